@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs what the build needs, builds, and runs every test: the normal
+# build in build/, then the same tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer in build-asan/, and the threaded tests under
+# ThreadSanitizer in build-tsan/.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+missing=()
+while read -r pkg; do
+    [[ -z "$pkg" || "$pkg" == \#* ]] && continue
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
+done < packages.txt
+if ((${#missing[@]})); then
+    echo "installing: ${missing[*]}"
+    SUDO=""; [[ $(id -u) -ne 0 ]] && SUDO=sudo
+    $SUDO apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
+fi
+
+jobs=$(nproc)
+export LC_ALL=C.UTF-8
+
+build_and_test() {
+    local dir=$1; shift
+    local label_args=()
+    if [[ "${1:-}" == "--label" ]]; then label_args=(-L "$2"); shift 2; fi
+    cmake -S . -B "$dir" -G Ninja "$@"
+    cmake --build "$dir" -j "$jobs"
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs" "${label_args[@]}"
+}
+
+build_and_test build
+build_and_test build-asan -DWIPER_SANITIZE=address
+build_and_test build-tsan --label threads -DWIPER_SANITIZE=thread

@@ -1,0 +1,54 @@
+#include "loop_device.h"
+
+#include "temp_dir.h"
+
+#include <array>
+#include <cstdio>
+#include <fcntl.h>
+#include <memory>
+#include <unistd.h>
+
+namespace wipertest {
+
+std::string LoopDevice::unavailable_reason() {
+    if (!is_root())
+        return "loop devices need root";
+    if (!have_program("losetup"))
+        return "losetup is missing";
+    if (access("/dev/loop-control", R_OK | W_OK) != 0)
+        return "/dev/loop-control is not available";
+    return "";
+}
+
+LoopDevice::LoopDevice(const std::string& image, std::uint64_t bytes, unsigned sector_size)
+    : image_(image) {
+    int fd = ::open(image.c_str(), O_CREAT | O_RDWR | O_TRUNC, 0644);
+    if (fd < 0)
+        return;
+    bool sized = ::ftruncate(fd, static_cast<off_t>(bytes)) == 0;
+    ::close(fd);
+    if (!sized || !unavailable_reason().empty())
+        return;
+    std::string cmd = "losetup -f --show";
+    if (sector_size)
+        cmd += " -b " + std::to_string(sector_size);
+    cmd += " '" + image + "' 2>/dev/null";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(cmd.c_str(), "r"), ::pclose);
+    if (!pipe)
+        return;
+    std::array<char, 256> line{};
+    if (std::fgets(line.data(), line.size(), pipe.get())) {
+        std::string dev(line.data());
+        while (!dev.empty() && (dev.back() == '\n' || dev.back() == '\r'))
+            dev.pop_back();
+        if (dev.rfind("/dev/loop", 0) == 0)
+            device_ = dev;
+    }
+}
+
+LoopDevice::~LoopDevice() {
+    if (!device_.empty())
+        run_command("losetup -d '" + device_ + "' 2>/dev/null");
+}
+
+}  // namespace wipertest

@@ -1,0 +1,30 @@
+#pragma once
+// A temporary folder of the test's own, removed with everything in it.
+#include <string>
+
+namespace wipertest {
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+// Runs a shell command; returns its exit status (-1 when it could not run).
+int run_command(const std::string& command);
+
+// True when the tests run as root (needed for loop devices).
+bool is_root();
+
+// True when the program is found on PATH.
+bool have_program(const std::string& name);
+
+}  // namespace wipertest
