@@ -3,6 +3,8 @@
 // only way the program makes and uses its own mutexes.
 #include <pthread.h>
 
+#include <memory>
+
 namespace Processor {
 
 using Mutex = pthread_mutex_t;
@@ -22,6 +24,23 @@ public:
 
 private:
     Mutex* mutex_;
+};
+
+// A mutex of its own for an object: kept on the heap so its address stays
+// fixed, initialised on construction and destroyed with the owner.
+class OwnedMutex {
+public:
+    OwnedMutex() : mutex_(new Mutex) { init_mutex(mutex_.get()); }
+    ~OwnedMutex() { destroy_mutex(mutex_.get()); }
+    OwnedMutex(const OwnedMutex&) = delete;
+    OwnedMutex& operator=(const OwnedMutex&) = delete;
+
+    Mutex* get() const { return mutex_.get(); }
+    void lock() const { lock_mutex(mutex_.get()); }
+    void unlock() const { unlock_mutex(mutex_.get()); }
+
+private:
+    std::unique_ptr<Mutex> mutex_;
 };
 
 }  // namespace Processor
