@@ -9,11 +9,7 @@ memory_file::memory_file(std::vector<std::uint8_t> bytes, std::uint64_t limit)
 {
 }
 
-memory_file::memory_file(const void* bytes, std::size_t count, std::uint64_t limit)
-    : bytes_(static_cast<const std::uint8_t*>(bytes), static_cast<const std::uint8_t*>(bytes) + count),
-      limit_(limit)
-{
-}
+memory_file::memory_file(std::string_view bytes) : bytes_(bytes.begin(), bytes.end()) {}
 
 void memory_file::read(void* buffer, std::size_t count, std::size_t& done)
 {

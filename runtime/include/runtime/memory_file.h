@@ -3,6 +3,7 @@
 // memory through the file object model, and for tests.
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "runtime/file.h"
@@ -15,7 +16,7 @@ public:
 
     memory_file() = default;
     explicit memory_file(std::vector<std::uint8_t> bytes, std::uint64_t limit = no_limit);
-    memory_file(const void* bytes, std::size_t count, std::uint64_t limit = no_limit);
+    explicit memory_file(std::string_view bytes);
 
     void read(void* buffer, std::size_t count, std::size_t& done) override;
     void write(const void* buffer, std::size_t count, std::size_t& done) override;
