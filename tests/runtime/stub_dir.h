@@ -17,6 +17,7 @@ T* none(file_object* object)
 template <class Base>
 class stub_read_ops : public Base {
 public:
+    using Base::Base;
     using i_dir::open_dir;
     using typename i_dir::iterator;
     using typename i_dir::identifier;
@@ -38,6 +39,7 @@ public:
 template <class Base>
 class stub_ops : public stub_read_ops<Base> {
 public:
+    using stub_read_ops<Base>::stub_read_ops;
     using typename i_dir::iterator;
     using typename i_dir::identifier;
     o_file* open_write(const char16_t*) override { return none<o_file>(this); }
