@@ -1,0 +1,71 @@
+#pragma once
+// A disk of this machine: a Linux block device, or an image file that acts
+// as a disk of 512-byte sectors.
+//
+// A writable disk is opened with O_EXCL, so a mounted or busy disk is never
+// written: it is opened read-only instead and the refusal is kept for the
+// lock question. Transfers use O_DIRECT so that a read after a write reaches
+// the medium; where the device or file system refuses O_DIRECT the disk
+// flushes and drops the cache before it reads back what it wrote.
+#include "diskaccess/disk.h"
+#include "runtime/mutex.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+class disk_u : public local_disk {
+public:
+    // Opens and sizes the device or image file at `path`. `success` tells
+    // whether the disk can be used; a removable device is refused when
+    // `skip_removable` is set (its path goes on the removable list).
+    disk_u(const std::string& path, bool skip_removable, bool* success);
+    ~disk_u() override;
+
+    bool raw_op(int code, da_sector first, void* buffer, da_sector count, da_sector* done) override;
+    bool flush() override;
+    const std::uint8_t* identify_block() const override {
+        return identify_ ? identify_->data() : nullptr;
+    }
+    bool is_writable() const override { return writable_; }
+
+    // Why the device could not be opened for writing (an errno value: EBUSY
+    // when it is mounted or held by someone else), 0 when it was not refused.
+    int write_refusal() const { return write_refusal_; }
+    // True when transfers bypass the page cache.
+    bool direct_io() const;
+    // Switches to cached transfers, as the disk does by itself where the
+    // device refuses O_DIRECT.
+    bool use_cached_io();
+    bool is_block_device() const { return block_device_; }
+    dev_t device_number() const { return device_number_; }
+
+private:
+    bool open_device(const std::string& path);
+    bool size_device();
+    void query_inquiry(int fd, bool skip_removable, bool* refused);
+    void query_identify();
+    bool transfer(int code, std::uint64_t offset, std::uint8_t* bytes, std::size_t length,
+                  std::size_t* moved);
+    bool drop_cache();
+
+    int fd_ = -1;
+    Processor::Mutex mutex_;
+    bool writable_ = true;
+    int write_refusal_ = 0;
+    bool direct_ = false;
+    bool stale_cache_ = false;  // written without O_DIRECT since the last drop
+    bool block_device_ = false;
+    dev_t device_number_ = 0;
+    std::optional<std::array<std::uint8_t, 512>> identify_;
+    std::unique_ptr<std::uint8_t[]> bounce_block_;
+    std::uint8_t* bounce_ = nullptr;
+    std::size_t bounce_sectors_ = 0;
+};
+
+// The device paths of removable devices that discovery left out.
+std::vector<std::string>& da_removable_devices();
