@@ -86,9 +86,12 @@ TEST(CallQueue, WaitForWorkReturnsWhenACallIsPostedOrTheQueueStops) {
     EXPECT_TRUE(queue.WaitForWork());
     poster.join();
     EXPECT_TRUE(queue.RunOne());
-    std::thread stopper([&] { queue.Stop(); });
-    EXPECT_FALSE(queue.WaitForWork());
+
+    CallQueue idle;
+    std::thread stopper([&] { idle.Stop(); });
+    EXPECT_FALSE(idle.WaitForWork());  // woken by Stop, or finds it stopping
     stopper.join();
+    EXPECT_FALSE(idle.WaitForWork());
 }
 
 }  // namespace
