@@ -8,6 +8,7 @@
 #include <scsi/sg.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <vector>
 
@@ -287,6 +288,18 @@ bool disk_u::raw_op(int code, da_sector first, void* buffer, da_sector count, da
             return false;
     }
     return true;
+}
+
+std::vector<dev_t> disk_u::ata_raid_members() {
+    std::vector<dev_t> members;
+    if (!block_device_ || fd_ < 0)
+        return members;
+    std::array<std::uint16_t, 8> list{};
+    Processor::MutexLock lock(&mutex_);
+    int count = ::ioctl(fd_, 0x80108800, list.data());
+    for (int i = 0; i < count && i < static_cast<int>(list.size()); ++i)
+        members.push_back(makedev(list[i] >> 8, list[i] & 0xFF));
+    return members;
 }
 
 bool disk_u::flush() {

@@ -42,6 +42,9 @@ public:
     // device refuses O_DIRECT.
     bool use_cached_io();
     bool is_block_device() const { return block_device_; }
+    // The device numbers of the members of an ATA RAID set, when the device
+    // is one (empty otherwise).
+    std::vector<dev_t> ata_raid_members();
     dev_t device_number() const { return device_number_; }
 
 private:
