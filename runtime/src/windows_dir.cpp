@@ -238,7 +238,7 @@ windows_dir::identifier::identifier(const char16_t* name, const void* extra, std
     }
     std::size_t name_bytes = (name_length + 1) * sizeof(char16_t);
     void* memory = ::operator new(sizeof(block) + name_bytes + extra_length);
-    block_ = new (memory) block{1, std::uint32_t(extra_length), nullptr};
+    block_ = new (memory) block{1, extra_length, nullptr};
     char16_t* text = block_->name();
     if (name_length)
         std::memcpy(text, name, name_bytes - sizeof(char16_t));

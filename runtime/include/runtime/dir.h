@@ -86,6 +86,8 @@ protected:
 
 // Stands on one entry at a time. While it carries an error every query
 // answers its neutral value; past the last entry it keeps fe_end.
+// Inside an iterator class `identifier` names the member function, so the
+// type is spelt i_dir::identifier there.
 class i_dir::iterator : public virtual file_object {
 public:
     // The directory that holds a symbolic link's final target, and the

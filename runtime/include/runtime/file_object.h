@@ -20,6 +20,8 @@ enum file_error : std::int32_t {
     fe_read_only = 12,
     fe_corrupt = 13,       // archive structure, checksum, file-system structure
     fe_not_supported = 14,
+    fe_cancelled = 15,     // the user declined a credentials prompt
+    fe_in_use = 16,        // a name that cannot be removed while it is used
     fe_not_found = 17,
     fe_exists = 19,
 };
@@ -34,8 +36,14 @@ enum file_type : std::int32_t {
     ft_socket = 4,
     ft_symlink = 5,
     ft_directory = 7,
+    ft_floppy = 8,
+    ft_removable = 9,
+    ft_volume = 10,
+    ft_network_drive = 11,
+    ft_cdrom = 12,
     ft_drive = 16,        // drive of no particular kind
     ft_drive_list = 17,   // the root that lists the drives
+    ft_network = 18,
     ft_workgroup = 19,
     ft_host = 20,
     ft_share = 21,

@@ -65,7 +65,7 @@ public:
 private:
     struct block {
         std::uint32_t count;
-        std::uint32_t extra_length;
+        std::size_t extra_length;
         const std::uint8_t* extra;
         char16_t* name() { return reinterpret_cast<char16_t*>(this + 1); }
     };
