@@ -1,0 +1,121 @@
+#pragma once
+// Maps of used blocks and the questions every processor asks of them: how
+// many are used in a range, and where the n-th used (or free) one lies.
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <vector>
+
+namespace resizer {
+
+// Number of set bits of every byte value.
+constexpr std::array<std::uint8_t, 256> MakePopCountTable() {
+    std::array<std::uint8_t, 256> table{};
+    for (unsigned i = 0; i < 256; ++i) table[i] = static_cast<std::uint8_t>(std::popcount(i));
+    return table;
+}
+inline constexpr std::array<std::uint8_t, 256> kPopCount = MakePopCountTable();
+
+// Returned by the searches when there is no answer.
+inline constexpr std::int64_t kNotFound = -1;
+
+// Bit i lives in word i / 32 at bit i % 32; bits past the count are kept 0.
+class Bitmap {
+public:
+    Bitmap() = default;
+    explicit Bitmap(std::uint64_t bits) { Resize(bits); }
+
+    std::uint64_t BitCount() const { return bits_; }
+    const std::uint32_t* Words() const { return words_.data(); }
+    std::uint32_t* Words() { return words_.data(); }
+    std::size_t WordCount() const { return words_.size(); }
+
+    // Sets the size and clears every bit; Resize(0) frees the storage.
+    void Resize(std::uint64_t bits);
+    void Assign(const Bitmap& other);
+    // Shrinks to n bits, clearing the dropped ones.
+    void Truncate(std::uint64_t n);
+
+    bool Get(std::uint64_t i) const;
+    void Set(std::uint64_t i, bool value = true);
+    void Clear(std::uint64_t i) { Set(i, false); }
+    // Sets bits [from, to) to value; nothing when from >= to.
+    void SetRange(std::uint64_t from, std::uint64_t to, bool value);
+
+    // Position of the (n + 1)-th set bit at or after start, below
+    // min(limit, bit count); kNotFound when none.
+    std::int64_t Find(std::uint64_t start, std::uint64_t n, std::uint64_t limit) const;
+    // The same for clear bits below limit; positions from the bit count up to
+    // limit count as clear.
+    std::int64_t FindClear(std::uint64_t start, std::uint64_t n, std::uint64_t limit) const;
+    // Set bits in [from, to); to is clamped to the bit count.
+    std::uint64_t CountSet(std::uint64_t from, std::uint64_t to) const;
+    // Marks [start, start + count) used; every bit must lie inside and be
+    // clear, else "Attribute list corrupted" and nothing changes.
+    void MarkRange(std::uint64_t start, std::uint64_t count);
+
+private:
+    const std::uint8_t* Bytes() const { return reinterpret_cast<const std::uint8_t*>(words_.data()); }
+    std::uint8_t* Bytes() { return reinterpret_cast<std::uint8_t*>(words_.data()); }
+    std::int64_t Search(bool wantSet, std::uint64_t start, std::uint64_t n, std::uint64_t end) const;
+
+    std::uint64_t bits_ = 0;
+    std::vector<std::uint32_t> words_;
+};
+
+// Unsigned integers of one bit width, packed.
+class PackedArray {
+public:
+    PackedArray() = default;
+
+    std::uint64_t Count() const { return count_; }
+    unsigned Width() const { return width_; }
+    std::uint64_t MaxValue() const { return maxValue_; }
+
+    // With both non-zero: the array holds count values up to maxValue, all 0.
+    // With either 0: no storage, width and maxValue 0, the count as given.
+    void Resize(std::uint64_t count, std::uint64_t maxValue);
+    std::uint64_t Get(std::uint64_t i) const;
+    void Set(std::uint64_t i, std::uint64_t value);
+
+    // Bits needed for values up to maxValue (1 for 0 and 1).
+    static unsigned WidthFor(std::uint64_t maxValue);
+
+private:
+    std::uint64_t count_ = 0;
+    unsigned width_ = 0;
+    std::uint64_t mask_ = 0;
+    std::uint64_t maxValue_ = 0;
+    std::vector<std::uint64_t> data_;  // one spare word, so two can always be read
+};
+
+// Prefix counts of set bits at every 128-bit chunk boundary of a bitmap. A
+// final partial chunk whose bits are all set counts as 128, so a chunk is
+// full exactly when its two bounding entries differ by 128.
+class RankIndex {
+public:
+    static constexpr std::uint64_t kChunk = 128;
+
+    // The bitmap is not owned and must stay unchanged while the index is used.
+    void Build(const Bitmap& bitmap);
+
+    std::uint64_t Entry(std::uint64_t k) const { return prefix_.Get(k); }
+    std::uint64_t EntryCount() const { return prefix_.Count(); }
+
+    // Set bits in [from, min(to, bit count)).
+    std::uint64_t CountSet(std::uint64_t from, std::uint64_t to) const;
+    // Position of the (n + 1)-th set bit at or after start, kNotFound when none.
+    std::int64_t FindSet(std::uint64_t start, std::uint64_t n) const;
+    // Position of the (n + 1)-th clear bit at or after start; bits past the
+    // end count as clear.
+    std::int64_t FindClear(std::uint64_t start, std::uint64_t n) const;
+
+private:
+    std::uint64_t Window(std::uint64_t a, std::uint64_t b) const;
+    std::uint64_t ClearEntry(std::uint64_t k) const { return kChunk * k - prefix_.Get(k); }
+
+    const Bitmap* bitmap_ = nullptr;
+    PackedArray prefix_;
+};
+
+}  // namespace resizer

@@ -1,0 +1,234 @@
+// rsz: runs the resizer's entry points on image files and block devices.
+//
+//   rsz info TARGET            analyse; print the parameter record
+//   rsz check TARGET           strict check; print the parameter record
+//   rsz copy SOURCE TARGET     copy raw sectors through the raw processor
+//   rsz format TARGET          erase the signatures at start and end
+//
+// A TARGET is PATH or PATH@FIRST:COUNT (a range in sectors). Every command
+// prints the message record when there is one (on standard error, as
+// "message CODE: TEXT") and exits with its code, 0 when there is none.
+#include <climits>
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "diskaccess/disk_u.h"
+#include "resizer/entry_points.h"
+#include "resizer/factory.h"
+#include "resizer/fs_none.h"
+
+namespace {
+
+constexpr int kExitUsage = 64;
+constexpr int kExitNoDisk = 66;
+
+const char kUsage[] =
+    "usage: rsz COMMAND ARGUMENTS\n"
+    "  rsz info TARGET          analyse TARGET and print its parameter record\n"
+    "  rsz check TARGET         check TARGET strictly and print its parameter record\n"
+    "  rsz copy SOURCE TARGET   copy the raw sectors of SOURCE to TARGET\n"
+    "  rsz format TARGET        erase the signatures at the start and end of TARGET\n"
+    "  rsz --help               print this text\n"
+    "A TARGET is PATH or PATH@FIRST:COUNT, FIRST and COUNT in sectors; PATH is an\n"
+    "image file (512-byte sectors) or a block device.\n"
+    "A failure prints \"message CODE: TEXT\" on standard error and exits with CODE;\n"
+    "usage errors exit with 64, a disk that cannot be opened with 66.\n";
+
+struct Target {
+    std::string path;
+    bool ranged = false;
+    std::uint64_t first = 0;
+    std::uint64_t count = 0;
+};
+
+bool ParseNumber(const std::string& text, std::uint64_t* out) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    errno = 0;
+    char* end = nullptr;
+    unsigned long long v = std::strtoull(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0') return false;
+    *out = v;
+    return true;
+}
+
+bool ParseTarget(const std::string& text, Target* target) {
+    const std::size_t at = text.rfind('@');
+    const std::size_t colon = at == std::string::npos ? std::string::npos : text.find(':', at);
+    if (at == std::string::npos || colon == std::string::npos) {
+        target->path = text;
+        return !text.empty();
+    }
+    target->path = text.substr(0, at);
+    target->ranged = true;
+    return !target->path.empty() && ParseNumber(text.substr(at + 1, colon - at - 1), &target->first) &&
+           ParseNumber(text.substr(colon + 1), &target->count);
+}
+
+// One disk object per path, so a copy within one image opens it once.
+class Disks {
+public:
+    disk_u* Open(const std::string& path) {
+        // Keyed by the resolved path: one file is one disk however it is named.
+        char resolved[PATH_MAX];
+        const std::string key = ::realpath(path.c_str(), resolved) != nullptr ? resolved : path;
+        auto found = disks_.find(key);
+        if (found != disks_.end()) return found->second.get();
+        bool ok = false;
+        auto disk = std::make_unique<disk_u>(path, false, &ok);
+        if (!ok) {
+            std::fprintf(stderr, "rsz: cannot open %s as a disk\n", path.c_str());
+            return nullptr;
+        }
+        return (disks_[key] = std::move(disk)).get();
+    }
+
+private:
+    std::map<std::string, std::unique_ptr<disk_u>> disks_;
+};
+
+// The placement part of a record for a target.
+resizer::PartitionParameters Placement(disk_u* disk, const Target& target) {
+    resizer::PartitionParameters params;
+    params.disk = disk;
+    params.sectorSize = disk->sector_size;
+    if (target.ranged) {
+        params.start = target.first;
+        params.partitionSize = target.count;
+    } else {
+        params.partitionSize = disk->sector_count();
+    }
+    params.detect = 1;
+    return params;
+}
+
+std::string Hex(const std::uint8_t* bytes, std::size_t n) {
+    std::string out;
+    char two[3];
+    for (std::size_t i = 0; i < n; ++i) {
+        std::snprintf(two, sizeof two, "%02x", bytes[i]);
+        out += two;
+    }
+    return out;
+}
+
+template <typename T, std::size_t N>
+std::string Words(const T (&words)[N]) {
+    std::string out;
+    for (std::size_t i = 0; i < N; ++i) {
+        if (i) out += ' ';
+        out += std::to_string(words[i]);
+    }
+    return out;
+}
+
+void PrintRecord(const resizer::PartitionParameters& p) {
+    std::size_t labelLength = sizeof p.label;
+    while (labelLength > 0 && p.label[labelLength - 1] == 0) --labelLength;
+    std::printf("disk: %s\n", p.disk != nullptr ? static_cast<const disk_u*>(p.disk)->device_path.c_str() : "none");
+    std::printf("sectorSize: %" PRIu32 "\n", p.sectorSize);
+    std::printf("start: %" PRIu64 "\n", p.start);
+    std::printf("partitionSize: %" PRIu64 "\n", p.partitionSize);
+    std::printf("bootRecords: %s\n", Words(p.bootRecords).c_str());
+    std::printf("fsIndex: %" PRId32 "\n", p.fsIndex);
+    std::printf("detect: %u\n", p.detect);
+    if (p.lastError != nullptr)
+        std::printf("lastError: %u %s\n", p.lastError->code, p.lastError->text);
+    else
+        std::printf("lastError: none\n");
+    std::printf("fsFlags: 0x%" PRIx32 "\n", p.fsFlags);
+    std::printf("fsSize: %" PRIu64 "\n", p.fsSize);
+    std::printf("blockSize: %" PRIu32 "\n", p.blockSize);
+    std::printf("blockCount: %" PRIu64 "\n", p.blockCount);
+    std::printf("freeBlocks: %" PRIu64 "\n", p.freeBlocks);
+    std::printf("fsWordsA: %s\n", Words(p.fsWordsA).c_str());
+    std::printf("label: %s\n", Hex(p.label, labelLength).c_str());
+    std::printf("volumeId: %s\n", Hex(p.volumeId, sizeof p.volumeId).c_str());
+    std::printf("changeStamp: %" PRIu64 "\n", p.changeStamp);
+    std::printf("checked: %u\n", p.checked);
+    std::printf("dataBytes: %" PRIu64 "\n", p.dataBytes);
+    std::printf("badBlocks: %" PRIu64 "\n", p.badBlocks);
+    std::printf("fsWordB: %" PRIu32 "\n", p.fsWordB);
+    std::printf("fileCount: %" PRIu32 "\n", p.fileCount);
+    std::printf("directoryCount: %" PRIu32 "\n", p.directoryCount);
+    std::printf("fsWordsC: %s\n", Words(p.fsWordsC).c_str());
+}
+
+int Report(const resizer::MessageRecord* record) {
+    if (record == nullptr) return 0;
+    std::fprintf(stderr, "message %u: %s\n", record->code, record->text);
+    return record->code;
+}
+
+int Analyse(Disks& disks, const std::string& text, bool strict) {
+    Target target;
+    if (!ParseTarget(text, &target)) return std::fputs(kUsage, stderr), kExitUsage;
+    disk_u* disk = disks.Open(target.path);
+    if (disk == nullptr) return kExitNoDisk;
+    resizer::PartitionParameters params = Placement(disk, target);
+    const resizer::MessageRecord* result =
+        strict ? resizer::CheckPartitionFull(&params) : resizer::GetPartitionInfo(&params);
+    PrintRecord(params);
+    return Report(result);
+}
+
+int Copy(Disks& disks, const std::string& sourceText, const std::string& targetText) {
+    Target source, target;
+    if (!ParseTarget(sourceText, &source) || !ParseTarget(targetText, &target))
+        return std::fputs(kUsage, stderr), kExitUsage;
+    disk_u* sourceDisk = disks.Open(source.path);
+    disk_u* targetDisk = sourceDisk != nullptr ? disks.Open(target.path) : nullptr;
+    if (targetDisk == nullptr) return kExitNoDisk;
+
+    resizer::PartitionParameters src = Placement(sourceDisk, source);
+    if (const resizer::MessageRecord* failed = resizer::GetPartitionInfo(&src)) return Report(failed);
+    resizer::PartitionParameters out = Placement(targetDisk, target);
+    out.detect = 0;
+    resizer::PartitionOptions opts;  // file-system index 0: raw sectors
+    std::uint8_t modified = 0;
+    const resizer::MessageRecord* result = resizer::CopyPartition(&out, &src, &opts, &modified);
+    if (result == nullptr) PrintRecord(out);
+    if (modified) std::printf("modified: 1\n");
+    if (!targetDisk->flush() && result == nullptr) {
+        std::fprintf(stderr, "rsz: flushing %s failed\n", target.path.c_str());
+        return Report(resizer::msg::WriteError);
+    }
+    return Report(result);
+}
+
+int Format(Disks& disks, const std::string& text) {
+    Target target;
+    if (!ParseTarget(text, &target)) return std::fputs(kUsage, stderr), kExitUsage;
+    disk_u* disk = disks.Open(target.path);
+    if (disk == nullptr) return kExitNoDisk;
+    resizer::PartitionParameters out = Placement(disk, target);
+    out.detect = 0;
+    resizer::PartitionOptions opts;
+    const resizer::MessageRecord* result = resizer::FormatPartition(&out, &opts);
+    if (result == nullptr) PrintRecord(out);
+    if (!disk->flush() && result == nullptr) return Report(resizer::msg::WriteError);
+    return Report(result);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    resizer::RegisterNoFSProcessor();
+    const std::string command = argc > 1 ? argv[1] : "";
+    if (command == "--help" || command == "-h") {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    Disks disks;
+    if (command == "info" && argc == 3) return Analyse(disks, argv[2], false);
+    if (command == "check" && argc == 3) return Analyse(disks, argv[2], true);
+    if (command == "copy" && argc == 4) return Copy(disks, argv[2], argv[3]);
+    if (command == "format" && argc == 3) return Format(disks, argv[2]);
+    std::fputs(kUsage, stderr);
+    return kExitUsage;
+}
