@@ -39,3 +39,65 @@ function(wiper_test name)
     PROPERTIES ENVIRONMENT "LC_ALL=C.UTF-8" LABELS "${ARG_LABELS}"
     DISCOVERY_MODE PRE_TEST)
 endfunction()
+
+# ---- generated data files and the resource archive
+
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(WIPER_DATA_DIR ${CMAKE_BINARY_DIR})
+set(WIPER_TESTDATA_DIR ${CMAKE_BINARY_DIR}/testdata)
+file(MAKE_DIRECTORY ${WIPER_TESTDATA_DIR})
+
+# Builds every generated data file (into the build folder and testdata/).
+add_custom_target(wiper_data ALL)
+
+# wiper_data_file(NAME file COMMAND cmd... [DEPENDS file...])
+# COMMAND must write ${WIPER_DATA_DIR}/<file>; the file is then copied into
+# testdata/ and joins every resource archive.
+function(wiper_data_file)
+  cmake_parse_arguments(ARG "" "NAME" "COMMAND;DEPENDS" ${ARGN})
+  set(out ${WIPER_DATA_DIR}/${ARG_NAME})
+  set(test_copy ${WIPER_TESTDATA_DIR}/${ARG_NAME})
+  add_custom_command(OUTPUT ${out} ${test_copy}
+    COMMAND ${ARG_COMMAND}
+    COMMAND ${CMAKE_COMMAND} -E copy ${out} ${test_copy}
+    DEPENDS ${ARG_DEPENDS}
+    COMMENT "Generating ${ARG_NAME}"
+    VERBATIM)
+  string(MAKE_C_IDENTIFIER "wiper_data_${ARG_NAME}" target)
+  add_custom_target(${target} DEPENDS ${out} ${test_copy})
+  add_dependencies(wiper_data ${target})
+  set_property(GLOBAL APPEND PROPERTY WIPER_DATA_FILES ${out})
+endfunction()
+
+# wiper_resource_archive(target)
+# Zips every generated data file into the target's file name followed by
+# ".dat" (the resource archive beside the executable). The rule is made once
+# every folder has declared its data files.
+function(wiper_resource_archive target)
+  # Deferred arguments are expanded when the call runs: pass the name as text.
+  cmake_language(EVAL CODE
+    "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]] CALL _wiper_resource_archive_rule [[${target}]])")
+endfunction()
+
+function(_wiper_resource_archive_rule target)
+  get_property(files GLOBAL PROPERTY WIPER_DATA_FILES)
+  # Where the executable lands (custom command outputs cannot name it by
+  # generator expression).
+  get_target_property(dir ${target} RUNTIME_OUTPUT_DIRECTORY)
+  if(NOT dir)
+    get_target_property(dir ${target} BINARY_DIR)
+  endif()
+  get_target_property(name ${target} OUTPUT_NAME)
+  if(NOT name)
+    set(name ${target})
+  endif()
+  set(archive ${dir}/${name}${CMAKE_EXECUTABLE_SUFFIX}.dat)
+  add_custom_command(OUTPUT ${archive}
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/mkarchive.py ${archive} ${files}
+    DEPENDS ${files} ${CMAKE_SOURCE_DIR}/tools/mkarchive.py
+    COMMENT "Resource archive of ${target}"
+    VERBATIM)
+  add_custom_target(${target}_archive ALL DEPENDS ${archive})
+  add_dependencies(${target}_archive wiper_data)
+  add_dependencies(${target} ${target}_archive)
+endfunction()

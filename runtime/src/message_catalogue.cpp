@@ -1,0 +1,165 @@
+#include "runtime/message_catalogue.h"
+
+#include <unicode/locid.h>
+#include <unicode/msgfmt.h>
+
+#include <array>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "runtime/file.h"
+#include "runtime/resources.h"
+
+namespace {
+
+using namespace Processor;
+
+constexpr std::size_t header_bytes = 8;
+constexpr std::size_t chunk_bytes = 64 * 1024;
+
+// One loaded catalogue: its text block and the table of pointers into it.
+struct Catalogue {
+    std::vector<char16_t> texts;
+    std::array<const char16_t*, message_count> table{};
+};
+
+// Every catalogue ever published stays alive: texts handed out remain valid.
+struct Published {
+    std::mutex lock;
+    std::vector<std::unique_ptr<Catalogue>> kept;
+    std::atomic<const Catalogue*> current{nullptr};
+};
+
+Published& published()
+{
+    static Published p;
+    return p;
+}
+
+std::once_flag catalogue_opened;
+
+std::uint32_t le32(const std::uint8_t* p)
+{
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+// Reads exactly count bytes; a short read marks the stream "end of data".
+bool read_exact(i_file* stream, void* buffer, std::size_t count)
+{
+    std::size_t got = 0;
+    while (got < count) {
+        std::size_t n = 0;
+        stream->read(static_cast<std::uint8_t*>(buffer) + got, count - got, n);
+        if (stream->failed())
+            return false;
+        if (n == 0) {
+            stream->keep_error(fe_end);
+            return false;
+        }
+        got += n;
+    }
+    return true;
+}
+
+const Catalogue* current_catalogue()
+{
+    const Catalogue* c = published().current.load(std::memory_order_acquire);
+    if (c)
+        return c;
+    std::call_once(catalogue_opened, open_message_catalogue);
+    return published().current.load(std::memory_order_acquire);
+}
+
+}  // namespace
+
+bool load_message_catalogue(i_file* stream)
+{
+    if (!stream)
+        return false;
+    std::uint8_t header[header_bytes];
+    if (!read_exact(stream, header, sizeof header))
+        return false;
+    if (le32(header) != static_cast<std::uint32_t>(message_count))
+        return false;
+    std::uint32_t text_size = le32(header + 4);
+
+    std::vector<std::uint8_t> offsets(message_count * 4);
+    if (!read_exact(stream, offsets.data(), offsets.size()))
+        return false;
+
+    // Texts are UTF-16 and the last one must end inside the block, so that
+    // no text is read past the block's end.
+    if (text_size < 2 || text_size % 2 != 0)
+        return false;
+    auto catalogue = std::make_unique<Catalogue>();
+    try {
+        // In steps, so that a size field that lies costs no more memory
+        // than the file really holds.
+        std::vector<std::uint8_t> bytes;
+        while (bytes.size() < text_size) {
+            std::size_t step = std::min<std::size_t>(chunk_bytes, text_size - bytes.size());
+            std::size_t at = bytes.size();
+            bytes.resize(at + step);
+            if (!read_exact(stream, bytes.data() + at, step))
+                return false;
+        }
+        catalogue->texts.resize(text_size / 2);
+        for (std::size_t i = 0; i < catalogue->texts.size(); ++i)
+            catalogue->texts[i] = static_cast<char16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (catalogue->texts.back() != 0)
+        return false;
+    for (int n = 0; n < message_count; ++n) {
+        std::uint32_t offset = le32(offsets.data() + 4 * n);
+        if (offset % 2 != 0 || offset >= text_size)
+            return false;
+        catalogue->table[n] = catalogue->texts.data() + offset / 2;
+    }
+
+    Published& p = published();
+    std::lock_guard<std::mutex> hold(p.lock);
+    p.kept.push_back(std::move(catalogue));
+    p.current.store(p.kept.back().get(), std::memory_order_release);
+    return true;
+}
+
+void open_message_catalogue()
+{
+    std::unique_ptr<i_file> stream(resource_open_hook("vorlex.msg"));
+    if (stream && load_message_catalogue(stream.get()))
+        return;
+    std::fputs("The message catalogue vorlex.msg is missing or damaged.\n", stderr);
+    std::abort();
+}
+
+namespace Processor {
+
+const char16_t* message_text(int number)
+{
+    const Catalogue* c = current_catalogue();
+    if (!c || number < 0 || number >= message_count)
+        return u"";
+    return c->table[static_cast<std::size_t>(number)];
+}
+
+icu::UnicodeString format_catalogue_message(int number, const icu::Formattable* args, std::int32_t count)
+{
+    icu::UnicodeString pattern(message_text(number));
+    UErrorCode status = U_ZERO_ERROR;
+    icu::MessageFormat format(pattern, icu::Locale::getDefault(), status);
+    icu::UnicodeString result;
+    if (U_FAILURE(status))
+        return pattern;
+    icu::FieldPosition ignore(icu::FieldPosition::DONT_CARE);
+    format.format(args, count, result, ignore, status);
+    return U_FAILURE(status) ? pattern : result;
+}
+
+}  // namespace Processor
