@@ -43,10 +43,12 @@ bool smart_op_disk::op(int code, da_sector first, void* buffer, da_sector count,
     }
     if (done)
         *done = 0;
-    if (count == 0)
-        return true;
+    // Only transfers have sectors to recover; a refused table re-read
+    // stays a failure.
     if (code != DISK_OP_READ && code != DISK_OP_WRITE)
         return false;
+    if (count == 0)
+        return true;
 
     auto* bytes = static_cast<std::uint8_t*>(buffer);
     const std::size_t size = sector_size;

@@ -337,7 +337,12 @@ TEST(ImageFileDisk, ReadsAndWritesRunsOfSectors) {
     EXPECT_EQ(disk.sector_size, 512u);
     EXPECT_EQ(disk.sector_count(), 8192u);
     EXPECT_EQ(disk.device_path, image);
+    EXPECT_TRUE(disk.op(DISK_OP_REREAD_TABLE, 0, nullptr, 0, nullptr));  // never written
     exercise_runs(disk, image);
+    EXPECT_TRUE(disk.written.load());
+    EXPECT_TRUE(disk.op(DISK_OP_REREAD_TABLE, 0, nullptr, 0, nullptr));
+    EXPECT_FALSE(disk.written.load());
+    EXPECT_FALSE(disk.op(4, 0, nullptr, 0, nullptr));
 }
 
 TEST(ImageFileDisk, NothingIsWrittenBeyondTheLastSector) {
@@ -390,7 +395,11 @@ TEST_F(LoopDiskTest, LoopDeviceReadsAndWritesRunsOfSectors) {
     EXPECT_EQ(disk.sector_count(), (8u << 20) / 512);
     EXPECT_TRUE(disk.direct_io());
     exercise_runs(disk, loop.image());
-    EXPECT_TRUE(disk.op(DISK_OP_REREAD_TABLE, 0, nullptr, 0, nullptr) || disk.written.load());
+    // The re-read reports what the kernel said: a loop device without
+    // partition scanning refuses it, and the disk stays marked written.
+    ASSERT_TRUE(disk.written.load());
+    const bool reread = disk.op(DISK_OP_REREAD_TABLE, 0, nullptr, 0, nullptr);
+    EXPECT_EQ(reread, !disk.written.load());
 }
 
 TEST_F(LoopDiskTest, LoopDeviceWith4096ByteSectors) {
