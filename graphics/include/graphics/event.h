@@ -1,0 +1,95 @@
+#pragma once
+// The event record, the event wait and the graphics lock. Every use of the
+// layer happens under the recursive graphics lock, which the GUI thread
+// takes when the screen opens and keeps except while it waits for events.
+#include <cstdint>
+
+class GrWindow;
+
+enum : int32_t {
+    kGrMotion = 1,
+    kGrLeftDown = 2,
+    kGrLeftUp = 4,
+    kGrRightDown = 8,
+    kGrRightUp = 16,
+    kGrMiddleDown = 32,
+    kGrMiddleUp = 64,
+    kGrKeyPress = 0x100,
+    kGrKeyRelease = 0x101,
+    kGrWindowCreated = 258,
+    kGrWindowDestroyed = 259,
+    kGrWindowConfigured = 260,
+    kGrWindowMapped = 261,
+    kGrWindowUnmapped = 262,
+    kGrExpose = 263,
+    kGrLayoutChanged = 264,
+};
+
+struct GrEvent {
+    int32_t type = 0;
+    GrWindow* window = nullptr;  // mouse: window under the pointer; window events: that window
+    int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // screen coordinates; window-relative for exposes
+    int32_t x = 0, y = 0;                    // pointer position
+    int32_t keysym = 0;                      // 0: the scancode made no key event
+    int32_t text_count = 0;                  // 0, 1 or 2 (dead key then an uncomposed character)
+    uint16_t text[2] = {0, 0};
+    int32_t autorepeat = 0;
+    int32_t state = 0;                       // modifier bits
+    int32_t zero = 0;
+    const uint16_t* data = nullptr;          // layout changed: the new layout's name
+};
+
+// Milliseconds count modulo 1000: whole seconds belong in `seconds`.
+struct GrTimeout {
+    int32_t seconds;
+    int32_t milliseconds;
+};
+
+using GrEventCallback = void (*)(GrEvent* event);
+
+void GrSetEventHandler(GrEventCallback callback);
+GrEventCallback GrGetEventHandler();
+// Sends a window event to the callback, when one is set.
+void GrSendEvent(GrEvent* event);
+
+// Fills the event and returns true, or returns false when the time-out
+// passed, an interrupt came, or a wake-up was already pending. No time-out
+// waits without limit; {0, 0} polls. The caller holds the graphics lock once.
+bool GrWaitEvent(GrEvent* event, const GrTimeout* timeout);
+bool GrEventsPending();
+
+void GrLock();
+// interrupt: first wake the GUI thread's wait so that it returns.
+void GrUnlock(bool interrupt);
+void GrWakeEventLoop();
+void GrInterruptEventWait();
+
+// Seams filled by the parts of the layer that sit around the event wait
+// (window tree, fonts, mouse, keyboard). A hook left empty means "none".
+struct GrLayerHooks {
+    // Window tree.
+    void (*root_window_init)() = nullptr;
+    void (*root_window_done)() = nullptr;
+    bool (*next_expose)(GrEvent* event) = nullptr;  // no record: only test
+    GrWindow* (*window_at)(int32_t x, int32_t y) = nullptr;  // without shadows; none outside
+    GrWindow* (*root_window)() = nullptr;
+    void (*invalidate_screen)() = nullptr;  // the console came back: repaint everything
+    // Font container.
+    bool (*fonts_open)() = nullptr;
+    void (*fonts_close)() = nullptr;
+    // Mouse.
+    bool (*mouse_open)() = nullptr;
+    void (*mouse_close)() = nullptr;
+    bool (*mouse_pending)() = nullptr;
+    bool (*mouse_pop)(int32_t* type, int32_t* x, int32_t* y, int32_t* word) = nullptr;
+    // Keyboard; a keyboard exists when keyboard_has_input is set.
+    bool (*keyboard_open)() = nullptr;
+    bool (*keyboard_close)() = nullptr;
+    bool (*keyboard_has_input)() = nullptr;
+    void (*keyboard_read)(GrEvent* event) = nullptr;
+    int32_t (*keyboard_state)() = nullptr;
+    void (*keyboard_reset)() = nullptr;
+};
+
+void GrSetLayerHooks(const GrLayerHooks& hooks);
+const GrLayerHooks& GrGetLayerHooks();

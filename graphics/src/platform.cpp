@@ -1,0 +1,412 @@
+#include "graphics/platform.h"
+
+#include <fcntl.h>
+#include <linux/kd.h>
+#include <sys/io.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "graphics/screen.h"
+
+namespace {
+
+class LinuxFramebuffer : public GrFramebufferDevice {
+public:
+    ~LinuxFramebuffer() override { Close(); }
+    bool IsOpen() const override { return fd_ >= 0; }
+    bool Open() override {
+        if (fd_ >= 0) return true;
+        const char* names[] = {std::getenv("FRAMEBUFFER"), "/dev/fb0", "/dev/fb/0", "/devfs/fb/0"};
+        for (const char* name : names) {
+            if (!name || !*name) continue;
+            fd_ = ::open(name, O_RDWR | O_CLOEXEC);
+            if (fd_ >= 0) return true;
+        }
+        return false;
+    }
+    void Close() override {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+    bool GetFixedInfo(fb_fix_screeninfo* info) override {
+        return ::ioctl(fd_, FBIOGET_FSCREENINFO, info) == 0;
+    }
+    bool GetVariableInfo(fb_var_screeninfo* info) override {
+        return ::ioctl(fd_, FBIOGET_VSCREENINFO, info) == 0;
+    }
+    bool PanDisplay(const fb_var_screeninfo& info) override {
+        fb_var_screeninfo copy = info;
+        return ::ioctl(fd_, FBIOPAN_DISPLAY, &copy) == 0;
+    }
+    bool PutColormap(const fb_cmap& map) override {
+        fb_cmap copy = map;
+        return ::ioctl(fd_, FBIOPUTCMAP, &copy) == 0;
+    }
+    void* Map(size_t length) override {
+        void* p = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
+        return p == MAP_FAILED ? nullptr : p;
+    }
+    void Unmap(void* address, size_t length) override { ::munmap(address, length); }
+
+private:
+    int fd_ = -1;
+};
+
+class LinuxConsole : public GrConsoleDevice {
+public:
+    ~LinuxConsole() override { Close(); }
+    bool Open() override {
+        if (fd_ >= 0) return true;
+        for (const char* name : {"/dev/tty0", "/dev/tty"}) {
+            fd_ = ::open(name, O_RDONLY | O_CLOEXEC);
+            if (fd_ >= 0) return true;
+        }
+        return false;
+    }
+    void Close() override {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+    int Descriptor() const override { return fd_; }
+    bool GetDisplayMode(int* mode) override {
+        unsigned long m = 0;
+        if (::ioctl(fd_, KDGETMODE, &m) != 0) return false;
+        *mode = static_cast<int>(m);
+        return true;
+    }
+    bool SetDisplayMode(int mode) override { return ::ioctl(fd_, KDSETMODE, mode) == 0; }
+    bool GetKeyboardMode(int* mode) override {
+        long m = 0;
+        if (::ioctl(fd_, KDGKBMODE, &m) != 0) return false;
+        *mode = static_cast<int>(m);
+        return true;
+    }
+    bool SetKeyboardMode(int mode) override { return ::ioctl(fd_, KDSKBMODE, mode) == 0; }
+    bool GetLeds(uint8_t* leds) override {
+        char l = 0;
+        if (::ioctl(fd_, KDGKBLED, &l) != 0) return false;
+        *leds = static_cast<uint8_t>(l);
+        return true;
+    }
+    bool SetLeds(uint8_t leds) override { return ::ioctl(fd_, KDSKBLED, leds) == 0; }
+    bool GetVtMode(vt_mode* mode) override { return ::ioctl(fd_, VT_GETMODE, mode) == 0; }
+    bool SetVtMode(const vt_mode& mode) override {
+        vt_mode copy = mode;
+        return ::ioctl(fd_, VT_SETMODE, &copy) == 0;
+    }
+    bool ReleaseDisplay(int value) override { return ::ioctl(fd_, VT_RELDISP, value) == 0; }
+    bool Activate(int console) override { return ::ioctl(fd_, VT_ACTIVATE, console) == 0; }
+    bool GetAttributes(termios* attributes) override { return ::tcgetattr(fd_, attributes) == 0; }
+    bool SetAttributes(const termios& attributes) override {
+        return ::tcsetattr(fd_, TCSANOW, &attributes) == 0;
+    }
+    bool RequestPorts(unsigned from, unsigned count) override {
+#if defined(__x86_64__) || defined(__i386__)
+        return ::ioperm(from, count, 1) == 0;
+#else
+        (void)from;
+        (void)count;
+        errno = ENOSYS;
+        return false;
+#endif
+    }
+    void WritePort16(uint16_t value, unsigned port) override {
+#if defined(__x86_64__) || defined(__i386__)
+        outw(value, static_cast<unsigned short>(port));
+#else
+        (void)value;
+        (void)port;
+#endif
+    }
+    void Beep() override {
+        std::fputc(7, stdout);
+        std::fflush(stdout);
+    }
+
+private:
+    int fd_ = -1;
+};
+
+std::unique_ptr<GrFramebufferDevice> g_framebuffer;
+std::unique_ptr<GrConsoleDevice> g_console;
+
+void ChooseFromEnvironment() {
+    if (g_framebuffer) return;
+    std::string error;
+    if (!GrPlatformFromSpec(std::getenv("WIPER_SCREEN"), &g_framebuffer, &g_console, &error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        g_framebuffer = GrNewLinuxFramebuffer();
+        g_console = GrNewLinuxConsole();
+    }
+}
+
+fb_bitfield Field(uint32_t offset, uint32_t length) {
+    fb_bitfield f{};
+    f.offset = offset;
+    f.length = length;
+    return f;
+}
+
+}  // namespace
+
+std::unique_ptr<GrFramebufferDevice> GrNewLinuxFramebuffer() {
+    return std::make_unique<LinuxFramebuffer>();
+}
+
+std::unique_ptr<GrConsoleDevice> GrNewLinuxConsole() { return std::make_unique<LinuxConsole>(); }
+
+bool GrSetPlatform(std::unique_ptr<GrFramebufferDevice> framebuffer,
+                   std::unique_ptr<GrConsoleDevice> console) {
+    if (GrScreen.open || !framebuffer || !console) return false;
+    g_framebuffer = std::move(framebuffer);
+    g_console = std::move(console);
+    return true;
+}
+
+GrFramebufferDevice& GrPlatformFramebuffer() {
+    ChooseFromEnvironment();
+    return *g_framebuffer;
+}
+
+GrConsoleDevice& GrPlatformConsole() {
+    ChooseFromEnvironment();
+    return *g_console;
+}
+
+bool GrPlatformFromSpec(const char* spec, std::unique_ptr<GrFramebufferDevice>* framebuffer,
+                        std::unique_ptr<GrConsoleDevice>* console, std::string* error) {
+    if (!spec || !*spec) {
+        *framebuffer = GrNewLinuxFramebuffer();
+        *console = GrNewLinuxConsole();
+        return true;
+    }
+    int width = 0, height = 0, bpp = 0, used = 0;
+    if (std::strncmp(spec, "mem:", 4) == 0 &&
+        std::sscanf(spec + 4, "%dx%dx%d%n", &width, &height, &bpp, &used) == 3 &&
+        spec[4 + used] == '\0') {
+        if (auto memory = GrMemoryFramebuffer::Preset(width, height, bpp)) {
+            *framebuffer = std::move(memory);
+            *console = std::make_unique<GrTestConsole>();
+            return true;
+        }
+    }
+    *error = std::string("WIPER_SCREEN: expected mem:WIDTHxHEIGHTxBPP with BPP 8, 15, 16, 24 or 32, "
+                         "got \"") + spec + "\"";
+    return false;
+}
+
+// ---- memory framebuffer
+
+GrMemoryFramebuffer::GrMemoryFramebuffer(const fb_fix_screeninfo& fix, const fb_var_screeninfo& var)
+    : fix_(fix), var_(var), memory_(fix.smem_len) {}
+
+std::unique_ptr<GrMemoryFramebuffer> GrMemoryFramebuffer::Preset(int width, int height, int bpp) {
+    if (width < 1 || height < 1 || width > 16384 || height > 16384) return nullptr;
+    fb_var_screeninfo var{};
+    var.xres = var.xres_virtual = width;
+    var.yres = var.yres_virtual = height;
+    fb_fix_screeninfo fix{};
+    std::strncpy(fix.id, "memory", sizeof fix.id - 1);
+    fix.type = FB_TYPE_PACKED_PIXELS;
+    fix.visual = FB_VISUAL_TRUECOLOR;
+    switch (bpp) {
+        case 8:
+            var.bits_per_pixel = 8;
+            var.red = var.green = var.blue = Field(0, 8);
+            fix.visual = FB_VISUAL_PSEUDOCOLOR;
+            break;
+        case 15:
+            var.bits_per_pixel = 16;
+            var.red = Field(10, 5), var.green = Field(5, 5), var.blue = Field(0, 5);
+            break;
+        case 16:
+            var.bits_per_pixel = 16;
+            var.red = Field(11, 5), var.green = Field(5, 6), var.blue = Field(0, 5);
+            break;
+        case 24:
+            var.bits_per_pixel = 24;
+            var.red = Field(16, 8), var.green = Field(8, 8), var.blue = Field(0, 8);
+            break;
+        case 32:
+            var.bits_per_pixel = 32;
+            var.red = Field(16, 8), var.green = Field(8, 8), var.blue = Field(0, 8);
+            var.transp = Field(24, 8);
+            break;
+        default:
+            return nullptr;
+    }
+    fix.line_length = width * ((var.bits_per_pixel + 7) / 8);
+    fix.smem_len = fix.line_length * height;
+    return std::make_unique<GrMemoryFramebuffer>(fix, var);
+}
+
+bool GrMemoryFramebuffer::Open() {
+    ++opens;
+    open_ = true;
+    return true;
+}
+
+void GrMemoryFramebuffer::Close() {
+    if (open_) ++closes;
+    open_ = false;
+}
+
+bool GrMemoryFramebuffer::GetFixedInfo(fb_fix_screeninfo* info) {
+    if (!open_) return errno = EBADF, false;
+    *info = fix_;
+    return true;
+}
+
+bool GrMemoryFramebuffer::GetVariableInfo(fb_var_screeninfo* info) {
+    if (!open_) return errno = EBADF, false;
+    *info = var_;
+    return true;
+}
+
+bool GrMemoryFramebuffer::PanDisplay(const fb_var_screeninfo& info) {
+    ++pans;
+    if (refuse_pan) return errno = EINVAL, false;
+    var_.xoffset = info.xoffset;
+    var_.yoffset = info.yoffset;
+    return true;
+}
+
+bool GrMemoryFramebuffer::PutColormap(const fb_cmap& map) {
+    ++colormaps;
+    size_t end = map.start + map.len;
+    if (red.size() < end) red.resize(end), green.resize(end), blue.resize(end);
+    for (size_t i = 0; i < map.len; ++i) {
+        red[map.start + i] = map.red[i];
+        green[map.start + i] = map.green[i];
+        blue[map.start + i] = map.blue[i];
+    }
+    return true;
+}
+
+void* GrMemoryFramebuffer::Map(size_t length) {
+    if (!open_ || length > memory_.size()) return errno = EINVAL, nullptr;
+    ++maps;
+    return memory_.data();
+}
+
+void GrMemoryFramebuffer::Unmap(void*, size_t) { ++unmaps; }
+
+// ---- test console
+
+GrTestConsole::GrTestConsole() : display_mode(KD_TEXT), keyboard_mode(K_XLATE), vt_mode_kind(VT_AUTO) {}
+
+void GrTestConsole::Add(int32_t op, int32_t value) {
+    int i = count_.load();
+    while (i < kCapacity && !count_.compare_exchange_weak(i, i + 1)) {
+    }
+    if (i < kCapacity) records_[i] = Record{op, value};
+    if (journal_ >= 0) {
+        Record r{op, value};
+        ssize_t ignored = ::write(journal_, &r, sizeof r);
+        (void)ignored;
+    }
+}
+
+bool GrTestConsole::Open() {
+    Add(kOpen, allow_open);
+    open_ = allow_open;
+    return open_;
+}
+
+void GrTestConsole::Close() {
+    Add(kClose, 0);
+    open_ = false;
+}
+
+bool GrTestConsole::GetDisplayMode(int* mode) {
+    *mode = display_mode;
+    return true;
+}
+
+bool GrTestConsole::SetDisplayMode(int mode) {
+    Add(kDisplayMode, mode);
+    display_mode = mode;
+    return true;
+}
+
+bool GrTestConsole::GetKeyboardMode(int* mode) {
+    *mode = keyboard_mode;
+    return true;
+}
+
+bool GrTestConsole::SetKeyboardMode(int mode) {
+    Add(kKeyboardMode, mode);
+    keyboard_mode = mode;
+    return true;
+}
+
+bool GrTestConsole::GetLeds(uint8_t* l) {
+    *l = static_cast<uint8_t>(leds.load());
+    return true;
+}
+
+bool GrTestConsole::SetLeds(uint8_t l) {
+    Add(kLeds, l);
+    leds = l;
+    return true;
+}
+
+bool GrTestConsole::GetVtMode(vt_mode* mode) {
+    *mode = vt_mode{};
+    mode->mode = static_cast<char>(vt_mode_kind.load());
+    return true;
+}
+
+bool GrTestConsole::SetVtMode(const vt_mode& mode) {
+    Add(kVtMode, mode.mode);
+    vt_mode_kind = mode.mode;
+    return true;
+}
+
+bool GrTestConsole::ReleaseDisplay(int value) {
+    Add(kRelease, value);
+    return true;
+}
+
+bool GrTestConsole::Activate(int console) {
+    Add(kActivate, console);
+    return true;
+}
+
+bool GrTestConsole::GetAttributes(termios* attributes) {
+    *attributes = termios{};
+    return true;
+}
+
+bool GrTestConsole::SetAttributes(const termios& attributes) {
+    Add(kAttributes, static_cast<int32_t>(attributes.c_lflag));
+    return true;
+}
+
+bool GrTestConsole::RequestPorts(unsigned from, unsigned) {
+    Add(kPorts, static_cast<int32_t>(from));
+    if (!allow_ports) errno = EPERM;
+    return allow_ports;
+}
+
+void GrTestConsole::WritePort16(uint16_t value, unsigned) { Add(kPortWrite, value); }
+
+void GrTestConsole::Beep() { Add(kBeep, 0); }
+
+std::vector<GrTestConsole::Record> GrTestConsole::Records() const {
+    int n = std::min(count_.load(), kCapacity);
+    return std::vector<Record>(records_, records_ + n);
+}
+
+int GrTestConsole::Count(int32_t op) const {
+    int n = 0;
+    for (const Record& r : Records()) n += r.op == op;
+    return n;
+}
