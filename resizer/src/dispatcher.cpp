@@ -116,7 +116,7 @@ void Execute(std::uint32_t flags, const PartitionOptions* options, const Partiti
         try {
             current->SetVolumeLabel(&opts);
         } catch (...) {
-            if (current->sectorsWritten != 0 && modified != nullptr) *modified = 1;
+            if (current->writeAttempted && modified != nullptr) *modified = 1;
             throw;
         }
         PartitionParameters fresh;
@@ -145,7 +145,8 @@ void Execute(std::uint32_t flags, const PartitionOptions* options, const Partiti
                 try {
                     target->Resize(current.get());
                 } catch (...) {
-                    if (target->sectorsWritten != 0 && modified != nullptr) *modified = 1;
+                    // A failed transfer may have written part of its run.
+                    if (target->writeAttempted && modified != nullptr) *modified = 1;
                     throw;
                 }
             } else {

@@ -110,6 +110,7 @@ void FSProcessor::ReadSectors(std::uint64_t sector, std::uint64_t count, void* b
 void FSProcessor::WriteSectors(std::uint64_t sector, std::uint64_t count, const void* buffer) {
     if (count > size || sector > size - count) Raise(msg::WriteOutside);
     if (!Aligned(buffer, sectorSize)) Raise(msg::UnalignedWrite);
+    writeAttempted = true;
     if (disk == nullptr || !DiskTransfer(disk, kDiskWrite, start + sector, const_cast<void*>(buffer), count))
         Raise(msg::WriteError);
     sectorsWritten += count;

@@ -27,6 +27,7 @@ public:
     ~BlockWriter();
 
     Slot& Current() { return slots_[current_]; }
+    const Slot& SlotAt(unsigned i) const { return slots_[i]; }
     // Writes the n blocks gathered in the current slot.
     void Flush(std::uint64_t n);
     // Waits for the queued writes; rethrows the writer's failure.

@@ -53,6 +53,7 @@ public:
     ~SectorWriter();
 
     Slot& Current() { return slots_[current_]; }
+    const Slot& SlotAt(unsigned i) const { return slots_[i]; }
     // Writes count target sectors at sector from the current slot, then moves
     // on to the next slot (queued) or reuses the only one (direct).
     void Write(std::uint64_t sector, std::uint64_t count);

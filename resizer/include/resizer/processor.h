@@ -89,6 +89,8 @@ public:
     std::uint32_t fsFlags = 0;
     std::uint64_t progressTotal = 0;    // sectors the current copy is going to write
     std::uint64_t sectorsWritten = 0;
+    // A write was tried: even a failed one may have changed some sectors.
+    bool writeAttempted = false;
     std::uint8_t label[64] = {};
     std::uint8_t volumeId[16] = {};
     std::uint32_t fileCount = 0;
