@@ -26,6 +26,12 @@ Processor::Mutex* GraphicsLock() {
     return &mutex;
 }
 
+// Nothing is exposed while the console is switched away; its return
+// exposes everything.
+bool ExposesShown() {
+    return g_hooks.next_expose && (!GrScreen.open || GrScreen.console_active);
+}
+
 bool PopMouse(GrEvent* event) {
     if (!g_hooks.mouse_pending || !g_hooks.mouse_pending() || !g_hooks.mouse_pop) return false;
     *event = GrEvent{};
@@ -79,7 +85,7 @@ void GrInterruptEventWait() { Post(true); }
 
 bool GrEventsPending() {
     if (GrConsoleSwitchPending()) return true;
-    if (g_hooks.next_expose && g_hooks.next_expose(nullptr)) return true;
+    if (ExposesShown() && g_hooks.next_expose(nullptr)) return true;
     if (g_hooks.mouse_pending && g_hooks.mouse_pending()) return true;
     return g_hooks.keyboard_has_input && g_hooks.keyboard_has_input();
 }
@@ -88,7 +94,7 @@ bool GrWaitEvent(GrEvent* event, const GrTimeout* timeout) {
     // A console switch is a reason to come back: the caller's loop then
     // finds the exposes of a returned console.
     if (GrProcessConsoleSwitch()) return false;
-    if (g_hooks.next_expose && g_hooks.next_expose(event)) return true;
+    if (ExposesShown() && g_hooks.next_expose(event)) return true;
 
     // One deadline for the whole call: wake-ups that find nothing do not
     // stretch the time-out.

@@ -38,6 +38,10 @@ TEST(Console, SwitchAwayDrawsIntoHiddenMemoryAndBackShowsIt) {
     GrLayerHooks hooks;
     hooks.invalidate_screen = [] { ++g_invalidations; };
     hooks.keyboard_reset = [] { ++g_keyboard_resets; };
+    hooks.next_expose = [](GrEvent* e) {  // the whole screen is always to be painted
+        if (e) e->type = kGrExpose;
+        return true;
+    };
     GrSetLayerHooks(hooks);
     MemoryScreen screen(8, 8, 32);
     ASSERT_TRUE(screen.Open());
@@ -56,6 +60,10 @@ TEST(Console, SwitchAwayDrawsIntoHiddenMemoryAndBackShowsIt) {
     EXPECT_EQ(records.back().op, Op::kRelease);
     EXPECT_EQ(records.back().value, 1);
 
+    GrTimeout poll{0, 0};
+    EXPECT_FALSE(GrEventsPending());
+    EXPECT_FALSE(GrWaitEvent(&event, &poll));  // no exposes while away
+
     context->SetForeground(GrRgb(255, 255, 255));
     context->FillRegion(GrRegion(GrRect{0, 0, 8, 8}));
     EXPECT_EQ(screen.Pixel(3, 3)[0], 0);  // nothing reaches the shown framebuffer
@@ -70,6 +78,8 @@ TEST(Console, SwitchAwayDrawsIntoHiddenMemoryAndBackShowsIt) {
     EXPECT_EQ(screen.Pixel(3, 3)[0], 0xFF);
     EXPECT_EQ(g_invalidations, 1);
     EXPECT_EQ(g_keyboard_resets, 1);
+    ASSERT_TRUE(GrWaitEvent(&event, &poll));
+    EXPECT_EQ(event.type, kGrExpose);
     GrCloseScreen();
     GrSetLayerHooks(GrLayerHooks{});
 }
