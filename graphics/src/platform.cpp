@@ -76,17 +76,11 @@ public:
     }
     int Descriptor() const override { return fd_; }
     bool GetDisplayMode(int* mode) override {
-        unsigned long m = 0;
-        if (::ioctl(fd_, KDGETMODE, &m) != 0) return false;
-        *mode = static_cast<int>(m);
-        return true;
+        return ::ioctl(fd_, KDGETMODE, mode) == 0;
     }
     bool SetDisplayMode(int mode) override { return ::ioctl(fd_, KDSETMODE, mode) == 0; }
     bool GetKeyboardMode(int* mode) override {
-        long m = 0;
-        if (::ioctl(fd_, KDGKBMODE, &m) != 0) return false;
-        *mode = static_cast<int>(m);
-        return true;
+        return ::ioctl(fd_, KDGKBMODE, mode) == 0;
     }
     bool SetKeyboardMode(int mode) override { return ::ioctl(fd_, KDSKBMODE, mode) == 0; }
     bool GetLeds(uint8_t* leds) override {
@@ -372,7 +366,7 @@ bool GrTestConsole::SetVtMode(const vt_mode& mode) {
 
 bool GrTestConsole::ReleaseDisplay(int value) {
     Add(kRelease, value);
-    return true;
+    return !refuse_release;
 }
 
 bool GrTestConsole::Activate(int console) {

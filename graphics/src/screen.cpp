@@ -219,7 +219,15 @@ bool GrProcessConsoleSwitch() {
             GrScreen.framebuffer = GrScreen.away.data();
             GrScreen.console_active = false;
             GrScreenUnlock();
-            if (!console.ReleaseDisplay(1)) GrBeep();
+            if (!console.ReleaseDisplay(1)) {
+                // The console stays ours: keep drawing where it is seen.
+                GrBeep();
+                GrScreenLock();
+                GrScreen.framebuffer = GrScreen.visible;
+                GrScreen.console_active = true;
+                GrScreenUnlock();
+                std::vector<uint8_t>().swap(GrScreen.away);
+            }
         } else {
             if (!console.ReleaseDisplay(VT_ACKACQ)) GrBeep();
             GrScreenLock();

@@ -84,6 +84,22 @@ TEST(Console, SwitchAwayDrawsIntoHiddenMemoryAndBackShowsIt) {
     GrSetLayerHooks(GrLayerHooks{});
 }
 
+TEST(Console, RefusedReleaseKeepsDrawingOnTheScreen) {
+    MemoryScreen screen(8, 8, 32);
+    screen.console->refuse_release = true;
+    ASSERT_TRUE(screen.Open());
+    raise(SIGUSR2);
+    GrEvent event;
+    GrTimeout wait{5, 0};
+    EXPECT_FALSE(GrWaitEvent(&event, &wait));
+    EXPECT_TRUE(GrScreen.console_active);
+    EXPECT_EQ(screen.console->Count(Op::kBeep), 1);
+    auto context = screen.Context();
+    context->SetForeground(GrRgb(255, 255, 255));
+    context->DrawPoint(3, 3);
+    EXPECT_EQ(screen.Pixel(3, 3)[0], 0xFF);
+}
+
 // Runs `body` in a child whose console writes its records into a pipe;
 // returns the records and the child's wait status.
 std::vector<GrTestConsole::Record> InChild(void (*body)(), int* status) {

@@ -147,6 +147,7 @@ public:
     std::atomic<int> leds{0};
     bool allow_ports = true;
     bool allow_open = true;
+    bool refuse_release = false;
 
 private:
     void Add(int32_t op, int32_t value);
