@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 
 namespace {
 
@@ -293,6 +294,42 @@ std::vector<stddisk*> all_disks_list_order(da_computer* computer, const std::vec
         sort_disks(rest, true);
     list.insert(list.end(), rest.begin(), rest.end());
     return list;
+}
+
+// --- sector 0 -------------------------------------------------------------
+
+void read_signature(stddisk* disk) {
+    if (!disk)
+        return;
+    std::uint8_t* sector = shared_sector_buffer();
+    std::uint32_t signature = 0;
+    if (disk->sector_size >= 512 && disk->op(DISK_OP_READ, 0, sector, 1, nullptr))
+        signature = sector[440] | (sector[441] << 8) | (sector[442] << 16) |
+                    (static_cast<std::uint32_t>(sector[443]) << 24);
+    disk->set_signature(signature);
+}
+
+bool write_boot_code(const std::uint8_t* code, stddisk* disk, bool keep) {
+    if (!disk || !code || disk->sector_size < 512)
+        return false;
+    std::uint8_t* sector = shared_sector_buffer();
+    if (!disk->op(DISK_OP_READ, 0, sector, 1, nullptr))
+        return false;
+    if (keep) {
+        // Bytes 426-439 hold the boot-area record; the partition entries
+        // from byte 446 on are never taken from the code sector.
+        std::memcpy(sector, code, 426);
+        std::memcpy(sector + 440, code + 440, 6);
+    } else {
+        std::memcpy(sector, code, 446);
+    }
+    return disk->op(DISK_OP_WRITE, 0, sector, 1, nullptr);
+}
+
+void reread_all_tables() {
+    for (da_computer* c = computer_list.first; c; c = c->next)
+        for (stddisk* d = c->disks.first; d; d = d->next)
+            d->op(DISK_OP_REREAD_TABLE, 0, nullptr, 0, nullptr);
 }
 
 // --- refresh ---------------------------------------------------------------

@@ -215,6 +215,25 @@ TEST(DiskOrder, BiosNumbersThenBusRank) {
     EXPECT_EQ(all_disks_bus_sorted(&computer, {}).size(), 7u);
 }
 
+TEST(SectorZero, SignatureAndBootCode) {
+    memory_disk disk(nullptr);
+    for (int i = 0; i < 512; ++i)
+        disk.bytes[i] = static_cast<std::uint8_t>(i);
+    read_signature(&disk);
+    EXPECT_EQ(disk.signature(), 0xBBBAB9B8u);  // bytes 440-443
+    std::vector<std::uint8_t> code(512, 0xC0);
+    ASSERT_TRUE(write_boot_code(code.data(), &disk, true));
+    EXPECT_EQ(disk.bytes[425], 0xC0);
+    EXPECT_EQ(disk.bytes[426], 426 & 0xFF);  // the boot-area record stays
+    EXPECT_EQ(disk.bytes[439], 439 & 0xFF);
+    EXPECT_EQ(disk.bytes[445], 0xC0);
+    EXPECT_EQ(disk.bytes[446], 446 & 0xFF);  // the partition entries stay
+    EXPECT_EQ(disk.bytes[447], 447 & 0xFF);
+    ASSERT_TRUE(write_boot_code(code.data(), &disk, false));
+    EXPECT_EQ(disk.bytes[445], 0xC0);
+    EXPECT_EQ(disk.bytes[446], 446 & 0xFF);
+}
+
 std::uint32_t table_refresh_calls = 0;
 std::uint32_t fake_table_refresh(da_computer*, std::uint32_t result, std::uint32_t) {
     ++table_refresh_calls;

@@ -345,6 +345,29 @@ TEST(ImageFileDisk, ReadsAndWritesRunsOfSectors) {
     EXPECT_FALSE(disk.op(4, 0, nullptr, 0, nullptr));
 }
 
+TEST(ImageFileDisk, DiskOfMoreThan2To32SectorsIsModelledWhole) {
+    wipertest::TempDir dir;
+    const std::string image = dir.file("big.img");
+    const da_sector sectors = (1ull << 32) + 16;
+    if (wipertest::run_command("truncate -s " + std::to_string(sectors * 512) + " '" + image + "' 2>/dev/null") != 0)
+        GTEST_SKIP() << "the temporary file system takes no sparse file of 2 TiB";
+    bool ok = false;
+    disk_u disk(image, true, &ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(disk.sector_count(), sectors);
+    const da_sector far = (1ull << 32) + 9;
+    aligned_buffer out(2 * 512);
+    std::memset(out.data, 0x6D, 2 * 512);
+    ASSERT_TRUE(disk.op(DISK_OP_WRITE, far, out.data, 2, nullptr));
+    ASSERT_TRUE(disk.flush());
+    EXPECT_EQ(read_file(image, far * 512, 1024), std::vector<std::uint8_t>(1024, 0x6D));
+    // Nothing landed where a 32-bit sector number would have put it.
+    EXPECT_EQ(read_file(image, 9 * 512, 512), std::vector<std::uint8_t>(512, 0));
+    aligned_buffer in(512);
+    ASSERT_TRUE(disk.op(DISK_OP_READ, disk.last_sector, in.data, 1, nullptr));
+    EXPECT_FALSE(disk.op(DISK_OP_READ, disk.last_sector, in.data, 2, nullptr));
+}
+
 TEST(ImageFileDisk, NothingIsWrittenBeyondTheLastSector) {
     wipertest::TempDir dir;
     const std::string image = dir.file("disk.img");

@@ -110,6 +110,16 @@ std::vector<stddisk*> bios_disks(da_computer* computer);
 std::vector<stddisk*> all_disks_bus_sorted(da_computer* computer, const std::vector<stddisk*>& given);
 std::vector<stddisk*> all_disks_list_order(da_computer* computer, const std::vector<stddisk*>& given);
 
+// Sector-0 helpers. The signature is the word at byte 440 (0 when sector 0
+// cannot be read).
+void read_signature(stddisk* disk);
+// Copies the boot code of `sector` (bytes 0-445, or with `keep` bytes 0-425
+// and 440-445, so the boot-area record stays) over the disk's sector 0; the
+// partition entries are left alone.
+bool write_boot_code(const std::uint8_t* sector, stddisk* disk, bool keep);
+// Asks the kernel to re-read the partition table of every written disk.
+void reread_all_tables();
+
 // The disk scan of start-up and of a rescan; returns the result bits
 // (bit 0 something changed, bit 1 letters changed).
 std::uint32_t refresh(da_computer* computer, std::uint32_t init_flags);
