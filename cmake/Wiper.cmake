@@ -67,6 +67,7 @@ function(wiper_data_file)
   add_custom_target(${target} DEPENDS ${out} ${test_copy})
   add_dependencies(wiper_data ${target})
   set_property(GLOBAL APPEND PROPERTY WIPER_DATA_FILES ${out})
+  set_property(GLOBAL APPEND PROPERTY WIPER_DATA_TARGETS ${target})
 endfunction()
 
 # wiper_resource_archive(target)
@@ -81,6 +82,7 @@ endfunction()
 
 function(_wiper_resource_archive_rule target)
   get_property(files GLOBAL PROPERTY WIPER_DATA_FILES)
+  get_property(data_targets GLOBAL PROPERTY WIPER_DATA_TARGETS)
   # Where the executable lands (custom command outputs cannot name it by
   # generator expression).
   get_target_property(dir ${target} RUNTIME_OUTPUT_DIRECTORY)
@@ -98,6 +100,8 @@ function(_wiper_resource_archive_rule target)
     COMMENT "Resource archive of ${target}"
     VERBATIM)
   add_custom_target(${target}_archive ALL DEPENDS ${archive})
-  add_dependencies(${target}_archive wiper_data)
+  if(data_targets)
+    add_dependencies(${target}_archive ${data_targets})
+  endif()
   add_dependencies(${target} ${target}_archive)
 endfunction()
