@@ -1,15 +1,19 @@
 #include "runtime/dir.h"
+#include "runtime/posix_file.h"
 #include "runtime/windows_dir.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "stub_dir.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -257,6 +261,30 @@ TEST(RemoveTree, MissingStartDirectoryIsNoCrash)
     fake_dir start(tree, u"/nothing");
     remove_tree(&start);
     EXPECT_TRUE(tree.nodes.empty());
+}
+
+// On the real file system: links to directories and files outside the tree
+// are removed as links, and what they point at stays.
+TEST(RemoveTree, RealDirectoryWithLinksLeadingOut)
+{
+    namespace fs = std::filesystem;
+    wipertest::TempDir temp;
+    fs::path root(temp.path());
+    fs::create_directories(root / "outside" / "sub");
+    std::ofstream(root / "outside" / "precious") << "keep";
+    std::ofstream(root / "outside" / "sub" / "more") << "keep";
+    fs::create_directories(root / "tree" / "d" / "deeper");
+    std::ofstream(root / "tree" / "a") << "x";
+    std::ofstream(root / "tree" / "d" / "deeper" / "b") << "x";
+    fs::create_directory_symlink(root / "outside", root / "tree" / "d" / "to_dir");
+    fs::create_directory_symlink("../../outside", root / "tree" / "d" / "relative");
+    fs::create_symlink(root / "outside" / "precious", root / "tree" / "to_file");
+
+    posix_dir tree((root / "tree").string());
+    remove_tree(&tree);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(root / "tree")));
+    EXPECT_TRUE(fs::exists(root / "outside" / "precious"));
+    EXPECT_TRUE(fs::exists(root / "outside" / "sub" / "more"));
 }
 
 }  // namespace
