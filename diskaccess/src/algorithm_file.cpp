@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <strings.h>
 #include <vector>
 
@@ -243,7 +244,13 @@ bool WContainer::Parse(std::string_view text, WRandom* random) {
 
 bool WContainer::Load(si_file& file, WRandom* random) {
     const std::uint64_t size = file.size() & 0xFFFFFFFFu;
-    std::vector<char> buffer(static_cast<std::size_t>(size));
+    std::vector<char> buffer;
+    try {
+        buffer.resize(static_cast<std::size_t>(size));
+    } catch (const std::bad_alloc&) {
+        file.keep_error(fe_no_memory);
+        return false;
+    }
     std::size_t got = 0;
     file.read(buffer.data(), buffer.size(), got);
     if (got < buffer.size())
