@@ -6,6 +6,7 @@
 
 #include "graphics/screen.h"
 #include "runtime/mutex.h"
+#include "wait_state.h"
 
 namespace {
 
@@ -78,6 +79,12 @@ void GrLock() { Processor::lock_mutex(GraphicsLock()); }
 void GrUnlock(bool interrupt) {
     if (interrupt) GrInterruptEventWait();
     Processor::unlock_mutex(GraphicsLock());
+}
+
+void GrResetEventWait() {
+    std::lock_guard<std::mutex> lock(g_wait_mutex);
+    g_wake_count = 0;
+    g_interrupt = false;
 }
 
 void GrWakeEventLoop() { Post(false); }

@@ -15,6 +15,7 @@
 #include "graphics/context.h"
 #include "graphics/event.h"
 #include "graphics/platform.h"
+#include "wait_state.h"
 
 GrScreenState GrScreen;
 
@@ -157,6 +158,7 @@ bool GrOpenScreen(int32_t* width_out, int32_t* height_out, int32_t* depth_out) {
     GrScreen.image_factory = factories.image;
     GrScreen.open = true;
     GrScreen.console_active = true;
+    GrResetEventWait();
     GrScreen.screen_context = GrScreen.screen_factory(GrRegion(GrRect{0, 0, width, height}), 0, 0);
     if (GrScreen.bytes_per_pixel <= 2) GrScreen.scratch.assign(static_cast<size_t>(12) * width, 0);
     ClearScreen();

@@ -35,6 +35,7 @@ TEST(Console, GraphicsModeWhileOpenTextModeAfter) {
 }
 
 TEST(Console, SwitchAwayDrawsIntoHiddenMemoryAndBackShowsIt) {
+    g_invalidations = g_keyboard_resets = 0;
     GrLayerHooks hooks;
     hooks.invalidate_screen = [] { ++g_invalidations; };
     hooks.keyboard_reset = [] { ++g_keyboard_resets; };

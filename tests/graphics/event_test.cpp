@@ -8,6 +8,8 @@
 #include <mutex>
 #include <thread>
 
+#include "memory_screen.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -74,12 +76,14 @@ protected:
         FakeInput::mouse.clear();
         FakeInput::keys.clear();
         FakeInput::expose_count = 0;
-        GrLock();
+        // The GUI thread holds the graphics lock from the screen's opening on.
+        ASSERT_TRUE(screen.Open());
     }
     void TearDown() override {
-        GrUnlock(false);
+        GrCloseScreen();
         GrSetLayerHooks(GrLayerHooks{});
     }
+    MemoryScreen screen{16, 16, 16};
 };
 
 TEST_F(EventWait, TimeoutCountsMillisecondsModuloAThousand) {
