@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unicode/locid.h>
 
+#include <clocale>
 #include <cmath>
 #include <string>
 
@@ -107,6 +108,9 @@ TEST(SizeFormat, UnitTablesAndTexts)
 // the machine's: the test main pins en_US; here another is pinned for a while.
 TEST(FormatGlobals, FollowIcuDefaultLocale)
 {
+    // Making the globals sets the C library's locale from the environment;
+    // the rest of the run keeps the one it had.
+    std::string c_locale = std::setlocale(LC_ALL, nullptr);
     UErrorCode status = U_ZERO_ERROR;
     icu::Locale::setDefault(icu::Locale("de_DE"), status);
     ASSERT_TRUE(U_SUCCESS(status));
@@ -115,6 +119,7 @@ TEST(FormatGlobals, FollowIcuDefaultLocale)
     std::string grouped = utf8(format_number(1234567.25));
     icu::Locale::setDefault(icu::Locale("en_US"), status);
     EXPECT_TRUE(init_format_globals());
+    std::setlocale(LC_ALL, c_locale.c_str());
 
     EXPECT_EQ(german, "1,5" + utf8(unit_text(364)));
     EXPECT_EQ(grouped, "1.234.567,25");
