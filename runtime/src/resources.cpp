@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/file_name_codec.h"
 #include "runtime/posix_file.h"
 #include "runtime/zip_file.h"
 
@@ -130,3 +131,33 @@ void* load_resource(const char* name, std::size_t* size)
         *size = got;
     return buffer;
 }
+
+namespace {
+
+struct Preloaded {
+    std::unique_ptr<void, free_deleter> bytes;
+    std::size_t size = 0;
+};
+
+const void* preloaded(const char* name, std::size_t* size)
+{
+    static const Preloaded icon = [] {
+        Preloaded p;
+        p.bytes.reset(load_resource("main16.png", &p.size));
+        return p;
+    }();
+    static const Preloaded logo = [] {
+        Preloaded p;
+        p.bytes.reset(load_resource("quorvel_logo.png", &p.size));
+        return p;
+    }();
+    const Preloaded& p = std::strcmp(name, "main16.png") == 0 ? icon : logo;
+    if (size)
+        *size = p.size;
+    return p.bytes.get();
+}
+
+}  // namespace
+
+const void* main_icon_image(std::size_t* size) { return preloaded("main16.png", size); }
+const void* logo_image(std::size_t* size) { return preloaded("quorvel_logo.png", size); }

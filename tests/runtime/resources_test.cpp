@@ -207,6 +207,13 @@ TEST(CatalogueTexts, EveryTextIsAnIcuPattern)
         },                                                                  \
         ::testing::ExitedWithCode(0), "")
 
+bool icon_is(const std::string& bytes)
+{
+    std::size_t size = 0;
+    const void* icon = main_icon_image(&size);
+    return icon && std::string(static_cast<const char*>(icon), size) == bytes;
+}
+
 class Opener : public ::testing::Test {
 protected:
     void SetUp() override
@@ -224,6 +231,7 @@ TEST_F(Opener, WorkingDirectoryFirstThenTheArchive)
 {
     ziptest::write_bytes(tmp_.file("algoritm.ini"), "from the working directory");
     ziptest::write_bytes(tmp_.file("caf\xC3\xA9.png"), "widened, then encoded");
+    ziptest::write_bytes(tmp_.file("main16.png"), "icon");
     ASSERT_TRUE(ziptest::make_zip(tmp_, tmp_.file("prog.dat"),
                                   {{"algoritm.ini", "from the archive", "deflated"},
                                    {"ONLY.txt", "archive only", "stored"}}));
@@ -233,7 +241,8 @@ TEST_F(Opener, WorkingDirectoryFirstThenTheArchive)
         reset_resource_archive(prog.c_str());
         return resource_text("algoritm.ini") == "from the working directory" &&
                resource_text("only.TXT") == "archive only" && resource_text("missing") == "<none>" &&
-               resource_text("caf\xE9.png") == "widened, then encoded";  // byte 0xE9 looked up as U+00E9
+               resource_text("caf\xE9.png") == "widened, then encoded" &&  // byte 0xE9 looked up as U+00E9
+               icon_is("icon") && logo_image() == nullptr;
     }()));
 }
 

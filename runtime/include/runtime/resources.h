@@ -33,3 +33,10 @@ const char16_t* exe_path_w();
 // beside (or appended to) `executable` in place of the running program;
 // null goes back to the running program. For tests.
 void reset_resource_archive(const char* executable);
+
+// The two images the toolkit takes at start, loaded whole through the
+// opener on first use and kept until exit: "main16.png" (the application's
+// small icon) and "quorvel_logo.png" (the logo). None when missing; size,
+// when given, receives the byte count.
+const void* main_icon_image(std::size_t* size = nullptr);
+const void* logo_image(std::size_t* size = nullptr);
