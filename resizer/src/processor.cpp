@@ -12,7 +12,7 @@ const CancelFlag NeverCancelled{0};
 
 namespace {
 
-void NoProgress(std::uint64_t, std::uint64_t) {}
+int NoProgress(std::uint64_t, std::uint64_t) { return 0; }
 
 bool Aligned(const void* buffer, std::uint32_t sectorSize) {
     return sectorSize != 0 && reinterpret_cast<std::uintptr_t>(buffer) % sectorSize == 0;

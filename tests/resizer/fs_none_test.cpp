@@ -22,11 +22,12 @@ namespace {
 std::mutex progressMutex;
 std::set<std::thread::id> progressThreads;
 std::uint64_t lastDone = 0, lastTotal = 0;
-void RecordProgress(std::uint64_t done, std::uint64_t total) {
+int RecordProgress(std::uint64_t done, std::uint64_t total) {
     std::lock_guard<std::mutex> lock(progressMutex);
     progressThreads.insert(std::this_thread::get_id());
     lastDone = done;
     lastTotal = total;
+    return 0;
 }
 
 class RawCopy : public ::testing::Test {

@@ -39,7 +39,10 @@ public:
 };
 
 std::vector<std::pair<std::uint64_t, std::uint64_t>> progressCalls;
-void RecordProgress(std::uint64_t done, std::uint64_t total) { progressCalls.emplace_back(done, total); }
+int RecordProgress(std::uint64_t done, std::uint64_t total) {
+    progressCalls.emplace_back(done, total);
+    return 0;
+}
 
 }  // namespace
 

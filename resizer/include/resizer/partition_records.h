@@ -18,8 +18,9 @@ struct MessageRecord;
 using CancelFlag = std::atomic<std::uint8_t>;
 
 // Progress report (sectors written, sectors to write); called on the thread
-// that writes.
-using ProgressFn = void (*)(std::uint64_t done, std::uint64_t total);
+// that writes. The type is the disk-access step-progress hook's, so the
+// library hands its hook over as it is; the result is not used.
+using ProgressFn = int (*)(std::uint64_t done, std::uint64_t total);
 
 // File-system indices of the processor factory.
 enum FsIndex : int {
