@@ -172,7 +172,7 @@ bool disk_u::size_device() {
 }
 
 bool disk_u::direct_io() const {
-    Processor::MutexLock lock(const_cast<Processor::Mutex*>(&mutex_));
+    Processor::MutexLock lock(&mutex_);
     return direct_;
 }
 

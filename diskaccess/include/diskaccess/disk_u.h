@@ -57,7 +57,7 @@ private:
     bool drop_cache();
 
     int fd_ = -1;
-    Processor::Mutex mutex_;
+    mutable Processor::Mutex mutex_;
     bool writable_ = true;
     int write_refusal_ = 0;
     bool direct_ = false;
