@@ -94,12 +94,12 @@ TEST_F(Catalogue, LoadsExactly1795MessagesWithOffsetsIntoTheBlock)
     std::string bytes = catalogue_bytes({{3, u"Third"}, {1794, u"Last \u00E9"}});
     memory_file file(bytes);
     ASSERT_TRUE(load_message_catalogue(&file));
-    int n = 3, last = 1794, empty = 4;
+    int n = 3, last = 1794, empty = 4, past = 1795, before = -1;
     EXPECT_EQ(std::u16string(Processor::message_text(n)), u"Third");
     EXPECT_EQ(std::u16string(Processor::message_text(last)), u"Last \u00E9");
     EXPECT_EQ(std::u16string(Processor::message_text(empty)), u"") << "offset 0 names the first text";
-    EXPECT_EQ(std::u16string(Processor::message_text(-1)), u"");
-    EXPECT_EQ(std::u16string(Processor::message_text(1795)), u"");
+    EXPECT_EQ(std::u16string(Processor::message_text(before)), u"");
+    EXPECT_EQ(std::u16string(Processor::message_text(past)), u"");
 }
 
 TEST_F(Catalogue, RefusesMalformedFilesAndKeepsTheTable)
