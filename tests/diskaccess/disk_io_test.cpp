@@ -238,6 +238,19 @@ TEST(DiskObject, SectorSizeMustBeAPowerOfTwo) {
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(shared_sector_buffer()) % 4096, 0u);
 }
 
+TEST(DiskObject, SpeedSamplesNeedTimeAndSectors) {
+    faulty_disk disk(256);
+    EXPECT_TRUE(sample_speed(&disk, false));  // not measuring
+    start_speed_measure(&disk);
+    std::vector<std::uint8_t> buffer(200 * 512);
+    ASSERT_TRUE(disk.op(DISK_OP_READ, 0, buffer.data(), 200, nullptr));
+    EXPECT_FALSE(sample_speed(&disk, false));  // far less than 550 ms
+    EXPECT_TRUE(disk.measuring);
+    EXPECT_FALSE(sample_speed(&disk, true));
+    EXPECT_FALSE(disk.measuring);
+    EXPECT_EQ(disk.speed, 1000u);
+}
+
 TEST(DiskObject, ModelTextCollapsesSeparators) {
     faulty_disk disk(1);
     const char raw[] = "  ACME\0\0\0 Drive\t\t9000  ";
