@@ -128,7 +128,7 @@ void Execute(std::uint32_t flags, const PartitionOptions* options, const Partiti
         std::unique_ptr<FSProcessor> target(CreateProcessor(opts.fsIndex));
         if (flags & (kFormatTarget | kCopyToTarget)) {
             if (out->disk == nullptr) Raise(msg::NoDestinationDrive);
-            const CancelFlag* cancel = (flags & kCopyToTarget) && src != nullptr ? src->cancelFlag : out->cancelFlag;
+            CancelFlag cancel = (flags & kCopyToTarget) && src != nullptr ? src->cancelFlag : out->cancelFlag;
             target->SetPlacement(out->disk, out->sectorSize, out->start, out->partitionSize, cancel, opts.progress,
                                  nullptr);
         } else {

@@ -8,7 +8,7 @@
 
 namespace resizer {
 
-const CancelFlag NeverCancelled{0};
+bool NeverCancelled() { return false; }
 
 namespace {
 
@@ -78,7 +78,7 @@ void FSProcessor::SetParameters(const PartitionParameters* in) {
 }
 
 void FSProcessor::SetPlacement(Disk* placeDisk, std::uint32_t placeSectorSize, std::uint64_t placeStart,
-                               std::uint64_t placeSize, const CancelFlag* cancel, ProgressFn progressFn,
+                               std::uint64_t placeSize, CancelFlag cancel, ProgressFn progressFn,
                                const std::uint64_t* boot) {
     if (placeSectorSize == 0) {
         if (placeDisk == nullptr) Raise(msg::NoSectorSize);
@@ -95,7 +95,7 @@ void FSProcessor::SetPlacement(Disk* placeDisk, std::uint32_t placeSectorSize, s
     disk = placeDisk;
     start = placeStart;
     sectorSize = placeSectorSize;
-    cancelFlag = cancel != nullptr ? cancel : &NeverCancelled;
+    cancelFlag = cancel != nullptr ? cancel : NeverCancelled;
     progress = progressFn != nullptr ? progressFn : NoProgress;
     if (boot != nullptr) std::memcpy(bootRecords, boot, sizeof bootRecords);
 }
@@ -104,7 +104,7 @@ void FSProcessor::ReadSectors(std::uint64_t sector, std::uint64_t count, void* b
     if (count > size || sector > size - count) Raise(msg::ReadOutside);
     if (!Aligned(buffer, sectorSize)) Raise(msg::UnalignedRead);
     if (disk == nullptr || !DiskTransfer(disk, kDiskRead, start + sector, buffer, count)) Raise(msg::ReadError);
-    if (cancelFlag->load(std::memory_order_relaxed)) Raise(msg::Cancelled);
+    if (cancelFlag()) Raise(msg::Cancelled);
 }
 
 void FSProcessor::WriteSectors(std::uint64_t sector, std::uint64_t count, const void* buffer) {
@@ -114,7 +114,7 @@ void FSProcessor::WriteSectors(std::uint64_t sector, std::uint64_t count, const 
     if (disk == nullptr || !DiskTransfer(disk, kDiskWrite, start + sector, const_cast<void*>(buffer), count))
         Raise(msg::WriteError);
     sectorsWritten += count;
-    if (cancelFlag->load(std::memory_order_relaxed)) Raise(msg::Cancelled);
+    if (cancelFlag()) Raise(msg::Cancelled);
 }
 
 namespace {

@@ -239,9 +239,8 @@ TEST_F(Dispatcher, EveryExceptionBecomesARecord) {
 TEST_F(Dispatcher, ACancelledAnalysisLeavesTheRecordAlone) {
     RegisterFakes(Verdict::Accept);
     script.readSectorInStructures = true;
-    CancelFlag cancel{1};
     PartitionParameters p = Partition(20, 100, 3, true);
-    p.cancelFlag = &cancel;
+    p.cancelFlag = [] { return true; };
     p.changeStamp = 1234;
     p.blockCount = 55;
     p.lastError = msg::FatCorrupted;

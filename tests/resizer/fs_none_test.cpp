@@ -10,6 +10,7 @@
 #include <set>
 #include <thread>
 
+#include "diskaccess/cancel_flag.h"
 #include "mem_disk.h"
 #include "resizer/entry_points.h"
 #include "resizer/factory.h"
@@ -38,7 +39,10 @@ protected:
         progressThreads.clear();
         lastDone = lastTotal = 0;
     }
-    void TearDown() override { ClearProcessorRegistry(); }
+    void TearDown() override {
+        da_set_cancel(false);
+        ClearProcessorRegistry();
+    }
 
     // An analysed source record, as the disk-access library holds it.
     static PartitionParameters Source(MemDisk& disk, std::uint64_t start, std::uint64_t size, int fsIndex = 0) {
@@ -139,9 +143,10 @@ TEST_F(RawCopy, OverlappingMoveIgnoresCancelAndReportsModifiedOnFailure) {
     MemDisk disk(3000);
     disk.FillPattern();
     const std::vector<std::uint8_t> before = disk.data;
-    CancelFlag cancel{1};
+    // The disk-access library's own flag, through its accessor.
+    da_set_cancel(true);
     PartitionParameters src = Source(disk, 0, 1000);
-    src.cancelFlag = &cancel;
+    src.cancelFlag = da_cancel_requested;
     PartitionParameters out = Target(disk, 500, 1000);
     std::uint8_t modified = 0;
     ASSERT_EQ(Copy(out, src, &modified), nullptr) << "an overlapping move cannot be stopped halfway";
@@ -153,7 +158,7 @@ TEST_F(RawCopy, OverlappingMoveIgnoresCancelAndReportsModifiedOnFailure) {
     EXPECT_EQ(modified, 0);
 
     // A write error in the middle of an in-place move: the caller is told.
-    cancel = 0;
+    da_set_cancel(false);
     disk.failWrites.insert(1400);
     PartitionParameters src2 = Source(disk, 500, 1000);
     PartitionParameters back = Target(disk, 450, 1000);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -38,6 +39,9 @@ public:
     void StreamOut(FSProcessor*, Processor::Mutex*) override {}
 };
 
+std::atomic<bool> cancelRequested{false};
+bool Cancelled() { return cancelRequested; }
+
 std::vector<std::pair<std::uint64_t, std::uint64_t>> progressCalls;
 int RecordProgress(std::uint64_t done, std::uint64_t total) {
     progressCalls.emplace_back(done, total);
@@ -53,7 +57,7 @@ TEST(Placement, SectorSizeFromTheDiskOrChecked) {
     EXPECT_EQ(p.sectorSize, 2048u);
     EXPECT_EQ(p.placedSize, 100u);
     EXPECT_EQ(p.size, 100u);
-    EXPECT_EQ(p.cancelFlag, &NeverCancelled);
+    EXPECT_EQ(p.cancelFlag, NeverCancelled);
     EXPECT_EQ(ErrorOf([&] { p.SetPlacement(&disk, 512, 10, 100, nullptr, nullptr, nullptr); }),
               &msg::SectorSizeMismatch);
     EXPECT_EQ(ErrorOf([&] { p.SetPlacement(nullptr, 0, 0, 100, nullptr, nullptr, nullptr); }), &msg::NoSectorSize);
@@ -118,9 +122,9 @@ TEST(SectorIO, UnalignedBuffersAreRefusedThoughTheDiskWouldTakeThem) {
 
 TEST(SectorIO, FailedTransfersAndCancel) {
     MemDisk disk(100);
-    CancelFlag cancel{0};
+    cancelRequested = false;
     PlainProcessor p;
-    p.SetPlacement(&disk, 0, 10, 50, &cancel, nullptr, nullptr);
+    p.SetPlacement(&disk, 0, 10, 50, Cancelled, nullptr, nullptr);
     AlignedBuffer buffer(512, 512);
     disk.failReads.insert(15);
     disk.failWrites.insert(16);
@@ -128,13 +132,14 @@ TEST(SectorIO, FailedTransfersAndCancel) {
     EXPECT_EQ(ErrorOf([&] { p.WriteSectors(6, 1, buffer.data()); }), msg::WriteError);
     EXPECT_EQ(p.sectorsWritten, 0u);
 
-    cancel = 1;
+    cancelRequested = true;
     std::memset(buffer.data(), 0xAB, 512);
     EXPECT_EQ(ErrorOf([&] { p.WriteSectors(0, 1, buffer.data()); }), msg::Cancelled);
     EXPECT_EQ(disk.Sector(10)[0], 0xAB) << "the flag is tested after the transfer";
     EXPECT_EQ(p.sectorsWritten, 1u);
     p.ClearCancel();
     EXPECT_EQ(ErrorOf([&] { p.WriteSectors(0, 1, buffer.data()); }), nullptr);
+    cancelRequested = false;
 }
 
 TEST(SectorIO, BlockListsMoveRunsOfConsecutiveBlocks) {

@@ -5,7 +5,6 @@
 //
 // Sector numbers and counts are 64-bit in memory; processors refuse values
 // that their on-disk fields cannot hold.
-#include <atomic>
 #include <cstdint>
 
 #include "resizer/disk_io.h"
@@ -14,8 +13,10 @@ namespace resizer {
 
 struct MessageRecord;
 
-// The cancel flag: set from another thread, read after every transfer.
-using CancelFlag = std::atomic<std::uint8_t>;
+// Reads the cancel flag: it is set from another thread and read after every
+// transfer. The disk-access library hands over the accessor of its own flag
+// (DA_CANCEL); null means the work cannot be cancelled.
+using CancelFlag = bool (*)();
 
 // Progress report (sectors written, sectors to write); called on the thread
 // that writes. The type is the disk-access step-progress hook's, so the
@@ -42,7 +43,7 @@ struct PartitionParameters {
     std::uint64_t start = 0;               // first sector on the disk
     std::uint64_t partitionSize = 0;       // sectors of the partition
     std::uint64_t bootRecords[4] = {};     // sectors linked to the partition, 0 = none
-    const CancelFlag* cancelFlag = nullptr;
+    CancelFlag cancelFlag = nullptr;
     std::int32_t fsIndex = 0;              // the caller's guess before an analysis
     std::uint8_t detect = 0;               // fsIndex is only a hint
     const MessageRecord* lastError = nullptr;  // last failed analysis

@@ -19,7 +19,7 @@ class Bitmap;
 class PackedArray;
 
 // The cancel flag of a processor that was given none: never set.
-extern const CancelFlag NeverCancelled;
+bool NeverCancelled();
 
 class FSProcessor {
 public:
@@ -58,7 +58,7 @@ public:
     // Places the processor: a sector size of 0 is taken from the disk. A
     // placement that does not lie inside the disk is refused.
     void SetPlacement(Disk* disk, std::uint32_t sectorSize, std::uint64_t start, std::uint64_t size,
-                      const CancelFlag* cancel, ProgressFn progress, const std::uint64_t* bootRecords);
+                      CancelFlag cancel, ProgressFn progress, const std::uint64_t* bootRecords);
 
     // Sector I/O relative to start, inside [0, size), on buffers aligned to
     // the sector size.
@@ -70,7 +70,7 @@ public:
     void WriteBlockList(const std::uint64_t* blocks, std::uint64_t n, const void* buffer);
 
     // From now on the cancel flag is not looked at.
-    void ClearCancel() { cancelFlag = &NeverCancelled; }
+    void ClearCancel() { cancelFlag = NeverCancelled; }
     // Raw-sector processors only: take from's block size.
     void ForceBlockSize(const FSProcessor* from);
     void CheckCopiedCount() const;
@@ -97,8 +97,8 @@ public:
     std::uint32_t directoryCount = 1;
     std::uint64_t dataBytes = 0;
     std::uint64_t bootRecords[4] = {};
-    const CancelFlag* cancelFlagGiven = nullptr;
-    const CancelFlag* cancelFlag = &NeverCancelled;
+    CancelFlag cancelFlagGiven = nullptr;
+    CancelFlag cancelFlag = NeverCancelled;  // never null
     ProgressFn progress;
 };
 
