@@ -173,7 +173,8 @@ i_dir::iterator* zip_file::find(const char16_t* name)
 si_file* zip_file::open_file(i_dir::iterator* entry, std::uint8_t)
 {
     auto* it = dynamic_cast<zip_iterator*>(entry);
-    if (!it || it->failed() || !has_directory_) {
+    // Only this archive's own iterators point into this directory block.
+    if (!it || it->failed() || it->archive() != this || !has_directory_) {
         set_error(fe_invalid);
         return nullptr;
     }

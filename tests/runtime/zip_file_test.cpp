@@ -148,6 +148,9 @@ TEST_F(ZipFile, ListsMembersAndMatchesNamesWithoutCase)
     EXPECT_EQ(archive->find(u"caf\u00E9.txt"), nullptr);
     EXPECT_EQ(archive->error(), fe_end);
     EXPECT_EQ(archive->open_file(u"missing"), nullptr);
+    zip_file other(container_.get());
+    EXPECT_EQ(other.open_file(found.get()), nullptr) << "another archive's iterator";
+    EXPECT_EQ(other.error(), fe_invalid);
     EXPECT_EQ(archive->open_dir(u"docs"), nullptr);
     EXPECT_EQ(archive->error(), fe_not_supported);
 }

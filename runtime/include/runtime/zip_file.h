@@ -66,6 +66,7 @@ public:
 
     // Offset of the current central header within the directory block.
     std::size_t header_offset() const { return at_; }
+    const zip_file* archive() const { return archive_; }
 
 private:
     bool load();
