@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unicode/messagepattern.h>
 #include <unicode/numfmt.h>
+#include <unicode/ures.h>
 
 #include <unistd.h>
 
@@ -367,6 +368,35 @@ TEST_F(Opener, IcuKeepsItsBuiltInDataWhenThePackageIsBad)
         if (f)
             f->format(1234.5, text);
         return !taken && U_SUCCESS(status) && text == icu::UnicodeString(u"1.234,5");
+    }()));
+}
+
+TEST_F(Opener, IcuTakesAPackageFoundInTheArchive)
+{
+    if (!wipertest::have_program("genrb") || !wipertest::have_program("icupkg"))
+        GTEST_SKIP() << "genrb or icupkg is missing (icu-devtools)";
+    // A package with one resource bundle of our own, which ICU's built-in
+    // data does not have: finding it shows that ICU took the package.
+    ziptest::write_bytes(tmp_.file("rtbasetest.txt"), "rtbasetest:table(nofallback) { greeting { \"from the package\" } }\n");
+    ziptest::write_bytes(tmp_.file("items.txt"), "rtbasetest.res\n");
+    ASSERT_EQ(wipertest::run_command("cd '" + tmp_.path() + "' && genrb -q -d . rtbasetest.txt && " +
+                                     "icupkg -tl -a items.txt -s . new " + icu_data_package + " >/dev/null"),
+              0);
+    ASSERT_TRUE(ziptest::make_zip(tmp_, tmp_.file("prog.dat"),
+                                  {{icu_data_package, ziptest::read_bytes(tmp_.file(icu_data_package)), "deflated"}}));
+    std::filesystem::remove(tmp_.file(icu_data_package));
+    std::string prog = tmp_.file("prog");
+    EXPECT_IN_DIRECTORY(tmp_.path(), ([&] {
+        reset_resource_archive(prog.c_str());
+        if (!init_icu_data())
+            return false;
+        UErrorCode status = U_ZERO_ERROR;
+        UResourceBundle* bundle = ures_open(nullptr, "rtbasetest", &status);
+        int32_t length = 0;
+        const UChar* text = ures_getStringByKey(bundle, "greeting", &length, &status);
+        bool found = U_SUCCESS(status) && icu::UnicodeString(text, length) == icu::UnicodeString(u"from the package");
+        ures_close(bundle);
+        return found;
     }()));
 }
 
