@@ -86,10 +86,10 @@ public:
 
     // FAT-type specifics.
     virtual bool PrefersLargerClusters(std::uint32_t clusterSize, std::uint64_t clusters) const = 0;
-    virtual void SetRootDirectorySize(const PartitionOptions& opts) {}
+    virtual void SetRootDirectorySize(const PartitionOptions&) {}
     virtual std::uint64_t GetNeededClusters() const;
     virtual std::uint64_t GetFirstDataSector() const;
-    virtual void WriteBackupBootSector(const std::uint8_t* sector0) {}
+    virtual void WriteBackupBootSector(const std::uint8_t*) {}
     virtual void PrepareSystemArea();
     // Cluster count for a layout (0 = does not fit); capped tells whether the
     // type's maximum cut it.
