@@ -4,6 +4,8 @@
 //   rsz check TARGET           strict check; print the parameter record
 //   rsz copy SOURCE TARGET     copy raw sectors through the raw processor
 //   rsz format TARGET          erase the signatures at start and end
+//   rsz format --fs fat12|fat16|fat32 [--label TEXT] [--cluster BYTES] TARGET
+//                              write a new FAT file system
 //
 // A TARGET is PATH or PATH@FIRST:COUNT (a range in sectors). Every command
 // prints the message record when there is one (on standard error, as
@@ -21,6 +23,7 @@
 #include "diskaccess/disk_u.h"
 #include "resizer/entry_points.h"
 #include "resizer/factory.h"
+#include "resizer/fat/fs_fat.h"
 #include "resizer/fs_none.h"
 
 namespace {
@@ -34,6 +37,9 @@ const char kUsage[] =
     "  rsz check TARGET         check TARGET strictly and print its parameter record\n"
     "  rsz copy SOURCE TARGET   copy the raw sectors of SOURCE to TARGET\n"
     "  rsz format TARGET        erase the signatures at the start and end of TARGET\n"
+    "  rsz format --fs fat12|fat16|fat32 [--label TEXT] [--cluster BYTES] TARGET\n"
+    "                           write a new FAT file system (label: up to 11\n"
+    "                           printable characters; cluster: 512 to 65536 bytes)\n"
     "  rsz --help               print this text\n"
     "A TARGET is PATH or PATH@FIRST:COUNT, FIRST and COUNT in sectors; PATH is an\n"
     "image file (512-byte sectors) or a block device.\n"
@@ -157,6 +163,14 @@ void PrintRecord(const resizer::PartitionParameters& p) {
     std::printf("fileCount: %" PRIu32 "\n", p.fileCount);
     std::printf("directoryCount: %" PRIu32 "\n", p.directoryCount);
     std::printf("fsWordsC: %s\n", Words(p.fsWordsC).c_str());
+    if (p.lastError == nullptr && (p.fsIndex == resizer::kFsFat16 || p.fsIndex == resizer::kFsFat32)) {
+        const char* type = p.fsIndex == resizer::kFsFat32 ? "FAT32" : (p.fsWordsA[1] & 1) ? "FAT12" : "FAT16";
+        std::printf("fatType: %s\n", type);
+        std::printf("clusterBytes: %" PRIu64 "\n", std::uint64_t{p.blockSize} * p.sectorSize);
+        std::printf("clusters: %" PRIu64 "\n", p.blockCount);
+        std::printf("freeClusters: %" PRIu64 "\n", p.freeBlocks);
+        std::printf("badClusters: %" PRIu64 "\n", p.badBlocks);
+    }
 }
 
 int Report(const resizer::MessageRecord* record) {
@@ -201,14 +215,88 @@ int Copy(Disks& disks, const std::string& sourceText, const std::string& targetT
     return Report(result);
 }
 
-int Format(Disks& disks, const std::string& text) {
+struct FormatRequest {
+    std::string fs;  // empty: raw
+    std::string label;
+    bool setLabel = false;
+    std::uint64_t clusterBytes = 0;
+    std::string target;
+};
+
+bool ParseFormat(int argc, char** argv, FormatRequest* request) {
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if ((arg == "--fs" || arg == "--label" || arg == "--cluster") && i + 1 < argc) {
+            const std::string value = argv[++i];
+            if (arg == "--fs") {
+                if (value != "fat12" && value != "fat16" && value != "fat32") return false;
+                request->fs = value;
+            } else if (arg == "--label") {
+                if (value.size() > 11) return false;
+                for (unsigned char c : value)
+                    if (c < 0x20 || c > 0x7E) return false;
+                request->label = value;
+                request->setLabel = true;
+            } else if (!ParseNumber(value, &request->clusterBytes) || request->clusterBytes < 512 ||
+                       request->clusterBytes > 65536 || (request->clusterBytes & (request->clusterBytes - 1)) != 0) {
+                return false;
+            }
+        } else if (request->target.empty() && !arg.empty() && arg[0] != '-') {
+            request->target = arg;
+        } else {
+            return false;
+        }
+    }
+    // FAT options need a FAT file system.
+    if (request->fs.empty() && (request->setLabel || request->clusterBytes != 0)) return false;
+    return !request->target.empty();
+}
+
+// The FAT processor for FAT12/16 picks FAT12 by the cluster count: find the
+// cluster size that gives the requested type.
+const resizer::MessageRecord* ChooseFatLayout(const FormatRequest& request, resizer::PartitionParameters out,
+                                              resizer::PartitionOptions* opts) {
+    if (request.fs == "fat32") return nullptr;
+    const bool wantFat12 = request.fs == "fat12";
+    const auto fits = [&](std::uint8_t clusterSectors) {
+        resizer::PartitionOptions trial = *opts;
+        trial.blockSize = clusterSectors;
+        resizer::PartitionParameters result = out;
+        if (resizer::CalculateNewParameters(&result, &trial) != nullptr) return false;
+        return ((result.fsWordsA[1] & 1) != 0) == wantFat12;
+    };
+    if (opts->blockSize != 0) return fits(opts->blockSize) ? nullptr : resizer::msg::FormatImpossible;
+    if (fits(0)) return nullptr;
+    for (unsigned sectors = 1; sectors <= 64; sectors *= 2) {
+        if (fits(static_cast<std::uint8_t>(sectors))) {
+            opts->blockSize = static_cast<std::uint8_t>(sectors);
+            return nullptr;
+        }
+    }
+    return resizer::msg::FormatImpossible;
+}
+
+int Format(Disks& disks, const FormatRequest& request) {
     Target target;
-    if (!ParseTarget(text, &target)) return std::fputs(kUsage, stderr), kExitUsage;
+    if (!ParseTarget(request.target, &target)) return std::fputs(kUsage, stderr), kExitUsage;
     disk_u* disk = disks.Open(target.path);
     if (disk == nullptr) return kExitNoDisk;
     resizer::PartitionParameters out = Placement(disk, target);
     out.detect = 0;
     resizer::PartitionOptions opts;
+    if (!request.fs.empty()) {
+        opts.fsIndex = request.fs == "fat32" ? resizer::kFsFat32 : resizer::kFsFat16;
+        if (request.clusterBytes != 0) {
+            opts.blockSize = static_cast<std::uint8_t>(request.clusterBytes / 512);
+            opts.allowLargeClusters = opts.blockSize == 128;
+        }
+        if (request.setLabel) {
+            opts.setLabel = 1;
+            std::memset(opts.label, ' ', 11);
+            std::memcpy(opts.label, request.label.data(), request.label.size());
+        }
+        if (const resizer::MessageRecord* failed = ChooseFatLayout(request, out, &opts)) return Report(failed);
+    }
     const resizer::MessageRecord* result = resizer::FormatPartition(&out, &opts);
     if (result == nullptr) PrintRecord(out);
     if (!disk->flush() && result == nullptr) return Report(resizer::msg::WriteError);
@@ -219,6 +307,7 @@ int Format(Disks& disks, const std::string& text) {
 
 int main(int argc, char** argv) {
     resizer::RegisterNoFSProcessor();
+    resizer::RegisterFATProcessors();
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "--help" || command == "-h") {
         std::fputs(kUsage, stdout);
@@ -228,7 +317,10 @@ int main(int argc, char** argv) {
     if (command == "info" && argc == 3) return Analyse(disks, argv[2], false);
     if (command == "check" && argc == 3) return Analyse(disks, argv[2], true);
     if (command == "copy" && argc == 4) return Copy(disks, argv[2], argv[3]);
-    if (command == "format" && argc == 3) return Format(disks, argv[2]);
+    if (command == "format") {
+        FormatRequest request;
+        if (ParseFormat(argc, argv, &request)) return Format(disks, request);
+    }
     std::fputs(kUsage, stderr);
     return kExitUsage;
 }
