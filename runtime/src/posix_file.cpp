@@ -4,7 +4,6 @@
 #include <sys/statfs.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "runtime/file_name_codec.h"
+#include "runtime/hooks.h"
 #include "runtime/windows_dir.h"
 
 // ---- errno
@@ -743,37 +743,14 @@ std::string exe_path()
 
 namespace {
 
-struct PasswordHookCell {
-    PasswordHookCell() { pthread_key_create(&key, nullptr); }
-    ~PasswordHookCell() { pthread_key_delete(key); }
-    std::atomic<password_hook> global{nullptr};
-    pthread_key_t key;
-};
-
-PasswordHookCell& password_cell()
+Processor::HookCell<password_hook>& password_cell()
 {
-    static PasswordHookCell cell;
+    static Processor::HookCell<password_hook> cell;
     return cell;
 }
 
 }  // namespace
 
-password_hook set_password_hook(password_hook hook, bool global)
-{
-    PasswordHookCell& cell = password_cell();
-    if (global)
-        return cell.global.exchange(hook);
-    // Stored complemented: 0 means no override, so an empty hook can be one.
-    auto before = reinterpret_cast<std::uintptr_t>(pthread_getspecific(cell.key));
-    pthread_setspecific(cell.key, reinterpret_cast<void*>(~reinterpret_cast<std::uintptr_t>(hook)));
-    return reinterpret_cast<password_hook>(~before);
-}
+password_hook set_password_hook(password_hook hook, bool global) { return password_cell().Set(hook, global); }
 
-password_hook get_password_hook()
-{
-    PasswordHookCell& cell = password_cell();
-    auto stored = reinterpret_cast<std::uintptr_t>(pthread_getspecific(cell.key));
-    if (stored != 0)
-        return reinterpret_cast<password_hook>(~stored);
-    return cell.global.load();
-}
+password_hook get_password_hook() { return password_cell().Get(); }
