@@ -36,6 +36,12 @@ TEST(MessageRecords, TextsAsUsersSeeThem) {
         {msg::DiskFull, 39, "Disk is full"},
         {&msg::UncheckedBackup, 1, "Internal error: unable to backup unchecked filesystem"},
         {&msg::NoFreezeApi, 1, "Internal error: FreezeAPI is not supported for this filesystem"},
+        {&msg::ReadOutside, 1, "Internal error: attempt to read outside partition"},
+        {&msg::WriteOutside, 1, "Internal error: attempt to write outside partition"},
+        {&msg::UnalignedRead, 1, "Internal error: unaligned read"},
+        {&msg::UnalignedWrite, 1, "Internal error: unaligned write"},
+        {msg::ReadError, 3, "Read error"},
+        {msg::WriteError, 4, "Write error"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.record->code, c.code) << c.text;

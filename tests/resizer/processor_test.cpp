@@ -224,6 +224,20 @@ TEST(ParameterRecord, RoundTripAndItsChecks) {
     EXPECT_EQ(ErrorOf([&] { placed.SetParameters(&tooBig); }), &msg::InvalidGenericInfo);
 }
 
+TEST(ParameterRecord, FirstDataSectorOfFatRecords) {
+    PartitionParameters p;
+    p.fsWordsA[0] = 32;     // reserved sectors
+    p.fsWordsA[2] = 1000;   // sectors per FAT
+    p.fsWordsA[3] = 0x102;  // two FATs in the low byte
+    p.fsWordsA[4] = 32;     // root directory sectors
+    p.fsIndex = kFsFat16;
+    EXPECT_EQ(FirstDataSector(p), 32u + 2000u + 32u);
+    p.fsIndex = kFsFat32;
+    EXPECT_EQ(FirstDataSector(p), 32u + 2000u);
+    p.fsIndex = kFsNtfs;
+    EXPECT_EQ(FirstDataSector(p), 0u);
+}
+
 TEST(ParameterRecord, BaseStubsAndRawOnlyOperations) {
     PlainProcessor p;
     EXPECT_EQ(ErrorOf([&] { p.SetVolumeLabel(nullptr); }), msg::CannotSetLabel);
