@@ -174,7 +174,7 @@ void NoFSProcessor::Resize(FSProcessor* source) {
                     SectorWriter::Slot& slot = writer.Current();
                     const std::uint64_t count = std::min(slot.capacity, size - pos);
                     if (s.size / r < pos + count) {
-                        // The source ends inside this piece: the rest is zeros.
+                        // The source ends inside this chunk: the rest is zeros.
                         const std::uint64_t remaining = s.size - r * pos;
                         s.ReadSectors(r * pos, remaining, slot.buffer);
                         std::memset(slot.buffer + remaining * s.sectorSize, 0,
