@@ -199,7 +199,23 @@ bool GrPlatformFromSpec(const char* spec, std::unique_ptr<GrFramebufferDevice>* 
 // ---- memory framebuffer
 
 GrMemoryFramebuffer::GrMemoryFramebuffer(const fb_fix_screeninfo& fix, const fb_var_screeninfo& var)
-    : fix_(fix), var_(var), memory_(fix.smem_len) {}
+    : fix_(fix), var_(var), size_(fix.smem_len) {
+    size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    size_t data_pages = (size_ + page - 1) / page;
+    pages_length_ = (data_pages + 1) * page;
+    void* p = ::mmap(nullptr, pages_length_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) {
+        pages_length_ = size_ = 0;
+        return;
+    }
+    pages_ = static_cast<uint8_t*>(p);
+    ::mprotect(pages_ + data_pages * page, page, PROT_NONE);
+    memory_ = pages_ + data_pages * page - size_;
+}
+
+GrMemoryFramebuffer::~GrMemoryFramebuffer() {
+    if (pages_) ::munmap(pages_, pages_length_);
+}
 
 std::unique_ptr<GrMemoryFramebuffer> GrMemoryFramebuffer::Preset(int width, int height, int bpp) {
     if (width < 1 || height < 1 || width > 16384 || height > 16384) return nullptr;
@@ -285,9 +301,9 @@ bool GrMemoryFramebuffer::PutColormap(const fb_cmap& map) {
 }
 
 void* GrMemoryFramebuffer::Map(size_t length) {
-    if (!open_ || length > memory_.size()) return errno = EINVAL, nullptr;
+    if (!open_ || !memory_ || length > size_) return errno = EINVAL, nullptr;
     ++maps;
-    return memory_.data();
+    return memory_;
 }
 
 void GrMemoryFramebuffer::Unmap(void*, size_t) { ++unmaps; }

@@ -71,6 +71,7 @@ protected:
         hooks.keyboard_read = FakeInput::Read;
         hooks.keyboard_state = FakeInput::State;
         hooks.root_window = FakeInput::Root;
+        hooks.window_at = nullptr;  // no window tree: the root hook answers
         hooks.next_expose = FakeInput::NextExpose;
         GrSetLayerHooks(hooks);
         FakeInput::mouse.clear();

@@ -4,7 +4,7 @@
 // takes when the screen opens and keeps except while it waits for events.
 #include <cstdint>
 
-class GrWindow;
+#include "graphics/window.h"
 
 enum : int32_t {
     kGrMotion = 1,
@@ -66,14 +66,17 @@ void GrInterruptEventWait();
 
 // Seams filled by the parts of the layer that sit around the event wait
 // (window tree, fonts, mouse, keyboard). A hook left empty means "none".
+// The window tree's are filled from the start.
 struct GrLayerHooks {
     // Window tree.
-    void (*root_window_init)() = nullptr;
-    void (*root_window_done)() = nullptr;
-    bool (*next_expose)(GrEvent* event) = nullptr;  // no record: only test
-    GrWindow* (*window_at)(int32_t x, int32_t y) = nullptr;  // without shadows; none outside
-    GrWindow* (*root_window)() = nullptr;
-    void (*invalidate_screen)() = nullptr;  // the console came back: repaint everything
+    void (*root_window_init)() = GrRootWindowInit;
+    void (*root_window_done)() = GrRootWindowDone;
+    bool (*next_expose)(GrEvent* event) = GrNextExpose;  // no record: only test
+    // Without shadows; none outside.
+    GrWindow* (*window_at)(int32_t x, int32_t y) = [](int32_t x, int32_t y) { return GrWindowAt(x, y, false); };
+    GrWindow* (*root_window)() = GrRootWindow;
+    // The console came back: repaint everything.
+    void (*invalidate_screen)() = [] { GrInvalidateSubtree(GrRootWindow(), true); };
     // Font container.
     bool (*fonts_open)() = nullptr;
     void (*fonts_close)() = nullptr;

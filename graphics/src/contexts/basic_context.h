@@ -1,8 +1,7 @@
 #pragma once
-// The drawing-context family, first cut: clip, origin, stipple, colours,
-// points, region fills, bitmaps and image copies for every pixel format, on
-// the screen and on images. Lines, arcs, polygons, text and alpha blending
-// draw nothing yet.
+// Image drawing contexts, first cut: clip, origin, stipple, colours, points,
+// region fills, bitmaps, image copies and undithered blending for every
+// pixel format. Lines, arcs, polygons and text draw nothing yet.
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -11,134 +10,9 @@
 #include "graphics/context.h"
 #include "graphics/image.h"
 #include "graphics/screen.h"
-
-// Pixel storage of one format (little-endian values).
-struct GrSurface8 {
-    static constexpr int kBytes = 1;
-    static constexpr uint32_t kMask = 0xFF;
-    static uint32_t Read(const uint8_t* p) { return *p; }
-    static void Write(uint8_t* p, uint32_t v) { *p = static_cast<uint8_t>(v); }
-};
-
-struct GrSurface16 {
-    static constexpr int kBytes = 2;
-    static constexpr uint32_t kMask = 0xFFFF;
-    static uint32_t Read(const uint8_t* p) {
-        uint16_t v;
-        std::memcpy(&v, p, 2);
-        return v;
-    }
-    static void Write(uint8_t* p, uint32_t v) {
-        uint16_t w = static_cast<uint16_t>(v);
-        std::memcpy(p, &w, 2);
-    }
-};
-
-// Three bytes, never touched through a wider access.
-struct GrSurface24 {
-    static constexpr int kBytes = 3;
-    static constexpr uint32_t kMask = 0xFFFFFF;
-    static uint32_t Read(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16; }
-    static void Write(uint8_t* p, uint32_t v) {
-        p[0] = static_cast<uint8_t>(v);
-        p[1] = static_cast<uint8_t>(v >> 8);
-        p[2] = static_cast<uint8_t>(v >> 16);
-    }
-};
-
-struct GrSurface32 {
-    static constexpr int kBytes = 4;
-    static constexpr uint32_t kMask = 0xFFFFFFFF;
-    static uint32_t Read(const uint8_t* p) {
-        uint32_t v;
-        std::memcpy(&v, p, 4);
-        return v;
-    }
-    static void Write(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
-};
-
-inline uint8_t GrRotateLeft8(uint8_t b, int n) {
-    n &= 7;
-    return static_cast<uint8_t>((b << n) | (b >> ((8 - n) & 7)));
-}
-
-// Clip, base region, origins and stipple, shared by screen and image contexts.
-template <class Interface>
-class GrContextCommon : public Interface {
-public:
-    void SetClipRegion(const GrRegion& region) override {
-        GrRegionAssign(&clip_, &region);
-        GrRegionOffset(&clip_, origin_x_, origin_y_);
-        GrRegionIntersect(&clip_, &base_);
-    }
-    void GetClipRegion(GrRegion* region) override {
-        GrRegionAssign(region, &clip_);
-        GrRegionOffset(region, -origin_x_, -origin_y_);
-    }
-    void ExcludeClipRect(const GrRect& rect) override {
-        GrRegion r(rect);
-        GrRegionOffset(&r, origin_x_, origin_y_);
-        GrRegionSubtract(&clip_, &r);
-    }
-    void ExcludeClipRegion(const GrRegion& region) override {
-        GrRegion r = region;
-        GrRegionOffset(&r, origin_x_, origin_y_);
-        GrRegionSubtract(&clip_, &r);
-    }
-    void ResetClip() override { GrRegionAssign(&clip_, &base_); }
-    void GetClipBounds(GrRect* rect) override {
-        GrRegionBounds(&clip_, rect);
-        rect->x1 -= origin_x_;
-        rect->x2 -= origin_x_;
-        rect->y1 -= origin_y_;
-        rect->y2 -= origin_y_;
-    }
-    void SetOrigin(int32_t x, int32_t y) override {
-        origin_x_ = base_x_ + x;
-        origin_y_ = base_y_ + y;
-    }
-    void GetOrigin(int32_t* x, int32_t* y) override {
-        *x = origin_x_ - base_x_;
-        *y = origin_y_ - base_y_;
-    }
-
-protected:
-    GrContextCommon(const GrRegion& base, int32_t x, int32_t y)
-        : clip_(base), base_(base), base_x_(x), base_y_(y), origin_x_(x), origin_y_(y) {
-        std::memset(stipple_, 0xFF, sizeof stipple_);
-    }
-    void StoreStipple(const uint8_t* pattern, int32_t x, int32_t y, bool transparent) {
-        for (int i = 0; i < 8; ++i)
-            stipple_[i] = GrRotateLeft8(pattern[(i - y) & 7], x & 7);
-        transparent_ = transparent;
-    }
-
-    GrRegion clip_;
-    GrRegion base_;
-    int32_t base_x_, base_y_;
-    int32_t origin_x_, origin_y_;
-    uint8_t stipple_[8];  // indexed by absolute row modulo 8
-    bool transparent_ = false;
-};
-
-// Screen contexts address the framebuffer through the screen state at every
-// operation, since the console switch may move drawing to memory not shown.
-class GrScreenContextBase : public GrContextCommon<GrContext> {
-public:
-    GrScreenContextBase(const GrRegion& region, int32_t x, int32_t y)
-        : GrContextCommon<GrContext>(region, x, y) {}
-    // The pattern follows the origin in force at this call.
-    void SetStipple(const uint8_t* pattern, int32_t x, int32_t y, bool transparent) override {
-        StoreStipple(pattern, x + origin_x_, y + origin_y_, transparent);
-    }
-
-protected:
-    uint8_t* Row(int32_t y) const { return GrScreen.framebuffer + static_cast<ptrdiff_t>(y) * GrScreen.line_length; }
-    int32_t SurfaceWidth() const { return GrScreen.width; }
-    int32_t SurfaceHeight() const { return GrScreen.height; }
-    void BeginDraw(const GrRegion& region) { GrBeginScreenDraw(this, region); }
-    void EndDraw() { GrEndScreenDraw(this); }
-};
+#include "contexts/blend.h"
+#include "contexts/context_common.h"
+#include "contexts/surfaces.h"
 
 template <int N>
 class GrImageContextBase : public GrContextCommon<GrContextI> {
@@ -180,8 +54,14 @@ template <class Base, class Surface, class Colors>
 class GrBasicContext : public Base, protected Colors {
 public:
 
-    void SetBackground(uint32_t colour) override { background_ = Colors::ColorToPixel(colour) & Surface::kMask; }
-    void SetForeground(uint32_t colour) override { foreground_ = Colors::ColorToPixel(colour) & Surface::kMask; }
+    void SetBackground(uint32_t colour) override {
+        background_colour_ = colour & 0xFFFFFF;
+        background_ = Colors::ColorToPixel(colour) & Surface::kMask;
+    }
+    void SetForeground(uint32_t colour) override {
+        foreground_colour_ = colour & 0xFFFFFF;
+        foreground_ = Colors::ColorToPixel(colour) & Surface::kMask;
+    }
     void SetFunction(int code) override { function_ = code; }
     int GetFunction() override { return function_; }
 
@@ -229,15 +109,52 @@ public:
         this->EndDraw();
     }
 
-    // Drawn by the rasterisers and blenders still to come.
-    void BlendRegion(const GrRegion&, int) override {}
+    void BlendRegion(const GrRegion& region, int alpha) override {
+        GrRect bounds;
+        GrRegionBounds(&region, &bounds);
+        GrAlphaOptions options{1, 1, 1, static_cast<uint8_t>(std::clamp(alpha, 0, 255))};
+        this->DrawImageAlpha(bounds, nullptr, 0, 0, options);
+    }
+    void DrawImageAlpha(const GrRect& rect, const GrImage* image, int32_t sx, int32_t sy,
+                        const GrAlphaOptions& options) override {
+        GrBlendSource source{image, options, foreground_colour_};
+        if (!source.Usable()) return;
+        GrRegion area;
+        if (image) {
+            area = SourceArea(rect, *image, sx, sy);
+        } else {
+            area = GrRegion(GrRect{rect.x1 + this->origin_x_, rect.y1 + this->origin_y_,
+                                   rect.x2 + this->origin_x_, rect.y2 + this->origin_y_});
+            Clip(&area);
+        }
+        if (!GrRegionNotEmpty(&area)) return;
+        int32_t dx = sx - rect.x1 - this->origin_x_, dy = sy - rect.y1 - this->origin_y_;
+        ForSpans(area, [&](int32_t y, int32_t x1, int32_t x2) {
+            for (int32_t x = x1; x < x2; ++x) {
+                uint8_t* p = At(x, y);
+                uint32_t colour, scaled;
+                uint32_t a = source.At(x + dx, y + dy, &colour, &scaled);
+                if (a == 0) {
+                    if (!options.over_destination) Surface::Write(p, background_);
+                    continue;
+                }
+                if (a < 255) {
+                    uint32_t base = options.over_destination ? Colors::PixelToColor(Surface::Read(p))
+                                                             : background_colour_;
+                    colour = GrBlendOver(scaled, base, a);
+                }
+                Surface::Write(p, Colors::ColorToPixel(colour) & Surface::kMask);
+            }
+        });
+    }
+
+    // Drawn by the rasterisers still to come.
     void DrawLine(int32_t, int32_t, int32_t, int32_t) override {}
     void DrawArc(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override {}
     void FillArc(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override {}
     void FillPolygon(const GrPoint16*, unsigned) override {}
     void DrawText8(int32_t, int32_t, const uint8_t*, int, GrFont*, bool) override {}
     void DrawText16(int32_t, int32_t, const uint16_t*, int, GrFont*, bool) override {}
-    void DrawImageAlpha(const GrRect&, const GrImage*, int32_t, int32_t, const GrAlphaOptions&) override {}
     void PutImageAlpha(const GrRect&, const GrImage&, int32_t, int32_t, const GrAlphaOptions&) override {}
 
     void DrawBitmap(int32_t x, int32_t y, const GrBitmap& bitmap) override {
@@ -262,6 +179,7 @@ public:
         CopyIn(rect, image, sx, sy, nullptr);
     }
     void ReadImage(const GrRect& rect, GrImage& image, int32_t sx, int32_t sy) override {
+        if (!image.pixels) return;
         GrRegion area = SourceArea(rect, image, sx, sy);
         if (!GrRegionNotEmpty(&area)) return;
         int32_t dx = sx - rect.x1 - this->origin_x_, dy = sy - rect.y1 - this->origin_y_;
@@ -350,7 +268,7 @@ protected:
     GrRegion SourceArea(const GrRect& rect, const GrImage& image, int32_t sx, int32_t sy) const {
         GrRect r{rect.x1 + this->origin_x_, rect.y1 + this->origin_y_, rect.x2 + this->origin_x_,
                  rect.y2 + this->origin_y_};
-        if (!image.pixels) return GrRegion();
+        if (!image.pixels && !image.alpha) return GrRegion();
         int32_t ox = r.x1 - sx, oy = r.y1 - sy;  // destination of image pixel (0, 0)
         r.x1 = std::max(r.x1, ox);
         r.y1 = std::max(r.y1, oy);
@@ -362,6 +280,7 @@ protected:
     }
 
     void CopyIn(const GrRect& rect, const GrImage& image, int32_t sx, int32_t sy, const GrBitmap* mask) {
+        if (!image.pixels) return;
         GrRegion area = SourceArea(rect, image, sx, sy);
         if (!GrRegionNotEmpty(&area)) return;
         int32_t dx = sx - rect.x1 - this->origin_x_, dy = sy - rect.y1 - this->origin_y_;
@@ -413,14 +332,9 @@ protected:
 
     uint32_t foreground_ = 0;
     uint32_t background_;
+    uint32_t foreground_colour_ = 0;
+    uint32_t background_colour_ = 0xFFFFFF;
     int function_ = kGrFunctionCopy;
-};
-
-template <class Surface, class Colors>
-class GrBasicScreenContext : public GrBasicContext<GrScreenContextBase, Surface, Colors> {
-public:
-    GrBasicScreenContext(const GrRegion& region, int32_t x, int32_t y)
-        : GrBasicContext<GrScreenContextBase, Surface, Colors>(Surface::kMask, region, x, y) {}
 };
 
 template <class Surface, class Colors>

@@ -1,6 +1,7 @@
 #include "contexts/factories.h"
 
 #include "contexts/basic_context.h"
+#include "contexts/screen_context.h"
 #include "graphics/platform.h"
 
 namespace {
@@ -9,42 +10,41 @@ constexpr unsigned kGraphicsController = 0x3CE;
 
 // The 4-bpp planar screen through the VGA graphics controller: points and
 // fills only, pixel by pixel; reading answers black.
-class GrBasicPlanarContext : public GrBasicScreenContext<GrSurface8, GrColors4> {
+class GrBasicPlanarContext : public GrScreenContext<GrSurface8, GrColors4> {
 public:
-    using GrBasicScreenContext<GrSurface8, GrColors4>::GrBasicScreenContext;
+    GrBasicPlanarContext(const GrRegion& region, int32_t x, int32_t y)
+        : GrScreenContext<GrSurface8, GrColors4>(region, x, y) {}
 
     uint32_t ReadPixel(int32_t, int32_t) override { return 0; }
     void DrawPoint(int32_t x, int32_t y) override {
         x += origin_x_;
         y += origin_y_;
-        if (!GrRegionContainsPoint(&clip_, x, y) || x < 0 || y < 0 || x >= GrScreen.width ||
-            y >= GrScreen.height)
-            return;
-        GrRegion one(GrRect{x, y, x + 1, y + 1});
-        BeginDraw(one);
+        if (!InClip(x, y)) return;
+        GrDrawSection section(this, GrRegion(GrRect{x, y, x + 1, y + 1}));
         PlanarPaint(x, y);
         Done();
-        EndDraw();
     }
     void FillRegion(const GrRegion& region) override {
         GrRegion area = region;
         GrRegionOffset(&area, origin_x_, origin_y_);
-        Clip(&area);
+        ClipArea(&area);
         if (!GrRegionNotEmpty(&area)) return;
-        BeginDraw(area);
+        GrDrawSection section(this, area);
         ForSpans(area, [&](int32_t y, int32_t x1, int32_t x2) {
             for (int32_t x = x1; x < x2; ++x) PlanarPaint(x, y);
         });
         Done();
-        EndDraw();
     }
+    void BlendRegion(const GrRegion&, int) override {}
     void DrawBitmap(int32_t, int32_t, const GrBitmap&) override {}
     void FillBitmap(int32_t, int32_t, const GrBitmap&) override {}
     void DrawImageMasked(const GrRect&, const GrImage&, const GrBitmap&, int32_t, int32_t) override {}
     void DrawImage(const GrRect&, const GrImage&, int32_t, int32_t) override {}
+    void DrawImageAlpha(const GrRect&, const GrImage*, int32_t, int32_t, const GrAlphaOptions&) override {}
     void ReadImage(const GrRect&, GrImage&, int32_t, int32_t) override {}
     void DrawImageBitmapMask(const GrRect&, const GrImage&, const GrBitmap&, int32_t, int32_t) override {}
     void PutImage(const GrRect&, const GrImage&, int32_t, int32_t) override {}
+    void PutImageAlpha(const GrRect&, const GrImage&, int32_t, int32_t, const GrAlphaOptions&) override {}
     void GetImage(const GrRect&, GrImage&, int32_t, int32_t) override {}
 
 private:
@@ -52,7 +52,7 @@ private:
         GrPlatformConsole().WritePort16(static_cast<uint16_t>(value << 8 | index), kGraphicsController);
     }
     void PlanarPaint(int32_t x, int32_t y) {
-        bool bit = (stipple_[y & 7] >> (x & 7)) & 1;
+        bool bit = StippleBit(x, y);
         if (!bit && transparent_) return;
         bool invert = function_ != kGrFunctionCopy;
         Register(3, invert ? 0x18 : 0);  // function select: exclusive-or or replace
@@ -93,29 +93,29 @@ bool GrFactoriesFor(int32_t bits_per_pixel, int32_t depth, GrFormatFactories* ou
             *out = {NewScreen<GrBasicPlanarContext>, NewImage<GrSurface8, GrColors4, 15>, 4, 1};
             return true;
         case 8:
-            *out = {NewScreen<GrBasicScreenContext<GrSurface8, GrColors8>>,
+            *out = {NewScreen<GrScreenContext<GrSurface8, GrColors8>>,
                     NewImage<GrSurface8, GrColors8, 255>, 8, 1};
             return true;
         case 16:
             if (depth == 15) {
-                *out = {NewScreen<GrBasicScreenContext<GrSurface16, GrColors15>>,
+                *out = {NewScreen<GrScreenContext<GrSurface16, GrColors15>>,
                         NewImage<GrSurface16, GrColors15, 0xFFFF>, 15, 2};
                 return true;
             }
             if (depth == 16) {
-                *out = {NewScreen<GrBasicScreenContext<GrSurface16, GrColors16>>,
+                *out = {NewScreen<GrScreenContext<GrSurface16, GrColors16>>,
                         NewImage<GrSurface16, GrColors16, 0xFFFF>, 16, 2};
                 return true;
             }
             return false;
         case 24:
             if (depth != 24) return false;
-            *out = {NewScreen<GrBasicScreenContext<GrSurface24, GrColors24>>,
+            *out = {NewScreen<GrScreenContext<GrSurface24, GrColors24>>,
                     NewImage<GrSurface24, GrColors24, 0xFFFFFF>, 24, 3};
             return true;
         case 32:
             if (depth != 24) return false;
-            *out = {NewScreen<GrBasicScreenContext<GrSurface32, GrColors24>>,
+            *out = {NewScreen<GrScreenContext<GrSurface32, GrColors24>>,
                     NewImage<GrSurface32, GrColors24, 0xFFFFFFFF>, 24, 4};
             return true;
         default:

@@ -1,0 +1,72 @@
+#pragma once
+// Clip, base region, origins and stipple: the state every drawing context
+// keeps, on the screen and in images.
+#include <cstdint>
+#include <cstring>
+
+#include "graphics/context.h"
+#include "graphics/region.h"
+
+inline uint8_t GrRotateLeft8(uint8_t b, int n) {
+    n &= 7;
+    return static_cast<uint8_t>((b << n) | (b >> ((8 - n) & 7)));
+}
+
+// Clip, base region, origins and stipple, shared by screen and image contexts.
+template <class Interface>
+class GrContextCommon : public Interface {
+public:
+    void SetClipRegion(const GrRegion& region) override {
+        GrRegionAssign(&clip_, &region);
+        GrRegionOffset(&clip_, origin_x_, origin_y_);
+        GrRegionIntersect(&clip_, &base_);
+    }
+    void GetClipRegion(GrRegion* region) override {
+        GrRegionAssign(region, &clip_);
+        GrRegionOffset(region, -origin_x_, -origin_y_);
+    }
+    void ExcludeClipRect(const GrRect& rect) override {
+        GrRegion r(rect);
+        GrRegionOffset(&r, origin_x_, origin_y_);
+        GrRegionSubtract(&clip_, &r);
+    }
+    void ExcludeClipRegion(const GrRegion& region) override {
+        GrRegion r = region;
+        GrRegionOffset(&r, origin_x_, origin_y_);
+        GrRegionSubtract(&clip_, &r);
+    }
+    void ResetClip() override { GrRegionAssign(&clip_, &base_); }
+    void GetClipBounds(GrRect* rect) override {
+        GrRegionBounds(&clip_, rect);
+        rect->x1 -= origin_x_;
+        rect->x2 -= origin_x_;
+        rect->y1 -= origin_y_;
+        rect->y2 -= origin_y_;
+    }
+    void SetOrigin(int32_t x, int32_t y) override {
+        origin_x_ = base_x_ + x;
+        origin_y_ = base_y_ + y;
+    }
+    void GetOrigin(int32_t* x, int32_t* y) override {
+        *x = origin_x_ - base_x_;
+        *y = origin_y_ - base_y_;
+    }
+
+protected:
+    GrContextCommon(const GrRegion& base, int32_t x, int32_t y)
+        : clip_(base), base_(base), base_x_(x), base_y_(y), origin_x_(x), origin_y_(y) {
+        std::memset(stipple_, 0xFF, sizeof stipple_);
+    }
+    void StoreStipple(const uint8_t* pattern, int32_t x, int32_t y, bool transparent) {
+        for (int i = 0; i < 8; ++i)
+            stipple_[i] = GrRotateLeft8(pattern[(i - y) & 7], x & 7);
+        transparent_ = transparent;
+    }
+
+    GrRegion clip_;
+    GrRegion base_;
+    int32_t base_x_, base_y_;
+    int32_t origin_x_, origin_y_;
+    uint8_t stipple_[8];  // indexed by absolute row modulo 8
+    bool transparent_ = false;
+};
