@@ -1,0 +1,352 @@
+#pragma once
+// Holders: everything a disk holds. A partition-table sector is a
+// `table_holder`, a partition a `partition_holder`, a region of free space a
+// plain `holder`. Tables and partitions belong to their disk's table chain
+// (each table owns the holders its entries describe); free space belongs to
+// the disk's holder list, which links every holder in order of first sector.
+#include "diskaccess/da_types.h"
+#include "diskaccess/disk.h"
+#include "diskaccess/holder_chain.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class da_computer;
+class holder;
+class table_holder;
+class partition_holder;
+class vol_handler;
+
+// Bits of a holder's flags word.
+enum : std::uint32_t {
+    HOLDER_OVERLAPS = 1,        // overlaps another holder of the disk
+    HOLDER_READ_FAILED = 2,     // reading the table sector failed
+    HOLDER_NO_SIGNATURE = 4,    // the sector lacks 0xAA55
+    HOLDER_WRITE_FAILED = 8,    // writing the table failed
+    HOLDER_CHAIN_BROKEN = 0x10, // an extended entry points back, off the disk or into a
+                                // region already met: the chain is not followed
+};
+
+// Hidden states of a table entry.
+enum : std::uint32_t {
+    HIDDEN_NONE = 0,
+    HIDDEN_TYPE_BIT = 1,  // the type's 0x10 bit (or 0xBB with a type map)
+    HIDDEN_TYPE_MAP = 2,  // type 0 on disk, the real type in the boot-area record
+};
+
+constexpr std::uint8_t NO_LETTER = 0x7F;
+constexpr std::uint32_t NO_NUMBER = 0xFFFF;
+
+// One partition-table entry held decoded: the 16 on-disk bytes, the hidden
+// state and the holder that the entry describes.
+struct decoded_entry {
+    std::array<std::uint8_t, 16> raw{};
+    std::uint32_t hidden = HIDDEN_NONE;
+    holder* target = nullptr;
+
+    std::uint8_t boot() const { return raw[0]; }
+    std::uint8_t type() const { return raw[4]; }
+    void set_type(std::uint8_t t) { raw[4] = t; }
+    std::uint8_t* chs_first() { return raw.data() + 1; }
+    std::uint8_t* chs_last() { return raw.data() + 5; }
+    const std::uint8_t* chs_first() const { return raw.data() + 1; }
+    const std::uint8_t* chs_last() const { return raw.data() + 5; }
+    std::uint32_t start() const;
+    std::uint32_t count() const;
+    void set_start(std::uint32_t value);
+    void set_count(std::uint32_t value);
+    bool empty() const { return type() == 0; }
+    // Clears the bytes, the hidden state and the holder.
+    void clear() { *this = decoded_entry{}; }
+};
+
+// What a partition of the model carries for the file-system layer; owned by
+// the partition and deleted with it.
+class holder_user_data {
+public:
+    virtual ~holder_user_data() = default;
+    // A copy for a copied partition, or none.
+    virtual std::unique_ptr<holder_user_data> clone() const { return nullptr; }
+    // Whether the file system found on the partition is FAT12.
+    virtual bool marks_fat12() const { return false; }
+};
+
+// What `remove` hands back when the caller keeps the partition's volume.
+struct remove_options {
+    bool keep_volume = false;  // the volume stays as it is (not locked, not dropped)
+    std::uint32_t identity = 0;
+    std::shared_ptr<vol_handler> volume;
+    std::uint8_t letter = 0;
+};
+
+class holder {
+public:
+    holder(stddisk* disk, da_sector first, da_sector count, std::uint8_t entry_index,
+           table_holder* parent);
+    // A plain copy: first sector, count, entry index and disk; no parent.
+    static holder* plain_copy(const holder& source);
+    // A copy for `disk` under `parent`, with the source's flags.
+    holder(stddisk* disk, const holder& source, table_holder* parent);
+    holder(const holder&) = delete;
+    holder& operator=(const holder&) = delete;
+    virtual ~holder();
+
+    virtual void hint(int) {}
+    virtual void remove(bool mark, bool unlock, remove_options* options, bool keep_table);
+    virtual std::uint32_t client_word() const { return 0; }
+    virtual std::uint32_t identity() const { return 0; }
+    virtual stddisk* get_disk() const { return disk; }
+    virtual std::uint8_t letter_in_scheme(std::uint32_t) const { return ' '; }
+    virtual std::uint32_t letter_word(std::uint32_t) const { return 0; }
+    virtual std::uint8_t fixed_letter() const { return 0; }
+    virtual std::uint32_t number_in_scheme(std::uint32_t scheme) const;
+    virtual decoded_entry* entries() { return nullptr; }
+    // Type: 0 for free space, the disk's second state byte for the root
+    // table, otherwise the type of the parent's entry.
+    virtual std::uint8_t type() const;
+    virtual std::uint8_t client_byte() const { return 0; }
+    virtual holder_user_data* user_data() const { return nullptr; }
+    da_value* handle_ref();
+    virtual vol_handler* volume() const { return nullptr; }
+    virtual std::uint8_t letter() const { return 0; }
+    virtual bool is_changed() const { return false; }
+    bool is_active() const;
+    virtual bool is_free_space() const { return parent == nullptr && !is_table(); }
+    std::uint32_t hidden_state() const;
+    virtual bool is_partition() const { return false; }
+    bool is_primary() const { return parent && !parent_table_parent(); }
+    virtual bool is_table() const { return false; }
+    virtual bool is_read() const { return false; }
+    virtual bool has_entry() const { return false; }
+    virtual std::uint32_t lock_state() const { return 0; }
+    virtual void set_active(bool) {}
+    virtual void set_client_word(std::uint32_t) {}
+    virtual void set_identity(std::uint32_t) {}
+    virtual void take_next_letter(std::uint32_t, std::uint8_t*, std::uint32_t) {}
+    virtual void set_letter_in_scheme(std::uint32_t, std::uint8_t, std::uint32_t) {}
+    virtual void set_fixed_letter(std::uint8_t) {}
+    virtual void set_client_byte(std::uint8_t) {}
+    virtual void select(bool) {}
+    virtual void set_user_data(std::unique_ptr<holder_user_data>) {}
+    virtual void set_volume(std::shared_ptr<vol_handler>) {}
+    virtual void set_letter_byte(std::uint8_t) {}
+    void set_letter_byte_low(std::uint32_t value) { set_letter_byte(static_cast<std::uint8_t>(value)); }
+    virtual void set_changed(bool) {}
+    // Clears the missing-signature bit and counts the table as read.
+    void accept();
+    virtual void attach_volume(bool, std::shared_ptr<vol_handler>, std::uint8_t) {}
+    virtual bool lock_volume(std::uint32_t, bool) { return true; }
+    virtual void set_letter(std::uint8_t, bool) {}
+    virtual bool unlock_volume(std::uint32_t) { return false; }
+    virtual void clear_letters() {}
+    virtual void set_number(std::uint32_t, std::uint32_t) {}
+    virtual void take_next_number(std::uint32_t, std::uint32_t*) {}
+    virtual void mark_read() {}
+
+    // The entry of the parent table that describes this holder, or none.
+    decoded_entry* parent_entry() const;
+    da_sector last() const { return count ? first + count - 1 : first; }
+    da_computer* computer() const { return disk ? disk->computer : nullptr; }
+
+    holder* next = nullptr;      // holder list
+    holder* prev = nullptr;
+    da_sector first = 0;
+    da_sector count = 0;
+    std::uint8_t entry_index = 0;
+    table_holder* parent = nullptr;
+    stddisk* disk = nullptr;
+    da_value handle_copy = 0;
+    std::uint32_t cleared_word = 0;
+    std::uint32_t flags = 0;
+    holder* enum_next = nullptr;
+    std::uint32_t walk_index = 0;
+    std::uint32_t selection = 0;  // 0 no, 1 by implication, 2 by the user
+    std::uint8_t marked = 0;
+    bool in_list = false;         // linked into its disk's holder list
+    bool in_enumeration = false;  // part of the last enumeration result
+
+private:
+    table_holder* parent_table_parent() const;
+};
+
+class table_holder : public holder {
+public:
+    table_holder(stddisk* disk, da_sector sector, std::uint8_t entry_index, table_holder* parent);
+    // A copy of another table: read byte and the four entries, each entry's
+    // holder cleared; not changed.
+    table_holder(stddisk* disk, const table_holder& source, table_holder* parent);
+    ~table_holder() override;
+
+    std::uint32_t number_in_scheme(std::uint32_t scheme) const override;
+    decoded_entry* entries() override { return entry.data(); }
+    bool is_changed() const override { return changed; }
+    bool is_free_space() const override { return false; }
+    bool is_table() const override { return true; }
+    bool is_read() const override { return read; }
+    bool has_entry() const override { return true; }
+    void set_changed(bool flag) override { changed = flag; }
+    void mark_read() override { read = true; }
+    bool lock_volume(std::uint32_t, bool) override { return true; }
+
+    // Depth below the root table (0 = the MBR).
+    int level() const;
+
+    bool read = false;
+    bool changed = false;
+    std::array<decoded_entry, 4> entry{};
+};
+
+class partition_holder : public holder {
+public:
+    partition_holder(stddisk* disk, da_sector first, da_sector count, std::uint8_t entry_index,
+                     table_holder* parent, std::uint32_t identity);
+    // A copy for `disk`: the identity, volume and letter come along when the
+    // source lies on the same disk; otherwise a new even identity.
+    partition_holder(stddisk* disk, const partition_holder& source, table_holder* parent);
+    ~partition_holder() override;
+
+    void remove(bool mark, bool unlock, remove_options* options, bool keep_table) override;
+    std::uint32_t client_word() const override { return client_word_; }
+    std::uint32_t identity() const override { return identity_; }
+    std::uint8_t letter_in_scheme(std::uint32_t scheme) const override;
+    std::uint32_t letter_word(std::uint32_t scheme) const override;
+    std::uint8_t fixed_letter() const override { return fixed_letter_; }
+    std::uint32_t number_in_scheme(std::uint32_t scheme) const override;
+    std::uint8_t client_byte() const override { return client_byte_; }
+    holder_user_data* user_data() const override { return user_data_.get(); }
+    vol_handler* volume() const override { return volume_.get(); }
+    std::shared_ptr<vol_handler> shared_volume() const { return volume_; }
+    std::uint8_t letter() const override { return letter_; }
+    bool is_free_space() const override { return false; }
+    bool is_partition() const override { return true; }
+    bool has_entry() const override { return true; }
+    std::uint32_t lock_state() const override;
+    void set_active(bool mark) override;
+    void set_client_word(std::uint32_t value) override { client_word_ = value; }
+    void set_identity(std::uint32_t value) override { identity_ = value; }
+    void take_next_letter(std::uint32_t scheme, std::uint8_t* counter, std::uint32_t word) override;
+    void set_letter_in_scheme(std::uint32_t scheme, std::uint8_t letter, std::uint32_t word) override;
+    void set_fixed_letter(std::uint8_t value) override { fixed_letter_ = value; }
+    void set_client_byte(std::uint8_t value) override { client_byte_ = value; }
+    void select(bool flag) override;
+    void set_user_data(std::unique_ptr<holder_user_data> data) override { user_data_ = std::move(data); }
+    void set_volume(std::shared_ptr<vol_handler> volume) override { volume_ = std::move(volume); }
+    void set_letter_byte(std::uint8_t value) override { letter_ = value; }
+    void attach_volume(bool tell, std::shared_ptr<vol_handler> volume, std::uint8_t letter) override;
+    bool lock_volume(std::uint32_t flags, bool quiet) override;
+    void set_letter(std::uint8_t letter, bool apply) override;
+    bool unlock_volume(std::uint32_t flags) override;
+    void clear_letters() override;
+    void set_number(std::uint32_t scheme, std::uint32_t value) override;
+    void take_next_number(std::uint32_t scheme, std::uint32_t* counters) override;
+
+private:
+    std::array<std::uint8_t, 8> letters_{};
+    std::array<std::uint32_t, 8> letter_words_{};
+    std::array<std::uint32_t, 3> numbers_{};
+    std::uint32_t client_word_ = 0;
+    std::uint32_t identity_ = 0;
+    std::uint8_t fixed_letter_ = 0;
+    std::uint8_t client_byte_ = 0;
+    std::unique_ptr<holder_user_data> user_data_;
+    std::shared_ptr<vol_handler> volume_;
+    std::uint8_t letter_ = 0;
+};
+
+// --- identities --------------------------------------------------------------
+
+std::uint32_t next_odd_identity();
+std::uint32_t next_even_identity();
+std::uint32_t saved_even_identity();
+void restore_even_identity(std::uint32_t value);
+
+// --- the holder list ----------------------------------------------------------
+
+// Inserts at its place by first sector (after holders with the same start).
+void holder_list_insert(stddisk* disk, holder* h);
+void holder_list_unlink(stddisk* disk, holder* h);
+// Deletes the free space the list owns and unlinks the rest.
+void holder_list_clear(holder_list& list);
+// Deletes a table chain with every holder its entries describe.
+void release_table_chain(holder* root);
+// Makes sure disks know how to release holders.
+void install_holder_release();
+// A copy of a whole chain for `disk` (partitions on the same disk keep their
+// identities and volumes).
+table_holder* copy_table_chain(stddisk* disk, const table_holder* root);
+
+// --- lookups -------------------------------------------------------------------
+
+bool overlaps(da_sector a_first, da_sector a_count, da_sector b_first, da_sector b_count);
+holder* da_next_partition(holder* h, da_computer* computer);
+holder* da_find_partition(da_value handle);
+holder* da_find_holder_identity(std::uint32_t identity);
+holder* da_find_holder_by_letter(da_computer* computer, std::uint8_t letter, std::uint32_t scheme);
+holder* da_find_partition_number(stddisk* disk, std::uint32_t number, std::uint32_t scheme);
+holder* da_computer_holder_by_id(da_computer* computer, const char16_t* text);
+holder* da_find_holder_at(stddisk* disk, da_sector first, da_sector count);
+holder* da_find_holder_at(da_value disk_handle, da_sector first, da_sector count);
+holder* da_find_holder_at(const holder* other);
+holder* da_find_real_holder_identity(std::uint32_t identity);
+// The label text of the partition's volume, or empty.
+std::string holder_label_text(const holder* h);
+
+// --- extents --------------------------------------------------------------------
+
+struct sector_extent {
+    da_sector first = 0;
+    da_sector count = 0;
+    bool operator==(const sector_extent&) const = default;
+};
+std::vector<sector_extent> free_extents(stddisk* disk);
+std::vector<sector_extent> table_extents(stddisk* disk);
+da_sector extent_total(const std::vector<sector_extent>& extents);
+
+// --- marks, selection, enumeration --------------------------------------------------
+
+void clear_marks();
+void clear_selection(da_computer* computer);
+
+struct holder_filter {
+    bool include_logical_tables = false;
+    bool exclude_free_space = false;
+    bool descending = false;
+    bool by_number = false;
+    std::uint32_t computer_id = 0;
+    da_value disk_handle = 0;
+    std::uint32_t letter_scheme = 7;
+    std::uint32_t number_scheme = 0;
+    std::uint32_t order = 3;
+};
+
+struct holder_enumeration {
+    holder* first = nullptr;
+    std::uint32_t count = 0;
+};
+
+// Sets (or with none removes) the filter and enumerates.
+void da_set_holder_filter(const holder_filter* filter);
+const holder_filter* da_holder_filter();
+// Rebuilds the process-wide result when a filter is set.
+const holder_enumeration& enumerate_holders();
+const holder_enumeration& holder_enumeration_result();
+void free_holder_enumeration();
+
+// --- creating and moving entries --------------------------------------------------
+
+// A new partition in the model table of `disk`. `relative_start` is the gap
+// between a new logical table and its partition; `slot` 0 to 3 asks for a
+// place among the entries (else any). None when no entry can take it.
+partition_holder* create_partition(stddisk* disk, da_sector first, da_sector relative_start,
+                                   da_sector count, bool primary, std::uint8_t type,
+                                   remove_options* options, bool mark, int slot = -1);
+// Moves entries so that `slot` is free for a new one.
+void make_room(table_holder* table, int slot);
+
+void set_hidden_states(da_computer* computer, stddisk* disk, std::uint32_t state, bool mark);
+void set_hidden_state(holder* h, std::uint32_t state, bool mark);
+bool set_partition_type(holder* h, std::uint8_t type, bool mark);
+bool move_entry_slot(holder* h, int slot, bool mark);
