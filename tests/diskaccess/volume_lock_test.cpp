@@ -1,0 +1,313 @@
+// Volume locking against scripted volumes: every answer of the lock
+// question, the ignored-lock counter, dismount marks, whole disks that
+// unlock again on failure, and the disk's own exclusive open standing in
+// where no mount manager is installed.
+#include "diskaccess/hooks.h"
+#include "diskaccess/volume_lock.h"
+
+#include "table_fixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace tabletest;
+
+class scripted_volume : public vol_handler {
+public:
+    bool raw_op(int, da_sector, void*, da_sector, da_sector*) override { return false; }
+    bool is_real_volume() const override { return real; }
+    std::uint32_t volume_flags() const override { return 0x20; }
+    void bind_partition(holder*) override {}
+    void drop_state() override { ++drops; }
+    std::string volume_name() const override { return name; }
+    std::string label_text() const override { return {}; }
+    bool try_lock() override {
+        ++tries;
+        if (free_after > 0 && tries > free_after)
+            return true;
+        return lockable;
+    }
+    bool try_check_lock() override { return lockable; }
+    bool apply_letter(char, bool*) override { return false; }
+    bool force_dismount() override {
+        ++dismounts;
+        lockable = true;
+        return true;
+    }
+    bool release_lock() override {
+        ++releases;
+        return true;
+    }
+
+    bool real = true;
+    bool lockable = true;
+    int free_after = 0;  // succeeds from this try on (0 = never changes)
+    int tries = 0;
+    int dismounts = 0;
+    int releases = 0;
+    int drops = 0;
+    std::string name = "volume";
+};
+
+struct lock_script {
+    std::vector<int> answers;  // the last one repeats
+    std::vector<std::uint32_t> flags;
+    std::vector<std::string> names;
+    std::vector<da_value> contexts;
+    std::vector<std::array<std::uint64_t, 3>> progress;
+};
+lock_script* script = nullptr;
+
+lock_script with_answers(std::vector<int> answers) {
+    lock_script s;
+    s.answers = std::move(answers);
+    return s;
+}
+
+int answer(da_value context, std::uint32_t flags, const char* name) {
+    const std::size_t i = script->flags.size();
+    script->flags.push_back(flags);
+    script->names.push_back(name ? name : "");
+    script->contexts.push_back(context);
+    return script->answers.empty() ? 1 : script->answers[std::min(i, script->answers.size() - 1)];
+}
+
+void progress(da_value context, std::uint64_t done, std::uint64_t total) {
+    script->progress.push_back({context, done, total});
+}
+
+class VolumeLock : public ::testing::Test {
+protected:
+    void SetUp() override {
+        script = &log;
+        da_set_lock_hook(answer);
+        da_set_lock_progress_hook(progress);
+        da_reset_ignored_locks();
+        *da_lock_progress_totals() = da_progress{};
+    }
+    void TearDown() override {
+        da_set_lock_hook(nullptr);
+        da_set_lock_progress_hook(nullptr);
+        da_reset_ignored_locks();
+        script = nullptr;
+    }
+    lock_script log;
+};
+
+TEST_F(VolumeLock, EachAnswerOfTheQuestion) {
+    struct answer_case {
+        const char* what;
+        int answer;
+        bool result;
+        std::uint32_t state;
+        bool continue_unlocked;
+        std::uint32_t ignored;
+    };
+    const answer_case cases[] = {
+        {"fail", LOCK_ANSWER_FAIL, false, 0, false, 0},
+        {"continue unlocked", LOCK_ANSWER_CONTINUE, true, 0, true, 0},
+        {"ignore", LOCK_ANSWER_IGNORE, true, VOL_LOCK_IGNORED | VOL_LOCKED, false, 1},
+        {"any other answer", 2, true, 0, false, 0},
+    };
+    for (const answer_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        da_reset_ignored_locks();
+        log = with_answers({c.answer});
+        scripted_volume v;
+        v.lockable = false;
+        EXPECT_EQ(da_lock_volume(&v, LOCK_WRITE, 301, false), c.result);
+        EXPECT_EQ(v.lock_state, c.state);
+        EXPECT_EQ(v.continue_unlocked, c.continue_unlocked);
+        EXPECT_EQ(da_ignored_locks(), c.ignored);
+        ASSERT_EQ(log.flags.size(), 1u);
+        EXPECT_EQ(log.flags[0], 0x20u);
+        EXPECT_EQ(log.names[0], "volume");
+        EXPECT_EQ(log.contexts[0], 301u);
+    }
+}
+
+TEST_F(VolumeLock, RetryAndForcedDismount) {
+    log.answers = {LOCK_ANSWER_RETRY};
+    scripted_volume retried;
+    retried.lockable = false;
+    retried.free_after = 2;
+    EXPECT_TRUE(da_lock_volume(&retried, LOCK_WRITE, 7, false));
+    EXPECT_EQ(retried.tries, 3);
+    EXPECT_EQ(retried.lock_state, VOL_LOCKED);
+    EXPECT_EQ(log.flags.size(), 2u);
+
+    log = with_answers({LOCK_ANSWER_DISMOUNT, LOCK_ANSWER_FAIL});
+    scripted_volume stuck;
+    stuck.lockable = false;
+    stuck.free_after = 0;
+    // A dismount that does not free it: the next question says it was tried.
+    struct : scripted_volume {
+        bool force_dismount() override {
+            ++dismounts;
+            return true;
+        }
+    } busy;
+    busy.lockable = false;
+    EXPECT_FALSE(da_lock_volume(&busy, LOCK_WRITE, 7, false));
+    EXPECT_EQ(busy.dismounts, 1);
+    ASSERT_EQ(log.flags.size(), 2u);
+    EXPECT_EQ(log.flags[1], 0x4020u);
+    // One that frees it.
+    log = with_answers({LOCK_ANSWER_DISMOUNT});
+    EXPECT_TRUE(da_lock_volume(&stuck, LOCK_WRITE, 7, false));
+    EXPECT_EQ(stuck.dismounts, 1);
+    EXPECT_EQ(stuck.lock_state, VOL_LOCKED);
+}
+
+TEST_F(VolumeLock, IgnoredLocksPassSilentlyUntilReleased) {
+    scripted_volume a, b, c;
+    a.lockable = b.lockable = c.lockable = false;
+    log.answers = {LOCK_ANSWER_IGNORE};
+    EXPECT_TRUE(da_lock_volume(&a, LOCK_WRITE, 1, true));
+    EXPECT_EQ(log.flags.size(), 1u);
+    EXPECT_TRUE(da_lock_volume(&b, LOCK_WRITE, 2, true));
+    EXPECT_EQ(log.flags.size(), 1u);  // no question
+    EXPECT_EQ(b.lock_state, VOL_LOCK_IGNORED | VOL_LOCKED);
+    da_unlock_volume(&a, LOCK_WRITE);
+    EXPECT_EQ(da_ignored_locks(), 0u);
+    EXPECT_EQ(a.releases, 0);  // an ignored lock holds nothing to give back
+    log.answers = {LOCK_ANSWER_FAIL};
+    EXPECT_FALSE(da_lock_volume(&c, LOCK_WRITE, 3, true));
+    EXPECT_EQ(log.flags.size(), 2u);  // asked again
+}
+
+TEST_F(VolumeLock, DismountMarksAndCheckLocks) {
+    scripted_volume failing;
+    failing.lockable = false;
+    EXPECT_TRUE(da_lock_volume(&failing, LOCK_WRITE | LOCK_DISMOUNT, 1, true));
+    EXPECT_EQ(failing.lock_state, 0u);  // accepted without a state bit
+    EXPECT_TRUE(failing.dismount_requested);
+    EXPECT_TRUE(log.flags.empty());
+
+    scripted_volume locking;
+    EXPECT_TRUE(da_lock_volume(&locking, LOCK_WRITE | LOCK_DISMOUNT, 1, true));
+    EXPECT_EQ(locking.lock_state, VOL_LOCKED);  // bit 1 only
+    // A check lock on a volume locked for writing fails without asking.
+    EXPECT_FALSE(da_lock_volume(&locking, LOCK_CHECK, 1, true));
+    EXPECT_FALSE(da_lock_volume(&locking, LOCK_CHECK | LOCK_WRITE, 1, true));
+    EXPECT_TRUE(log.flags.empty());
+    da_unlock_volume(&locking, LOCK_WRITE);
+    EXPECT_EQ(locking.lock_state, 0u);
+    EXPECT_EQ(locking.releases, 1);
+    EXPECT_TRUE(da_lock_volume(&locking, LOCK_CHECK, 1, true));
+    EXPECT_EQ(locking.lock_state, VOL_CHECKED);
+    // A volume that is not the system's is done at once.
+    scripted_volume mine;
+    mine.real = false;
+    mine.lockable = false;
+    EXPECT_TRUE(da_lock_volume(&mine, LOCK_WRITE, 1, false));
+    EXPECT_EQ(mine.tries, 0);
+}
+
+// A disk of four primaries whose real table carries scripted volumes.
+struct locked_disk {
+    test_computer computer;
+    ram_disk* disk = computer.add_disk(100 * 1008);
+    std::vector<std::shared_ptr<scripted_volume>> volumes;
+    std::vector<holder*> partitions;
+    locked_disk() {
+        for (int i = 0; i < 4; ++i)
+            put_entry(disk->sector(0), i, 0x06, (1 + 10 * i) * 1008, 1008);
+        check_partition_tables(computer.get(), 0, nullptr);
+        refresh_disk_model(disk);
+        auto* real = static_cast<table_holder*>(*disk->real_table_ref());
+        for (int i = 0; i < 4; ++i) {
+            auto v = std::make_shared<scripted_volume>();
+            real->entry[i].target->set_volume(v);
+            volumes.push_back(v);
+            partitions.push_back(real->entry[i].target);
+        }
+    }
+};
+
+TEST_F(VolumeLock, WholeDiskUnlocksWhatItLockedOnFailure) {
+    locked_disk d;
+    d.volumes[2]->lockable = false;
+    log.answers = {LOCK_ANSWER_FAIL};
+    EXPECT_FALSE(da_lock_disk_volumes(d.disk, LOCK_WRITE, nullptr, false));
+    EXPECT_EQ(d.volumes[0]->lock_state, 0u);
+    EXPECT_EQ(d.volumes[1]->lock_state, 0u);
+    EXPECT_EQ(d.volumes[0]->releases, 1);
+    EXPECT_EQ(d.volumes[3]->tries, 0);  // never reached
+    ASSERT_EQ(log.contexts.size(), 1u);
+    EXPECT_EQ(log.contexts[0], d.partitions[2]->identity());
+    // Progress: per volume, then completion, and the totals are reset.
+    ASSERT_FALSE(log.progress.empty());
+    EXPECT_EQ(log.progress.front(), (std::array<std::uint64_t, 3>{d.partitions[0]->identity(), 0, 4}));
+    EXPECT_EQ(log.progress.back(), (std::array<std::uint64_t, 3>{0, 4, 4}));
+    EXPECT_EQ(da_lock_progress_totals()->total, 0u);
+
+    log = with_answers({});
+    d.volumes[2]->lockable = true;
+    EXPECT_TRUE(da_lock_disk_volumes(d.disk, LOCK_WRITE, nullptr, true));
+    for (auto& v : d.volumes)
+        EXPECT_EQ(v->lock_state, VOL_LOCKED);
+    da_unlock_all_volumes(LOCK_WRITE, nullptr);
+    for (auto& v : d.volumes)
+        EXPECT_EQ(v->lock_state, 0u);
+
+    std::atomic<bool> cancel{true};
+    EXPECT_FALSE(da_lock_disk_volumes(d.disk, LOCK_WRITE, &cancel, true));
+    EXPECT_EQ(d.volumes[0]->lock_state, 0u);
+}
+
+TEST_F(VolumeLock, RemovedPartitionMarksItsVolumeForDismount) {
+    locked_disk d;
+    // The model partition shares the real one's volume on the same disk.
+    holder* model = partition_number(d.disk, 2);
+    auto volume = std::make_shared<scripted_volume>();
+    model->set_volume(volume);
+    model->remove(true, false, nullptr, false);
+    EXPECT_TRUE(volume->dismount_requested);
+    EXPECT_EQ(volume->drops, 1);
+    // With an options record that keeps the volume, nothing is touched.
+    holder* other = partition_number(d.disk, 3);
+    auto kept = std::make_shared<scripted_volume>();
+    other->set_volume(kept);
+    const std::uint32_t identity = other->identity();
+    remove_options options;
+    options.keep_volume = true;
+    other->remove(true, false, &options, false);
+    EXPECT_EQ(kept->drops, 0);
+    EXPECT_EQ(options.identity, identity);
+    EXPECT_EQ(options.volume.get(), kept.get());
+}
+
+TEST_F(VolumeLock, WithoutMountManagerTheExclusiveOpenIsTheLock) {
+    ASSERT_EQ(da_get_volume_mounter(), nullptr);
+    locked_disk d;
+    for (holder* p : d.partitions)
+        p->set_volume(nullptr);
+    d.disk->device_path = "/test/disk";
+    EXPECT_TRUE(da_lock_disk_volumes(d.disk, LOCK_WRITE, nullptr, true));
+    EXPECT_TRUE(log.flags.empty());
+    da_unlock_disk_volumes(d.disk, LOCK_WRITE, nullptr);
+
+    // Opened read-only because someone holds the device: the question.
+    d.disk->writable = false;
+    log.answers = {LOCK_ANSWER_FAIL};
+    EXPECT_FALSE(da_lock_disk_volumes(d.disk, LOCK_WRITE, nullptr, true));
+    ASSERT_EQ(log.names.size(), 1u);
+    EXPECT_EQ(log.names[0], "/test/disk");
+    log = with_answers({LOCK_ANSWER_RETRY, LOCK_ANSWER_FAIL});
+    EXPECT_FALSE(da_lock_disk_volumes(d.disk, LOCK_WRITE, nullptr, true));
+    EXPECT_EQ(log.names.size(), 2u);
+    // The disk is held again after a retry when it can be reopened.
+    da_set_exclusive_reopen([](stddisk* disk) {
+        static_cast<ram_disk*>(disk)->writable = true;
+        return true;
+    });
+    log = with_answers({LOCK_ANSWER_RETRY});
+    EXPECT_TRUE(da_lock_disk_volumes(d.disk, LOCK_WRITE, nullptr, true));
+    EXPECT_TRUE(log.names.empty());
+    da_set_exclusive_reopen(nullptr);
+    da_unlock_disk_volumes(d.disk, LOCK_WRITE, nullptr);
+}
+
+}  // namespace
