@@ -805,6 +805,8 @@ bool same_partition(holder* a, holder* b) {
     return a->first == b->first && a->count == b->count && a->type() == b->type();
 }
 
+// Every partition of the real tables gets a volume from the mount manager;
+// the model's partition of the same identity shares it and gives the letter.
 void give_volumes(da_computer* computer) {
     if (!da_get_volume_mounter())
         return;
@@ -823,11 +825,22 @@ void give_volumes(da_computer* computer) {
             std::shared_ptr<vol_handler> volume(made);
             volume->attach_to_disk(d, h->first);
             volume->last_sector = h->count ? h->count - 1 : 0;
-            const std::uint8_t l = h->letter_in_scheme(7);
+            holder* model = nullptr;
+            for_each_in_chain(d->model_table(), [&](holder* m) {
+                if (!model && m->is_partition() && m->identity() == h->identity() && m->first == h->first)
+                    model = m;
+            });
+            std::uint8_t letter = h->letter_in_scheme(7);
+            if (model && (letter < 'C' || letter > 'Z'))
+                letter = model->letter_in_scheme(7);
             volume->bind_partition(h);
             h->set_volume(volume);
-            if (l >= 'C' && l <= 'Z')
-                h->set_letter_byte(l);
+            if (letter >= 'C' && letter <= 'Z')
+                h->set_letter_byte(letter);
+            if (model && !model->volume()) {
+                model->set_volume(volume);
+                model->set_letter_byte(h->letter());
+            }
         });
     }
 }
