@@ -188,6 +188,53 @@ TEST_F(FatFormatTest, LayoutChoices) {
     EXPECT_EQ(a.params.fsSize, resizer::FirstDataSector(a.params) + 65536u * a.params.blockSize);
 }
 
+TEST_F(FatFormatTest, LayoutFromAnAnalysedVolume) {
+    const std::string image = dir.file("src.img");
+    MakeFat(image, 16, "-F 16 -s 4 -n SOURCE");
+    PutFile(dir, image, "/A.BIN", 100000);
+    PutFile(dir, image, "/B.BIN", 3000);
+    const Analysis source = Analyse(image, Depth::Strict);
+    ASSERT_EQ(source.record, nullptr) << Text(source.record);
+
+    struct Case {
+        const char* what;
+        int index;
+        std::uint64_t sectors;
+        std::uint8_t minimal;
+        std::uint8_t clusterSectors;
+        std::uint64_t clusters;  // 0: not checked
+        const char* record;
+    };
+    // The files need 196 + 6 one-sector clusters, 98 + 3 at two sectors.
+    const Case cases[] = {
+        {"FAT16 at the smallest size", resizer::kFsFat16, 65536, 1, 1, 202, "none"},
+        {"FAT16 at two sectors", resizer::kFsFat16, 65536, 1, 2, 101, "none"},
+        {"FAT32 at the smallest size", resizer::kFsFat32, 300000, 1, 1, 65536, "none"},
+        {"too small for the files", resizer::kFsFat16, 150, 0, 1, 0, "Resize impossible"},
+        {"too small for any FAT", resizer::kFsFat16, 10, 0, 1, 0, "Format impossible"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        resizer::PartitionOptions opts;
+        opts.fsIndex = k.index;
+        opts.minimalSize = k.minimal;
+        opts.blockSize = k.clusterSectors;
+        resizer::PartitionParameters out;
+        out.sectorSize = 512;
+        out.partitionSize = k.sectors;
+        const resizer::MessageRecord* record = resizer::CalculateResizeParameters(&out, &source.params, &opts);
+        EXPECT_EQ(Text(record), k.record);
+        if (record != nullptr) continue;
+        EXPECT_EQ(out.blockCount, k.clusters);
+        // The source's counts, label and serial travel with it.
+        EXPECT_EQ(out.fileCount, 2u);
+        EXPECT_EQ(out.dataBytes, 103000u);
+        EXPECT_EQ(std::memcmp(out.label, "SOURCE     ", 11), 0);
+        EXPECT_EQ(std::memcmp(out.volumeId, source.params.volumeId, 4), 0);
+        EXPECT_EQ(out.fsWordsA[3], 2u);
+    }
+}
+
 TEST_F(FatFormatTest, ABlankLabelIsNoNameAndNoEntry) {
     for (const char* fs : {"fat16", "fat32"}) {
         SCOPED_TRACE(fs);

@@ -176,6 +176,13 @@ TEST_F(FatReadTest, VolumesOfOtherMakersAreReadWithTheirCounts) {
         EXPECT_EQ(superblock.params.blockCount, judged.clusters);
         EXPECT_EQ(superblock.params.fsSize,
                   resizer::FirstDataSector(superblock.params) + judged.clusters * judged.clusterSectors);
+
+        // The driver reports the same.
+        std::string out;
+        ASSERT_EQ(RunCaptured(std::string(RSZ_PATH) + " info " + Quote(image), &out), 0) << out;
+        EXPECT_NE(out.find("fatType: " + judged.type + "\n"), std::string::npos) << out;
+        EXPECT_NE(out.find("clusterBytes: " + std::to_string(judged.clusterSectors * 512) + "\n"), std::string::npos);
+        EXPECT_NE(out.find("clusters: " + std::to_string(judged.clusters) + "\n"), std::string::npos);
     }
 }
 
