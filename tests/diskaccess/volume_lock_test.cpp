@@ -5,7 +5,13 @@
 #include "diskaccess/hooks.h"
 #include "diskaccess/volume_lock.h"
 
+#include "diskaccess/disk_u.h"
+
+#include "loop_device.h"
 #include "table_fixtures.h"
+#include "temp_dir.h"
+
+#include <cerrno>
 
 #include <gtest/gtest.h>
 
@@ -308,6 +314,38 @@ TEST_F(VolumeLock, WithoutMountManagerTheExclusiveOpenIsTheLock) {
     EXPECT_TRUE(log.names.empty());
     da_set_exclusive_reopen(nullptr);
     da_unlock_disk_volumes(d.disk, LOCK_WRITE, nullptr);
+}
+
+TEST_F(VolumeLock, BusyBlockDeviceIsRefusedThroughTheLockQuestion) {
+    const std::string why = wipertest::LoopDevice::unavailable_reason();
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    ASSERT_EQ(da_get_volume_mounter(), nullptr);
+    wipertest::TempDir dir;
+    wipertest::LoopDevice loop(dir.file("held.img"), 4 << 20);
+    ASSERT_TRUE(loop.ok());
+    test_computer computer;
+    bool ok = false;
+    auto* holder_of_device = new disk_u(loop.device(), false, &ok);
+    ASSERT_TRUE(ok && holder_of_device->is_writable());
+    auto* refused = new disk_u(loop.device(), false, &ok);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(refused->write_refusal(), EBUSY);
+    for (disk_u* d : {holder_of_device, refused}) {
+        if (d->computer)
+            d->computer->disks.unlink(d);
+        d->computer = computer.get();
+        computer->disks.push_back(d);
+    }
+    EXPECT_TRUE(da_lock_disk_volumes(holder_of_device, LOCK_WRITE, nullptr, true));
+    EXPECT_TRUE(log.names.empty());
+    log = with_answers({LOCK_ANSWER_RETRY, LOCK_ANSWER_FAIL});
+    EXPECT_FALSE(da_lock_disk_volumes(refused, LOCK_WRITE, nullptr, true));
+    ASSERT_EQ(log.names.size(), 2u);
+    EXPECT_EQ(log.names[0], loop.device());
+    log = with_answers({LOCK_ANSWER_CONTINUE});
+    EXPECT_TRUE(da_lock_disk_volumes(refused, LOCK_WRITE, nullptr, true));
+    da_unlock_all_volumes(LOCK_WRITE | LOCK_DISMOUNT | VOL_LOCK_IGNORED, nullptr);
 }
 
 }  // namespace
