@@ -123,6 +123,10 @@ public:
         std::fputc(7, stdout);
         std::fflush(stdout);
     }
+    std::string GpmDirectory() const override {
+        const char* directory = std::getenv("WIPER_GPM_DIR");
+        return directory && *directory ? directory : "/dev";
+    }
 
 private:
     int fd_ = -1;
@@ -310,7 +314,30 @@ void GrMemoryFramebuffer::Unmap(void*, size_t) { ++unmaps; }
 
 // ---- test console
 
-GrTestConsole::GrTestConsole() : display_mode(KD_TEXT), keyboard_mode(K_XLATE), vt_mode_kind(VT_AUTO) {}
+GrTestConsole::GrTestConsole() : display_mode(KD_TEXT), keyboard_mode(K_XLATE), vt_mode_kind(VT_AUTO) {
+    if (::pipe2(input_, O_CLOEXEC) != 0) input_[0] = input_[1] = -1;
+}
+
+GrTestConsole::~GrTestConsole() {
+    for (int fd : input_)
+        if (fd >= 0) ::close(fd);
+}
+
+void GrTestConsole::SendKey(int keycode, bool pressed) {
+    uint8_t up = pressed ? 0 : 0x80;
+    if (keycode < 128) {
+        SendBytes({static_cast<uint8_t>(keycode | up)});
+    } else {
+        SendBytes({up, static_cast<uint8_t>(((keycode >> 7) & 0x7F) | 0x80),
+                   static_cast<uint8_t>((keycode & 0x7F) | 0x80)});
+    }
+}
+
+void GrTestConsole::SendBytes(const std::vector<uint8_t>& bytes) {
+    if (input_[1] < 0 || bytes.empty()) return;
+    ssize_t ignored = ::write(input_[1], bytes.data(), bytes.size());
+    (void)ignored;
+}
 
 void GrTestConsole::Add(int32_t op, int32_t value) {
     int i = count_.load();

@@ -64,9 +64,21 @@ void GrUnlock(bool interrupt);
 void GrWakeEventLoop();
 void GrInterruptEventWait();
 
+// The console keyboard and the gpm mouse (keyboard.h, mouse.h).
+bool GrMouseOpen();
+void GrMouseClose();
+bool GrMousePending();
+bool GrPopMouseEvent(int32_t* type, int32_t* x, int32_t* y, int32_t* word);
+bool GrKeyboardOpen();
+bool GrKeyboardClose();
+bool GrKeyboardHasInput();
+void GrKeyboardReadInput(GrEvent* event);
+int32_t GrKeyboardModifierState();
+void GrKeyboardReset();
+
 // Seams filled by the parts of the layer that sit around the event wait
 // (window tree, fonts, mouse, keyboard). A hook left empty means "none".
-// The window tree's are filled from the start.
+// The window tree's, the mouse's and the keyboard's are filled from the start.
 struct GrLayerHooks {
     // Window tree.
     void (*root_window_init)() = GrRootWindowInit;
@@ -80,18 +92,18 @@ struct GrLayerHooks {
     // Font container.
     bool (*fonts_open)() = nullptr;
     void (*fonts_close)() = nullptr;
-    // Mouse.
-    bool (*mouse_open)() = nullptr;
-    void (*mouse_close)() = nullptr;
-    bool (*mouse_pending)() = nullptr;
-    bool (*mouse_pop)(int32_t* type, int32_t* x, int32_t* y, int32_t* word) = nullptr;
-    // Keyboard; a keyboard exists when keyboard_has_input is set.
-    bool (*keyboard_open)() = nullptr;
-    bool (*keyboard_close)() = nullptr;
-    bool (*keyboard_has_input)() = nullptr;
-    void (*keyboard_read)(GrEvent* event) = nullptr;
-    int32_t (*keyboard_state)() = nullptr;
-    void (*keyboard_reset)() = nullptr;
+    // Mouse (mouse.h): gpm, when the platform names its folder.
+    bool (*mouse_open)() = GrMouseOpen;
+    void (*mouse_close)() = GrMouseClose;
+    bool (*mouse_pending)() = GrMousePending;
+    bool (*mouse_pop)(int32_t* type, int32_t* x, int32_t* y, int32_t* word) = GrPopMouseEvent;
+    // Keyboard (keyboard.h); a keyboard exists when keyboard_has_input is set.
+    bool (*keyboard_open)() = GrKeyboardOpen;
+    bool (*keyboard_close)() = GrKeyboardClose;
+    bool (*keyboard_has_input)() = GrKeyboardHasInput;
+    void (*keyboard_read)(GrEvent* event) = GrKeyboardReadInput;
+    int32_t (*keyboard_state)() = GrKeyboardModifierState;
+    void (*keyboard_reset)() = GrKeyboardReset;
 };
 
 void GrSetLayerHooks(const GrLayerHooks& hooks);

@@ -52,6 +52,10 @@ public:
     virtual bool RequestPorts(unsigned from, unsigned count) = 0;
     virtual void WritePort16(uint16_t value, unsigned port) = 0;
     virtual void Beep() = 0;
+    // Where the keyboard reads its medium-raw scancodes.
+    virtual int InputDescriptor() const { return Descriptor(); }
+    // The folder holding gpm's control socket and data pipe; empty: no gpm.
+    virtual std::string GpmDirectory() const { return {}; }
 };
 
 // Replaces the platform; refused (false) while the screen is open.
@@ -124,6 +128,9 @@ public:
     static constexpr int kCapacity = 4096;
 
     GrTestConsole();
+    ~GrTestConsole() override;
+    GrTestConsole(const GrTestConsole&) = delete;
+    GrTestConsole& operator=(const GrTestConsole&) = delete;
     bool Open() override;
     void Close() override;
     int Descriptor() const override { return open_ ? 1000 : -1; }
@@ -142,6 +149,15 @@ public:
     bool RequestPorts(unsigned from, unsigned count) override;
     void WritePort16(uint16_t value, unsigned port) override;
     void Beep() override;
+    int InputDescriptor() const override { return input_[0]; }
+    std::string GpmDirectory() const override { return gpm_directory; }
+
+    // Scripted keys: Linux keycodes sent the way the console sends them in
+    // medium-raw mode (codes of 128 and above in the three-byte form).
+    void PressKey(int keycode) { SendKey(keycode, true); }
+    void ReleaseKey(int keycode) { SendKey(keycode, false); }
+    void SendKey(int keycode, bool pressed);
+    void SendBytes(const std::vector<uint8_t>& bytes);
 
     std::vector<Record> Records() const;
     int Count(int32_t op) const;
@@ -155,8 +171,10 @@ public:
     bool allow_ports = true;
     bool allow_open = true;
     bool refuse_release = false;
+    std::string gpm_directory;  // none: no mouse
 
 private:
+    int input_[2] = {-1, -1};
     void Add(int32_t op, int32_t value);
     Record records_[kCapacity];
     std::atomic<int> count_{0};

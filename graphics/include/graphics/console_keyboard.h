@@ -1,0 +1,47 @@
+#pragma once
+// The keyboard of the Linux console: medium-raw scancodes read by a reader
+// thread into the scancode ring, lock lights that follow the lock keys, and
+// Ctrl+Alt+F1..F10 switching consoles.
+#include <termios.h>
+
+#include <memory>
+
+#include "graphics/keyboard.h"
+#include "runtime/thread.h"
+
+// Turns the console's medium-raw byte stream into the one-byte scancodes
+// the keyboard knows. Keys of 128 and above arrive as three bytes (0 or
+// 0x80, then two bytes with bit 7 set); they have no scancode here and are
+// dropped whole rather than read as three separate keys.
+class GrScancodeDecoder {
+public:
+    // True with a scancode to queue.
+    bool Feed(uint8_t byte, uint8_t* scancode);
+
+private:
+    int pending_ = 0;  // bytes of a long form still to skip
+};
+
+class GrLinuxKeyboard : public GrSmartKeyboard {
+public:
+    GrLinuxKeyboard() = default;
+    ~GrLinuxKeyboard() override;
+
+    uint8_t GetLeds() override;
+    void SetLeds(uint8_t flags) override;
+    bool HasInput() override;
+    void ReadInput(GrEvent* event) override;
+    bool Open() override;
+    bool Close() override;
+    void Reset() override;
+    void ModifierKey(int32_t keysym, bool pressed) override;
+
+private:
+    static int ReaderThread(void* self);
+    void StopReader();
+
+    int fd_ = -1;   // the console's input, owned by the console layer
+    int stop_[2] = {-1, -1};
+    std::unique_ptr<Processor::Thread> reader_;
+    bool opened_ = false;
+};

@@ -1,0 +1,221 @@
+#include "graphics/console_keyboard.h"
+
+#include <fcntl.h>
+#include <linux/kd.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <mutex>
+
+#include "graphics/console.h"
+#include "graphics/platform.h"
+#include "graphics/screen.h"
+
+namespace {
+
+// The scancode ring: empty when both positions are equal, full when the
+// write position is one behind the read position.
+constexpr int kRingSize = 128;
+std::mutex g_ring_mutex;
+uint8_t g_ring[kRingSize];
+int g_write = 0;
+int g_read = 0;
+
+constexpr int32_t kF1 = 0xFFBE, kF10 = 0xFFC7;
+
+}  // namespace
+
+bool GrPushScancode(uint8_t byte) {
+    {
+        std::lock_guard<std::mutex> lock(g_ring_mutex);
+        int next = (g_write + 1) % kRingSize;
+        if (next != g_read) {
+            g_ring[g_write] = byte;
+            g_write = next;
+            return true;
+        }
+    }
+    GrBeep();
+    return false;
+}
+
+bool GrPopScancode(uint8_t* byte) {
+    std::lock_guard<std::mutex> lock(g_ring_mutex);
+    if (g_read == g_write) return false;
+    *byte = g_ring[g_read];
+    g_read = (g_read + 1) % kRingSize;
+    return true;
+}
+
+void GrClearScancodes() {
+    std::lock_guard<std::mutex> lock(g_ring_mutex);
+    g_read = g_write = 0;
+}
+
+namespace {
+bool RingEmpty() {
+    std::lock_guard<std::mutex> lock(g_ring_mutex);
+    return g_read == g_write;
+}
+}  // namespace
+
+bool GrScancodeDecoder::Feed(uint8_t byte, uint8_t* scancode) {
+    if (pending_ > 0) {
+        // The two trailing bytes carry bit 7; anything else means the long
+        // form was cut short, and the byte stands for itself.
+        if (byte & 0x80) {
+            --pending_;
+            return false;
+        }
+        pending_ = 0;
+    }
+    if ((byte & 0x7F) == 0) {
+        pending_ = 2;
+        return false;
+    }
+    *scancode = byte;
+    return true;
+}
+
+GrLinuxKeyboard::~GrLinuxKeyboard() { StopReader(); }
+
+uint8_t GrLinuxKeyboard::GetLeds() {
+    uint8_t leds = 0;
+    if (opened_) GrPlatformConsole().GetLeds(&leds);
+    return leds;
+}
+
+void GrLinuxKeyboard::SetLeds(uint8_t flags) {
+    if (opened_) GrPlatformConsole().SetLeds(flags);
+}
+
+bool GrLinuxKeyboard::HasInput() { return reader_ && !RingEmpty(); }
+
+void GrLinuxKeyboard::ReadInput(GrEvent* event) {
+    uint8_t byte = 0;
+    if (GrPopScancode(&byte) && byte != 0) Translate(event, byte);
+}
+
+bool GrLinuxKeyboard::Open() {
+    // The console layer has opened the terminal ("/dev/tty0", else "/dev/tty")
+    // and put the display into graphics mode with process-controlled
+    // switching; its restore puts back what is changed here too.
+    GrConsoleDevice& console = GrPlatformConsole();
+    if (GrConsoleDescriptor() < 0 || console.InputDescriptor() < 0) {
+        std::fputs("VARODODE: Filed to open a tty\n", stderr);
+        return false;
+    }
+    opened_ = true;
+    if (!GrSmartKeyboard::Open()) return false;
+    fd_ = console.InputDescriptor();
+
+    GrConsoleSetKeyboardMode(K_MEDIUMRAW);
+    termios saved{};
+    if (console.GetAttributes(&saved)) {
+        termios raw = saved;
+        raw.c_iflag = IGNBRK | IGNPAR;
+        raw.c_oflag = 0;
+        raw.c_cflag = CS8 | CREAD;
+        raw.c_lflag = 0;
+        raw.c_cc[VTIME] = 0;
+        raw.c_cc[VMIN] = 1;
+        cfsetispeed(&raw, B9600);
+        cfsetospeed(&raw, B9600);
+        GrConsoleSetAttributes(raw);
+    }
+
+    GrClearScancodes();
+    if (::pipe2(stop_, O_CLOEXEC) != 0) {
+        stop_[0] = stop_[1] = -1;
+        return true;  // keys are lost, the screen still works
+    }
+    reader_ = Processor::Thread::Create();
+    if (reader_->Start(ReaderThread, this) != 0) {
+        reader_.reset();
+        ::close(stop_[0]);
+        ::close(stop_[1]);
+        stop_[0] = stop_[1] = -1;
+    }
+    return true;
+}
+
+int GrLinuxKeyboard::ReaderThread(void* self) {
+    auto* keyboard = static_cast<GrLinuxKeyboard*>(self);
+    GrScancodeDecoder decoder;
+    pollfd fds[2] = {{keyboard->fd_, POLLIN, 0}, {keyboard->stop_[0], POLLIN, 0}};
+    for (;;) {
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return 0;
+        }
+        if (fds[1].revents) return 0;
+        if (!(fds[0].revents & POLLIN)) {
+            if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) return 0;
+            continue;
+        }
+        uint8_t bytes[64];
+        ssize_t n = ::read(keyboard->fd_, bytes, sizeof bytes);
+        if (n <= 0) continue;
+        bool queued = false;
+        for (ssize_t i = 0; i < n; ++i) {
+            uint8_t scancode = 0;
+            if (decoder.Feed(bytes[i], &scancode) && GrPushScancode(scancode)) queued = true;
+        }
+        if (queued) GrWakeEventLoop();
+    }
+}
+
+void GrLinuxKeyboard::StopReader() {
+    if (reader_) {
+        char stop = 1;
+        ssize_t ignored = ::write(stop_[1], &stop, 1);
+        (void)ignored;
+        reader_->Join();
+        reader_.reset();
+    }
+    for (int& fd : stop_) {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+}
+
+bool GrLinuxKeyboard::Close() {
+    StopReader();
+    // Keyboard mode, display mode, switching mode and terminal attributes
+    // go back with the console layer's restore (also on exits and fatal
+    // signals); the terminal stays the console layer's to close.
+    fd_ = -1;
+    opened_ = false;
+    return GrSmartKeyboard::Close();
+}
+
+void GrLinuxKeyboard::Reset() { LoadLockState(); }
+
+void GrLinuxKeyboard::ModifierKey(int32_t keysym, bool pressed) {
+    GrSmartKeyboard::ModifierKey(keysym, pressed);
+    if ((state_ & kGrControlMask) && (state_ & kGrAltMask) && keysym >= kF1 && keysym <= kF10) {
+        GrBeep();
+        int console = keysym - kF1 + 1;
+        if (state_ & kGrShiftMask) console += 10;
+        GrConsoleActivate(console);
+    }
+}
+
+// ---- the keyboard in use
+
+bool GrKeyboardOpen() {
+    auto* keyboard = new GrLinuxKeyboard;
+    GrSetCurrentKeyboard(keyboard);
+    return keyboard->Open();
+}
+
+bool GrKeyboardClose() {
+    GrKeyboard* keyboard = GrCurrentKeyboard();
+    if (!keyboard) return false;
+    bool closed = keyboard->Close();
+    GrSetCurrentKeyboard(nullptr);
+    delete keyboard;
+    return closed;
+}
