@@ -180,17 +180,26 @@ TEST(Holders, IdentitiesOddWhenReadEvenWhenMade) {
 TEST(Holders, ReusedSlotStartsClearOfBootFlagAndHiddenState) {
     checked_disk c;
     std::uint8_t* mbr = c.disk->sector(0);
-    put_entry(mbr, 0, 0x16, 63, 1000, true);  // an active hidden FAT16
-    put_entry(mbr, 1, 0x83, 2 * cylinder, 1000);
+    put_entry(mbr, 1, 0x16, 63, 1000, true);  // an active hidden FAT16 in slot 1
+    put_entry(mbr, 2, 0x83, 2 * cylinder, 1000);
     c.check();
-    partition_number(c.disk, 1)->remove(true, false, nullptr, false);
-    // The new partition asks for slot 1: the entry there moves into slot 0.
+    holder* old = da_find_holder_at(c.disk, 63, 1);
+    ASSERT_TRUE(old->is_active());
+    // The new partition asks for slot 1: the entry there moves into slot 0
+    // and leaves a copy of itself behind, boot flag and hidden state included.
     partition_holder* p = create_partition(c.disk, 10 * cylinder, 0, cylinder, true, 0x0B, nullptr, true, 1);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->entry_index, 1);
     EXPECT_FALSE(p->is_active());
     EXPECT_EQ(p->hidden_state(), HIDDEN_NONE);
-    EXPECT_EQ(partition_number(c.disk, 1)->type(), 0x83);
+    EXPECT_EQ(old->entry_index, 0);
+    EXPECT_TRUE(old->is_active());
+    EXPECT_EQ(old->hidden_state(), HIDDEN_TYPE_BIT);
+    c.check(WALK_WRITE);
+    EXPECT_EQ(mbr[446 + 16], 0x00);
+    EXPECT_EQ(mbr[446 + 16 + 4], 0x0B);
+    EXPECT_EQ(mbr[446], 0x80);
+    EXPECT_EQ(mbr[446 + 4], 0x16);
 }
 
 TEST(Holders, MakeRoomShiftsTowardsTheEmptyEntry) {
