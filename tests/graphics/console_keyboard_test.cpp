@@ -1,0 +1,222 @@
+#include "graphics/console_keyboard.h"
+
+#include <gtest/gtest.h>
+#include <linux/kd.h>
+#include <linux/vt.h>
+
+#include <chrono>
+#include <thread>
+
+#include "graphics/event.h"
+#include "layout_file.h"
+#include "memory_screen.h"
+
+namespace {
+
+using Op = GrTestConsole::Op;
+
+// The screen in memory with its console keyboard, which reads the test
+// console's scripted keycodes and the layouts of the built keyboard.kbd
+// (the first one is "us").
+class ConsoleKeyboard : public testing::Test {
+protected:
+    void SetUp() override { GrSetLayerHooks(GrLayerHooks{}); }
+
+    // The next key event, or one with type 0 when none comes in time.
+    GrEvent NextKey(double seconds = 5) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        GrEvent event{};
+        while (std::chrono::steady_clock::now() < deadline) {
+            GrTimeout timeout{0, 100};
+            if (GrWaitEvent(&event, &timeout) && (event.type == kGrKeyPress || event.type == kGrKeyRelease))
+                return event;
+        }
+        return GrEvent{};
+    }
+    // Waits until the console has recorded `count` requests of that kind.
+    static bool WaitForCount(GrTestConsole* console, int32_t op, int count) {
+        for (int i = 0; i < 500 && console->Count(op) < count; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return console->Count(op) >= count;
+    }
+};
+
+TEST_F(ConsoleKeyboard, OpenTakesTheConsoleAndCloseGivesItBack) {
+    {
+        MemoryScreen screen(16, 16, 32);
+        ASSERT_TRUE(screen.Open());
+        ASSERT_NE(GrCurrentKeyboard(), nullptr);
+        EXPECT_EQ(GrKeyboardLayoutCount(GrCurrentKeyboard()), 8);
+        EXPECT_EQ(screen.console->keyboard_mode, K_MEDIUMRAW);
+        EXPECT_EQ(screen.console->display_mode, KD_GRAPHICS);
+        EXPECT_EQ(screen.console->vt_mode_kind, VT_PROCESS);
+        EXPECT_EQ(screen.console->Count(Op::kAttributes), 1);
+        GrCloseScreen();
+        EXPECT_EQ(GrCurrentKeyboard(), nullptr);
+        EXPECT_EQ(screen.console->keyboard_mode, K_XLATE);
+        EXPECT_EQ(screen.console->display_mode, KD_TEXT);
+        EXPECT_EQ(screen.console->vt_mode_kind, VT_AUTO);
+        EXPECT_EQ(screen.console->Count(Op::kAttributes), 2);
+    }
+    // Without a terminal the screen opens without keys.
+    auto console = std::make_unique<GrTestConsole>();
+    console->allow_open = false;
+    GrTestConsole* raw = console.get();
+    MemoryScreen screen(GrMemoryFramebuffer::Preset(16, 16, 32), std::move(console));
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(screen.Open());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "VARODODE: Filed to open a tty\n");
+    raw->PressKey(kKeyA);
+    EXPECT_EQ(NextKey(0.3).type, 0);
+    EXPECT_EQ(raw->keyboard_mode, K_XLATE);
+}
+
+TEST_F(ConsoleKeyboard, KeysArriveThroughTheEventWait) {
+    MemoryScreen screen(16, 16, 32);
+    ASSERT_TRUE(screen.Open());
+    screen.console->PressKey(kKeyShift);
+    screen.console->PressKey(kKeyA);
+    screen.console->ReleaseKey(kKeyA);
+    screen.console->ReleaseKey(kKeyShift);
+    const struct {
+        int32_t type, keysym, text;
+    } expected[] = {{kGrKeyPress, 0xFFE1, 0}, {kGrKeyPress, 'a', 'A'}, {kGrKeyRelease, 'a', 'A'},
+                    {kGrKeyRelease, 0xFFE1, 0}};
+    for (const auto& e : expected) {
+        GrEvent event = NextKey();
+        EXPECT_EQ(event.type, e.type);
+        EXPECT_EQ(event.keysym, e.keysym);
+        EXPECT_EQ(event.text_count ? event.text[0] : 0, e.text);
+        EXPECT_EQ(event.window, nullptr);
+    }
+}
+
+TEST_F(ConsoleKeyboard, LongKeycodesAreDroppedWhole) {
+    MemoryScreen screen(16, 16, 32);
+    ASSERT_TRUE(screen.Open());
+    // 183 comes as 0, 0x81, 0xB7: the 0x81 must not read as Escape released,
+    // nor 0x80 as a key of its own.
+    for (int keycode : {183, 255, 128, 300}) {
+        screen.console->PressKey(keycode);
+        screen.console->ReleaseKey(keycode);
+    }
+    screen.console->PressKey(kKeyA);
+    GrEvent event = NextKey();
+    EXPECT_EQ(event.type, kGrKeyPress);
+    EXPECT_EQ(event.keysym, 'a');
+    // A long form cut short: the byte without bit 7 counts again.
+    screen.console->SendBytes({0x00, 0x81, kKeyQ});
+    event = NextKey();
+    EXPECT_EQ(event.type, kGrKeyPress);
+    EXPECT_EQ(event.keysym, 'q');
+    EXPECT_EQ(NextKey(0.3).type, 0);
+}
+
+TEST(ScancodeDecoder, ShortAndLongForms) {
+    struct Case {
+        std::vector<uint8_t> bytes;
+        std::vector<uint8_t> scancodes;
+    };
+    const Case cases[] = {
+        {{0x1E, 0x9E}, {0x1E, 0x9E}},
+        {{0x00, 0x81, 0xB7, 0x80, 0x81, 0xB7, 0x01}, {0x01}},
+        {{0x80, 0x81}, {}},
+        {{0x00, 0x1E, 0x9E}, {0x1E, 0x9E}},
+    };
+    for (const Case& c : cases) {
+        GrScancodeDecoder decoder;
+        std::vector<uint8_t> out;
+        for (uint8_t b : c.bytes) {
+            uint8_t s;
+            if (decoder.Feed(b, &s)) out.push_back(s);
+        }
+        EXPECT_EQ(out, c.scancodes);
+    }
+}
+
+TEST_F(ConsoleKeyboard, LockLightsFollowTheLockKeys) {
+    auto console = std::make_unique<GrTestConsole>();
+    console->leds = kGrLedCaps;
+    MemoryScreen screen(GrMemoryFramebuffer::Preset(16, 16, 32), std::move(console));
+    ASSERT_TRUE(screen.Open());
+    EXPECT_EQ(GrKeyboardModifierState(), kGrCapsLockMask);
+    screen.console->PressKey(kKeyA);
+    EXPECT_EQ(NextKey().text[0], 'A');
+
+    const struct {
+        int key;
+        uint8_t lights;
+    } steps[] = {{kKeyCaps, 0}, {kKeyNumLock, kGrLedNum}, {kKeyScroll, kGrLedNum | kGrLedScroll}};
+    for (const auto& s : steps) {
+        screen.console->PressKey(s.key);
+        screen.console->ReleaseKey(s.key);
+        NextKey();
+        NextKey();
+        EXPECT_EQ(screen.console->leds, s.lights);
+    }
+
+    // Lights changed while the console was away are taken back.
+    screen.console->leds = kGrLedCaps;
+    GrKeyboardReset();
+    EXPECT_EQ(GrKeyboardModifierState(), kGrCapsLockMask);
+}
+
+TEST_F(ConsoleKeyboard, CtrlAltFunctionKeysSwitchConsoles) {
+    MemoryScreen screen(16, 16, 32);
+    ASSERT_TRUE(screen.Open());
+    struct Case {
+        std::vector<int> held;
+        int key;
+        int console;  // 0: no switch
+    };
+    const Case cases[] = {
+        {{kKeyCtrl, kKeyAlt}, kKeyF2, 2},
+        {{kKeyCtrl, kKeyAlt, kKeyShift}, kKeyF2, 12},
+        {{kKeyRightCtrl, kKeyRightAlt}, kKeyF1, 1},
+        {{kKeyCtrl, kKeyAlt}, kKeyF1 + 9, 10},
+        {{kKeyCtrl}, kKeyF2, 0},
+        {{kKeyAlt}, kKeyF2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.console);
+        int activates = screen.console->Count(Op::kActivate);
+        int beeps = screen.console->Count(Op::kBeep);
+        for (int k : c.held) screen.console->PressKey(k);
+        screen.console->PressKey(c.key);
+        screen.console->ReleaseKey(c.key);
+        for (auto it = c.held.rbegin(); it != c.held.rend(); ++it) screen.console->ReleaseKey(*it);
+        for (size_t i = 0; i < 2 * c.held.size() + 2; ++i) ASSERT_NE(NextKey().type, 0);
+        auto records = screen.console->Records();
+        std::vector<int> switched;
+        for (size_t i = 0; i < records.size(); ++i)
+            if (records[i].op == Op::kActivate) switched.push_back(records[i].value);
+        switched.erase(switched.begin(), switched.begin() + activates);
+        if (c.console == 0) {
+            EXPECT_TRUE(switched.empty());
+        } else {
+            // Once for the press and once for the release.
+            EXPECT_EQ(switched, (std::vector<int>{c.console, c.console}));
+            EXPECT_EQ(screen.console->Count(Op::kBeep) - beeps, 2);
+        }
+    }
+}
+
+TEST_F(ConsoleKeyboard, FullRingBeepsAndDropsTheRest) {
+    MemoryScreen screen(16, 16, 32);
+    ASSERT_TRUE(screen.Open());
+    // Nobody reads while 130 presses come in.
+    const int letters[] = {16, 17, 18, 19, 20, 21, 22, 23, 24, 25};  // q to p
+    const char* names = "qwertyuiop";
+    std::vector<uint8_t> bytes;
+    for (int i = 0; i < 130; ++i) bytes.push_back(static_cast<uint8_t>(letters[i % 10]));
+    screen.console->SendBytes(bytes);
+    ASSERT_TRUE(WaitForCount(screen.console, Op::kBeep, 3));
+    for (int i = 0; i < 127; ++i) {
+        GrEvent event = NextKey();
+        ASSERT_EQ(event.keysym, names[i % 10]) << i;
+    }
+    EXPECT_EQ(NextKey(0.3).type, 0);
+    EXPECT_EQ(screen.console->Count(Op::kBeep), 3);
+}
+
+}  // namespace
