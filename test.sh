@@ -31,5 +31,7 @@ build_and_test() {
 }
 
 build_and_test build
-build_and_test build-asan -DWIPER_SANITIZE=address
-build_and_test build-tsan --label threads -DWIPER_SANITIZE=thread
+# Sanitizer builds keep assertions and skip optimisation they don't need:
+# UndefinedBehaviorSanitizer at -O2 takes four times as long to compile.
+build_and_test build-asan -DWIPER_SANITIZE=address -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O0 -g1" "-DCMAKE_C_FLAGS_DEBUG=-O0 -g1"
+build_and_test build-tsan --label threads -DWIPER_SANITIZE=thread -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1"
