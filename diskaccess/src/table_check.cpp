@@ -91,6 +91,9 @@ void check_disk(da_computer* computer, stddisk* d, std::uint32_t mode) {
     table_holder* root = root_of(d);
     if (!root || !ptable_chain_sound(root))
         return;  // no free space on the strength of tables that were not read whole
+    for (const decoded_entry& e : root->entry)
+        if (e.type() == 0xEE)
+            return;  // the disk's layout lives in a table this walk does not read
 
     // Merged ranges of every holder, then the gaps between them.
     const chs_geometry g = geometry_of(d);

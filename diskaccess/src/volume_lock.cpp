@@ -196,7 +196,7 @@ bool da_lock_disk_volumes(stddisk* disk, std::uint32_t flags, const std::atomic<
     // Without a mount manager the disk's own exclusive open is the lock.
     if (!da_get_volume_mounter() && (flags & LOCK_WRITE)) {
         auto& slot = stand_ins()[disk->handle()];
-        if (!slot)
+        if (!slot || slot->disk() != disk)  // a gone disk's handle may come back
             slot = std::make_unique<exclusive_disk_volume>(disk);
         if (!da_lock_volume(slot.get(), flags & ~LOCK_DISMOUNT, 0, true)) {
             stand_ins().erase(disk->handle());

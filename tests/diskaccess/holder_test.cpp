@@ -311,6 +311,18 @@ TEST(FreeSpace, GapsAndRoomFlags) {
     }
 }
 
+TEST(FreeSpace, NoneBeyondAProtectiveEntryOfALargeDisk) {
+    test_computer computer;
+    ram_disk* d = computer.add_disk(da_sector{1} << 33);  // 4 TiB
+    put_entry(d->sector(0), 0, 0xEE, 1, 0xFFFFFFFF);
+    ASSERT_TRUE(check_partition_tables(computer.get(), 0, nullptr));
+    for (holder* h = d->holders.first; h; h = h->next)
+        EXPECT_FALSE(h->is_free_space()) << "free space at " << h->first;
+    EXPECT_EQ(d->primary_room(), 0);
+    // Nor can a partition be made past what an entry can describe.
+    EXPECT_EQ(create_partition(d, da_sector{1} << 32, 0, 2048, true, 0x83, nullptr, true), nullptr);
+}
+
 TEST(FreeSpace, ExtentLists) {
     checked_disk c;
     put_entry(c.disk->sector(0), 0, 0x06, 63, 10 * cylinder - 63);

@@ -54,6 +54,7 @@ public:
     }
     bool force_dismount() override { return false; }
     bool release_lock() override { return true; }
+    stddisk* disk() const { return disk_; }
 
 private:
     stddisk* disk_;
