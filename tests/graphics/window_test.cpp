@@ -73,7 +73,7 @@ protected:
         g_paint = false;
     }
     void TearDown() override {
-        windows.clear();  // children were made after their parents
+        while (!windows.empty()) windows.pop_back();  // children were made after their parents
         GrCloseScreen();
     }
 
@@ -171,6 +171,8 @@ TEST_F(WindowTree, ChangesSendEventsAndExposeWhatTheyUncover) {
          {Ex("A", {0, 0, 40, 30}), Ex("root", {60, 50, 90, 70})}},  // B lies outside the new shape
         {"invalidate a rectangle of a window", [&] { GrInvalidateRect(a, GrRect{5, 5, 20, 20}); }, {},
          {Ex("A", {5, 5, 20, 20})}},
+        {"reparent: nothing invalidated, no event", [&] { GrReparentWindow(b, GrRootWindow()); }, {}, {}},
+        {"reparent under itself is refused", [&] { GrReparentWindow(b, b), GrReparentWindow(GrRootWindow(), a); }, {}, {}},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
@@ -179,6 +181,8 @@ TEST_F(WindowTree, ChangesSendEventsAndExposeWhatTheyUncover) {
         EXPECT_EQ(g_seen, s.events);
         EXPECT_EQ(Drain(), s.exposes);
     }
+    EXPECT_EQ(b->parent, GrRootWindow());
+    EXPECT_EQ(a->parent, GrRootWindow());
 }
 
 TEST_F(WindowTree, WindowAtCountsShadowsWhenAsked) {
