@@ -1,7 +1,9 @@
 // Holders on hand-made tables in memory: the walk's edge cases, identities,
 // selection, entry slots, free space and room flags, drive letters and
 // numbers, enumeration, pattern search and boot-area references.
+#include "diskaccess/chs.h"
 #include "diskaccess/pattern_search.h"
+#include "diskaccess/volume.h"
 
 #include "table_fixtures.h"
 
@@ -492,6 +494,93 @@ TEST(Enumeration, OrderOneListsLettersThenTheUnletteredThenTablesAndFreeSpace) {
     EXPECT_EQ(left, holder_enumeration_result().count);
     da_set_holder_filter(nullptr);
     EXPECT_EQ(holder_enumeration_result().first, nullptr);
+}
+
+TEST(BootArea, ThreeLayoutsRecognised) {
+    struct layout_case {
+        const char* what;
+        int layout;
+        bool has_start;
+        da_sector start;
+        std::uint8_t drive;
+        std::uint8_t map0;
+    };
+    std::array<std::uint8_t, 512> fourteen{}, map_only{}, sixteen{}, older{}, broken{};
+    write_boot_area(fourteen.data(), {0x07, 0, 0, 0}, 5000, {0x81, 1, 2});
+    write_boot_area(map_only.data(), {0x07, 0, 0, 0}, 5000, {0, 0, 0});  // no drive: no start
+    // 16 bytes from 424: type map, flag byte with the drive, start at 429.
+    sixteen[424] = 0x0B;
+    sixteen[428] = 0x80;
+    put32(sixteen.data() + 429, 7000);
+    sixteen[438] = 16;
+    unsigned sum = 0;
+    for (int i = 424; i < 440; ++i)
+        sum += sixteen[i];
+    sixteen[433] = static_cast<std::uint8_t>(0x100 - (sum & 0xFF));
+    // The older layout: a marker word and a packed CHS start.
+    older[428] = 0x78;
+    older[429] = 0x56;
+    older[430] = 0x80;
+    pack_chs(older.data() + 431, chs_address{1, 1, 2});  // sector 1, head 1, cylinder 2
+    broken = fourteen;
+    broken[426] ^= 1;  // the checksum no longer holds
+    test_computer computer;
+    ram_disk* d = computer.add_disk(100 * cylinder);
+    const std::pair<const std::uint8_t*, layout_case> cases[] = {
+        {fourteen.data(), {"14-byte layout", 14, true, 5000, 0x81, 0x07}},
+        {map_only.data(), {"14-byte layout with a type map only", 14, false, 0, 0, 0x07}},
+        {sixteen.data(), {"16-byte layout", 16, true, 7000, 0x80, 0x0B}},
+        {older.data(), {"older layout", 1, true, 2 * cylinder + 63, 0x80, 0}},
+        {broken.data(), {"bad checksum", 0, false, 0, 0, 0}},
+    };
+    for (const auto& [sector, c] : cases) {
+        SCOPED_TRACE(c.what);
+        const boot_area_parse parsed = parse_boot_area(sector, d);
+        EXPECT_EQ(parsed.layout, c.layout);
+        EXPECT_EQ(parsed.has_start, c.has_start);
+        EXPECT_EQ(parsed.start, c.start);
+        EXPECT_EQ(parsed.bytes[0], c.drive);
+        EXPECT_EQ(parsed.type_map[0], c.map0);
+    }
+}
+
+TEST(Holders, LettersOfVolumesAndTheFreeLetterMask) {
+    checked_disk c;
+    put_entry(c.disk->sector(0), 0, 0x06, 63, cylinder);
+    c.check();
+    holder* p = partition_number(c.disk, 1);
+    struct letter_volume : vol_handler {
+        bool raw_op(int, da_sector, void*, da_sector, da_sector*) override { return false; }
+        bool is_real_volume() const override { return true; }
+        std::uint32_t volume_flags() const override { return 0; }
+        void bind_partition(holder*) override {}
+        void drop_state() override {}
+        std::string label_text() const override { return {}; }
+        bool try_lock() override { return true; }
+        bool apply_letter(char l, bool* changed) override {
+            applied = l;
+            *changed = true;
+            return true;
+        }
+        bool force_dismount() override { return true; }
+        bool release_lock() override { return true; }
+        char applied = 0;
+    };
+    auto volume = std::make_shared<letter_volume>();
+    p->attach_volume(false, volume, 'E');
+    EXPECT_EQ(p->letter(), 'E');
+    p->set_letter('G', true);
+    EXPECT_EQ(p->letter(), 'G');
+    EXPECT_EQ(volume->applied, 'G');
+    EXPECT_EQ(c.computer->letters_applied, 1);
+    p->set_letter('a', false);  // not a drive letter
+    EXPECT_EQ(p->letter(), 0);
+    p->set_letter('G', false);
+    c.computer->free_letters = 0;
+    p->select(true);
+    EXPECT_EQ(c.computer->free_letters, 1u << ('G' - 'C'));
+    clear_selection(c.computer.get());
+    EXPECT_EQ(c.computer->free_letters, 0u);
 }
 
 // --- pattern search and boot-area references ----------------------------------------------------------
