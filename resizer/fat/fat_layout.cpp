@@ -446,8 +446,10 @@ void FAT32Processor::WriteSystemArea() {
     Put16(b + 40, 0);
     Put16(b + 42, 0);
     Put32(b + 44, static_cast<std::uint32_t>(rootIndex + 2));
-    Put16(b + 48, 1);
-    Put16(b + 50, reservedSectors >= 9 ? 6 : 0);
+    // Only sectors that are written are named: the information sector needs
+    // a second reserved sector, the backup is sector 6 whenever it is written.
+    Put16(b + 48, reservedSectors > 1 ? 1 : 0);
+    Put16(b + 50, reservedSectors > 6 ? 6 : 0);
     b[64] = 0x80;
     b[65] = 0;
     b[66] = 0x29;

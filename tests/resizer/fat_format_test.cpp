@@ -100,6 +100,52 @@ TEST_F(FatFormatTest, FormattedVolumesPassTheCheckerAndCarryFiles) {
     }
 }
 
+TEST_F(FatFormatTest, ReservedSectorsAndFatCountsPassTheChecker) {
+    // FAT32 names only the information and backup sectors it writes.
+    struct Case {
+        int index;
+        std::uint16_t reserved;
+        std::uint8_t fats;
+        std::uint32_t infoSector;
+        std::uint32_t backupSector;
+    };
+    const Case cases[] = {
+        {resizer::kFsFat32, 1, 2, 0, 0}, {resizer::kFsFat32, 2, 1, 1, 0}, {resizer::kFsFat32, 7, 2, 1, 6},
+        {resizer::kFsFat32, 9, 2, 1, 6}, {resizer::kFsFat16, 4, 1, 0, 0}, {resizer::kFsFat16, 1, 2, 0, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.index) + " reserved " + std::to_string(k.reserved) + " fats " +
+                     std::to_string(k.fats));
+        const std::string image = dir.file("o.img");
+        MakeEmpty(image, 204800);
+        bool ok = false;
+        {
+            disk_u disk(image, false, &ok);
+            ASSERT_TRUE(ok);
+            resizer::PartitionParameters out;
+            out.disk = &disk;
+            out.sectorSize = 512;
+            out.partitionSize = disk.sector_count();
+            resizer::PartitionOptions opts;
+            opts.fsIndex = k.index;
+            opts.reservedSectors = k.reserved;
+            opts.fatCount = k.fats;
+            ASSERT_EQ(resizer::FormatPartition(&out, &opts), nullptr);
+            EXPECT_EQ(out.fsWordsA[0], k.reserved);
+            EXPECT_EQ(out.fsWordsA[3], k.fats);
+            disk.flush();
+        }
+        std::string text;
+        EXPECT_EQ(RunCaptured("fsck.fat -n " + Quote(image), &text), 0) << text;
+        if (k.index == resizer::kFsFat32) {
+            const std::vector<std::uint8_t> boot = ReadBytes(image, 0, 512);
+            EXPECT_EQ(Le(boot, 48, 2), k.infoSector);
+            EXPECT_EQ(Le(boot, 50, 2), k.backupSector);
+        }
+        RoundTrip(dir, image);
+    }
+}
+
 TEST_F(FatFormatTest, ClusterCountsOnTheFat12BoundaryAreAvoided) {
     // One reserved sector, two FATs, 32 root sectors, one-sector clusters:
     // 4142 sectors hold 4085 clusters and 4143 hold 4086; both are written
