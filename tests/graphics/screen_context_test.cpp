@@ -176,6 +176,24 @@ TEST(ScreenContext, BlendingWithConstantAlpha) {
         EXPECT_LT(GrGreen(dark), GrGreen(grey));
         EXPECT_GT(GrGreen(dark), 150u);
         EXPECT_EQ(c->ReadPixel(3, 0), grey);
+
+        // An image with an alpha plane at absolute coordinates, cut to the
+        // screen's corner: only its opaque pixel (1, 1) lands, at (0, 0).
+        GrImage image(2, 2, kGrImageAlpha);
+        std::memset(image.pixels, 0, 16);
+        std::memset(image.alpha, 0, 4);
+        image.pixels[12] = 255;  // red at (1, 1)
+        image.alpha[3] = 255;
+        c->SetForeground(GrRgb(204, 204, 204));
+        c->FillRegion(GrRegion(GrRect{0, 0, 8, 4}));
+        c->PutImageAlpha(GrRect{-1, -1, 1, 1}, image, 0, 0, GrAlphaOptions{1, 0, 0, 0});
+        EXPECT_EQ(GrGreen(c->ReadPixel(0, 0)), 0u);
+        EXPECT_GE(GrRed(c->ReadPixel(0, 0)), 200u);
+        EXPECT_EQ(c->ReadPixel(1, 0), c->ReadPixel(2, 0));
+        // An image in the screen's format is not blended.
+        GrImage plain(2, 2, 0);
+        c->PutImageAlpha(GrRect{4, 0, 6, 2}, plain, 0, 0, GrAlphaOptions{1, 0, 1, 255});
+        EXPECT_EQ(c->ReadPixel(4, 0), grey);
     }
 }
 

@@ -346,7 +346,8 @@ public:
 
     void PutImageAlpha(const GrRect& rect, const GrImage& image, int32_t sx, int32_t sy,
                        const GrAlphaOptions& options) override {
-        if (!image.pixels && !image.alpha) return;
+        // Colour words only: another image would be read past its end.
+        if ((!image.pixels && !image.alpha) || !(image.flags & kGrImageRgb)) return;
         GrRect r = rect;
         if (sx < 0 || sy < 0) return;
         if (r.x1 < 0) sx -= r.x1, r.x1 = 0;
