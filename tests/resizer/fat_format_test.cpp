@@ -100,6 +100,33 @@ TEST_F(FatFormatTest, FormattedVolumesPassTheCheckerAndCarryFiles) {
     }
 }
 
+TEST_F(FatFormatTest, DriverRefusesWhatItCannotWrite) {
+    const std::string image = dir.file("u.img");
+    MakeEmpty(image, 65536);
+    const std::vector<std::uint8_t> before = ReadBytes(image, 0, 65536 * 512);
+    struct Case {
+        const char* arguments;
+        int status;
+    };
+    const Case cases[] = {
+        {"--fs fat64", 64},
+        {"--fs fat16 --label TWELVE_CHARS", 64},
+        {"--fs fat16 --label 'A*B'", 64},
+        {"--fs fat16 --label A.B", 64},
+        {"--fs fat16 --cluster 1000", 64},
+        {"--fs fat16 --cluster 131072", 64},
+        {"--label NAME", 64},
+        {"--fs fat32", 7},               // 32 MB is too small for FAT32
+        {"--fs fat12 --cluster 512", 7},  // too many one-sector clusters for FAT12
+    };
+    for (const Case& k : cases) {
+        std::string out;
+        EXPECT_EQ(RunCaptured(Rsz() + " format " + k.arguments + " " + Quote(image), &out), k.status)
+            << k.arguments << "\n" << out;
+    }
+    EXPECT_TRUE(ReadBytes(image, 0, 65536 * 512) == before);
+}
+
 TEST_F(FatFormatTest, ReservedSectorsAndFatCountsPassTheChecker) {
     // FAT32 names only the information and backup sectors it writes.
     struct Case {

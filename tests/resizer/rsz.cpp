@@ -39,7 +39,8 @@ const char kUsage[] =
     "  rsz format TARGET        erase the signatures at the start and end of TARGET\n"
     "  rsz format --fs fat12|fat16|fat32 [--label TEXT] [--cluster BYTES] TARGET\n"
     "                           write a new FAT file system (label: up to 11\n"
-    "                           printable characters; cluster: 512 to 65536 bytes)\n"
+    "                           characters allowed in short names; cluster: 512\n"
+    "                           to 65536 bytes)\n"
     "  rsz --help               print this text\n"
     "A TARGET is PATH or PATH@FIRST:COUNT, FIRST and COUNT in sectors; PATH is an\n"
     "image file (512-byte sectors) or a block device.\n"
@@ -233,8 +234,9 @@ bool ParseFormat(int argc, char** argv, FormatRequest* request) {
                 request->fs = value;
             } else if (arg == "--label") {
                 if (value.size() > 11) return false;
+                // Characters a short name may hold: checkers drop other labels.
                 for (unsigned char c : value)
-                    if (c < 0x20 || c > 0x7E) return false;
+                    if (c < 0x20 || c > 0x7E || std::strchr("\"*+,./:;<=>?[\\]|", c) != nullptr) return false;
                 request->label = value;
                 request->setLabel = true;
             } else if (!ParseNumber(value, &request->clusterBytes) || request->clusterBytes < 512 ||
