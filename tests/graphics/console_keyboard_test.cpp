@@ -91,6 +91,55 @@ TEST_F(ConsoleKeyboard, KeysArriveThroughTheEventWait) {
     }
 }
 
+std::vector<std::u16string> g_layouts_shown;
+void RecordLayout(GrEvent* event) {
+    if (event->type == kGrLayoutChanged)
+        g_layouts_shown.emplace_back(reinterpret_cast<const char16_t*>(event->data));
+}
+
+// Typing on the built layouts through the console: positive keycodes are
+// presses, negative ones releases.
+TEST_F(ConsoleKeyboard, TypingOnTheBuiltLayouts) {
+    MemoryScreen screen(16, 16, 32);
+    ASSERT_TRUE(screen.Open());
+    g_layouts_shown.clear();
+    GrSetEventHandler(RecordLayout);
+    struct Step {
+        const char* name;
+        std::vector<int> keys;
+        std::u16string text;
+        const char16_t* layout;  // the layout in use afterwards
+    };
+    const Step steps[] = {
+        {"us letters", {kKeyY, -kKeyY, kKeyShift, kKeyA, -kKeyA, -kKeyShift}, u"yA", u"us"},
+        {"Shift+Ctrl", {kKeyShift, kKeyCtrl, -kKeyCtrl, -kKeyShift}, u"", u"uk"},
+        {"Ctrl+Shift", {kKeyRightCtrl, kKeyRightShift, -kKeyRightShift, -kKeyRightCtrl}, u"", u"de"},
+        {"de Y key", {kKeyY, -kKeyY}, u"z", u"de"},
+        {"de AltGr+Q", {kKeyRightAlt, kKeyQ, -kKeyQ, -kKeyRightAlt}, u"@", u"de"},
+        {"dead acute, e", {kKeyAcute, -kKeyAcute, kKeyE, -kKeyE}, u"\u00e9", u"de"},
+        {"dead acute, space", {kKeyAcute, -kKeyAcute, kKeySpace, -kKeySpace}, u"\u00b4", u"de"},
+        {"dead acute, x", {kKeyAcute, -kKeyAcute, kKeyX, -kKeyX}, u"\u00b4x", u"de"},
+        {"caps lock", {kKeyCaps, -kKeyCaps, kKeyY, -kKeyY, kKeyCaps, -kKeyCaps}, u"Z", u"de"},
+        {"a key inside the chord", {kKeyShift, kKeyA, -kKeyA, kKeyCtrl, -kKeyCtrl, -kKeyShift}, u"A", u"de"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        for (int k : s.keys) k > 0 ? screen.console->PressKey(k) : screen.console->ReleaseKey(-k);
+        std::u16string text;
+        for (size_t i = 0; i < s.keys.size(); ++i) {
+            GrEvent event = NextKey();
+            ASSERT_NE(event.type, 0);
+            if (event.type == kGrKeyPress)
+                for (int t = 0; t < event.text_count; ++t)
+                    if (event.text[t]) text += static_cast<char16_t>(event.text[t]);
+        }
+        EXPECT_EQ(text, s.text);
+        EXPECT_EQ(std::u16string(GrCurrentKeyboard()->CurrentLayout()->GetName()), s.layout);
+    }
+    EXPECT_EQ(g_layouts_shown, (std::vector<std::u16string>{u"uk", u"de"}));
+    GrSetEventHandler(nullptr);
+}
+
 TEST_F(ConsoleKeyboard, LongKeycodesAreDroppedWhole) {
     MemoryScreen screen(16, 16, 32);
     ASSERT_TRUE(screen.Open());
