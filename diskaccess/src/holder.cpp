@@ -135,8 +135,7 @@ table_holder* holder::parent_table_parent() const { return parent ? parent->pare
 void holder::accept() {
     flags &= ~HOLDER_NO_SIGNATURE;
     mark_read();
-    if (is_table())
-        recheck_tables(computer(), false, disk, false);
+    recheck_tables(computer(), false, disk, false);
 }
 
 // --- table_holder ----------------------------------------------------------------------
