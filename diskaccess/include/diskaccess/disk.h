@@ -9,6 +9,7 @@
 // Linux block device or image file).
 #include "diskaccess/da_types.h"
 #include "diskaccess/holder_chain.h"
+#include "resizer/disk_io.h"
 
 #include <array>
 #include <atomic>
@@ -36,11 +37,23 @@ public:
     virtual bool flush() { return true; }
 };
 
-class smart_op_disk : public simpledisk {
+// Also the resizer's disk: its transfers go through `op`.
+class smart_op_disk : public simpledisk, public resizer::Disk {
 public:
     // The recovering transfer: the whole run first, then sector by sector
     // with the user's answer for every failing sector.
     bool op(int code, da_sector first, void* buffer, da_sector count, da_sector* done) override;
+
+    bool Transfer(int code, std::uint64_t first, void* buffer, std::uint64_t count) override {
+        da_sector handled = 0;
+        return op(code, first, buffer, count, &handled) && handled == count;
+    }
+    std::uint32_t SectorSize() const override { return sector_size; }
+    std::uint64_t SectorCount() const override { return sector_count(); }
+    void Geometry(std::uint16_t* heads, std::uint16_t* sectorsPerTrack) const override {
+        *heads = static_cast<std::uint16_t>(highest_head + 1);
+        *sectorsPerTrack = sectors_per_track;
+    }
 
     virtual da_value handle() const { return 0; }
     // The fourth value of the read/write error question (0 for a whole disk).
