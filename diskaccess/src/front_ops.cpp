@@ -1,0 +1,26 @@
+// Commands whose work is not built yet: each reports that the front cannot
+// do it (error 6), so a client never takes them for done.
+#include "diskaccess/front_ops.h"
+
+void da_edit_begin(da_command_outcome&) { da_set_error(DA_ERR_UNKNOWN_CODE); }
+
+void da_edit_end(da_command_outcome&) { da_ctx().edit = da_partition_edit{}; }
+
+void da_edit_value(da_command_outcome&) { da_set_error(DA_ERR_NO_EDIT); }
+
+void da_edit_drop() { da_ctx().edit = da_partition_edit{}; }
+
+void da_disk_operation(da_command_outcome&) { da_set_error(DA_ERR_UNKNOWN_CODE); }
+
+void da_settings_command(da_command_outcome&) { da_set_error(DA_ERR_UNKNOWN_CODE); }
+
+void da_rebuild_if_needed(std::uint32_t) {}
+
+void da_image_command(da_command_outcome&) { da_set_error(DA_ERR_NO_COMPUTER); }
+
+void da_path_command(da_command_outcome&) { da_set_error(DA_ERR_UNKNOWN_CODE); }
+
+da_value da_path_property(std::uint32_t) {
+    da_set_error(DA_ERR_UNKNOWN_CODE);
+    return 0;
+}
