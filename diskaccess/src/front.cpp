@@ -377,6 +377,22 @@ da_value edit_property(std::uint32_t code) {
     }
 }
 
+// Codes that a holder or its parameter record answers.
+bool is_holder_read(std::uint32_t code) {
+    switch (code) {
+    case 2: case 11: case 23: case 26: case 39: case 46: case 48: case 49: case 51: case 55: case 62: case 63:
+    case 67: case 71: case 73: case 74: case 75: case 76: case 77: case 78: case 79: case 80: case 81: case 83:
+    case 84: case 85: case 86: case 87: case 88: case 89: case 90: case 91: case 101: case 107: case 112:
+    case 113: case 141: case 142: case 145: case 146: case 147: case 148: case 150: case 164: case 165:
+    case 166: case 193: case 194: case 195: case 196: case 197: case 199: case 202: case 203: case 205:
+    case 206: case 210: case 211: case 212: case 213: case 215: case 216: case 217: case 218: case 219:
+    case 220: case 221: case 222: case 224: case 225: case 226: case 227: case 228: case 229: case 230:
+    case 239: case 240: case 244: case 246: case 247: case 250: case 251: case 253: case 254: case 257:
+    case 258: case 259: case 260: case 261: case 262: return true;
+    default: return false;
+    }
+}
+
 bool is_computer_code(std::uint32_t code) {
     switch (code) {
     case 6: case 7: case 8: case 33: case 58: case 143: case 144: case 151: case 152: case 192: case 200:
@@ -1149,6 +1165,11 @@ da_value da_get_value(std::uint32_t code) {
     da_value value = 0;
     if (context_property(code, &value))
         return value;
+    if (!is_holder_read(code) && !is_edit_read(code) && code != DA_DISK && code != DA_PARTITION &&
+        code != DA_QUEUE_USER_OPERATION && code != DA_OBJECT_PATH) {
+        da_set_error(DA_ERR_UNKNOWN_CODE);
+        return 0;
+    }
     if (context.pending_view || context.image_job_view) {
         // Only the current selection answers these.
         if (code == DA_DISK || code == DA_PARTITION || code == DA_OBJECT_PATH || code == DA_IS_EDIT_HOLDER ||
