@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 #include "graphics/console.h"
@@ -181,6 +182,14 @@ void GrLinuxKeyboard::StopReader() {
     }
 }
 
+void GrLinuxKeyboard::ReleaseReader() {
+    if (!reader_) return;
+    char stop = 1;
+    ssize_t ignored = ::write(stop_[1], &stop, 1);
+    (void)ignored;
+    reader_->Detach(false);
+}
+
 bool GrLinuxKeyboard::Close() {
     StopReader();
     // Keyboard mode, display mode, switching mode and terminal attributes
@@ -205,7 +214,20 @@ void GrLinuxKeyboard::ModifierKey(int32_t keysym, bool pressed) {
 
 // ---- the keyboard in use
 
+namespace {
+// An exit with the screen open leaves no reader thread behind.
+void ReleaseReaderAtExit() {
+    if (auto* keyboard = dynamic_cast<GrLinuxKeyboard*>(GrCurrentKeyboard())) keyboard->ReleaseReader();
+}
+}  // namespace
+
 bool GrKeyboardOpen() {
+    static bool at_exit = false;
+    if (!at_exit) {
+        std::atexit(ReleaseReaderAtExit);
+        std::at_quick_exit(ReleaseReaderAtExit);
+        at_exit = true;
+    }
     auto* keyboard = new GrLinuxKeyboard;
     GrSetCurrentKeyboard(keyboard);
     return keyboard->Open();

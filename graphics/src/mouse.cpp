@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -98,6 +99,17 @@ int ReaderThread(void*) {
     }
 }
 
+// An exit with the screen open leaves no reader thread behind: it is told
+// to stop and let go (it may wait for the screen lock, so nobody waits for
+// it). The reader handle belongs to the GUI thread, which runs the exit.
+void ReleaseReaderAtExit() {
+    if (!g_reader) return;
+    char stop = 1;
+    ssize_t ignored = ::write(g_mouse.stop[1], &stop, 1);
+    (void)ignored;
+    g_reader->Detach(false);
+}
+
 }  // namespace
 
 GrMouseMotion GrDecodeMousePacket(const uint8_t packet[5], uint8_t previous) {
@@ -159,6 +171,12 @@ bool GrMousePacketReader::Next(uint8_t packet[5]) {
 void GrSetMouseCursorHooks(const GrMouseCursorHooks& hooks) { g_cursor = hooks; }
 
 bool GrMouseOpen() {
+    static bool at_exit = false;
+    if (!at_exit) {
+        std::atexit(ReleaseReaderAtExit);
+        std::at_quick_exit(ReleaseReaderAtExit);
+        at_exit = true;
+    }
     {
         std::lock_guard<std::mutex> lock(g_mouse_lock);
         g_mouse.active = false;

@@ -343,7 +343,8 @@ void GrTestConsole::Add(int32_t op, int32_t value) {
     int i = count_.load();
     while (i < kCapacity && !count_.compare_exchange_weak(i, i + 1)) {
     }
-    if (i < kCapacity) records_[i] = Record{op, value};
+    if (i < kCapacity)
+        records_[i].store(static_cast<int64_t>(op) << 32 | static_cast<uint32_t>(value), std::memory_order_release);
     if (journal_ >= 0) {
         Record r{op, value};
         ssize_t ignored = ::write(journal_, &r, sizeof r);
@@ -439,7 +440,14 @@ void GrTestConsole::Beep() { Add(kBeep, 0); }
 
 std::vector<GrTestConsole::Record> GrTestConsole::Records() const {
     int n = std::min(count_.load(), kCapacity);
-    return std::vector<Record>(records_, records_ + n);
+    std::vector<Record> records;
+    for (int i = 0; i < n; ++i) {
+        int64_t r;
+        while ((r = records_[i].load(std::memory_order_acquire)) == 0) {
+        }
+        records.push_back(Record{static_cast<int32_t>(r >> 32), static_cast<int32_t>(r & 0xFFFFFFFF)});
+    }
+    return records;
 }
 
 int GrTestConsole::Count(int32_t op) const {

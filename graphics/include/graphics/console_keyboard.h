@@ -36,6 +36,9 @@ public:
     void Reset() override;
     void ModifierKey(int32_t keysym, bool pressed) override;
 
+    // At exit: tells the reader to stop and lets it go without waiting.
+    void ReleaseReader();
+
 private:
     static int ReaderThread(void* self);
     void StopReader();

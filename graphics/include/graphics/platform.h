@@ -176,7 +176,9 @@ public:
 private:
     int input_[2] = {-1, -1};
     void Add(int32_t op, int32_t value);
-    Record records_[kCapacity];
+    // op << 32 | value, 0 until written: readers on other threads wait for
+    // a slot that is taken but not yet filled.
+    std::atomic<int64_t> records_[kCapacity];
     std::atomic<int> count_{0};
     int journal_ = -1;
     bool open_ = false;
