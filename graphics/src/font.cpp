@@ -85,7 +85,12 @@ GrFont::GrFont(int32_t, bool special, int32_t requested_weight, bool smooth_allo
     : weight(requested_weight), smooth(smooth_allowed) {
     if (!g_container) GrFontsInit();
     QMF_Container& container = *g_container;
-    if (!container.FindFont(1)) LoadBuiltInContainer(container);
+    if (!container.FindFont(1)) {
+        // Fonts left by an earlier load that had no font 1 bind no handle;
+        // dropped, so that every new handle does not add them once more.
+        container.fonts.clear();
+        LoadBuiltInContainer(container);
+    }
     if (!container.FindFont(1)) return;
 
     QMF_FONT_DESCRIPTION request;

@@ -285,6 +285,19 @@ TEST_F(FontFile, AMissingFileIsLookedForAgainByTheNextFont) {
     EXPECT_FALSE(before.bound);
 }
 
+TEST_F(FontFile, AFileWithoutFont1IsReadAgainWithoutPilingUp) {
+    QmfBuilder b;
+    b.Font(2, 400);
+    b.Set(2, 'A', {Box(5)});
+    Serve(b.Bytes());
+    for (int i = 0; i < 3; ++i) {
+        GrFont font(110, false, 400, true);
+        EXPECT_FALSE(font.bound);
+    }
+    EXPECT_EQ(state().opens, 3);
+    EXPECT_EQ(GrFontContainer()->fonts.size(), 1u);
+}
+
 TEST_F(FontFile, AFontMadeBeforeScreenOpenCreatesTheContainer) {
     Serve(Standard().Bytes());
     GrFontsDone();
