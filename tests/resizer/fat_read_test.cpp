@@ -20,6 +20,7 @@ struct Judged {
     unsigned fats = 0;
     unsigned fatSectors = 0;
     std::string type;
+    std::uint32_t serial = 0;
 };
 
 Judged Judge(const std::string& image) {
@@ -42,6 +43,8 @@ Judged Judge(const std::string& image) {
     j.fatSectors = field(R"(sectors per fat: (\d+))");
     if (j.fatSectors == 0) j.fatSectors = field(R"(Big fatlen=(\d+))");
     if (std::regex_search(out, m, std::regex(R"re(disk type="(FAT\d\d))re"))) j.type = m[1];
+    if (std::regex_search(out, m, std::regex(R"(serial number: ([0-9A-Fa-f]{8}))")))
+        j.serial = static_cast<std::uint32_t>(std::stoul(m[1], nullptr, 16));
     return j;
 }
 
@@ -160,6 +163,7 @@ TEST_F(FatReadTest, VolumesOfOtherMakersAreReadWithTheirCounts) {
         EXPECT_EQ(p.directoryCount, content.directories);
         EXPECT_EQ(p.dataBytes, content.bytes);
         EXPECT_EQ(p.badBlocks, 0u);
+        EXPECT_EQ(Le(std::vector<std::uint8_t>(p.volumeId, p.volumeId + 4), 0, 4), judged.serial);
         const std::string name = std::strstr(k.options, "-n ") ? std::strstr(k.options, "-n ") + 3 : "";
         std::string label(reinterpret_cast<const char*>(p.label), 11);
         EXPECT_EQ(label, (name + std::string(11 - name.size(), ' ')));
