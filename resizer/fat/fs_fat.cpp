@@ -460,14 +460,14 @@ std::vector<std::uint64_t> FATProcessor::DirectoryChain(std::int64_t first) {
 }
 
 void FATProcessor::ReadClusters(const std::vector<std::uint64_t>& chain, std::uint8_t* buffer) {
+    // Adjacent clusters are read in one transfer.
+    std::vector<std::uint64_t> clusters(chain.size());
+    for (std::size_t k = 0; k < chain.size(); ++k) clusters[k] = ClusterOf(chain[k]);
     std::size_t i = 0;
     while (i < chain.size()) {
-        const std::uint64_t first = ClusterOf(chain[i]);
         std::size_t run = 1;
-        while (i + run < chain.size() && chain[i + run] == chain[i] + run &&
-               ClusterOf(chain[i + run]) == first + run)
-            ++run;
-        ReadSectors(ClusterSector(first), run * blockSize, buffer + i * ClusterBytes());
+        while (i + run < chain.size() && clusters[i + run] == clusters[i] + run) ++run;
+        ReadSectors(ClusterSector(clusters[i]), run * blockSize, buffer + i * ClusterBytes());
         i += run;
     }
 }
@@ -569,13 +569,13 @@ void FATProcessor::ParseDirectory(std::uint8_t* entries, std::size_t count, std:
             if (!root && own == cmdconsCluster && std::memcmp(e, "BOOTSECTDAT", 11) == 0)
                 bootSectDat = start + ClusterSector(c);
         }
-        FollowFile(e, c, bytes);
+        FollowFile(c, bytes);
         Account(bytes, c, false, false);
     }
     Account(counted * 32, own, true, root);
 }
 
-void FATProcessor::FollowFile(const std::uint8_t*, std::int64_t first, std::uint64_t bytes) {
+void FATProcessor::FollowFile(std::int64_t first, std::uint64_t bytes) {
     const std::uint64_t n = (bytes + ClusterBytes() - 1) / ClusterBytes();
     const std::uint64_t sectors = (bytes + 511) / 512;
     std::uint64_t c = Compact(first);

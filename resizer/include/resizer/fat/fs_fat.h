@@ -163,7 +163,7 @@ protected:
     void EnqueueDirectory(std::int64_t first, std::int64_t parent, bool root);
     void WalkQueue();
     void Account(std::uint64_t bytes, std::int64_t first, bool directory, bool root);
-    void FollowFile(const std::uint8_t* entry, std::int64_t first, std::uint64_t bytes);
+    void FollowFile(std::int64_t first, std::uint64_t bytes);
     // Chain of a directory as compact indices.
     std::vector<std::uint64_t> DirectoryChain(std::int64_t first);
     void ReadClusters(const std::vector<std::uint64_t>& chain, std::uint8_t* buffer);
