@@ -13,6 +13,8 @@
 #include "contexts/factories.h"
 #include "graphics/console.h"
 #include "graphics/context.h"
+#include "graphics/cursor.h"
+#include "graphics/image.h"
 #include "graphics/event.h"
 #include "graphics/platform.h"
 #include "wait_state.h"
@@ -158,6 +160,7 @@ bool GrOpenScreen(int32_t* width_out, int32_t* height_out, int32_t* depth_out) {
     GrScreen.image_factory = factories.image;
     GrScreen.open = true;
     GrScreen.console_active = true;
+    GrCursorScreenOpened();
     GrResetEventWait();
     GrScreen.screen_context = GrScreen.screen_factory(GrRegion(GrRect{0, 0, width, height}), 0, 0);
     if (GrScreen.bytes_per_pixel <= 2) GrScreen.scratch.assign(static_cast<size_t>(12) * width, 0);
@@ -185,6 +188,7 @@ bool GrOpenScreen(int32_t* width_out, int32_t* height_out, int32_t* depth_out) {
 
 void GrCloseScreen() {
     if (!GrScreen.open) return;
+    GrCursorScreenClosing();
     // The shown area belongs to another console while ours is away.
     if (GrScreen.console_active) ClearScreen();
     const GrLayerHooks& hooks = GrGetLayerHooks();
@@ -250,22 +254,15 @@ bool GrProcessConsoleSwitch() {
 namespace {
 
 // Separate so that nothing with a destructor lives between setjmp and a
-// longjmp out of libpng.
-bool WriteRows(png_structp png, png_infop info, std::FILE* file, GrContext* context, png_byte* row) {
+// longjmp out of libpng. `rgb` holds the screen as red, green, blue bytes.
+bool WriteRows(png_structp png, png_infop info, std::FILE* file, const uint8_t* rgb) {
     if (setjmp(png_jmpbuf(png)) != 0) return false;
     png_init_io(png, file);
     png_set_IHDR(png, info, GrScreen.width, GrScreen.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    for (int32_t y = 0; y < GrScreen.height; ++y) {
-        for (int32_t x = 0; x < GrScreen.width; ++x) {
-            uint32_t c = context->ReadPixel(x, y);
-            row[x * 3] = static_cast<png_byte>(GrRed(c));
-            row[x * 3 + 1] = static_cast<png_byte>(GrGreen(c));
-            row[x * 3 + 2] = static_cast<png_byte>(GrBlue(c));
-        }
-        png_write_row(png, row);
-    }
+    for (int32_t y = 0; y < GrScreen.height; ++y)
+        png_write_row(png, const_cast<png_bytep>(rgb + static_cast<size_t>(y) * GrScreen.width * 3));
     png_write_end(png, nullptr);
     return true;
 }
@@ -274,14 +271,21 @@ bool WriteRows(png_structp png, png_infop info, std::FILE* file, GrContext* cont
 
 bool GrWriteScreenPng(const char* path) {
     if (!GrScreen.open) return false;
-    std::unique_ptr<GrContext> context(
-        GrScreen.screen_factory(GrRegion(GrRect{0, 0, GrScreen.width, GrScreen.height}), 0, 0));
-    std::vector<png_byte> row(static_cast<size_t>(GrScreen.width) * 3);
+    // Copied under the screen lock, cursor and all, as the screen shows it;
+    // a section over nothing takes the lock without hiding the cursor.
+    GrImage shot(GrScreen.width, GrScreen.height, 0);
+    if (!shot.pixels) return false;
+    GrContext* screen = GrScreen.screen_context;
+    GrBeginScreenDraw(screen, GrRegion());
+    screen->GetImage(GrRect{0, 0, GrScreen.width, GrScreen.height}, shot, 0, 0);
+    GrEndScreenDraw(screen);
+    std::vector<uint8_t> rgb(static_cast<size_t>(GrScreen.width) * GrScreen.height * 3);
+    GrImageReadRGB(&shot, rgb.data(), 3);
     std::FILE* file = std::fopen(path, "wb");
     if (!file) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
-    bool ok = info && WriteRows(png, info, file, context.get(), row.data());
+    bool ok = info && WriteRows(png, info, file, rgb.data());
     png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
     if (std::fclose(file) != 0) ok = false;
     return ok;

@@ -1,10 +1,35 @@
-// Screen drawing sections. Without a pointer cursor on the screen there is
-// nothing to hide, so a section only counts its nesting.
+// Screen drawing sections: the outermost one takes the screen lock; any one
+// that touches the cursor takes it off the screen, and the end of the
+// outermost one shows it again at the pointer's position of that moment.
+#include "cursor_state.h"
+#include "graphics/cursor.h"
 #include "graphics/screen.h"
 
-namespace {
-int g_depth = 0;
+void GrBeginScreenDraw(GrContext*, const GrRegion& region) {
+    if (GrCursors.depth.fetch_add(1) == 0) GrScreenLock();
+    GrCursor* cursor = GrCursors.current;
+    if (!GrCursors.visible || !cursor) return;
+    GrRegionAssign(&GrCursors.scratch, &region);
+    GrRegionIntersectRect(&GrCursors.scratch, cursor->rect);
+    if (!GrRegionNotEmpty(&GrCursors.scratch)) return;
+    GrCursors.visible = false;
+    cursor->Restore(cursor->rect);
 }
 
-void GrBeginScreenDraw(GrContext*, const GrRegion&) { ++g_depth; }
-void GrEndScreenDraw(GrContext*) { --g_depth; }
+void GrEndScreenDraw(GrContext*) {
+    if (GrCursors.depth.load() == 1) {
+        if (GrCursor* cursor = GrCursors.current) {
+            if (GrCursors.visible && (cursor->x != GrCursors.pointer_x || cursor->y != GrCursors.pointer_y)) {
+                GrCursors.visible = false;
+                cursor->Restore(cursor->rect);
+            }
+            if (!GrCursors.visible) {
+                cursor->x = GrCursors.pointer_x;
+                cursor->y = GrCursors.pointer_y;
+                cursor->Show();
+                GrCursors.visible = true;
+            }
+        }
+    }
+    if (GrCursors.depth.fetch_sub(1) == 1) GrScreenUnlock();
+}

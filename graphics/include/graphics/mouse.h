@@ -39,10 +39,15 @@ private:
     int length_ = 0;
 };
 
+// The software cursors (cursor.h).
+void GrCursorPointerMoved(int32_t x, int32_t y);
+void GrCursorMouseStarted();
+
 // The pointer cursor's seam: the reader thread moves it (under the mouse
-// lock) and shows it when the mouse starts. Empty hooks mean no cursor.
+// lock) and shows it when the mouse starts. Empty hooks mean no cursor;
+// the software cursors are there from the start.
 struct GrMouseCursorHooks {
-    void (*move)(int32_t x, int32_t y) = nullptr;
-    void (*show)() = nullptr;
+    void (*move)(int32_t x, int32_t y) = GrCursorPointerMoved;
+    void (*show)() = GrCursorMouseStarted;
 };
 void GrSetMouseCursorHooks(const GrMouseCursorHooks& hooks);

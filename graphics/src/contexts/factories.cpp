@@ -1,6 +1,6 @@
 #include "contexts/factories.h"
 
-#include "contexts/basic_context.h"
+#include "contexts/image_context.h"
 #include "contexts/screen_context.h"
 #include "graphics/platform.h"
 
@@ -75,14 +75,14 @@ GrContext* NewScreen(const GrRegion& region, int32_t x, int32_t y) {
 }
 
 GrContextI* NewImageRGB(GrImage* image) {
-    return new GrBasicImageContext<GrSurface32, GrColorsRGB>(image, 0xFFFFFFFF);
+    return new GrImageContext<GrSurface32, GrColorsRGB>(image, 0xFFFFFFFF);
 }
 
 // Images of 32-bit colour words get the RGB member whatever the screen.
 template <class Surface, class Colors, uint32_t kBackground>
 GrContextI* NewImage(GrImage* image) {
     if (image->flags & kGrImageRgb) return NewImageRGB(image);
-    return new GrBasicImageContext<Surface, Colors>(image, kBackground);
+    return new GrImageContext<Surface, Colors>(image, kBackground);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "contexts/blend.h"
+#include "contexts/blend_rect.h"
 #include "contexts/context_common.h"
 #include "contexts/surfaces.h"
 #include "graphics/colors.h"
@@ -360,28 +361,25 @@ public:
     }
 
 protected:
-    // Blends every pixel of an absolute area; (dx, dy) leads from a screen
-    // position to its image position.
+    // Blends every pixel of an absolute area, once per band and span so
+    // that dithering carries no error between them; (dx, dy) leads from a
+    // screen position to its image position. Only screens of up to 2 bytes
+    // per pixel dither, through the screen's shared error buffer.
     void BlendArea(const GrRegion& area, const GrBlendSource& source, int32_t dx, int32_t dy) {
-        uint32_t background = this->background_colour_;
-        bool over = source.options.over_destination;
-        this->ForSpans(area, [&](int32_t y, int32_t x1, int32_t x2) {
-            uint8_t* p = this->At(x1, y);
-            for (int32_t x = x1; x < x2; ++x, p += S::kBytes) {
-                uint32_t colour, scaled;
-                uint32_t a = source.At(x + dx, y + dy, &colour, &scaled);
-                if (a == 0) {
-                    if (!over) S::Write(p, this->background_);
-                    continue;
-                }
-                uint32_t result = colour;
-                if (a < 255) {
-                    uint32_t base = over ? Colors::PixelToColor(S::Read(p) & S::kMask) : background;
-                    result = GrBlendOver(scaled, base, a);
-                }
-                S::Write(p, Colors::ColorToPixel(result) & S::kMask);
+        GrBlendJob job{source.image,      source.options,         this->foreground_colour_,
+                       this->foreground_, this->background_colour_, this->background_};
+        bool dither = source.options.dither && S::kBytes <= 2;
+        for (const GrBand& band : area.bands) {
+            for (const GrSpan& span : band.spans) {
+                int32_t count = span.x2 - span.x1;
+                int32_t* errors = nullptr;
+                if (dither && GrScreen.scratch.size() >= sizeof(int32_t) * 3 * static_cast<size_t>(count))
+                    errors = reinterpret_cast<int32_t*>(GrScreen.scratch.data());
+                GrBlendRect<S>(static_cast<const Colors&>(*this), job, this->At(span.x1, band.y1),
+                               GrScreen.line_length, count, band.y2 - band.y1, span.x1 + dx, band.y1 + dy,
+                               errors);
             }
-        });
+        }
     }
 };
 

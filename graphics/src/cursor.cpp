@@ -1,0 +1,248 @@
+#include "graphics/cursor.h"
+
+#include <algorithm>
+
+#include "cursor_state.h"
+#include "graphics/screen.h"
+
+GrCursorState GrCursors;
+
+namespace {
+
+GrContext* WholeScreen() { return GrScreen.screen_context; }
+
+bool Overlap(const GrRect& a, const GrRect& b) {
+    return a.x1 < b.x2 && b.x1 < a.x2 && a.y1 < b.y2 && b.y1 < a.y2;
+}
+
+// The screen lock for cursor changes from outside the drawing sections.
+// Inside a section the GUI thread holds it already (and without a mouse
+// nobody else draws the cursor).
+class CursorLock {
+public:
+    CursorLock() : locked_(GrCursors.depth.load() == 0) {
+        if (locked_) GrScreenLock();
+    }
+    ~CursorLock() {
+        if (locked_) GrScreenUnlock();
+    }
+    CursorLock(const CursorLock&) = delete;
+    CursorLock& operator=(const CursorLock&) = delete;
+
+private:
+    bool locked_;
+};
+
+// Puts the current cursor on the screen at the pointer position.
+void ShowCurrent() {
+    GrCursor* cursor = GrCursors.current;
+    if (!cursor) return;
+    cursor->x = GrCursors.pointer_x;
+    cursor->y = GrCursors.pointer_y;
+    cursor->Show();
+    GrCursors.visible = true;
+}
+
+// Moves a shown cursor to (x, y); the caller holds the screen lock.
+void MoveShown(GrCursor* c, int32_t x, int32_t y) {
+    c->previous_x = c->x;
+    c->previous_y = c->y;
+    const GrRect p = c->whole;
+    const GrRect n{x - c->hotspot_x, y - c->hotspot_y, x - c->hotspot_x + c->image->width,
+                   y - c->hotspot_y + c->image->height};
+    if (GrScreen.bits_per_pixel != 4 && Overlap(p, n)) {
+        GrRect o, uncovered_v, covered_v, uncovered_h, covered_h;
+        if (p.x1 < n.x1) {
+            o.x1 = n.x1, o.x2 = p.x2;
+            uncovered_v.x1 = p.x1, uncovered_v.x2 = n.x1;
+            covered_v.x1 = p.x2, covered_v.x2 = n.x2;
+        } else {
+            o.x1 = p.x1, o.x2 = n.x2;
+            uncovered_v.x1 = n.x2, uncovered_v.x2 = p.x2;
+            covered_v.x1 = n.x1, covered_v.x2 = p.x1;
+        }
+        if (p.y1 < n.y1) {
+            o.y1 = n.y1, o.y2 = p.y2;
+            uncovered_h = GrRect{p.x1, p.y1, p.x2, n.y1};
+            covered_h = GrRect{n.x1, p.y2, n.x2, n.y2};
+        } else {
+            o.y1 = p.y1, o.y2 = n.y2;
+            uncovered_h = GrRect{p.x1, n.y2, p.x2, p.y2};
+            covered_h = GrRect{n.x1, n.y1, n.x2, p.y1};
+        }
+        // The vertical strips span only the overlap's rows.
+        uncovered_v.y1 = covered_v.y1 = o.y1;
+        uncovered_v.y2 = covered_v.y2 = o.y2;
+        c->overlap = GrCutToScreen(o);
+        c->uncovered[0] = GrCutToScreen(uncovered_h);
+        c->uncovered[1] = GrCutToScreen(uncovered_v);
+        c->covered[0] = GrCutToScreen(covered_v);
+        c->covered[1] = GrCutToScreen(covered_h);
+        c->previous_whole = p;
+        c->moving = true;
+        c->Restore(c->uncovered[0]);
+        c->Restore(c->uncovered[1]);
+    } else {
+        c->Restore(c->rect);
+    }
+    c->x = x;
+    c->y = y;
+    c->Show();
+}
+
+}  // namespace
+
+GrRect GrCutToScreen(const GrRect& r) {
+    GrRect c = r;
+    c.x1 = std::max(c.x1, 0);
+    c.y1 = std::max(c.y1, 0);
+    c.x2 = std::min(c.x2, GrScreen.width);
+    c.y2 = std::min(c.y2, GrScreen.height);
+    c.x1 = std::min(c.x1, c.x2);
+    c.y1 = std::min(c.y1, c.y2);
+    return c;
+}
+
+GrCursor::GrCursor(GrImage* image_, GrBitmap* mask_, int32_t hx, int32_t hy)
+    : image(image_), mask(mask_), hotspot_x(hx), hotspot_y(hy) {
+    composition = std::make_unique<GrImage>(image->width, image->height, 0);
+    composition_context.reset(GrImageContextFor(composition.get()));
+    save_under = std::make_unique<GrImage>(image->width, image->height, 0);
+}
+
+GrCursor::~GrCursor() = default;
+
+void GrCursor::Place() {
+    whole = GrRect{x - hotspot_x, y - hotspot_y, x - hotspot_x + image->width, y - hotspot_y + image->height};
+    rect = GrCutToScreen(whole);
+}
+
+void GrCursor::Restore(const GrRect& r) {
+    if (r.empty() || !WholeScreen()) return;
+    WholeScreen()->PutImage(r, *save_under, r.x1 - whole.x1, r.y1 - whole.y1);
+}
+
+void GrCursor::Show() {
+    bool move = moving;
+    moving = false;
+    Place();
+    GrContext* screen = WholeScreen();
+    if (rect.empty() || !screen) return;
+    const GrRect all{0, 0, image->width, image->height};
+    if (!move || !composition_context) {
+        screen->GetImage(rect, *save_under, rect.x1 - whole.x1, rect.y1 - whole.y1);
+        Draw(screen, rect, rect.x1 - whole.x1, rect.y1 - whole.y1);
+        return;
+    }
+    // Composed off the screen and written once: no flicker.
+    for (const GrRect& strip : covered)
+        if (!strip.empty()) screen->GetImage(strip, *composition, strip.x1 - whole.x1, strip.y1 - whole.y1);
+    if (!overlap.empty()) {
+        GrRect to{overlap.x1 - whole.x1, overlap.y1 - whole.y1, overlap.x2 - whole.x1, overlap.y2 - whole.y1};
+        composition_context->PutImage(to, *save_under, overlap.x1 - previous_whole.x1,
+                                      overlap.y1 - previous_whole.y1);
+    }
+    composition_context->GetImage(all, *save_under, 0, 0);
+    Draw(composition_context.get(), all, 0, 0);
+    screen->PutImage(rect, *composition, rect.x1 - whole.x1, rect.y1 - whole.y1);
+    overlap = GrRect{};
+}
+
+void GrMaskedCursor::Draw(GrContext* context, const GrRect& r, int32_t sx, int32_t sy) {
+    context->DrawImageBitmapMask(r, *image, *mask, sx, sy);
+}
+
+void GrAlphaCursor::Draw(GrContext* context, const GrRect& r, int32_t sx, int32_t sy) {
+    context->PutImageAlpha(r, *image, sx, sy, GrAlphaOptions{1, 0, 0, 0});
+}
+
+GrCursor* GrCreateCursor(GrImage* image, GrBitmap* mask, int32_t hotspot_x, int32_t hotspot_y) {
+    // The planar screen has no cursor of its own yet: it draws the masked
+    // one through its context like every other screen.
+    if (!mask) return new GrAlphaCursor(image, nullptr, hotspot_x, hotspot_y);
+    return new GrMaskedCursor(image, mask, hotspot_x, hotspot_y);
+}
+
+void GrDestroyCursor(GrCursor* cursor) {
+    if (!cursor) return;
+    {
+        CursorLock lock;
+        if (GrCursors.current == cursor) {
+            // Leaves no image of a cursor behind that nothing would remove.
+            if (GrCursors.visible) cursor->Restore(cursor->rect);
+            GrCursors.visible = false;
+            GrCursors.current = nullptr;
+        }
+    }
+    delete cursor;
+}
+
+GrCursor* GrCurrentCursor() { return GrCursors.current; }
+
+void GrSetCursor(GrCursor* cursor) {
+    CursorLock lock;
+    GrCursor* previous = GrCursors.current;
+    if (previous == cursor) return;
+    if (cursor) {
+        if (previous) {
+            cursor->x = previous->x;
+            cursor->y = previous->y;
+        } else {
+            cursor->x = GrScreen.width / 2;
+            cursor->y = GrScreen.height / 2;
+        }
+    }
+    if (GrCursors.depth.load() == 0) {
+        if (previous && GrCursors.visible) previous->Restore(previous->rect);
+        GrCursors.visible = false;
+        GrCursors.current = cursor;
+        if (cursor) {
+            cursor->Show();
+            GrCursors.visible = true;
+        }
+        return;
+    }
+    // Shown by the end of the outermost drawing section.
+    if (previous && GrCursors.visible) previous->Restore(previous->rect);
+    GrCursors.visible = false;
+    GrCursors.current = cursor;
+}
+
+void GrMoveCursor(GrCursor* cursor, int32_t x, int32_t y) {
+    if (!cursor || GrCursors.depth.load() != 0) return;
+    if (GrCursors.current != cursor || !GrCursors.visible) return;
+    MoveShown(cursor, x, y);
+}
+
+void GrCursorPointerMoved(int32_t x, int32_t y) {
+    GrScreenLock();
+    GrCursors.pointer_x = x;
+    GrCursors.pointer_y = y;
+    GrMoveCursor(GrCursors.current, x, y);
+    GrScreenUnlock();
+}
+
+void GrCursorMouseStarted() {
+    GrScreenLock();
+    if (GrCursors.depth.fetch_sub(1) == 1) ShowCurrent();
+    GrScreenUnlock();
+}
+
+void GrCursorScreenOpened() {
+    GrCursors.depth = 1;
+    GrCursors.visible = false;
+    GrCursors.pointer_x = GrScreen.width / 2;
+    GrCursors.pointer_y = GrScreen.height / 2;
+}
+
+void GrCursorScreenClosing() {
+    CursorLock lock;
+    if (GrCursors.current && GrCursors.visible && GrCursors.depth.load() == 0)
+        GrCursors.current->Restore(GrCursors.current->rect);
+    GrCursors.visible = false;
+    GrCursors.current = nullptr;
+    // Whatever the mouse reader still reports draws nothing now.
+    GrCursors.depth.fetch_add(1);
+}
+
+bool GrCursorVisible() { return GrCursors.visible; }
