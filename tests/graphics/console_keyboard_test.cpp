@@ -4,7 +4,12 @@
 #include <linux/kd.h>
 #include <linux/vt.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "graphics/event.h"
@@ -159,6 +164,56 @@ TEST_F(ConsoleKeyboard, LongKeycodesAreDroppedWhole) {
     EXPECT_EQ(event.type, kGrKeyPress);
     EXPECT_EQ(event.keysym, 'q');
     EXPECT_EQ(NextKey(0.3).type, 0);
+}
+
+// The keyboard's own mode changes are undone on every way out: the child
+// opens the screen (and so the keyboard), then leaves.
+TEST(ConsoleKeyboardExit, ModesRestoredOnEveryWayOut) {
+    const struct {
+        const char* name;
+        void (*leave)();
+    } ways[] = {
+        {"close", [] { GrCloseScreen(); }},
+        {"exit", [] { std::exit(3); }},
+        {"terminate signal", [] { raise(SIGTERM); }},
+        {"abort", [] { abort(); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        pid_t pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            auto console = std::make_unique<GrTestConsole>();
+            console->set_journal(fds[1]);
+            GrSetPlatform(GrMemoryFramebuffer::Preset(8, 8, 16), std::move(console));
+            GrSetLayerHooks(GrLayerHooks{});
+            int32_t w, h, d;
+            if (!GrOpenScreen(&w, &h, &d)) _exit(90);
+            way.leave();
+            _exit(0);
+        }
+        close(fds[1]);
+        std::vector<GrTestConsole::Record> records;
+        GrTestConsole::Record r;
+        while (read(fds[0], &r, sizeof r) == static_cast<ssize_t>(sizeof r)) records.push_back(r);
+        close(fds[0]);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        std::vector<int32_t> keyboard_modes, display_modes, vt_modes;
+        int attributes = 0;
+        for (const auto& rec : records) {
+            if (rec.op == Op::kKeyboardMode) keyboard_modes.push_back(rec.value);
+            if (rec.op == Op::kDisplayMode) display_modes.push_back(rec.value);
+            if (rec.op == Op::kVtMode) vt_modes.push_back(rec.value);
+            if (rec.op == Op::kAttributes) ++attributes;
+        }
+        EXPECT_EQ(keyboard_modes, (std::vector<int32_t>{K_MEDIUMRAW, K_XLATE}));
+        EXPECT_EQ(display_modes, (std::vector<int32_t>{KD_GRAPHICS, KD_TEXT}));
+        EXPECT_EQ(vt_modes, (std::vector<int32_t>{VT_PROCESS, VT_AUTO}));
+        EXPECT_EQ(attributes, 2);  // raw, then the saved ones
+    }
 }
 
 TEST(ScancodeDecoder, ShortAndLongForms) {
