@@ -37,8 +37,7 @@ private:
 void ShowCurrent() {
     GrCursor* cursor = GrCursors.current;
     if (!cursor) return;
-    cursor->x = GrCursors.pointer_x;
-    cursor->y = GrCursors.pointer_y;
+    GrGetPointer(&cursor->x, &cursor->y);
     cursor->Show();
     GrCursors.visible = true;
 }
@@ -211,13 +210,13 @@ void GrSetCursor(GrCursor* cursor) {
 void GrMoveCursor(GrCursor* cursor, int32_t x, int32_t y) {
     if (!cursor || GrCursors.depth.load() != 0) return;
     if (GrCursors.current != cursor || !GrCursors.visible) return;
+    if (cursor->x == x && cursor->y == y) return;  // a section's end caught up already
     MoveShown(cursor, x, y);
 }
 
 void GrCursorPointerMoved(int32_t x, int32_t y) {
+    GrSetPointer(x, y);
     GrScreenLock();
-    GrCursors.pointer_x = x;
-    GrCursors.pointer_y = y;
     GrMoveCursor(GrCursors.current, x, y);
     GrScreenUnlock();
 }
@@ -231,8 +230,7 @@ void GrCursorMouseStarted() {
 void GrCursorScreenOpened() {
     GrCursors.depth = 1;
     GrCursors.visible = false;
-    GrCursors.pointer_x = GrScreen.width / 2;
-    GrCursors.pointer_y = GrScreen.height / 2;
+    GrSetPointer(GrScreen.width / 2, GrScreen.height / 2);
 }
 
 void GrCursorScreenClosing() {
@@ -246,3 +244,4 @@ void GrCursorScreenClosing() {
 }
 
 bool GrCursorVisible() { return GrCursors.visible; }
+void GrCursorPointer(int32_t* x, int32_t* y) { GrGetPointer(x, y); }

@@ -19,13 +19,15 @@ void GrBeginScreenDraw(GrContext*, const GrRegion& region) {
 void GrEndScreenDraw(GrContext*) {
     if (GrCursors.depth.load() == 1) {
         if (GrCursor* cursor = GrCursors.current) {
-            if (GrCursors.visible && (cursor->x != GrCursors.pointer_x || cursor->y != GrCursors.pointer_y)) {
+            int32_t x, y;
+            GrGetPointer(&x, &y);
+            if (GrCursors.visible && (cursor->x != x || cursor->y != y)) {
                 GrCursors.visible = false;
                 cursor->Restore(cursor->rect);
             }
             if (!GrCursors.visible) {
-                cursor->x = GrCursors.pointer_x;
-                cursor->y = GrCursors.pointer_y;
+                cursor->x = x;
+                cursor->y = y;
                 cursor->Show();
                 GrCursors.visible = true;
             }

@@ -87,5 +87,7 @@ void GrCursorMouseStarted();
 // the screen; closing also leaves no current cursor.
 void GrCursorScreenOpened();
 void GrCursorScreenClosing();
-// Whether the cursor is on the screen now (tests).
+// Whether the cursor is on the screen now, and the pointer position the
+// cursors last heard of (tests).
 bool GrCursorVisible();
+void GrCursorPointer(int32_t* x, int32_t* y);
