@@ -36,6 +36,13 @@ public:
         Done();
     }
     void BlendRegion(const GrRegion&, int) override {}
+    // The rasterisers write bytes; the planes need their own primitives.
+    void DrawLine(int32_t, int32_t, int32_t, int32_t) override {}
+    void DrawArc(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override {}
+    void FillArc(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override {}
+    void FillPolygon(const GrPoint16*, unsigned) override {}
+    void DrawText8(int32_t, int32_t, const uint8_t*, int, GrFont*, bool) override {}
+    void DrawText16(int32_t, int32_t, const uint16_t*, int, GrFont*, bool) override {}
     void DrawBitmap(int32_t, int32_t, const GrBitmap&) override {}
     void FillBitmap(int32_t, int32_t, const GrBitmap&) override {}
     void DrawImageMasked(const GrRect&, const GrImage&, const GrBitmap&, int32_t, int32_t) override {}

@@ -15,6 +15,7 @@
 #include "contexts/blend.h"
 #include "contexts/blend_rect.h"
 #include "contexts/context_common.h"
+#include "contexts/raster.h"
 #include "contexts/surfaces.h"
 #include "graphics/colors.h"
 #include "graphics/context.h"
@@ -63,6 +64,9 @@ protected:
         return GrRect{r.x1 + origin_x_, r.y1 + origin_y_, r.x2 + origin_x_, r.y2 + origin_y_};
     }
     bool StippleBit(int32_t x, int32_t y) const { return (stipple_[y & 7] >> (x & 7)) & 1; }
+    // The drawing section the shape and text rasterisers open.
+    void BeginDraw(const GrRegion& area) { GrBeginScreenDraw(this, area); }
+    void EndDraw() { GrEndScreenDraw(this); }
 };
 
 template <class Base, class Surface>
@@ -115,13 +119,7 @@ public:
         this->DrawImageAlpha(bounds, nullptr, 0, 0, options);
     }
 
-    // Drawn by the shape and text rasterisers.
-    void DrawLine(int32_t, int32_t, int32_t, int32_t) override {}
-    void DrawArc(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override {}
-    void FillArc(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override {}
-    void FillPolygon(const GrPoint16*, unsigned) override {}
-    void DrawText8(int32_t, int32_t, const uint8_t*, int, GrFont*, bool) override {}
-    void DrawText16(int32_t, int32_t, const uint16_t*, int, GrFont*, bool) override {}
+    // Lines, arcs, polygons and text: GrRasterOps (contexts/raster.h).
 
     void DrawBitmap(int32_t x, int32_t y, const GrBitmap& bitmap) override { BitmapOp(x, y, bitmap, false); }
     void FillBitmap(int32_t x, int32_t y, const GrBitmap& bitmap) override { BitmapOp(x, y, bitmap, true); }
@@ -299,8 +297,8 @@ protected:
 };
 
 template <class S, class Colors>
-class GrGenericContext : public GrGenericContextBase<S>, protected Colors {
-    using Parent = GrGenericContextBase<S>;
+class GrGenericContext : public GrRasterOps<GrGenericContextBase<S>>, protected Colors {
+    using Parent = GrRasterOps<GrGenericContextBase<S>>;
 
 public:
     GrGenericContext(const GrRegion& region, int32_t x, int32_t y)

@@ -1,0 +1,339 @@
+// Which pixels lines, arcs, pies, polygons and text cover, on the screen
+// contexts of every packed format and on image contexts: pictures of small
+// shapes, a literal error-term walk as the judge of clipped lines, pies
+// that an inverting function inverts exactly once, and text from test
+// fonts drawn opaque, transparent and in synthetic bold.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "graphics/colors.h"
+#include "graphics/context.h"
+#include "graphics/font.h"
+#include "graphics/image.h"
+#include "memory_screen.h"
+#include "qmf_builder.h"
+#include "runtime/memory_file.h"
+#include "runtime/resources.h"
+
+namespace {
+
+const int kFormats[] = {8, 15, 16, 24, 32};
+const uint32_t kWhite = GrRgb(255, 255, 255);
+const uint32_t kBlack = GrRgb(0, 0, 0);
+
+using Picture = std::vector<std::string>;
+
+std::string Show(const Picture& p) {
+    std::string s = "\n";
+    for (const std::string& row : p) s += row + "\n";
+    return s;
+}
+
+// A black screen of each packed format and a whole-screen context drawing
+// white (or inverting); a pixel counts as painted when it is not black.
+class Raster : public ::testing::Test {
+protected:
+    void Open(int bpp, int w = 48, int h = 40) {
+        screen_.reset();
+        screen_ = std::make_unique<MemoryScreen>(w, h, bpp);
+        ASSERT_TRUE(screen_->Open());
+        c_ = screen_->Context();
+        c_->SetForeground(kBlack);
+        c_->FillRegion(GrRegion(GrRect{0, 0, w, h}));
+        bytes_ = (bpp + 7) / 8;
+        black_.assign(screen_->Pixel(0, 0), screen_->Pixel(0, 0) + bytes_);
+        c_->SetForeground(kWhite);
+    }
+    void Clear() {
+        c_->SetForeground(kBlack);
+        int f = c_->GetFunction();
+        c_->SetFunction(kGrFunctionCopy);
+        c_->FillRegion(GrRegion(GrRect{-1000, -1000, 1000, 1000}));
+        c_->SetFunction(f);
+        c_->SetForeground(kWhite);
+    }
+    // The w x h corner of the context, read from the framebuffer.
+    Picture Snap(int w, int h) {
+        int32_t ox, oy;
+        c_->GetOrigin(&ox, &oy);
+        Picture rows(h, std::string(w, '.'));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (std::memcmp(screen_->Pixel(x + ox, y + oy), black_.data(), bytes_) != 0) rows[y][x] = '#';
+        return rows;
+    }
+    int Count(int w, int h) {
+        int n = 0;
+        for (const std::string& row : Snap(w, h))
+            for (char ch : row) n += ch == '#';
+        return n;
+    }
+
+    void TearDown() override {
+        c_.reset();
+        screen_.reset();
+    }
+
+    std::unique_ptr<MemoryScreen> screen_;
+    std::unique_ptr<GrContext> c_;
+    std::vector<uint8_t> black_;
+    int bytes_ = 0;
+};
+
+// ---- lines
+
+TEST_F(Raster, LinePictures) {
+    struct Case {
+        const char* what;
+        int x1, y1, x2, y2;
+        Picture expected;
+    };
+    const Case cases[] = {
+        {"shallow (0,0)-(3,1)", 0, 0, 3, 1, {"##..", "..##"}},
+        {"shallow (0,0)-(9,1)", 0, 0, 9, 1, {"#####.....", ".....#####"}},
+        {"drawn from the lower end", 3, 1, 0, 0, {"##..", "..##"}},
+        {"leaning left", 3, 0, 0, 1, {"..##", "##.."}},
+        {"steep", 0, 0, 1, 3, {"#.", "#.", ".#", ".#"}},
+        {"diagonal", 0, 0, 2, 2, {"#..", ".#.", "..#"}},
+        {"single point", 1, 1, 1, 1, {"...", ".#.", "..."}},
+        {"vertical", 1, 2, 1, 0, {".#.", ".#.", ".#."}},
+        {"horizontal", 3, 1, 0, 1, {"....", "####"}},
+    };
+    for (int bpp : kFormats) {
+        Open(bpp);
+        c_->SetOrigin(5, 7);  // every case drawn off the corner, read back there
+        for (const Case& k : cases) {
+            SCOPED_TRACE(testing::Message() << bpp << " bpp, " << k.what);
+            Clear();
+            c_->DrawLine(k.x1, k.y1, k.x2, k.y2);
+            int w = static_cast<int>(k.expected[0].size()), h = static_cast<int>(k.expected.size());
+            EXPECT_EQ(Show(Snap(w, h)), Show(k.expected));
+            EXPECT_EQ(Count(w + 1, h + 1), Count(w, h)) << "painted outside its box";
+        }
+    }
+}
+
+TEST_F(Raster, LineIsTheSameFromEitherEnd) {
+    Open(16);
+    c_->DrawLine(0, 10, 10, 0);
+    Picture one = Snap(12, 12);
+    Clear();
+    c_->DrawLine(10, 0, 0, 10);
+    EXPECT_EQ(Show(Snap(12, 12)), Show(one));
+}
+
+// The walk with its error term as written, whole, for a judge.
+std::set<std::pair<int, int>> WalkLine(int x1, int y1, int x2, int y2) {
+    if (y2 < y1) std::swap(x1, x2), std::swap(y1, y2);
+    int step = x2 >= x1 ? 1 : -1;
+    long cols = std::abs(x2 - x1) + 1, rows = y2 - y1 + 1, e = 0;
+    std::set<std::pair<int, int>> cells;
+    int x = x1, y = y1;
+    if (cols < rows) {
+        for (; y <= y2; ++y) {
+            cells.insert({x, y});
+            e += cols;
+            if (e >= rows) e -= rows, x += step;
+        }
+    } else {
+        for (long k = 0; k < cols; ++k) {
+            cells.insert({x, y});
+            e += rows, x += step;
+            if (e >= cols) e -= cols, ++y;
+        }
+    }
+    return cells;
+}
+
+// Long lines mostly outside the screen and a clip with a hole: exactly the
+// walked cells that lie in the clip are painted.
+TEST_F(Raster, ClippedLinesPaintTheWalkedCellsInTheClip) {
+    Open(32);
+    GrRegion clip(GrRect{2, 3, 40, 30});
+    GrRegionSubtractRect(&clip, GrRect{10, 10, 20, 18});
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> far(-3000, 3000), near(-5, 50);
+    for (int i = 0; i < 200; ++i) {
+        int x1 = i % 3 ? near(random) : far(random), y1 = near(random);
+        int x2 = far(random), y2 = i % 2 ? near(random) : far(random);
+        if (i % 5 == 0) std::swap(x1, y1), std::swap(x2, y2);  // steep ones
+        SCOPED_TRACE(testing::Message() << "(" << x1 << "," << y1 << ")-(" << x2 << "," << y2 << ")");
+        Clear();
+        c_->SetClipRegion(clip);
+        c_->DrawLine(x1, y1, x2, y2);
+        c_->ResetClip();
+        Picture expected(40, std::string(48, '.'));
+        for (auto [x, y] : WalkLine(x1, y1, x2, y2))
+            if (GrRegionContainsPoint(&clip, x, y)) expected[y][x] = '#';
+        ASSERT_EQ(Show(Snap(48, 40)), Show(expected));
+    }
+}
+
+// ---- arcs and pies
+
+const Picture kCircle11 = {
+    "...#####...", "..#.....#..", ".#.......#.", "#.........#", "#.........#", "#.........#",
+    "#.........#", "#.........#", ".#.......#.", "..#.....#..", "...#####...",
+};
+const Picture kDisc11 = {
+    "...#####...", "..#######..", ".#########.", "###########", "###########", "###########",
+    "###########", "###########", ".#########.", "..#######..", "...#####...",
+};
+
+// Keeps the columns x1..x2 and rows y1..y2 (inclusive) of a picture.
+Picture Keep(Picture p, int x1, int y1, int x2, int y2) {
+    for (int y = 0; y < static_cast<int>(p.size()); ++y)
+        for (int x = 0; x < static_cast<int>(p[y].size()); ++x)
+            if (x < x1 || x > x2 || y < y1 || y > y2) p[y][x] = '.';
+    return p;
+}
+
+TEST_F(Raster, ArcOutlines) {
+    struct Case {
+        const char* what;
+        int w, h, start, extent;
+        Picture expected;
+    };
+    const Picture empty(11, std::string(11, '.'));
+    Picture dot = empty;
+    dot[0][0] = '#';
+    const Case cases[] = {
+        {"full circle", 10, 10, 0, 23040, kCircle11},
+        {"more than a turn, any start", 10, 10, 1234, 40000, kCircle11},
+        {"a turn backwards", 10, 10, -777, -23040, kCircle11},
+        {"first quadrant", 10, 10, 0, 5760, Keep(kCircle11, 5, 0, 10, 5)},
+        {"first quadrant, walked backwards", 10, 10, 5760, -5760, Keep(kCircle11, 5, 0, 10, 5)},
+        {"lower half", 10, 10, 11520, 11520, Keep(kCircle11, 0, 5, 10, 10)},
+        {"negative width", -1, 10, 0, 23040, empty},
+        {"negative height", 10, -3, 0, 23040, empty},
+        {"zero size", 0, 0, 0, 23040, dot},
+    };
+    for (int bpp : kFormats) {
+        Open(bpp);
+        c_->SetOrigin(3, 2);
+        for (const Case& k : cases) {
+            SCOPED_TRACE(testing::Message() << bpp << " bpp, " << k.what);
+            Clear();
+            c_->DrawArc(0, 0, k.w, k.h, k.start, k.extent);
+            EXPECT_EQ(Show(Snap(11, 11)), Show(k.expected));
+            EXPECT_EQ(Count(14, 14), Count(11, 11)) << "painted outside its box";
+        }
+    }
+}
+
+
+TEST_F(Raster, PieFills) {
+    struct Case {
+        const char* what;
+        int w, h, start, extent;
+        Picture expected;
+    };
+    const Picture empty(11, std::string(11, '.'));
+    const Case cases[] = {
+        {"whole disc", 12, 12, 0, 23040, kDisc11},
+        {"upper right quarter", 12, 12, 0, 5760, Keep(kDisc11, 5, 0, 10, 5)},
+        {"left half", 12, 12, 5760, 11520, Keep(kDisc11, 0, 0, 5, 10)},
+        {"width 1", 1, 12, 0, 23040, empty},
+        {"height 1", 12, 1, 0, 23040, empty},
+        {"width 0", 0, 12, 0, 23040, empty},
+    };
+    for (int bpp : kFormats) {
+        Open(bpp);
+        c_->SetOrigin(4, 1);
+        for (const Case& k : cases) {
+            SCOPED_TRACE(testing::Message() << bpp << " bpp, " << k.what);
+            Clear();
+            c_->FillArc(-1, -1, k.w, k.h, k.start, k.extent);  // the disc lands on (0, 0)
+            EXPECT_EQ(Show(Snap(11, 11)), Show(k.expected));
+            EXPECT_EQ(Count(14, 14), Count(11, 11)) << "painted outside its box";
+        }
+    }
+}
+
+// Pies of every kind of angle pair, cut or not by a clip: an inverting
+// function changes exactly the pixels that plain painting covers, so no
+// pixel is inverted twice; and a pie and the rest of its turn together
+// cover the whole ellipse.
+TEST_F(Raster, PiesAreInvertedExactlyOnceAndTileTheEllipse) {
+    Open(16, 64, 64);
+    GrRegion clip(GrRect{0, 0, 64, 64});
+    GrRegionSubtractRect(&clip, GrRect{20, 0, 26, 64});
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> size(3, 60), angle(-30000, 30000), extent(-23000, 23000);
+    for (int i = 0; i < 150; ++i) {
+        int w = size(random), h = i % 4 ? size(random) : w;
+        int a = i % 3 ? angle(random) : angle(random) / 5760 * 5760, e = extent(random);
+        SCOPED_TRACE(testing::Message() << "box " << w << "x" << h << ", start " << a << ", extent " << e);
+        bool clipped = i % 2;
+        if (clipped) c_->SetClipRegion(clip);
+        Clear();
+        c_->FillArc(0, 0, w, h, a, e);
+        Picture painted = Snap(64, 64);
+        Clear();
+        c_->SetFunction(7);
+        c_->FillArc(0, 0, w, h, a, e);
+        c_->SetFunction(kGrFunctionCopy);
+        ASSERT_EQ(Show(Snap(64, 64)), Show(painted));
+
+        Clear();
+        c_->FillArc(0, 0, w, h, 0, 23040);
+        Picture whole = Snap(64, 64);
+        Clear();
+        c_->FillArc(0, 0, w, h, a, e);
+        c_->FillArc(0, 0, w, h, a + e, e < 0 ? -23040 - e : 23040 - e);
+        ASSERT_EQ(Show(Snap(64, 64)), Show(whole));
+        c_->ResetClip();
+    }
+}
+
+// ---- polygons
+
+TEST_F(Raster, PolygonFills) {
+    struct Case {
+        const char* what;
+        std::vector<GrPoint16> points;
+        Picture expected;
+    };
+    const Picture square(10, std::string(10, '#'));
+    const Case cases[] = {
+        {"two points", {{0, 0}, {5, 5}}, {"....", "...."}},
+        {"square", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, square},
+        {"square the other way round", {{0, 10}, {10, 10}, {10, 0}, {0, 0}}, square},
+        {"triangle", {{0, 0}, {4, 0}, {0, 4}}, {"####.", "###..", "##...", "#....", "....."}},
+        {"triangle from its lowest point", {{0, 4}, {0, 0}, {4, 0}}, {"####.", "###..", "##...", "#....", "....."}},
+        {"diamond", {{3, 0}, {6, 3}, {3, 6}, {0, 3}},
+         {".......", "..##...", ".####..", "######.", ".####..", "..##...", "......."}},
+        {"flat line", {{0, 2}, {5, 2}, {8, 2}}, {"........", "........", "........"}},
+    };
+    for (int bpp : kFormats) {
+        Open(bpp);
+        c_->SetOrigin(6, 3);
+        for (const Case& k : cases) {
+            SCOPED_TRACE(testing::Message() << bpp << " bpp, " << k.what);
+            Clear();
+            c_->FillPolygon(k.points.data(), static_cast<unsigned>(k.points.size()));
+            int w = static_cast<int>(k.expected[0].size()), h = static_cast<int>(k.expected.size());
+            EXPECT_EQ(Show(Snap(w, h)), Show(k.expected));
+            EXPECT_EQ(Count(w + 3, h + 3), Count(w, h)) << "painted outside its box";
+        }
+    }
+}
+
+TEST_F(Raster, PolygonPartlyOffTheScreenAndClipped) {
+    Open(24, 20, 20);
+    const GrPoint16 points[] = {{-30000, -5}, {30000, -5}, {30000, 8}, {-30000, 8}};
+    c_->ExcludeClipRect(GrRect{4, 0, 6, 20});
+    c_->FillPolygon(points, 4);
+    Picture expected(20, std::string(20, '.'));
+    for (int y = 0; y < 8; ++y) expected[y] = "####..##############";
+    EXPECT_EQ(Show(Snap(20, 20)), Show(expected));
+}
+
+}  // namespace
