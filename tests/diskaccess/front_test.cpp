@@ -98,6 +98,10 @@ TEST_F(FrontFixture, LoopDeviceLayoutReadsBackThroughTheFront) {
     EXPECT_EQ(da_get_value(DA_LAST_SECTOR), (64u << 20) / 512 - 1);
     EXPECT_EQ(da_get_value(DA_SECTOR_SIZE), 512u);
     EXPECT_EQ(da_get_value(DA_DISK_HAS_TABLES), 1u);
+    // Disk objects pass whole: the value is the object itself.
+    const auto* object = reinterpret_cast<const stddisk*>(da_get_value(DA_DISK_OBJECT));
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->handle(), da_get_value(DA_DISK));
     const auto* path = reinterpret_cast<const char32_t*>(da_get_value(DA_DISK_DEVICE_PATH));
     ASSERT_NE(path, nullptr);
     EXPECT_EQ(std::u32string(path), std::u32string(loop.device().begin(), loop.device().end()));
