@@ -4,6 +4,7 @@
 // takes when the screen opens and keeps except while it waits for events.
 #include <cstdint>
 
+#include "graphics/font.h"
 #include "graphics/window.h"
 
 enum : int32_t {
@@ -78,7 +79,7 @@ void GrKeyboardReset();
 
 // Seams filled by the parts of the layer that sit around the event wait
 // (window tree, fonts, mouse, keyboard). A hook left empty means "none".
-// The window tree's, the mouse's and the keyboard's are filled from the start.
+// All are filled from the start.
 struct GrLayerHooks {
     // Window tree.
     void (*root_window_init)() = GrRootWindowInit;
@@ -90,8 +91,8 @@ struct GrLayerHooks {
     // The console came back: repaint everything.
     void (*invalidate_screen)() = [] { GrInvalidateSubtree(GrRootWindow(), true); };
     // Font container.
-    bool (*fonts_open)() = nullptr;
-    void (*fonts_close)() = nullptr;
+    bool (*fonts_open)() = GrFontsInit;
+    void (*fonts_close)() = GrFontsDone;
     // Mouse (mouse.h): gpm, when the platform names its folder.
     bool (*mouse_open)() = GrMouseOpen;
     void (*mouse_close)() = GrMouseClose;
