@@ -224,6 +224,7 @@ TEST_F(Mouse, ReaderFindsPacketsAgain) {
     ASSERT_TRUE(gpm_.Write({0x87, 0x05}));           // a packet cut short
     ASSERT_TRUE(gpm_.Packet(kNone, 3, 0));
     ASSERT_TRUE(gpm_.Packet(kNone, 0, -1));
+    ASSERT_TRUE(PointerAt(55, 41));
     EXPECT_EQ(Next(), (MouseEvent{kGrMotion, 55, 41}));
     EXPECT_EQ(Next(0.2).type, 0);
 }
