@@ -199,6 +199,9 @@ const MessageRecord* ExecuteGuarded(std::uint32_t flags, const PartitionOptions*
     }
     // The label needs a new layout: copy the file system onto itself with
     // the caller's options, laid out as the same file system.
+    // Without a known file system the copy would be a raw one onto itself,
+    // reported as success with the label unchanged.
+    if (src->fsIndex <= 0) return msg::ResizeImpossible;
     PartitionOptions retry = OptionsOrNone(opts);
     retry.fsIndex = src->fsIndex;
     if (modified != nullptr) *modified = 0;

@@ -339,3 +339,23 @@ TEST_F(Dispatcher, MergeAndTargetsNeedTheirDrives) {
     EXPECT_EQ(CalculateResizeParameters(&out, &src, &opts), msg::ResizeImpossible)
         << "a record of a failed analysis cannot be resized";
 }
+
+// A retry that would not know the file system must not become a raw copy of
+// the partition onto itself reported as success with the label unchanged.
+TEST_F(Dispatcher, LabelRetryWithoutAKnownFileSystemIsRefused) {
+    RegisterFakes(Verdict::Accept);
+    script.labelNeedsResize = true;
+    PartitionParameters p = Partition(0, 500, 0, true);
+    p.sectorSize = 512;
+    PartitionOptions opts;
+    opts.setLabel = 1;
+    std::memcpy(opts.label, "NEW LABEL", 9);
+    std::uint8_t modified = 1;
+    const MessageRecord* result = SetPartitionLabel(&p, &opts, &modified);
+    if (result == nullptr) {
+        EXPECT_NE(script.targetCreated, 0) << "success only as a copy laid out as the detected file system";
+        EXPECT_EQ(std::memcmp(p.label, "NEW LABEL", 10), 0);
+    } else {
+        EXPECT_EQ(result, msg::ResizeImpossible);
+    }
+}
