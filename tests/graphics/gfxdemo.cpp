@@ -1,9 +1,11 @@
 // gfxdemo: opens a memory framebuffer in the given format, builds a few
-// overlapping windows (one partly off the screen, one with a drop shadow),
-// paints them through their exposes, raises one and writes the screen as
-// a PNG.
+// overlapping windows (one partly off the screen, one with a drop shadow,
+// one showing an alpha image, a masked icon and a translucent bar),
+// paints them through their exposes, raises one, shows the pointer cursor
+// (standing in for a mouse) and writes the screen as a PNG.
 //
 //   gfxdemo --bpp 8|15|16|24|32 --size WIDTHxHEIGHT --out FILE.png
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,7 +15,9 @@
 
 #include "graphics/colors.h"
 #include "graphics/context.h"
+#include "graphics/cursor.h"
 #include "graphics/event.h"
+#include "graphics/image.h"
 #include "graphics/platform.h"
 #include "graphics/screen.h"
 #include "graphics/window.h"
@@ -23,7 +27,71 @@ namespace {
 struct Look {
     uint32_t colour;
     bool checked;  // an opaque checkerboard of white over the colour
+    bool gallery = false;  // the pictures below over the colour
 };
+
+// The gallery's pictures, made once the screen is open.
+struct Pictures {
+    std::unique_ptr<GrImage> disc;  // RGBA, soft edge
+    std::unique_ptr<GrImage> icon;  // the screen's format, with a mask
+    std::unique_ptr<GrBitmap> icon_mask;
+};
+Pictures g_pictures;
+
+void MakePictures() {
+    // An orange disc, opaque in the middle, fading out over its edge.
+    auto disc = std::make_unique<GrImage>(24, 24, kGrImageAlpha);
+    std::vector<uint8_t> rgba;
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 24; ++x) {
+            double d = std::hypot(x - 11.5, y - 11.5);
+            int a = d <= 8 ? 255 : d >= 12 ? 0 : static_cast<int>(255 * (12 - d) / 4);
+            rgba.insert(rgba.end(), {250, 160, 30, static_cast<uint8_t>(a)});
+        }
+    GrImageRenderRGB(disc.get(), rgba.data(), 4);
+    // A diamond icon in a cyan gradient.
+    auto icon = std::make_unique<GrImage>(16, 16, 0);
+    auto mask = std::make_unique<GrBitmap>(16, 16);
+    std::vector<uint8_t> rgb;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            rgb.insert(rgb.end(), {20, static_cast<uint8_t>(120 + 8 * y), 230});
+            if (std::abs(2 * x - 15) + std::abs(2 * y - 15) <= 16) mask->bits[y * 2 + x / 8] |= 1 << (x % 8);
+        }
+    GrImageRenderRGB(icon.get(), rgb.data(), 3);
+    g_pictures = Pictures{std::move(disc), std::move(icon), std::move(mask)};
+}
+
+void PaintGallery(GrContext* c) {
+    c->DrawImage(GrRect{6, 6, 30, 30}, *g_pictures.disc, 0, 0);
+    c->DrawImageMasked(GrRect{38, 6, 54, 22}, *g_pictures.icon, *g_pictures.icon_mask, 0, 0);
+    c->SetForeground(GrRgb(255, 255, 255));
+    c->BlendRegion(GrRegion(GrRect{6, 40, 64, 56}), 128);
+}
+
+// The arrow pointer: a black outline, a white inside and a soft shadow.
+GrCursor* MakePointer() {
+    static const char* const kArrow[] = {
+        "X          ", "XX         ", "X.X        ", "X..X       ", "X...X      ", "X....X     ",
+        "X.....X    ", "X......X   ", "X.......X  ", "X........X ", "X.....XXXXX", "X..X..X    ",
+        "X.X X..X   ", "XX  X..X   ", "X    X..X  ", "     X..X  ", "      XX   ",
+    };
+    const int w = 12, h = 18;
+    auto shape = [&](int x, int y) { return x >= 0 && y >= 0 && x < 11 && y < 17 && kArrow[y][x] != ' '; };
+    std::vector<uint8_t> rgba;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (shape(x, y)) {
+                uint8_t v = kArrow[y][x] == '.' ? 255 : 0;
+                rgba.insert(rgba.end(), {v, v, v, 255});
+            } else {
+                rgba.insert(rgba.end(), {0, 0, 0, static_cast<uint8_t>(shape(x - 1, y - 1) ? 90 : 0)});
+            }
+        }
+    auto* image = new GrImage(w, h, kGrImageAlpha);
+    GrImageRenderRGB(image, rgba.data(), 4);
+    return GrCreateCursor(image, nullptr, 0, 0);
+}
 
 const Look kRoot{GrRgb(64, 64, 64), false};
 
@@ -44,6 +112,7 @@ void Paint(GrEvent* event) {
     }
     // The window's own rectangle: its context also reaches over its shadow.
     c->FillRegion(GrRegion(GrRect{0, 0, w->x2 - w->x1, w->y2 - w->y1}));
+    if (look->gallery) PaintGallery(c);
     GrReleaseWindowContext(w, c);
 }
 
@@ -83,12 +152,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     GrSetEventHandler(Paint);
+    MakePictures();
 
     // Laid out on 320 x 240 and scaled to the screen.
     auto X = [&](int v) { return v * w / 320; };
     auto Y = [&](int v) { return v * h / 240; };
     static const Look blue{GrRgb(30, 60, 200), false}, green{GrRgb(40, 180, 60), false},
-        checked{GrRgb(200, 40, 200), true}, red{GrRgb(220, 40, 40), false}, yellow{GrRgb(240, 220, 40), false};
+        checked{GrRgb(200, 40, 200), true}, red{GrRgb(220, 40, 40), false}, yellow{GrRgb(240, 220, 40), false},
+        gallery{GrRgb(40, 50, 70), false, true};
     std::vector<std::unique_ptr<GrWindow>> windows;  // children after their parents
     auto make = [&](GrWindow* parent, const Look& look, int x, int y, int width_, int height_) {
         windows.push_back(std::make_unique<GrWindow>(parent, X(x), Y(y), X(width_), Y(height_),
@@ -104,10 +175,20 @@ int main(int argc, char** argv) {
     make(nullptr, yellow, 150, 100, 120, 90);
     GrFlushExposes(GrRootWindow(), GrRegion());
     GrRaiseWindow(off_screen);
+    make(nullptr, gallery, 240, 10, 70, 80);
     GrFlushExposes(GrRootWindow(), GrRegion());
 
+    // The pointer as a started mouse shows it: at the centre first, then
+    // moved over the blue window.
+    GrCursorMouseStarted();
+    GrCursor* pointer = MakePointer();
+    GrSetCursor(pointer);
+    GrCursorPointerMoved(X(200), Y(60));
+
     bool written = GrWriteScreenPng(out);
+    GrDestroyCursor(pointer);
     while (!windows.empty()) windows.pop_back();
+    g_pictures = Pictures{};
     GrCloseScreen();
     if (!written) {
         std::fprintf(stderr, "gfxdemo: cannot write %s\n", out);

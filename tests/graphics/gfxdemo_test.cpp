@@ -1,4 +1,5 @@
-// The demo's PNG shows its windows in their stacking order and colours.
+// The demo's PNG shows its windows in their stacking order and colours,
+// its blended pictures and the pointer cursor.
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -34,6 +35,16 @@ const Probe kProbes[] = {
     {"yellow alone", 260, 120, GrRgb(240, 220, 40)},
     {"red raised over yellow", 250, 180, GrRgb(220, 40, 40)},
     {"red, partly off the screen", 319, 239, GrRgb(220, 40, 40)},
+    // The gallery window: pictures over slate (40, 50, 70).
+    {"opaque middle of the alpha disc, premultiplied", 258, 28, GrRgb(249, 159, 29)},
+    {"masked icon inside its mask", 286, 24, GrRgb(20, 184, 230)},
+    {"masked icon outside its mask", 278, 16, GrRgb(40, 50, 70)},
+    {"white at 128 over slate", 250, 55, GrRgb(127 + 19, 127 + 24, 127 + 34)},
+    // The pointer at (200, 60) over the blue window.
+    {"pointer outline at the hotspot", 200, 60, GrRgb(0, 0, 0)},
+    {"pointer inside, opaque white premultiplied", 201, 63, GrRgb(254, 254, 254)},
+    {"pointer shadow at 90 over blue", 211, 71, GrRgb(19, 38, 128)},
+    {"pointer's transparent part", 205, 61, GrRgb(30, 60, 200)},
 };
 
 bool Near(uint32_t a, uint32_t b) {
