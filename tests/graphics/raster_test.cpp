@@ -336,4 +336,212 @@ TEST_F(Raster, PolygonPartlyOffTheScreenAndClipped) {
     EXPECT_EQ(Show(Snap(20, 20)), Show(expected));
 }
 
+// ---- text
+
+// Serves a font container from memory as "quorcode.qmf".
+class RasterText : public Raster {
+protected:
+    void SetUp() override {
+        saved_ = resource_open_hook;
+        resource_open_hook = &OpenServed;
+        GrFontsDone();
+    }
+    void TearDown() override {
+        Raster::TearDown();
+        GrFontsDone();
+        resource_open_hook = saved_;
+        Served().clear();
+    }
+    static std::vector<uint8_t>& Served() {
+        static std::vector<uint8_t> bytes;
+        return bytes;
+    }
+    static i_file* OpenServed(const char* name) {
+        if (std::strcmp(name, "quorcode.qmf") != 0 || Served().empty()) return nullptr;
+        return new memory_file(Served());
+    }
+
+    // Font 1 (weight 400, line height 6, ascent 4): 'A' a 3 x 4 glyph,
+    // 'B' a 2 x 2 block one column in, 'C' and the default '?' absent.
+    static void ServeOneBitFont() {
+        QmfBuilder b;
+        b.Font(1, 400, 0, 6, 4, '?');
+        TestGlyph a{0, 4, 4, 4, 3, {0xD5, 0x03}};  // rows #.#  .#.  ###  #..
+        TestGlyph block{1, 2, 3, 2, 2, {0x0F}};
+        b.Set(1, 'A', {a, block, TestGlyph{}}, {2});
+        Served() = b.Bytes();
+    }
+
+    // Letters for the colours the tests use, as this format keeps them
+    // (found by painting a spare pixel, so the foreground changes).
+    Picture Colours(int w, int h) {
+        const std::pair<uint32_t, char> kinds[] = {
+            {kWhite, 'W'}, {GrRgb(0, 0, 255), 'B'}, {GrRgb(255, 0, 0), 'r'}, {kBlack, '.'}};
+        std::vector<std::pair<uint32_t, char>> seen;
+        int32_t ox, oy;
+        c_->GetOrigin(&ox, &oy);
+        c_->SetOrigin(0, 0);
+        for (auto [colour, letter] : kinds) {  // read back from a spare pixel
+            c_->SetForeground(colour);
+            c_->DrawPoint(47, 39);
+            seen.push_back({c_->ReadPixel(47, 39), letter});
+        }
+        c_->SetOrigin(ox, oy);
+        Picture rows(h, std::string(w, '?'));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (auto [value, letter] : seen)
+                    if (c_->ReadPixel(x, y) == value) {
+                        rows[y][x] = letter;
+                        break;
+                    }
+        return rows;
+    }
+    void Paper(uint32_t colour) {
+        c_->SetForeground(colour);
+        c_->FillRegion(GrRegion(GrRect{-100, -100, 100, 100}));
+    }
+
+private:
+    resource_opener saved_ = nullptr;
+};
+
+// White on blue over red paper. A missing glyph moves nothing: 'B' lands
+// where 'C' would have been.
+TEST_F(RasterText, OpaqueAndTransparent) {
+    ServeOneBitFont();
+    const Picture opaque = {
+        "rrrrrrrrrr", "rWBWBBBBrr", "rBWBBBBBrr", "rWWWBBWWrr", "rWBBBBWWrr", "rBBBBBBBrr", "rBBBBBBBrr", "rrrrrrrrrr",
+    };
+    const Picture transparent = {
+        "rrrrrrrrrr", "rWrWrrrrrr", "rrWrrrrrrr", "rWWWrrWWrr", "rWrrrrWWrr", "rrrrrrrrrr", "rrrrrrrrrr", "rrrrrrrrrr",
+    };
+    const uint8_t text8[] = {'A', 'C', 'B'};
+    const uint16_t text16[] = {'A', 'C', 'B'};
+    for (int bpp : kFormats) {
+        SCOPED_TRACE(testing::Message() << bpp << " bpp");
+        Open(bpp);  // the screen opens the font container: fonts come after it
+        GrFont font(120, false, 400, false);
+        ASSERT_TRUE(font.bound);
+        c_->SetOrigin(2, 1);
+        for (bool wide : {false, true}) {
+            for (bool clear : {false, true}) {
+                Paper(GrRgb(255, 0, 0));
+                c_->SetForeground(kWhite);
+                c_->SetBackground(GrRgb(0, 0, 255));
+                if (wide) c_->DrawText16(1, 5, text16, 3, &font, clear);
+                else c_->DrawText8(1, 5, text8, 3, &font, clear);
+                EXPECT_EQ(Show(Colours(10, 8)), Show(clear ? transparent : opaque)) << (wide ? "16-bit codes" : "bytes");
+            }
+        }
+    }
+}
+
+TEST_F(RasterText, OpaqueTextKeepsItsBoxInTheClip) {
+    ServeOneBitFont();
+    Open(32);
+    GrFont font(120, false, 400, false);
+    Paper(GrRgb(255, 0, 0));
+    c_->SetForeground(kWhite);
+    c_->SetBackground(GrRgb(0, 0, 255));
+    c_->ExcludeClipRect(GrRect{2, 0, 3, 10});
+    c_->SetOrigin(0, 1);  // the clip stays where it was
+    const uint8_t text[] = {'A', 'B'};
+    c_->DrawText8(0, 4, text, 2, &font, false);
+    c_->SetOrigin(0, 0);
+    c_->ResetClip();
+    EXPECT_EQ(Show(Colours(9, 8)), Show(Picture{"rrrrrrrrr", "WBrBBBBrr", "BWrBBBBrr", "WWrBBWWrr",
+                                                 "WBrBBWWrr", "BBrBBBBrr", "BBrBBBBrr", "rrrrrrrrr"}));
+}
+
+// A font of weight 700 that the container lacks is font 1 drawn twice, one
+// column apart.
+TEST_F(RasterText, SyntheticBold) {
+    ServeOneBitFont();
+    const uint8_t text[] = {'A', 'B'};
+    for (int bpp : kFormats) {
+        SCOPED_TRACE(testing::Message() << bpp << " bpp");
+        Open(bpp);
+        GrFont bold(120, false, 700, false);
+        ASSERT_TRUE(bold.synthetic_bold);
+        // Transparent under inversion: where the copies overlap they cancel.
+        c_->SetFunction(7);
+        c_->DrawText8(0, 4, text, 1, &bold, true);
+        c_->SetFunction(kGrFunctionCopy);
+        EXPECT_EQ(Show(Snap(5, 5)), Show(Picture{"####.", ".##..", "#..#.", "##...", "....."}));
+
+        Paper(GrRgb(255, 0, 0));
+        c_->SetForeground(kWhite);
+        c_->SetBackground(GrRgb(0, 0, 255));
+        c_->DrawText8(0, 4, text, 2, &bold, false);
+        EXPECT_EQ(Show(Colours(10, 7)), Show(Picture{"WWWWBBBBBr", "BWWBBBBBBr", "WWWWBBWWWr", "WWBBBBWWWr",
+                                                      "BBBBBBBBBr", "BBBBBBBBBr", "rrrrrrrrrr"}));
+    }
+}
+
+// Glyphs of 8-bit coverage blend the foreground over the background
+// colour (opaque) or over the pixels there (transparent).
+TEST_F(RasterText, CoverageGlyphs) {
+    QmfBuilder b;
+    b.Font(1, 400, 0, 1, 1, '?', 8);
+    b.Set(1, 'A', {TestGlyph{0, 1, 3, 1, 3, {255, 128, 0}}});
+    Served() = b.Bytes();
+    Open(32);
+    GrFont font(120, false, 400, false);
+    ASSERT_TRUE(font.bound);
+    const uint8_t text[] = {'A'};
+    for (bool clear : {false, true}) {
+        Paper(GrRgb(255, 0, 0));
+        c_->SetForeground(kWhite);
+        c_->SetBackground(GrRgb(0, 0, 255));
+        c_->DrawText8(1, 1, text, 1, &font, clear);
+        // White at 128/256 is 127 a channel, plus 127/256 of what lies under it.
+        uint32_t half = clear ? GrRgb(127 + 126, 127, 127) : GrRgb(127, 127, 127 + 126);
+        uint32_t none = clear ? GrRgb(255, 0, 0) : GrRgb(0, 0, 255);
+        SCOPED_TRACE(clear ? "transparent" : "opaque");
+        EXPECT_EQ(c_->ReadPixel(0, 0), GrRgb(255, 0, 0));
+        EXPECT_EQ(c_->ReadPixel(1, 0), kWhite);
+        EXPECT_EQ(c_->ReadPixel(2, 0), half);
+        EXPECT_EQ(c_->ReadPixel(3, 0), none);
+        EXPECT_EQ(c_->ReadPixel(4, 0), GrRgb(255, 0, 0));
+    }
+}
+
+TEST_F(RasterText, UnboundFontDrawsNothing) {
+    Open(16);
+    GrFont font(120, false, 400, false);  // no container to be found
+    ASSERT_FALSE(font.bound);
+    const uint8_t text[] = {'A', 'B'};
+    c_->DrawText8(5, 10, text, 2, &font, false);
+    c_->DrawText8(5, 10, text, 2, nullptr, false);
+    EXPECT_EQ(Count(48, 40), 0);
+}
+
+// The built font: ink stays inside the line box and the width the metrics
+// give.
+TEST(RasterBuiltFont, InkStaysInsideTheMetrics) {
+    GrFontsDone();
+    MemoryScreen screen(200, 40, 16);
+    ASSERT_TRUE(screen.Open());
+    auto c = screen.Context();
+    GrFont font(120, false, 400, false);
+    ASSERT_TRUE(font.bound) << "quorcode.qmf was not built beside the tests";
+    const char* text = "Wipe all data, Qy!";
+    auto bytes = reinterpret_cast<const uint8_t*>(text);
+    int count = static_cast<int>(std::strlen(text));
+    int32_t width = GrTextWidth8(&font, bytes, count);
+    c->SetForeground(GrRgb(255, 255, 255));
+    c->DrawText8(10, 20, bytes, count, &font, true);
+    int inside = 0, outside = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 200; ++x) {
+            if (!c->ReadPixel(x, y)) continue;
+            bool in = x >= 10 && x < 10 + width && y >= 20 - font.ascent && y < 20 - font.ascent + font.line_height;
+            (in ? inside : outside) += 1;
+        }
+    EXPECT_GT(inside, 100);
+    EXPECT_EQ(outside, 0);
+    GrFontsDone();
+}
+
 }  // namespace
