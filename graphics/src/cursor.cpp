@@ -109,7 +109,15 @@ GrCursor::GrCursor(GrImage* image_, GrBitmap* mask_, int32_t hx, int32_t hy)
     save_under = std::make_unique<GrImage>(image->width, image->height, 0);
 }
 
-GrCursor::~GrCursor() = default;
+// Destroying the current cursor, however it is destroyed, takes it off the
+// screen: nothing else would remove its image.
+GrCursor::~GrCursor() {
+    CursorLock lock;
+    if (GrCursors.current != this) return;
+    if (GrCursors.visible) GrCursor::Restore(rect);
+    GrCursors.visible = false;
+    GrCursors.current = nullptr;
+}
 
 void GrCursor::Place() {
     whole = GrRect{x - hotspot_x, y - hotspot_y, x - hotspot_x + image->width, y - hotspot_y + image->height};
@@ -162,19 +170,7 @@ GrCursor* GrCreateCursor(GrImage* image, GrBitmap* mask, int32_t hotspot_x, int3
     return new GrMaskedCursor(image, mask, hotspot_x, hotspot_y);
 }
 
-void GrDestroyCursor(GrCursor* cursor) {
-    if (!cursor) return;
-    {
-        CursorLock lock;
-        if (GrCursors.current == cursor) {
-            // Leaves no image of a cursor behind that nothing would remove.
-            if (GrCursors.visible) cursor->Restore(cursor->rect);
-            GrCursors.visible = false;
-            GrCursors.current = nullptr;
-        }
-    }
-    delete cursor;
-}
+void GrDestroyCursor(GrCursor* cursor) { delete cursor; }
 
 GrCursor* GrCurrentCursor() { return GrCursors.current; }
 

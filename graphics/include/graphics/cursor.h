@@ -19,6 +19,7 @@ class GrCursor {
 public:
     // Takes the image and the mask (none for a cursor drawn by alpha).
     GrCursor(GrImage* image, GrBitmap* mask, int32_t hotspot_x, int32_t hotspot_y);
+    // The current cursor takes itself off the screen and leaves none current.
     virtual ~GrCursor();
     GrCursor(const GrCursor&) = delete;
     GrCursor& operator=(const GrCursor&) = delete;
