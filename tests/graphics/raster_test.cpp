@@ -517,6 +517,43 @@ TEST_F(RasterText, UnboundFontDrawsNothing) {
     EXPECT_EQ(Count(48, 40), 0);
 }
 
+// Image contexts run the same rasterisers: the shapes and text drawn into
+// an image of the screen's format give the bytes they give on the screen.
+TEST_F(RasterText, ImagesGetWhatTheScreenGets) {
+    ServeOneBitFont();
+    const uint8_t text[] = {'A', 'B', 'A'};
+    const GrPoint16 polygon[] = {{30, 2}, {44, 10}, {36, 20}};
+    auto draw = [&](GrContext* c, GrFont* font, GrFont* bold) {
+        c->SetOrigin(1, 2);
+        c->SetForeground(GrRgb(200, 30, 90));
+        c->SetBackground(GrRgb(10, 90, 250));
+        c->DrawLine(0, 0, 40, 7);
+        c->DrawLine(3, 30, 9, -4);
+        c->DrawArc(2, 4, 20, 13, 1000, 15000);
+        c->FillArc(20, 12, 17, 21, -3000, 9000);
+        c->FillPolygon(polygon, 3);
+        c->DrawText8(2, 30, text, 3, font, false);
+        c->SetFunction(7);
+        c->DrawText8(20, 33, text, 3, bold, true);
+        c->FillArc(0, 0, 30, 30, 0, 23040);
+        c->SetFunction(kGrFunctionCopy);
+    };
+    for (int bpp : kFormats) {
+        SCOPED_TRACE(testing::Message() << bpp << " bpp");
+        Open(bpp);
+        GrFont font(120, false, 400, false), bold(120, false, 700, false);
+        draw(c_.get(), &font, &bold);
+        GrImage image(48, 40, 0);
+        std::unique_ptr<GrContextI> ic(GrImageContextFor(&image));
+        ASSERT_TRUE(ic);
+        ic->SetForeground(kBlack);
+        ic->FillRegion(GrRegion(GrRect{0, 0, 48, 40}));
+        draw(ic.get(), &font, &bold);
+        for (int y = 0; y < 40; ++y)
+            ASSERT_EQ(std::memcmp(image.pixels + y * 48 * bytes_, screen_->Pixel(0, y), 48 * bytes_), 0) << "row " << y;
+    }
+}
+
 // The built font: ink stays inside the line box and the width the metrics
 // give.
 TEST(RasterBuiltFont, InkStaysInsideTheMetrics) {

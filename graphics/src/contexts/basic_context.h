@@ -1,7 +1,7 @@
 #pragma once
 // Image drawing contexts, first cut: clip, origin, stipple, colours, points,
 // region fills, bitmaps, image copies and undithered blending for every
-// pixel format. Lines, arcs, polygons and text draw nothing yet.
+// pixel format; lines, arcs, polygons and text from the shared rasterisers.
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -12,6 +12,7 @@
 #include "graphics/screen.h"
 #include "contexts/blend.h"
 #include "contexts/context_common.h"
+#include "contexts/raster.h"
 #include "contexts/surfaces.h"
 
 template <int N>
@@ -148,13 +149,7 @@ public:
         });
     }
 
-    // Drawn by the rasterisers still to come.
-    void DrawLine(int32_t, int32_t, int32_t, int32_t) override {}
-    void DrawArc(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override {}
-    void FillArc(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override {}
-    void FillPolygon(const GrPoint16*, unsigned) override {}
-    void DrawText8(int32_t, int32_t, const uint8_t*, int, GrFont*, bool) override {}
-    void DrawText16(int32_t, int32_t, const uint16_t*, int, GrFont*, bool) override {}
+    // Lines, arcs, polygons and text: GrRasterOps (contexts/raster.h).
     void PutImageAlpha(const GrRect&, const GrImage&, int32_t, int32_t, const GrAlphaOptions&) override {}
 
     void DrawBitmap(int32_t x, int32_t y, const GrBitmap& bitmap) override {
@@ -245,6 +240,17 @@ protected:
             Surface::Write(p, Surface::Read(p) ^ Colors::InvertMask(Surface::kMask));
         else
             Surface::Write(p, bit ? foreground_ : background_);
+    }
+
+    // What the shape and text rasterisers build on.
+    void ClipArea(GrRegion* area) const { Clip(area); }
+    void PaintPixel(int32_t x, int32_t y) { Paint(x, y); }
+    void PaintSpan(int32_t y, int32_t x1, int32_t x2) {
+        uint8_t s = this->stipple_[y & 7];
+        if (function_ == kGrFunctionCopy && s == 0xFF) return FillSpan(y, x1, x2, foreground_);
+        if (function_ == kGrFunctionCopy && s == 0 && !this->transparent_) return FillSpan(y, x1, x2, background_);
+        if (s == 0 && this->transparent_) return;
+        for (int32_t x = x1; x < x2; ++x) Paint(x, y);
     }
 
     void FillSpan(int32_t y, int32_t x1, int32_t x2, uint32_t pixel) {
@@ -339,8 +345,8 @@ protected:
 
 template <class Surface, class Colors>
 class GrBasicImageContext
-    : public GrBasicContext<GrImageContextBase<Surface::kBytes>, Surface, Colors> {
-    using Parent = GrBasicContext<GrImageContextBase<Surface::kBytes>, Surface, Colors>;
+    : public GrRasterOps<GrBasicContext<GrImageContextBase<Surface::kBytes>, Surface, Colors>> {
+    using Parent = GrRasterOps<GrBasicContext<GrImageContextBase<Surface::kBytes>, Surface, Colors>>;
 
 public:
     GrBasicImageContext(GrImage* image, uint32_t background) : Parent(background, image) {}
