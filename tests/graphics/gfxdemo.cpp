@@ -1,6 +1,7 @@
 // gfxdemo: opens a memory framebuffer in the given format, builds a few
 // overlapping windows (one partly off the screen, one with a drop shadow,
-// one showing an alpha image, a masked icon and a translucent bar),
+// one showing an alpha image, a masked icon and a translucent bar, one with
+// text in each font, one with lines, arcs, a pie and a polygon),
 // paints them through their exposes, raises one, shows the pointer cursor
 // (standing in for a mouse) and writes the screen as a PNG.
 //
@@ -17,6 +18,7 @@
 #include "graphics/context.h"
 #include "graphics/cursor.h"
 #include "graphics/event.h"
+#include "graphics/font.h"
 #include "graphics/image.h"
 #include "graphics/platform.h"
 #include "graphics/screen.h"
@@ -28,6 +30,7 @@ struct Look {
     uint32_t colour;
     bool checked;  // an opaque checkerboard of white over the colour
     bool gallery = false;  // the pictures below over the colour
+    void (*draw)(GrContext*) = nullptr;  // drawn over the colour
 };
 
 // The gallery's pictures, made once the screen is open.
@@ -67,6 +70,56 @@ void PaintGallery(GrContext* c) {
     c->DrawImageMasked(GrRect{38, 6, 54, 22}, *g_pictures.icon, *g_pictures.icon_mask, 0, 0);
     c->SetForeground(GrRgb(255, 255, 255));
     c->BlendRegion(GrRegion(GrRect{6, 40, 64, 56}), 128);
+}
+
+// The fonts, bound once the screen has opened the font container.
+struct Fonts {
+    std::unique_ptr<GrFont> regular, bold, mono, mono_bold;
+};
+Fonts g_fonts;
+
+void DrawLine(GrContext* c, GrFont* font, int x, int baseline, const char* text, bool transparent) {
+    c->DrawText8(x, baseline, reinterpret_cast<const uint8_t*>(text), static_cast<int>(std::strlen(text)), font,
+                 transparent);
+}
+
+// A line of text in each font, the last one opaque on a pale band.
+void PaintText(GrContext* c) {
+    c->SetForeground(GrRgb(0, 0, 0));
+    int baseline = 4;
+    struct Line {
+        GrFont* font;
+        const char* text;
+    };
+    const Line lines[] = {{g_fonts.regular.get(), "Sans: wipe the disk"},
+                          {g_fonts.bold.get(), "Sans Bold: verify"},
+                          {g_fonts.mono.get(), "Mono: 0x1BE55AA"},
+                          {g_fonts.mono_bold.get(), "Mono, doubled"}};
+    for (const Line& line : lines) {
+        baseline += line.font->ascent;
+        DrawLine(c, line.font, 6, baseline, line.text, true);
+        baseline += line.font->line_height - line.font->ascent + 2;
+    }
+    c->SetForeground(GrRgb(150, 20, 20));
+    c->SetBackground(GrRgb(200, 220, 250));
+    DrawLine(c, g_fonts.regular.get(), 6, baseline + g_fonts.regular->ascent, "Opaque: 3 passes", false);
+}
+
+// Lines in a fan, a circle outline around a pie, a polygon, and a pie
+// inverting what lies under it.
+void PaintShapes(GrContext* c) {
+    c->SetForeground(GrRgb(20, 20, 120));
+    for (int i = 0; i <= 4; ++i) c->DrawLine(4, 66, 4 + 10 * i, 30 + (i == 4 ? 36 : 0));
+    c->SetForeground(GrRgb(200, 30, 30));
+    c->FillArc(52, 30, 32, 32, 1440, 17280);
+    c->SetForeground(GrRgb(0, 0, 0));
+    c->DrawArc(52, 30, 32, 32, 0, 23040);
+    c->SetForeground(GrRgb(30, 140, 60));
+    const GrPoint16 polygon[] = {{10, 72}, {40, 70}, {46, 86}, {22, 89}, {8, 82}};
+    c->FillPolygon(polygon, 5);
+    c->SetFunction(7);
+    c->FillArc(30, 62, 24, 24, 0, 11520);
+    c->SetFunction(kGrFunctionCopy);
 }
 
 // The arrow pointer: a black outline, a white inside and a soft shadow.
@@ -113,6 +166,7 @@ void Paint(GrEvent* event) {
     // The window's own rectangle: its context also reaches over its shadow.
     c->FillRegion(GrRegion(GrRect{0, 0, w->x2 - w->x1, w->y2 - w->y1}));
     if (look->gallery) PaintGallery(c);
+    if (look->draw) look->draw(c);
     GrReleaseWindowContext(w, c);
 }
 
@@ -153,13 +207,18 @@ int main(int argc, char** argv) {
     }
     GrSetEventHandler(Paint);
     MakePictures();
+    g_fonts.regular = std::make_unique<GrFont>(120, false, 400, false);
+    g_fonts.bold = std::make_unique<GrFont>(120, false, 700, false);
+    g_fonts.mono = std::make_unique<GrFont>(120, true, 400, false);
+    g_fonts.mono_bold = std::make_unique<GrFont>(120, true, 700, false);
+    if (!g_fonts.regular->bound) std::fprintf(stderr, "gfxdemo: no quorcode.qmf here, the text stays out\n");
 
     // Laid out on 320 x 240 and scaled to the screen.
     auto X = [&](int v) { return v * w / 320; };
     auto Y = [&](int v) { return v * h / 240; };
     static const Look blue{GrRgb(30, 60, 200), false}, green{GrRgb(40, 180, 60), false},
-        checked{GrRgb(200, 40, 200), true}, red{GrRgb(220, 40, 40), false}, yellow{GrRgb(240, 220, 40), false},
-        gallery{GrRgb(40, 50, 70), false, true};
+        checked{GrRgb(200, 40, 200), true}, red{GrRgb(220, 40, 40), false}, yellow{GrRgb(240, 220, 40), false, false, PaintShapes},
+        gallery{GrRgb(40, 50, 70), false, true}, text{GrRgb(250, 250, 245), false, false, PaintText};
     std::vector<std::unique_ptr<GrWindow>> windows;  // children after their parents
     auto make = [&](GrWindow* parent, const Look& look, int x, int y, int width_, int height_) {
         windows.push_back(std::make_unique<GrWindow>(parent, X(x), Y(y), X(width_), Y(height_),
@@ -176,6 +235,7 @@ int main(int argc, char** argv) {
     GrFlushExposes(GrRootWindow(), GrRegion());
     GrRaiseWindow(off_screen);
     make(nullptr, gallery, 240, 10, 70, 80);
+    make(nullptr, text, 8, 140, 136, 96);
     GrFlushExposes(GrRootWindow(), GrRegion());
 
     // The pointer as a started mouse shows it: at the centre first, then
@@ -189,6 +249,7 @@ int main(int argc, char** argv) {
     GrDestroyCursor(pointer);
     while (!windows.empty()) windows.pop_back();
     g_pictures = Pictures{};
+    g_fonts = Fonts{};
     GrCloseScreen();
     if (!written) {
         std::fprintf(stderr, "gfxdemo: cannot write %s\n", out);

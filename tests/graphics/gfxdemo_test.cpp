@@ -1,5 +1,5 @@
 // The demo's PNG shows its windows in their stacking order and colours,
-// its blended pictures and the pointer cursor.
+// its blended pictures, the pointer cursor, its shapes and its text.
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -45,6 +45,13 @@ const Probe kProbes[] = {
     {"pointer inside, opaque white premultiplied", 201, 63, GrRgb(254, 254, 254)},
     {"pointer shadow at 90 over blue", 211, 71, GrRgb(19, 38, 128)},
     {"pointer's transparent part", 205, 61, GrRgb(30, 60, 200)},
+    // Shapes in the yellow window at (150, 100).
+    {"a line of the fan", 154, 150, GrRgb(20, 20, 120)},
+    {"the pie", 210, 146, GrRgb(200, 30, 30)},
+    {"the pie's missing quarter", 228, 144, GrRgb(240, 220, 40)},
+    {"top of the circle around it", 218, 130, GrRgb(0, 0, 0)},
+    {"the polygon", 175, 180, GrRgb(30, 140, 60)},
+    {"yellow under the inverting half disc", 192, 169, GrRgb(15, 35, 215)},
 };
 
 bool Near(uint32_t a, uint32_t b) {
@@ -77,6 +84,29 @@ TEST(GfxDemo, PngShowsStackingOrderAndColours) {
                 EXPECT_EQ(seen, p.colour) << p.what;
             }
         }
+
+        // The text window (8, 140)-(144, 236): four lines of dark ink, each
+        // its own run of rows, then red ink on a pale band.
+        auto colour = [&](int x, int y) {
+            const uint8_t* px = &rgb[(y * 320 + x) * 3];
+            return GrRgb(px[0], px[1], px[2]);
+        };
+        int runs = 0, band = 0, red = 0;
+        bool inked = false;
+        for (int y = 140; y < 236; ++y) {
+            bool dark = false;
+            for (int x = 8; x < 144; ++x) {
+                uint32_t c = colour(x, y);
+                dark |= GrRed(c) < 100 && GrGreen(c) < 100 && GrBlue(c) < 100;
+                band += Near(c, GrRgb(200, 220, 250));
+                red += Near(c, GrRgb(150, 20, 20));
+            }
+            runs += dark && !inked;
+            inked = dark;
+        }
+        EXPECT_EQ(runs, 4);
+        EXPECT_GT(band, 300);
+        EXPECT_GT(red, 40);
     }
 }
 
