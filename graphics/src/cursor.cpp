@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cursor_state.h"
+#include "graphics/platform.h"
 #include "graphics/screen.h"
 
 GrCursorState GrCursors;
@@ -111,10 +112,12 @@ GrCursor::GrCursor(GrImage* image_, GrBitmap* mask_, int32_t hx, int32_t hy)
 
 // Destroying the current cursor, however it is destroyed, takes it off the
 // screen: nothing else would remove its image.
-GrCursor::~GrCursor() {
-    CursorLock lock;
+GrCursor::~GrCursor() { TakeOff(); }
+
+void GrCursor::TakeOff() {
     if (GrCursors.current != this) return;
-    if (GrCursors.visible) GrCursor::Restore(rect);
+    CursorLock lock;
+    if (GrCursors.visible) Restore(rect);  // this class's own, in a destructor
     GrCursors.visible = false;
     GrCursors.current = nullptr;
 }
@@ -163,10 +166,64 @@ void GrAlphaCursor::Draw(GrContext* context, const GrRect& r, int32_t sx, int32_
     context->PutImageAlpha(r, *image, sx, sy, GrAlphaOptions{1, 0, 0, 0});
 }
 
+namespace {
+
+void GraphicsMode(uint8_t mode) {
+    GrPlatformConsole().WritePort16(static_cast<uint16_t>(mode << 8 | 5), 0x3CE);
+}
+
+// Where the rows under the cursor are kept: right below the visible rows,
+// when the video memory reaches that far and drawing goes to the screen.
+uint8_t* SaveArea(size_t bytes) {
+    if (!GrScreen.mapping || GrScreen.framebuffer != GrScreen.visible) return nullptr;
+    size_t start = static_cast<size_t>(GrScreen.visible - GrScreen.mapping) +
+                   static_cast<size_t>(GrScreen.line_length) * GrScreen.height;
+    if (start + bytes > GrScreen.mapping_length) return nullptr;
+    return GrScreen.mapping + start;
+}
+
+}  // namespace
+
+void GrMaskedCursor4::Show() {
+    moving = false;
+    saved_ = false;
+    Place();
+    if (rect.empty() || !WholeScreen()) return;
+    int32_t first = rect.x1 / 8, bytes = (rect.x2 + 7) / 8 - first;
+    uint8_t* save = SaveArea(static_cast<size_t>(bytes) * (rect.y2 - rect.y1));
+    // Without room to keep the screen under it the cursor is not drawn:
+    // it could never be taken off again.
+    if (!save) return;
+    GraphicsMode(1);  // latched copies
+    for (int32_t y = rect.y1; y < rect.y2; ++y, save += bytes) {
+        volatile uint8_t* from = GrScreen.framebuffer + static_cast<ptrdiff_t>(y) * GrScreen.line_length + first;
+        volatile uint8_t* to = save;
+        for (int32_t i = 0; i < bytes; ++i) to[i] = from[i];
+    }
+    GraphicsMode(2);
+    Draw(WholeScreen(), rect, rect.x1 - whole.x1, rect.y1 - whole.y1);
+    rect.x1 &= ~7;
+    rect.x2 = (rect.x2 + 7) & ~7;
+    saved_ = true;
+}
+
+void GrMaskedCursor4::Restore(const GrRect&) {
+    if (!saved_ || rect.empty()) return;
+    int32_t first = rect.x1 / 8, bytes = (rect.x2 - rect.x1) / 8;
+    uint8_t* save = SaveArea(static_cast<size_t>(bytes) * (rect.y2 - rect.y1));
+    if (!save) return;
+    GraphicsMode(1);
+    for (int32_t y = rect.y1; y < rect.y2; ++y, save += bytes) {
+        volatile uint8_t* to = GrScreen.framebuffer + static_cast<ptrdiff_t>(y) * GrScreen.line_length + first;
+        volatile uint8_t* from = save;
+        for (int32_t i = 0; i < bytes; ++i) to[i] = from[i];
+    }
+    GraphicsMode(2);
+}
+
 GrCursor* GrCreateCursor(GrImage* image, GrBitmap* mask, int32_t hotspot_x, int32_t hotspot_y) {
-    // The planar screen has no cursor of its own yet: it draws the masked
-    // one through its context like every other screen.
     if (!mask) return new GrAlphaCursor(image, nullptr, hotspot_x, hotspot_y);
+    if (GrScreen.depth < 5) return new GrMaskedCursor4(image, mask, hotspot_x, hotspot_y);
     return new GrMaskedCursor(image, mask, hotspot_x, hotspot_y);
 }
 

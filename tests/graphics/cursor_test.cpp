@@ -273,3 +273,50 @@ TEST_F(Cursors, FollowsTheMouse) {
 }
 
 }  // namespace
+
+namespace {
+
+// The planar screen keeps the bytes under the cursor in video memory below
+// the visible rows, copied with latched writes (mode 1), and puts whole
+// bytes back; without room there it draws no cursor at all.
+TEST_F(Cursors, PlanarScreenSavesWholeBytesBelowTheVisibleRows) {
+    for (bool room : {true, false}) {
+        SCOPED_TRACE(room ? "room below" : "no room");
+        auto device = GrMemoryFramebuffer::Preset(64, 16, 8);  // 1024 bytes, 128 of them visible
+        device->var().bits_per_pixel = 4;
+        if (!room) device->fix().smem_len = 128;
+        screen_ = std::make_unique<MemoryScreen>(std::move(device));
+        ASSERT_TRUE(screen_->Open());
+        uint8_t* memory = screen_->fb->memory();
+        for (int i = 0; i < 128; ++i) memory[i] = static_cast<uint8_t>(i);
+        GrCursorMouseStarted();
+        size_t writes_before = screen_->console->Records().size();
+        GrCursor* c = Keep(MaskedCursor(GrRgb(255, 255, 255)));
+        GrSetCursor(c);  // at (32, 8): columns 28 to 36, rows 5 to 11
+        std::vector<int32_t> modes;
+        auto records = screen_->console->Records();
+        for (size_t i = writes_before; i < records.size(); ++i)
+            if (records[i].op == GrTestConsole::kPortWrite && (records[i].value & 0xFF) == 5)
+                modes.push_back(records[i].value >> 8);
+        if (!room) {
+            EXPECT_TRUE(modes.empty());
+            screen_.reset();
+            continue;
+        }
+        EXPECT_EQ(modes, (std::vector<int32_t>{1, 2}));
+        EXPECT_EQ(c->rect, (GrRect{24, 5, 40, 12}));  // widened to whole bytes
+        for (int row = 0; row < 7; ++row)
+            for (int b = 0; b < 2; ++b) EXPECT_EQ(memory[128 + row * 2 + b], (5 + row) * 8 + 3 + b);
+        // What the cursor covers is put back byte for byte when it moves.
+        for (int row = 5; row < 12; ++row) memory[row * 8 + 3] = memory[row * 8 + 4] = 0xEE;
+        GrCursorPointerMoved(60, 14);
+        for (int row = 5; row < 12; ++row) {
+            EXPECT_EQ(memory[row * 8 + 3], row * 8 + 3);
+            EXPECT_EQ(memory[row * 8 + 4], row * 8 + 4);
+        }
+        cursors_.clear();
+        screen_.reset();
+    }
+}
+
+}  // namespace

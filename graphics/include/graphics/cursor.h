@@ -52,12 +52,29 @@ public:
 protected:
     // Sets both rectangles for the current position.
     void Place();
+    // When current: off the screen, and no current cursor. Each class that
+    // restores in its own way calls it from its destructor.
+    void TakeOff();
 };
 
 class GrMaskedCursor : public GrCursor {
 public:
     using GrCursor::GrCursor;
     void Draw(GrContext* context, const GrRect& rect, int32_t sx, int32_t sy) override;
+};
+
+// The 4-bit planar screen: the screen under the cursor is kept in video
+// memory below the visible rows and copied with the graphics controller's
+// latches, whole bytes (8 pixels) at a time.
+class GrMaskedCursor4 : public GrMaskedCursor {
+public:
+    using GrMaskedCursor::GrMaskedCursor;
+    ~GrMaskedCursor4() override { TakeOff(); }
+    void Restore(const GrRect& rect) override;
+    void Show() override;
+
+private:
+    bool saved_ = false;
 };
 
 class GrAlphaCursor : public GrCursor {
