@@ -10,12 +10,6 @@ void da_edit_value(da_command_outcome&) { da_set_error(DA_ERR_NO_EDIT); }
 
 void da_edit_drop() { da_ctx().edit = da_partition_edit{}; }
 
-void da_disk_operation(da_command_outcome&) { da_set_error(DA_ERR_UNKNOWN_CODE); }
-
-void da_settings_command(da_command_outcome&) { da_set_error(DA_ERR_UNKNOWN_CODE); }
-
-void da_rebuild_if_needed(std::uint32_t) {}
-
 void da_image_command(da_command_outcome&) { da_set_error(DA_ERR_NO_COMPUTER); }
 
 void da_path_command(da_command_outcome&) { da_set_error(DA_ERR_UNKNOWN_CODE); }

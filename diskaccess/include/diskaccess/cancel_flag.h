@@ -4,3 +4,7 @@
 
 void da_set_cancel(bool on);
 bool da_cancel_requested();
+
+// While held (during a commit), clearing the flag leaves a set flag set, so
+// a cancel holds until the work it stopped is over.
+void da_cancel_hold(bool on);

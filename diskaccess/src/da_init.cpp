@@ -1,0 +1,128 @@
+#include "diskaccess/da_init.h"
+
+#include "diskaccess/command_log.h"
+#include "diskaccess/computer.h"
+#include "diskaccess/front.h"
+#include "diskaccess/front_ops.h"
+#include "diskaccess/fs_info.h"
+#include "diskaccess/holder.h"
+#include "diskaccess/holder_chain.h"
+#include "diskaccess/partition_table.h"
+#include "diskaccess/volume_lock.h"
+
+#include "resizer/fs_none.h"
+
+namespace {
+
+bool initialised = false;
+bool first_call_done = false;
+
+void init_model() {
+    save_letter_masks();
+    da_refresh_holders(true);
+    da_set_mode(false, 0, false);
+}
+
+// Drops every reference the front holds into a disk that goes away.
+void forget_disk(stddisk* d) {
+    da_fs_info_drop_range(d, 0, 0);
+    da_context& ctx = da_ctx();
+    if (ctx.edit.open) {
+        const stddisk* edited = ctx.edit.edit_holder ? ctx.edit.edit_holder->get_disk() : da_find_disk(ctx.edit.disk);
+        if (!edited || edited == d)
+            da_edit_drop();
+    }
+    if (ctx.current && ctx.current->get_disk() == d)
+        ctx.current = nullptr;
+    if (ctx.disk == d->handle())
+        ctx.disk = 0;
+}
+
+}  // namespace
+
+void da_init(std::uint32_t flags) {
+    da_context& ctx = da_ctx();
+    install_table_refresh();
+    da_command_log_install();
+    if (!first_call_done) {
+        first_call_done = true;
+        ctx.view = da_view_options{};
+        da_set_letter_switches(false, true);
+        resizer::RegisterNoFSProcessor();
+    }
+    ctx.unlogged = (flags & DA_INIT_LOGGED) ? 0 : 1;
+    if (!(flags & DA_INIT_NO_LOCAL_COMPUTER))
+        local_computer_get_or_create(flags);
+    if (initialised) {
+        // Every computer of this system accepts new flags.
+        ctx.init_flags = flags;
+        da_reset_model();
+        return;
+    }
+    ctx.init_flags = flags;
+    init_model();
+    ctx.unlogged = (flags & DA_INIT_LOGGED) ? 0 : 1;
+    initialised = true;
+}
+
+bool da_is_initialised() { return initialised; }
+
+std::uint32_t da_get_init_flags() { return da_ctx().init_flags; }
+
+std::uint32_t da_rescan() {
+    if (da_disk_changes_counter() <= 0)
+        return 0;
+    std::uint32_t result = 0;
+    for (da_computer* c = da_computers().first; c; c = c->next) {
+        result |= refresh(c, da_ctx().init_flags);
+        for (stddisk* d = c->disks.first; d;) {
+            stddisk* next = d->next;
+            const std::uint32_t f = d->flags();
+            if (f & DISK_FLAG_GONE) {
+                forget_disk(d);
+                d->drop_tables();
+                if (holder** real = d->real_table_ref()) {
+                    da_release_table_chain(*real);
+                    *real = nullptr;
+                }
+                delete d;
+            } else if (f & DISK_FLAG_REREAD) {
+                d->set_flags(f & ~DISK_FLAG_REREAD);
+            }
+            d = next;
+        }
+        while (fs_location* loc = c->locations.first) {
+            if (da_find_disk(loc->disk_handle) && da_fs_info_find_overlap(da_find_disk(loc->disk_handle), loc->first, loc->count)) {
+                da_fs_info_drop_range(da_find_disk(loc->disk_handle), loc->first, loc->count);
+                result |= 2;
+            }
+            c->locations.unlink(loc);
+            delete loc;
+        }
+    }
+    if (result & 2) {
+        const bool logged = da_log_length() != 0;
+        da_reset_model();
+        if (!logged)
+            result = (result & ~2u) | 1u;
+    } else {
+        da_refresh_holders(true);
+    }
+    return result;
+}
+
+int da_shutdown() {
+    da_disk_changes_reset();
+    da_log_clear();
+    da_unlock_all_volumes(3, nullptr);
+    da_fs_info_clear();
+    da_context& ctx = da_ctx();
+    ctx.current = nullptr;
+    ctx.disk = 0;
+    da_edit_drop();
+    while (da_computers().first)
+        delete da_computers().first;
+    ctx.computer = 0;
+    initialised = false;
+    return 1;
+}

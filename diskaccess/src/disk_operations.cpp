@@ -1,0 +1,357 @@
+#include "diskaccess/disk_operations.h"
+
+#include "diskaccess/cancel_flag.h"
+#include "diskaccess/command_log.h"
+#include "diskaccess/computer.h"
+#include "diskaccess/da_param.h"
+#include "diskaccess/disk.h"
+#include "diskaccess/front.h"
+#include "diskaccess/front_ops.h"
+#include "diskaccess/fs_info.h"
+#include "diskaccess/holder.h"
+#include "diskaccess/hooks.h"
+#include "diskaccess/partition_table.h"
+#include "diskaccess/pending.h"
+#include "diskaccess/table_check.h"
+#include "diskaccess/volume_lock.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace {
+
+constexpr std::size_t overwrite_buffer_bytes = 0x40000;
+
+bool real_mode() { return da_ctx().real != 0; }
+bool sizing_mode() { return da_ctx().sizing != 0; }
+
+std::unique_ptr<da_holder_copy> copy_of(const holder* h) {
+    return h ? std::make_unique<da_holder_copy>(h) : nullptr;
+}
+
+bool need_writable(stddisk* d) {
+    if (!d->is_writable()) {
+        da_set_error(DA_ERR_NOT_WRITABLE);
+        return false;
+    }
+    return true;
+}
+
+stddisk* need_disk() {
+    stddisk* d = da_current_disk();
+    if (!d)
+        da_set_error(DA_ERR_NO_DISK);
+    return d;
+}
+
+void end_edit() {
+    if (!da_ctx().edit.open)
+        return;
+    da_command_outcome end{DA_END_EDIT, 0};
+    da_edit_end(end);
+}
+
+void mark_for_commit(holder* h) {
+    if (!da_ctx().unlogged)
+        h->lock_volume(LOCK_DISMOUNT, true);
+}
+
+holder* last_partition(stddisk* d) {
+    holder* last = nullptr;
+    for (holder* h = d->holders.first; h; h = h->next)
+        if (h->is_partition())
+            last = h;
+    return last;
+}
+
+// --- attributes -----------------------------------------------------------------------------
+
+void set_attribute(da_command_outcome& r) {
+    da_context& ctx = da_ctx();
+    const std::uint32_t code = r.code;
+    if (code == DA_DISK_STATE2) {
+        stddisk* d = need_disk();
+        if (!d || !need_writable(d))
+            return;
+        if (real_mode())
+            da_call_operation_hook(code);
+        d->set_state2(static_cast<std::uint8_t>(r.argument));
+        return;
+    }
+    holder* h = ctx.current;
+    if (!h || !h->is_partition()) {
+        da_set_error(DA_ERR_HOLDER);
+        return;
+    }
+    stddisk* d = h->get_disk();
+    if (!d || !need_writable(d))
+        return;
+    const std::uint8_t value = static_cast<std::uint8_t>(r.argument);
+    decoded_entry* entry = nullptr;
+    if (h->parent && h->entry_index < 4)
+        entry = &h->parent->entry[h->entry_index];
+    if (code == DA_PARTITION_TYPE && (value == 0 || is_extended_partition_type(value))) {
+        da_set_error(DA_ERR_TYPE);
+        return;
+    }
+    mark_for_commit(h);
+    std::unique_ptr<da_holder_copy> before = sizing_mode() ? copy_of(h) : nullptr;
+    if (real_mode())
+        da_call_operation_hook(code);
+    virt_fs* record = da_get_virt_fs(h);
+    switch (code) {
+    case DA_ACTIVE:
+        if (r.argument)
+            h->set_active(true);
+        else if (entry)
+            entry->raw[0] = 0x00;
+        break;
+    case DA_HIDE:
+        if (entry)
+            entry->hidden = static_cast<std::uint32_t>(r.argument);
+        break;
+    case DA_LETTER:
+        if (record) {
+            record->letter = (value >= 'C' && value <= 'Z') ? value : 0;
+            record->explicit_letter = 1;
+        }
+        break;
+    case DA_PARTITION_TYPE:
+        if (entry)
+            entry->set_type(value);
+        break;
+    case DA_ENTRY_INDEX:
+        if (h->parent && value < 4 && value != h->entry_index) {
+            std::swap(h->parent->entry[value], h->parent->entry[h->entry_index]);
+            h->parent->changed = true;
+        }
+        break;
+    default: break;
+    }
+    if (h->parent)
+        h->parent->changed = true;
+    if ((code == DA_HIDE || code == DA_PARTITION_TYPE) && record && record->letter)
+        record->explicit_letter = 0;
+    if (code == DA_HIDE || code == DA_LETTER || code == DA_PARTITION_TYPE)
+        h->set_letter(record ? record->letter : 0, real_mode());
+    fix_lba_partition_types(d->computer, true, d, real_mode());
+    if (real_mode())
+        check_partition_tables(d->computer, WALK_WRITE, d);
+    if (sizing_mode())
+        da_estimate_operation(code, std::move(before), copy_of(h), nullptr, 0, 0);
+}
+
+// --- delete -----------------------------------------------------------------------------------
+
+void delete_partition(da_command_outcome&) {
+    holder* h = da_ctx().current;
+    if (!h || !h->is_partition()) {
+        da_set_error(DA_ERR_HOLDER);
+        return;
+    }
+    stddisk* d = h->get_disk();
+    if (!d || !need_writable(d))
+        return;
+    mark_for_commit(h);
+    const da_partition_edit& edit = da_ctx().edit;
+    if (edit.open && (edit.edit_holder == h || edit.source_holder == h))
+        end_edit();
+    if (sizing_mode())
+        da_estimate_operation(DA_DELETE_PARTITION, copy_of(h), nullptr, nullptr, 0, 0);
+    if (real_mode())
+        da_call_operation_hook(DA_DELETE_PARTITION);
+    da_remove_partition(h, false);
+    if (real_mode())
+        check_partition_tables(d->computer, WALK_WRITE, d);
+}
+
+// --- wipes --------------------------------------------------------------------------------------
+
+void wipe_disk(da_command_outcome& r) {
+    da_set_error(DA_OK);
+    stddisk* d = need_disk();
+    if (!d || !need_writable(d))
+        return;
+    const auto passes = static_cast<std::uint32_t>(r.argument);
+    std::unique_ptr<da_holder_copy> before = sizing_mode() ? copy_of(d->model_table()) : nullptr;
+    const da_partition_edit& edit = da_ctx().edit;
+    if (edit.open && (edit.disk == d->handle() || (edit.edit_holder && edit.edit_holder->get_disk() == d)))
+        end_edit();
+    while (holder* h = last_partition(d))
+        da_remove_partition(h, true);
+    da_ctx().current = nullptr;
+    d->set_state(0);
+    holder* root = d->model_table();
+    if (root)
+        root->accept();
+    if (real_mode()) {
+        if (r.code == DA_WIPE_DISK)
+            da_call_operation_hook(DA_WIPE_DISK);
+        if (root)
+            root->set_changed(true);
+        check_partition_tables(d->computer, WALK_WRITE, d);
+        if (passes > 0) {
+            d->set_sector0_remap(false);
+            if (!da_overwrite(d, 0, d->last_sector + 1, passes))
+                da_set_error(DA_ERR_OVERWRITE);
+            read_signature(d);
+        }
+    }
+    if (sizing_mode())
+        da_estimate_operation(DA_WIPE_DISK, std::move(before), copy_of(d->model_table()), nullptr, d->last_sector,
+                              passes);
+}
+
+void wipe_partition(da_command_outcome& r) {
+    const auto passes = static_cast<std::uint32_t>(r.argument);
+    if (passes == 0)
+        return;
+    end_edit();
+    holder* h = da_ctx().current;
+    if (!h || !(h->is_partition() || h->is_free_space())) {
+        da_set_error(DA_ERR_HOLDER);
+        return;
+    }
+    stddisk* d = h->get_disk();
+    if (!d) {
+        da_set_error(DA_ERR_UNSUITABLE_DISK);
+        return;
+    }
+    if (!need_writable(d))
+        return;
+    mark_for_commit(h);
+    if (sizing_mode())
+        da_estimate_operation(DA_WIPE_PARTITION, copy_of(h), nullptr, nullptr, 0, passes);
+    if (real_mode()) {
+        da_call_operation_hook(DA_WIPE_PARTITION);
+        if (!da_overwrite(d, h->first, h->count, passes))
+            da_set_error(DA_ERR_OVERWRITE);
+        // What is left is raw sectors.
+        if (virt_fs* record = da_get_virt_fs(h)) {
+            da_fs_info_drop_range(d, h->first, h->count);
+            record->entry = nullptr;
+            record->options.fsIndex = 0;
+            record->params.fsIndex = 0;
+        }
+    }
+}
+
+// --- geometry -----------------------------------------------------------------------------------
+
+stddisk* suitable_source(stddisk* target, da_value handle) {
+    stddisk* source = da_find_disk(handle);
+    if (!source || !source->has_tables() || source->sector_size != target->sector_size) {
+        da_set_error(DA_ERR_UNSUITABLE_DISK);
+        return nullptr;
+    }
+    return source;
+}
+
+void copy_geometry(da_command_outcome& r) {
+    stddisk* d = need_disk();
+    if (!d)
+        return;
+    if (d->has_bios_number) {
+        da_set_error(DA_ERR_NO_DISK);
+        return;
+    }
+    if (!need_writable(d))
+        return;
+    stddisk* source = suitable_source(d, r.argument);
+    if (!source)
+        return;
+    d->sectors_per_track = source->sectors_per_track;
+    d->highest_head = source->highest_head;
+}
+
+// --- user operations ------------------------------------------------------------------------------
+
+void queue_user_operation(da_command_outcome& r) {
+    da_context& ctx = da_ctx();
+    const std::uint32_t serial = da_log_replay_serial();
+    const auto id = static_cast<std::uint32_t>(r.argument);
+    if (sizing_mode()) {
+        da_pending_op* op = da_record_user_operation(serial, r.argument);
+        stddisk* d = da_current_disk();
+        op->copies[0] = copy_of(d ? d->model_table() : nullptr);
+        op->copies[1] = copy_of(ctx.current);
+    }
+    if (real_mode()) {
+        da_call_operation_hook(DA_QUEUE_USER_OPERATION);
+        std::uint32_t argument = id;
+        if (!da_call_user_op_run_hook(serial, ctx.last_user_operation, &argument))
+            da_set_error(DA_ERR_USER_OPERATION);
+    }
+    ctx.last_user_operation = id;
+}
+
+}  // namespace
+
+bool da_overwrite(stddisk* disk, da_sector first, da_sector count, std::uint32_t passes) {
+    if (count == 0 || passes == 0)
+        return true;
+    if (!disk || disk->sector_size == 0 || disk->sector_size > overwrite_buffer_bytes)
+        return false;
+    const std::uint64_t half = count / 2;
+    da_call_step_progress_hook(0, half);
+    const std::size_t alignment = disk->sector_size;
+    std::unique_ptr<std::uint8_t[]> raw(new (std::nothrow) std::uint8_t[overwrite_buffer_bytes + alignment]);
+    if (!raw)
+        return false;
+    auto address = reinterpret_cast<std::uintptr_t>(raw.get());
+    std::uint8_t* buffer = raw.get() + (alignment - address % alignment) % alignment;
+    const da_sector chunk = overwrite_buffer_bytes / disk->sector_size;
+    // Odd counts start with zeros, even ones with 0xFF: the last pass writes zeros.
+    std::uint8_t pattern = (passes % 2) ? 0x00 : 0xFF;
+    for (std::uint32_t pass = 0; pass < passes; ++pass) {
+        std::memset(buffer, pattern, overwrite_buffer_bytes);
+        for (da_sector written = 0; written < count;) {
+            if (da_cancel_requested())
+                return true;
+            const da_sector n = std::min(chunk, count - written);
+            if (!disk->op(DISK_OP_WRITE, first + written, buffer, n, nullptr))
+                return da_cancel_requested();
+            written += n;
+            da_call_step_progress_hook((static_cast<std::uint64_t>(pass) * count + written) / passes / 2, half);
+        }
+        // A pass counts once the device holds it.
+        if (!disk->flush())
+            return false;
+        pattern = static_cast<std::uint8_t>(~pattern);
+    }
+    return true;
+}
+
+void da_remove_partition(holder* h, bool keep_table) {
+    stddisk* d = h->get_disk();
+    da_computer* c = h->computer();
+    if (real_mode() && d)
+        da_fs_info_drop_range(d, h->first, h->count);
+    const std::uint8_t letter = h->letter();
+    if (da_ctx().current == h)
+        da_ctx().current = nullptr;
+    h->remove(real_mode(), real_mode(), nullptr, keep_table);
+    if (c && letter >= 'C' && letter <= 'Z')
+        c->free_letters ^= 1u << (letter - 'C');
+}
+
+void da_disk_operation(da_command_outcome& r) {
+    switch (r.code) {
+    case DA_ACTIVE: case DA_HIDE: case DA_LETTER: case DA_PARTITION_TYPE: case DA_ENTRY_INDEX:
+    case DA_DISK_STATE2:
+        set_attribute(r);
+        return;
+    case DA_DELETE_PARTITION: delete_partition(r); return;
+    case DA_WIPE_DISK: wipe_disk(r); return;
+    case DA_WIPE_PARTITION: wipe_partition(r); return;
+    case DA_COPY_GEOMETRY: copy_geometry(r); return;
+    case DA_QUEUE_USER_OPERATION: queue_user_operation(r); return;
+    default:
+        // Label, disk copy and boot-track copy are not carried out here yet:
+        // refuse them rather than let a client take them for done.
+        da_set_error(DA_ERR_UNKNOWN_CODE);
+        return;
+    }
+}
