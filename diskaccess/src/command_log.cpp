@@ -176,6 +176,16 @@ da_value append_from_front(std::uint32_t code, da_value argument) {
 std::uint32_t count_log() { return da_log_length(); }
 std::uint32_t count_stack() { return da_settings_depth(); }
 
+// Redo: from the cursor (the checkpoint it rests on counts as passed) to
+// the (count+1)-th checkpoint after it, or the end when there are fewer.
+log_list::iterator forward_target(std::uint32_t count) {
+    std::uint32_t seen = 0;
+    for (auto it = std::next(cursor); it != entries.end(); ++it)
+        if (it->code == DA_CHECKPOINT && seen++ == count)
+            return it;
+    return entries.end();
+}
+
 // Runs one logged command again.
 void replay(const log_entry& e) {
     replay_serial = e.serial;
@@ -242,16 +252,7 @@ void da_log_step(bool forward, bool to_end, std::uint32_t count) {
             }
         }
     } else if (!cursor_none()) {
-        std::uint32_t passed = 0;
-        auto it = cursor;
-        while (it != entries.end()) {
-            const bool checkpoint = it->code == DA_CHECKPOINT;
-            ++it;
-            if (checkpoint && ++passed == count + 1)
-                break;
-        }
-        // Past the last checkpoint wanted, the cursor rests on what follows.
-        cursor = passed == count + 1 ? it : entries.end();
+        cursor = forward_target(count);
     }
     model_changed();
     da_rebuild_if_needed(1);
@@ -280,17 +281,8 @@ std::uint32_t da_log_checkpoint_value(bool forward, std::uint32_t count) {
     }
     if (cursor_none())
         return 0;
-    std::uint32_t passed = 0;
-    auto it = cursor;
-    while (it != entries.end()) {
-        const bool checkpoint = it->code == DA_CHECKPOINT;
-        ++it;
-        if (checkpoint && ++passed == count + 1)
-            break;
-    }
-    if (passed != count + 1 || it == entries.end() || it->code != DA_CHECKPOINT)
-        return 0;
-    return static_cast<std::uint32_t>(it->value);
+    auto it = forward_target(count);
+    return it == entries.end() ? 0 : static_cast<std::uint32_t>(it->value);
 }
 
 void da_rebuild_model(std::uint32_t sizing, bool whole_log) {

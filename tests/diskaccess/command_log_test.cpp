@@ -1,0 +1,424 @@
+// The command log (compaction, undo and redo to checkpoints, the cut after
+// an undo), the settings stack, the commit and its stopping rules, the
+// built-in overwrite, and start-up, rescan and shut-down.
+#include "diskaccess/cancel_flag.h"
+#include "diskaccess/command_log.h"
+#include "diskaccess/computer.h"
+#include "diskaccess/da_init.h"
+#include "diskaccess/discovery.h"
+#include "diskaccess/disk.h"
+#include "diskaccess/disk_operations.h"
+#include "diskaccess/front.h"
+#include "diskaccess/fs_info.h"
+#include "diskaccess/hooks.h"
+
+#include "loop_device.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+discovery_config only(const std::vector<std::string>& paths) {
+    discovery_config config;
+    config.allow_list = paths;
+    config.devfs_roots.clear();
+    config.sys_root = "/nonexistent";
+    config.cmdline_path = "/nonexistent";
+    config.memory_path = "/nonexistent";
+    return config;
+}
+
+using entry = std::pair<std::uint32_t, da_value>;
+
+std::vector<entry> log_contents() {
+    std::vector<da_log_view_entry> raw(da_log_length());
+    da_log_entries(raw.data(), static_cast<std::uint32_t>(raw.size()));
+    std::vector<entry> out;
+    for (const auto& e : raw)
+        out.emplace_back(e.code, e.argument);
+    return out;
+}
+
+// What the hooks saw.
+std::vector<std::uint32_t> ran;
+std::vector<std::uint32_t> released;
+std::vector<std::uint32_t> notices;
+std::uint32_t fail_id = 0;
+std::uint32_t cancel_id = 0;
+
+std::uint8_t run_hook(std::uint32_t, std::uint32_t, std::uint32_t* id) {
+    ran.push_back(*id);
+    if (*id == cancel_id) {
+        da_command(DA_CANCEL, 1);
+        // The operation goes on talking to the front; that must not undo the cancel.
+        da_command(DA_DISK, 0);
+    }
+    return *id == fail_id ? 0 : 1;
+}
+void release_hook(std::uint32_t serial) { released.push_back(serial); }
+void operation_hook(std::uint32_t code) { notices.push_back(code); }
+
+struct CommandLog : ::testing::Test {
+    void SetUp() override {
+        da_context_reset();
+        da_set_discovery_config(only({}));
+        da_register_processors();
+        ran.clear();
+        released.clear();
+        notices.clear();
+        fail_id = cancel_id = 0;
+        da_set_user_op_run_hook(run_hook);
+        da_set_user_op_release_hook(release_hook);
+        da_set_operation_hook(operation_hook);
+        da_init(DA_INIT_LOGGED);
+    }
+    void TearDown() override {
+        da_shutdown();
+        da_set_user_op_run_hook(nullptr);
+        da_set_user_op_release_hook(nullptr);
+        da_set_operation_hook(nullptr);
+        da_set_log_append(nullptr);
+        da_set_discovery_config(only({}));
+        da_context_reset();
+    }
+};
+
+TEST_F(CommandLog, SameAttributeTwiceLeavesOneEntryAndDropsTheCheckpointBetween) {
+    // Failed commands are logged too, so no disk is needed to show the log.
+    da_command(DA_HOLDER, 5);
+    da_command(DA_HIDE, 1);
+    da_command(DA_CHECKPOINT, 1);
+    da_command(DA_HOLDER, 5);
+    da_command(DA_HIDE, 0);
+    EXPECT_EQ(log_contents(), (std::vector<entry>{{DA_HOLDER, 5}, {DA_HIDE, 0}}));
+
+    // Another object, or another attribute, keeps both.
+    da_command(DA_CHECKPOINT, 2);
+    da_command(DA_HOLDER, 6);
+    da_command(DA_HIDE, 1);
+    da_command(DA_HOLDER, 6);
+    da_command(DA_PARTITION_TYPE, 7);
+    EXPECT_EQ(log_contents().size(), 7u);
+}
+
+TEST_F(CommandLog, SerialsGrowAndAreTheCommandsResult) {
+    const da_value a = da_command(DA_CHECKPOINT, 1);
+    const da_value b = da_command(DA_CHECKPOINT, 2);
+    EXPECT_GT(a, 0u);
+    EXPECT_EQ(b, a + 1);
+    // Codes 95..137 are never logged.
+    EXPECT_EQ(da_command(DA_VIEW_SORT, 2), 0u);
+    EXPECT_EQ(da_log_length(), 2u);
+}
+
+TEST_F(CommandLog, UndoAndRedoMoveBetweenCheckpointsAndANewCommandCutsTheRest) {
+    // Pages 1, 2, 3, each with one command.
+    for (da_value page = 1; page <= 3; ++page) {
+        da_command(DA_CHECKPOINT, page);
+        da_command(DA_HOLDER, 10 + page);
+    }
+    ASSERT_EQ(da_log_length(), 6u);
+    EXPECT_TRUE(da_log_at_limit(true));
+    EXPECT_FALSE(da_log_at_limit(false));
+    EXPECT_EQ(da_log_checkpoint_value(false, 0), 3u);
+    EXPECT_EQ(da_log_checkpoint_value(false, 1), 2u);
+
+    da_log_step(false, false, 0);  // back to page 3's checkpoint
+    EXPECT_EQ(da_log_cursor_index(), 4u);
+    da_log_step(false, false, 0);  // back to page 2's
+    EXPECT_EQ(da_log_cursor_index(), 2u);
+    EXPECT_EQ(da_log_checkpoint_value(true, 0), 3u);
+    da_log_step(false, false, 5);  // not that many: stays
+    EXPECT_EQ(da_log_cursor_index(), 2u);
+    da_log_step(true, false, 0);   // redo to page 3's
+    EXPECT_EQ(da_log_cursor_index(), 4u);
+    da_log_step(true, false, 0);   // no checkpoint left: everything applies
+    EXPECT_TRUE(da_log_at_limit(true));
+    da_log_step(false, true, 0);   // to the head: nothing applies
+    EXPECT_EQ(da_log_cursor_index(), 0u);
+    EXPECT_TRUE(da_log_at_limit(false));
+
+    // Undo a page, then log: the undone page is gone for good.
+    da_log_step(true, true, 0);
+    da_log_step(false, false, 0);
+    da_command(DA_HOLDER, 99);
+    EXPECT_EQ(log_contents(), (std::vector<entry>{{DA_CHECKPOINT, 1}, {DA_HOLDER, 11}, {DA_CHECKPOINT, 2},
+                                                  {DA_HOLDER, 12}, {DA_HOLDER, 99}}));
+    EXPECT_TRUE(da_log_at_limit(true));
+}
+
+TEST_F(CommandLog, SettingsArePushedAndPoppedAndAnEmptyStackIsError14) {
+    da_command(DA_VIEW_SORT, 2);
+    da_command(DA_PUSH_SETTING, DA_VIEW_SORT);
+    da_command(DA_VIEW_SORT, 5);
+    EXPECT_EQ(da_get_value(DA_STACK_DEPTH), 1u);
+    da_command(DA_POP_SETTING, 0);
+    EXPECT_EQ(da_get_value(DA_ERROR), 0u);
+    EXPECT_EQ(da_get_value(DA_VIEW_SORT), 2u);
+    EXPECT_EQ(da_get_value(DA_STACK_DEPTH), 0u);
+
+    da_command(DA_POP_SETTING, 0);
+    EXPECT_EQ(da_get_value(DA_ERROR), 14u);
+
+    // A frame: the view options saved and restored together.
+    da_command(DA_LETTER_SCHEME, 3);
+    da_command(DA_SAVE_VIEW_OPTIONS, 0);
+    EXPECT_EQ(da_get_value(DA_STACK_DEPTH), 9u);
+    da_command(DA_LETTER_SCHEME, 6);
+    da_command(DA_VIEW_DESCENDING, 1);
+    da_command(DA_POP_SETTING, DA_SETTINGS_MARK);
+    EXPECT_EQ(da_get_value(DA_ERROR), 0u);
+    EXPECT_EQ(da_get_value(DA_LETTER_SCHEME), 3u);
+    EXPECT_EQ(da_get_value(DA_VIEW_DESCENDING), 0u);
+    EXPECT_EQ(da_get_value(DA_STACK_DEPTH), 0u);
+
+    // Popping to a mark that is not there empties the stack with error 14.
+    da_command(DA_PUSH_SETTING, DA_VIEW_SORT);
+    da_command(DA_PUSH_SETTING, DA_LETTER_SCHEME);
+    da_command(DA_POP_SETTING, DA_SETTINGS_MARK);
+    EXPECT_EQ(da_get_value(DA_ERROR), 14u);
+    EXPECT_EQ(da_get_value(DA_STACK_DEPTH), 0u);
+    // Pushes and pops of codes 95..137 stay out of the log; only the pop on
+    // an empty stack, whose code is not known, was logged.
+    EXPECT_EQ(log_contents(), (std::vector<entry>{{DA_POP_SETTING, 0}}));
+}
+
+TEST_F(CommandLog, CommitStopsAtTheFirstStoppingErrorAndReportsIt) {
+    for (da_value id = 1; id <= 3; ++id)
+        da_command(DA_QUEUE_USER_OPERATION, id);
+    fail_id = 2;
+    EXPECT_EQ(da_commit(), 23u);
+    EXPECT_EQ(da_get_value(DA_ERROR), 23u);
+    EXPECT_EQ(ran, (std::vector<std::uint32_t>{1, 2}));
+    // Every queued operation is released: the ones run and the ones discarded.
+    EXPECT_EQ(released.size(), 3u);
+    EXPECT_EQ(da_log_length(), 0u);
+    EXPECT_EQ(notices.back(), DA_COMMIT_DONE_NOTICE);
+}
+
+TEST_F(CommandLog, CommitReportsAFailureThatDidNotStopIt) {
+    da_command(DA_HOLDER, 12345);  // no such holder: error 7, which does not stop a commit
+    da_command(DA_QUEUE_USER_OPERATION, 1);
+    EXPECT_EQ(da_commit(), 7u);
+    EXPECT_EQ(ran, (std::vector<std::uint32_t>{1}));
+    EXPECT_EQ(da_get_value(DA_ERROR), 7u);
+}
+
+TEST_F(CommandLog, ACancelHoldsForTheRestOfTheCommit) {
+    for (da_value id = 1; id <= 3; ++id)
+        da_command(DA_QUEUE_USER_OPERATION, id);
+    cancel_id = 1;
+    da_commit();
+    EXPECT_TRUE(da_commit_cancelled());
+    EXPECT_EQ(ran, (std::vector<std::uint32_t>{1}));
+    EXPECT_EQ(released.size(), 3u);
+    // After the commit the next command clears the flag as usual.
+    da_command(DA_CHECKPOINT, 0);
+    EXPECT_FALSE(da_cancel_requested());
+}
+
+TEST_F(CommandLog, UndoneEntriesAreNeverCommitted) {
+    da_command(DA_CHECKPOINT, 1);
+    da_command(DA_QUEUE_USER_OPERATION, 1);
+    da_command(DA_CHECKPOINT, 2);
+    da_command(DA_QUEUE_USER_OPERATION, 2);
+    da_log_step(false, false, 0);
+    EXPECT_EQ(da_commit(), 0u);
+    EXPECT_EQ(ran, (std::vector<std::uint32_t>{1}));
+}
+
+TEST_F(CommandLog, EmptyCommitStillSendsItsNotice) {
+    EXPECT_EQ(da_commit(), 0u);
+    EXPECT_EQ(notices, (std::vector<std::uint32_t>{DA_COMMIT_DONE_NOTICE}));
+    da_command(DA_NO_COMMIT_NOTICE, 1);
+    da_commit();
+    EXPECT_EQ(notices.size(), 1u);
+}
+
+TEST_F(CommandLog, InitFlagsDecideLoggingAndShutDownDiscards) {
+    EXPECT_TRUE(da_is_initialised());
+    EXPECT_EQ(da_get_value(DA_UNLOGGED), 0u);
+    da_command(DA_QUEUE_USER_OPERATION, 4);
+    EXPECT_EQ(da_log_length(), 1u);
+
+    // A second init resets the model: the log goes, the new flags hold.
+    da_init(DA_INIT_DESIGNATED);
+    EXPECT_EQ(da_log_length(), 0u);
+    EXPECT_EQ(da_get_init_flags(), static_cast<std::uint32_t>(DA_INIT_DESIGNATED));
+    EXPECT_EQ(da_get_value(DA_UNLOGGED), 1u);
+    EXPECT_EQ(da_get_value(DA_INCLUDE_DESIGNATED_DISK), 1u);
+    da_command(DA_QUEUE_USER_OPERATION, 5);
+    EXPECT_EQ(da_log_length(), 0u);
+    // A commit puts DA_UNLOGGED back from the flags.
+    da_command(DA_UNLOGGED, 0);
+    da_command(DA_QUEUE_USER_OPERATION, 6);
+    EXPECT_EQ(da_log_length(), 1u);
+    ran.clear();
+    da_commit();
+    EXPECT_EQ(ran, (std::vector<std::uint32_t>{6}));
+    EXPECT_EQ(da_get_value(DA_UNLOGGED), 1u);
+
+    // Nothing watched: a rescan changes nothing.
+    EXPECT_EQ(da_rescan(), 0u);
+
+    da_command(DA_UNLOGGED, 0);
+    da_command(DA_QUEUE_USER_OPERATION, 7);
+    ran.clear();
+    released.clear();
+    EXPECT_EQ(da_shutdown(), 1);
+    EXPECT_FALSE(da_is_initialised());
+    EXPECT_EQ(da_log_length(), 0u);
+    EXPECT_TRUE(ran.empty());
+    EXPECT_EQ(released.size(), 1u);
+    EXPECT_EQ(da_computers().first, nullptr);
+}
+
+// --- the built-in overwrite -------------------------------------------------------------------
+
+// A disk in memory that notes the first byte of every pass it is given.
+class recording_disk : public stddisk {
+public:
+    explicit recording_disk(da_sector sectors) {
+        sector_size = 512;
+        last_sector = sectors - 1;
+        data.assign(sectors * 512, 0x5A);
+    }
+    bool raw_op(int code, da_sector first, void* buffer, da_sector count, da_sector* done) override {
+        auto* bytes = static_cast<std::uint8_t*>(buffer);
+        if (code == DISK_OP_WRITE) {
+            if (first == 0)
+                pass_bytes.push_back(bytes[0]);
+            std::copy(bytes, bytes + count * 512, data.begin() + static_cast<std::ptrdiff_t>(first * 512));
+        }
+        if (done)
+            *done = count;
+        return true;
+    }
+    std::vector<std::uint8_t> data;
+    std::vector<std::uint8_t> pass_bytes;
+};
+
+TEST(Overwrite, PassOrderEndsWithZeros) {
+    const struct {
+        std::uint32_t passes;
+        std::vector<std::uint8_t> order;
+    } cases[] = {
+        {1, {0x00}},
+        {2, {0xFF, 0x00}},
+        {3, {0x00, 0xFF, 0x00}},
+    };
+    for (const auto& c : cases) {
+        recording_disk disk(1500);  // more than one chunk, the last one shorter
+        da_set_cancel(false);
+        EXPECT_TRUE(da_overwrite(&disk, 0, 1500, c.passes));
+        EXPECT_EQ(disk.pass_bytes, c.order) << c.passes << " passes";
+        EXPECT_EQ(std::count(disk.data.begin(), disk.data.end(), 0), static_cast<std::ptrdiff_t>(disk.data.size()));
+    }
+    recording_disk untouched(8);
+    EXPECT_TRUE(da_overwrite(&untouched, 0, 8, 0));
+    EXPECT_TRUE(untouched.pass_bytes.empty());
+}
+
+// --- a wipe committed on a loop device ----------------------------------------------------
+
+int run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
+
+bool all_zero(const std::string& path, std::uint64_t bytes) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> buffer(1 << 16);
+    std::uint64_t seen = 0;
+    while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0) {
+        for (std::streamsize i = 0; i < in.gcount(); ++i)
+            if (buffer[static_cast<std::size_t>(i)] != 0)
+                return false;
+        seen += static_cast<std::uint64_t>(in.gcount());
+    }
+    return seen == bytes;
+}
+
+struct LoopCommit : CommandLog {
+    void SetUp() override {
+        CommandLog::SetUp();
+        const std::string why = wipertest::LoopDevice::unavailable_reason();
+        if (!why.empty())
+            GTEST_SKIP() << why;
+        if (run("command -v sfdisk") != 0)
+            GTEST_SKIP() << "sfdisk missing";
+        loop = std::make_unique<wipertest::LoopDevice>(dir.path() + "/disk.img", size);
+        ASSERT_TRUE(loop->ok());
+        ASSERT_EQ(run("head -c " + std::to_string(size) + " /dev/urandom > " + loop->device()), 0);
+        ASSERT_EQ(run("printf 'label: dos\\nstart=2048, size=8192, type=83\\n' | sfdisk -q " + loop->device()), 0);
+        run("blockdev --flushbufs " + loop->device());
+        da_shutdown();
+        da_set_discovery_config(only({loop->device()}));
+        da_init(DA_INIT_LOGGED);
+        da_command(DA_DISK_NUMBER, 1);
+        ASSERT_EQ(da_get_value(DA_ERROR), 0u);
+    }
+    void TearDown() override {
+        CommandLog::TearDown();
+        loop.reset();
+    }
+    std::uint32_t partitions() {
+        std::uint32_t n = 0;
+        da_command(DA_DISK_NUMBER, 1);
+        da_command(DA_NEXT_HOLDER, 0);
+        for (int guard = 0; da_get_value(DA_PARTITION) != 0 && guard < 64; ++guard) {
+            n += da_get_value(DA_IS_PARTITION) ? 1 : 0;
+            da_command(DA_NEXT_HOLDER, 0);
+        }
+        return n;
+    }
+    static constexpr std::uint64_t size = 16ull << 20;
+    wipertest::TempDir dir;
+    std::unique_ptr<wipertest::LoopDevice> loop;
+};
+
+TEST_F(LoopCommit, ThreePassWipeLeavesTheDiskAllZeros) {
+    ASSERT_EQ(partitions(), 1u);
+    da_command(DA_DISK_NUMBER, 1);
+    da_command(DA_WIPE_DISK, 3);
+    EXPECT_EQ(da_get_value(DA_ERROR), 0u);
+    EXPECT_EQ(partitions(), 0u);  // the model has lost it already
+    // Nothing has reached the disk before the commit.
+    EXPECT_NE(run("sfdisk -d " + loop->device() + " | grep -q start="), 1);
+    EXPECT_FALSE(all_zero(loop->device(), size));
+
+    EXPECT_EQ(da_commit(), 0u);
+    EXPECT_TRUE(all_zero(loop->device(), size));
+    EXPECT_EQ(partitions(), 0u);
+}
+
+TEST_F(LoopCommit, UncommittedWorkNeverReachesTheDisk) {
+    da_command(DA_DISK_NUMBER, 1);
+    da_command(DA_WIPE_DISK, 1);
+    ASSERT_EQ(log_contents().back(), entry(DA_WIPE_DISK, 1));
+    da_shutdown();
+    EXPECT_EQ(run("sfdisk -d " + loop->device() + " | grep -q 'start= *2048'"), 0);
+    EXPECT_FALSE(all_zero(loop->device(), size));
+}
+
+TEST_F(LoopCommit, EmptyCommitRereadsTheDisks) {
+    // An unlogged change lives in the model only; a commit of nothing reads
+    // the disks again and it is gone.
+    da_command(DA_UNLOGGED, 1);
+    da_command(DA_DISK_NUMBER, 1);
+    da_log_clear();
+    da_command(DA_WIPE_DISK, 0);
+    EXPECT_EQ(da_get_value(DA_ERROR), 0u);
+    EXPECT_EQ(partitions(), 0u);
+    ASSERT_EQ(da_log_length(), 0u);
+    EXPECT_EQ(da_commit(), 0u);
+    EXPECT_EQ(partitions(), 1u);
+    EXPECT_EQ(run("sfdisk -d " + loop->device() + " | grep -q 'start= *2048'"), 0);
+}
+
+}  // namespace
