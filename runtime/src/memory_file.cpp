@@ -64,14 +64,15 @@ std::uint64_t memory_file::seek_relative(std::int64_t offset)
 {
     std::int64_t here = std::int64_t(position_);
     bool valid = offset >= 0 ? offset <= INT64_MAX - here : offset >= -here;
-    return move_to(valid, std::uint64_t(here + offset));
+    // Unsigned sum: when not valid it is never used, and must not overflow.
+    return move_to(valid, std::uint64_t(here) + std::uint64_t(offset));
 }
 
 std::uint64_t memory_file::seek_from_end(std::int64_t offset)
 {
     std::int64_t end = std::int64_t(bytes_.size());
     bool valid = offset >= 0 ? offset <= INT64_MAX - end : offset >= -end;
-    return move_to(valid, std::uint64_t(end + offset));
+    return move_to(valid, std::uint64_t(end) + std::uint64_t(offset));
 }
 
 void memory_file::truncate(std::uint64_t size)
