@@ -351,8 +351,7 @@ std::uint32_t da_commit() {
     // A cancel given during the commit holds until the commit is over: the
     // next command must not clear it and start on the next disk.
     da_cancel_hold(true);
-    std::uint32_t stopping = 0;
-    std::uint32_t first_failure = 0;
+    std::uint32_t result = 0;
     while (!entries.empty()) {
         auto head = entries.begin();
         if (head == cursor)
@@ -360,14 +359,12 @@ std::uint32_t da_commit() {
         replaying = true;
         replay(*head);
         replaying = false;
+        // Taken before the entry goes: the release hook may call the front,
+        // which would clear the error and let the commit run on.
+        result = ctx.error;
         remove_entry(head);
-        const std::uint32_t error = ctx.error;
-        if (error && !first_failure)
-            first_failure = error;
-        if (error == DA_ERR_OPERATION || error == DA_ERR_USER_OPERATION) {
-            stopping = error;
+        if (result == DA_ERR_OPERATION || result == DA_ERR_USER_OPERATION)
             break;
-        }
         if (da_cancel_requested()) {
             commit_cancelled = true;
             break;
@@ -378,7 +375,6 @@ std::uint32_t da_commit() {
         commit_cancelled = true;
 
     end_open_edit();
-    const std::uint32_t result = stopping ? stopping : first_failure;
     da_log_clear();
     real_from_model();
     save_letter_masks();

@@ -14,11 +14,13 @@
 #include "diskaccess/pending.h"
 #include "diskaccess/table_check.h"
 #include "diskaccess/volume_lock.h"
+#include "resizer/entry_points.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -266,6 +268,96 @@ void copy_geometry(da_command_outcome& r) {
     d->highest_head = source->highest_head;
 }
 
+// --- label ----------------------------------------------------------------------------------------
+
+void set_label(da_command_outcome& r) {
+    da_context& ctx = da_ctx();
+    holder* h = ctx.current;
+    if (!h || !h->is_partition()) {
+        da_set_error(DA_ERR_HOLDER);
+        return;
+    }
+    stddisk* d = h->get_disk();
+    if (!d || !need_writable(d))
+        return;
+    virt_fs* record = da_get_virt_fs(h);
+    if (!record || da_label_limit(record->options.fsIndex) == 0) {
+        da_set_error(DA_ERR_LABEL);
+        return;
+    }
+    std::uint8_t label[64] = {};
+    if (const auto* text = reinterpret_cast<const std::uint8_t*>(r.argument))
+        std::memcpy(label, text, sizeof label);
+    if (ctx.edit.open && ctx.edit.edit_holder == h) {
+        std::memcpy(ctx.edit_options.label, label, sizeof label);
+        ctx.edit_options.setLabel = 1;
+        return;
+    }
+    mark_for_commit(h);
+    std::unique_ptr<da_holder_copy> before = sizing_mode() ? copy_of(h) : nullptr;
+    std::memcpy(record->options.label, label, sizeof label);
+    record->options.setLabel = 1;
+    if (real_mode()) {
+        da_call_operation_hook(DA_LABEL);
+        h->lock_volume(LOCK_WRITE | LOCK_DISMOUNT, true);
+        if (vol_handler* v = h->volume())
+            v->force_dismount();
+        if (!record->entry) {
+            da_set_error(DA_ERR_LABEL);
+            return;
+        }
+        resizer::PartitionParameters params = record->entry->params;
+        std::uint8_t modified = 0;
+        if (const resizer::MessageRecord* m = resizer::SetPartitionLabel(&params, &record->options, &modified)) {
+            if (m->code != 34) {
+                da_set_last_message(m);
+                da_call_error_hook(0, h->identity(), DA_LABEL, m->code, m->text, 0);
+                da_set_error(DA_ERR_LABEL);
+            }
+            return;
+        }
+        record->entry->params = params;
+    }
+    std::memcpy(record->params.label, label, sizeof label);
+    if (sizing_mode())
+        da_estimate_operation(DA_LABEL, std::move(before), copy_of(h), nullptr, 0, 0);
+}
+
+// --- boot track ----------------------------------------------------------------------------------
+
+void copy_boot_track(da_command_outcome& r) {
+    stddisk* d = need_disk();
+    if (!d || !need_writable(d))
+        return;
+    stddisk* source = suitable_source(d, r.argument);
+    if (!source)
+        return;
+    const da_partition_edit& edit = da_ctx().edit;
+    if (edit.open) {
+        const stddisk* edited = edit.edit_holder ? edit.edit_holder->get_disk() : da_find_disk(edit.disk);
+        if (!edited || edited == d || edited == source)
+            end_edit();
+    }
+    holder* root = d->model_table();
+    if (sizing_mode())
+        da_estimate_operation(DA_COPY_BOOT_TRACK, copy_of(source->holders.first), copy_of(root), nullptr, 0, 0);
+    if (!real_mode())
+        return;
+    da_call_operation_hook(DA_COPY_BOOT_TRACK);
+    std::vector<std::uint8_t> sector(source->sector_size);
+    if (source->op(DISK_OP_READ, 0, sector.data(), 1, nullptr))
+        write_boot_code(sector.data(), d, !source->boot_area_marked());
+    read_signature(d);
+    // The rest of the first track, up to the first sector anything lives in.
+    da_sector limit = std::min<da_sector>(source->sectors_per_track, d->sectors_per_track);
+    for (holder* h = d->holders.first; h; h = h->next)
+        if (!h->is_free_space() && h != root)
+            limit = std::min(limit, h->first);
+    for (da_sector s = 1; s < limit; ++s)
+        if (source->op(DISK_OP_READ, s, sector.data(), 1, nullptr))
+            d->op(DISK_OP_WRITE, s, sector.data(), 1, nullptr);
+}
+
 // --- user operations ------------------------------------------------------------------------------
 
 void queue_user_operation(da_command_outcome& r) {
@@ -348,8 +440,10 @@ void da_disk_operation(da_command_outcome& r) {
     case DA_WIPE_PARTITION: wipe_partition(r); return;
     case DA_COPY_GEOMETRY: copy_geometry(r); return;
     case DA_QUEUE_USER_OPERATION: queue_user_operation(r); return;
+    case DA_LABEL: set_label(r); return;
+    case DA_COPY_BOOT_TRACK: copy_boot_track(r); return;
     default:
-        // Label, disk copy and boot-track copy are not carried out here yet:
+        // The disk copy is not carried out here yet:
         // refuse them rather than let a client take them for done.
         da_set_error(DA_ERR_UNKNOWN_CODE);
         return;

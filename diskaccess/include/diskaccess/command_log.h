@@ -24,9 +24,9 @@ std::uint32_t da_log_checkpoint_value(bool forward, std::uint32_t count);
 
 void da_rebuild_model(std::uint32_t sizing, bool whole_log);
 
-// Replays the log on the disks. Returns the first stopping error (8 or
-// 23), else the first error any replayed command left, else 0; the same
-// value is left in the context. A commit that found the cancel flag set
+// Replays the log on the disks. Returns the error that stopped it (8 or
+// 23), else the one the last replayed command left; the same value is left
+// in the context. A commit that found the cancel flag set
 // stops there (da_commit_cancelled tells).
 std::uint32_t da_commit();
 bool da_commit_cancelled();
