@@ -5,6 +5,7 @@
 // fonts drawn opaque, transparent and in synthetic bold.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -336,6 +337,27 @@ TEST_F(Raster, PolygonPartlyOffTheScreenAndClipped) {
     EXPECT_EQ(Show(Snap(20, 20)), Show(expected));
 }
 
+// Coordinates at the ends of their range draw what lies on the screen and
+// nothing else, without overflowing on the way.
+TEST_F(Raster, ExtremeCoordinates) {
+    Open(32, 20, 20);
+    const int32_t lo = INT32_MIN, hi = INT32_MAX;
+    c_->DrawLine(lo, lo, hi, hi);
+    c_->DrawLine(hi, lo, lo, hi);
+    c_->DrawLine(lo, 3, hi, 3);
+    c_->DrawArc(lo, lo, hi, hi, 0, 23040);
+    c_->DrawArc(hi - 5, hi - 5, 1000, 1000, 0, 23040);
+    c_->FillArc(lo, lo, hi, hi, lo, hi);
+    c_->FillArc(-5, -5, hi, 30, 100, -hi);
+    const GrPoint16 points[] = {{-32768, -32768}, {32767, -32768}, {32767, 32767}};
+    c_->FillPolygon(points, 3);
+    Picture expected(20, std::string(20, '.'));
+    for (int i = 0; i < 20; ++i) expected[i][i] = expected[3][i] = '#';
+    for (int y = 0; y < 20; ++y)
+        for (int x = y + 1; x < 20; ++x) expected[y][x] = '#';  // the polygon, its diagonal excluded
+    EXPECT_EQ(Show(Snap(20, 20)), Show(expected));
+}
+
 // ---- text
 
 // Serves a font container from memory as "quorcode.qmf".
@@ -505,6 +527,17 @@ TEST_F(RasterText, CoverageGlyphs) {
         EXPECT_EQ(c_->ReadPixel(3, 0), none);
         EXPECT_EQ(c_->ReadPixel(4, 0), GrRgb(255, 0, 0));
     }
+}
+
+TEST_F(RasterText, TextFarOffTheScreen) {
+    ServeOneBitFont();
+    Open(16);
+    GrFont font(120, false, 700, false);
+    const uint8_t text[] = {'A', 'B', 'A', 'B'};
+    for (int32_t x : {INT32_MIN, INT32_MAX - 3, -1000})
+        for (int32_t y : {INT32_MIN, INT32_MAX, 20})
+            for (bool clear : {false, true}) c_->DrawText8(x, y, text, 4, &font, clear);
+    EXPECT_EQ(Count(48, 40), 0);
 }
 
 TEST_F(RasterText, UnboundFontDrawsNothing) {

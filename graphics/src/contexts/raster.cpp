@@ -1,5 +1,6 @@
 #include "contexts/raster.h"
 
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -76,11 +77,14 @@ bool GrEllipse::NextRows() {
     return true;
 }
 
-bool GrDrawArcRegion(GrEllipse* e, int32_t x, int32_t y, int64_t w64, int64_t h64, int32_t start,
+bool GrDrawArcRegion(GrEllipse* e, int64_t x64, int64_t y64, int64_t w64, int64_t h64, int32_t start,
                      int32_t extent, const GrRegion& clip) {
     e->sector = GrRegion();
     e->wedge_count = 0;
     if (w64 < 1 || h64 < 1 || w64 > kGrLargestEllipse || h64 > kGrLargestEllipse) return false;
+    // A box reaching past 32-bit coordinates lies far off every surface.
+    if (x64 < INT32_MIN || y64 < INT32_MIN || x64 + w64 > INT32_MAX || y64 + h64 > INT32_MAX) return false;
+    int32_t x = static_cast<int32_t>(x64), y = static_cast<int32_t>(y64);
     int32_t w = static_cast<int32_t>(w64), h = static_cast<int32_t>(h64);
 
     // Start a in 0..23039 and end t = a + extent, or a whole turn.

@@ -60,14 +60,15 @@ struct GrEllipse {
 };
 
 // Boxes larger than this draw nothing: the 64-bit terms of bigger ones
-// would overflow, and no screen or image comes near it.
+// would overflow, and no screen or image comes near it. Neither do boxes
+// reaching beyond 32-bit coordinates.
 inline constexpr int64_t kGrLargestEllipse = 1 << 20;
 
 // Sets up the ellipse for the box (x, y, w, h) and the angles (1/64
 // degree, counter-clockwise from three o'clock): the sector region cut to
 // `clip`, the pie wedges and the stepping terms. False when the box is
 // empty or too large; nothing is drawn then.
-bool GrDrawArcRegion(GrEllipse* ellipse, int32_t x, int32_t y, int64_t w, int64_t h, int32_t start,
+bool GrDrawArcRegion(GrEllipse* ellipse, int64_t x, int64_t y, int64_t w, int64_t h, int32_t start,
                      int32_t extent, const GrRegion& clip);
 
 // Column of the edge from a to b on row y, a.y <= y <= b.y: a.x + ceil((y -
@@ -80,10 +81,14 @@ int32_t GrEdgeColumn(GrPoint32 a, GrPoint32 b, int32_t y, bool left_bound);
 // lies within the bounds (so a long line costs what its visible part does).
 // Vertical and horizontal lines are left to the caller.
 template <class F>
-void GrWalkLine(int32_t xs, int32_t ys, int32_t xe, int32_t ye, const GrRect& bounds, F&& paint) {
+void GrWalkLine(int64_t xs, int64_t ys, int64_t xe, int64_t ye, const GrRect& bounds, F&& paint) {
     int64_t step = xe >= xs ? 1 : -1;
-    int64_t cols = (xe >= xs ? int64_t{xe} - xs : int64_t{xs} - xe) + 1;
-    int64_t rows = int64_t{ye} - ys + 1;
+    int64_t cols = (xe >= xs ? xe - xs : xs - xe) + 1;
+    int64_t rows = ye - ys + 1;
+    // Products of two such distances need more than 64 bits.
+    auto part = [](int64_t k, int64_t n, int64_t d) {
+        return static_cast<int64_t>(static_cast<__int128>(k) * n / d);
+    };
     // Column k (shallow) or row k (steep) from the start; the minor
     // coordinate is what the error term of the walk gives there.
     int64_t kmin, kmax;
@@ -93,12 +98,12 @@ void GrWalkLine(int32_t xs, int32_t ys, int32_t xe, int32_t ye, const GrRect& bo
         kmin = std::max<int64_t>(kmin, 0);
         kmax = std::min(kmax, cols - 1);
         for (int64_t k = kmin; k <= kmax; ++k)
-            paint(static_cast<int32_t>(xs + step * k), static_cast<int32_t>(ys + k * rows / cols));
+            paint(static_cast<int32_t>(xs + step * k), static_cast<int32_t>(ys + part(k, rows, cols)));
     } else {
         kmin = std::max<int64_t>(int64_t{bounds.y1} - ys, 0);
         kmax = std::min(int64_t{bounds.y2} - 1 - ys, rows - 1);
         for (int64_t k = kmin; k <= kmax; ++k)
-            paint(static_cast<int32_t>(xs + step * (k * cols / rows)), static_cast<int32_t>(ys + k));
+            paint(static_cast<int32_t>(xs + step * part(k, cols, rows)), static_cast<int32_t>(ys + k));
     }
 }
 
@@ -107,11 +112,11 @@ class GrRasterOps : public Base {
 public:
     using Base::Base;
 
-    void DrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2) override {
-        x1 += this->origin_x_, x2 += this->origin_x_;
-        y1 += this->origin_y_, y2 += this->origin_y_;
+    void DrawLine(int32_t x1_, int32_t y1_, int32_t x2_, int32_t y2_) override {
+        int64_t x1 = int64_t{x1_} + this->origin_x_, x2 = int64_t{x2_} + this->origin_x_;
+        int64_t y1 = int64_t{y1_} + this->origin_y_, y2 = int64_t{y2_} + this->origin_y_;
         if (y2 < y1) std::swap(x1, x2), std::swap(y1, y2);
-        GrRegion area(GrRect{std::min(x1, x2), y1, std::max(x1, x2) + 1, y2 + 1});
+        GrRegion area(Rect64(std::min(x1, x2), y1, std::max(x1, x2) + 1, y2 + 1));
         this->ClipArea(&area);
         if (!GrRegionNotEmpty(&area)) return;
         Section section(this, area);
@@ -129,8 +134,8 @@ public:
     // The outline in the box of w + 1 by h + 1 pixels.
     void DrawArc(int32_t x, int32_t y, int32_t w, int32_t h, int32_t start, int32_t extent) override {
         GrEllipse e;
-        if (!GrDrawArcRegion(&e, x + this->origin_x_, y + this->origin_y_, int64_t{w} + 1, int64_t{h} + 1,
-                             start, extent, SurfaceClip()))
+        if (!GrDrawArcRegion(&e, int64_t{x} + this->origin_x_, int64_t{y} + this->origin_y_,
+                             int64_t{w} + 1, int64_t{h} + 1, start, extent, SurfaceClip()))
             return;
         if (!GrRegionNotEmpty(&e.sector)) return;
         GrRect bounds;
@@ -156,8 +161,8 @@ public:
     void FillArc(int32_t x, int32_t y, int32_t w, int32_t h, int32_t start, int32_t extent) override {
         GrRegion clip = SurfaceClip();
         GrEllipse e;
-        if (!GrDrawArcRegion(&e, x + this->origin_x_ + 1, y + this->origin_y_ + 1, int64_t{w} - 1,
-                             int64_t{h} - 1, start, extent, clip))
+        if (!GrDrawArcRegion(&e, int64_t{x} + this->origin_x_ + 1, int64_t{y} + this->origin_y_ + 1,
+                             int64_t{w} - 1, int64_t{h} - 1, start, extent, clip))
             return;
         if (GrRegionNotEmpty(&e.sector)) {
             GrRect bounds;
@@ -237,6 +242,13 @@ protected:
     private:
         GrRasterOps* context_;
     };
+
+    // A rectangle of wider coordinates, cut to what 32 bits hold (far
+    // beyond any surface).
+    static GrRect Rect64(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
+        auto cut = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+        return GrRect{cut(x1), cut(y1), cut(x2), cut(y2)};
+    }
 
     GrRegion SurfaceClip() const {
         GrRegion clip = this->clip_;
@@ -351,14 +363,13 @@ protected:
     }
 
     template <class Unit>
-    void Text(int32_t x, int32_t y, const Unit* text, int count, GrFont* font, bool transparent) {
+    void Text(int32_t x_, int32_t y_, const Unit* text, int count, GrFont* font, bool transparent) {
         if (!font || !font->bound || font->state != kGrFontBound || !text || count <= 0) return;
-        x += this->origin_x_;
-        y += this->origin_y_;
-        int32_t line_top = y - font->ascent, line_bottom = line_top + font->line_height;
+        int64_t x = int64_t{x_} + this->origin_x_, y = int64_t{y_} + this->origin_y_;
+        int64_t line_top = y - font->ascent, line_bottom = line_top + font->line_height;
         GrRegion background;
         if (!transparent) {
-            background = GrRegion(GrRect{x, line_top, INT32_MAX, line_bottom});
+            background = GrRegion(Rect64(x, line_top, INT32_MAX, line_bottom));
             this->ClipArea(&background);
         }
         Section whole(this, GrRegion());  // holds the screen for the call, cursor untouched
@@ -366,8 +377,10 @@ protected:
         for (int i = 0; i < count; ++i) {
             GrGlyphInfo glyph;
             if (!GrGlyphMetrics(font, text[i], &glyph)) continue;  // skipped, the pen stays
-            int32_t gx = static_cast<int32_t>(pen) + glyph.x_bearing, gy = y - glyph.top;
-            GrRect box{gx, gy, gx + glyph.width, gy + glyph.height};
+            int64_t gx = pen + glyph.x_bearing, gy = y - glyph.top;
+            if (gx < INT32_MIN || gy < INT32_MIN || gx + glyph.width >= INT32_MAX || gy + glyph.height > INT32_MAX)
+                break;  // the rest lies far off every surface
+            GrRect box = Rect64(gx, gy, gx + glyph.width, gy + glyph.height);
             pen += glyph.advance;
             GrRect taken = box;
             if (font->synthetic_bold) taken.x2 += 1, pen += 1;
@@ -378,8 +391,7 @@ protected:
             Glyph(GrRect{box.x1 + 1, box.y1, box.x2 + 1, box.y2}, glyph, false);
         }
         if (transparent) return;
-        int32_t end = static_cast<int32_t>(std::clamp<int64_t>(pen, INT32_MIN, INT32_MAX));
-        GrRegionSubtractRect(&background, GrRect{end, line_top, INT32_MAX, line_bottom});
+        GrRegionSubtractRect(&background, Rect64(pen, line_top, INT32_MAX, line_bottom));
         if (!GrRegionNotEmpty(&background)) return;
         Section section(this, background);
         EachSpan(background, [&](int32_t row, int32_t x1, int32_t x2) {
