@@ -374,6 +374,12 @@ std::uint32_t da_commit() {
     if (da_cancel_requested())
         commit_cancelled = true;
 
+    // Nothing counts as committed before the written disks hold it.
+    for (da_computer* c = da_computers().first; c; c = c->next)
+        for (stddisk* d = c->disks.first; d; d = d->next)
+            if (d->written.load() && !d->flush() && result == DA_OK)
+                result = DA_ERR_OPERATION;
+
     end_open_edit();
     da_log_clear();
     real_from_model();

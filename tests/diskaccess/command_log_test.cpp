@@ -493,3 +493,4 @@ TEST_F(LoopCommit, DeletedPartitionLeavesTheTableOnCommit) {
 }
 
 }  // namespace
+
