@@ -297,6 +297,10 @@ public:
     }
     bool raw_op(int code, da_sector first, void* buffer, da_sector count, da_sector* done) override {
         auto* bytes = static_cast<std::uint8_t*>(buffer);
+        if (code == DISK_OP_WRITE && fail_writes)
+            return false;
+        if (code == DISK_OP_WRITE && cancel_after_write)
+            da_set_cancel(true);
         if (code == DISK_OP_WRITE) {
             if (first == 0)
                 pass_bytes.push_back(bytes[0]);
@@ -308,7 +312,15 @@ public:
     }
     std::vector<std::uint8_t> data;
     std::vector<std::uint8_t> pass_bytes;
+    bool fail_writes = false;
+    bool cancel_after_write = false;
 };
+
+std::vector<std::pair<std::uint64_t, std::uint64_t>> steps;
+int step_hook(std::uint64_t done, std::uint64_t total) {
+    steps.emplace_back(done, total);
+    return 0;
+}
 
 TEST(Overwrite, PassOrderEndsWithZeros) {
     const struct {
@@ -329,6 +341,31 @@ TEST(Overwrite, PassOrderEndsWithZeros) {
     recording_disk untouched(8);
     EXPECT_TRUE(da_overwrite(&untouched, 0, 8, 0));
     EXPECT_TRUE(untouched.pass_bytes.empty());
+}
+
+TEST(Overwrite, ProgressCancelAndFailure) {
+    steps.clear();
+    da_set_step_progress_hook(step_hook);
+    recording_disk disk(1500);
+    da_set_cancel(false);
+    ASSERT_TRUE(da_overwrite(&disk, 0, 1500, 3));
+    ASSERT_FALSE(steps.empty());
+    EXPECT_EQ(steps.front(), std::make_pair(std::uint64_t{0}, std::uint64_t{750}));
+    EXPECT_EQ(steps.back(), std::make_pair(std::uint64_t{750}, std::uint64_t{750}));
+    for (std::size_t i = 1; i < steps.size(); ++i)
+        EXPECT_LE(steps[i - 1].first, steps[i].first);
+    da_set_step_progress_hook(nullptr);
+
+    // A cancel stops at the next chunk and counts as done; a failed write does not.
+    recording_disk cancelled(1500);
+    cancelled.cancel_after_write = true;
+    EXPECT_TRUE(da_overwrite(&cancelled, 0, 1500, 3));
+    EXPECT_EQ(cancelled.pass_bytes.size(), 1u);
+    EXPECT_EQ(std::count(cancelled.data.begin(), cancelled.data.end(), 0x5A), (1500 - 512) * 512);  // one chunk of 256 KiB
+    da_set_cancel(false);
+    recording_disk failing(1500);
+    failing.fail_writes = true;
+    EXPECT_FALSE(da_overwrite(&failing, 0, 1500, 1));
 }
 
 // --- a wipe committed on a loop device ----------------------------------------------------
