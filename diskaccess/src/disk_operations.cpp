@@ -126,7 +126,12 @@ void set_attribute(da_command_outcome& r) {
         break;
     case DA_ENTRY_INDEX:
         if (h->parent && value < 4 && value != h->entry_index) {
-            std::swap(h->parent->entry[value], h->parent->entry[h->entry_index]);
+            auto& entries = h->parent->entry;
+            std::swap(entries[value], entries[h->entry_index]);
+            // The holders follow their entries.
+            for (std::uint8_t i = 0; i < 4; ++i)
+                if (entries[i].target)
+                    entries[i].target->entry_index = i;
             h->parent->changed = true;
         }
         break;

@@ -531,3 +531,19 @@ TEST_F(LoopCommit, DeletedPartitionLeavesTheTableOnCommit) {
 
 }  // namespace
 
+
+namespace {
+
+TEST_F(LoopCommit, EntryIndexMovesThePartitionToAnotherSlot) {
+    da_command(DA_NEXT_PARTITION, 0);
+    ASSERT_EQ(da_get_value(DA_ENTRY_INDEX), 0u);
+    da_command(DA_ENTRY_INDEX, 2);
+    EXPECT_EQ(da_get_value(DA_ERROR), 0u);
+    EXPECT_EQ(da_get_value(DA_ENTRY_INDEX), 2u);
+    EXPECT_EQ(da_commit(), 0u);
+    // The partition now sits in the third slot of the table.
+    EXPECT_EQ(run("sfdisk -d " + loop->device() + " | grep -q 'p3 : start= *2048'"), 0);
+    EXPECT_EQ(partitions(), 1u);
+}
+
+}  // namespace
