@@ -72,8 +72,10 @@ void LoadBuiltInContainer(QMF_Container& container) {
 
 }  // namespace
 
+// Keeps a container that fonts made before the screen opened already use:
+// replacing it would leave their handles pointing into freed memory.
 bool GrFontsInit() {
-    g_container = std::make_unique<QMF_Container>();
+    if (!g_container) g_container = std::make_unique<QMF_Container>();
     return true;
 }
 

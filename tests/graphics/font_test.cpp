@@ -304,10 +304,14 @@ TEST_F(FontFile, AFontMadeBeforeScreenOpenCreatesTheContainer) {
     EXPECT_EQ(GrFontContainer(), nullptr);
     GrFont font(110, false, 400, true);
     EXPECT_TRUE(font.bound);
-    ASSERT_NE(GrFontContainer(), nullptr);
-    // Screen open starts again from an empty container.
+    QMF_Container* made = GrFontContainer();
+    ASSERT_NE(made, nullptr);
+    // Screen open keeps it: a new one would leave the handle dangling.
     GrFontsInit();
-    EXPECT_TRUE(GrFontContainer()->fonts.empty());
+    EXPECT_EQ(GrFontContainer(), made);
+    const uint16_t text[] = {'A'};
+    EXPECT_GT(GrTextWidth(&font, text, 1), 1);
 }
 
 }  // namespace
+

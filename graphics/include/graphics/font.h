@@ -41,8 +41,9 @@ struct GrGlyphInfo {
     const uint8_t* bits = nullptr;
 };
 
-// The container lives from screen open to screen close; a handle made while
-// there is none creates it. GrFontsInit always succeeds.
+// The container lives until screen close; a handle made while there is
+// none creates it, and screen open keeps one that exists. GrFontsInit
+// always succeeds.
 bool GrFontsInit();
 void GrFontsDone();
 QMF_Container* GrFontContainer();
