@@ -72,12 +72,12 @@ uint16_t ProgramKeysym(xkb_keysym_t sym) {
 
 class Keymap {
 public:
-    Keymap(xkb_context* context, const std::string& spec) {
-        std::string layout = spec, variant;
-        size_t open = spec.find('(');
-        if (open != std::string::npos && spec.back() == ')') {
-            layout = spec.substr(0, open);
-            variant = spec.substr(open + 1, spec.size() - open - 2);
+    Keymap(xkb_context* context, const std::string& xkb_name) {
+        std::string layout = xkb_name, variant;
+        size_t open = xkb_name.find('(');
+        if (open != std::string::npos && xkb_name.back() == ')') {
+            layout = xkb_name.substr(0, open);
+            variant = xkb_name.substr(open + 1, xkb_name.size() - open - 2);
         }
         xkb_rule_names names{"evdev", "pc105", layout.c_str(), variant.c_str(), ""};
         keymap_ = xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
@@ -148,10 +148,10 @@ uint16_t Compose(xkb_compose_state* compose, xkb_keysym_t dead, uint16_t base) {
 }
 
 bool Build(xkb_context* context, xkb_compose_table* compose_table, Keymap& us, const std::string& name,
-           const std::string& spec, Layout* layout) {
-    Keymap map(context, spec);
+           const std::string& xkb_name, Layout* layout) {
+    Keymap map(context, xkb_name);
     if (!map.ok()) {
-        std::fprintf(stderr, "mkkeyboard: no XKB layout \"%s\"\n", spec.c_str());
+        std::fprintf(stderr, "mkkeyboard: no XKB layout \"%s\"\n", xkb_name.c_str());
         return false;
     }
     layout->name = name;

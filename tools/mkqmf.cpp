@@ -43,7 +43,7 @@ constexpr uint32_t kDefaultChar = 0xFFFD;
 constexpr uint32_t kFallbackDefaultChar = '?';
 constexpr size_t kMaxSetCount = 255;
 
-struct FontSpec {
+struct FontSource {
     int id = 0;
     int weight = 0;
     int special = 0;
@@ -76,10 +76,10 @@ struct Glyph {
 
 class Face {
 public:
-    Face(FT_Library library, const FontSpec& spec) : spec_(spec) {
-        if (FT_New_Face(library, spec.path.c_str(), 0, &face_)) Fail("cannot open " + spec.path);
-        if (FT_Set_Pixel_Sizes(face_, 0, static_cast<FT_UInt>(spec.pixels)))
-            Fail("cannot size " + spec.path);
+    Face(FT_Library library, const FontSource& source) : source_(source) {
+        if (FT_New_Face(library, source.path.c_str(), 0, &face_)) Fail("cannot open " + source.path);
+        if (FT_Set_Pixel_Sizes(face_, 0, static_cast<FT_UInt>(source.pixels)))
+            Fail("cannot size " + source.path);
     }
     ~Face() { FT_Done_Face(face_); }
     Face(const Face&) = delete;
@@ -90,7 +90,7 @@ public:
         FT_UInt index = FT_Get_Char_Index(face_, code);
         if (index == 0) return glyph;
         if (FT_Load_Glyph(face_, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO))
-            Fail("cannot render U+" + Hex(code) + " of " + spec_.path);
+            Fail("cannot render U+" + Hex(code) + " of " + source_.path);
         FT_GlyphSlot slot = face_->glyph;
         long advance = (slot->advance.x + 32) >> 6;
         // Zero-width marks would count as missing anyway.
@@ -132,7 +132,7 @@ public:
         long down = (-m.descender + 63) >> 6;
         long height = (m.height + 32) >> 6;
         if (height < up + down) height = up + down;
-        if (up > 255 || height > 255) Fail(spec_.path + " is too large at this size");
+        if (up > 255 || height > 255) Fail(source_.path + " is too large at this size");
         *line_height = static_cast<int>(height);
         *ascent = static_cast<int>(up);
     }
@@ -144,21 +144,21 @@ public:
     }
 
 private:
-    FontSpec spec_;
+    FontSource source_;
     FT_Face face_ = nullptr;
 };
 
-void AppendFontChunk(std::vector<uint8_t>& out, const FontSpec& spec, int line_height, int ascent,
+void AppendFontChunk(std::vector<uint8_t>& out, const FontSource& source, int line_height, int ascent,
                      uint32_t default_char) {
     size_t start = out.size();
     Put32(out, 87);
     Put8(out, 1);
-    Put8(out, static_cast<uint32_t>(spec.id));
+    Put8(out, static_cast<uint32_t>(source.id));
     // Description, 80 bytes.
     Put32(out, 80);
     Put8(out, static_cast<uint32_t>(line_height));
-    Put8(out, static_cast<uint32_t>(spec.special));
-    Put16(out, static_cast<uint32_t>(spec.weight));
+    Put8(out, static_cast<uint32_t>(source.special));
+    Put16(out, static_cast<uint32_t>(source.weight));
     Put16(out, 0);
     Put32(out, default_char);
     Put8(out, static_cast<uint32_t>(ascent));
@@ -221,21 +221,21 @@ int ParseNumber(const char* text, int low, int high, const char* what) {
 int main(int argc, char** argv) {
     if (argc < 2) Fail("usage: mkqmf OUTPUT --font ID WEIGHT SPECIAL PIXELS FILE ...");
     std::string output = argv[1];
-    std::vector<FontSpec> specs;
+    std::vector<FontSource> sources;
     for (int i = 2; i < argc;) {
         if (std::strcmp(argv[i], "--font") != 0) Fail(std::string("unexpected argument ") + argv[i]);
         if (i + 5 >= argc) Fail("--font needs five values");
-        FontSpec spec;
-        spec.id = ParseNumber(argv[i + 1], 1, 255, "font id");
-        spec.weight = ParseNumber(argv[i + 2], 1, 65535, "weight");
-        spec.special = ParseNumber(argv[i + 3], 0, 1, "special flag");
-        spec.pixels = ParseNumber(argv[i + 4], 4, 100, "pixel size");
-        spec.path = argv[i + 5];
-        specs.push_back(spec);
+        FontSource source;
+        source.id = ParseNumber(argv[i + 1], 1, 255, "font id");
+        source.weight = ParseNumber(argv[i + 2], 1, 65535, "weight");
+        source.special = ParseNumber(argv[i + 3], 0, 1, "special flag");
+        source.pixels = ParseNumber(argv[i + 4], 4, 100, "pixel size");
+        source.path = argv[i + 5];
+        sources.push_back(source);
         i += 6;
     }
     bool has_font_1 = false;
-    for (const FontSpec& spec : specs) has_font_1 |= spec.id == 1;
+    for (const FontSource& source : sources) has_font_1 |= source.id == 1;
     if (!has_font_1) Fail("font 1 is missing");
 
     FT_Library library = nullptr;
@@ -255,15 +255,15 @@ int main(int argc, char** argv) {
     if (out.size() != 148) Fail("header layout");
 
     uint32_t chunks = 0;
-    for (const FontSpec& spec : specs) {
-        Face face(library, spec);
+    for (const FontSource& source : sources) {
+        Face face(library, source);
         int line_height = 0, ascent = 0;
         face.LineMetrics(&line_height, &ascent);
         uint32_t default_char = face.Has(kDefaultChar) ? kDefaultChar : kFallbackDefaultChar;
-        AppendFontChunk(out, spec, line_height, ascent, default_char);
+        AppendFontChunk(out, source, line_height, ascent, default_char);
         ++chunks;
         for (const CodeRange& range : kRanges)
-            if (AppendSetChunk(out, face, spec.id, range)) ++chunks;
+            if (AppendSetChunk(out, face, source.id, range)) ++chunks;
     }
     FT_Done_FreeType(library);
 

@@ -138,7 +138,7 @@ std::unique_ptr<GrConsoleDevice> g_console;
 void ChooseFromEnvironment() {
     if (g_framebuffer) return;
     std::string error;
-    if (!GrPlatformFromSpec(std::getenv("WIPER_SCREEN"), &g_framebuffer, &g_console, &error)) {
+    if (!GrPlatformFromSetting(std::getenv("WIPER_SCREEN"), &g_framebuffer, &g_console, &error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         g_framebuffer = GrNewLinuxFramebuffer();
         g_console = GrNewLinuxConsole();
@@ -178,17 +178,17 @@ GrConsoleDevice& GrPlatformConsole() {
     return *g_console;
 }
 
-bool GrPlatformFromSpec(const char* spec, std::unique_ptr<GrFramebufferDevice>* framebuffer,
+bool GrPlatformFromSetting(const char* setting, std::unique_ptr<GrFramebufferDevice>* framebuffer,
                         std::unique_ptr<GrConsoleDevice>* console, std::string* error) {
-    if (!spec || !*spec) {
+    if (!setting || !*setting) {
         *framebuffer = GrNewLinuxFramebuffer();
         *console = GrNewLinuxConsole();
         return true;
     }
     int width = 0, height = 0, bpp = 0, used = 0;
-    if (std::strncmp(spec, "mem:", 4) == 0 &&
-        std::sscanf(spec + 4, "%dx%dx%d%n", &width, &height, &bpp, &used) == 3 &&
-        spec[4 + used] == '\0') {
+    if (std::strncmp(setting, "mem:", 4) == 0 &&
+        std::sscanf(setting + 4, "%dx%dx%d%n", &width, &height, &bpp, &used) == 3 &&
+        setting[4 + used] == '\0') {
         if (auto memory = GrMemoryFramebuffer::Preset(width, height, bpp)) {
             *framebuffer = std::move(memory);
             *console = std::make_unique<GrTestConsole>();
@@ -196,7 +196,7 @@ bool GrPlatformFromSpec(const char* spec, std::unique_ptr<GrFramebufferDevice>* 
         }
     }
     *error = std::string("WIPER_SCREEN: expected mem:WIDTHxHEIGHTxBPP with BPP 8, 15, 16, 24 or 32, "
-                         "got \"") + spec + "\"";
+                         "got \"") + setting + "\"";
     return false;
 }
 

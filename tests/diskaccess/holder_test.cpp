@@ -355,28 +355,28 @@ struct letter_disk {
     bool alone = false;
 };
 
-ram_disk* build(test_computer& computer, const letter_disk& spec, std::uint8_t bios_number) {
+ram_disk* build(test_computer& computer, const letter_disk& shape, std::uint8_t bios_number) {
     ram_disk* d = computer.add_disk(100 * cylinder);
-    d->has_bios_number = spec.bios;
+    d->has_bios_number = shape.bios;
     d->bios_number = bios_number;
     std::uint8_t* mbr = d->sector(0);
     int slot = 0;
-    for (const auto& p : spec.primaries) {
+    for (const auto& p : shape.primaries) {
         const std::uint8_t type = static_cast<std::uint8_t>(p[2] ? p[0] | 0x10 : p[0]);
         put_entry(mbr, slot, type, (1 + 5 * slot) * cylinder, 4 * cylinder, p[1] != 0);
         ++slot;
     }
-    if (spec.extended_type) {
-        put_entry(mbr, slot, spec.extended_type, 40 * cylinder, 50 * cylinder);
-        for (std::size_t i = 0; i < spec.logicals.size(); ++i) {
+    if (shape.extended_type) {
+        put_entry(mbr, slot, shape.extended_type, 40 * cylinder, 50 * cylinder);
+        for (std::size_t i = 0; i < shape.logicals.size(); ++i) {
             std::uint8_t* t = d->sector((40 + 10 * i) * cylinder);
-            put_entry(t, 0, spec.logicals[i], 63, 5 * cylinder);
-            if (i + 1 < spec.logicals.size())
+            put_entry(t, 0, shape.logicals[i], 63, 5 * cylinder);
+            if (i + 1 < shape.logicals.size())
                 put_entry(t, 1, 0x05, static_cast<std::uint32_t>(10 * (i + 1) * cylinder), 10 * cylinder);
         }
     }
     sign(mbr);
-    if (spec.alone)
+    if (shape.alone)
         d->set_letters_alone(1);
     return d;
 }

@@ -239,14 +239,14 @@ TEST(Screen, EnvironmentChoosesThePlatform) {
     std::unique_ptr<GrFramebufferDevice> fb;
     std::unique_ptr<GrConsoleDevice> console;
     std::string error;
-    ASSERT_TRUE(GrPlatformFromSpec("mem:320x200x15", &fb, &console, &error));
+    ASSERT_TRUE(GrPlatformFromSetting("mem:320x200x15", &fb, &console, &error));
     auto* memory = dynamic_cast<GrMemoryFramebuffer*>(fb.get());
     ASSERT_NE(memory, nullptr);
     EXPECT_EQ(memory->var().xres, 320u);
     EXPECT_EQ(memory->var().red.offset, 10u);
     EXPECT_NE(dynamic_cast<GrTestConsole*>(console.get()), nullptr);
     for (const char* bad : {"mem:320x200x12", "mem:320x200", "mem:0x200x8", "mem:320x200x8junk", "fb"}) {
-        EXPECT_FALSE(GrPlatformFromSpec(bad, &fb, &console, &error)) << bad;
+        EXPECT_FALSE(GrPlatformFromSetting(bad, &fb, &console, &error)) << bad;
         EXPECT_NE(error.find("WIPER_SCREEN"), std::string::npos);
     }
 }

@@ -66,7 +66,7 @@ GrFramebufferDevice& GrPlatformFramebuffer();
 GrConsoleDevice& GrPlatformConsole();
 // Builds the platform that WIPER_SCREEN asks for ("mem:WxHxBPP" or unset);
 // false with a message for a malformed value.
-bool GrPlatformFromSpec(const char* spec, std::unique_ptr<GrFramebufferDevice>* framebuffer,
+bool GrPlatformFromSetting(const char* setting, std::unique_ptr<GrFramebufferDevice>* framebuffer,
                         std::unique_ptr<GrConsoleDevice>* console, std::string* error);
 
 std::unique_ptr<GrFramebufferDevice> GrNewLinuxFramebuffer();
