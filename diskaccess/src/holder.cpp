@@ -32,16 +32,6 @@ void put_u32(std::uint8_t* p, std::uint32_t v) {
     p[3] = static_cast<std::uint8_t>(v >> 24);
 }
 
-void for_each_in_chain(holder* root, const std::function<void(holder*)>& fn) {
-    if (!root)
-        return;
-    fn(root);
-    if (decoded_entry* e = root->entries())
-        for (int i = 0; i < 4; ++i)
-            if (e[i].target)
-                for_each_in_chain(e[i].target, fn);
-}
-
 void list_release(holder_list& list) { holder_list_clear(list); }
 void chain_release(holder* root) { release_table_chain(root); }
 
@@ -52,6 +42,16 @@ void forget_enumeration() {
 }
 
 }  // namespace
+
+void for_each_in_chain(holder* root, const std::function<void(holder*)>& fn) {
+    if (!root)
+        return;
+    fn(root);
+    if (decoded_entry* e = root->entries())
+        for (int i = 0; i < 4; ++i)
+            if (e[i].target)
+                for_each_in_chain(e[i].target, fn);
+}
 
 // --- decoded entries ---------------------------------------------------------------
 

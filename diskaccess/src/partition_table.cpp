@@ -24,16 +24,6 @@ void put_u32(std::uint8_t* p, std::uint32_t v) {
 }
 std::uint16_t get_u16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 
-void for_each_in_chain(holder* root, const std::function<void(holder*)>& fn) {
-    if (!root)
-        return;
-    fn(root);
-    if (decoded_entry* e = root->entries())
-        for (int i = 0; i < 4; ++i)
-            if (e[i].target)
-                for_each_in_chain(e[i].target, fn);
-}
-
 void warn(const std::string& text) {
     Processor::trace(3, trace_facility, 1, text.c_str());
 }

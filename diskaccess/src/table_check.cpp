@@ -30,16 +30,6 @@ table_holder* root_of(stddisk* d) {
     return root && root->is_table() ? static_cast<table_holder*>(root) : nullptr;
 }
 
-void for_each_in_chain(holder* root, const std::function<void(holder*)>& fn) {
-    if (!root)
-        return;
-    fn(root);
-    if (decoded_entry* e = root->entries())
-        for (int i = 0; i < 4; ++i)
-            if (e[i].target)
-                for_each_in_chain(e[i].target, fn);
-}
-
 // Rebuilds the holder list of one disk from its model table, numbering the
 // partitions, and finds its free space.
 void check_disk(da_computer* computer, stddisk* d, std::uint32_t mode) {

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -171,6 +172,9 @@ public:
 private:
     table_holder* parent_table_parent() const;
 };
+
+// Calls fn on a table and, depth first, on every holder its chain holds.
+void for_each_in_chain(holder* root, const std::function<void(holder*)>& fn);
 
 class table_holder : public holder {
 public:
