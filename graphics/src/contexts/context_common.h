@@ -5,7 +5,15 @@
 #include <cstring>
 
 #include "graphics/context.h"
+#include "graphics/image.h"
 #include "graphics/region.h"
+
+// How an image with an alpha plane is drawn: its own flags choose blending
+// over the background and dithering.
+inline GrAlphaOptions GrImageAlphaOptions(const GrImage& image) {
+    return GrAlphaOptions{static_cast<uint8_t>(!(image.flags & kGrImageOverBackground)),
+                          static_cast<uint8_t>(!(image.flags & kGrImageNoDither)), 0, 0};
+}
 
 inline uint8_t GrRotateLeft8(uint8_t b, int n) {
     n &= 7;

@@ -131,9 +131,7 @@ public:
     }
     void DrawImage(const GrRect& rect, const GrImage& image, int32_t sx, int32_t sy) override {
         if (image.alpha) {
-            GrAlphaOptions options{static_cast<uint8_t>(!(image.flags & kGrImageOverBackground)),
-                                   static_cast<uint8_t>(!(image.flags & kGrImageNoDither)), 0, 0};
-            this->DrawImageAlpha(rect, &image, sx, sy, options);
+            this->DrawImageAlpha(rect, &image, sx, sy, GrImageAlphaOptions(image));
             return;
         }
         CopyIn(rect, image, sx, sy, nullptr);
