@@ -25,17 +25,9 @@
 #include <utility>
 #include <vector>
 
-namespace {
+#include "only_disks.h"
 
-discovery_config only(const std::vector<std::string>& paths) {
-    discovery_config config;
-    config.allow_list = paths;
-    config.devfs_roots.clear();
-    config.sys_root = "/nonexistent";
-    config.cmdline_path = "/nonexistent";
-    config.memory_path = "/nonexistent";
-    return config;
-}
+namespace {
 
 using entry = std::pair<std::uint32_t, da_value>;
 

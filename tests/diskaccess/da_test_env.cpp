@@ -1,6 +1,6 @@
 // Discovery in these tests never looks at the machine's own disks: unless a
 // test sets its own configuration, the allow-list is empty.
-#include "diskaccess/discovery.h"
+#include "only_disks.h"
 
 #include <gtest/gtest.h>
 
@@ -9,13 +9,7 @@ namespace {
 class NoMachineDisks : public ::testing::Environment {
 public:
     void SetUp() override {
-        discovery_config config;
-        config.allow_list = std::vector<std::string>{};
-        config.devfs_roots.clear();
-        config.sys_root = "/nonexistent";
-        config.cmdline_path = "/nonexistent";
-        config.memory_path = "/nonexistent";
-        da_set_discovery_config(config);
+        da_set_discovery_config(only({}));
     }
 };
 

@@ -20,17 +20,9 @@
 #include <thread>
 #include <vector>
 
-namespace {
+#include "only_disks.h"
 
-discovery_config only(const std::vector<std::string>& paths) {
-    discovery_config config;
-    config.allow_list = paths;
-    config.devfs_roots.clear();
-    config.sys_root = "/nonexistent";
-    config.cmdline_path = "/nonexistent";
-    config.memory_path = "/nonexistent";
-    return config;
-}
+namespace {
 
 // Every test starts and ends with a fresh front and no computers.
 struct FrontFixture : ::testing::Test {
