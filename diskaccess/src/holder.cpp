@@ -13,6 +13,8 @@
 #include <functional>
 #include <limits>
 
+#include "le_bytes.h"
+
 namespace {
 
 std::uint32_t even_counter = 218;  // the first even identity is 220
@@ -22,15 +24,6 @@ holder_enumeration enumeration;
 holder_filter filter_record;
 bool filter_set = false;
 
-std::uint32_t get_u32(const std::uint8_t* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-void put_u32(std::uint8_t* p, std::uint32_t v) {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-    p[2] = static_cast<std::uint8_t>(v >> 16);
-    p[3] = static_cast<std::uint8_t>(v >> 24);
-}
 
 void list_release(holder_list& list) { holder_list_clear(list); }
 void chain_release(holder* root) { release_table_chain(root); }

@@ -11,18 +11,11 @@
 #include <functional>
 #include <string>
 
+#include "le_bytes.h"
+
 namespace {
 
 constexpr std::uint32_t trace_facility = 0x0002;
-
-std::uint32_t get_u32(const std::uint8_t* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-void put_u32(std::uint8_t* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-std::uint16_t get_u16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 
 void warn(const std::string& text) {
     Processor::trace(3, trace_facility, 1, text.c_str());
