@@ -52,7 +52,7 @@ protected:
 
 // Everything that depends on the pixel format.
 template <class Base, class Surface, class Colors>
-class GrBasicContext : public Base, protected Colors {
+class GrBasicContext : public GrImageEntryPoints<Base>, protected Colors {
 public:
 
     void SetBackground(uint32_t colour) override {
@@ -110,12 +110,6 @@ public:
         this->EndDraw();
     }
 
-    void BlendRegion(const GrRegion& region, int alpha) override {
-        GrRect bounds;
-        GrRegionBounds(&region, &bounds);
-        GrAlphaOptions options{1, 1, 1, static_cast<uint8_t>(std::clamp(alpha, 0, 255))};
-        this->DrawImageAlpha(bounds, nullptr, 0, 0, options);
-    }
     void DrawImageAlpha(const GrRect& rect, const GrImage* image, int32_t sx, int32_t sy,
                         const GrAlphaOptions& options) override {
         GrBlendSource source{image, options, foreground_colour_};
@@ -152,25 +146,6 @@ public:
     // Lines, arcs, polygons and text: GrRasterOps (contexts/raster.h).
     void PutImageAlpha(const GrRect&, const GrImage&, int32_t, int32_t, const GrAlphaOptions&) override {}
 
-    void DrawBitmap(int32_t x, int32_t y, const GrBitmap& bitmap) override {
-        BitmapOp(x, y, bitmap, false);
-    }
-    void FillBitmap(int32_t x, int32_t y, const GrBitmap& bitmap) override {
-        BitmapOp(x, y, bitmap, true);
-    }
-
-    void DrawImageMasked(const GrRect& rect, const GrImage& image, const GrBitmap& mask,
-                         int32_t sx, int32_t sy) override {
-        if (mask.width != image.width || mask.height != image.height) return;
-        CopyIn(rect, image, sx, sy, &mask);
-    }
-    void DrawImage(const GrRect& rect, const GrImage& image, int32_t sx, int32_t sy) override {
-        if (image.alpha) {
-            this->DrawImageAlpha(rect, &image, sx, sy, GrImageAlphaOptions(image));
-            return;
-        }
-        CopyIn(rect, image, sx, sy, nullptr);
-    }
     void ReadImage(const GrRect& rect, GrImage& image, int32_t sx, int32_t sy) override {
         if (!image.pixels) return;
         GrRegion area = SourceArea(rect, image, sx, sy);
@@ -213,7 +188,7 @@ public:
 protected:
     template <class... A>
     explicit GrBasicContext(uint32_t background, A&&... args)
-        : Base(std::forward<A>(args)...), Colors(GrScreen.layout), background_(background) {}
+        : GrImageEntryPoints<Base>(std::forward<A>(args)...), Colors(GrScreen.layout), background_(background) {}
 
     bool Inside(int32_t x, int32_t y) const {
         return x >= 0 && y >= 0 && x < this->SurfaceWidth() && y < this->SurfaceHeight();
@@ -283,7 +258,7 @@ protected:
         return area;
     }
 
-    void CopyIn(const GrRect& rect, const GrImage& image, int32_t sx, int32_t sy, const GrBitmap* mask) {
+    void CopyIn(const GrRect& rect, const GrImage& image, int32_t sx, int32_t sy, const GrBitmap* mask) override {
         if (!image.pixels) return;
         GrRegion area = SourceArea(rect, image, sx, sy);
         if (!GrRegionNotEmpty(&area)) return;
@@ -301,7 +276,7 @@ protected:
         this->EndDraw();
     }
 
-    void BitmapOp(int32_t x, int32_t y, const GrBitmap& bitmap, bool fill) {
+    void BitmapOp(int32_t x, int32_t y, const GrBitmap& bitmap, bool fill) override {
         if (!bitmap.bits) return;
         x += this->origin_x_;
         y += this->origin_y_;

@@ -1,6 +1,7 @@
 #pragma once
 // Clip, base region, origins and stipple: the state every drawing context
 // keeps, on the screen and in images.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -77,4 +78,40 @@ protected:
     int32_t origin_x_, origin_y_;
     uint8_t stipple_[8];  // indexed by absolute row modulo 8
     bool transparent_ = false;
+};
+
+// The bitmap and image entry points every pixel store shares; the store
+// supplies the bitmap stamp and the image copy.
+template <class Base>
+class GrImageEntryPoints : public Base {
+public:
+    using Base::Base;
+
+    void BlendRegion(const GrRegion& region, int alpha) override {
+        GrRect bounds;
+        GrRegionBounds(&region, &bounds);
+        GrAlphaOptions options{1, 1, 1, static_cast<uint8_t>(std::clamp(alpha, 0, 255))};
+        this->DrawImageAlpha(bounds, nullptr, 0, 0, options);
+    }
+    void DrawBitmap(int32_t x, int32_t y, const GrBitmap& bitmap) override { BitmapOp(x, y, bitmap, false); }
+    void FillBitmap(int32_t x, int32_t y, const GrBitmap& bitmap) override { BitmapOp(x, y, bitmap, true); }
+    void DrawImageMasked(const GrRect& rect, const GrImage& image, const GrBitmap& mask, int32_t sx,
+                         int32_t sy) override {
+        if (mask.width != image.width || mask.height != image.height) return;
+        CopyIn(rect, image, sx, sy, &mask);
+    }
+    void DrawImage(const GrRect& rect, const GrImage& image, int32_t sx, int32_t sy) override {
+        if (image.alpha) {
+            this->DrawImageAlpha(rect, &image, sx, sy, GrImageAlphaOptions(image));
+            return;
+        }
+        CopyIn(rect, image, sx, sy, nullptr);
+    }
+
+protected:
+    // A bitmap's set bits in the foreground; with fill, its clear bits in the background.
+    virtual void BitmapOp(int32_t x, int32_t y, const GrBitmap& bitmap, bool fill) = 0;
+    // Image pixels in the store's own format, where the mask (if any) is set.
+    virtual void CopyIn(const GrRect& rect, const GrImage& image, int32_t sx, int32_t sy,
+                        const GrBitmap* mask) = 0;
 };

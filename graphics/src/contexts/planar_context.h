@@ -14,10 +14,10 @@
 #include "graphics/planar_screen.h"
 #include "graphics/vga_planar.h"
 
-class GrPlanarBase : public GrScreenContextBase, protected GrColors4 {
+class GrPlanarBase : public GrImageEntryPoints<GrScreenContextBase>, protected GrColors4 {
 public:
     GrPlanarBase(const GrRegion& region, int32_t x, int32_t y)
-        : GrScreenContextBase(region, x, y), GrColors4(GrScreen.layout) {}
+        : GrImageEntryPoints<GrScreenContextBase>(region, x, y), GrColors4(GrScreen.layout) {}
 
     void SetFunction(int code) override { function_ = code; }
     int GetFunction() override { return function_; }
@@ -58,28 +58,6 @@ public:
         ForSpans(area, [&](int32_t y, int32_t x1, int32_t x2) { PaintSpan(y, x1, x2); });
     }
 
-    void BlendRegion(const GrRegion& region, int alpha) override {
-        GrRect bounds;
-        GrRegionBounds(&region, &bounds);
-        GrAlphaOptions options{1, 1, 1, static_cast<uint8_t>(std::clamp(alpha, 0, 255))};
-        DrawImageAlpha(bounds, nullptr, 0, 0, options);
-    }
-
-    void DrawBitmap(int32_t x, int32_t y, const GrBitmap& bitmap) override { BitmapOp(x, y, bitmap, false); }
-    void FillBitmap(int32_t x, int32_t y, const GrBitmap& bitmap) override { BitmapOp(x, y, bitmap, true); }
-
-    void DrawImageMasked(const GrRect& rect, const GrImage& image, const GrBitmap& mask, int32_t sx,
-                         int32_t sy) override {
-        if (mask.width != image.width || mask.height != image.height) return;
-        CopyIn(rect, image, sx, sy, &mask);
-    }
-    void DrawImage(const GrRect& rect, const GrImage& image, int32_t sx, int32_t sy) override {
-        if (image.alpha) {
-            DrawImageAlpha(rect, &image, sx, sy, GrImageAlphaOptions(image));
-            return;
-        }
-        CopyIn(rect, image, sx, sy, nullptr);
-    }
     // The planes are not read back: the image is left as it is.
     void ReadImage(const GrRect&, GrImage&, int32_t, int32_t) override {}
     void GetImage(const GrRect&, GrImage&, int32_t, int32_t) override {}
@@ -205,7 +183,7 @@ protected:
     }
 
     // Images of one byte per pixel only.
-    void CopyIn(const GrRect& rect, const GrImage& image, int32_t sx, int32_t sy, const GrBitmap* mask) {
+    void CopyIn(const GrRect& rect, const GrImage& image, int32_t sx, int32_t sy, const GrBitmap* mask) override {
         if (!image.pixels || (image.flags & kGrImageRgb)) return;
         GrRegion area = SourceArea(rect, image, sx, sy);
         if (!GrRegionNotEmpty(&area)) return;
@@ -220,7 +198,7 @@ protected:
         });
     }
 
-    void BitmapOp(int32_t x, int32_t y, const GrBitmap& bitmap, bool fill) {
+    void BitmapOp(int32_t x, int32_t y, const GrBitmap& bitmap, bool fill) override {
         if (!bitmap.bits) return;
         x += origin_x_;
         y += origin_y_;

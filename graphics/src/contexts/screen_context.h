@@ -88,7 +88,7 @@ protected:
 };
 
 template <class S>
-class GrGenericContextBase : public S {
+class GrGenericContextBase : public GrImageEntryPoints<S> {
 public:
     using Surface = S;
 
@@ -112,30 +112,8 @@ public:
         PaintArea(area);
     }
 
-    void BlendRegion(const GrRegion& region, int alpha) override {
-        GrRect bounds;
-        GrRegionBounds(&region, &bounds);
-        GrAlphaOptions options{1, 1, 1, static_cast<uint8_t>(std::clamp(alpha, 0, 255))};
-        this->DrawImageAlpha(bounds, nullptr, 0, 0, options);
-    }
-
     // Lines, arcs, polygons and text: GrRasterOps (contexts/raster.h).
 
-    void DrawBitmap(int32_t x, int32_t y, const GrBitmap& bitmap) override { BitmapOp(x, y, bitmap, false); }
-    void FillBitmap(int32_t x, int32_t y, const GrBitmap& bitmap) override { BitmapOp(x, y, bitmap, true); }
-
-    void DrawImageMasked(const GrRect& rect, const GrImage& image, const GrBitmap& mask, int32_t sx,
-                         int32_t sy) override {
-        if (mask.width != image.width || mask.height != image.height) return;
-        CopyIn(rect, image, sx, sy, &mask);
-    }
-    void DrawImage(const GrRect& rect, const GrImage& image, int32_t sx, int32_t sy) override {
-        if (image.alpha) {
-            this->DrawImageAlpha(rect, &image, sx, sy, GrImageAlphaOptions(image));
-            return;
-        }
-        CopyIn(rect, image, sx, sy, nullptr);
-    }
     void ReadImage(const GrRect& rect, GrImage& image, int32_t sx, int32_t sy) override {
         if (!image.pixels || (image.flags & kGrImageRgb)) return;  // only images in the screen's format
         GrRegion area = SourceArea(rect, image, sx, sy);
@@ -175,7 +153,7 @@ public:
     }
 
 protected:
-    GrGenericContextBase(const GrRegion& region, int32_t x, int32_t y) : S(region, x, y) {}
+    GrGenericContextBase(const GrRegion& region, int32_t x, int32_t y) : GrImageEntryPoints<S>(region, x, y) {}
 
     static size_t Bytes(int32_t pixels) { return static_cast<size_t>(pixels) * S::kBytes; }
     static uint8_t* ImageAt(const GrImage& image, int32_t x, int32_t y) {
@@ -237,7 +215,7 @@ protected:
         return area;
     }
 
-    void CopyIn(const GrRect& rect, const GrImage& image, int32_t sx, int32_t sy, const GrBitmap* mask) {
+    void CopyIn(const GrRect& rect, const GrImage& image, int32_t sx, int32_t sy, const GrBitmap* mask) override {
         if (!image.pixels || (image.flags & kGrImageRgb)) return;  // only images in the screen's format
         GrRegion area = SourceArea(rect, image, sx, sy);
         if (!GrRegionNotEmpty(&area)) return;
@@ -254,7 +232,7 @@ protected:
         });
     }
 
-    void BitmapOp(int32_t x, int32_t y, const GrBitmap& bitmap, bool fill) {
+    void BitmapOp(int32_t x, int32_t y, const GrBitmap& bitmap, bool fill) override {
         if (!bitmap.bits) return;
         x += this->origin_x_;
         y += this->origin_y_;
