@@ -124,7 +124,7 @@ public:
         }
         if (!GrRegionNotEmpty(&area)) return;
         int32_t dx = sx - rect.x1 - this->origin_x_, dy = sy - rect.y1 - this->origin_y_;
-        ForSpans(area, [&](int32_t y, int32_t x1, int32_t x2) {
+        GrForSpans(area, [&](int32_t y, int32_t x1, int32_t x2) {
             for (int32_t x = x1; x < x2; ++x) {
                 uint8_t* p = At(x, y);
                 uint32_t colour, scaled;
@@ -152,7 +152,7 @@ public:
         if (!GrRegionNotEmpty(&area)) return;
         int32_t dx = sx - rect.x1 - this->origin_x_, dy = sy - rect.y1 - this->origin_y_;
         this->BeginDraw(area);
-        ForSpans(area, [&](int32_t y, int32_t x1, int32_t x2) {
+        GrForSpans(area, [&](int32_t y, int32_t x1, int32_t x2) {
             std::memcpy(ImageAt(image, x1 + dx, y + dy), At(x1, y), (x2 - x1) * Surface::kBytes);
         });
         this->EndDraw();
@@ -235,24 +235,14 @@ protected:
         }
     }
 
-    template <class F>
-    static void ForSpans(const GrRegion& area, F&& f) {
-        for (const GrBand& band : area.bands)
-            for (int32_t y = band.y1; y < band.y2; ++y)
-                for (const GrSpan& span : band.spans) f(y, span.x1, span.x2);
-    }
 
     // The rectangle moved by the origin, in the clip, whose source pixels lie
     // in the image (a source outside it would be read past its buffer).
     GrRegion SourceArea(const GrRect& rect, const GrImage& image, int32_t sx, int32_t sy) const {
-        GrRect r{rect.x1 + this->origin_x_, rect.y1 + this->origin_y_, rect.x2 + this->origin_x_,
-                 rect.y2 + this->origin_y_};
         if (!image.pixels && !image.alpha) return GrRegion();
-        int32_t ox = r.x1 - sx, oy = r.y1 - sy;  // destination of image pixel (0, 0)
-        r.x1 = std::max(r.x1, ox);
-        r.y1 = std::max(r.y1, oy);
-        r.x2 = std::min(r.x2, ox + image.width);
-        r.y2 = std::min(r.y2, oy + image.height);
+        GrRect r = GrImageSourceRect(GrRect{rect.x1 + this->origin_x_, rect.y1 + this->origin_y_,
+                                            rect.x2 + this->origin_x_, rect.y2 + this->origin_y_},
+                                     image, sx, sy);
         GrRegion area(r);
         Clip(&area);
         return area;
@@ -264,7 +254,7 @@ protected:
         if (!GrRegionNotEmpty(&area)) return;
         int32_t dx = sx - rect.x1 - this->origin_x_, dy = sy - rect.y1 - this->origin_y_;
         this->BeginDraw(area);
-        ForSpans(area, [&](int32_t y, int32_t x1, int32_t x2) {
+        GrForSpans(area, [&](int32_t y, int32_t x1, int32_t x2) {
             if (!mask) {
                 std::memcpy(At(x1, y), ImageAt(image, x1 + dx, y + dy), (x2 - x1) * Surface::kBytes);
                 return;
@@ -284,7 +274,7 @@ protected:
         Clip(&area);
         if (!GrRegionNotEmpty(&area)) return;
         this->BeginDraw(area);
-        ForSpans(area, [&](int32_t py, int32_t x1, int32_t x2) {
+        GrForSpans(area, [&](int32_t py, int32_t x1, int32_t x2) {
             for (int32_t px = x1; px < x2; ++px) {
                 bool set = bitmap.Bit(px - x, py - y);
                 if (fill) {

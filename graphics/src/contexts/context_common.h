@@ -21,6 +21,25 @@ inline uint8_t GrRotateLeft8(uint8_t b, int n) {
     return static_cast<uint8_t>((b << n) | (b >> ((8 - n) & 7)));
 }
 
+// Calls f(y, x1, x2) for every span of every row of the area.
+template <class F>
+void GrForSpans(const GrRegion& area, F&& f) {
+    for (const GrBand& band : area.bands)
+        for (int32_t y = band.y1; y < band.y2; ++y)
+            for (const GrSpan& span : band.spans) f(y, span.x1, span.x2);
+}
+
+// The absolute destination rectangle cut to where the image has source
+// pixels (a source outside it would be read past its buffer).
+inline GrRect GrImageSourceRect(GrRect r, const GrImage& image, int32_t sx, int32_t sy) {
+    int32_t ox = r.x1 - sx, oy = r.y1 - sy;  // where image pixel (0, 0) lands
+    r.x1 = std::max(r.x1, ox);
+    r.y1 = std::max(r.y1, oy);
+    r.x2 = std::min(r.x2, ox + image.width);
+    r.y2 = std::min(r.y2, oy + image.height);
+    return r;
+}
+
 // Clip, base region, origins and stipple, shared by screen and image contexts.
 template <class Interface>
 class GrContextCommon : public Interface {

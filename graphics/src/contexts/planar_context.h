@@ -55,7 +55,7 @@ public:
         if (!GrRegionNotEmpty(&area)) return;
         GrDrawSection section(this, area);
         Writer().Begin();
-        ForSpans(area, [&](int32_t y, int32_t x1, int32_t x2) { PaintSpan(y, x1, x2); });
+        GrForSpans(area, [&](int32_t y, int32_t x1, int32_t x2) { PaintSpan(y, x1, x2); });
     }
 
     // The planes are not read back: the image is left as it is.
@@ -131,12 +131,6 @@ protected:
     static uint8_t* ImageAt(const GrImage& image, int32_t x, int32_t y) {
         return image.pixels + static_cast<ptrdiff_t>(y) * image.width + x;
     }
-    template <class F>
-    static void ForSpans(const GrRegion& area, F&& f) {
-        for (const GrBand& band : area.bands)
-            for (int32_t y = band.y1; y < band.y2; ++y)
-                for (const GrSpan& span : band.spans) f(y, span.x1, span.x2);
-    }
 
     // The paint rule at an absolute, clipped pixel.
     void PaintPixel(int32_t x, int32_t y) {
@@ -171,13 +165,7 @@ protected:
 
     GrRegion SourceArea(const GrRect& rect, const GrImage& image, int32_t sx, int32_t sy) const {
         if (!image.pixels && !image.alpha) return GrRegion();
-        GrRect r = Absolute(rect);
-        int32_t ox = r.x1 - sx, oy = r.y1 - sy;  // where image pixel (0, 0) lands
-        r.x1 = std::max(r.x1, ox);
-        r.y1 = std::max(r.y1, oy);
-        r.x2 = std::min(r.x2, ox + image.width);
-        r.y2 = std::min(r.y2, oy + image.height);
-        GrRegion area(r);
+        GrRegion area(GrImageSourceRect(Absolute(rect), image, sx, sy));
         ClipArea(&area);
         return area;
     }
@@ -191,7 +179,7 @@ protected:
         GrDrawSection section(this, area);
         GrPlanarWriter writer = Writer();
         writer.Begin();
-        ForSpans(area, [&](int32_t y, int32_t x1, int32_t x2) {
+        GrForSpans(area, [&](int32_t y, int32_t x1, int32_t x2) {
             if (!mask) return writer.WriteImageRow(x1, y, x2 - x1, ImageAt(image, x1 + dx, y + dy));
             for (int32_t x = x1; x < x2; ++x)
                 if (mask->Bit(x + dx, y + dy)) writer.PaintPixel(x, y, *ImageAt(image, x + dx, y + dy));
@@ -208,7 +196,7 @@ protected:
         GrDrawSection section(this, area);
         GrPlanarWriter writer = Writer();
         writer.Begin();
-        ForSpans(area, [&](int32_t py, int32_t x1, int32_t x2) {
+        GrForSpans(area, [&](int32_t py, int32_t x1, int32_t x2) {
             for (int32_t px = x1; px < x2; ++px) {
                 bool set = bitmap.Bit(px - x, py - y);
                 if (fill) {

@@ -120,7 +120,7 @@ public:
         if (!GrRegionNotEmpty(&area)) return;
         int32_t dx = sx - rect.x1 - this->origin_x_, dy = sy - rect.y1 - this->origin_y_;
         GrDrawSection section(this, area);
-        ForSpans(area, [&](int32_t y, int32_t x1, int32_t x2) {
+        GrForSpans(area, [&](int32_t y, int32_t x1, int32_t x2) {
             std::memcpy(ImageAt(image, x1 + dx, y + dy), this->At(x1, y), Bytes(x2 - x1));
         });
     }
@@ -159,12 +159,6 @@ protected:
     static uint8_t* ImageAt(const GrImage& image, int32_t x, int32_t y) {
         return image.pixels + (static_cast<ptrdiff_t>(y) * image.width + x) * S::kBytes;
     }
-    template <class F>
-    static void ForSpans(const GrRegion& area, F&& f) {
-        for (const GrBand& band : area.bands)
-            for (int32_t y = band.y1; y < band.y2; ++y)
-                for (const GrSpan& span : band.spans) f(y, span.x1, span.x2);
-    }
 
     // The paint rule at absolute (x, y), which the caller has clipped.
     void PaintPixel(int32_t x, int32_t y) {
@@ -197,20 +191,14 @@ protected:
     // Every span of a clipped region by the paint rule; the caller holds
     // the section.
     void PaintArea(const GrRegion& area) {
-        ForSpans(area, [&](int32_t y, int32_t x1, int32_t x2) { PaintSpan(y, x1, x2); });
+        GrForSpans(area, [&](int32_t y, int32_t x1, int32_t x2) { PaintSpan(y, x1, x2); });
     }
 
     // The rectangle moved by the origin, in the clip, whose source pixels
     // lie in the image.
     GrRegion SourceArea(const GrRect& rect, const GrImage& image, int32_t sx, int32_t sy) const {
         if (!image.pixels && !image.alpha) return GrRegion();
-        GrRect r = this->Absolute(rect);
-        int32_t ox = r.x1 - sx, oy = r.y1 - sy;  // where image pixel (0, 0) lands
-        r.x1 = std::max(r.x1, ox);
-        r.y1 = std::max(r.y1, oy);
-        r.x2 = std::min(r.x2, ox + image.width);
-        r.y2 = std::min(r.y2, oy + image.height);
-        GrRegion area(r);
+        GrRegion area(GrImageSourceRect(this->Absolute(rect), image, sx, sy));
         this->ClipArea(&area);
         return area;
     }
@@ -221,7 +209,7 @@ protected:
         if (!GrRegionNotEmpty(&area)) return;
         int32_t dx = sx - rect.x1 - this->origin_x_, dy = sy - rect.y1 - this->origin_y_;
         GrDrawSection section(this, area);
-        ForSpans(area, [&](int32_t y, int32_t x1, int32_t x2) {
+        GrForSpans(area, [&](int32_t y, int32_t x1, int32_t x2) {
             if (!mask) {
                 std::memcpy(this->At(x1, y), ImageAt(image, x1 + dx, y + dy), Bytes(x2 - x1));
                 return;
@@ -240,7 +228,7 @@ protected:
         this->ClipArea(&area);
         if (!GrRegionNotEmpty(&area)) return;
         GrDrawSection section(this, area);
-        ForSpans(area, [&](int32_t py, int32_t x1, int32_t x2) {
+        GrForSpans(area, [&](int32_t py, int32_t x1, int32_t x2) {
             for (int32_t px = x1; px < x2; ++px) {
                 bool set = bitmap.Bit(px - x, py - y);
                 if (fill) {
