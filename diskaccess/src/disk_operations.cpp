@@ -181,34 +181,7 @@ void wipe_disk(da_command_outcome& r) {
     stddisk* d = need_disk();
     if (!d || !need_writable(d))
         return;
-    const auto passes = static_cast<std::uint32_t>(r.argument);
-    std::unique_ptr<da_holder_copy> before = sizing_mode() ? copy_of(d->model_table()) : nullptr;
-    const da_partition_edit& edit = da_ctx().edit;
-    if (edit.open && (edit.disk == d->handle() || (edit.edit_holder && edit.edit_holder->get_disk() == d)))
-        end_edit();
-    while (holder* h = last_partition(d))
-        da_remove_partition(h, true);
-    da_ctx().current = nullptr;
-    d->set_state(0);
-    holder* root = d->model_table();
-    if (root)
-        root->accept();
-    if (real_mode()) {
-        if (r.code == DA_WIPE_DISK)
-            da_call_operation_hook(DA_WIPE_DISK);
-        if (root)
-            root->set_changed(true);
-        check_partition_tables(d->computer, WALK_WRITE, d);
-        if (passes > 0) {
-            d->set_sector0_remap(false);
-            if (!da_overwrite(d, 0, d->last_sector + 1, passes))
-                da_set_error(DA_ERR_OVERWRITE);
-            read_signature(d);
-        }
-    }
-    if (sizing_mode())
-        da_estimate_operation(DA_WIPE_DISK, std::move(before), copy_of(d->model_table()), nullptr, d->last_sector,
-                              passes);
+    da_empty_disk(d, static_cast<std::uint32_t>(r.argument), true);
 }
 
 void wipe_partition(da_command_outcome& r) {
@@ -434,6 +407,40 @@ void da_remove_partition(holder* h, bool keep_table) {
         c->free_letters ^= 1u << (letter - 'C');
 }
 
+void da_empty_disk(stddisk* d, std::uint32_t passes, bool as_command) {
+    std::unique_ptr<da_holder_copy> before = as_command && sizing_mode() ? copy_of(d->model_table()) : nullptr;
+    const da_partition_edit& edit = da_ctx().edit;
+    if (edit.open && (edit.disk == d->handle() || (edit.edit_holder && edit.edit_holder->get_disk() == d)))
+        end_edit();
+    while (holder* h = last_partition(d))
+        da_remove_partition(h, true);
+    da_ctx().current = nullptr;
+    d->set_state(0);
+    holder* root = d->model_table();
+    if (root)
+        root->accept();
+    // Logical tables left without partitions go too: the disk ends with an
+    // empty table, not an extended box over nothing.
+    if (!real_mode())
+        check_partition_tables(d->computer, WALK_REMOVE_EMPTY, d);
+    if (real_mode()) {
+        if (as_command)
+            da_call_operation_hook(DA_WIPE_DISK);
+        if (root)
+            root->set_changed(true);
+        check_partition_tables(d->computer, WALK_WRITE | WALK_REMOVE_EMPTY, d);
+        if (passes > 0) {
+            d->set_sector0_remap(false);
+            if (!da_overwrite(d, 0, d->last_sector + 1, passes))
+                da_set_error(DA_ERR_OVERWRITE);
+            read_signature(d);
+        }
+    }
+    if (as_command && sizing_mode())
+        da_estimate_operation(DA_WIPE_DISK, std::move(before), copy_of(d->model_table()), nullptr, d->last_sector,
+                              passes);
+}
+
 void da_disk_operation(da_command_outcome& r) {
     switch (r.code) {
     case DA_ACTIVE: case DA_HIDE: case DA_LETTER: case DA_PARTITION_TYPE: case DA_ENTRY_INDEX:
@@ -447,10 +454,7 @@ void da_disk_operation(da_command_outcome& r) {
     case DA_QUEUE_USER_OPERATION: queue_user_operation(r); return;
     case DA_LABEL: set_label(r); return;
     case DA_COPY_BOOT_TRACK: copy_boot_track(r); return;
-    default:
-        // The disk copy is not carried out here yet:
-        // refuse them rather than let a client take them for done.
-        da_set_error(DA_ERR_UNKNOWN_CODE);
-        return;
+    case DA_COPY_DISK: da_copy_disk(r); return;
+    default: da_set_error(DA_ERR_UNKNOWN_CODE); return;
     }
 }

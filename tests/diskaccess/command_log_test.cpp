@@ -377,6 +377,14 @@ bool all_zero(const std::string& path, std::uint64_t bytes) {
     return seen == bytes;
 }
 
+std::string read_range(const std::string& path, std::uint64_t offset, std::size_t bytes) {
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(offset));
+    std::string out(bytes, '\0');
+    in.read(out.data(), static_cast<std::streamsize>(bytes));
+    return out;
+}
+
 struct LoopCommit : CommandLog {
     void SetUp() override {
         CommandLog::SetUp();
@@ -536,6 +544,29 @@ TEST_F(LoopCommit, EntryIndexMovesThePartitionToAnotherSlot) {
     // The partition now sits in the third slot of the table.
     EXPECT_EQ(run("sfdisk -d " + loop->device() + " | grep -q 'p3 : start= *2048'"), 0);
     EXPECT_EQ(partitions(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LoopCommit, WipeWithoutPassesClearsTheTablesAndWritesNoData) {
+    // A logical partition too, so an extended box is there to go.
+    da_shutdown();
+    ASSERT_EQ(run("printf 'label: dos\\nstart=2048, size=8192, type=83\\nstart=10240, size=20480, type=5\\n"
+                  "start=12288, size=4096, type=83\\n' | sfdisk -q " + loop->device()), 0);
+    run("blockdev --flushbufs " + loop->device());
+    const std::string data = read_range(loop->device(), 4096 * 512, 4096);
+    da_init(DA_INIT_LOGGED);
+    ASSERT_EQ(partitions(), 2u);
+    da_command(DA_DISK_NUMBER, 1);
+    da_command(DA_WIPE_DISK, 0);
+    EXPECT_EQ(da_get_value(DA_ERROR), 0u);
+    EXPECT_EQ(da_commit(), 0u);
+    // An empty table keeps only entry 0's active mark.
+    EXPECT_NE(run("sfdisk -d " + loop->device() + " | grep -q 'size= *[1-9]'"), 0);
+    EXPECT_EQ(partitions(), 0u);
+    EXPECT_TRUE(read_range(loop->device(), 4096 * 512, 4096) == data);
 }
 
 }  // namespace
