@@ -1,0 +1,117 @@
+#pragma once
+// User operations: disk operations that the host application defines and
+// that the library knows only by a registered id. The host creates an
+// operation (it registers itself under the smallest free id), queues the id
+// with DA_QUEUE_USER_OPERATION, and answers the user-operation hooks from
+// the registry: the size hook with GetAmountOfWork, the run hook with
+// Execute.
+//
+// The registry has no lock: operations are created, queued and destroyed
+// while no commit runs, and looked up by the hooks during one.
+#include "diskaccess/da_types.h"
+#include "diskaccess/disk_objects.h"
+#include "runtime/string.h"
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+
+class stddisk;
+class WAlgorithm;
+
+namespace DaProcessor {
+
+class UserOperation {
+public:
+    using Registry = std::list<UserOperation*>;
+
+    // Registers the new operation under the smallest free id.
+    UserOperation();
+    // Takes the operation out of the registry.
+    virtual ~UserOperation();
+    UserOperation(const UserOperation&) = delete;
+    UserOperation& operator=(const UserOperation&) = delete;
+
+    // The operation's work in sectors.
+    virtual std::uint64_t GetAmountOfWork() = 0;
+    // Replaces out with the one-line description.
+    virtual void GetDescription(Processor::String& out) = 0;
+    // Carries the operation out; true on success.
+    virtual bool Execute() = 0;
+
+    std::int32_t id = 0;  // at least 1 once registered
+    // What DA_QUEUE_USER_OPERATION answered for this operation; the host's.
+    da_value queued = 0;
+
+    // Appends op under the smallest id not in use; returns the id.
+    static std::int32_t Register(UserOperation* op);
+    // The first registered operation with that id, or End().
+    static Registry::iterator Find(std::int32_t id);
+    static Registry::iterator End();
+    // The first operation whose `queued` equals value, or none.
+    static UserOperation* FindQueued(da_value value);
+    // The operations in registration order.
+    static const Registry& Registered();
+
+    // What a host's hooks answer from the registry. Run: the operation's
+    // Execute, false when the id is not registered. Size: the amount of work
+    // into *amount when the id is registered, else *amount stays.
+    static bool RunRegistered(std::uint32_t id);
+    static void SizeRegistered(std::uint32_t id, std::uint64_t* amount);
+};
+
+// The range a wipe of the selected holder covers: its own sectors widened
+// over the sectors no holder of the disk covers on either side (towards the
+// start never below the first track's end unless the holder starts there,
+// towards the end up to the disk's end). When another holder overlaps it,
+// its own range. The selection and the logging mode are left as they were;
+// nothing is logged. False when no holder is selected.
+bool WipeRangeOfSelection(da_sector* first, da_sector* count);
+
+// Wipes the selected disk or partition with an algorithm.
+class AlgorithmWipeOperation : public UserOperation {
+public:
+    // The caller has selected the computer, the disk and, for a partition,
+    // the holder. With partition false the holder selection is dropped and
+    // the whole disk is wiped. The algorithm must outlive the operation.
+    AlgorithmWipeOperation(WAlgorithm* algorithm, bool partition);
+    ~AlgorithmWipeOperation() override;
+
+    // Pass count x sectors.
+    std::uint64_t GetAmountOfWork() override;
+    void GetDescription(Processor::String& out) override;
+    // Runs the algorithm over the range; false when the wipe failed, was
+    // cancelled, or the disk (its handle and device) is no longer there.
+    bool Execute() override;
+
+    WAlgorithm* algorithm;        // not owned
+    std::unique_ptr<DaHolder> holder;  // what is wiped, as it can be selected again
+    stddisk* disk = nullptr;      // not owned
+    // Find the disk again before it is written: a rescan makes new disk
+    // objects, and may hand the handle to another device.
+    da_value disk_handle = 0;
+    std::string device_path;
+    da_sector first_sector = 0;
+    da_sector sector_count = 0;
+    bool partition;
+    Processor::String description;
+};
+
+// Overwrites a range with passes of 0x00 and 0xFF in turn.
+class SimpleWipeOperation : public UserOperation {
+public:
+    SimpleWipeOperation(stddisk* disk, da_sector first_sector, da_sector sector_count,
+                        std::uint32_t passes);
+
+    std::uint64_t GetAmountOfWork() override;
+    void GetDescription(Processor::String& out) override;
+    bool Execute() override;
+
+    stddisk* disk;  // not owned
+    da_sector first_sector;
+    da_sector sector_count;
+    std::uint32_t passes;
+};
+
+}  // namespace DaProcessor

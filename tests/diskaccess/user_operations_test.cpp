@@ -1,0 +1,385 @@
+// User operations: the registry's ids, the range a partition wipe covers,
+// the amount of work and description of a wipe, and what a wipe does when
+// it runs, over image files (and a memory file system for write errors).
+#include "diskaccess/computer.h"
+#include "diskaccess/command_log.h"
+#include "diskaccess/da_init.h"
+#include "diskaccess/discovery.h"
+#include "diskaccess/disk.h"
+#include "diskaccess/front.h"
+#include "diskaccess/fs_info.h"
+#include "diskaccess/hooks.h"
+#include "diskaccess/operation_list.h"
+#include "diskaccess/user_operations.h"
+#include "diskaccess/wipe_algorithm.h"
+#include "diskaccess/wipe_random.h"
+
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <string>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "only_disks.h"
+
+namespace {
+
+using DaProcessor::AlgorithmWipeOperation;
+using DaProcessor::SimpleWipeOperation;
+using DaProcessor::UserOperation;
+
+std::string utf8(const icu::UnicodeString& text) {
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
+// An operation that only counts what is asked of it.
+struct probe : UserOperation {
+    std::uint64_t GetAmountOfWork() override { return 77; }
+    void GetDescription(Processor::String& out) override { out = "probe"; }
+    bool Execute() override { return ++runs, result; }
+    int runs = 0;
+    bool result = true;
+};
+
+std::vector<std::int32_t> registered_ids() {
+    std::vector<std::int32_t> ids;
+    for (const UserOperation* op : UserOperation::Registered())
+        ids.push_back(op->id);
+    return ids;
+}
+
+TEST(UserOperationRegistry, SmallestFreeIdAndOrderOfRegistration) {
+    ASSERT_TRUE(UserOperation::Registered().empty());
+    auto one = std::make_unique<probe>();
+    auto two = std::make_unique<probe>();
+    auto three = std::make_unique<probe>();
+    EXPECT_EQ(registered_ids(), (std::vector<std::int32_t>{1, 2, 3}));
+    two.reset();
+    auto again = std::make_unique<probe>();
+    // The freed id comes back, at the end of the list.
+    EXPECT_EQ(again->id, 2);
+    EXPECT_EQ(registered_ids(), (std::vector<std::int32_t>{1, 3, 2}));
+    EXPECT_EQ(*UserOperation::Find(3), three.get());
+    EXPECT_EQ(UserOperation::Find(4), UserOperation::End());
+
+    three->queued = 41;
+    EXPECT_EQ(UserOperation::FindQueued(41), three.get());
+    EXPECT_EQ(UserOperation::FindQueued(42), nullptr);
+
+    // What a host's hooks answer.
+    std::uint64_t amount = 5;
+    UserOperation::SizeRegistered(9, &amount);
+    EXPECT_EQ(amount, 5u);
+    UserOperation::SizeRegistered(2, &amount);
+    EXPECT_EQ(amount, 77u);
+    EXPECT_FALSE(UserOperation::RunRegistered(9));
+    EXPECT_TRUE(UserOperation::RunRegistered(1));
+    one->result = false;
+    EXPECT_FALSE(UserOperation::RunRegistered(1));
+    EXPECT_EQ(one->runs, 2);
+    // The operation list reads the descriptions through the registry.
+    Processor::String text;
+    ASSERT_NE(DaProcessor::GetUserOperationDescriber(), nullptr);
+    EXPECT_TRUE(DaProcessor::GetUserOperationDescriber()(2, text));
+    EXPECT_EQ(utf8(text), "probe");
+    EXPECT_FALSE(DaProcessor::GetUserOperationDescriber()(9, text));
+}
+
+struct noisy : probe {
+    ~noisy() override { std::fprintf(stderr, "destroyed %d\n", id); }
+};
+
+TEST(UserOperationRegistryDeathTest, ExitDestroysWhatIsStillRegistered) {
+    EXPECT_EXIT(
+        {
+            new noisy;
+            new noisy;
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "destroyed 1\ndestroyed 2");
+}
+
+// --- over image files ------------------------------------------------------------------------
+
+// A sector-0 table of primary entries {type, first, count}.
+void write_mbr(const std::string& image, const std::vector<std::array<std::uint32_t, 3>>& entries) {
+    std::uint8_t mbr[512] = {};
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        std::uint8_t* e = mbr + 446 + 16 * i;
+        e[1] = 0xFE, e[2] = 0xFF, e[3] = 0xFF, e[5] = 0xFE, e[6] = 0xFF, e[7] = 0xFF;
+        e[4] = static_cast<std::uint8_t>(entries[i][0]);
+        for (int b = 0; b < 4; ++b) {
+            e[8 + b] = static_cast<std::uint8_t>(entries[i][1] >> (8 * b));
+            e[12 + b] = static_cast<std::uint8_t>(entries[i][2] >> (8 * b));
+        }
+    }
+    mbr[510] = 0x55, mbr[511] = 0xAA;
+    std::fstream f(image, std::ios::in | std::ios::out | std::ios::binary);
+    f.write(reinterpret_cast<const char*>(mbr), sizeof mbr);
+}
+
+void make_image(const std::string& path, std::uint64_t bytes, std::uint8_t fill) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    const std::vector<char> block(1 << 16, static_cast<char>(fill));
+    for (std::uint64_t at = 0; at < bytes; at += block.size())
+        out.write(block.data(), static_cast<std::streamsize>(std::min<std::uint64_t>(block.size(), bytes - at)));
+}
+
+std::vector<std::uint8_t> read_image(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class WipeOperations : public ::testing::Test {
+protected:
+    void SetUp() override {
+        da_context_reset();
+        da_register_processors();
+        ASSERT_TRUE(algorithms.Parse("[Three and verify]\r\nwrite = 0x00, 3\r\nverify = previous\r\n"
+                                     "[Pattern]\r\nwrite = 0x55:0xAA:0x92\r\n",
+                                     &random));
+        three_and_verify = algorithms.Algorithms()[0].get();
+        pattern = algorithms.Algorithms()[1].get();
+    }
+    void TearDown() override {
+        da_shutdown();
+        da_set_log_append(nullptr);
+        da_set_discovery_config(only({}));
+        da_context_reset();
+    }
+
+    void start(const std::vector<std::string>& images) {
+        da_set_discovery_config(only(images));
+        da_init(DA_INIT_LOGGED);
+        ASSERT_EQ(da_get_value(DA_DISK_COUNT), images.size());
+    }
+
+    // Selects partition `number` of disk `disk`.
+    bool select(std::uint64_t disk, std::uint64_t number) {
+        da_command(DA_DISK_NUMBER, disk);
+        da_command(DA_PARTITION, 0);
+        for (int guard = 0; guard < 64; ++guard) {
+            da_command(DA_NEXT_HOLDER, 0);
+            if (da_get_value(DA_PARTITION) == 0)
+                return false;
+            if (da_get_value(DA_IS_PARTITION) && da_get_value(DA_PARTITION_NUMBER) == number)
+                return true;
+        }
+        return false;
+    }
+
+    static bool have_sfdisk() { return std::system("command -v sfdisk >/dev/null 2>&1") == 0; }
+
+    wipertest::TempDir dir;
+    WProgramRandom random;
+    WContainer algorithms;
+    WAlgorithm* three_and_verify = nullptr;
+    WAlgorithm* pattern = nullptr;
+};
+
+TEST_F(WipeOperations, PartitionRangeIsWidenedOverUncoveredSectorsOnly) {
+    // 65536 sectors of 512 bytes, 63 sectors a track, 945 a cylinder. Free
+    // space gets a holder only from a track start to a cylinder end, so the
+    // sectors between its end and the next partition belong to nobody.
+    struct layout_case {
+        const char* what;
+        std::vector<std::array<std::uint32_t, 3>> entries;
+        std::uint64_t partition;
+        da_sector first, count;
+    };
+    const std::vector<layout_case> cases = {
+        {"free space on both sides ends short of it", {{0x83, 2048, 8192}, {0x07, 12000, 4000}}, 2, 11088, 4912},
+        {"nothing before it but the table sector, nothing after", {{0x83, 100, 65400}}, 1, 63, 65473},
+        {"starting inside the first track", {{0x83, 40, 1000}}, 1, 40, 1000},
+        {"overlapped by the next partition", {{0x83, 2048, 8192}, {0x83, 8000, 4000}}, 1, 2048, 8192},
+        {"overlapping the previous partition", {{0x83, 2048, 8192}, {0x83, 8000, 4000}}, 2, 8000, 4000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string image = dir.file("layout.img");
+        make_image(image, 32 << 20, 0);
+        write_mbr(image, c.entries);
+        start({image});
+        ASSERT_TRUE(select(1, c.partition));
+        const da_value holder = da_get_value(DA_HOLDER);
+        const std::uint32_t log_length = da_log_length();
+        AlgorithmWipeOperation op(pattern, true);
+        EXPECT_EQ(op.first_sector, c.first);
+        EXPECT_EQ(op.sector_count, c.count);
+        EXPECT_EQ(op.GetAmountOfWork(), c.count);
+        // Nothing of the search entered the log, and the partition is still selected.
+        EXPECT_EQ(da_log_length(), log_length);
+        EXPECT_EQ(da_get_value(DA_HOLDER), holder);
+        EXPECT_EQ(da_get_value(DA_UNLOGGED), 0u);
+        da_shutdown();
+    }
+}
+
+TEST_F(WipeOperations, LogicalPartitionWidensInsideTheExtendedArea) {
+    if (!have_sfdisk())
+        GTEST_SKIP() << "sfdisk is missing";
+    const std::string image = dir.file("logical.img");
+    make_image(image, 32 << 20, 0);
+    ASSERT_EQ(std::system(("printf 'label: dos\\nstart=20000, size=20000, type=5\\nstart=22000, size=3000, "
+                           "type=83\\nstart=30000, size=3000, type=83\\n' | sfdisk -q " + image + " >/dev/null 2>&1")
+                              .c_str()),
+              0);
+    start({image});
+    ASSERT_TRUE(select(1, 6));
+    AlgorithmWipeOperation op(pattern, true);
+    // Down to the end of the free space before it (on a track end), never
+    // over the second logical table's sector just below it.
+    da_command(DA_PARTITION, 0);
+    da_sector table_end = 0;
+    for (;;) {
+        da_command(DA_NEXT_HOLDER, 0);
+        if (da_get_value(DA_PARTITION) == 0)
+            break;
+        const da_sector s = da_get_value(DA_FIRST_SECTOR), e = s + da_get_value(DA_SECTOR_COUNT);
+        if (e <= 30000)
+            table_end = std::max(table_end, e);
+    }
+    EXPECT_EQ(op.first_sector, table_end);
+    EXPECT_GE(op.first_sector + op.sector_count, 33000u);
+}
+
+TEST_F(WipeOperations, WholeDiskAmountAndTexts) {
+    const std::string image = dir.file("small.img");
+    make_image(image, 1000 * 512, 0xE5);
+    start({image});
+    da_command(DA_DISK_NUMBER, 1);
+    AlgorithmWipeOperation op(three_and_verify, false);
+    EXPECT_EQ(op.first_sector, 0u);
+    EXPECT_EQ(op.sector_count, 1000u);
+    // Three write passes and one verify over 1000 sectors.
+    EXPECT_EQ(op.GetAmountOfWork(), 4000u);
+    Processor::String text;
+    op.GetDescription(text);
+    EXPECT_EQ(utf8(text), "Wipe disk 1 (500 KB) with Three and verify, 4 passes");
+    ASSERT_NE(op.holder, nullptr);
+    EXPECT_TRUE(op.holder->IsDisk());
+
+    SimpleWipeOperation simple(op.disk, 10, 100, 2);
+    EXPECT_EQ(simple.GetAmountOfWork(), 200u);
+    simple.GetDescription(text);
+    EXPECT_EQ(utf8(text), "Overwrite 100 sectors of disk 1 with 2 passes of zeros and ones");
+}
+
+TEST_F(WipeOperations, PartitionAndFreeSpaceTexts) {
+    const std::string first = dir.file("first.img"), second = dir.file("second.img");
+    for (const auto& image : {first, second}) {
+        make_image(image, 32 << 20, 0);
+        write_mbr(image, {{0x83, 2048, 8192}, {0x07, 12000, 4000}});
+    }
+    start({first});
+    ASSERT_TRUE(select(1, 2));
+    Processor::String text;
+    {
+        AlgorithmWipeOperation op(pattern, true);
+        op.GetDescription(text);
+        // One disk: the partition alone; its own size, not the widened one.
+        EXPECT_EQ(utf8(text).rfind("Wipe partition 2 (", 0), 0u) << utf8(text);
+        EXPECT_NE(utf8(text).find("1.953 MB) with Pattern, 1 pass"), std::string::npos) << utf8(text);
+        EXPECT_TRUE(op.holder->IsPartition());
+    }
+    da_shutdown();
+    start({first, second});
+    ASSERT_TRUE(select(2, 1));
+    {
+        AlgorithmWipeOperation op(pattern, true);
+        op.GetDescription(text);
+        EXPECT_EQ(utf8(text).rfind("Wipe disk 2, partition 1 (", 0), 0u) << utf8(text);
+    }
+    // Free space: its first sector.
+    da_command(DA_DISK_NUMBER, 1);
+    da_command(DA_PARTITION, 0);
+    do
+        da_command(DA_NEXT_HOLDER, 0);
+    while (da_get_value(DA_PARTITION) && !(da_get_value(DA_IS_FREE_SPACE) && da_get_value(DA_FIRST_SECTOR) > 2048));
+    ASSERT_EQ(da_get_value(DA_FIRST_SECTOR), 10240u);
+    AlgorithmWipeOperation op(pattern, true);
+    op.GetDescription(text);
+    EXPECT_EQ(utf8(text), "Wipe the free space at sector 10,240 (424 KB) with Pattern, 1 pass");
+    EXPECT_TRUE(op.holder->IsFreeSpace());
+    EXPECT_EQ(op.holder->GetFirstSector(), 10240u);
+}
+
+TEST_F(WipeOperations, ExecuteWritesTheRangeAndRefusesADiskThatWent) {
+    const std::string image = dir.file("run.img"), other = dir.file("other.img");
+    const std::uint64_t bytes = 32 << 20;
+    make_image(other, bytes, 0x3C);
+    make_image(image, bytes, 0xE5);
+    write_mbr(image, {{0x83, 2048, 8192}, {0x07, 12000, 4000}});
+    const std::vector<std::uint8_t> before = read_image(image);
+    start({other, image});
+    ASSERT_TRUE(select(2, 2));
+    AlgorithmWipeOperation op(pattern, true);
+    ASSERT_TRUE(op.Execute());
+    const std::vector<std::uint8_t> after = read_image(image);
+    const std::uint8_t bytes3[] = {0x55, 0xAA, 0x92};
+    for (std::size_t o = 0; o < after.size(); ++o) {
+        const std::size_t begin = 11088 * 512, end = 16000 * 512;
+        const std::uint8_t want = o < begin || o >= end ? before[o] : bytes3[((o - begin) % 0x20000) % 3];
+        ASSERT_EQ(after[o], want) << "byte " << o;
+    }
+
+    // A rescan makes new disk objects, and here the wiped disk's handle
+    // goes to the other device: the operation finds no disk of its own.
+    da_shutdown();
+    make_image(image, bytes, 0xE5);
+    start({image, other});
+    EXPECT_FALSE(op.Execute());
+    EXPECT_EQ(read_image(image), std::vector<std::uint8_t>(bytes, 0xE5));
+    EXPECT_EQ(read_image(other), std::vector<std::uint8_t>(bytes, 0x3C));
+}
+
+int questions = 0;
+int count_question(da_value, int, da_sector, da_value) {
+    ++questions;
+    return DA_IO_ABORT;
+}
+
+TEST_F(WipeOperations, AnIgnoreAllFromBeforeDoesNotSilenceTheWipe) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a memory file system needs root";
+    // An image on a memory file system too small for it: writes past what
+    // it holds fail.
+    const std::string small = dir.file("small");
+    ::mkdir(small.c_str(), 0755);
+    if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=256k") != 0)
+        GTEST_SKIP() << "a memory file system cannot be mounted here";
+    struct unmount {
+        std::string path;
+        ~unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+    } unmount_later{small};
+    const std::string image = small + "/disk.img";
+    { std::ofstream create(image, std::ios::binary); }
+    ASSERT_EQ(::truncate(image.c_str(), 2 << 20), 0);
+
+    start({image});
+    da_command(DA_DISK_NUMBER, 1);
+    AlgorithmWipeOperation op(pattern, false);
+    ASSERT_NE(op.disk, nullptr);
+    op.disk->ignore_all.store(true);  // the user chose "ignore all" during an earlier read
+    questions = 0;
+    const da_io_error_hook saved = da_get_io_error_hook();
+    da_set_io_error_hook(count_question);
+    EXPECT_FALSE(op.Execute());
+    da_set_io_error_hook(saved);
+    EXPECT_EQ(questions, 1);
+    // The disk layer's own choice is left as it was.
+    EXPECT_TRUE(op.disk->ignore_all.load());
+}
+
+}  // namespace

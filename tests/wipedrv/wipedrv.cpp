@@ -1,0 +1,471 @@
+// wipedrv: wipes disks and partitions end to end through the disk-access
+// front and its commit, as the wiper's wizard drives them, on the devices
+// named in WIPER_DISKS and nothing else.
+//
+//   wipedrv list
+//   wipedrv wipe --file ALGORITHM_FILE --algorithm NAME [--answer ANSWER]
+//                [--cancel-after N] TARGET...
+//
+// The wipe queues one algorithm-wipe operation per target while the command
+// log records, sizes the log into the run's operation list, and commits it
+// inside the operation runner. Progress, questions and the outcome are
+// printed one per line.
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "diskaccess/commit_runner.h"
+#include "diskaccess/da_init.h"
+#include "diskaccess/discovery.h"
+#include "diskaccess/front.h"
+#include "diskaccess/fs_info.h"
+#include "diskaccess/hooks.h"
+#include "diskaccess/operation_list.h"
+#include "diskaccess/user_operations.h"
+#include "diskaccess/wipe_algorithm.h"
+#include "diskaccess/wipe_log.h"
+#include "diskaccess/wipe_random.h"
+#include "runtime/messenger.h"
+
+namespace {
+
+constexpr int exit_failed = 1;
+constexpr int exit_usage = 2;
+
+const char usage_text[] =
+    "usage: wipedrv COMMAND ...\n"
+    "  wipedrv list\n"
+    "      print the disks (number, path, sector size, sector count) and their\n"
+    "      partitions (DISK:NUMBER, first sector, sector count, type, and the\n"
+    "      range a wipe of the partition covers)\n"
+    "  wipedrv wipe --file ALGORITHM_FILE --algorithm NAME [--answer ANSWER]\n"
+    "               [--cancel-after N] TARGET...\n"
+    "      wipe every TARGET with the named algorithm of ALGORITHM_FILE in one\n"
+    "      commit; a TARGET is a disk number, or DISK:PARTITION as list numbers\n"
+    "      them. Prints every progress report as \"progress DONE TOTAL\" and\n"
+    "      every read or write error question as \"question ...\".\n"
+    "      --answer abort|ignore|ignore-all|retry   the answer to every question\n"
+    "                        (default abort; retry gives up after 3 retries of\n"
+    "                        the same question)\n"
+    "      --cancel-after N  cancel the commit after N progress reports\n"
+    "  wipedrv --help\n"
+    "      print this text\n"
+    "Works only on the block devices or image files named in WIPER_DISKS\n"
+    "(comma-separated) and refuses to run without them. Exits with 0 only when\n"
+    "the whole commit succeeded and no sector failed to be written or verified\n"
+    "(an ignored error still counts), 1 otherwise, 2 on a usage error.\n";
+
+std::string utf8(const icu::UnicodeString& text) {
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
+std::string wide_path(da_value value) {
+    std::string out;
+    for (auto* c = reinterpret_cast<const char32_t*>(value); c && *c; ++c)
+        out.push_back(static_cast<char>(*c & 0xFF));
+    return out;
+}
+
+bool parse_number(const std::string& text, std::uint64_t* out) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long long v = std::strtoull(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0')
+        return false;
+    *out = v;
+    return true;
+}
+
+// --- the disks ----------------------------------------------------------------------------
+
+// Selects partition `number` of the selected disk; false when it has none.
+bool select_partition(std::uint64_t number) {
+    da_command(DA_PARTITION, 0);
+    for (;;) {
+        da_command(DA_NEXT_HOLDER, 0);
+        if (da_get_value(DA_PARTITION) == 0)
+            return false;
+        if (da_get_value(DA_IS_PARTITION) && da_get_value(DA_PARTITION_NUMBER) == number)
+            return true;
+    }
+}
+
+bool select_disk(std::uint64_t number) {
+    if (number == 0)
+        return false;
+    da_command(DA_DISK_NUMBER, number);
+    return da_get_value(DA_ERROR) == DA_OK && da_get_value(DA_DISK) != 0;
+}
+
+int list_disks() {
+    da_command(DA_DISK, 0);
+    for (;;) {
+        da_command(DA_NEXT_DISK, 0);
+        if (da_get_value(DA_DISK) == 0)
+            break;
+        const da_value disk = da_get_value(DA_DISK);
+        const std::uint64_t number = da_get_value(DA_DISK_NUMBER);
+        std::printf("disk %" PRIu64 " %s sector-size %" PRIu64 " sectors %" PRIu64 "\n", number,
+                    wide_path(da_get_value(DA_DISK_DEVICE_PATH)).c_str(), std::uint64_t(da_get_value(DA_SECTOR_SIZE)),
+                    std::uint64_t(da_get_value(DA_LAST_SECTOR) + 1));
+        da_command(DA_PARTITION, 0);
+        for (;;) {
+            da_command(DA_NEXT_HOLDER, 0);
+            if (da_get_value(DA_PARTITION) == 0)
+                break;
+            if (!da_get_value(DA_IS_PARTITION))
+                continue;
+            da_sector first = 0, count = 0;
+            DaProcessor::WipeRangeOfSelection(&first, &count);
+            std::printf("partition %" PRIu64 ":%" PRIu64 " first %" PRIu64 " count %" PRIu64
+                        " type 0x%02X wipe-range %" PRIu64 " %" PRIu64 "\n",
+                        number, std::uint64_t(da_get_value(DA_PARTITION_NUMBER)),
+                        std::uint64_t(da_get_value(DA_FIRST_SECTOR)), std::uint64_t(da_get_value(DA_SECTOR_COUNT)),
+                        unsigned(da_get_value(DA_PARTITION_TYPE)), std::uint64_t(first), std::uint64_t(count));
+        }
+        da_command(DA_DISK, disk);
+    }
+    return 0;
+}
+
+// --- the run ------------------------------------------------------------------------------
+
+enum class answer_kind { abort, ignore, ignore_all, retry };
+
+// Answers every question of the run the same way and prints it.
+class answering_messenger : public Processor::Messenger {
+public:
+    explicit answering_messenger(answer_kind answer) : answer_(answer) {}
+
+    std::uint32_t Ask(const Processor::MessageRecord& record) override {
+        using namespace Processor::message_flags;
+        std::printf("question code 0x%08X flags 0x%04X heading \"%s\" text \"%s\"\n", record.code, record.flags,
+                    utf8(record.heading).c_str(), utf8(record.text).c_str());
+        std::uint32_t button = button_cancel;
+        const char* said = "abort";
+        switch (answer_) {
+        case answer_kind::abort: break;
+        case answer_kind::ignore: button = button_ignore; said = "ignore"; break;
+        case answer_kind::ignore_all: button = button_ignore_all; said = "ignore-all"; break;
+        case answer_kind::retry:
+            // A sector that never recovers would be retried for ever.
+            retries_ = record.text == last_text_ ? retries_ + 1 : 1;
+            last_text_ = record.text;
+            if (retries_ <= 3) {
+                button = button_retry;
+                said = "retry";
+            }
+            break;
+        }
+        if (!(record.flags & button))
+            button = button_cancel, said = "abort";
+        std::printf("answer %s\n", said);
+        std::fflush(stdout);
+        return button;
+    }
+    void CancelQuestion(std::int32_t) override {}
+    void CancelAllQuestions() override {}
+
+private:
+    answer_kind answer_;
+    Processor::String last_text_;
+    int retries_ = 0;
+};
+
+// The host of the run, as the disk-tool application is: it answers the
+// user-operation hooks from the registry and shows progress.
+class wipe_host : public DaProcessor::Commit {
+public:
+    explicit wipe_host(std::uint64_t cancel_after) : cancel_after_(cancel_after) {}
+
+    void OnOperationStart(std::uint32_t code) override {
+        DaProcessor::Commit::OnOperationStart(code);
+        if (code == DA_COMMIT_DONE_NOTICE)
+            return;
+        Processor::String text;
+        DaProcessor::CurrentOperationText(text);
+        std::printf("operation %s\n", utf8(text).c_str());
+        std::fflush(stdout);
+    }
+
+    void OnStepProgress(std::uint64_t done, std::uint64_t total) override {
+        DaProcessor::Commit::OnStepProgress(done, total);
+        std::printf("progress %" PRIu64 " %" PRIu64 "\n", done, total);
+        std::fflush(stdout);
+        if (cancel_after_ && ++reports_ == cancel_after_) {
+            std::printf("cancel\n");
+            RequestCancel();
+        }
+    }
+
+    void OnError(da_value disk, da_value holder, std::uint32_t operation, std::uint8_t code, const char* text,
+                 std::uint8_t default_answer) override {
+        DaProcessor::Commit::OnError(disk, holder, operation, code, text, default_answer);
+        std::printf("error %u %s\n", unsigned(code), text ? text : "");
+    }
+
+    std::uint8_t RunUserOperation(std::uint32_t, std::uint32_t, std::uint32_t* id) override {
+        const bool ok = id && DaProcessor::UserOperation::RunRegistered(*id);
+        std::printf("wipe %u %s\n", id ? *id : 0u, ok ? "done" : "failed");
+        if (!ok)
+            ++failed_wipes;
+        return ok ? 1 : 0;
+    }
+
+    void GetUserOperationSize(std::uint32_t, std::uint32_t*, std::uint32_t* id, da_value* argument,
+                              std::uint64_t* amount) override {
+        if (!argument)
+            return;
+        if (id)
+            *id = static_cast<std::uint32_t>(*argument);
+        DaProcessor::UserOperation::SizeRegistered(static_cast<std::uint32_t>(*argument), amount);
+    }
+
+    int failed_wipes = 0;
+
+private:
+    std::uint64_t cancel_after_;
+    std::uint64_t reports_ = 0;
+};
+
+wipe_host* the_host = nullptr;
+
+std::uint8_t run_hook(std::uint32_t serial, std::uint32_t previous_id, std::uint32_t* id) {
+    return the_host ? the_host->RunUserOperation(serial, previous_id, id) : 0;
+}
+void release_hook(std::uint32_t serial) {
+    if (the_host)
+        the_host->ReleaseUserOperation(serial);
+}
+void size_hook(std::uint32_t serial, std::uint32_t* previous_id, std::uint32_t* id, da_value* argument,
+               std::uint64_t* amount) {
+    if (the_host)
+        the_host->GetUserOperationSize(serial, previous_id, id, argument, amount);
+}
+
+// The host's three user-operation hooks for the whole run.
+class user_operation_hooks {
+public:
+    explicit user_operation_hooks(wipe_host* host)
+        : run_(da_get_user_op_run_hook()), release_(da_get_user_op_release_hook()), size_(da_get_user_op_size_hook()) {
+        the_host = host;
+        da_set_user_op_run_hook(run_hook);
+        da_set_user_op_release_hook(release_hook);
+        da_set_user_op_size_hook(size_hook);
+    }
+    ~user_operation_hooks() {
+        da_set_user_op_run_hook(run_);
+        da_set_user_op_release_hook(release_);
+        da_set_user_op_size_hook(size_);
+        the_host = nullptr;
+    }
+
+private:
+    da_user_op_run_hook run_;
+    da_user_op_release_hook release_;
+    da_user_op_size_hook size_;
+};
+
+struct target {
+    std::uint64_t disk = 0;
+    std::uint64_t partition = 0;  // 0: the whole disk
+    std::string text;
+};
+
+bool parse_target(const std::string& text, target* out) {
+    out->text = text;
+    const std::size_t colon = text.find(':');
+    if (colon == std::string::npos)
+        return parse_number(text, &out->disk) && out->disk != 0;
+    return parse_number(text.substr(0, colon), &out->disk) && out->disk != 0 &&
+           parse_number(text.substr(colon + 1), &out->partition) && out->partition != 0;
+}
+
+int wipe(const std::string& file, const std::string& name, answer_kind answer, std::uint64_t cancel_after,
+         const std::vector<target>& targets) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "wipedrv: cannot open %s\n", file.c_str());
+        return exit_failed;
+    }
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    WProgramRandom random;
+    WContainer algorithms;
+    if (!algorithms.Parse(text, &random)) {
+        std::fprintf(stderr, "wipedrv: %s is not a valid algorithm file\n", file.c_str());
+        return exit_failed;
+    }
+    WAlgorithm* algorithm = nullptr;
+    for (const auto& a : algorithms.Algorithms())
+        if (a->Name() == name) {
+            algorithm = a.get();
+            break;
+        }
+    if (!algorithm) {
+        std::fprintf(stderr, "wipedrv: %s has no algorithm named \"%s\"\n", file.c_str(), name.c_str());
+        return exit_failed;
+    }
+    if (!algorithm->IsValid()) {
+        std::fprintf(stderr, "wipedrv: the algorithm \"%s\" cannot be run\n", name.c_str());
+        return exit_failed;
+    }
+
+    // Queue one wipe per target while the log records, as the wizard does;
+    // the saved settings come back afterwards.
+    std::vector<std::unique_ptr<DaProcessor::AlgorithmWipeOperation>> operations;
+    da_command(DA_PUSH_SETTING, DA_SETTINGS_MARK);
+    da_command(DA_PUSH_SETTING, DA_UNLOGGED);
+    da_command(DA_UNLOGGED, 0);
+    bool queued_all = true;
+    for (const target& t : targets) {
+        if (!select_disk(t.disk) || (t.partition && !select_partition(t.partition))) {
+            std::fprintf(stderr, "wipedrv: no %s %s\n", t.partition ? "partition" : "disk", t.text.c_str());
+            queued_all = false;
+            break;
+        }
+        auto op = std::make_unique<DaProcessor::AlgorithmWipeOperation>(algorithm, t.partition != 0);
+        op->queued = da_command(DA_QUEUE_USER_OPERATION, static_cast<da_value>(op->id));
+        if (da_get_value(DA_ERROR) != DA_OK) {
+            std::fprintf(stderr, "wipedrv: %s could not be queued\n", t.text.c_str());
+            queued_all = false;
+            break;
+        }
+        std::printf("queued %d %s range %" PRIu64 " %" PRIu64 " work %" PRIu64 "\n", op->id, t.text.c_str(),
+                    std::uint64_t(op->first_sector), std::uint64_t(op->sector_count), op->GetAmountOfWork());
+        operations.push_back(std::move(op));
+    }
+    da_command(DA_POP_SETTING, DA_SETTINGS_MARK);
+    if (!queued_all)
+        return exit_failed;
+
+    answering_messenger messenger(answer);
+    wipe_host host(cancel_after);
+    host.SetObserver(&messenger);
+    bool committed = false;
+    const std::size_t log_mark = the_wipe_log().size();
+    {
+        user_operation_hooks hooks(&host);
+        // The pending list as the host's dialog shows it before the run.
+        DaProcessor::BuildOperationList(0, 0);
+        const DaProcessor::OperationList& list = DaProcessor::GetOperationList();
+        for (const DaProcessor::OperationRecord* r = list.first; r; r = r->next)
+            std::printf("pending %s work %" PRIu64 "\n", utf8(r->text).c_str(), r->amount);
+        std::fflush(stdout);
+        if (host.Begin()) {
+            committed = host.RunCommit();
+            host.End();
+        }
+    }
+    DaProcessor::CommitStatus status;
+    status.flags = DaProcessor::CommitStatus::state_bit;
+    host.GetStatus(status);
+    const bool cancelled = status.state == DaProcessor::CommitStatus::state_cancelled;
+    // Sectors that failed or did not verify, even where the answer let the
+    // wipe go on: such a run did not wipe everything it was asked to.
+    std::uint64_t error_sectors = 0;
+    const auto& records = the_wipe_log().records();
+    for (std::size_t i = log_mark; i < records.size(); ++i)
+        if (records[i]->kind == wipe_log_record::error)
+            error_sectors += records[i]->count;
+    const bool ok = committed && !cancelled && host.GetErrorCode() == 0 && host.failed_wipes == 0 &&
+                    status.state == DaProcessor::CommitStatus::state_done;
+    std::printf("commit %s\n", ok ? "done" : cancelled ? "cancelled" : "failed");
+    if (error_sectors)
+        std::printf("error-sectors %" PRIu64 "\n", error_sectors);
+    operations.clear();
+    return ok && error_sectors == 0 ? 0 : exit_failed;
+}
+
+int usage_error(const char* what) {
+    std::fprintf(stderr, "wipedrv: %s\n%s", what, usage_text);
+    return exit_usage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty())
+        return usage_error("no command");
+    if (args[0] == "--help" || args[0] == "-h") {
+        std::fputs(usage_text, stdout);
+        return 0;
+    }
+    const std::string command = args[0];
+    if (command != "list" && command != "wipe")
+        return usage_error(("unknown command " + command).c_str());
+
+    std::string file, name;
+    answer_kind answer = answer_kind::abort;
+    std::uint64_t cancel_after = 0;
+    std::vector<target> targets;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool has_value = i + 1 < args.size();
+        if (command == "wipe" && a == "--file" && has_value) {
+            file = args[++i];
+        } else if (command == "wipe" && a == "--algorithm" && has_value) {
+            name = args[++i];
+        } else if (command == "wipe" && a == "--answer" && has_value) {
+            const std::string& v = args[++i];
+            if (v == "abort") answer = answer_kind::abort;
+            else if (v == "ignore") answer = answer_kind::ignore;
+            else if (v == "ignore-all") answer = answer_kind::ignore_all;
+            else if (v == "retry") answer = answer_kind::retry;
+            else return usage_error(("unknown answer " + v).c_str());
+        } else if (command == "wipe" && a == "--cancel-after" && has_value) {
+            if (!parse_number(args[++i], &cancel_after) || cancel_after == 0)
+                return usage_error("--cancel-after takes a number from 1 up");
+        } else if (command == "wipe" && !a.empty() && a[0] != '-') {
+            target t;
+            if (!parse_target(a, &t))
+                return usage_error(("bad target " + a).c_str());
+            targets.push_back(t);
+        } else {
+            return usage_error(("unexpected argument " + a).c_str());
+        }
+    }
+    if (command == "wipe" && (file.empty() || name.empty() || targets.empty()))
+        return usage_error("wipe needs --file, --algorithm and at least one target");
+
+    // Only the named devices, never the machine's own disks.
+    const char* disks = std::getenv("WIPER_DISKS");
+    if (!disks || !*disks) {
+        std::fprintf(stderr, "wipedrv: WIPER_DISKS is not set: name the devices or image files to work on\n");
+        return exit_usage;
+    }
+    discovery_config config = discovery_config_from_environment();
+    if (!config.allow_list || config.allow_list->empty()) {
+        std::fprintf(stderr, "wipedrv: WIPER_DISKS names no device\n");
+        return exit_usage;
+    }
+    config.devfs_roots.clear();
+    config.sys_root = "/nonexistent";
+    config.proc_root = "/nonexistent";
+    config.cmdline_path = "/nonexistent";
+    config.memory_path = "/nonexistent";
+    da_set_discovery_config(config);
+
+    da_register_processors();
+    da_init(DA_INIT_LOGGED);
+    if (da_get_value(DA_COMPUTER) == 0 || da_get_value(DA_DISK_COUNT) == 0) {
+        std::fprintf(stderr, "wipedrv: none of the devices in WIPER_DISKS could be opened\n");
+        da_shutdown();
+        return exit_failed;
+    }
+    const int result = command == "list" ? list_disks() : wipe(file, name, answer, cancel_after, targets);
+    da_shutdown();
+    return result;
+}
