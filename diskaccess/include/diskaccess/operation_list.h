@@ -6,6 +6,7 @@
 //
 // The list is not locked: its users serialise it (the runner holds its own
 // mutex around builds and cursor moves).
+#include "diskaccess/da_types.h"
 #include "runtime/string.h"
 
 #include <cstdint>
@@ -68,5 +69,27 @@ void AddOperation(const Processor::String& text, std::uint64_t amount);
 using UserOperationDescriber = bool (*)(std::uint32_t id, Processor::String& description);
 void SetUserOperationDescriber(UserOperationDescriber describer);
 UserOperationDescriber GetUserOperationDescriber();
+
+// What the name of an operation is chosen from: one holder copy of a
+// pending record as the front's pending view reads it (view 0 the holder
+// before the operation, 1 after it, 2 a second holder it involves).
+struct OperationView {
+    da_value disk = 0;              // name handle
+    std::uint32_t image_computer = 0;
+    std::int32_t fs_index = 0;
+    std::uint32_t primary = 0;
+    std::uint64_t cylinder_size = 0;  // bytes
+    std::uint32_t first_cylinder = 0;
+    std::uint32_t last_cylinder = 0;
+    double size = 0;                  // bytes
+    std::uint64_t block_size = 0;     // bytes
+    std::uint8_t type = 0;
+    std::uint32_t hidden = 0;
+    bool designated = false;          // on its computer's designated disk
+    bool is_partition = false;        // read for view 2 only
+};
+
+// The catalogue number of the operation's name (0: no name).
+int OperationNameNumber(std::uint32_t code, const OperationView views[3], da_value argument);
 
 }  // namespace DaProcessor
