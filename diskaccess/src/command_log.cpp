@@ -224,9 +224,28 @@ void da_log_clear() {
     stack.clear();
 }
 
+namespace {
+// The even-identity counter as it was when the model was last read from the
+// disks: every replay starts from it, so partitions that operations make get
+// the same identities in every rebuild.
+std::uint32_t model_stamp = 0;
+bool model_stamp_saved = false;
+}  // namespace
+
+void da_save_model_stamp() {
+    model_stamp = saved_even_identity();
+    model_stamp_saved = true;
+}
+
+void da_restore_model_stamp() {
+    if (model_stamp_saved)
+        restore_even_identity(model_stamp);
+}
+
 void da_reread_model() {
     model_from_real();
     restore_letter_masks();
+    da_restore_model_stamp();
     da_refresh_holders(true);
 }
 
@@ -384,6 +403,7 @@ std::uint32_t da_commit() {
     da_log_clear();
     real_from_model();
     save_letter_masks();
+    da_save_model_stamp();
     da_refresh_holders(true);
     da_set_mode(false, 0, false);
     da_unlock_all_volumes(7, nullptr);

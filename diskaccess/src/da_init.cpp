@@ -12,6 +12,8 @@
 
 #include "resizer/fs_none.h"
 
+#include <vector>
+
 namespace {
 
 bool initialised = false;
@@ -19,6 +21,7 @@ bool first_call_done = false;
 
 void init_model() {
     save_letter_masks();
+    da_save_model_stamp();
     da_refresh_holders(true);
     da_set_mode(false, 0, false);
 }
@@ -36,6 +39,26 @@ void forget_disk(stddisk* d) {
         ctx.current = nullptr;
     if (ctx.disk == d->handle())
         ctx.disk = 0;
+}
+
+// A partition of the designated disk that no volume stands behind is not
+// kept over a rescan.
+void drop_unbacked_partitions(stddisk* d) {
+    da_context& ctx = da_ctx();
+    std::vector<holder*> gone;
+    for (holder* h = d->holders.first; h; h = h->next)
+        if (h->is_partition() && !h->volume())
+            gone.push_back(h);
+    for (holder* h : gone) {
+        da_fs_info_drop_range(d, h->first, h->count);
+        h->set_user_data(nullptr);
+        const da_partition_edit& edit = ctx.edit;
+        if (edit.open && (edit.edit_holder == h || edit.source_holder == h))
+            da_edit_drop();
+        if (ctx.current == h)
+            ctx.current = nullptr;
+        h->remove(false, false, nullptr, true);
+    }
 }
 
 }  // namespace
@@ -74,6 +97,12 @@ std::uint32_t da_rescan() {
         return 0;
     std::uint32_t result = 0;
     for (da_computer* c = da_computers().first; c; c = c->next) {
+        // Discovery does not run again here, so nothing else marks the disks:
+        // every disk's tables are read again and compared with what the model
+        // was read from, or a table written behind our back goes unseen.
+        for (stddisk* d = c->disks.first; d; d = d->next)
+            if (d->valid)
+                d->set_flags(d->flags() | DISK_FLAG_REREAD);
         result |= refresh(c, da_ctx().init_flags);
         for (stddisk* d = c->disks.first; d;) {
             stddisk* next = d->next;
@@ -99,6 +128,8 @@ std::uint32_t da_rescan() {
             c->locations.unlink(loc);
             delete loc;
         }
+        if (c->designated)
+            drop_unbacked_partitions(c->designated);
     }
     if (result & 2) {
         const bool logged = da_log_length() != 0;
@@ -115,6 +146,7 @@ int da_shutdown() {
     da_disk_changes_reset();
     da_log_clear();
     da_unlock_all_volumes(3, nullptr);
+    da_restore_model_stamp();
     da_fs_info_clear();
     da_context& ctx = da_ctx();
     ctx.current = nullptr;

@@ -127,6 +127,7 @@ struct DiskCopy : ::testing::Test {
         target_before = layout(t);
         target_fat_before = sectors(t, 2048, 8192);
 
+        da_shutdown();  // whatever an earlier test left in the log goes
         da_context_reset();
         da_set_discovery_config(only({s, t}));
         da_register_processors();
@@ -215,6 +216,23 @@ TEST_F(DiskCopy, CommittedCopyHasTheSameTablesFilesAndBytes) {
     made = partitions(disk_at(target->device()));
     ASSERT_EQ(made.size(), 2u);
     EXPECT_EQ(da_get_virt_fs(made[0])->params.fsIndex, 6);
+}
+
+TEST_F(DiskCopy, CopiedPartitionsKeepTheirIdentitiesOverRebuilds) {
+    copy();
+    auto identities = [&] {
+        std::vector<std::uint32_t> list;
+        for (holder* h : partitions(disk_at(target->device())))
+            list.push_back(h->identity());
+        return list;
+    };
+    const std::vector<std::uint32_t> first = identities();
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(first[0] % 2, 0u);  // made by an operation
+    for (std::uint32_t sizing : {0u, 1u, 0u}) {
+        da_rebuild_model(sizing, false);
+        EXPECT_EQ(identities(), first) << "sizing " << sizing;
+    }
 }
 
 TEST_F(DiskCopy, UnsuitableSourcesAreRefused) {

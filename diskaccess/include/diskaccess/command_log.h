@@ -52,3 +52,6 @@ std::uint32_t da_log_cursor_index();
 
 // Reads the model again from the disks' real tables.
 void da_reread_model();
+// The identity counter that every re-read of the model starts from again.
+void da_save_model_stamp();
+void da_restore_model_stamp();
