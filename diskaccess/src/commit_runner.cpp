@@ -282,7 +282,9 @@ bool Commit::Begin() {
     status.running = 1;
     status.time = now_seconds();
     SetStatus(status);
+    // A cancel left over from earlier work does not stop this run.
     run_flags_ &= ~(cancel_requested | error_reported);
+    da_command(DA_CANCEL, 0);
     error_code_.store(0);
     commit_error_ = 0;
     return true;

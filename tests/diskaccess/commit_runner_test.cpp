@@ -345,6 +345,7 @@ TEST_F(CommitRunner, ACancelHoldsUntilTheNextBegin) {
 
     c.End();
     EXPECT_EQ(final_state(c), CommitStatus::state_cancelled);
+    da_command(DA_CANCEL, 1);  // left over from earlier work
     ASSERT_TRUE(c.Begin());
     EXPECT_FALSE(c.IsCancelled());
     c.End();
