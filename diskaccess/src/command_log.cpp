@@ -371,6 +371,9 @@ std::uint32_t da_commit() {
     // next command must not clear it and start on the next disk.
     da_cancel_hold(true);
     std::uint32_t result = 0;
+    // A failed command that does not stop the commit must still keep it from
+    // reporting success when the commands after it went well.
+    std::uint32_t first_failure = 0;
     while (!entries.empty()) {
         auto head = entries.begin();
         if (head == cursor)
@@ -381,6 +384,8 @@ std::uint32_t da_commit() {
         // Taken before the entry goes: the release hook may call the front,
         // which would clear the error and let the commit run on.
         result = ctx.error;
+        if (!first_failure)
+            first_failure = result;
         remove_entry(head);
         if (result == DA_ERR_OPERATION || result == DA_ERR_USER_OPERATION)
             break;
@@ -392,6 +397,8 @@ std::uint32_t da_commit() {
     replay_serial = 0;
     if (da_cancel_requested())
         commit_cancelled = true;
+    if (result == DA_OK)
+        result = first_failure;
 
     // Nothing counts as committed before the written disks hold it.
     for (da_computer* c = da_computers().first; c; c = c->next)

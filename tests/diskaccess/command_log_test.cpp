@@ -201,11 +201,19 @@ TEST_F(CommandLog, CommitStopsAtTheFirstStoppingErrorAndReportsIt) {
     EXPECT_EQ(notices.back(), DA_COMMIT_DONE_NOTICE);
 }
 
-TEST_F(CommandLog, ErrorsThatDoNotStopACommitLetItRunOn) {
+TEST_F(CommandLog, ErrorsThatDoNotStopACommitLetItRunOnButAreStillReported) {
     da_command(DA_HOLDER, 12345);  // no such holder: error 7
     da_command(DA_QUEUE_USER_OPERATION, 1);
-    EXPECT_EQ(da_commit(), 0u);
-    EXPECT_EQ(ran, (std::vector<std::uint32_t>{1}));
+    da_command(DA_QUEUE_USER_OPERATION, 2);
+    // The commands after the failure run and succeed; the commit is no success.
+    EXPECT_EQ(da_commit(), 7u);
+    EXPECT_EQ(da_get_value(DA_ERROR), 7u);
+    EXPECT_EQ(ran, (std::vector<std::uint32_t>{1, 2}));
+    // A stopping error is the one reported.
+    da_command(DA_HOLDER, 12345);
+    da_command(DA_QUEUE_USER_OPERATION, 3);
+    fail_id = 3;
+    EXPECT_EQ(da_commit(), 23u);
 }
 
 TEST_F(CommandLog, ACancelHoldsForTheRestOfTheCommit) {
