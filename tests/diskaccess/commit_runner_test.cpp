@@ -628,6 +628,33 @@ TEST_F(CommitRunner, CheckDisksExplainsWhyNoDiskCanBeUsed) {
     EXPECT_TRUE(observer.asked.empty()) << "no computer: nothing to tell";
 }
 
+// A disk that reports a state of its own.
+class StateDisk : public FailingDisk {
+public:
+    explicit StateDisk(std::uint8_t state) : FailingDisk(8), state_(state) {}
+    std::uint8_t state() const override { return state_; }
+    std::uint8_t state_;
+};
+
+TEST_F(CommitRunner, CheckDisksTakesState66OnlyWhenTheInitFlagsAllowIt) {
+    for (std::uint32_t flags : {0u, 0x10u}) {
+        da_shutdown();
+        da_init(DA_INIT_LOGGED | flags);
+        StateDisk busy(66), odd(3);
+        busy.computer = odd.computer = local_computer_get();
+        local_computer_get()->disks.push_back(&odd);
+        local_computer_get()->disks.push_back(&busy);
+        ScriptedMessenger observer;
+        EXPECT_EQ(Commit::CheckDisks(&observer, 0, false), flags != 0);
+        if (flags == 0) {
+            ASSERT_EQ(observer.asked.size(), 1u);
+            EXPECT_EQ(observer.asked[0].heading, icu::UnicodeString(Processor::message_text(495)));
+        }
+        local_computer_get()->disks.unlink(&busy);
+        local_computer_get()->disks.unlink(&odd);
+    }
+}
+
 TEST_F(CommitOnImage, CheckDisksPassesAComputerWithAUsableDisk) {
     ScriptedMessenger observer;
     Commit c;
