@@ -77,9 +77,13 @@ void set_attribute(da_command_outcome& r) {
         stddisk* d = need_disk();
         if (!d || !need_writable(d))
             return;
+        std::unique_ptr<da_holder_copy> before = sizing_mode() ? copy_of(d->model_table()) : nullptr;
         if (real_mode())
             da_call_operation_hook(code);
         d->set_state2(static_cast<std::uint8_t>(r.argument));
+        fix_lba_partition_types(d->computer, true, d, real_mode());
+        if (sizing_mode())
+            da_estimate_operation(code, std::move(before), copy_of(d->model_table()), nullptr, 0, 0);
         return;
     }
     holder* h = ctx.current;
@@ -142,7 +146,9 @@ void set_attribute(da_command_outcome& r) {
     if ((code == DA_HIDE || code == DA_PARTITION_TYPE) && record && record->letter)
         record->explicit_letter = 0;
     if (code == DA_HIDE || code == DA_LETTER || code == DA_PARTITION_TYPE)
-        h->set_letter(record ? record->letter : 0, real_mode());
+        h->set_letter(da_assign_letter(h, h->letter(), record ? record->letter : 0,
+                                       record && record->explicit_letter, h->type()),
+                      real_mode());
     fix_lba_partition_types(d->computer, true, d, real_mode());
     if (real_mode())
         check_partition_tables(d->computer, WALK_WRITE, d);
@@ -212,7 +218,14 @@ void wipe_partition(da_command_outcome& r) {
         if (virt_fs* record = da_get_virt_fs(h)) {
             da_fs_info_drop_range(d, h->first, h->count);
             record->entry = nullptr;
-            record->options.fsIndex = 0;
+            record->options = resizer::PartitionOptions{};
+            resizer::PartitionParameters raw;
+            raw.disk = d;
+            raw.sectorSize = d->sector_size;
+            raw.start = h->first;
+            raw.partitionSize = h->count;
+            if (!resizer::CalculateNewParameters(&raw, &record->options))
+                record->params = raw;
             record->params.fsIndex = 0;
         }
     }
@@ -242,8 +255,7 @@ void copy_geometry(da_command_outcome& r) {
     stddisk* source = suitable_source(d, r.argument);
     if (!source)
         return;
-    d->sectors_per_track = source->sectors_per_track;
-    d->highest_head = source->highest_head;
+    set_geometry(d, source->sectors_per_track, source->highest_head);
 }
 
 // --- label ----------------------------------------------------------------------------------------
@@ -392,6 +404,35 @@ bool da_overwrite(stddisk* disk, da_sector first, da_sector count, std::uint32_t
         pattern = static_cast<std::uint8_t>(~pattern);
     }
     return true;
+}
+
+std::uint8_t da_assign_letter(holder* h, std::uint8_t held, std::uint8_t wanted, bool explicit_letter,
+                              std::uint8_t type) {
+    const auto valid = [](std::uint8_t l) { return l >= 'C' && l <= 'Z'; };
+    da_computer* c = h ? h->computer() : nullptr;
+    if (!c)
+        return 0;
+    if (valid(held))
+        c->free_letters |= 1u << (held - 'C');
+    if (!h->get_disk() || c->own_letter_scheme > 7)
+        return 0;
+    const auto is_free = [c](std::uint8_t l) { return (c->free_letters & (1u << (l - 'C'))) != 0; };
+    std::uint8_t letter = 0;
+    if (explicit_letter) {
+        if (valid(wanted) && is_free(wanted))
+            letter = wanted;
+    } else if (h->hidden_state() == HIDDEN_NONE && da_type_takes_letter(type)) {
+        if (valid(wanted) && is_free(wanted)) {
+            letter = wanted;
+        } else {
+            for (std::uint8_t l = 'C'; l <= 'Z' && !letter; ++l)
+                if (is_free(l))
+                    letter = l;
+        }
+    }
+    if (letter)
+        c->free_letters &= ~(1u << (letter - 'C'));
+    return letter;
 }
 
 void da_remove_partition(holder* h, bool keep_table) {

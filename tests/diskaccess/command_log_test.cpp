@@ -10,7 +10,9 @@
 #include "diskaccess/disk_operations.h"
 #include "diskaccess/front.h"
 #include "diskaccess/fs_info.h"
+#include "diskaccess/holder.h"
 #include "diskaccess/hooks.h"
+#include "diskaccess/pending.h"
 
 #include "loop_device.h"
 #include "temp_dir.h"
@@ -575,6 +577,56 @@ TEST_F(LoopCommit, WipeWithoutPassesClearsTheTablesAndWritesNoData) {
     EXPECT_NE(run("sfdisk -d " + loop->device() + " | grep -q 'size= *[1-9]'"), 0);
     EXPECT_EQ(partitions(), 0u);
     EXPECT_TRUE(read_range(loop->device(), 4096 * 512, 4096) == data);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AssignLetter, ExplicitWantedFreeAndNoLetterCases) {
+    da_computer computer;
+    computer.own_letter_scheme = 7;
+    recording_disk disk(8192);
+    disk.computer = &computer;
+    partition_holder fat(&disk, 2048, 4096, 0, nullptr, 1);
+    const auto bit = [](char l) { return 1u << (l - 'C'); };
+    const std::uint32_t all_but_c_d = ~0u & ~bit('C') & ~bit('D');
+    const struct {
+        std::uint32_t free;
+        std::uint8_t held, wanted;
+        bool explicit_letter;
+        std::uint8_t type;
+        std::uint8_t expected;
+    } cases[] = {
+        {all_but_c_d, 0, 'F', true, 0x06, 'F'},   // explicit and free
+        {all_but_c_d, 0, 'D', true, 0x06, 0},     // explicit but taken: none
+        {all_but_c_d, 0, 'D', false, 0x06, 'E'},  // wanted is taken: lowest free
+        {all_but_c_d, 'D', 'D', true, 0x06, 'D'}, // its own letter is given back first
+        {all_but_c_d, 0, 'F', false, 0x83, 0},    // a type without letters
+        {0, 0, 'F', false, 0x06, 0},              // every letter taken
+    };
+    for (const auto& c : cases) {
+        computer.free_letters = c.free;
+        EXPECT_EQ(da_assign_letter(&fat, c.held, c.wanted, c.explicit_letter, c.type), c.expected)
+            << c.wanted << " explicit " << c.explicit_letter;
+        if (c.expected) {
+            EXPECT_EQ(computer.free_letters & bit(static_cast<char>(c.expected)), 0u);
+        }
+    }
+    // A computer that does not give letters itself gives none, but takes the old one back.
+    computer.own_letter_scheme = 8;
+    computer.free_letters = all_but_c_d;
+    EXPECT_EQ(da_assign_letter(&fat, 'D', 'D', true, 0x06), 0);
+    EXPECT_NE(computer.free_letters & bit('D'), 0u);
+}
+
+TEST_F(LoopCommit, DiskStateChangeIsRecordedWhenSizing) {
+    da_command(DA_DISK_STATE2, 1);
+    EXPECT_EQ(da_get_value(DA_ERROR), 0u);
+    da_rebuild_model(1, false);
+    ASSERT_NE(da_pending_first(), nullptr);
+    EXPECT_EQ(da_pending_first()->code, static_cast<std::uint32_t>(DA_DISK_STATE2));
+    EXPECT_NE(da_pending_first()->copies[0], nullptr);
 }
 
 }  // namespace

@@ -17,6 +17,14 @@ bool da_overwrite(stddisk* disk, da_sector first, da_sector count, std::uint32_t
 // in real mode, letter given back), without pending record or notice.
 void da_remove_partition(holder* h, bool keep_table);
 
+// The drive letter a partition gets after its letter, hidden state or type
+// changed: the one it held is given back first; an explicit letter is taken
+// only when free; otherwise a visible partition of a type that takes letters
+// gets the wanted one when free, else the lowest free one. Letters are given
+// only where the computer assigns its own (mount manager present).
+std::uint8_t da_assign_letter(holder* h, std::uint8_t held, std::uint8_t wanted, bool explicit_letter,
+                              std::uint8_t type);
+
 // Removes every partition of the disk and leaves an empty root table; in
 // real mode the empty table is written and `passes` overwrite passes run.
 // As a command it tells the operation hook and records its pending work.
