@@ -494,6 +494,8 @@ void BuildOperationList(std::uint32_t cursor_index, std::uint8_t mode) {
     const auto saved_computer = da_get_value(DA_COMPUTER);
     const da_value saved_disk = da_get_value(DA_DISK);
     const da_value saved_holder = da_get_value(DA_PARTITION);
+    // Identities survive the rebuild that the pending view may cause; addresses may not.
+    const da_value saved_identity = saved_holder ? da_get_value(DA_HOLDER) : 0;
     if (mode == 0) {
         da_command(DA_PUSH_SETTING, DA_NO_LOCK_REFRESH);
         da_command(DA_NO_LOCK_REFRESH, 0);
@@ -527,7 +529,9 @@ void BuildOperationList(std::uint32_t cursor_index, std::uint8_t mode) {
     da_command(DA_VIEW_THIRD_COPY, 0);
     da_command(DA_COMPUTER, saved_computer);
     da_command(DA_DISK, saved_disk);
-    if (saved_holder)
+    if (saved_identity >= 2)
+        da_command(DA_HOLDER, saved_identity);
+    else if (saved_holder)
         da_command(DA_PARTITION, saved_holder);  // none when a rebuild replaced it
     SetOperationCursor(cursor_index);
     da_command(view_flag, 0);

@@ -506,7 +506,7 @@ TEST_F(OperationListOnImage, AQueuedWipeReadsAsOneLine) {
     da_command(DA_WIPE_PARTITION, 2);
     ASSERT_EQ(da_get_value(DA_ERROR), 0u);
     select_partition(2048);
-    const da_value selected = da_get_value(DA_PARTITION);
+    const da_value selected = da_get_value(DA_HOLDER);
     const da_value log_length = da_get_value(DA_LOG_LENGTH);
 
     BuildOperationList(0, 0);
@@ -519,7 +519,7 @@ TEST_F(OperationListOnImage, AQueuedWipeReadsAsOneLine) {
     EXPECT_EQ(l.total_work, l.first->amount);
     // The list is read without logging, and the selection is left alone.
     EXPECT_EQ(da_get_value(DA_LOG_LENGTH), log_length);
-    EXPECT_EQ(da_get_value(DA_PARTITION), selected);
+    EXPECT_EQ(da_get_value(DA_HOLDER), selected);
     EXPECT_EQ(da_get_value(DA_VIEW_PENDING_OPERATION), 0u);
     EXPECT_EQ(da_get_value(DA_STACK_DEPTH), 0u);
 }
