@@ -315,6 +315,23 @@ TEST_F(WipeOperations, PartitionAndFreeSpaceTexts) {
     EXPECT_EQ(op.holder->GetFirstSector(), 10240u);
 }
 
+TEST_F(WipeOperations, PartitionTextNamesItsFileSystemAndLabel) {
+    if (std::system("command -v mkfs.fat >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "mkfs.fat is missing";
+    const std::string image = dir.file("fat.img");
+    make_image(image, 8 << 20, 0);
+    write_mbr(image, {{0x06, 2048, 8192}});
+    ASSERT_EQ(std::system(("mkfs.fat -F 16 -s 1 -n MYLABEL --offset 2048 " + image + " 4096 >/dev/null 2>&1").c_str()),
+              0);
+    start({image});
+    ASSERT_TRUE(select(1, 1));
+    AlgorithmWipeOperation op(pattern, true);
+    Processor::String text;
+    op.GetDescription(text);
+    EXPECT_EQ(utf8(text).rfind("Wipe partition 1 \"MYLABEL\" (FAT16, ", 0), 0u) << utf8(text);
+    EXPECT_NE(utf8(text).find(", 4 MB) with Pattern, 1 pass"), std::string::npos) << utf8(text);
+}
+
 TEST_F(WipeOperations, ExecuteWritesTheRangeAndRefusesADiskThatWent) {
     const std::string image = dir.file("run.img"), other = dir.file("other.img");
     const std::uint64_t bytes = 32 << 20;
