@@ -41,8 +41,12 @@ std::unique_ptr<DaHolder> find_partition_by(std::uint32_t code, da_value value) 
 
 // The holder is pushed after the disk and so put back before it: putting a
 // disk back deselects the holder, putting a holder back selects its disk too.
+// Nothing inside the frame is logged: the selections it makes and undoes
+// would otherwise fill the command log and cut off what could be redone.
 SettingsFrame::SettingsFrame() {
     da_command(DA_PUSH_SETTING, DA_SETTINGS_MARK);
+    da_command(DA_PUSH_SETTING, DA_UNLOGGED);
+    da_command(DA_UNLOGGED, 1);
     if (da_get_value(DA_IMAGE_COMPUTER))
         da_command(DA_PUSH_SETTING, DA_IMAGE_INDEX);
     da_command(DA_PUSH_SETTING, DA_COMPUTER);

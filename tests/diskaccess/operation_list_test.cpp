@@ -532,6 +532,7 @@ TEST_F(OperationListOnImage, DescriptionsAndLabelsOfHolders) {
     const auto linux_native = static_cast<std::uint32_t>(da_get_value(DA_HOLDER));
     const da_value number = da_get_value(DA_NUMBER);
 
+    const da_value log_length = da_get_value(DA_LOG_LENGTH);
     Processor::String s;
     ASSERT_GE(letter, 'C');
     EXPECT_EQ(DriveLetter(fat), letter);
@@ -541,6 +542,9 @@ TEST_F(OperationListOnImage, DescriptionsAndLabelsOfHolders) {
     EXPECT_TRUE(DescribeObject(s, linux_native));
     EXPECT_EQ(utf8(s), std::to_string(disk) + "-" + std::to_string(number));
     EXPECT_EQ(da_get_value(DA_HOLDER), linux_native);
+    // What they select to read is not logged.
+    EXPECT_EQ(da_get_value(DA_LOG_LENGTH), log_length);
+    EXPECT_EQ(da_get_value(DA_UNLOGGED), 0u);
 
     if (!wipertest::have_program("mkfs.fat"))
         GTEST_SKIP() << "mkfs.fat missing";
