@@ -165,54 +165,51 @@ void reset_sticky_disk_answers() {
 
 // --- the handlers on the hooks ------------------------------------------------------------------
 
-// The questions take the mutex only to find the runner: the slot holds it
-// around its own work and never while the user is asked.
-Commit* current_for_question() {
+// The handlers take the mutex only to find the runner; each slot holds it
+// around its own board work. A host's slot that waits for its GUI thread
+// (a question, a progress display) then never holds the runner's mutex
+// while that thread, holding its GUI lock, reads the board or cancels.
+Commit* current_runner() {
     locked lock;
     return current_commit;
 }
 
 int io_error_handler(da_value disk, int code, da_sector sector, da_value owner) {
-    Commit* c = current_for_question();
+    Commit* c = current_runner();
     return c ? c->AskDiskError(disk, code, sector, owner) : DA_IO_ABORT;
 }
 
 int lock_handler(da_value holder, std::uint32_t flags, const char* name) {
-    Commit* c = current_for_question();
+    Commit* c = current_runner();
     return c ? c->AskLock(holder, flags, name) : 1;
 }
 
 void lock_progress_handler(da_value holder, std::uint64_t done, std::uint64_t total) {
-    locked lock;
-    if (current_commit)
-        current_commit->OnLockProgress(holder, done, total);
+    if (Commit* c = current_runner())
+        c->OnLockProgress(holder, done, total);
 }
 
 int progress_handler(da_value holder, std::uint8_t phase, std::uint64_t done, std::uint64_t total) {
-    locked lock;
-    if (current_commit)
-        current_commit->OnProgress(holder, phase, done, total);
+    if (Commit* c = current_runner())
+        c->OnProgress(holder, phase, done, total);
     return 0;
 }
 
 void operation_handler(std::uint32_t code) {
-    locked lock;
-    if (current_commit)
-        current_commit->OnOperationStart(code);
+    if (Commit* c = current_runner())
+        c->OnOperationStart(code);
 }
 
 int error_handler(da_value disk, da_value holder, std::uint32_t operation, std::uint8_t code, const char* text,
                   std::uint8_t default_answer) {
-    locked lock;
-    if (current_commit)
-        current_commit->OnError(disk, holder, operation, code, text, default_answer);
+    if (Commit* c = current_runner())
+        c->OnError(disk, holder, operation, code, text, default_answer);
     return 0;
 }
 
 int step_progress_handler(std::uint64_t done, std::uint64_t total) {
-    locked lock;
-    if (current_commit)
-        current_commit->OnStepProgress(done, total);
+    if (Commit* c = current_runner())
+        c->OnStepProgress(done, total);
     return 0;
 }
 

@@ -316,6 +316,48 @@ TEST_F(CommitRunner, AnotherThreadReadsAndCancelsWhileAQuestionWaits) {
     c.End();
 }
 
+// A host whose progress display waits for its GUI thread, which meanwhile
+// reads the board and cancels.
+class WaitingHost : public Commit {
+public:
+    void OnStepProgress(std::uint64_t done, std::uint64_t total) override {
+        Commit::OnStepProgress(done, total);
+        std::unique_lock<std::mutex> lock(mutex);
+        waiting = true;
+        changed.notify_all();
+        released = changed.wait_for(lock, std::chrono::seconds(20), [this] { return gui_done; });
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool waiting = false;
+    bool gui_done = false;
+    bool released = false;
+};
+
+TEST_F(CommitRunner, AHostWaitingForItsGuiInAProgressSlotDoesNotBlockTheGui) {
+    WaitingHost c;
+    ASSERT_TRUE(c.Begin());
+    std::thread gui([&] {
+        {
+            std::unique_lock<std::mutex> lock(c.mutex);
+            c.changed.wait(lock, [&] { return c.waiting; });
+        }
+        CommitStatus s = request(0x8);
+        c.GetStatus(s);
+        EXPECT_EQ(s.step_done, 1u);
+        c.RequestCancel();
+        std::lock_guard<std::mutex> lock(c.mutex);
+        c.gui_done = true;
+        c.changed.notify_all();
+    });
+    da_call_step_progress_hook(1, 2);
+    gui.join();
+    EXPECT_TRUE(c.released) << "the progress slot held the runner's mutex";
+    EXPECT_TRUE(c.IsCancelled());
+    c.End();
+}
+
 // --- cancel and the outcome of a run -------------------------------------------------------
 
 std::int32_t final_state(Commit& c) {

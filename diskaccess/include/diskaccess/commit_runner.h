@@ -6,9 +6,10 @@
 // read with generation stamps and the status event, asks about read and
 // write errors through its observer messenger, and lets the user cancel.
 //
-// One process-wide recursive mutex serialises the board, the handlers and
-// cancel requests. A question is asked without it held, so another thread
-// can read the board and cancel while the user decides.
+// One process-wide recursive mutex serialises the board, the handlers' work
+// on it and cancel requests. It is never held while a slot waits for
+// another thread (a question, a host's progress display), so that thread
+// can read the board and cancel meanwhile.
 #include "diskaccess/da_types.h"
 #include "diskaccess/hooks.h"
 #include "runtime/operation.h"
