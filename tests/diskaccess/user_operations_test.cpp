@@ -361,6 +361,32 @@ TEST_F(WipeOperations, ExecuteWritesTheRangeAndRefusesADiskThatWent) {
     EXPECT_EQ(read_image(other), std::vector<std::uint8_t>(bytes, 0x3C));
 }
 
+std::vector<std::pair<std::uint64_t, std::uint64_t>> reports;
+int keep_report(std::uint64_t done, std::uint64_t total) {
+    reports.emplace_back(done, total);
+    return 0;
+}
+
+TEST_F(WipeOperations, SimpleWipeAlternatesAndReportsOverAllPasses) {
+    const std::string image = dir.file("simple.img");
+    make_image(image, 1000 * 512, 0xE5);
+    start({image});
+    da_command(DA_DISK_NUMBER, 1);
+    auto* disk = reinterpret_cast<stddisk*>(da_get_value(DA_DISK_OBJECT));
+    ASSERT_NE(disk, nullptr);
+    SimpleWipeOperation op(disk, 10, 100, 2);
+    reports.clear();
+    const da_step_progress_hook saved = da_get_step_progress_hook();
+    da_set_step_progress_hook(keep_report);
+    EXPECT_TRUE(op.Execute());
+    da_set_step_progress_hook(saved);
+    // 0x00, then 0xFF over the range; the reports count both passes.
+    const std::vector<std::uint8_t> data = read_image(image);
+    for (std::size_t o = 0; o < data.size(); ++o)
+        ASSERT_EQ(data[o], o < 10 * 512 || o >= 110 * 512 ? 0xE5 : 0xFF) << "byte " << o;
+    EXPECT_EQ(reports, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{100, 200}, {200, 200}}));
+}
+
 int questions = 0;
 int count_question(da_value, int, da_sector, da_value) {
     ++questions;
