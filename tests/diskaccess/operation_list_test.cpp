@@ -365,6 +365,23 @@ TEST_F(OperationListTest, AnEditToNoFileSystemShowsTheOldFileSystemAndLabel) {
     EXPECT_NE(text[1].find("label becomes \"\""), std::string::npos) << text[1];
 }
 
+TEST_F(OperationListTest, EachFrameReadsAsALine) {
+    // A disk frame, a three-holder frame, a plain frame and the usual one.
+    da_pending_op* wipe = pending(DA_WIPE_DISK, 1);
+    wipe->argument = 3;
+    da_estimate_operation(DA_EDIT_PARTITION, copy(6, 6, "LEFT"), copy(6, 6, "BOTH"), copy(6, 6, "RIGHT"), 0, 0);
+    pending(96, 1);
+    pending(DA_HIDE, 1);
+    BuildOperationList(0, 1);
+    EXPECT_EQ(lines(), (std::vector<std::string>{
+                           "1 of 4: " + catalogue(1193) + ", 3 passes",
+                           "2 of 4: " + catalogue(1139) + " - FAT16 (0 bytes) and FAT16 (0 bytes) become FAT16 "
+                                                          "(0 bytes); label becomes \"BOTH\"",
+                           "3 of 4: " + catalogue(1125),
+                           "4 of 4: " + catalogue(1166) + " - FAT16, FAT16, 0 bytes",  // view 1 is visible
+                       }));
+}
+
 // --- texts -------------------------------------------------------------------------------------
 
 TEST(OperationTexts, PartitionTypeNames) {
