@@ -264,7 +264,8 @@ void Commit::RequestCancel() {
     status.running = 0;
     SetStatus(status);
     run_flags_ |= cancel_requested;
-    generation_ = 1;
+    // The generation only grows: stamps already handed to readers stay
+    // older than every later change, through a cancel and into the next run.
 }
 
 bool Commit::Begin() {
@@ -300,7 +301,6 @@ void Commit::End() {
     status.state = IsCancelled() ? CommitStatus::state_cancelled
                                  : failed ? CommitStatus::state_failed : CommitStatus::state_done;
     SetStatus(status);
-    generation_ = 1;
     RestoreHooks();
     ClearOperationList();
 }

@@ -167,6 +167,43 @@ TEST_F(CommitRunner, SixtyFourBitWorkIsCarriedWhole) {
     EXPECT_EQ(s.done_work, (3ull << 40) - 1);
 }
 
+TEST_F(CommitRunner, AReaderSeesEveryChangeThroughACancelAndIntoTheNextRun) {
+    Commit c;
+    // What a reader polling in stamp mode has seen.
+    CommitStatus seen;
+    auto poll = [&] {
+        CommitStatus s = request(0x8 | 0x80 | CommitStatus::changed_only, seen.stamp);
+        const bool changed = c.GetStatus(s);
+        seen.stamp = s.stamp;
+        if (s.flags & 0x8)
+            seen.step_done = s.step_done;
+        if (s.flags & 0x80)
+            seen.state = s.state;
+        return changed;
+    };
+    ASSERT_TRUE(c.Begin());
+    for (std::uint64_t done = 1; done <= 5; ++done)
+        da_call_step_progress_hook(done, 10);
+    EXPECT_TRUE(poll());
+    EXPECT_EQ(seen.step_done, 5u);
+    c.RequestCancel();
+    EXPECT_TRUE(poll());
+    EXPECT_EQ(seen.state, CommitStatus::state_cancelled);
+    da_call_step_progress_hook(6, 10);  // the chunk that was under way
+    EXPECT_TRUE(poll());
+    EXPECT_EQ(seen.step_done, 6u);
+    c.End();
+
+    ASSERT_TRUE(c.Begin());
+    EXPECT_TRUE(poll());
+    EXPECT_EQ(seen.state, CommitStatus::state_running);
+    da_call_step_progress_hook(1, 10);
+    EXPECT_TRUE(poll());
+    EXPECT_EQ(seen.step_done, 1u);
+    EXPECT_FALSE(poll());
+    c.End();
+}
+
 // --- hooks -----------------------------------------------------------------------------------
 
 int outside_io(da_value, int, da_sector, da_value) { return 77; }
@@ -373,7 +410,6 @@ TEST_F(CommitRunner, ACancelHoldsUntilTheNextBegin) {
     EXPECT_FALSE(c.IsCancelled());
     c.RequestCancel();
     EXPECT_TRUE(da_cancel_requested());
-    EXPECT_EQ(c.Generation(), 1u);
     da_command(DA_CHECKPOINT, 0);  // any command clears the front's flag
     EXPECT_FALSE(da_cancel_requested());
     EXPECT_TRUE(c.IsCancelled());
