@@ -183,12 +183,15 @@ bool copy_one(stddisk* source, stddisk* target, holder* t, std::vector<set_aside
         if (real_mode()) {
             da_call_operation_hook(source_info ? PENDING_COPY_PARTITION : PENDING_FORMAT_PARTITION);
             da_fs_info* made = da_fs_info_get(nullptr, da_cancel_requested, false, target, t->first, t->count);
-            if (source_info) {
-                made->params = source_info->params;
-                made->letters = source_info->letters;
-                made->letter_words = source_info->letter_words;
-                made->numbers = source_info->numbers;
-                made->disk_name = source_info->disk_name;
+            // The entry may be an old one of the target at the same place: nothing of it stays.
+            made->params = source_info ? source_info->params : resizer::PartitionParameters{};
+            made->letters = source_info ? source_info->letters : decltype(made->letters){};
+            made->letter_words = source_info ? source_info->letter_words : decltype(made->letter_words){};
+            made->numbers = source_info ? source_info->numbers : decltype(made->numbers){};
+            made->disk_name = source_info ? source_info->disk_name : 0;
+            if (!source_info) {
+                made->letters.fill(NO_LETTER);
+                made->numbers.fill(NO_NUMBER);
             }
             made->params.disk = target;
             made->params.sectorSize = target->sector_size;
