@@ -109,6 +109,8 @@ std::uint32_t da_rescan() {
             const std::uint32_t f = d->flags();
             if (f & DISK_FLAG_GONE) {
                 forget_disk(d);
+                if (c->designated == d)
+                    c->designated = nullptr;
                 d->drop_tables();
                 if (holder** real = d->real_table_ref()) {
                     da_release_table_chain(*real);
