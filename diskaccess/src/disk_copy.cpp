@@ -327,12 +327,7 @@ void da_copy_disk(da_command_outcome& r) {
 
     if (!stopped() && !failure.message) {
         if (sizing_mode()) {
-            std::unique_ptr<da_holder_copy> first = copy_of(source->holders.first);
-            if (!first) {
-                partition_holder whole(source, 0, source->sector_count(), 4, nullptr, 0);
-                first = copy_of(&whole);
-            }
-            da_estimate_operation(DA_COPY_DISK, std::move(first), copy_of(target->model_table()), nullptr,
+            da_estimate_operation(DA_COPY_DISK, da_first_holder_copy(source), copy_of(target->model_table()), nullptr,
                                   extent_total(table_extents(source)), 0);
         }
         if (real_mode()) {

@@ -330,7 +330,7 @@ void copy_boot_track(da_command_outcome& r) {
     }
     holder* root = d->model_table();
     if (sizing_mode())
-        da_estimate_operation(DA_COPY_BOOT_TRACK, copy_of(source->holders.first), copy_of(root), nullptr, 0, 0);
+        da_estimate_operation(DA_COPY_BOOT_TRACK, da_first_holder_copy(source), copy_of(root), nullptr, 0, 0);
     if (!real_mode())
         return;
     da_call_operation_hook(DA_COPY_BOOT_TRACK);
@@ -404,6 +404,13 @@ bool da_overwrite(stddisk* disk, da_sector first, da_sector count, std::uint32_t
         pattern = static_cast<std::uint8_t>(~pattern);
     }
     return true;
+}
+
+std::unique_ptr<da_holder_copy> da_first_holder_copy(stddisk* d) {
+    if (d->holders.first)
+        return copy_of(d->holders.first);
+    partition_holder whole(d, 0, d->sector_count(), 4, nullptr, 0);
+    return copy_of(&whole);
 }
 
 std::uint8_t da_assign_letter(holder* h, std::uint8_t held, std::uint8_t wanted, bool explicit_letter,

@@ -235,6 +235,23 @@ TEST_F(DiskCopy, CopiedPartitionsKeepTheirIdentitiesOverRebuilds) {
     }
 }
 
+TEST_F(DiskCopy, BootTrackCopyKeepsTheTargetsTable) {
+    // Boot code and the rest of the first track of the source, recognisable.
+    ASSERT_EQ(quiet("printf 'BOOTCODE' | dd of=" + source->device() + " bs=1 conv=notrunc"), 0);
+    ASSERT_EQ(quiet("head -c " + std::to_string(62 * 512) + " /dev/urandom | dd of=" + source->device() +
+                    " bs=512 seek=1 conv=notrunc"), 0);
+    quiet("blockdev --flushbufs " + source->device());
+    da_command(DA_DISK, disk_at(target->device())->handle());
+    da_command(DA_COPY_BOOT_TRACK, disk_at(source->device())->handle());
+    EXPECT_EQ(da_get_value(DA_ERROR), 0u);
+    EXPECT_EQ(sectors(target->device(), 0, 1).substr(0, 8).find("BOOTCODE"), std::string::npos);
+    EXPECT_EQ(da_commit(), 0u);
+    const std::string zero = sectors(target->device(), 0, 1);
+    EXPECT_TRUE(zero.compare(0, 426, sectors(source->device(), 0, 1), 0, 426) == 0);
+    EXPECT_EQ(layout(target->device()), target_before);
+    EXPECT_TRUE(sectors(target->device(), 1, 62) == sectors(source->device(), 1, 62));
+}
+
 TEST_F(DiskCopy, UnsuitableSourcesAreRefused) {
     stddisk* s = disk_at(source->device());
     stddisk* t = disk_at(target->device());

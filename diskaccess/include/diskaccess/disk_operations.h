@@ -3,10 +3,12 @@
 #include "diskaccess/da_types.h"
 
 #include <cstdint>
+#include <memory>
 
 class stddisk;
 class holder;
 struct da_command_outcome;
+struct da_holder_copy;
 
 // Overwrites `count` sectors from `first` with `passes` passes of 0x00 and
 // 0xFF in turn, the last pass always zeros. True when done or cancelled (the
@@ -24,6 +26,10 @@ void da_remove_partition(holder* h, bool keep_table);
 // only where the computer assigns its own (mount manager present).
 std::uint8_t da_assign_letter(holder* h, std::uint8_t held, std::uint8_t wanted, bool explicit_letter,
                               std::uint8_t type);
+
+// A copy of the disk's first holder, or of a whole-disk partition when it
+// has none: what the records of whole-disk copies show as their source.
+std::unique_ptr<da_holder_copy> da_first_holder_copy(stddisk* d);
 
 // Removes every partition of the disk and leaves an empty root table; in
 // real mode the empty table is written and `passes` overwrite passes run.
