@@ -252,6 +252,17 @@ TEST_F(DiskCopy, BootTrackCopyKeepsTheTargetsTable) {
     EXPECT_TRUE(sectors(target->device(), 1, 62) == sectors(source->device(), 1, 62));
 }
 
+TEST_F(DiskCopy, AFailedPartitionCopyStopsTheCommitAndLeavesTheTargetEmpty) {
+    copy();
+    // The source's file system breaks between the plan and the commit.
+    ASSERT_EQ(quiet("head -c 512 /dev/zero | dd of=" + source->device() + " bs=512 seek=2048 conv=notrunc"), 0);
+    quiet("blockdev --flushbufs " + source->device());
+    EXPECT_EQ(da_commit(), 8u);
+    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_EQ(notices, (std::vector<std::uint32_t>{69, DA_COMMIT_DONE_NOTICE}));
+    EXPECT_EQ(output_of("sfdisk -d " + target->device() + " | grep -c 'size= *[1-9]'"), "0\n");
+}
+
 TEST_F(DiskCopy, UnsuitableSourcesAreRefused) {
     stddisk* s = disk_at(source->device());
     stddisk* t = disk_at(target->device());
