@@ -399,6 +399,9 @@ std::uint32_t da_commit() {
         commit_cancelled = true;
     if (result == DA_OK)
         result = first_failure;
+    // A cancelled commit did not do all it was asked: never report it as done.
+    if (commit_cancelled && result == DA_OK)
+        result = DA_ERR_OPERATION;
 
     // Nothing counts as committed before the written disks hold it.
     for (da_computer* c = da_computers().first; c; c = c->next)

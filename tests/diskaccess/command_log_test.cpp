@@ -222,7 +222,7 @@ TEST_F(CommandLog, ACancelHoldsForTheRestOfTheCommit) {
     for (da_value id = 1; id <= 3; ++id)
         da_command(DA_QUEUE_USER_OPERATION, id);
     cancel_id = 1;
-    da_commit();
+    EXPECT_EQ(da_commit(), static_cast<std::uint32_t>(DA_ERR_OPERATION));  // cancelled is never done
     EXPECT_TRUE(da_commit_cancelled());
     EXPECT_EQ(ran, (std::vector<std::uint32_t>{1}));
     EXPECT_EQ(released.size(), 3u);

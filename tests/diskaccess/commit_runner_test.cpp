@@ -432,7 +432,7 @@ TEST_F(CommitRunner, ACancelHoldsUntilTheNextBegin) {
 
 std::uint8_t failing_user_operation(std::uint32_t, std::uint32_t, std::uint32_t*) { return 0; }
 std::uint8_t cancelled_user_operation(std::uint32_t, std::uint32_t, std::uint32_t*) {
-    da_command(DA_CANCEL, 1);  // stopped after its current chunk, then counts as done
+    da_command(DA_CANCEL, 1);  // stopped after its current chunk; the commit reports it
     return 1;
 }
 
@@ -444,7 +444,7 @@ TEST_F(CommitRunner, AFailedOrCancelledOperationNeverEndsAsDone) {
     } cases[] = {
         {nullptr, CommitStatus::state_done, 0},
         {failing_user_operation, CommitStatus::state_failed, 23},
-        {cancelled_user_operation, CommitStatus::state_cancelled, 0},
+        {cancelled_user_operation, CommitStatus::state_cancelled, DA_ERR_OPERATION},
     };
     for (const auto& k : cases) {
         da_set_user_op_run_hook(k.run);

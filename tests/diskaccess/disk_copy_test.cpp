@@ -288,9 +288,8 @@ TEST_F(DiskCopy, UnsuitableSourcesAreRefused) {
 TEST_F(DiskCopy, CancelDuringTheCopyLeavesTheTargetEmpty) {
     copy();
     cancel_on_progress = true;
-    da_commit();
+    EXPECT_EQ(da_commit(), static_cast<std::uint32_t>(DA_ERR_OPERATION));
     EXPECT_TRUE(da_commit_cancelled());
-    EXPECT_EQ(da_get_value(DA_ERROR), 0u);
     // No tables over partitions that were never written.
     EXPECT_EQ(layout(target->device()).find("type=6"), std::string::npos);
     EXPECT_EQ(output_of("sfdisk -d " + target->device() + " | grep -c 'size= *[1-9]'"), "0\n");
