@@ -470,6 +470,8 @@ void Commit::OnOperationStart(std::uint32_t code) {
         status.done_work = list.done_before;
         Processor::String name;
         CurrentOperationName(name);
+        if (name.isEmpty())  // user operations have no name: their line says what they do
+            name = status.operation_text;
         trace_text(2, 504, Processor::format_message_text(487, CurrentOperationSizeUnit(), name));
     }
     // A cancelled run stays cancelled on the board.
