@@ -377,26 +377,20 @@ int Commit::AskDiskError(da_value disk, int operation, da_sector sector, da_valu
             number = d->disk_number();
         record.code = Processor::make_message_code(trace_facility, question_number);
         record.flags = 0x3851;  // an error, traced by the observer; cancel, retry, ignore, ignore all
-        switch (operation) {
-        case DISK_OP_READ:
-            record.heading = Processor::message_text(474);
-            record.text = Processor::format_message_text(473, sector, number);
-            break;
-        case DISK_OP_WRITE:
-            record.heading = Processor::message_text(480);
-            record.text = Processor::format_message_text(479, sector, number);
-            break;
-        case 4:  // a verify pass found other data than was written
-            record.heading = Processor::message_text(478);
-            record.text = Processor::format_message_text(477, sector, number);
-            break;
-        case DISK_OP_REREAD_TABLE:
-            record.heading = Processor::message_text(476);
-            record.text = Processor::format_message_text(475, sector, number);
-            break;
-        default:
-            break;
-        }
+        // Heading and text of the question by the transfer that failed.
+        static const struct {
+            int operation, heading, text;
+        } texts[] = {
+            {DISK_OP_READ, Processor::message_number(474), Processor::message_number(473, 2)},
+            {DISK_OP_WRITE, Processor::message_number(480), Processor::message_number(479, 2)},
+            {4, Processor::message_number(478), Processor::message_number(477, 2)},  // verify mismatch
+            {DISK_OP_REREAD_TABLE, Processor::message_number(476), Processor::message_number(475, 2)},
+        };
+        for (const auto& t : texts)
+            if (t.operation == operation) {
+                record.heading = Processor::message_text(t.heading);
+                record.text = Processor::format_message_text(t.text, sector, number);
+            }
     }
     // Asked without the mutex: the thread that shows the question may read
     // the board and cancel meanwhile.

@@ -66,7 +66,7 @@ bool DaHolder::GetPath(Processor::String& path) const {
         return false;
     path.remove();
     for (const char32_t* c = text; *c; ++c)
-        path.append(static_cast<char16_t>(*c & 0xFF));
+        path.append(static_cast<UChar32>(*c));
     std::free(text);
     return true;
 }
