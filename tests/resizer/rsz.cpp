@@ -6,6 +6,7 @@
 //   rsz format TARGET          erase the signatures at start and end
 //   rsz format --fs fat12|fat16|fat32 [--label TEXT] [--cluster BYTES] TARGET
 //                              write a new FAT file system
+//   rsz format --fs swap TARGET  write a new Linux swap area
 //
 // A TARGET is PATH or PATH@FIRST:COUNT (a range in sectors). Every command
 // prints the message record when there is one (on standard error, as
@@ -25,6 +26,8 @@
 #include "resizer/factory.h"
 #include "resizer/fat/fs_fat.h"
 #include "resizer/fs_none.h"
+#include "resizer/hpfs/fs_hpfs.h"
+#include "resizer/swap/fs_swap.h"
 
 namespace {
 
@@ -41,6 +44,7 @@ const char kUsage[] =
     "                           write a new FAT file system (label: up to 11\n"
     "                           characters allowed in short names; cluster: 512\n"
     "                           to 65536 bytes)\n"
+    "  rsz format --fs swap TARGET  write a new Linux swap area\n"
     "  rsz --help               print this text\n"
     "A TARGET is PATH or PATH@FIRST:COUNT, FIRST and COUNT in sectors; PATH is an\n"
     "image file (512-byte sectors) or a block device.\n"
@@ -230,7 +234,7 @@ bool ParseFormat(int argc, char** argv, FormatRequest* request) {
         if ((arg == "--fs" || arg == "--label" || arg == "--cluster") && i + 1 < argc) {
             const std::string value = argv[++i];
             if (arg == "--fs") {
-                if (value != "fat12" && value != "fat16" && value != "fat32") return false;
+                if (value != "fat12" && value != "fat16" && value != "fat32" && value != "swap") return false;
                 request->fs = value;
             } else if (arg == "--label") {
                 if (value.size() > 11) return false;
@@ -249,8 +253,9 @@ bool ParseFormat(int argc, char** argv, FormatRequest* request) {
             return false;
         }
     }
-    // FAT options need a FAT file system.
-    if (request->fs.empty() && (request->setLabel || request->clusterBytes != 0)) return false;
+    // Label and cluster options need a FAT file system.
+    if ((request->fs.empty() || request->fs == "swap") && (request->setLabel || request->clusterBytes != 0))
+        return false;
     return !request->target.empty();
 }
 
@@ -286,7 +291,9 @@ int Format(Disks& disks, const FormatRequest& request) {
     resizer::PartitionParameters out = Placement(disk, target);
     out.detect = 0;
     resizer::PartitionOptions opts;
-    if (!request.fs.empty()) {
+    if (request.fs == "swap") {
+        opts.fsIndex = resizer::kFsSwap;
+    } else if (!request.fs.empty()) {
         opts.fsIndex = request.fs == "fat32" ? resizer::kFsFat32 : resizer::kFsFat16;
         if (request.clusterBytes != 0) {
             opts.blockSize = static_cast<std::uint8_t>(request.clusterBytes / 512);
@@ -310,6 +317,8 @@ int Format(Disks& disks, const FormatRequest& request) {
 int main(int argc, char** argv) {
     resizer::RegisterNoFSProcessor();
     resizer::RegisterFATProcessors();
+    resizer::RegisterHPFSProcessor();
+    resizer::RegisterLinuxSwapProcessor();
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "--help" || command == "-h") {
         std::fputs(kUsage, stdout);
