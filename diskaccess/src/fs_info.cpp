@@ -11,6 +11,7 @@
 #include "resizer/entry_points.h"
 #include "resizer/fat/fs_fat.h"
 #include "resizer/fs_none.h"
+#include "resizer/reiserfs/fs_reis.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -315,6 +316,7 @@ void da_set_fs_analysers(const da_fs_analysers& a) { analysers = a; }
 void da_register_processors() {
     resizer::RegisterNoFSProcessor();
     resizer::RegisterFATProcessors();
+    resizer::RegisterReiserFSProcessor();
     registered = true;
 }
 
