@@ -10,6 +10,7 @@
 #include "diskaccess/fs_info.h"
 #include "diskaccess/holder.h"
 #include "diskaccess/hooks.h"
+#include "diskaccess/partition_edit.h"
 #include "diskaccess/partition_table.h"
 #include "diskaccess/pending.h"
 #include "diskaccess/table_check.h"
@@ -87,6 +88,14 @@ void set_attribute(da_command_outcome& r) {
         return;
     }
     holder* h = ctx.current;
+    if (!h && ctx.edit.open && da_edit_owns(nullptr)) {
+        // The new partition under edit: the value only changes the plan.
+        stddisk* edited = da_find_disk(ctx.edit.disk);
+        if (edited && !need_writable(edited))
+            return;
+        da_edit_set_attribute(code, r.argument);
+        return;
+    }
     if (!h || !h->is_partition()) {
         da_set_error(DA_ERR_HOLDER);
         return;
@@ -94,6 +103,12 @@ void set_attribute(da_command_outcome& r) {
     stddisk* d = h->get_disk();
     if (!d || !need_writable(d))
         return;
+    if (ctx.edit.open && da_edit_owns(h)) {
+        mark_for_commit(h);
+        da_edit_set_attribute(code, r.argument);
+        return;
+    }
+    end_edit();
     const std::uint8_t value = static_cast<std::uint8_t>(r.argument);
     decoded_entry* entry = nullptr;
     if (h->parent && h->entry_index < 4)
@@ -160,6 +175,13 @@ void set_attribute(da_command_outcome& r) {
 
 void delete_partition(da_command_outcome&) {
     holder* h = da_ctx().current;
+    bool recorded = false;
+    if (da_ctx().edit.open && da_edit_owns(h)) {
+        // A new partition that never reached the model leaves nothing to remove.
+        h = da_edit_delete(&recorded);
+        if (!h)
+            return;
+    }
     if (!h || !h->is_partition()) {
         da_set_error(DA_ERR_HOLDER);
         return;
@@ -171,7 +193,7 @@ void delete_partition(da_command_outcome&) {
     const da_partition_edit& edit = da_ctx().edit;
     if (edit.open && (edit.edit_holder == h || edit.source_holder == h))
         end_edit();
-    if (sizing_mode())
+    if (sizing_mode() && !recorded)
         da_estimate_operation(DA_DELETE_PARTITION, copy_of(h), nullptr, nullptr, 0, 0);
     if (real_mode())
         da_call_operation_hook(DA_DELETE_PARTITION);

@@ -2,14 +2,6 @@
 // do it (error 6), so a client never takes them for done.
 #include "diskaccess/front_ops.h"
 
-void da_edit_begin(da_command_outcome&) { da_set_error(DA_ERR_UNKNOWN_CODE); }
-
-void da_edit_end(da_command_outcome&) { da_ctx().edit = da_partition_edit{}; }
-
-void da_edit_value(da_command_outcome&) { da_set_error(DA_ERR_NO_EDIT); }
-
-void da_edit_drop() { da_ctx().edit = da_partition_edit{}; }
-
 void da_image_command(da_command_outcome&) { da_set_error(DA_ERR_NO_COMPUTER); }
 
 void da_path_command(da_command_outcome&) { da_set_error(DA_ERR_UNKNOWN_CODE); }

@@ -1,0 +1,266 @@
+// The partition edit on a loop device: new, copied, moved and resized
+// partitions are planned in the model at once and reach the disk only on
+// commit, where sfdisk and fsck.fat judge the result.
+#include "diskaccess/cancel_flag.h"
+#include "diskaccess/command_log.h"
+#include "diskaccess/computer.h"
+#include "diskaccess/da_init.h"
+#include "diskaccess/disk.h"
+#include "diskaccess/front.h"
+#include "diskaccess/fs_info.h"
+#include "diskaccess/holder.h"
+#include "diskaccess/hooks.h"
+#include "diskaccess/pending.h"
+
+#include "loop_device.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "only_disks.h"
+
+namespace {
+
+using wipertest::run_command;
+
+int quiet(const std::string& command) { return run_command(command + " >/dev/null 2>&1"); }
+
+std::string output_of(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        std::size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
+            out.append(buffer, n);
+        pclose(p);
+    }
+    return out;
+}
+
+std::string sectors(const std::string& device, std::uint64_t first, std::uint64_t count) {
+    std::ifstream in(device, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(first * 512));
+    std::string bytes(count * 512, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
+}
+
+// "start size type" of each partition, from sfdisk's dump.
+std::vector<std::string> layout(const std::string& device) {
+    const std::string dump =
+        output_of("sfdisk -d " + device + " | grep 'start=' | sed 's/.*start= *\\([0-9]*\\), size= *\\([0-9]*\\), "
+                  "type=\\([0-9a-f]*\\).*/\\1 \\2 \\3/'");
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < dump.size()) {
+        const std::size_t end = dump.find('\n', at);
+        lines.push_back(dump.substr(at, end - at));
+        at = end == std::string::npos ? dump.size() : end + 1;
+    }
+    return lines;
+}
+
+std::vector<std::uint32_t> notices;
+void operation_hook(std::uint32_t code) { notices.push_back(code); }
+
+std::vector<std::string> errors;
+int error_hook(da_value, da_value, std::uint32_t, std::uint8_t, const char* text, std::uint8_t) {
+    errors.emplace_back(text ? text : "");
+    return 0;
+}
+
+bool cancel_on_progress = false;
+int step_hook(std::uint64_t, std::uint64_t) {
+    if (cancel_on_progress)
+        da_set_cancel(true);
+    return 0;
+}
+
+stddisk* disk_at(const std::string& path) {
+    for (da_computer* c = da_computers().first; c; c = c->next)
+        for (stddisk* d = c->disks.first; d; d = d->next)
+            if (d->device_path == path)
+                return d;
+    return nullptr;
+}
+
+std::vector<holder*> partitions(stddisk* d) {
+    std::vector<holder*> list;
+    for (holder* h = d->holders.first; h; h = h->next)
+        if (h->is_partition())
+            list.push_back(h);
+    return list;
+}
+
+da_value error() { return da_get_value(DA_ERROR); }
+
+struct PartitionEdit : ::testing::Test {
+    void SetUp() override {
+        const std::string why = wipertest::LoopDevice::unavailable_reason();
+        if (!why.empty())
+            GTEST_SKIP() << why;
+        for (const char* tool : {"sfdisk", "mkfs.fat", "fsck.fat"})
+            if (!wipertest::have_program(tool))
+                GTEST_SKIP() << tool << " missing";
+        loop = std::make_unique<wipertest::LoopDevice>(dir.file("disk.img"), 32ull << 20);
+        ASSERT_TRUE(loop->ok());
+        dev = loop->device();
+        // One primary partition of unknown content; the rest of the disk is free.
+        ASSERT_EQ(quiet("printf 'label: dos\\nstart=2048, size=8192, type=83\\n' | sfdisk -q " + dev), 0);
+        ASSERT_EQ(quiet("dd if=/dev/urandom of=" + dev + " bs=512 seek=2048 count=8192 conv=notrunc"), 0);
+        quiet("blockdev --flushbufs " + dev);
+        contents = sectors(dev, 2048, 8192);
+
+        da_shutdown();
+        da_context_reset();
+        da_set_discovery_config(only({dev}));
+        da_register_processors();
+        notices.clear();
+        errors.clear();
+        cancel_on_progress = false;
+        da_set_operation_hook(operation_hook);
+        da_set_error_hook(error_hook);
+        da_set_step_progress_hook(step_hook);
+        da_init(DA_INIT_LOGGED);
+        disk = disk_at(dev);
+        ASSERT_NE(disk, nullptr);
+        ASSERT_EQ(partitions(disk).size(), 1u);
+    }
+    void TearDown() override {
+        da_shutdown();
+        da_set_operation_hook(nullptr);
+        da_set_error_hook(nullptr);
+        da_set_step_progress_hook(nullptr);
+        da_set_discovery_config(only({}));
+        da_context_reset();
+        loop.reset();
+    }
+    void select_disk() { da_command(DA_DISK, disk->handle()); }
+    void select_partition(std::size_t n) {
+        select_disk();
+        da_command(DA_HOLDER, partitions(disk).at(n)->identity());
+        ASSERT_EQ(error(), 0u);
+    }
+    std::string file_of(std::uint64_t first, std::uint64_t count, const char* name) {
+        const std::string path = dir.file(name);
+        std::ofstream(path, std::ios::binary) << sectors(dev, first, count);
+        return path;
+    }
+
+    wipertest::TempDir dir;
+    std::unique_ptr<wipertest::LoopDevice> loop;
+    std::string dev;
+    std::string contents;
+    stddisk* disk = nullptr;
+};
+
+TEST_F(PartitionEdit, NewFatPartitionIsPlannedThenFormattedOnCommit) {
+    const std::vector<std::string> before = layout(dev);
+    select_disk();
+    da_command(13, 0);
+    ASSERT_EQ(error(), 0u);
+    EXPECT_EQ(da_get_value(DA_EDIT_KIND), 13u);
+    da_command(DA_SECTOR_COUNT, 16384);
+    ASSERT_EQ(error(), 0u);
+    const da_value start = da_get_value(DA_EDIT_RESULT_START);
+    const da_value size = da_get_value(DA_EDIT_RESULT_SIZE);
+    EXPECT_EQ(da_get_value(DA_EDIT_RESULT_VALID), 1u);
+    EXPECT_GE(start, 2048u + 8192u);
+    EXPECT_GE(size, 16384u);
+    EXPECT_LE(start + size, disk->sector_count());
+    EXPECT_LE(da_get_value(DA_EDIT_MIN_SIZE), size);
+    // The model holds the new partition at once; the disk does not.
+    std::vector<holder*> now = partitions(disk);
+    ASSERT_EQ(now.size(), 2u);
+    EXPECT_EQ(now[1]->first, start);
+    EXPECT_EQ(now[1]->count, size);
+    EXPECT_EQ(layout(dev), before);
+    da_command(DA_END_EDIT, 0);
+    EXPECT_EQ(error(), 0u);
+
+    // A sizing replay records the new partition.
+    da_rebuild_model(1, false);
+    std::vector<std::uint32_t> codes;
+    for (const da_pending_op* op = da_pending_first(); op; op = op->next)
+        codes.push_back(op->code);
+    EXPECT_EQ(codes, std::vector<std::uint32_t>{13});
+    ASSERT_EQ(partitions(disk_at(dev)).size(), 2u);
+
+    EXPECT_EQ(da_commit(), 0u);
+    EXPECT_EQ(errors, std::vector<std::string>{});
+    EXPECT_EQ(notices, (std::vector<std::uint32_t>{13, DA_COMMIT_DONE_NOTICE}));
+    const std::vector<std::string> after = layout(dev);
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[0], before[0]);
+    EXPECT_EQ(after[1].substr(0, after[1].find(' ', after[1].find(' ') + 1)),
+              std::to_string(start) + " " + std::to_string(size));
+    const std::string fat = file_of(start, size, "new.img");
+    EXPECT_EQ(quiet("fsck.fat -n " + fat), 0) << output_of("fsck.fat -n " + fat + " 2>&1");
+    // The untouched partition kept its bytes.
+    EXPECT_TRUE(sectors(dev, 2048, 8192) == contents);
+    disk = disk_at(dev);
+    ASSERT_EQ(partitions(disk).size(), 2u);
+    EXPECT_EQ(da_get_virt_fs(partitions(disk)[1])->params.fsIndex, 6);
+}
+
+TEST_F(PartitionEdit, RawPartitionMovesWithItsBytesAndNeverShrinksBelowThem) {
+    select_partition(0);
+    // Its bytes are no file system: kept as raw sectors.
+    da_command(DA_EDIT_PARTITION_RAW, 0);
+    ASSERT_EQ(error(), 0u);
+    da_command(DA_FIRST_SECTOR, 20480);
+    ASSERT_EQ(error(), 0u);
+    // Smaller than its data: the plan keeps every sector.
+    da_command(DA_SECTOR_COUNT, 4096);
+    ASSERT_EQ(error(), 0u);
+    EXPECT_EQ(da_get_value(DA_EDIT_KIND), 10u);
+    const da_value start = da_get_value(DA_EDIT_RESULT_START);
+    const da_value size = da_get_value(DA_EDIT_RESULT_SIZE);
+    EXPECT_EQ(start, 20480u);
+    EXPECT_GE(size, 8192u);
+    EXPECT_GE(da_get_value(DA_EDIT_MIN_SIZE), 8192u);
+    std::vector<holder*> now = partitions(disk);
+    ASSERT_EQ(now.size(), 1u);
+    EXPECT_EQ(now[0]->first, start);
+    da_command(DA_END_EDIT, 0);
+    EXPECT_EQ(error(), 0u);
+    EXPECT_TRUE(sectors(dev, 20480, 8192) != contents);
+
+    EXPECT_EQ(da_commit(), 0u);
+    EXPECT_EQ(errors, std::vector<std::string>{});
+    EXPECT_EQ(notices, (std::vector<std::uint32_t>{10, DA_COMMIT_DONE_NOTICE}));
+    const std::vector<std::string> after = layout(dev);
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0], std::to_string(start) + " " + std::to_string(size) + " 83");
+    EXPECT_TRUE(sectors(dev, start, 8192) == contents);
+}
+
+TEST_F(PartitionEdit, CopyOfARawPartitionKeepsTheSource) {
+    select_partition(0);
+    da_command(12, 0);
+    ASSERT_EQ(error(), 0u);
+    EXPECT_EQ(da_get_value(DA_EDIT_KIND), 12u);
+    const da_value start = da_get_value(DA_EDIT_RESULT_START);
+    const da_value size = da_get_value(DA_EDIT_RESULT_SIZE);
+    EXPECT_GE(size, 8192u);
+    da_command(DA_END_EDIT, 0);
+    ASSERT_EQ(error(), 0u);
+    ASSERT_EQ(partitions(disk).size(), 2u);
+
+    EXPECT_EQ(da_commit(), 0u);
+    EXPECT_EQ(errors, std::vector<std::string>{});
+    const std::vector<std::string> after = layout(dev);
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[0], "2048 8192 83");
+    EXPECT_EQ(after[1], std::to_string(start) + " " + std::to_string(size) + " 83");
+    EXPECT_TRUE(sectors(dev, 2048, 8192) == contents);
+    EXPECT_TRUE(sectors(dev, start, 8192) == contents);
+}
+
+}  // namespace
