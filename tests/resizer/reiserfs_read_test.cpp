@@ -69,3 +69,140 @@ TEST_F(ReiserReadTest, FormatMakesAVolumeTheCheckerAccepts) {
     EXPECT_EQ(again.params.freeBlocks, 25600u - 8212u);
     EXPECT_EQ(again.params.directoryCount, 1u);
 }
+
+TEST_F(ReiserReadTest, WalkCountsFilesAndTheirBlocks) {
+    for (bool twoLeaves : {false, true}) {
+        SCOPED_TRACE(twoLeaves ? "internal root over two leaves" : "root leaf");
+        const std::string image = dir.file("w.img");
+        MakeReiser(image, 100);
+        AddFiles(image, {{"alpha", {9000, 9001, 0, 9003}}, {"beta.txt", {20000, 25000, 25599}}}, twoLeaves, 12000);
+        std::string out;
+        ASSERT_TRUE(Consistent(image, &out)) << out;
+        Part part(image);
+        ASSERT_EQ(resizer::CheckPartitionFull(&part.params), nullptr) << Text(part.params.lastError);
+        EXPECT_EQ(part.params.fileCount, 2u);
+        EXPECT_EQ(part.params.directoryCount, 1u);
+        EXPECT_EQ(part.params.dataBytes, 7u * 4096);
+        EXPECT_EQ(part.params.freeBlocks, 17388u - 6 - (twoLeaves ? 2 : 0));
+        EXPECT_EQ(part.params.fsWordsC[7], 25600u * 8);  // the last block is used
+    }
+}
+
+TEST_F(ReiserReadTest, DamageIsReportedWithItsCode) {
+    struct Case {
+        const char* what;
+        std::uint64_t offset;       // byte in the image
+        std::vector<std::uint8_t> bytes;
+        bool strict;                // needs the tree walk
+        const char* error;          // "none" when accepted
+        int fsIndex;
+    };
+    const std::uint64_t sb = 65536, bs = 4096;
+    const Case cases[] = {
+        {"3.6 version 1", sb + 72, {1, 0}, false, "Unsupported FS version", 1},
+        {"relocated journal", sb + 52, {'R', 'e', 'I', 's', 'E', 'r', '3', 'F', 's', 0}, false,
+         "Unsupported FS version", 1},
+        {"3.5 magic with version 2", sb + 52, {'R', 'e', 'I', 's', 'E', 'r', 'F', 's', 0, 0}, false, "none", 0},
+        {"bitmap count", sb + 70, {2, 0}, false, "none", 0},
+        {"root past the end", sb + 8, {0, 0x70, 0, 0}, false, "none", 0},
+        {"journal start", sb + 12, {19, 0, 0, 0}, false, "none", 0},
+        {"reserved block free", 17 * bs, {0xFE}, true, "Block bitmap corrupted", 1},
+        {"root block free", 17 * bs + 8211 / 8, {0x00}, true, "Block bitmap corrupted", 1},
+        {"root level", 8211 * bs, {7, 0}, true, "Node corrupted", 1},
+        {"item count", 8211 * bs + 2, {0xFF, 0}, true, "Node corrupted", 1},
+        {"item location", 8211 * bs + 24 + 20, {0x10, 0}, true, "Node corrupted", 1},
+        {"stray used block", 17 * bs + 9000 / 8, {0xFF}, true, "Block bitmap corrupted", 1},
+    };
+    const std::string pristine = dir.file("pristine.img");
+    MakeReiser(pristine, 100);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const std::string image = dir.file("d.img");
+        ASSERT_EQ(wipertest::run_command("cp --sparse=always " + Quote(pristine) + " " + Quote(image)), 0);
+        WriteBytes(image, k.offset, k.bytes);
+        Part part(image);
+        const resizer::MessageRecord* record =
+            k.strict ? resizer::CheckPartitionFull(&part.params) : resizer::GetPartitionInfo(&part.params);
+        EXPECT_EQ(Text(record), k.error);
+        EXPECT_EQ(part.params.fsIndex, k.fsIndex);
+        if (k.strict) {
+            // The lenient check reads no structures and passes.
+            Part lenient(image);
+            EXPECT_EQ(resizer::CheckPartition(&lenient.params), nullptr);
+            EXPECT_EQ(lenient.params.fsIndex, 1);
+        }
+    }
+}
+
+TEST_F(ReiserReadTest, OldLayoutsAndShortPartitions) {
+    const std::string image = dir.file("o.img");
+    MakeReiser(image, 100, "-l OLD");
+    {
+        // The 3.5 format at 64 KiB: no label, no uuid.
+        WriteBytes(image, 65536 + 52, {'R', 'e', 'I', 's', 'E', 'r', 'F', 's', 0, 0});
+        WriteBytes(image, 65536 + 72, {0, 0});
+        Part part(image);
+        ASSERT_EQ(resizer::CheckPartitionFull(&part.params), nullptr) << Text(part.params.lastError);
+        EXPECT_EQ(part.params.fsWordsA[1], resizer::kReiserOldFormat);
+        EXPECT_EQ(part.params.label[0], 0);
+        EXPECT_EQ(std::vector<std::uint8_t>(part.params.volumeId, part.params.volumeId + 16),
+                  std::vector<std::uint8_t>(16, 0));
+        resizer::PartitionOptions opts;
+        opts.setLabel = 1;
+        std::memcpy(opts.label, "X", 1);
+        std::uint8_t modified = 0;
+        EXPECT_EQ(Text(resizer::SetPartitionLabel(&part.params, &opts, &modified)), "Unable to set volume label");
+        EXPECT_EQ(modified, 0);
+    }
+    {
+        Part part(image, 0, 25600 * 8 - 8);
+        EXPECT_EQ(Text(resizer::GetPartitionInfo(&part.params)), "Invalid partition size");
+        EXPECT_EQ(part.params.fsIndex, 1);
+    }
+    {
+        // The early layout kept its super block at 8 KiB.
+        WriteBytes(image, 65536, std::vector<std::uint8_t>(4096, 0));
+        WriteBytes(image, 8192 + 52, {'R', 'e', 'I', 's', 'E', 'r', 'F', 's'});
+        Part part(image);
+        EXPECT_EQ(Text(resizer::GetPartitionInfo(&part.params)), "Unsupported FS version");
+        EXPECT_EQ(part.params.fsIndex, 1);
+    }
+}
+
+TEST_F(ReiserReadTest, UnfinishedJournalIsRefused) {
+    const std::string image = dir.file("j.img");
+    MakeReiser(image, 100);
+    const std::uint64_t bs = 4096, header = 8210 * bs;
+    WriteBytes(image, header, {5, 0, 0, 0, 3, 0, 0, 0});
+    std::vector<std::uint8_t> desc(4096, 0);
+    desc[4] = 6;
+    std::memcpy(desc.data() + 4096 - 12, "ReIsErLB", 8);
+    WriteBytes(image, (18 + 3) * bs, desc);
+    {
+        Part part(image);
+        EXPECT_EQ(Text(resizer::CheckPartitionFull(&part.params)), "Journal contains unfinished transactions");
+    }
+    // A flushed journal (no description block at the offset) is fine.
+    WriteBytes(image, (18 + 3) * bs, std::vector<std::uint8_t>(4096, 0));
+    Part part(image);
+    EXPECT_EQ(resizer::CheckPartitionFull(&part.params), nullptr);
+}
+
+TEST_F(ReiserReadTest, LabelIsWrittenIntoTheSuperBlock) {
+    const std::string image = dir.file("l.img");
+    MakeReiser(image, 100, "-l BEFORE");
+    {
+        Part part(image);
+        ASSERT_EQ(resizer::CheckPartitionFull(&part.params), nullptr);
+        resizer::PartitionOptions opts;
+        opts.setLabel = 1;
+        std::memcpy(opts.label, "sixteen chars ok", 16);
+        std::uint8_t modified = 0;
+        ASSERT_EQ(resizer::SetPartitionLabel(&part.params, &opts, &modified), nullptr);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(part.params.label), 16), "sixteen chars ok");
+    }
+    std::string out;
+    EXPECT_TRUE(Consistent(image, &out)) << out;
+    RunCaptured("debugreiserfs " + Quote(image), &out);
+    EXPECT_NE(out.find("LABEL: sixteen chars ok"), std::string::npos) << out;
+}
