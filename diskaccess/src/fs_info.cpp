@@ -10,6 +10,7 @@
 #include "diskaccess/volume.h"
 #include "resizer/entry_points.h"
 #include "resizer/fat/fs_fat.h"
+#include "resizer/ext2/fs_ext2.h"
 #include "resizer/fs_none.h"
 #include "resizer/reiserfs/fs_reis.h"
 
@@ -316,6 +317,8 @@ void da_set_fs_analysers(const da_fs_analysers& a) { analysers = a; }
 void da_register_processors() {
     resizer::RegisterNoFSProcessor();
     resizer::RegisterFATProcessors();
+    resizer::RegisterExt3fsProcessor();
+    resizer::RegisterExt2fsProcessor();
     resizer::RegisterReiserFSProcessor();
     registered = true;
 }
