@@ -42,6 +42,36 @@ inline constexpr MessageRecord UnknownOsFat16{1, "Internal error: unknown OS for
 inline constexpr MessageRecord UnknownOsFat32{1, "Internal error: unknown OS for FAT32"};
 inline constexpr MessageRecord RootNotSpecialRead{1, "Internal error: root directory is not special (read)"};
 inline constexpr MessageRecord RootNotSpecialWrite{1, "Internal error: root directory is not special (write)"};
+// The copy.
+inline constexpr MessageRecord CannotInvertFat{1, "Internal error: unable to invert FAT"};
+inline constexpr MessageRecord NoTargetBlockSize{1, "Internal error: target block size not set"};
+inline constexpr MessageRecord InvalidDestDrive{1, "Internal error: invalid dest drive in StartCoping"};
+inline constexpr MessageRecord CopingNotStarted{1, "Internal error: coping not started during resize"};
+inline constexpr MessageRecord CopingNotRestarted{1, "Internal error: coping not restarted during resize"};
+inline constexpr MessageRecord SecondPass{1, "Internal error: error during second pass"};
+inline constexpr MessageRecord InvalidBlockInGetBlocks1{1, "Internal error: invalid block number in GetBlocks #1"};
+inline constexpr MessageRecord InvalidBlockInGetBlocks2{1, "Internal error: invalid block number in GetBlocks #2"};
+inline constexpr MessageRecord NonFirstBlock{1, "Internal error: non-first block in GetFirstBlockIndex"};
+inline constexpr MessageRecord NextBlock1{1, "Internal error: can't get next block #1"};
+inline constexpr MessageRecord NextBlock2{1, "Internal error: can't get next block #2"};
+inline constexpr MessageRecord NextOfNonFirst{1, "Internal error: attempt to get next of non-first block"};
+inline constexpr MessageRecord ExactShouldBeFirst{1, "Internal error: exact block should be first"};
+inline constexpr MessageRecord ExactCantBeFree{1, "Internal error: exact block can't be free"};
+inline constexpr MessageRecord BlockBelowOffset{1, "Internal error: block number is less then offset"};
+inline constexpr MessageRecord InvalidBlockToRead{1, "Internal error: invalid number of block to be read"};
+inline constexpr MessageRecord NoRoomToReadDirectory{1, "Internal error: not enough space to read directory"};
+inline constexpr MessageRecord InvalidDirectoryChain{1, "Internal error: invalid directory FAT chain"};
+inline constexpr MessageRecord NonDirectoryAsDirectory{1, "Internal error: attempt to copy non-directory as directory"};
+inline constexpr MessageRecord DirectoryBecameCorrupted{1, "Internal error: FAT directory became corrupted"};
+inline constexpr MessageRecord InvalidValueInBlockMap{1, "Internal error: invalid value in block map"};
+inline constexpr MessageRecord NoRoomToConvert{1, "Internal error: not enough space to convert directory"};
+inline constexpr MessageRecord TooManyExact{1, "Internal error: too many exact mapped blocks"};
+inline constexpr MessageRecord NoRootBlock{1, "Internal error: no root block"};
+inline constexpr MessageRecord TooManyRootBlocks{1, "Internal error: too many root blocks"};
+inline constexpr MessageRecord UnexpectedFreeBlock{1, "Internal error: unexpected free block"};
+inline constexpr MessageRecord NotEnoughBlocks{1, "Internal error: not enough blocks on destination"};
+inline constexpr MessageRecord InvalidBlockToWrite{1, "Internal error: invalid number of block to be written"};
+inline constexpr MessageRecord UsedCountWrong{1, "Internal error: used block count precalculated incorrectly"};
 }  // namespace fatmsg
 
 }  // namespace resizer

@@ -194,10 +194,13 @@ void FATProcessor::CalculateCore(const PartitionOptions& opts, FATSourceProcesso
                                                                                : msg::FormatImpossible);
     }
     blockCount = clusters;
+    if (source != nullptr) source->SetTargetBlockSize(this);
     sectorsPerFAT = static_cast<std::uint32_t>(GetFATSectors(clusters));
     firstDataSector = GetFirstDataSector();
     if (firstDataSector + clusters * blockSize > size) Raise(msg::FormatImpossible);
     if (clusters < GetNeededClusters()) Raise(msg::ResizeImpossible);
+    AlignDataArea(opts, source);
+    clusters = blockCount;
 
     sectorsPerFAT = static_cast<std::uint32_t>(GetFATSectors(clusters));
     firstDataSector = GetFirstDataSector();
@@ -219,6 +222,10 @@ void FATProcessor::CalculateCore(const PartitionOptions& opts, FATSourceProcesso
     mirroring = true;
 
     if (source != nullptr) {
+        // Our system area may not fall on a bad cluster of the source.
+        if (disk != nullptr && disk == source->disk &&
+            (source->QuerySectors(start, firstDataSector) & kQueryBad) != 0)
+            Raise(msg::BadBlocksPreventResize);
         TakeLabel(label, source->label);
         fileCount = source->fileCount;
         directoryCount = source->directoryCount;
@@ -232,7 +239,8 @@ void FATProcessor::CalculateCore(const PartitionOptions& opts, FATSourceProcesso
         loaderKind = kLoaderNone;
         std::memset(volumeId + 4, 0, sizeof volumeId - 4);
     }
-    labelPresent = source == nullptr || opts.setLabel;
+    // A new type's boot sector comes from a template: give it the label.
+    labelPresent = source == nullptr || opts.setLabel || sourceType != GetType();
     if (opts.setLabel) {
         TakeLabel(label, opts.label);
         if (under != nullptr) TakeLabel(under->label, opts.label);
@@ -240,8 +248,6 @@ void FATProcessor::CalculateCore(const PartitionOptions& opts, FATSourceProcesso
 }
 
 // ---- writing ----
-
-void FATProcessor::Resize(FSProcessor*) { Raise(msg::ResizeImpossible); }
 
 void FATProcessor::Format() {
     PrepareSystemArea();

@@ -460,11 +460,18 @@ TEST_F(FatFormatTest, LabelInAFullRootRegionNeedsANewLayout) {
     const std::string image = dir.file("r.img");
     MakeFat(image, 4, "-F 12 -r 16");
     for (int i = 0; i < 16; ++i) PutFile(dir, image, "/F" + std::to_string(i) + ".BIN", 10);
-    const std::vector<std::uint8_t> before = ReadBytes(image, 0, 4 * 1024 * 1024);
     std::uint8_t modified = 9;
-    EXPECT_EQ(Text(SetLabel(image, "NOROOM", &modified)), "Resize impossible");
+    // The volume is copied onto itself with a root region that has room.
+    EXPECT_EQ(Text(SetLabel(image, "NOROOM", &modified)), "none");
     EXPECT_EQ(modified, 0);
-    EXPECT_TRUE(ReadBytes(image, 0, 4 * 1024 * 1024) == before);
+    std::string out;
+    EXPECT_EQ(RunCaptured("fsck.fat -n " + Quote(image), &out), 0) << out;
+    EXPECT_EQ(Blkid(image, "LABEL"), "NOROOM");
+    ASSERT_EQ(RunCaptured("mdir -b -i " + Quote(image) + " ::/", &out), 0) << out;
+    for (int i = 0; i < 16; ++i) EXPECT_NE(out.find("F" + std::to_string(i) + ".BIN"), std::string::npos) << out;
+    const Analysis a = Analyse(image, Depth::Strict);
+    EXPECT_EQ(Text(a.record), "none");
+    EXPECT_GE(a.params.fsWordsA[4], 2u);  // root sectors
 }
 
 TEST_F(FatFormatTest, BootSectorUpkeepSetsHiddenSectorsAndSynchronisesTheFats) {

@@ -63,9 +63,49 @@ public:
     // Absolute first sector of each underlying data area; returns how many.
     virtual int GetDataAreaStarts(std::uint64_t* starts) = 0;
 
+    // The copy's reading side. A block is the smaller of the two cluster
+    // sizes; list entries are block numbers or the marks below.
+    static constexpr std::int64_t kListFree = -1;        // a block without data: zero-filled
+    static constexpr std::int64_t kListRootRegion = -2;  // the FAT12/16 root region
+    static constexpr std::int64_t kListNone = -3;
+
+    // Chain heads, block numbering and directory map; returns the block count.
+    virtual std::uint64_t PrepareSource() = 0;
+    // Flag byte (kQuery*) for a run of absolute sectors.
+    virtual unsigned QuerySectors(std::uint64_t first, std::uint64_t count) = 0;
+    // Fills up to capacity list entries in disk order; rootAt receives the
+    // list index of the root directory's first block, or kListNone. Returns
+    // 0 when everything was delivered.
+    virtual std::uint64_t GetBlocks(bool freeFirst, std::int64_t* list, std::uint64_t capacity,
+                                    std::int64_t* rootAt) = 0;
+    virtual void SetTargetBlockSize(FATProcessor* target) = 0;
+    // Restarts the delivery; overlapTarget is the target when both share a disk.
+    virtual void StartCoping(FATProcessor* overlapTarget) = 0;
+    virtual std::uint64_t CurrentSourceSector() = 0;
+    // Reads count list entries into block-sized slots of buffer, converting
+    // directories through the block map (target cluster + 3, 0 = no place).
+    virtual void ReadBlocks(std::uint8_t* buffer, const std::int64_t* list, std::uint64_t count,
+                            std::uint64_t blockOffset, const PackedArray& map, std::uint64_t mapOffset) = 0;
+    virtual std::uint64_t GetFirstBlockIndex(std::uint64_t compact) = 0;
+    virtual std::uint64_t GetFirstBlock(std::uint64_t block) = 0;
+    // The next block of the same chain, or kListFree at its end.
+    virtual std::int64_t GetNextBlock(std::uint64_t block) = 0;
+    // The block that may stay at an absolute sector (marked delivered), or kListNone.
+    virtual std::int64_t GetExactBlock(std::uint64_t sector) = 0;
+    virtual std::uint64_t GetRootBlockCount() = 0;
+    virtual std::int64_t GetRootBlock() = 0;
+    virtual std::uint64_t GetBlockCount() = 0;
+
     // Clusters all files and directories would need at 1, 2, 4 ... 128 sectors.
     std::uint64_t neededClusters[8] = {};
 };
+
+// QuerySectors flags.
+inline constexpr unsigned kQueryData = 0x1;         // data of a used cluster lies there
+inline constexpr unsigned kQueryUndelivered = 0x2;  // data not yet delivered
+inline constexpr unsigned kQueryBad = 0x4;          // a bad cluster lies there
+inline constexpr unsigned kQueryExact = 0x8;        // a block could stay where it is
+inline constexpr unsigned kQueryFree = 0x10;        // a free or broken cluster lies there
 
 class FATProcessor : public FATSourceProcessor {
 public:
@@ -83,6 +123,24 @@ public:
 
     FATProcessor* GetFATProcessor() override { return this; }
     int GetDataAreaStarts(std::uint64_t* starts) override;
+
+    // Source side of a copy.
+    std::uint64_t PrepareSource() override;
+    unsigned QuerySectors(std::uint64_t first, std::uint64_t count) override;
+    std::uint64_t GetBlocks(bool freeFirst, std::int64_t* list, std::uint64_t capacity,
+                            std::int64_t* rootAt) override;
+    void SetTargetBlockSize(FATProcessor* target) override;
+    void StartCoping(FATProcessor* overlapTarget) override;
+    std::uint64_t CurrentSourceSector() override;
+    void ReadBlocks(std::uint8_t* buffer, const std::int64_t* list, std::uint64_t count, std::uint64_t blockOffset,
+                    const PackedArray& map, std::uint64_t mapOffset) override;
+    std::uint64_t GetFirstBlockIndex(std::uint64_t compact) override;
+    std::uint64_t GetFirstBlock(std::uint64_t block) override;
+    std::int64_t GetNextBlock(std::uint64_t block) override;
+    std::int64_t GetExactBlock(std::uint64_t sector) override;
+    std::uint64_t GetRootBlockCount() override;
+    std::int64_t GetRootBlock() override;
+    std::uint64_t GetBlockCount() override;
 
     // FAT-type specifics.
     virtual bool PrefersLargerClusters(std::uint32_t clusterSize, std::uint64_t clusters) const = 0;
@@ -104,6 +162,12 @@ public:
     // them; first is the sector's number within the FAT).
     virtual void UpdateBlockBitmap(std::uint64_t first, std::uint64_t count, const std::uint8_t* data) = 0;
     virtual void CopyBootTemplate(std::uint8_t* sector, int kind) const = 0;
+    // FAT12/16 only: the root region in and out of a copy.
+    virtual void ConvertRootDirectory(std::uint8_t* target, std::size_t targetEntries, const PackedArray* map);
+    // Stores bytes of the converted root at a byte offset of the root region.
+    virtual void StoreRootDirectory(const std::uint8_t* data, std::size_t bytes, std::size_t offset);
+    // Keeps source clusters in place when a volume is resized where it lies.
+    void AlignDataArea(const PartitionOptions& opts, FATSourceProcessor* source);
 
     bool IsFat12() const;
 
@@ -212,6 +276,47 @@ protected:
     std::uint16_t dosTime_ = 0;
     bool haveTime_ = false;
     void CurrentDosTime();
+
+    // Source side of a copy.
+    bool prepared_ = false;
+    int copyTargetType_ = 0;
+    std::uint32_t copyTargetCluster_ = 0;  // target cluster size in sectors
+    bool targetLarger_ = false;            // target clusters hold several source clusters
+    std::uint64_t ratio_ = 1;              // blocks per source cluster, or clusters per piece
+    PackedArray dirOf_;                    // compact -> first compact of its directory + 1
+    PackedArray pieceHead_;                // compact -> first compact of its piece (larger targets)
+    Bitmap delivered_;                     // over blocks
+    std::uint64_t deliveryPos_ = 0;        // compact index
+    int deliveryState_ = 0;
+    bool rootRegionDelivered_ = false;
+    FATProcessor* overlapTarget_ = nullptr;
+
+    std::uint64_t BlockSectors() const;
+    std::uint64_t SlotsPerTargetCluster() const;
+    bool IsDirectoryCluster(std::uint64_t compact) const;
+    std::uint64_t DirectoryHead(std::uint64_t compact) const;
+    // Sectors of data in a file cluster; of a whole directory (by its head).
+    std::uint64_t FileDataSectors(std::uint64_t compact) const;
+    std::uint64_t DirectoryDataSectors(std::uint64_t head) const;
+    std::uint64_t DirectorySlots(std::uint64_t head) const;
+    std::uint64_t RootSlots() const;
+    std::uint64_t FirstBlockOfCluster(std::uint64_t compact) const;
+    std::uint64_t ClusterOfBlock(std::uint64_t block) const;
+    // Relative sector of a block.
+    std::uint64_t BlockSector(std::uint64_t block) const;
+    std::uint64_t PieceLength(std::uint64_t head) const;
+    // Rewrites directory entries for the target: dropped deletions, broken
+    // long names and (root) labels; clusters through the map.
+    void ConvertDirectory(const std::uint8_t* source, std::size_t sourceEntries, std::uint8_t* target,
+                          std::size_t targetEntries, bool root, const PackedArray* map);
+    std::uint32_t MapCluster(std::int64_t cluster, const PackedArray* map) const;
+
+    // Target side of a copy.
+    void RunCopy(FATSourceProcessor* source, PackedArray& map, std::vector<std::uint64_t>& rootList,
+                 const std::vector<std::uint64_t>& bad, bool sameDisk, bool direct, bool haveExact);
+    void BuildTargetFat(FATSourceProcessor* source, const PackedArray& map, const std::vector<std::uint64_t>& rootList,
+                        const std::vector<std::uint64_t>& badClusters);
+    void UpdateBootCopies(FATSourceProcessor* source, const PackedArray& map);
 };
 
 class FAT16Processor : public FATProcessor {
@@ -236,6 +341,8 @@ public:
     void WriteSystemArea() override;
     void UpdateBlockBitmap(std::uint64_t first, std::uint64_t count, const std::uint8_t* data) override;
     void CopyBootTemplate(std::uint8_t* sector, int kind) const override;
+    void ConvertRootDirectory(std::uint8_t* target, std::size_t targetEntries, const PackedArray* map) override;
+    void StoreRootDirectory(const std::uint8_t* data, std::size_t bytes, std::size_t offset) override;
 };
 
 class FAT32Processor : public FATProcessor {

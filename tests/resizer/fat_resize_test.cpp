@@ -1,0 +1,189 @@
+// FAT copy, move and resize: every file and directory of a filled volume
+// must come out of the copy with its name and contents, judged by fsck.fat
+// and by extracting both volumes with mtools and comparing the trees.
+#include <cstring>
+#include <fstream>
+
+#include "fat_fixture.h"
+
+using namespace fattest;
+
+namespace {
+
+// A local file of bytes whose pattern depends on seed.
+void WriteLocal(const std::string& path, std::size_t bytes, unsigned seed) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::uint32_t x = seed * 2654435761u + 1;
+    for (std::size_t i = 0; i < bytes; ++i) {
+        x = x * 1103515245u + 12345u;
+        out.put(static_cast<char>(x >> 16));
+    }
+}
+
+void Sh(const std::string& command) {
+    std::string out;
+    ASSERT_EQ(RunCaptured(command, &out), 0) << command << "\n" << out;
+}
+
+// Fills a volume: nested directories, a directory of many long names that
+// spans clusters, files of awkward sizes, and a file scattered over the
+// holes that deleted files left.
+void Populate(const wipertest::TempDir& dir, const std::string& image) {
+    const std::string tree = dir.file("tree");
+    Sh("rm -rf " + Quote(tree) + " && mkdir -p " + Quote(tree + "/Many entries here") + " " +
+       Quote(tree + "/a/b/c") + " " + Quote(tree + "/frag"));
+    WriteLocal(tree + "/TOP.BIN", 70000, 1);
+    WriteLocal(tree + "/one byte", 1, 2);
+    WriteLocal(tree + "/SECTOR.512", 512, 3);
+    WriteLocal(tree + "/sector and one.bin", 513, 4);
+    WriteLocal(tree + "/EMPTY.TXT", 0, 5);
+    WriteLocal(tree + "/a/b/c/deep data file.dat", 300000, 6);
+    WriteLocal(tree + "/a/b/small.txt", 100, 7);
+    for (int i = 0; i < 60; ++i)
+        WriteLocal(tree + "/Many entries here/a rather long file name number " + std::to_string(i) + ".txt",
+                   100 + 37 * i, 100 + i);
+    for (int i = 0; i < 20; ++i) WriteLocal(tree + "/frag/F" + std::to_string(i) + ".BIN", 8000, 200 + i);
+    Sh("mcopy -s -i " + Quote(image) + " " + Quote(tree) + "/* ::/");
+    for (int i = 0; i < 20; i += 2) Sh("mdel -i " + Quote(image) + " ::/frag/F" + std::to_string(i) + ".BIN");
+    WriteLocal(dir.file("big"), 150000, 300);
+    Sh("mcopy -i " + Quote(image) + " " + Quote(dir.file("big")) + " ::/frag/SCATTERED.BIN");
+    Sh("mlabel -i " + Quote(image) + " ::MYVOLUME");
+}
+
+// Extracts a volume's whole tree into a new local folder.
+void Extract(const std::string& image, const std::string& into) {
+    Sh("rm -rf " + Quote(into) + " && mkdir -p " + Quote(into) + " && mcopy -s -n -i " + Quote(image) + " ::/ " +
+       Quote(into));
+}
+
+// The sectors [first, first + count) of an image as an image of their own.
+void Slice(const std::string& image, std::uint64_t first, std::uint64_t count, const std::string& out) {
+    Sh("dd if=" + Quote(image) + " of=" + Quote(out) + " bs=512 skip=" + std::to_string(first) +
+       " count=" + std::to_string(count) + " status=none");
+}
+
+struct Place {
+    std::string image;
+    std::uint64_t first = 0;
+    std::uint64_t count = 0;  // 0: to the end of the image
+};
+
+struct CopyResult {
+    const resizer::MessageRecord* record = nullptr;
+    resizer::PartitionParameters out;
+    std::uint8_t modified = 0;
+};
+
+// Copies the FAT volume at from onto to, laid out as fsIndex with opts.
+CopyResult Copy(const Place& from, const Place& to, int fsIndex, resizer::PartitionOptions opts = {}) {
+    CopyResult r;
+    bool ok = false;
+    disk_u source(from.image, false, &ok);
+    EXPECT_TRUE(ok);
+    std::unique_ptr<disk_u> other;
+    disk_u* target = &source;
+    if (to.image != from.image) {
+        other = std::make_unique<disk_u>(to.image, false, &ok);
+        EXPECT_TRUE(ok);
+        target = other.get();
+    }
+    resizer::PartitionParameters src;
+    src.disk = &source;
+    src.sectorSize = 512;
+    src.start = from.first;
+    src.partitionSize = from.count != 0 ? from.count : source.sector_count() - from.first;
+    src.detect = 1;
+    r.record = resizer::GetPartitionInfo(&src);
+    if (r.record != nullptr) return r;
+    r.out.disk = target;
+    r.out.sectorSize = 512;
+    r.out.start = to.first;
+    r.out.partitionSize = to.count != 0 ? to.count : target->sector_count() - to.first;
+    opts.fsIndex = fsIndex;
+    r.record = resizer::CopyPartition(&r.out, &src, &opts, &r.modified);
+    EXPECT_TRUE(target->flush());
+    r.out.disk = nullptr;
+    return r;
+}
+
+std::string FatType(const resizer::PartitionParameters& p) {
+    if (p.fsIndex == resizer::kFsFat32) return "FAT32";
+    return (p.fsWordsA[1] & 1) ? "FAT12" : "FAT16";
+}
+
+class FatResizeTest : public FatTest {
+protected:
+    // Builds a filled source volume in its own image and extracts it.
+    void MakeSource(const std::string& image, unsigned mebibytes, const std::string& mkfs) {
+        MakeFat(image, mebibytes, mkfs);
+        Populate(dir, image);
+        Sh("fsck.fat -n " + Quote(image));
+        Extract(image, dir.file("before"));
+        std::string out;
+        RunCaptured("find " + Quote(dir.file("before")) + " -type f | wc -l", &out);
+        ASSERT_EQ(std::stoi(out), 78) << "the extracted source tree is incomplete";
+    }
+
+    // The volume in image (or its slice) passes fsck.fat and holds what the
+    // source held.
+    void ExpectSameTree(const std::string& image, std::uint64_t first = 0, std::uint64_t count = 0) {
+        std::string judged = image;
+        if (count != 0) {
+            judged = dir.file("slice.img");
+            Slice(image, first, count, judged);
+        }
+        std::string out;
+        EXPECT_EQ(RunCaptured("fsck.fat -n " + Quote(judged), &out), 0) << out;
+        Extract(judged, dir.file("after"));
+        EXPECT_EQ(RunCaptured("diff -r " + Quote(dir.file("before")) + " " + Quote(dir.file("after")), &out), 0)
+            << out;
+        EXPECT_EQ(RunCaptured("mlabel -s -i " + Quote(judged) + " ::", &out), 0);
+        EXPECT_NE(out.find("MYVOLUME"), std::string::npos) << out;
+        // Our own strict check agrees.
+        const Analysis a = Analyse(judged, Depth::Strict);
+        EXPECT_EQ(Text(a.record), "none");
+        EXPECT_EQ(a.params.fsFlags, 0u);
+    }
+};
+
+}  // namespace
+
+TEST_F(FatResizeTest, CopiesToAnotherVolumeOfAnyTypeAndClusterSize) {
+    struct Case {
+        const char* mkfs;
+        unsigned sourceMiB;
+        unsigned targetMiB;
+        int fsIndex;
+        std::uint8_t clusterSectors;  // 0: the processor's choice
+        const char* type;
+    };
+    const Case cases[] = {
+        {"-F 16 -s 4", 32, 32, resizer::kFsFat16, 0, "FAT16"},   // same size
+        {"-F 16 -s 4", 32, 48, resizer::kFsFat16, 16, "FAT16"},  // larger clusters
+        {"-F 16 -s 8", 32, 24, resizer::kFsFat16, 1, "FAT16"},   // smaller clusters, smaller volume
+        {"-F 12 -s 2", 4, 16, resizer::kFsFat16, 4, "FAT16"},    // FAT12 to FAT16
+        {"-F 16 -s 4", 32, 80, resizer::kFsFat32, 1, "FAT32"},   // FAT16 to FAT32
+        {"-F 32 -s 1", 40, 24, resizer::kFsFat16, 2, "FAT16"},   // FAT32 to FAT16
+        {"-F 32 -s 1", 40, 70, resizer::kFsFat32, 0, "FAT32"},   // FAT32 grows
+        {"-F 16 -s 2", 16, 3, resizer::kFsFat16, 8, "FAT12"},    // down to FAT12
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.mkfs) + " -> " + k.type + " " + std::to_string(k.targetMiB) + " MiB");
+        const std::string source = dir.file("source.img");
+        const std::string target = dir.file("target.img");
+        MakeSource(source, k.sourceMiB, k.mkfs);
+        MakeEmpty(target, std::uint64_t{k.targetMiB} * 2048);
+        resizer::PartitionOptions opts;
+        opts.blockSize = k.clusterSectors;
+        const CopyResult r = Copy({source}, {target}, k.fsIndex, opts);
+        ASSERT_EQ(Text(r.record), "none");
+        EXPECT_EQ(r.modified, 0);
+        EXPECT_EQ(FatType(r.out), k.type);
+        if (k.clusterSectors) EXPECT_EQ(r.out.blockSize, k.clusterSectors);
+        EXPECT_EQ(r.out.checked, 1);
+        ExpectSameTree(target);
+        // The source is left as it was.
+        std::string out;
+        EXPECT_EQ(RunCaptured("fsck.fat -n " + Quote(source), &out), 0) << out;
+    }
+}
