@@ -1,7 +1,7 @@
 // Swap-area layout, format, resize, copy and stream-out, judged by blkid
 // and swaplabel and read back by the processor.
 #include <cstring>
-#include <regex>
+#include <algorithm>
 
 #include "mem_disk.h"
 #include "resizer/dispatcher.h"
@@ -37,7 +37,13 @@ PartitionOptions SwapOptions(const char* label = nullptr) {
 std::string Label(const PartitionParameters& p) { return reinterpret_cast<const char*>(p.label); }
 
 bool IsVersion4Uuid(const std::string& text) {
-    return std::regex_match(text, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}"));
+    if (text.size() != 36) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash != (text[i] == '-')) return false;
+        if (!dash && std::strchr("0123456789abcdef", text[i]) == nullptr) return false;
+    }
+    return text[14] == '4' && std::strchr("89ab", text[19]) != nullptr;
 }
 
 }  // namespace

@@ -100,7 +100,7 @@ TEST_F(SwapTest, DamagedVersion1HeadersAreRefused) {
         const MessageRecord* expected;
     };
     const auto badList = [](std::initializer_list<std::uint32_t> pages) {
-        return [pages](const std::string& image) {
+        return [pages = std::vector<std::uint32_t>(pages)](const std::string& image) {
             PutLe32(image, 1032, static_cast<std::uint32_t>(pages.size()));
             std::uint64_t at = 1536;
             for (std::uint32_t page : pages) PutLe32(image, at, page), at += 4;
