@@ -106,6 +106,15 @@ CopyResult Copy(const Place& from, const Place& to, int fsIndex, resizer::Partit
     return r;
 }
 
+// The last progress report of a copy: sectors written and to write.
+std::uint64_t gDone = 0;
+std::uint64_t gTotal = 0;
+int RecordProgress(std::uint64_t done, std::uint64_t total) {
+    gDone = done;
+    gTotal = total;
+    return 0;
+}
+
 std::string FatType(const resizer::PartitionParameters& p) {
     if (p.fsIndex == resizer::kFsFat32) return "FAT32";
     return (p.fsWordsA[1] & 1) ? "FAT12" : "FAT16";
@@ -186,4 +195,103 @@ TEST_F(FatResizeTest, CopiesToAnotherVolumeOfAnyTypeAndClusterSize) {
         std::string out;
         EXPECT_EQ(RunCaptured("fsck.fat -n " + Quote(source), &out), 0) << out;
     }
+}
+
+namespace {
+
+// A disk image holding one filled volume at sector 2048.
+void MakeDiskWithVolume(const wipertest::TempDir& dir, const std::string& disk, const std::string& volume,
+                        std::uint64_t diskSectors) {
+    MakeEmpty(disk, diskSectors);
+    Sh("dd if=" + Quote(volume) + " of=" + Quote(disk) + " bs=512 seek=2048 conv=notrunc status=none");
+    (void)dir;
+}
+
+}  // namespace
+
+TEST_F(FatResizeTest, MovesAndResizesOnTheSameDisk) {
+    struct Case {
+        const char* what;
+        const char* mkfs;
+        std::uint64_t first;  // new place, sectors
+        std::uint64_t count;
+        int fsIndex;
+        std::uint8_t clusterSectors;
+        std::uint64_t mostWritten = 0;  // 0: not checked
+    };
+    const std::uint64_t mib = 2048;
+    const Case cases[] = {
+        {"towards the start", "-F 16 -s 4", 0, 32 * mib, resizer::kFsFat16, 0},
+        {"towards the end by a part of a cluster", "-F 16 -s 4", 2048 + 1001, 32 * mib, resizer::kFsFat16, 0},
+        {"towards the end by 6 MiB", "-F 16 -s 4", 2048 + 6 * mib, 32 * mib, resizer::kFsFat16, 0},
+        // Clusters that can stay where they are are neither read nor written.
+        {"grows in place", "-F 16 -s 4", 2048, 48 * mib, resizer::kFsFat16, 0, 1000},
+        {"grows in place, FAT32", "-F 32 -s 1", 2048, 64 * mib, resizer::kFsFat32, 1, 3500},
+        {"shrinks in place", "-F 16 -s 4", 2048, 20 * mib, resizer::kFsFat16, 0},
+        {"larger clusters in place", "-F 16 -s 2", 2048, 32 * mib, resizer::kFsFat16, 8},
+        {"smaller clusters in place", "-F 16 -s 8", 2048, 32 * mib, resizer::kFsFat16, 2},
+        {"FAT16 to FAT32 in place", "-F 16 -s 4", 2048, 64 * mib, resizer::kFsFat32, 1},
+        {"FAT32 to FAT16 in place", "-F 32 -s 1", 2048, 32 * mib, resizer::kFsFat16, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const std::string volume = dir.file("volume.img");
+        const std::string disk = dir.file("disk.img");
+        const bool fat32 = std::strstr(k.mkfs, "32") != nullptr;
+        const std::uint64_t volumeSectors = (fat32 ? 40 : 32) * mib;
+        MakeSource(volume, static_cast<unsigned>(volumeSectors / mib), k.mkfs);
+        MakeDiskWithVolume(dir, disk, volume, 2048 + 72 * mib);
+        resizer::PartitionOptions opts;
+        opts.blockSize = k.clusterSectors;
+        opts.progress = RecordProgress;
+        gDone = gTotal = 0;
+        const CopyResult r = Copy({disk, 2048, volumeSectors}, {disk, k.first, k.count}, k.fsIndex, opts);
+        ASSERT_EQ(Text(r.record), "none");
+        EXPECT_EQ(r.modified, 0);
+        EXPECT_EQ(gDone, gTotal);
+        if (k.mostWritten) EXPECT_LE(gTotal, k.mostWritten);
+        if (k.clusterSectors) EXPECT_EQ(r.out.blockSize, k.clusterSectors);
+        ExpectSameTree(disk, k.first, k.count);
+    }
+}
+
+TEST_F(FatResizeTest, ShrinkMovesDataFromTheEndIntoTheHoles) {
+    for (const char* mkfs : {"-F 16 -s 4", "-F 32 -s 1"}) {
+        SCOPED_TRACE(mkfs);
+        const std::uint64_t mib = 2048;
+        const std::string volume = dir.file("volume.img");
+        const std::string disk = dir.file("disk.img");
+        const unsigned size = std::strstr(mkfs, "32") != nullptr ? 48 : 32;
+        // A large file first, so the data put in afterwards lies near the end
+        // once it is gone.
+        MakeFat(volume, size, mkfs);
+        WriteLocal(dir.file("filler"), (size - 8) * 1024 * 1024, 9);
+        Sh("mcopy -i " + Quote(volume) + " " + Quote(dir.file("filler")) + " ::/FILLER.BIN");
+        Populate(dir, volume);
+        Sh("mdel -i " + Quote(volume) + " ::/FILLER.BIN");
+        Extract(volume, dir.file("before"));
+        MakeDiskWithVolume(dir, disk, volume, 2048 + size * mib);
+        const std::uint64_t smaller = std::strstr(mkfs, "32") != nullptr ? 40 * mib : 16 * mib;
+        const CopyResult r = Copy({disk, 2048, size * mib}, {disk, 2048, smaller},
+                                  std::strstr(mkfs, "32") != nullptr ? resizer::kFsFat32 : resizer::kFsFat16);
+        ASSERT_EQ(Text(r.record), "none");
+        ExpectSameTree(disk, 2048, smaller);
+    }
+}
+
+TEST_F(FatResizeTest, MovesDenseDataFurtherThanOneBatchHolds) {
+    // 14 MiB of data moved 6 MiB towards the end: more must be held back
+    // than one batch of reads takes.
+    const std::uint64_t mib = 2048;
+    const std::string volume = dir.file("volume.img");
+    const std::string disk = dir.file("disk.img");
+    MakeFat(volume, 24, "-F 16 -s 8");
+    WriteLocal(dir.file("dense"), 14 * 1024 * 1024, 11);
+    Sh("mcopy -i " + Quote(volume) + " " + Quote(dir.file("dense")) + " ::/DENSE.BIN");
+    Populate(dir, volume);
+    Extract(volume, dir.file("before"));
+    MakeDiskWithVolume(dir, disk, volume, 2048 + 40 * mib);
+    const CopyResult r = Copy({disk, 2048, 24 * mib}, {disk, 2048 + 6 * mib + 3, 24 * mib}, resizer::kFsFat16);
+    ASSERT_EQ(Text(r.record), "none");
+    ExpectSameTree(disk, 2048 + 6 * mib + 3, 24 * mib);
 }
