@@ -1,0 +1,247 @@
+// ext2/ext3 layout and format, judged by e2fsck, dumpe2fs and debugfs.
+#include <cstring>
+#include <fstream>
+#include <regex>
+
+#include "fat_fixture.h"
+#include "resizer/ext2/fs_ext2.h"
+
+using fattest::Analyse;
+using fattest::Analysis;
+using fattest::Depth;
+using fattest::Quote;
+using fattest::ReadBytes;
+using fattest::RunCaptured;
+using fattest::Text;
+
+namespace {
+
+bool HaveExtTools() {
+    for (const char* tool : {"e2fsck", "dumpe2fs", "debugfs"})
+        if (!wipertest::have_program(tool)) return false;
+    return true;
+}
+
+std::string Dump(const std::string& image) {
+    std::string out;
+    RunCaptured("(dumpe2fs -h " + Quote(image) + " 2>/dev/null)", &out);
+    return out;
+}
+
+std::uint64_t Field(const std::string& dump, const std::string& field) {
+    std::smatch m;
+    if (!std::regex_search(dump, m, std::regex(field + R"(:\s+(\d+))"))) return ~std::uint64_t{0};
+    return std::stoull(m[1]);
+}
+
+std::string Debugfs(const std::string& image, const std::string& request) {
+    std::string out;
+    RunCaptured("(debugfs -R " + Quote(request) + " " + Quote(image) + " 2>/dev/null)", &out);
+    return out;
+}
+
+class Ext2FormatTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!HaveExtTools()) GTEST_SKIP() << "e2fsprogs missing";
+        resizer::ClearProcessorRegistry();
+        resizer::RegisterNoFSProcessor();
+        resizer::RegisterExt3fsProcessor();
+        resizer::RegisterExt2fsProcessor();
+    }
+    void TearDown() override { resizer::ClearProcessorRegistry(); }
+
+    // A new image of the given size, filled with a non-zero byte when asked,
+    // formatted through the entry point.
+    const resizer::MessageRecord* Format(const std::string& image, std::uint64_t bytes, resizer::PartitionOptions opts,
+                                         resizer::PartitionParameters* result = nullptr, bool dirty = false) {
+        std::string command = "rm -f " + Quote(image) + " && truncate -s " + std::to_string(bytes) + " " + Quote(image);
+        if (dirty) command += " && printf '\\125%.0s' $(seq 4096) | dd of=" + Quote(image) + " conv=notrunc 2>/dev/null";
+        EXPECT_EQ(wipertest::run_command(command), 0);
+        bool opened = false;
+        disk_u disk(image, false, &opened);
+        EXPECT_TRUE(opened);
+        resizer::PartitionParameters out;
+        out.disk = &disk;
+        out.sectorSize = 512;
+        out.partitionSize = disk.sector_count();
+        const resizer::MessageRecord* r = resizer::FormatPartition(&out, &opts);
+        disk.flush();
+        out.disk = nullptr;
+        if (result != nullptr) *result = out;
+        return r;
+    }
+
+    void ExpectClean(const std::string& image) {
+        std::string out;
+        EXPECT_EQ(RunCaptured("e2fsck -fn " + Quote(image), &out), 0) << out;
+    }
+
+    wipertest::TempDir dir;
+};
+
+resizer::PartitionOptions Options(int index) {
+    resizer::PartitionOptions opts;
+    opts.fsIndex = index;
+    return opts;
+}
+
+TEST_F(Ext2FormatTest, NewVolumesPassTheCheckers) {
+    struct Case {
+        int index;
+        std::uint64_t bytes;
+        std::uint8_t blockSectors;
+        std::uint64_t blockBytes;  // expected
+    } cases[] = {
+        {resizer::kFsExt2, 8 << 20, 0, 1024},       {resizer::kFsExt2, 100 << 20, 0, 1024},
+        {resizer::kFsExt2, 40 << 20, 4, 2048},      {resizer::kFsExt2, 1 << 30, 0, 4096},
+        {resizer::kFsExt3, 8 << 20, 0, 1024},       {resizer::kFsExt3, 100 << 20, 0, 1024},
+        {resizer::kFsExt3, 600 << 20, 0, 4096},     {resizer::kFsExt3, 50 << 20, 8, 4096},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.index) + " " + std::to_string(c.bytes));
+        const std::string image = dir.file("new.img");
+        resizer::PartitionOptions opts = Options(c.index);
+        opts.blockSize = c.blockSectors;
+        resizer::PartitionParameters out;
+        const resizer::MessageRecord* r = Format(image, c.bytes, opts, &out, true);
+        ASSERT_EQ(r, nullptr) << Text(r);
+        ExpectClean(image);
+        const std::string dump = Dump(image);
+        EXPECT_EQ(Field(dump, "Block size"), c.blockBytes);
+        EXPECT_EQ(Field(dump, "Block count"), out.blockCount);
+        EXPECT_EQ(Field(dump, "Free blocks"), out.freeBlocks);
+        EXPECT_EQ(Field(dump, "Free inodes"), out.fsWordB);
+        EXPECT_EQ(Field(dump, "Inode count"), out.fsWordsA[7]);
+        EXPECT_EQ(out.blockCount, c.bytes / c.blockBytes);
+        EXPECT_EQ(dump.find("has_journal") != std::string::npos, c.index == resizer::kFsExt3) << dump;
+        // The first 1024 bytes are zero: block 0 of 1 KiB, or the start of a larger one.
+        const std::vector<std::uint8_t> head = ReadBytes(image, 0, 1024);
+        EXPECT_EQ(head, std::vector<std::uint8_t>(1024, 0));
+        // The volume reads back with its own check, every count as written.
+        const Analysis a = Analyse(image, Depth::Strict);
+        ASSERT_EQ(a.record, nullptr) << Text(a.record);
+        EXPECT_EQ(a.params.fsIndex, c.index);
+        EXPECT_EQ(a.params.freeBlocks, out.freeBlocks);
+        EXPECT_EQ(a.params.directoryCount, 2u);
+        EXPECT_EQ(a.params.fsWordsC[6], out.fsWordsC[6]);
+        EXPECT_EQ(a.params.fsWordsC[9], out.fsWordsC[9]);
+        EXPECT_EQ(a.params.fsWordsC[8], out.fsWordsC[8]);
+        EXPECT_EQ(Debugfs(image, "ls -l lost+found").find("lost+found") == std::string::npos, true);
+        EXPECT_NE(Debugfs(image, "ls /").find("lost+found"), std::string::npos);
+    }
+}
+
+TEST_F(Ext2FormatTest, DefaultGeometry) {
+    const std::string image = dir.file("geo.img");
+    resizer::PartitionParameters out;
+    ASSERT_EQ(Format(image, 100 << 20, Options(resizer::kFsExt2), &out), nullptr);
+    std::string dump = Dump(image);
+    EXPECT_EQ(Field(dump, "Block size"), 1024u);
+    EXPECT_EQ(Field(dump, "First block"), 1u);
+    EXPECT_EQ(Field(dump, "Blocks per group"), 8192u);
+    EXPECT_EQ((Field(dump, "Block count") - 2) / 8192 + 1, 13u);
+
+    ASSERT_EQ(Format(image, 1 << 30, Options(resizer::kFsExt2), &out), nullptr);
+    dump = Dump(image);
+    EXPECT_EQ(Field(dump, "Block size"), 4096u);
+    EXPECT_EQ(Field(dump, "Inode count"), (1u << 30) / 8192);
+    EXPECT_EQ(out.fsWordsA[8], 8192u);
+}
+
+TEST_F(Ext2FormatTest, JournalSizeFollowsTheFreeSpace) {
+    struct Case {
+        std::uint64_t bytes;
+        std::uint8_t blockSectors;
+        std::uint64_t journal;
+    } cases[] = {
+        {100000ull * 1024, 2, 4096},  // 100000 blocks
+        {20 << 20, 2, 1024},          // too few blocks for a larger journal
+        {300 << 20, 2, 8192},         // 1 KiB blocks past 262144: crosses into group 1
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        const std::string image = dir.file("journal.img");
+        resizer::PartitionOptions opts = Options(resizer::kFsExt3);
+        opts.blockSize = c.blockSectors;
+        resizer::PartitionParameters out;
+        ASSERT_EQ(Format(image, c.bytes, opts, &out), nullptr);
+        ExpectClean(image);
+        EXPECT_EQ(out.fsWordsC[6], c.journal);
+        const std::string stat = Debugfs(image, "stat <8>");
+        EXPECT_NE(stat.find("Size: " + std::to_string(c.journal * 1024)), std::string::npos) << stat;
+    }
+}
+
+TEST_F(Ext2FormatTest, JournalIndirectionBoundary) {
+    // 1 KiB blocks: 256 pointers per block; 268 data blocks need one
+    // single-indirect block, 269 a second one and a double-indirect block
+    // that names it.
+    resizer::Ext3fsProcessor p;
+    p.pointersPerBlock = 256;
+    EXPECT_EQ(p.JournalBlocksWithIndirect(12), 12u);
+    EXPECT_EQ(p.JournalBlocksWithIndirect(268), 269u);
+    EXPECT_EQ(p.JournalBlocksWithIndirect(269), 272u);
+    EXPECT_EQ(p.JournalBlocksWithIndirect(1024), 1024u + 4 + 1);
+}
+
+TEST_F(Ext2FormatTest, WithoutFileTypesEveryEntryCarriesZero) {
+    const std::string image = dir.file("notype.img");
+    resizer::PartitionOptions opts = Options(resizer::kFsExt2);
+    opts.featureMask = resizer::kExt2FileType;
+    opts.featureValue = 0;
+    resizer::PartitionParameters out;
+    ASSERT_EQ(Format(image, 8 << 20, opts, &out), nullptr);
+    ExpectClean(image);
+    EXPECT_EQ(out.fsWordsA[1], resizer::kExt2SparseSuper);
+    const std::string dump = Dump(image);
+    EXPECT_EQ(dump.find("filetype"), std::string::npos) << dump;
+    // The root block: first block after group 0's inode table.
+    const std::string blocks = Debugfs(image, "blocks /");
+    const std::uint64_t root = std::stoull(blocks);
+    const std::vector<std::uint8_t> b = ReadBytes(image, root * 1024, 64);
+    EXPECT_EQ(b[7], 0);
+    EXPECT_EQ(b[12 + 7], 0);
+    EXPECT_EQ(b[24 + 7], 0);
+    EXPECT_EQ(std::string(b.begin() + 32, b.begin() + 42), "lost+found");
+}
+
+TEST_F(Ext2FormatTest, MinimalSizeLeavesNoFreeBlocks) {
+    const std::string image = dir.file("fit.img");
+    resizer::PartitionOptions opts = Options(resizer::kFsExt2);
+    opts.minimalSize = 1;
+    resizer::PartitionParameters out;
+    ASSERT_EQ(Format(image, 40 << 20, opts, &out), nullptr);
+    ExpectClean(image);
+    EXPECT_EQ(out.freeBlocks, 0u);
+    EXPECT_LT(out.blockCount, 8192u);
+    EXPECT_EQ(Field(Dump(image), "Free blocks"), 0u);
+}
+
+TEST_F(Ext2FormatTest, LabelAndRefusedRequests) {
+    const std::string image = dir.file("req.img");
+    resizer::PartitionOptions opts = Options(resizer::kFsExt3);
+    opts.setLabel = 1;
+    std::memcpy(opts.label, "seventeen-bytes-x", 17);
+    ASSERT_EQ(Format(image, 8 << 20, opts), nullptr);
+    EXPECT_NE(Dump(image).find("Filesystem volume name:   seventeen-bytes-\n"), std::string::npos);
+
+    struct Refused {
+        std::uint64_t bytes;
+        std::uint8_t blockSectors;
+        const resizer::MessageRecord* expected;
+    } refused[] = {
+        {8 << 20, 3, resizer::msg::FormatImpossible},
+        {8 << 20, 16, resizer::msg::FormatImpossible},
+        {1024, 2, resizer::msg::FormatImpossible},
+        {4 * 1024, 2, resizer::msg::ResizeImpossible},  // no room for the metadata
+    };
+    for (const Refused& c : refused) {
+        SCOPED_TRACE(c.bytes);
+        resizer::PartitionOptions o = Options(resizer::kFsExt2);
+        o.blockSize = c.blockSectors;
+        EXPECT_EQ(Text(Format(image, c.bytes, o)), Text(c.expected));
+    }
+}
+
+}  // namespace
