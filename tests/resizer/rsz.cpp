@@ -6,6 +6,7 @@
 //   rsz format TARGET          erase the signatures at start and end
 //   rsz format --fs fat12|fat16|fat32 [--label TEXT] [--cluster BYTES] TARGET
 //                              write a new FAT file system
+//   rsz format --fs reiserfs [--label TEXT] TARGET
 //   rsz format --fs swap TARGET  write a new Linux swap area
 //
 // A TARGET is PATH or PATH@FIRST:COUNT (a range in sectors). Every command
@@ -26,6 +27,7 @@
 #include "resizer/factory.h"
 #include "resizer/fat/fs_fat.h"
 #include "resizer/fs_none.h"
+#include "resizer/reiserfs/fs_reis.h"
 #include "resizer/hpfs/fs_hpfs.h"
 #include "resizer/swap/fs_swap.h"
 
@@ -44,6 +46,7 @@ const char kUsage[] =
     "                           write a new FAT file system (label: up to 11\n"
     "                           characters allowed in short names; cluster: 512\n"
     "                           to 65536 bytes)\n"
+    "  rsz format --fs reiserfs [--label TEXT] TARGET\n"
     "  rsz format --fs swap TARGET  write a new Linux swap area\n"
     "  rsz --help               print this text\n"
     "A TARGET is PATH or PATH@FIRST:COUNT, FIRST and COUNT in sectors; PATH is an\n"
@@ -234,7 +237,7 @@ bool ParseFormat(int argc, char** argv, FormatRequest* request) {
         if ((arg == "--fs" || arg == "--label" || arg == "--cluster") && i + 1 < argc) {
             const std::string value = argv[++i];
             if (arg == "--fs") {
-                if (value != "fat12" && value != "fat16" && value != "fat32" && value != "swap") return false;
+                if (value != "fat12" && value != "reiserfs" && value != "fat16" && value != "fat32" && value != "swap") return false;
                 request->fs = value;
             } else if (arg == "--label") {
                 if (value.size() > 11) return false;
@@ -291,7 +294,13 @@ int Format(Disks& disks, const FormatRequest& request) {
     resizer::PartitionParameters out = Placement(disk, target);
     out.detect = 0;
     resizer::PartitionOptions opts;
-    if (request.fs == "swap") {
+    if (request.fs == "reiserfs") {
+        opts.fsIndex = resizer::kFsReiser;
+        if (request.setLabel) {
+            opts.setLabel = 1;
+            std::memcpy(opts.label, request.label.data(), request.label.size());
+        }
+    } else if (request.fs == "swap") {
         opts.fsIndex = resizer::kFsSwap;
     } else if (!request.fs.empty()) {
         opts.fsIndex = request.fs == "fat32" ? resizer::kFsFat32 : resizer::kFsFat16;
@@ -317,6 +326,7 @@ int Format(Disks& disks, const FormatRequest& request) {
 int main(int argc, char** argv) {
     resizer::RegisterNoFSProcessor();
     resizer::RegisterFATProcessors();
+    resizer::RegisterReiserFSProcessor();
     resizer::RegisterHPFSProcessor();
     resizer::RegisterLinuxSwapProcessor();
     const std::string command = argc > 1 ? argv[1] : "";
