@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -322,22 +323,40 @@ void apply() {
         const bool select_own = own && own->selection == 0;
         if (select_own)
             own->select(true);
-        holder* found = nullptr;
         const bool primary_ok = suits_primary(d);
         const bool logical_ok = suits_logical(d);
         const bool suitable = state.placement || (state.primary ? primary_ok : logical_ok);
+        // Free space ends on a cylinder end; the edited partition's own
+        // sectors count as free even where they lie past it.
+        std::vector<sector_extent> areas;
+        bool own_joined = false;
+        for (holder* h = d->holders.first; h; h = h->next) {
+            if (!h->is_free_space() || !h->count)
+                continue;
+            sector_extent a{h->first, h->count};
+            if (own && a.first <= own->last() + 1 && own->first <= a.first + a.count) {
+                const da_sector end = std::max(a.first + a.count, own->first + own->count);
+                a.first = std::min(a.first, own->first);
+                a.count = end - a.first;
+                own_joined = true;
+            }
+            areas.push_back(a);
+        }
+        if (own && !own_joined)
+            areas.push_back({own->first, own->count});
+        std::sort(areas.begin(), areas.end(),
+                  [](const sector_extent& a, const sector_extent& b) { return a.first < b.first; });
+        const sector_extent* found = nullptr;
         if (suitable) {
-            for (holder* h = d->holders.first; h; h = h->next) {
-                if (!h->is_free_space() || !h->count)
-                    continue;
+            for (const sector_extent& a : areas) {
                 if (e.requested_start) {
                     const da_sector want = std::max<da_sector>(e.requested_size, 1);
-                    if (e.requested_start >= h->first && e.requested_start + want - 1 <= h->last()) {
-                        found = h;
+                    if (e.requested_start >= a.first && e.requested_start + want <= a.first + a.count) {
+                        found = &a;
                         break;
                     }
-                } else if (!found || h->count >= found->count) {
-                    found = h;
+                } else if (!found || a.count >= found->count) {
+                    found = &a;
                 }
             }
         }
@@ -730,6 +749,40 @@ bool execute_on_disk() {
     return true;
 }
 
+// The disk's copy list keeps the free areas as they were when last
+// computed; the one the result went into is replaced by what is left of it.
+void refresh_copy_list(stddisk* d, da_sector first, da_sector count) {
+    if (!d || !count)
+        return;
+    for (holder* c = d->copies.first; c; c = c->next) {
+        if (first < c->first || first + count - 1 > c->last())
+            continue;
+        holder* next = c->next;
+        holder* at = c->prev;
+        for (holder* h = d->holders.first; h; h = h->next) {
+            if (!h->is_free_space() || h->first < c->first || h->last() > c->last())
+                continue;
+            holder* made = holder::plain_copy(*h);
+            made->prev = at;
+            if (at)
+                at->next = made;
+            else
+                d->copies.first = made;
+            at = made;
+        }
+        if (at)
+            at->next = next;
+        else
+            d->copies.first = next;
+        if (next)
+            next->prev = at;
+        else
+            d->copies.last = at;
+        delete c;
+        return;
+    }
+}
+
 void release() {
     for (da_computer* c = da_computers().first; c; c = c->next)
         clear_selection(c);
@@ -899,6 +952,8 @@ void da_end_edit() {
         state.before.reset();
         state.source_copy.reset();
     }
+    if (state.record && e.working_valid && e.result_valid)
+        refresh_copy_list(edit_disk(), e.result_start.value, e.result_size.value);
     const std::uint32_t error = c.error;
     release();
     c.error = error;

@@ -264,3 +264,139 @@ TEST_F(PartitionEdit, CopyOfARawPartitionKeepsTheSource) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PartitionEdit, RefusalsLeaveTheModelAlone) {
+    // No edit and nothing selected.
+    da_command(DA_SECTOR_COUNT, 100);
+    EXPECT_EQ(error(), 1u);
+    da_get_value(DA_EDIT_RESULT_START);
+    EXPECT_EQ(error(), 1u);
+    select_disk();
+    da_command(DA_EDIT_PARTITION, 0);  // a disk is no partition
+    EXPECT_EQ(error(), 7u);
+
+    select_partition(0);
+    da_command(DA_EDIT_PARTITION, 0);
+    ASSERT_EQ(error(), 0u);
+    // Unknown bytes: the edit makes a new file system, planned on the first change.
+    EXPECT_EQ(da_get_value(DA_EDIT_KIND), 70u);
+    da_get_value(DA_EDIT_RESULT_START);
+    EXPECT_EQ(error(), 18u);
+    // A range that runs past the disk's free space.
+    da_command(DA_FIRST_SECTOR, 20480);
+    da_command(DA_SECTOR_COUNT, 60000);
+    EXPECT_EQ(error(), 2u);
+    da_command(DA_END_EDIT, 0);
+    ASSERT_EQ(partitions(disk).size(), 1u);
+    EXPECT_LT(partitions(disk)[0]->first + partitions(disk)[0]->count, 20480u + 60000u);
+}
+
+TEST_F(PartitionEdit, AttributesOfTheNewPartitionGoIntoTheEdit) {
+    select_disk();
+    da_command(13, 0);
+    da_command(DA_SECTOR_COUNT, 8192);
+    da_command(DA_ACTIVE, 1);
+    ASSERT_EQ(error(), 0u);
+    EXPECT_EQ(da_get_value(DA_EDIT_KIND), 13u);  // still the same edit
+    ASSERT_EQ(partitions(disk).size(), 2u);
+    EXPECT_TRUE(partitions(disk)[1]->is_active());
+    EXPECT_FALSE(partitions(disk)[0]->is_active());
+    da_command(DA_END_EDIT, 0);
+    EXPECT_EQ(da_commit(), 0u);
+    const std::string dump = output_of("sfdisk -d " + dev + " | grep 'start='");
+    const std::size_t second = dump.find('\n') + 1;
+    EXPECT_EQ(dump.substr(0, second).find("bootable"), std::string::npos);
+    EXPECT_NE(dump.find("bootable", second), std::string::npos);
+}
+
+TEST_F(PartitionEdit, DeletingThePartitionUnderEditLeavesTheDiskAsItWas) {
+    const std::vector<std::string> before = layout(dev);
+    select_disk();
+    da_command(13, 0);
+    da_command(DA_SECTOR_COUNT, 8192);
+    ASSERT_EQ(partitions(disk).size(), 2u);
+    da_command(DA_DELETE_PARTITION, 0);
+    EXPECT_EQ(error(), 0u);
+    EXPECT_EQ(da_get_value(DA_EDIT_KIND), 0u);  // the edit is gone
+    EXPECT_EQ(partitions(disk).size(), 1u);
+    EXPECT_EQ(da_commit(), 0u);
+    EXPECT_EQ(layout(dev), before);
+    EXPECT_TRUE(sectors(dev, 2048, 8192) == contents);
+}
+
+TEST_F(PartitionEdit, AFieldCodeForAnotherPartitionEndsTheEditAndBeginsOneOfIt) {
+    select_disk();
+    da_command(13, 0);
+    da_command(DA_SECTOR_COUNT, 8192);
+    ASSERT_EQ(error(), 0u);
+    ASSERT_EQ(partitions(disk).size(), 2u);
+    select_partition(0);
+    da_command(DA_EDIT_PARTITION_RAW, 0);
+    da_command(DA_FIRST_SECTOR, 40000);
+    ASSERT_EQ(error(), 0u);
+    EXPECT_EQ(da_get_value(DA_EDIT_KIND), 10u);
+    EXPECT_EQ(da_get_value(DA_IS_EDIT_HOLDER), 1u);
+    // The new partition stayed where its edit put it.
+    std::vector<holder*> now = partitions(disk);
+    ASSERT_EQ(now.size(), 2u);
+    EXPECT_NE(now[0]->first, 2048u);
+    da_command(DA_END_EDIT, 0);
+    EXPECT_EQ(da_commit(), 0u);
+    EXPECT_EQ(notices, (std::vector<std::uint32_t>{13, 10, DA_COMMIT_DONE_NOTICE}));
+    const std::vector<std::string> after = layout(dev);
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[0].substr(0, 6), "40000 ");  // the dump goes by entry
+    EXPECT_TRUE(sectors(dev, 40000, 8192) == contents);
+}
+
+TEST_F(PartitionEdit, ANewFileSystemInThePlaceOfAPartition) {
+    const std::uint32_t old_identity = partitions(disk)[0]->identity();
+    select_disk();
+    da_command(13, 0);
+    da_command(DA_EDIT_PLACE, old_identity);
+    ASSERT_EQ(error(), 0u);
+    EXPECT_EQ(da_get_value(DA_EDIT_RESULT_START), 2048u);
+    da_command(DA_END_EDIT, 0);
+    ASSERT_EQ(partitions(disk).size(), 1u);
+    // Sizing shows the replaced partition's delete and the new one.
+    da_rebuild_model(1, false);
+    std::vector<std::uint32_t> codes;
+    for (const da_pending_op* op = da_pending_first(); op; op = op->next)
+        codes.push_back(op->code);
+    EXPECT_EQ(codes, (std::vector<std::uint32_t>{DA_DELETE_PARTITION, 13}));
+    EXPECT_EQ(da_commit(), 0u);
+    const std::vector<std::string> after = layout(dev);
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0].substr(0, 5), "2048 ");
+    const std::uint64_t size = std::stoull(after[0].substr(5));
+    EXPECT_GE(size, 8192u);
+    const std::string fat = file_of(2048, size, "placed.img");
+    EXPECT_EQ(quiet("fsck.fat -n " + fat), 0) << output_of("fsck.fat -n " + fat + " 2>&1");
+}
+
+TEST_F(PartitionEdit, CancelledCopyIsAnErrorWithoutAMessage) {
+    select_partition(0);
+    da_command(12, 0);
+    da_command(DA_END_EDIT, 0);
+    ASSERT_EQ(error(), 0u);
+    cancel_on_progress = true;
+    EXPECT_EQ(da_commit(), static_cast<std::uint32_t>(DA_ERR_OPERATION));
+    EXPECT_EQ(errors, std::vector<std::string>{});
+    EXPECT_EQ(layout(dev).size(), 1u);
+}
+
+TEST_F(PartitionEdit, RecordedEditForgetsTheFirstSectorWhenTheDiskChanges) {
+    select_disk();
+    da_command(13, 0);
+    da_command(DA_RECORD_EDIT, 1);
+    da_command(DA_FIRST_SECTOR, 40000);
+    da_command(DA_EDIT_DISK, disk->handle());
+    ASSERT_EQ(error(), 0u);
+    da_command(DA_END_EDIT, 0);
+    EXPECT_EQ(da_ctx().recorded[DA_FIRST_SECTOR - 67].set, 0u);
+    EXPECT_EQ(da_ctx().recorded[DA_EDIT_DISK - 67].set, 1u);
+}
+
+}  // namespace
