@@ -431,13 +431,66 @@ void ReiserFSProcessor::ParseNode(std::uint8_t* node, std::uint64_t compact, Mod
 
 // ---- layout ----
 
+namespace {
+// Target bitmap blocks (bitmap 1 on) in [first, end), first >= 1.
+std::uint64_t BitmapsIn(std::uint64_t first, std::uint64_t end, std::uint64_t bits) {
+    return end <= first ? 0 : (end - 1) / bits - (first - 1) / bits;
+}
+}  // namespace
+
+bool ReiserFSProcessor::Kept(std::uint64_t block) const {
+    return plan == Plan::Fitting && block >= overlapFirst && block < overlapEnd && planSource->used.Get(block) &&
+           (block + static_cast<std::uint64_t>(shift)) % BitsPerBitmap() != 0;
+}
+
+std::uint64_t ReiserFSProcessor::KeptBefore(std::uint64_t block) const {
+    if (block <= overlapFirst) return 0;
+    if (block >= overlapEnd) return keptCount;
+    const std::uint64_t first = overlapFirst + static_cast<std::uint64_t>(shift);
+    const std::uint64_t target = block + static_cast<std::uint64_t>(shift);
+    return occupiedRank_.CountSet(0, target - first) - BitmapsIn(first, target, BitsPerBitmap());
+}
+
 std::uint64_t ReiserFSProcessor::RemapBlock(std::uint64_t block) const {
     const ReiserFSProcessor* src = planSource;
     if (src == nullptr || block >= src->blockCount) Raise(rmsg::RemapInvalid);
     if (!src->used.Get(block)) Raise(rmsg::RemapFree);
-    const std::uint64_t i = src->Compact(block);
     const std::uint64_t b = BitsPerBitmap();
-    return i + journalEnd + (i + journalEnd - 1) / (b - 1);
+    // The i-th place behind the journal, stepping over the bitmap blocks.
+    const auto packed = [&](std::uint64_t i) { return i + journalEnd + (i + journalEnd - 1) / (b - 1); };
+    if (plan != Plan::Fitting) return packed(src->Compact(block));
+    if (Kept(block)) return block + static_cast<std::uint64_t>(shift);
+    std::uint64_t i = src->Compact(block) - KeptBefore(block);
+    if (i < placesBefore) return packed(i);
+    i -= placesBefore;
+    const std::uint64_t first = overlapFirst + static_cast<std::uint64_t>(shift);
+    if (i < freePlaces) return first + static_cast<std::uint64_t>(occupiedRank_.FindClear(0, i));
+    i -= freePlaces;
+    const std::uint64_t end = overlapEnd + static_cast<std::uint64_t>(shift);
+    return packed((end - journalEnd) - BitmapsIn(1, end, b) + i);
+}
+
+void ReiserFSProcessor::PlanFitting() {
+    const ReiserFSProcessor* src = planSource;
+    const std::uint64_t b = BitsPerBitmap();
+    const std::uint64_t first = overlapFirst + static_cast<std::uint64_t>(shift);
+    const std::uint64_t end = overlapEnd + static_cast<std::uint64_t>(shift);
+    occupied_.Resize(end - first);
+    keptCount = keptDataCount = 0;
+    for (std::int64_t found = src->used.Find(overlapFirst, 0, overlapEnd); found >= 0;
+         found = src->used.Find(static_cast<std::uint64_t>(found) + 1, 0, overlapEnd)) {
+        const auto block = static_cast<std::uint64_t>(found);
+        const std::uint64_t target = block + static_cast<std::uint64_t>(shift);
+        if (target % b == 0) continue;
+        occupied_.Set(target - first);
+        ++keptCount;
+        if (!src->treeNodes.Get(src->Compact(block))) ++keptDataCount;
+    }
+    if (keptDataCount == 0) throw FittingImpossible();
+    for (std::uint64_t k = (first + b - 1) / b; k * b < end; ++k) occupied_.Set(k * b - first);
+    occupiedRank_.Build(occupied_);
+    placesBefore = (first - journalEnd) - BitmapsIn(1, first, b);
+    freePlaces = (end - first) - occupied_.CountSet(0, end - first);
 }
 
 void ReiserFSProcessor::CalculateParameters(const PartitionOptions* options, FSProcessor* source) {
@@ -514,8 +567,35 @@ void ReiserFSProcessor::CalculateParameters(const PartitionOptions* options, FSP
                 root = src->root;
                 return;
             }
-            // Keeping blocks in place inside the overlap is not done: every
-            // used block is relocated into the packed layout.
+            // Fitting plan: the used blocks that the two volumes share stay
+            // where they are and the others are packed around them.
+            const std::uint64_t placed = start + w;
+            const std::uint64_t sourceEnd = src->start + src->size;
+            const std::uint64_t targetEnd = placed + whole * spb;
+            const std::uint64_t first = std::max(src->start, placed) + journalEnd * spb;
+            const std::uint64_t last = std::min(sourceEnd, targetEnd);
+            if (whole > journalEnd && room(whole) >= keep && first < last) {
+                try {
+                    if (!src->treeWalked) src->WalkTree();
+                    overlapFirst = (first - src->start) / spb;
+                    overlapEnd = (last - src->start) / spb;
+                    shift = (static_cast<std::int64_t>(src->start) - static_cast<std::int64_t>(placed)) /
+                            static_cast<std::int64_t>(spb);
+                    plan = Plan::Fitting;
+                    PlanFitting();
+                    start = placed;
+                    placedSize -= w;
+                    blockCount = whole;
+                    size = whole * spb;
+                    freeBlocks = room(whole) - keep;
+                    return;
+                } catch (const FittingImpossible&) {
+                    plan = Plan::Plain;
+                    overlapFirst = overlapEnd = keptCount = keptDataCount = placesBefore = freePlaces = 0;
+                    shift = 0;
+                    occupied_.Resize(0);
+                }
+            }
         }
     }
     blockCount = blocks;
@@ -747,11 +827,24 @@ void ReiserFSProcessor::ResizeRelocating(ReiserFSProcessor* src) {
     freeBlocks = blockCount - bitmaps - keep;
 
     root = RemapBlock(src->root);
-    std::int64_t lastUsed = -1;
-    if (src->usedCount != 0) lastUsed = src->rank.FindSet(0, src->usedCount - 1);
-    safeShrink = lastUsed < 0 ? journalEnd : RemapBlock(static_cast<std::uint64_t>(lastUsed)) + 1;
+    // The highest relocated block and the highest block kept in place.
+    std::uint64_t relocatedEnd = journalEnd, keptEnd = 0;
+    if (plan == Plan::Fitting) {
+        for (std::int64_t found = src->used.Find(0, 0, src->blockCount); found >= 0;
+             found = src->used.Find(static_cast<std::uint64_t>(found) + 1, 0, src->blockCount)) {
+            const auto block = static_cast<std::uint64_t>(found);
+            const std::uint64_t target = RemapBlock(block) + 1;
+            if (Kept(block))
+                keptEnd = std::max(keptEnd, target);
+            else
+                relocatedEnd = std::max(relocatedEnd, target);
+        }
+    } else if (src->usedCount != 0) {
+        relocatedEnd = RemapBlock(static_cast<std::uint64_t>(src->rank.FindSet(0, src->usedCount - 1))) + 1;
+    }
+    safeShrink = std::max(relocatedEnd, keptEnd);
     if (safeShrink > blockCount) Raise(rmsg::RemapIncorrect);
-    progressTotal = (blockCount - freeBlocks) * blockSize;
+    progressTotal = (blockCount - freeBlocks - (plan == Plan::Fitting ? keptDataCount : 0)) * blockSize;
     progress(0, progressTotal);
 
     AlignedBuffer super(bytes, src->sectorSize);
@@ -761,24 +854,29 @@ void ReiserFSProcessor::ResizeRelocating(ReiserFSProcessor* src) {
     const bool sameDisk = disk == src->disk;
     const bool overlap = sameDisk && start < src->start + src->size && src->start < start + size;
 
-    // Reads the source blocks of compact indices [from, to), rewrites their
-    // tree nodes and fills targets with their new places.
+    // Reads n source blocks (ascending), rewrites their tree nodes and fills
+    // targets with their new places.
+    const auto load = [&](const std::uint64_t* blocks, std::uint64_t n, std::uint8_t* data, std::uint64_t* targets) {
+        for (std::uint64_t i = 0; i < n; ++i) targets[i] = RemapBlock(blocks[i]);
+        src->ReadBlockList(blocks, n, data);
+        for (std::uint64_t i = 0; i < n; ++i) {
+            const std::uint64_t c = src->Compact(blocks[i]);
+            if (!src->treeNodes.Get(c)) continue;
+            try {
+                ParseNode(data + i * bytes, c, Mode::Remap);
+            } catch (const CorruptNodeError&) {
+                Raise(rmsg::NodeBecameCorrupted);
+            }
+        }
+    };
+    // Source blocks of compact indices [from, to).
     std::vector<std::uint64_t> sourceList(batch);
-    const auto load = [&](std::uint64_t from, std::uint64_t to, std::uint8_t* data, std::uint64_t* targets) {
+    const auto listBlocks = [&](std::uint64_t from, std::uint64_t to) {
+        if (sourceList.size() < to - from) sourceList.resize(to - from);
         std::uint64_t block = static_cast<std::uint64_t>(src->rank.FindSet(0, from));
         for (std::uint64_t c = from; c < to; ++c) {
             if (c != from) block = static_cast<std::uint64_t>(src->used.Find(block + 1, 0, src->blockCount));
             sourceList[c - from] = block;
-            targets[c - from] = RemapBlock(block);
-        }
-        src->ReadBlockList(sourceList.data(), to - from, data);
-        for (std::uint64_t c = from; c < to; ++c) {
-            if (!src->treeNodes.Get(c)) continue;
-            try {
-                ParseNode(data + (c - from) * bytes, c, Mode::Remap);
-            } catch (const CorruptNodeError&) {
-                Raise(rmsg::NodeBecameCorrupted);
-            }
         }
     };
 
@@ -792,22 +890,42 @@ void ReiserFSProcessor::ResizeRelocating(ReiserFSProcessor* src) {
         for (std::uint64_t c = 0; c < total;) {
             BlockWriter::Slot& slot = writer.Current();
             const std::uint64_t n = std::min(slot.capacity, total - c);
-            if (n > sourceList.size()) sourceList.resize(n);
-            load(c, c + n, slot.buffer, slot.list);
+            listBlocks(c, c + n);
+            load(sourceList.data(), n, slot.buffer, slot.list);
             writer.Flush(n);
             c += n;
         }
         writer.Finish();
+    } else if (plan == Plan::Fitting) {
+        // Kept blocks are not written (tree nodes among them are rewritten
+        // in place); the others go to places no unread source block holds.
+        AlignedBuffer buffer(batch * bytes, sectorSize);
+        std::vector<std::uint64_t> targets(batch);
+        std::uint64_t n = 0;
+        const auto flush = [&]() {
+            if (n == 0) return;
+            load(sourceList.data(), n, buffer.data(), targets.data());
+            WriteBlockList(targets.data(), n, buffer.data());
+            n = 0;
+        };
+        for (std::int64_t found = src->used.Find(0, 0, src->blockCount); found >= 0;
+             found = src->used.Find(static_cast<std::uint64_t>(found) + 1, 0, src->blockCount)) {
+            const auto block = static_cast<std::uint64_t>(found);
+            if (Kept(block) && !src->treeNodes.Get(src->Compact(block))) continue;
+            sourceList[n++] = block;
+            if (n == batch) flush();
+        }
+        flush();
     } else {
         // On one disk: blocks that move up go first, from the top down; the
-        // rest move down and go from the bottom up, so no source block is
-        // overwritten before it is read.
+        // rest move down or stay and go from the bottom up, so no source
+        // block is overwritten before it is read.
         const auto sourceSector = [&](std::uint64_t block) { return src->start + block * src->blockSize; };
         const auto targetSector = [&](std::uint64_t block) { return start + RemapBlock(block) * blockSize; };
         std::uint64_t leading = 0;
-        for (std::int64_t b = total != 0 ? src->used.Find(0, 0, src->blockCount) : -1; b >= 0;
-             b = src->used.Find(static_cast<std::uint64_t>(b) + 1, 0, src->blockCount)) {
-            const auto block = static_cast<std::uint64_t>(b);
+        for (std::int64_t found = total != 0 ? src->used.Find(0, 0, src->blockCount) : -1; found >= 0;
+             found = src->used.Find(static_cast<std::uint64_t>(found) + 1, 0, src->blockCount)) {
+            const auto block = static_cast<std::uint64_t>(found);
             if (targetSector(block) <= sourceSector(block)) break;
             ++leading;
         }
@@ -815,13 +933,15 @@ void ReiserFSProcessor::ResizeRelocating(ReiserFSProcessor* src) {
         std::vector<std::uint64_t> targets(batch);
         for (std::uint64_t to = leading; to > 0;) {
             const std::uint64_t from = to > batch ? to - batch : 0;
-            load(from, to, buffer.data(), targets.data());
+            listBlocks(from, to);
+            load(sourceList.data(), to - from, buffer.data(), targets.data());
             WriteBlockList(targets.data(), to - from, buffer.data());
             to = from;
         }
         for (std::uint64_t from = leading; from < total;) {
             const std::uint64_t to = std::min(total, from + batch);
-            load(from, to, buffer.data(), targets.data());
+            listBlocks(from, to);
+            load(sourceList.data(), to - from, buffer.data(), targets.data());
             for (std::uint64_t c = from; c < to; ++c)
                 if (start + targets[c - from] * blockSize > sourceSector(sourceList[c - from]))
                     Raise(rmsg::RemapIncorrect);
@@ -832,7 +952,7 @@ void ReiserFSProcessor::ResizeRelocating(ReiserFSProcessor* src) {
 
     WriteNewSuperBlock(super.data());
     ZeroBlocks(0, superBlock);
-    WriteBitmaps(safeShrink);
+    WriteBitmaps(relocatedEnd);
     ZeroBlocks(superBlock + 2, journalEnd - superBlock - 2);
     ReportProgress();
     CheckCopiedCount();
@@ -850,6 +970,13 @@ void ReiserFSProcessor::WriteBitmaps(std::uint64_t relocatedEnd) {
         const std::uint64_t to = std::min(first + bits, blockCount);
         for (std::uint64_t i = from; i < to; ++i) map[(i - first) / 8] &= static_cast<std::uint8_t>(~(1u << ((i - first) % 8)));
         if (k != 0) map[0] |= 1;  // the bitmap's own block
+        if (plan == Plan::Fitting) {
+            // Blocks kept in place above the relocated ones.
+            const std::uint64_t overlapTarget = overlapFirst + static_cast<std::uint64_t>(shift);
+            const std::uint64_t lo = std::max(from, overlapTarget), hi = std::min(to, overlapEnd + static_cast<std::uint64_t>(shift));
+            for (std::uint64_t i = lo; i < hi; ++i)
+                if (occupied_.Get(i - overlapTarget)) map[(i - first) / 8] |= static_cast<std::uint8_t>(1u << ((i - first) % 8));
+        }
         WriteSectors(BitmapBlock(k) * blockSize, blockSize, map);
     }
 }

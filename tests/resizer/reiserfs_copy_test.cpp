@@ -154,7 +154,7 @@ TEST_F(ReiserCopyTest, ShrinkingAboveTheHighestUsedBlockStaysInPlace) {
     ExpectSound(fs, kLowFiles);
 }
 
-TEST_F(ReiserCopyTest, ShrinkingBelowTheHighestUsedBlockRelocates) {
+TEST_F(ReiserCopyTest, ShrinkingBelowTheHighestUsedBlockRelocatesWhatLiesBeyond) {
     const std::string image = dir.file("b.img");
     MakeSource(image, kFiles);
     Copy c;
@@ -164,7 +164,8 @@ TEST_F(ReiserCopyTest, ShrinkingBelowTheHighestUsedBlockRelocates) {
     }
     ASSERT_EQ(c.record, nullptr) << Text(c.record);
     EXPECT_EQ(c.out.blockCount, 10240u);
-    EXPECT_EQ(c.out.fsWordsC[7], (8211u + 9) * 8);
+    // The blocks at 9000 ... 9003 stay; the others fill the places around them.
+    EXPECT_EQ(c.out.fsWordsC[7], 9004u * 8);
     const std::string fs = dir.file("b-fs.img");
     Extract(image, 0, 40 * 2048, fs);
     ExpectSound(fs, kFiles);
@@ -183,7 +184,8 @@ TEST_F(ReiserCopyTest, MovesOnOneDiskInBothDirections) {
         {"up by three sectors", 0, 3, 100 * 2048, 100 * 2048, true, 3},
         {"down by three sectors", 8, 5, 100 * 2048, 100 * 2048, true, 5},
         {"down by three sectors, start kept on the grid", 8, 5, 100 * 2048, 100 * 2048 + 3, false, 8},
-        {"down by three sectors into less room", 8, 5, 100 * 2048, 100 * 2048, false, 5},
+        {"down by three sectors into less room", 8, 5, 100 * 2048, 100 * 2048, false, 8},
+        {"down by three sectors into less room, exact start", 8, 5, 100 * 2048, 100 * 2048, true, 5},
     };
     const std::string pristine = dir.file("p.img");
     MakeSource(pristine, kFiles);
@@ -272,4 +274,32 @@ TEST_F(ReiserCopyTest, StreamOutWritesTheUsedBlocksInPlace) {
                                          nullptr, nullptr, nullptr, nullptr, &dst.disk, nullptr));
     }
     ExpectSound(target, kFiles);
+}
+
+TEST_F(ReiserCopyTest, MoveRelocatesBlocksThatWouldCoverTheNewBitmaps) {
+    // Moved up by 512 blocks, source block 33280 lands on the target's
+    // second bitmap block and must leave; block 40000 stays where it is.
+    const std::vector<FileSpec> files = {{"on-bitmap", {33280, 40000}}, {"early", {8500}}};
+    const std::string pristine = dir.file("big.img");
+    MakeReiser(pristine, 200);
+    AddFiles(pristine, files);
+    const std::string image = dir.file("mv.img");
+    ASSERT_EQ(wipertest::run_command("truncate -s 210M " + Quote(image)), 0);
+    ASSERT_EQ(wipertest::run_command("dd status=none conv=notrunc if=" + Quote(pristine) + " of=" + Quote(image)), 0);
+    const std::vector<std::uint8_t> kept = ReadBytes(image, 40000ull * 4096, 4096);
+    Copy c;
+    {
+        Part src(image, 0, 200 * 2048);
+        c = CopyTo(src, &src.disk, 4096, 200 * 2048);
+    }
+    ASSERT_EQ(c.record, nullptr) << Text(c.record);
+    EXPECT_EQ(c.out.start, 4096u);
+    EXPECT_EQ(ReadBytes(image, 40000ull * 4096, 4096), kept);
+    const std::string fs = dir.file("mv-fs.img");
+    Extract(image, c.out.start, c.out.fsSize, fs);
+    ExpectSound(fs, files);
+    // The block now sits at 40000 - 512 of the moved volume.
+    Part again(fs);
+    ASSERT_EQ(resizer::CheckPartitionFull(&again.params), nullptr) << Text(again.params.lastError);
+    EXPECT_EQ(again.params.fsWordsC[7], (40000u - 512 + 1) * 8);
 }

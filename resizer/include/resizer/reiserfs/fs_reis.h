@@ -61,6 +61,16 @@ public:
     enum class Plan { Plain, InPlace, Fitting };
     Plan plan = Plan::Plain;
     ReiserFSProcessor* planSource = nullptr;
+    // Fitting plan: source blocks [overlapFirst, overlapEnd) share their
+    // place with target block source + shift; the used ones there stay,
+    // except those on the target's bitmap blocks.
+    std::uint64_t overlapFirst = 0, overlapEnd = 0;
+    std::int64_t shift = 0;
+    std::uint64_t keptCount = 0;        // used blocks that stay
+    std::uint64_t keptDataCount = 0;    // of them, the ones not rewritten
+    std::uint64_t placesBefore = 0;     // target places before the overlap
+    std::uint64_t freePlaces = 0;       // target places inside it
+    bool Kept(std::uint64_t sourceBlock) const;
 
 private:
     enum class Mode { Walk, Remap };
@@ -76,6 +86,11 @@ private:
     void WriteBitmaps(std::uint64_t relocatedEnd);
     void ZeroBlocks(std::uint64_t first, std::uint64_t count);
 
+    void PlanFitting();
+    std::uint64_t KeptBefore(std::uint64_t sourceBlock) const;
+
+    Bitmap occupied_;                // target places inside the overlap taken
+    RankIndex occupiedRank_;
     std::uint64_t pendingCount_ = 0;
     Bitmap pending_;                 // compact numbering
 };
