@@ -295,3 +295,110 @@ TEST_F(FatResizeTest, MovesDenseDataFurtherThanOneBatchHolds) {
     ASSERT_EQ(Text(r.record), "none");
     ExpectSameTree(disk, 2048 + 6 * mib + 3, 24 * mib);
 }
+
+namespace {
+
+// Marks cluster index (cluster number - 2) bad in both FATs of a FAT16 image.
+void MarkBad16(const std::string& image, std::uint32_t index) {
+    const std::vector<std::uint8_t> boot = ReadBytes(image, 0, 512);
+    const std::uint64_t fat0 = Le(boot, 14, 2) * 512ull;
+    const std::uint64_t fatBytes = Le(boot, 22, 2) * 512ull;
+    for (int copy = 0; copy < 2; ++copy) PutLe(image, fat0 + copy * fatBytes + (index + 2) * 2ull, 0xFFF7, 2);
+}
+
+}  // namespace
+
+TEST_F(FatResizeTest, SourceBadClustersBecomeTargetBadClustersOrStopTheResize) {
+    const std::uint64_t mib = 2048;
+    const std::string volume = dir.file("volume.img");
+    const std::string disk = dir.file("disk.img");
+    {
+        SCOPED_TRACE("grow in place over a bad cluster");
+        MakeFat(volume, 32, "-F 16 -s 4");
+        MarkBad16(volume, 3000);
+        Populate(dir, volume);
+        Extract(volume, dir.file("before"));
+        MakeDiskWithVolume(dir, disk, volume, 2048 + 48 * mib);
+        // Clusters of the source's size: one bad source cluster, one bad target cluster.
+        resizer::PartitionOptions opts;
+        opts.blockSize = 4;
+        const CopyResult r = Copy({disk, 2048, 32 * mib}, {disk, 2048, 48 * mib}, resizer::kFsFat16, opts);
+        ASSERT_EQ(Text(r.record), "none");
+        EXPECT_EQ(r.out.badBlocks, 1u);
+        ExpectSameTree(disk, 2048, 48 * mib);
+        const Analysis a = Analyse(dir.file("slice.img"), Depth::Strict);
+        EXPECT_EQ(a.params.badBlocks, 1u);
+        EXPECT_EQ(a.params.freeBlocks, r.out.freeBlocks);
+    }
+    {
+        SCOPED_TRACE("shrink to the minimum over a bad cluster");
+        MakeFat(volume, 32, "-F 16 -s 4");
+        MarkBad16(volume, 0);
+        Populate(dir, volume);
+        MakeDiskWithVolume(dir, disk, volume, 2048 + 32 * mib);
+        const std::vector<std::uint8_t> before = ReadBytes(disk, 0, (2048 + 32 * mib) * 512);
+        resizer::PartitionOptions opts;
+        opts.minimalSize = 1;
+        opts.blockSize = 4;
+        const CopyResult r = Copy({disk, 2048, 32 * mib}, {disk, 2048, 32 * mib}, resizer::kFsFat16, opts);
+        EXPECT_EQ(Text(r.record), "Unable to resize partition with bad blocks");
+        EXPECT_EQ(r.modified, 0);
+        EXPECT_TRUE(ReadBytes(disk, 0, (2048 + 32 * mib) * 512) == before);
+    }
+}
+
+TEST_F(FatResizeTest, ACorruptSourceIsRefusedAndTheTargetLeftAlone) {
+    const std::string source = dir.file("source.img");
+    const std::string target = dir.file("target.img");
+    MakeFat(source, 8, "-F 16 -s 1");
+    MakeDir(source, "/SUB");
+    PutFile(dir, source, "/SUB/A.BIN", 3000);
+    // The "." entry of SUB points at another cluster.
+    const std::vector<std::uint8_t> boot = ReadBytes(source, 0, 512);
+    const std::uint64_t rootAt = (Le(boot, 14, 2) + 2ull * Le(boot, 22, 2)) * 512;
+    const std::uint64_t dataAt = rootAt + Le(boot, 17, 2) * 32ull;
+    const std::vector<std::uint8_t> root = ReadBytes(source, rootAt, 64);
+    const std::uint32_t sub = Le(root, 26, 2);
+    PutLe(source, dataAt + (sub - 2) * 512ull + 26, sub + 5, 2);
+    MakeEmpty(target, 8 * 2048);
+    const CopyResult r = Copy({source}, {target}, resizer::kFsFat16);
+    EXPECT_EQ(Text(r.record), "Directory corrupted");
+    std::string out;
+    RunCaptured("tr -d '\\000' < " + Quote(target) + " | wc -c", &out);
+    EXPECT_EQ(std::stoi(out), 0) << "the target was written";
+}
+
+TEST_F(FatResizeTest, LayoutFromACheckedRecordTellsWhatFits) {
+    const std::string source = dir.file("source.img");
+    MakeSource(source, 32, "-F 16 -s 4");
+    Analysis checked = Analyse(source, Depth::Strict);
+    ASSERT_EQ(Text(checked.record), "none");
+    struct Case {
+        std::uint64_t sectors;
+        bool minimal;
+        const char* result;
+    };
+    const Case cases[] = {
+        {96 * 2048, false, "none"},
+        {32 * 2048, true, "none"},
+        {1024, false, "Resize impossible"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.sectors);
+        resizer::PartitionParameters out;
+        out.sectorSize = 512;
+        out.partitionSize = k.sectors;
+        resizer::PartitionOptions opts;
+        opts.fsIndex = resizer::kFsFat16;
+        opts.minimalSize = k.minimal;
+        EXPECT_EQ(Text(resizer::CalculateResizeParameters(&out, &checked.params, &opts)), k.result);
+        if (k.result[0] != 'n') continue;
+        EXPECT_EQ(out.fileCount, checked.params.fileCount);
+        EXPECT_EQ(out.dataBytes, checked.params.dataBytes);
+        if (k.minimal) {
+            // Only the clusters the data needs: no free ones, a smaller volume.
+            EXPECT_EQ(out.freeBlocks, 0u);
+            EXPECT_LT(out.fsSize, checked.params.fsSize / 4);
+        }
+    }
+}
