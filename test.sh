@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the build needs, builds, and runs every test: the normal
 # build in build/, then the same tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer in build-asan/, and the threaded tests under
-# ThreadSanitizer in build-tsan/.
+# UndefinedBehaviorSanitizer in build-asan/, and the test executables
+# labelled "threads" (code that runs threads) under ThreadSanitizer in
+# build-tsan/, which builds only those.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -23,10 +24,11 @@ export LC_ALL=C.UTF-8
 
 build_and_test() {
     local dir=$1; shift
-    local label_args=()
+    local label_args=() target_args=()
     if [[ "${1:-}" == "--label" ]]; then label_args=(-L "$2"); shift 2; fi
+    if [[ "${1:-}" == "--target" ]]; then target_args=(--target "$2"); shift 2; fi
     cmake -S . -B "$dir" -G Ninja "$@"
-    cmake --build "$dir" -j "$jobs"
+    cmake --build "$dir" -j "$jobs" ${target_args[@]+"${target_args[@]}"}
     ctest --test-dir "$dir" --output-on-failure -j "$jobs" "${label_args[@]}"
 }
 
@@ -34,4 +36,4 @@ build_and_test build
 # Sanitizer builds keep assertions and skip optimisation they don't need:
 # UndefinedBehaviorSanitizer at -O2 takes four times as long to compile.
 build_and_test build-asan -DWIPER_SANITIZE=address -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O0 -g1" "-DCMAKE_C_FLAGS_DEBUG=-O0 -g1"
-build_and_test build-tsan --label threads -DWIPER_SANITIZE=thread -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1"
+build_and_test build-tsan --label threads --target threaded_tests -DWIPER_SANITIZE=thread -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1"

@@ -38,6 +38,19 @@ function(wiper_test name)
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/testdata
     PROPERTIES ENVIRONMENT "LC_ALL=C.UTF-8" LABELS "${ARG_LABELS}"
     DISCOVERY_MODE PRE_TEST)
+  if("threads" IN_LIST ARG_LABELS)
+    set_property(GLOBAL APPEND PROPERTY WIPER_THREADED_TESTS ${name})
+  endif()
+endfunction()
+
+# The test executables labelled "threads": what the ThreadSanitizer build
+# needs to build (target threaded_tests), with the data files they read.
+function(wiper_threaded_tests_target)
+  get_property(tests GLOBAL PROPERTY WIPER_THREADED_TESTS)
+  add_custom_target(threaded_tests)
+  if(tests)
+    add_dependencies(threaded_tests ${tests} wiper_data)
+  endif()
 endfunction()
 
 # ---- generated data files and the resource archive
