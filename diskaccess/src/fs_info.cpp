@@ -12,7 +12,9 @@
 #include "resizer/fat/fs_fat.h"
 #include "resizer/ext2/fs_ext2.h"
 #include "resizer/fs_none.h"
+#include "resizer/hpfs/fs_hpfs.h"
 #include "resizer/reiserfs/fs_reis.h"
+#include "resizer/swap/fs_swap.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -317,9 +319,11 @@ void da_set_fs_analysers(const da_fs_analysers& a) { analysers = a; }
 void da_register_processors() {
     resizer::RegisterNoFSProcessor();
     resizer::RegisterFATProcessors();
+    resizer::RegisterHPFSProcessor();
     resizer::RegisterExt3fsProcessor();
     resizer::RegisterExt2fsProcessor();
     resizer::RegisterReiserFSProcessor();
+    resizer::RegisterLinuxSwapProcessor();
     registered = true;
 }
 
