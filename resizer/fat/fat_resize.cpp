@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "fat_boot.h"
+#include "fat_bytes.h"
 #include "fat_copy.h"
 #include "resizer/fat/fs_fat.h"
 
@@ -107,6 +108,7 @@ void FATProcessor::Resize(FSProcessor* sourceProcessor) {
     BuildTargetFat(source, map, rootList, bad);
     UpdateBootCopies(source, map);
     WriteSystemArea();
+    WriteBootCopies();
 }
 
 void FATProcessor::RunCopy(FATSourceProcessor* source, PackedArray& map, std::vector<std::uint64_t>& rootList,
@@ -361,6 +363,38 @@ void FATProcessor::UpdateBootCopies(FATSourceProcessor* source, const PackedArra
     const std::uint64_t dat = mapSector(under->bootSectDat);
     bootSectDos = dos;
     bootSectDat = dat;
+}
+
+void FATProcessor::WriteBootCopies() {
+    // The boot sector copies that loaders chain to must describe the new
+    // layout: the first boot record and the saved DOS and recovery-console
+    // boot sectors, where they were carried into the data area.
+    const bool typeChanged = sourceType != GetType();
+    const std::uint64_t paramsEnd = GetType() == kFsFat32 ? 90 : 62;
+    const std::uint64_t copies[3] = {bootRecords[0], bootSectDos, bootSectDat};
+    AlignedBuffer sector(512, 512);
+    std::uint8_t* b = sector.data();
+    for (int k = 0; k < 3; ++k) {
+        const std::uint64_t at = copies[k];
+        if (at < start + firstDataSector || at >= start + size) continue;
+        const std::uint64_t rel = at - start;
+        ReadSectors(rel, 1, b);
+        if ((b[0] & ~2u) != 0xE9 || b[510] != 0x55 || b[511] != 0xAA) {
+            if (k == 0) bootRecords[0] = 0;
+            continue;
+        }
+        if (typeChanged) {
+            const bool sourceFat32 = sourceType == kFsFat32;
+            const int kind =
+                k == 0 ? kLoaderBootManager : DetectLoader(b + (sourceFat32 ? 90 : 62), sourceFat32 ? 420 : 448);
+            // Code for the other type's layout cannot take the new fields.
+            if (kind == kLoaderNone) continue;
+            CopyBootTemplate(b, kind);
+        }
+        std::memcpy(b + 11, reservedBuffer.data() + 11, paramsEnd - 11);
+        if (k == 0) Put32(b + 28, static_cast<std::uint32_t>(start));
+        WriteSectors(rel, 1, b);
+    }
 }
 
 }  // namespace resizer

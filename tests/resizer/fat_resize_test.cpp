@@ -402,3 +402,43 @@ TEST_F(FatResizeTest, LayoutFromACheckedRecordTellsWhatFits) {
         }
     }
 }
+
+TEST_F(FatResizeTest, TheSavedBootSectorFollowsTheNewLayout) {
+    struct Case {
+        const char* mkfs;
+        int fsIndex;
+        std::size_t paramsEnd;  // the target boot sector's fields end here
+        bool kept;              // the copy's code stays (no known loader, other type)
+    };
+    const Case cases[] = {
+        {"-F 16 -s 4", resizer::kFsFat16, 62, false},
+        {"-F 16 -s 4", resizer::kFsFat32, 90, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.fsIndex);
+        const std::string source = dir.file("source.img");
+        const std::string target = dir.file("target.img");
+        MakeFat(source, 32, k.mkfs);
+        // The saved boot sector is the volume's own first sector.
+        Sh("dd if=" + Quote(source) + " of=" + Quote(dir.file("saved")) + " bs=512 count=1 status=none");
+        Sh("mcopy -i " + Quote(source) + " " + Quote(dir.file("saved")) + " ::/BOOTSECT.DOS");
+        MakeEmpty(target, 80 * 2048);
+        resizer::PartitionOptions opts;
+        opts.blockSize = 1;
+        const CopyResult r = Copy({source}, {target}, k.fsIndex, opts);
+        ASSERT_EQ(Text(r.record), "none");
+        std::string out;
+        EXPECT_EQ(RunCaptured("fsck.fat -n " + Quote(target), &out), 0) << out;
+        Sh("mcopy -n -i " + Quote(target) + " ::/BOOTSECT.DOS " + Quote(dir.file("carried")));
+        const std::vector<std::uint8_t> saved = ReadBytes(dir.file("saved"), 0, 512);
+        const std::vector<std::uint8_t> carried = ReadBytes(dir.file("carried"), 0, 512);
+        const std::vector<std::uint8_t> boot = ReadBytes(target, 0, 512);
+        if (k.kept) {
+            EXPECT_TRUE(carried == saved);
+        } else {
+            EXPECT_TRUE(std::equal(boot.begin() + 11, boot.begin() + k.paramsEnd, carried.begin() + 11));
+            EXPECT_TRUE(std::equal(saved.begin() + k.paramsEnd, saved.end(), carried.begin() + k.paramsEnd));
+            EXPECT_FALSE(carried == saved);  // the cluster count changed
+        }
+    }
+}

@@ -317,6 +317,7 @@ protected:
     void BuildTargetFat(FATSourceProcessor* source, const PackedArray& map, const std::vector<std::uint64_t>& rootList,
                         const std::vector<std::uint64_t>& badClusters);
     void UpdateBootCopies(FATSourceProcessor* source, const PackedArray& map);
+    void WriteBootCopies();
 };
 
 class FAT16Processor : public FATProcessor {
