@@ -206,3 +206,16 @@ TEST_F(ReiserReadTest, LabelIsWrittenIntoTheSuperBlock) {
     RunCaptured("debugreiserfs " + Quote(image), &out);
     EXPECT_NE(out.find("LABEL: sixteen chars ok"), std::string::npos) << out;
 }
+
+TEST_F(ReiserReadTest, DriverFormatsAndChecks) {
+    const std::string image = dir.file("z.img");
+    ASSERT_EQ(wipertest::run_command("truncate -s 64M " + Quote(image)), 0);
+    std::string out;
+    ASSERT_EQ(RunCaptured(std::string(RSZ_PATH) + " format --fs reiserfs --label disk " + Quote(image), &out), 0)
+        << out;
+    EXPECT_TRUE(Consistent(image, &out)) << out;
+    ASSERT_EQ(RunCaptured(std::string(RSZ_PATH) + " check " + Quote(image), &out), 0) << out;
+    EXPECT_NE(out.find("fsIndex: 1\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("blockCount: 16384\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("label: 6469736b\n"), std::string::npos) << out;
+}
