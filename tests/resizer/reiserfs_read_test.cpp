@@ -219,3 +219,54 @@ TEST_F(ReiserReadTest, DriverFormatsAndChecks) {
     EXPECT_NE(out.find("blockCount: 16384\n"), std::string::npos) << out;
     EXPECT_NE(out.find("label: 6469736b\n"), std::string::npos) << out;
 }
+
+TEST_F(ReiserReadTest, LoopsAndSharedBlocksInTheTreeAreRefused) {
+    // An internal root at 12000 over the root directory's leaf (8211) and the
+    // files' leaf (12001); the files' blocks at 9000 ... 9003 and 20000 ....
+    struct Case {
+        const char* what;
+        std::uint64_t offset;
+        std::uint32_t value;
+        const char* error;
+    };
+    const std::uint64_t bs = 4096, node = 12000 * bs;
+    const Case cases[] = {
+        {"child is its parent", node + 48, 12000, "Node corrupted"},
+        {"both children the same", node + 48, 8211, "Node corrupted"},
+        {"child in the journal", node + 40, 100, "Node corrupted"},
+        {"child past the end", node + 48, 25600, "Node corrupted"},
+        {"child on a free block", node + 48, 15000, "Block bitmap corrupted"},
+    };
+    const std::string pristine = dir.file("tree.img");
+    MakeReiser(pristine, 100);
+    AddFiles(pristine, {{"alpha", {9000, 9001, 0, 9003}}, {"beta.txt", {20000, 25000, 25599}}}, true, 12000);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const std::string image = dir.file("t.img");
+        ASSERT_EQ(wipertest::run_command("cp --sparse=always " + Quote(pristine) + " " + Quote(image)), 0);
+        std::vector<std::uint8_t> bytes(4);
+        PutLe(bytes, 0, k.value, 4);
+        WriteBytes(image, k.offset, bytes);
+        Part part(image);
+        EXPECT_EQ(Text(resizer::CheckPartitionFull(&part.params)), k.error);
+    }
+    // A file pointer that names a tree node or another file's block.
+    for (std::uint32_t shared : {12001u, 20000u}) {
+        SCOPED_TRACE(shared);
+        const std::string image = dir.file("t.img");
+        ASSERT_EQ(wipertest::run_command("cp --sparse=always " + Quote(pristine) + " " + Quote(image)), 0);
+        const std::vector<std::uint8_t> leaf = ReadBytes(image, 12001 * bs, bs);
+        bool patched = false;
+        for (std::size_t at = 0; at + 4 <= bs && !patched; at += 4) {
+            if (Le(leaf, at, 4) != 9000) continue;
+            std::vector<std::uint8_t> bytes(4);
+            PutLe(bytes, 0, shared, 4);
+            WriteBytes(image, 12001 * bs + at, bytes);
+            patched = true;
+        }
+        ASSERT_TRUE(patched);
+        Part part(image);
+        // The second claim on the block is refused before anything else.
+        EXPECT_EQ(Text(resizer::CheckPartitionFull(&part.params)), "Node corrupted");
+    }
+}
