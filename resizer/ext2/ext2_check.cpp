@@ -283,22 +283,31 @@ void Ext2fsProcessor::CheckInode(std::uint64_t a, const std::uint8_t* inode, boo
     case kTypeChar: ++characterDevices; return;
     case kTypeSocket: ++sockets; return;
     case kTypeFifo: ++fifos; return;
-    case kTypeLink:
+    case kTypeLink: {
         ++symbolicLinks;
         if (size == 0) fsFlags |= kExt2BadSymlink;
-        if (blocks512 != 0) {
+        // An attribute block alone leaves the link text in the inode.
+        const std::uint32_t attrUnits = Get32(inode + kInExtAttr) != 0 ? unitsPerBlock : 0;
+        if (blocks512 > attrUnits) {
             if (Get32(inode + kInBlock) == 0 || size >= bytes) fsFlags |= kExt2BadSymlink;
             walk.kind = kKindSymlink;
             walk.symlinkSize = size;
             CollectInodeBlocks(inode, walk);
             if (blocks512 != walk.total * unitsPerBlock) Raise(msg::InvalidBlockList);
-        } else if (!(fsFlags & kExt2BadSymlink)) {
+            return;
+        }
+        if (attrUnits != 0) {
+            CollectInodeBlocks(inode, walk, false);
+            if (blocks512 != walk.total * unitsPerBlock) Raise(msg::InvalidBlockList);
+        }
+        if (!(fsFlags & kExt2BadSymlink)) {
             const std::uint8_t* text = inode + kInBlock;
             const void* zero = std::memchr(text, 0, 60);
             const std::uint64_t at = zero != nullptr ? static_cast<const std::uint8_t*>(zero) - text : 60;
             if (size > 59 || at != size) fsFlags |= kExt2BadSymlink;
         }
         return;
+    }
     case kTypeFile:
         if (!reserved) ++fileCount;
         extraHardLinks += links - 1;
@@ -325,10 +334,10 @@ void Ext2fsProcessor::CheckInode(std::uint64_t a, const std::uint8_t* inode, boo
     }
 }
 
-void Ext2fsProcessor::CollectInodeBlocks(const std::uint8_t* inode, Walk& walk) {
+void Ext2fsProcessor::CollectInodeBlocks(const std::uint8_t* inode, Walk& walk, bool pointers) {
     const std::uint64_t unitsPerBlock = BlockBytes() / 512;
     if (Get32(inode + kInBlocks) % unitsPerBlock != 0) Raise(msg::InodeCorrupted);
-    for (unsigned i = 0; i < 15; ++i)
+    for (unsigned i = 0; i < 15 && pointers; ++i)
         if (Get32(inode + kInBlock + 4 * i) >= blockCount) Raise(msg::InodeCorrupted);
     const std::uint64_t ea = Get32(inode + kInExtAttr);
     if (ea != 0) {
@@ -343,6 +352,7 @@ void Ext2fsProcessor::CollectInodeBlocks(const std::uint8_t* inode, Walk& walk) 
             extAttrBitmap.Set(ea);
         }
     }
+    if (!pointers) return;
     CollectBlockList(0, inode + kInBlock, 12, walk);
     CollectBlockList(1, inode + kInBlock + 48, 1, walk);
     CollectBlockList(2, inode + kInBlock + 52, 1, walk);

@@ -394,13 +394,81 @@ TEST_F(Ext2Test, FilesWithHolesAndSharedAttributeBlocksPass) {
             // The file grows to 40 KiB, its blocks 2..39 holes.
             "sif sparse size 40960\n"
             "write " + dir.file("piece") + " one\nwrite " + dir.file("piece") + " two\n"
-            "ea_set one user.colour blue\nea_set two user.colour blue\n");
+            "ea_set one user.colour blue\nea_set two user.colour blue\n"
+            // A fast link whose attributes sit in a block of their own.
+            "symlink link /etc/x\nea_set link user.colour blue\n");
     std::string out;
     ASSERT_TRUE(FsckClean(image, &out)) << out;
     const Analysis a = Analyse(image, Depth::Strict);
     ASSERT_EQ(a.record, nullptr) << Text(a.record);
     EXPECT_EQ(a.params.freeBlocks, DumpField(image, "Free blocks"));
     EXPECT_EQ(a.params.dataBytes, 40960u + 2048 * 2);
+    EXPECT_EQ(a.params.fsFlags, 0u);
+    EXPECT_EQ(a.params.fsWordsC[1], 1u);
+}
+
+// Bad blocks listed by mke2fs: counted, left out of the used blocks, and not
+// streamed out.
+TEST_F(Ext2Test, BadBlocksAreCountedAndSkipped) {
+    const std::string image = dir.file("bad.img");
+    std::ofstream(dir.file("bad.list")) << "5000\n5001\n7000\n";
+    MakeExt(image, 8192, "ext2", "-b 1024 -l " + dir.file("bad.list"));
+    const Analysis a = Analyse(image, Depth::Strict);
+    ASSERT_EQ(a.record, nullptr) << Text(a.record);
+    EXPECT_EQ(a.params.badBlocks, 3u);
+    EXPECT_EQ(a.params.freeBlocks, DumpField(image, "Free blocks"));
+
+    // Mark the bad blocks' contents so a copy of them would show.
+    for (std::uint64_t b : {5000, 5001, 7000}) WriteBytes(image, b * 1024, std::vector<std::uint8_t>(1024, 0xAB));
+    const std::string copy = dir.file("bad-copy.img");
+    ASSERT_EQ(wipertest::run_command("truncate -s 8M " + Quote(copy)), 0);
+    bool opened = false;
+    disk_u source(image, false, &opened);
+    ASSERT_TRUE(opened);
+    disk_u target(copy, false, &opened);
+    ASSERT_TRUE(opened);
+    resizer::PartitionParameters p;
+    p.disk = &source;
+    p.sectorSize = 512;
+    p.partitionSize = source.sector_count();
+    p.fsIndex = resizer::kFsExt2;
+    resizer::PartitionParameters out;
+    resizer::PartitionOptions opts;
+    opts.fsIndex = resizer::kFsExt2;
+    try {
+        resizer::Execute(resizer::kOpenSource | resizer::kReadStructures | resizer::kStrictCheck | resizer::kStreamOut,
+                         &opts, &p, nullptr, &out, nullptr, nullptr, nullptr, &target, nullptr);
+    } catch (const resizer::Error& e) {
+        FAIL() << Text(e.record());
+    }
+    target.flush();
+    for (std::uint64_t b : {5000, 5001, 7000})
+        EXPECT_EQ(ReadBytes(copy, b * 1024, 1024), std::vector<std::uint8_t>(1024, 0)) << b;
+    std::string text;
+    EXPECT_TRUE(FsckClean(copy, &text)) << text;
+}
+
+// A record that a strict check filled lets the next check skip the link
+// counts and the blocks without used inodes; the counts come out the same.
+TEST_F(Ext2Test, KnownParametersGiveTheSameCounts) {
+    const std::string image = dir.file("known.img");
+    MakePopulated(image, "ext3", "-b 1024");
+    const Analysis first = Analyse(image, Depth::Strict);
+    ASSERT_EQ(first.record, nullptr) << Text(first.record);
+    bool opened = false;
+    disk_u disk(image, false, &opened);
+    ASSERT_TRUE(opened);
+    resizer::PartitionParameters again = first.params;
+    again.disk = &disk;
+    again.detect = 1;
+    const resizer::MessageRecord* r = resizer::CheckPartitionFull(&again);
+    ASSERT_EQ(r, nullptr) << Text(r);
+    EXPECT_EQ(again.fileCount, first.params.fileCount);
+    EXPECT_EQ(again.directoryCount, first.params.directoryCount);
+    EXPECT_EQ(again.dataBytes, first.params.dataBytes);
+    EXPECT_EQ(again.freeBlocks, first.params.freeBlocks);
+    EXPECT_EQ(again.fsWordB, first.params.fsWordB);
+    for (int i = 0; i <= 10; ++i) EXPECT_EQ(again.fsWordsC[i], first.params.fsWordsC[i]) << i;
 }
 
 // ---- label, superblock copies, stream-out ----

@@ -8,6 +8,8 @@
 //                              write a new FAT file system
 //   rsz format --fs reiserfs [--label TEXT] TARGET
 //   rsz format --fs swap TARGET  write a new Linux swap area
+//   rsz format --fs ext2|ext3 TARGET
+//                              write a new ext2 or ext3 file system
 //
 // A TARGET is PATH or PATH@FIRST:COUNT (a range in sectors). Every command
 // prints the message record when there is one (on standard error, as
@@ -25,6 +27,7 @@
 #include "diskaccess/disk_u.h"
 #include "resizer/entry_points.h"
 #include "resizer/factory.h"
+#include "resizer/ext2/fs_ext2.h"
 #include "resizer/fat/fs_fat.h"
 #include "resizer/fs_none.h"
 #include "resizer/reiserfs/fs_reis.h"
@@ -48,6 +51,8 @@ const char kUsage[] =
     "                           to 65536 bytes)\n"
     "  rsz format --fs reiserfs [--label TEXT] TARGET\n"
     "  rsz format --fs swap TARGET  write a new Linux swap area\n"
+    "  rsz format --fs ext2|ext3 TARGET\n"
+    "                           write a new ext2 or ext3 file system\n"
     "  rsz --help               print this text\n"
     "A TARGET is PATH or PATH@FIRST:COUNT, FIRST and COUNT in sectors; PATH is an\n"
     "image file (512-byte sectors) or a block device.\n"
@@ -237,7 +242,9 @@ bool ParseFormat(int argc, char** argv, FormatRequest* request) {
         if ((arg == "--fs" || arg == "--label" || arg == "--cluster") && i + 1 < argc) {
             const std::string value = argv[++i];
             if (arg == "--fs") {
-                if (value != "fat12" && value != "reiserfs" && value != "fat16" && value != "fat32" && value != "swap") return false;
+                if (value != "fat12" && value != "reiserfs" && value != "fat16" && value != "fat32" && value != "swap" && value != "ext2" &&
+                    value != "ext3")
+                    return false;
                 request->fs = value;
             } else if (arg == "--label") {
                 if (value.size() > 11) return false;
@@ -257,7 +264,8 @@ bool ParseFormat(int argc, char** argv, FormatRequest* request) {
         }
     }
     // Label and cluster options need a FAT file system.
-    if ((request->fs.empty() || request->fs == "swap") && (request->setLabel || request->clusterBytes != 0))
+    if ((request->fs.empty() || request->fs == "swap" || request->fs == "ext2" || request->fs == "ext3") &&
+        (request->setLabel || request->clusterBytes != 0))
         return false;
     return !request->target.empty();
 }
@@ -302,6 +310,8 @@ int Format(Disks& disks, const FormatRequest& request) {
         }
     } else if (request.fs == "swap") {
         opts.fsIndex = resizer::kFsSwap;
+    } else if (request.fs == "ext2" || request.fs == "ext3") {
+        opts.fsIndex = request.fs == "ext2" ? resizer::kFsExt2 : resizer::kFsExt3;
     } else if (!request.fs.empty()) {
         opts.fsIndex = request.fs == "fat32" ? resizer::kFsFat32 : resizer::kFsFat16;
         if (request.clusterBytes != 0) {
@@ -327,6 +337,8 @@ int main(int argc, char** argv) {
     resizer::RegisterNoFSProcessor();
     resizer::RegisterFATProcessors();
     resizer::RegisterReiserFSProcessor();
+    resizer::RegisterExt3fsProcessor();
+    resizer::RegisterExt2fsProcessor();
     resizer::RegisterHPFSProcessor();
     resizer::RegisterLinuxSwapProcessor();
     const std::string command = argc > 1 ? argv[1] : "";

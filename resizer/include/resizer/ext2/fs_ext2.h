@@ -114,7 +114,8 @@ private:
     void ReadSuperblockImage();
     void WriteSuperblockImage();
     void CheckInode(std::uint64_t a, const std::uint8_t* inode, bool known);
-    void CollectInodeBlocks(const std::uint8_t* inode, Walk& walk);
+    // pointers false: only the extended-attribute block (a fast symbolic link).
+    void CollectInodeBlocks(const std::uint8_t* inode, Walk& walk, bool pointers = true);
     void CollectBlockList(int level, const std::uint8_t* pointers, std::uint64_t count, Walk& walk);
     void ParseDirectoryBlock(const std::uint8_t* block, bool first);
     std::uint64_t WalkInodeBlocks(int level, const std::uint8_t* pointers, std::uint64_t count, int mode);
@@ -122,7 +123,6 @@ private:
     std::uint8_t* LevelBuffer(int level);
 
     AlignedBuffer levelBuffers_[4];
-    bool quick_ = false;
 };
 
 class Ext3fsProcessor : public Ext2fsProcessor {
