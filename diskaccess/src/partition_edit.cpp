@@ -864,8 +864,7 @@ std::uint32_t da_begin_edit(std::uint32_t kind) {
         } else {
             state.own_record.reset(static_cast<virt_fs*>(own->clone().release()));
             state.inherit = h;
-            const da_computer* comp = h->computer();
-            const std::uint8_t l = h->letter_in_scheme(comp ? comp->scheme : 7);
+            const std::uint8_t l = h->letter_in_scheme(7);
             state.wanted_letter = valid_letter(l) ? l : 0;
             state.explicit_letter = !valid_letter(l);
             c.current = nullptr;
@@ -879,7 +878,7 @@ std::uint32_t da_begin_edit(std::uint32_t kind) {
     e.kind = kind;
     e.source_holder = state.inherit;
     virt_fs* r = state.record;
-    if (kind != 9 && kind != 10 && kind != KIND_FORMAT_EXISTING && r->letter) {
+    if (r->letter) {
         state.wanted_letter = r->letter;
         state.explicit_letter = r->explicit_letter;
     }
@@ -912,6 +911,8 @@ std::uint32_t da_begin_edit(std::uint32_t kind) {
         state.initial = r->entry->params;
     if (kind == 10 || kind == 12)
         o.fsIndex = 0;
+    if (e.edit_holder && unlogged())
+        e.edit_holder->select(true);  // its space and letter count as free
     if (kind != 9 && kind != KIND_FORMAT_EXISTING) {
         // An edit of an existing partition is planned on its first change.
         apply();
@@ -1054,7 +1055,17 @@ void da_edit_value(da_command_outcome& r) {
     }
     resizer::PartitionOptions& o = c.edit_options;
     switch (code) {
-    case DA_EDIT_INHERIT: e.inherit_letter = value != 0; break;
+    case DA_EDIT_INHERIT:
+        e.inherit_letter = value != 0;
+        if (value && state.inherit) {
+            // The copy stands in for its source: same slot, flags and letter.
+            state.active = state.inherit->is_active();
+            state.entry_index = state.inherit->entry_index;
+            state.primary = state.inherit->is_primary();
+            state.wanted_letter = state.inherit->letter();
+            state.explicit_letter = true;
+        }
+        break;
     case DA_EDIT_FS:
         if (!state.formats)
             mark_fs_change();

@@ -400,3 +400,53 @@ TEST_F(PartitionEdit, RecordedEditForgetsTheFirstSectorWhenTheDiskChanges) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PartitionEdit, FatPartitionMovesAndGrowsWithItsFilesAndTheLabelSetDuringTheEdit) {
+    for (const char* tool : {"mcopy", "mtype", "mlabel"})
+        if (!wipertest::have_program(tool))
+            GTEST_SKIP() << tool << " missing";
+    // Make the partition a FAT16 volume with a file, then read the disk again.
+    da_shutdown();
+    ASSERT_EQ(quiet("sfdisk -q --part-type " + dev + " 1 6"), 0);
+    ASSERT_EQ(quiet("mkfs.fat -F 16 -s 1 -n BEFORE --offset 2048 " + dev + " 4096"), 0);
+    std::ofstream(dir.file("a.txt")) << "kept\n";
+    const std::string image = dev + "@@" + std::to_string(2048 * 512);
+    ASSERT_EQ(quiet("MTOOLS_SKIP_CHECK=1 mcopy -i " + image + " " + dir.file("a.txt") + " ::"), 0);
+    quiet("blockdev --flushbufs " + dev);
+    da_init(DA_INIT_LOGGED);
+    disk = disk_at(dev);
+    ASSERT_NE(disk, nullptr);
+
+    select_partition(0);
+    da_command(DA_EDIT_PARTITION, 0);
+    ASSERT_EQ(error(), 0u);
+    EXPECT_EQ(da_get_value(DA_EDIT_KIND), 9u);
+    std::uint8_t label[64] = "EDITED";
+    da_command(DA_LABEL, reinterpret_cast<da_value>(label));
+    EXPECT_EQ(error(), 0u);
+    da_command(DA_FIRST_SECTOR, 20480);
+    da_command(DA_SECTOR_COUNT, 16384);
+    ASSERT_EQ(error(), 0u);
+    const da_value start = da_get_value(DA_EDIT_RESULT_START);
+    const da_value size = da_get_value(DA_EDIT_RESULT_SIZE);
+    EXPECT_EQ(start, 20480u);
+    EXPECT_GE(size, 16384u);
+    da_command(DA_END_EDIT, 0);
+    EXPECT_EQ(error(), 0u);
+    // Nothing reached the disk yet, the label neither.
+    EXPECT_NE(output_of("MTOOLS_SKIP_CHECK=1 mlabel -s -i " + image).find("BEFORE"), std::string::npos);
+
+    EXPECT_EQ(da_commit(), 0u);
+    EXPECT_EQ(errors, std::vector<std::string>{});
+    const std::vector<std::string> after = layout(dev);
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0].substr(0, after[0].rfind(' ')), std::to_string(start) + " " + std::to_string(size));
+    const std::string fat = file_of(start, size, "moved.img");
+    EXPECT_EQ(quiet("fsck.fat -n " + fat), 0) << output_of("fsck.fat -n " + fat + " 2>&1");
+    EXPECT_EQ(output_of("MTOOLS_SKIP_CHECK=1 mtype -i " + fat + " ::A.TXT"), "kept\n");
+    EXPECT_NE(output_of("MTOOLS_SKIP_CHECK=1 mlabel -s -i " + fat).find("EDITED"), std::string::npos);
+}
+
+}  // namespace
