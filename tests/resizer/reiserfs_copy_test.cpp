@@ -3,6 +3,7 @@
 // back through the copied tree.
 #include <cstring>
 
+#include "mem_disk.h"
 #include "reiserfs_fixture.h"
 #include "resizer/dispatcher.h"
 
@@ -302,4 +303,52 @@ TEST_F(ReiserCopyTest, MoveRelocatesBlocksThatWouldCoverTheNewBitmaps) {
     Part again(fs);
     ASSERT_EQ(resizer::CheckPartitionFull(&again.params), nullptr) << Text(again.params.lastError);
     EXPECT_EQ(again.params.fsWordsC[7], (40000u - 512 + 1) * 8);
+}
+
+TEST_F(ReiserCopyTest, WriteFailuresAreReportedAndOnlyInPlaceOnesMarkTheVolumeModified) {
+    const std::string image = dir.file("small.img");
+    MakeReiser(image, 40);
+    AddFiles(image, {{"f", {8300, 9000}}});
+    const std::vector<std::uint8_t> bytes = ReadBytes(image, 0, 40 << 20);
+    const std::uint64_t sectors = (40 << 20) / 512;
+    const auto source = [&](rsztest::MemDisk& disk) {
+        resizer::PartitionParameters p;
+        p.disk = &disk;
+        p.sectorSize = 512;
+        p.partitionSize = sectors;
+        p.fsIndex = resizer::kFsReiser;
+        EXPECT_EQ(resizer::CheckPartitionFull(&p), nullptr);
+        return p;
+    };
+    resizer::PartitionOptions opts;
+    opts.fsIndex = resizer::kFsReiser;
+    {
+        SCOPED_TRACE("in place: the super block cannot be written");
+        rsztest::MemDisk disk(sectors + 8192);
+        std::copy(bytes.begin(), bytes.end(), disk.data.begin());
+        resizer::PartitionParameters src = source(disk);
+        disk.failWrites.insert(128);
+        resizer::PartitionParameters out;
+        out.disk = &disk;
+        out.sectorSize = 512;
+        out.partitionSize = sectors + 8192;
+        std::uint8_t modified = 0;
+        EXPECT_EQ(Text(resizer::CopyPartition(&out, &src, &opts, &modified)), "Write error");
+        EXPECT_EQ(modified, 1);
+    }
+    {
+        SCOPED_TRACE("to another disk: the writer thread fails");
+        rsztest::MemDisk from(sectors), to(sectors);
+        std::copy(bytes.begin(), bytes.end(), from.data.begin());
+        resizer::PartitionParameters src = source(from);
+        to.failWrites.insert(8211 * 8);
+        resizer::PartitionParameters out;
+        out.disk = &to;
+        out.sectorSize = 512;
+        out.partitionSize = sectors;
+        std::uint8_t modified = 0;
+        EXPECT_EQ(Text(resizer::CopyPartition(&out, &src, &opts, &modified)), "Write error");
+        EXPECT_EQ(modified, 0);
+        EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), from.data.begin()));
+    }
 }
