@@ -74,8 +74,10 @@ struct CopyResult {
     std::uint8_t modified = 0;
 };
 
-// Copies the FAT volume at from onto to, laid out as fsIndex with opts.
-CopyResult Copy(const Place& from, const Place& to, int fsIndex, resizer::PartitionOptions opts = {}) {
+// Copies the FAT volume at from onto to, laid out as fsIndex with opts;
+// cancel is the copy's cancel flag.
+CopyResult Copy(const Place& from, const Place& to, int fsIndex, resizer::PartitionOptions opts = {},
+                resizer::CancelFlag cancel = nullptr) {
     CopyResult r;
     bool ok = false;
     disk_u source(from.image, false, &ok);
@@ -100,6 +102,7 @@ CopyResult Copy(const Place& from, const Place& to, int fsIndex, resizer::Partit
     r.out.start = to.first;
     r.out.partitionSize = to.count != 0 ? to.count : target->sector_count() - to.first;
     opts.fsIndex = fsIndex;
+    src.cancelFlag = cancel;
     r.record = resizer::CopyPartition(&r.out, &src, &opts, &r.modified);
     EXPECT_TRUE(target->flush());
     r.out.disk = nullptr;
@@ -114,6 +117,9 @@ int RecordProgress(std::uint64_t done, std::uint64_t total) {
     gTotal = total;
     return 0;
 }
+
+// Cancels once the copy reported progress past its system area.
+bool CancelAfterProgress() { return gDone > 0; }
 
 std::string FatType(const resizer::PartitionParameters& p) {
     if (p.fsIndex == resizer::kFsFat32) return "FAT32";
@@ -440,5 +446,32 @@ TEST_F(FatResizeTest, TheSavedBootSectorFollowsTheNewLayout) {
             EXPECT_TRUE(std::equal(saved.begin() + k.paramsEnd, saved.end(), carried.begin() + k.paramsEnd));
             EXPECT_FALSE(carried == saved);  // the cluster count changed
         }
+    }
+}
+
+TEST_F(FatResizeTest, CancelStopsACopyToAnotherPlaceButNotAMoveOntoItself) {
+    const std::uint64_t mib = 2048;
+    const std::string volume = dir.file("volume.img");
+    const std::string disk = dir.file("disk.img");
+    MakeSource(volume, 32, "-F 16 -s 4");
+    MakeDiskWithVolume(dir, disk, volume, 2048 + 80 * mib);
+    resizer::PartitionOptions opts;
+    opts.progress = RecordProgress;
+    {
+        SCOPED_TRACE("copy to another place");
+        gDone = gTotal = 0;
+        const CopyResult r =
+            Copy({disk, 2048, 32 * mib}, {disk, 2048 + 40 * mib, 32 * mib}, resizer::kFsFat16, opts, CancelAfterProgress);
+        EXPECT_EQ(Text(r.record), "Operation canceled by user");
+        EXPECT_EQ(r.modified, 0);
+        ExpectSameTree(disk, 2048, 32 * mib);  // the source is whole
+    }
+    {
+        SCOPED_TRACE("move onto itself");
+        gDone = gTotal = 0;
+        const CopyResult r =
+            Copy({disk, 2048, 32 * mib}, {disk, 2048 + 1001, 32 * mib}, resizer::kFsFat16, opts, CancelAfterProgress);
+        EXPECT_EQ(Text(r.record), "none");
+        ExpectSameTree(disk, 2048 + 1001, 32 * mib);
     }
 }
