@@ -147,6 +147,19 @@ struct PartitionEdit : ::testing::Test {
         da_command(DA_HOLDER, partitions(disk).at(n)->identity());
         ASSERT_EQ(error(), 0u);
     }
+    // Makes the partition a FAT16 volume labelled BEFORE with one file, and reads the disk again.
+    void make_fat() {
+        da_shutdown();
+        ASSERT_EQ(quiet("sfdisk -q --part-type " + dev + " 1 6"), 0);
+        ASSERT_EQ(quiet("mkfs.fat -F 16 -s 1 -n BEFORE --offset 2048 " + dev + " 4096"), 0);
+        std::ofstream(dir.file("a.txt")) << "kept\n";
+        ASSERT_EQ(quiet("MTOOLS_SKIP_CHECK=1 mcopy -i " + fat_image() + " " + dir.file("a.txt") + " ::"), 0);
+        quiet("blockdev --flushbufs " + dev);
+        da_init(DA_INIT_LOGGED);
+        disk = disk_at(dev);
+        ASSERT_NE(disk, nullptr);
+    }
+    std::string fat_image() const { return dev + "@@" + std::to_string(2048 * 512); }
     std::string file_of(std::uint64_t first, std::uint64_t count, const char* name) {
         const std::string path = dir.file(name);
         std::ofstream(path, std::ios::binary) << sectors(dev, first, count);
@@ -407,18 +420,10 @@ TEST_F(PartitionEdit, FatPartitionMovesAndGrowsWithItsFilesAndTheLabelSetDuringT
     for (const char* tool : {"mcopy", "mtype", "mlabel"})
         if (!wipertest::have_program(tool))
             GTEST_SKIP() << tool << " missing";
-    // Make the partition a FAT16 volume with a file, then read the disk again.
-    da_shutdown();
-    ASSERT_EQ(quiet("sfdisk -q --part-type " + dev + " 1 6"), 0);
-    ASSERT_EQ(quiet("mkfs.fat -F 16 -s 1 -n BEFORE --offset 2048 " + dev + " 4096"), 0);
-    std::ofstream(dir.file("a.txt")) << "kept\n";
-    const std::string image = dev + "@@" + std::to_string(2048 * 512);
-    ASSERT_EQ(quiet("MTOOLS_SKIP_CHECK=1 mcopy -i " + image + " " + dir.file("a.txt") + " ::"), 0);
-    quiet("blockdev --flushbufs " + dev);
-    da_init(DA_INIT_LOGGED);
-    disk = disk_at(dev);
-    ASSERT_NE(disk, nullptr);
-
+    make_fat();
+    if (HasFatalFailure())
+        return;
+    const std::string image = fat_image();
     select_partition(0);
     da_command(DA_EDIT_PARTITION, 0);
     ASSERT_EQ(error(), 0u);
@@ -436,7 +441,7 @@ TEST_F(PartitionEdit, FatPartitionMovesAndGrowsWithItsFilesAndTheLabelSetDuringT
     da_command(DA_END_EDIT, 0);
     EXPECT_EQ(error(), 0u);
     // Nothing reached the disk yet, the label neither.
-    EXPECT_NE(output_of("MTOOLS_SKIP_CHECK=1 mlabel -s -i " + image).find("BEFORE"), std::string::npos);
+    EXPECT_NE(output_of("MTOOLS_SKIP_CHECK=1 mlabel -s -i " + image + " 2>/dev/null").find("BEFORE"), std::string::npos);
 
     EXPECT_EQ(da_commit(), 0u);
     EXPECT_EQ(errors, std::vector<std::string>{});
@@ -447,6 +452,65 @@ TEST_F(PartitionEdit, FatPartitionMovesAndGrowsWithItsFilesAndTheLabelSetDuringT
     EXPECT_EQ(quiet("fsck.fat -n " + fat), 0) << output_of("fsck.fat -n " + fat + " 2>&1");
     EXPECT_EQ(output_of("MTOOLS_SKIP_CHECK=1 mtype -i " + fat + " ::A.TXT"), "kept\n");
     EXPECT_NE(output_of("MTOOLS_SKIP_CHECK=1 mlabel -s -i " + fat).find("EDITED"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PartitionEdit, AFileSystemBrokenBeforeTheCommitStopsItWithTheTableUnchanged) {
+    for (const char* tool : {"mcopy"})
+        if (!wipertest::have_program(tool))
+            GTEST_SKIP() << tool << " missing";
+    make_fat();
+    if (HasFatalFailure())
+        return;
+    const std::vector<std::string> before = layout(dev);
+    select_partition(0);
+    da_command(DA_EDIT_PARTITION, 0);
+    da_command(DA_FIRST_SECTOR, 20480);
+    da_command(DA_END_EDIT, 0);
+    ASSERT_EQ(error(), 0u);
+    ASSERT_EQ(quiet("head -c 512 /dev/zero | dd of=" + dev + " bs=512 seek=2048 conv=notrunc"), 0);
+    quiet("blockdev --flushbufs " + dev);
+    EXPECT_EQ(da_commit(), static_cast<std::uint32_t>(DA_ERR_OPERATION));
+    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_EQ(notices, (std::vector<std::uint32_t>{9, DA_COMMIT_DONE_NOTICE}));
+    EXPECT_EQ(layout(dev), before);
+}
+
+TEST_F(PartitionEdit, UnloggedPlanningLeavesTheModelAndTheLogAlone) {
+    da_command(DA_UNLOGGED, 1);
+    select_partition(0);
+    da_command(DA_EDIT_PARTITION_RAW, 0);
+    da_command(DA_FIRST_SECTOR, 30240);
+    ASSERT_EQ(error(), 0u);
+    EXPECT_EQ(da_get_value(DA_EDIT_RESULT_START), 30240u);
+    EXPECT_EQ(da_get_value(DA_EDIT_AREA_START), 63u);  // its own sectors joined the free space
+    // Selected while it is planned, the partition stays out of the holder list.
+    EXPECT_EQ(partitions(disk).size(), 0u);
+    da_command(DA_END_EDIT, 0);
+    ASSERT_EQ(partitions(disk).size(), 1u);
+    EXPECT_EQ(partitions(disk)[0]->first, 2048u);
+    EXPECT_EQ(partitions(disk)[0]->selection, 0u);
+    EXPECT_EQ(da_log_length(), 0u);
+}
+
+TEST_F(PartitionEdit, SizingRecordsTheEditWithItsBeforeAndAfterCopies) {
+    select_partition(0);
+    da_command(DA_EDIT_PARTITION_RAW, 0);
+    da_command(DA_FIRST_SECTOR, 20480);
+    da_command(DA_END_EDIT, 0);
+    ASSERT_EQ(error(), 0u);
+    da_rebuild_model(1, false);
+    const da_pending_op* op = da_pending_first();
+    ASSERT_NE(op, nullptr);
+    EXPECT_EQ(op->code, 10u);
+    EXPECT_EQ(op->next, nullptr);
+    ASSERT_TRUE(op->copies[0] && op->copies[1]);
+    EXPECT_EQ(op->copies[0]->first, 2048u);
+    EXPECT_EQ(op->copies[1]->first, 20480u);
+    EXPECT_EQ(op->copies[0]->identity, op->copies[1]->identity);
 }
 
 }  // namespace
