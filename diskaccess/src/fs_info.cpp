@@ -15,6 +15,7 @@
 #include "resizer/hpfs/fs_hpfs.h"
 #include "resizer/reiserfs/fs_reis.h"
 #include "resizer/swap/fs_swap.h"
+#include "resizer/ntfs/fs_ntfs.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -323,6 +324,7 @@ void da_register_processors() {
     resizer::RegisterExt3fsProcessor();
     resizer::RegisterExt2fsProcessor();
     resizer::RegisterReiserFSProcessor();
+    resizer::RegisterNTFSProcessor();
     resizer::RegisterLinuxSwapProcessor();
     registered = true;
 }
