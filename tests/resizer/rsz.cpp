@@ -30,6 +30,7 @@
 #include "resizer/ext2/fs_ext2.h"
 #include "resizer/fat/fs_fat.h"
 #include "resizer/fs_none.h"
+#include "resizer/ntfs/fs_ntfs.h"
 #include "resizer/reiserfs/fs_reis.h"
 #include "resizer/hpfs/fs_hpfs.h"
 #include "resizer/swap/fs_swap.h"
@@ -339,6 +340,7 @@ int main(int argc, char** argv) {
     resizer::RegisterReiserFSProcessor();
     resizer::RegisterExt3fsProcessor();
     resizer::RegisterExt2fsProcessor();
+    resizer::RegisterNTFSProcessor();
     resizer::RegisterHPFSProcessor();
     resizer::RegisterLinuxSwapProcessor();
     const std::string command = argc > 1 ? argv[1] : "";
