@@ -244,4 +244,87 @@ TEST_F(Ext2FormatTest, LabelAndRefusedRequests) {
     }
 }
 
+// Layout from the record of a checked volume: the smallest file system that
+// holds the data, a journal added for ext3, and the large-file guard.
+TEST_F(Ext2FormatTest, CalculationFromACheckedRecord) {
+    const std::string image = dir.file("calc.img");
+    resizer::PartitionOptions largeFiles = Options(resizer::kFsExt2);
+    largeFiles.featureMask = largeFiles.featureValue = resizer::kExt2LargeFile;
+    ASSERT_EQ(Format(image, 32 << 20, largeFiles), nullptr);
+    {
+        std::ofstream payload(dir.file("payload"), std::ios::binary);
+        for (int i = 0; i < 3 << 20; ++i) payload.put(static_cast<char>(i * 7));
+    }
+    std::string out;
+    ASSERT_EQ(RunCaptured("debugfs -w -R " + Quote("write " + dir.file("payload") + " data") + " " + Quote(image), &out),
+              0)
+        << out;
+    const Analysis checked = Analyse(image, Depth::Strict);
+    ASSERT_EQ(checked.record, nullptr) << Text(checked.record);
+
+    const auto calculate = [&](int index, bool fit, std::uint32_t mask, std::uint32_t value,
+                               resizer::PartitionParameters* result) {
+        resizer::PartitionOptions opts = Options(index);
+        opts.minimalSize = fit;
+        opts.featureMask = mask;
+        opts.featureValue = value;
+        *result = resizer::PartitionParameters{};
+        result->sectorSize = 512;
+        result->partitionSize = checked.params.partitionSize;
+        return resizer::CalculateResizeParameters(result, &checked.params, &opts);
+    };
+    resizer::PartitionParameters fit;
+    ASSERT_EQ(calculate(resizer::kFsExt2, true, 0, 0, &fit), nullptr);
+    EXPECT_EQ(fit.freeBlocks, 0u);
+    EXPECT_LT(fit.fsSize, checked.params.fsSize / 4);
+    EXPECT_GT(fit.fsSize * 512, 3u << 20);
+    EXPECT_GE(fit.fsWordsA[7] - fit.fsWordB, 12u);  // the file's inode and the reserved ones
+
+    resizer::PartitionParameters withJournal;
+    ASSERT_EQ(calculate(resizer::kFsExt3, false, 0, 0, &withJournal), nullptr);
+    EXPECT_EQ(withJournal.fsWordsC[6], 1024u);
+    EXPECT_EQ(withJournal.fsWordsC[8], checked.params.fsWordsC[8] + withJournal.fsWordsC[9]);
+
+    // A file of 4 GiB and more (its blocks mostly holes) holds the large-file feature.
+    ASSERT_EQ(RunCaptured("debugfs -w -R " + Quote("sif data size 0x100300000") + " " + Quote(image), &out), 0) << out;
+    const Analysis large = Analyse(image, Depth::Strict);
+    ASSERT_EQ(large.record, nullptr) << Text(large.record);
+    EXPECT_EQ(large.params.fsWordsC[10], 1u);
+    resizer::PartitionParameters result;
+    resizer::PartitionOptions opts = Options(resizer::kFsExt2);
+    opts.featureMask = resizer::kExt2LargeFile;
+    result.sectorSize = 512;
+    result.partitionSize = large.params.partitionSize;
+    EXPECT_EQ(resizer::CalculateResizeParameters(&result, &large.params, &opts), resizer::msg::ResizeImpossible);
+    opts.featureMask = resizer::kExt2FileType;  // file types may switch
+    EXPECT_EQ(resizer::CalculateResizeParameters(&result, &large.params, &opts), nullptr);
+    EXPECT_EQ(result.fsWordsA[1] & resizer::kExt2FileType, 0u);
+}
+
+// A copy into a new layout is refused before anything is written.
+TEST_F(Ext2FormatTest, CopyIsRefusedWithoutWriting) {
+    const std::string image = dir.file("copy.img");
+    ASSERT_EQ(Format(image, 8 << 20, Options(resizer::kFsExt2)), nullptr);
+    ASSERT_EQ(wipertest::run_command("truncate -s 16M " + Quote(image)), 0);
+    bool opened = false;
+    disk_u disk(image, false, &opened);
+    ASSERT_TRUE(opened);
+    resizer::PartitionParameters src;
+    src.disk = &disk;
+    src.sectorSize = 512;
+    src.partitionSize = 16384;
+    src.fsIndex = resizer::kFsExt2;
+    resizer::PartitionParameters out;
+    out.disk = &disk;
+    out.sectorSize = 512;
+    out.start = 16384;
+    out.partitionSize = 16384;
+    resizer::PartitionOptions opts = Options(resizer::kFsExt2);
+    std::uint8_t modified = 1;
+    EXPECT_EQ(resizer::CopyPartition(&out, &src, &opts, &modified), resizer::msg::ResizeImpossible);
+    EXPECT_EQ(modified, 0);
+    disk.flush();
+    EXPECT_EQ(ReadBytes(image, 16384 * 512, 8192), std::vector<std::uint8_t>(8192, 0));
+}
+
 }  // namespace
