@@ -334,10 +334,88 @@ void NTFSProcessor::StreamOut(FSProcessor* raw, Processor::Mutex* lock) {
     flush();
 }
 
-// ---- layout and copy: not available for NTFS targets yet ----
+// ---- layout ----
 
-void NTFSProcessor::CalculateParameters(const PartitionOptions*, FSProcessor* source) {
-    Raise(source != nullptr ? msg::ResizeImpossible : msg::FormatImpossible);
+void NTFSProcessor::CalculateParameters(const PartitionOptions* opts, FSProcessor* source) {
+    const PartitionOptions none{};
+    if (opts == nullptr) opts = &none;
+    const MessageRecord* impossible = source != nullptr ? msg::ResizeImpossible : msg::FormatImpossible;
+    if (sectorSize != 512) Raise(msg::FormatImpossible);
+    std::uint32_t c = 0;
+    if (source != nullptr) {
+        if (source->GetType() != kFsNtfs) Raise(msg::ResizeImpossible);
+        const auto* s = static_cast<const NTFSProcessor*>(source);
+        if (s->badBlocks != 0 && disk != nullptr && disk == s->disk && start < s->start + s->size &&
+            s->start < start + size)
+            Raise(msg::BadBlocksPreventResize);
+        recordSize = s->recordSize;
+        recordCount = s->recordCount;
+        freeRecords = s->freeRecords;
+        extraNames = s->extraNames;
+        fileCount = s->fileCount;
+        directoryCount = s->directoryCount;
+        dataBytes = s->dataBytes;
+        metadataSectors = s->metadataSectors;
+        std::memcpy(label, s->label, sizeof label);
+        if (!opts->newVolumeId) std::memcpy(volumeId, s->volumeId, 8);
+        c = opts->blockSize == 0 ? s->blockSize : opts->blockSize;
+        if (!PowerOfTwoUpTo128(c) || c > s->blockSize) Raise(msg::ResizeImpossible);
+        carriedClusters = s->carriedClusters * (s->blockSize / c);
+        exactStart = opts->exactStart != 0;
+    } else {
+        if (opts->blockSize != 0) {
+            if (!PowerOfTwoUpTo128(opts->blockSize)) Raise(msg::FormatImpossible);
+            c = opts->blockSize;
+        } else if (opts->minimalSize || size < 0x100000) {
+            c = 1;
+        } else {
+            c = size < 0x200000 ? 2 : size < 0x400000 ? 4 : 8;
+        }
+        const std::uint64_t bootSectors = opts->reservedSectors != 0 ? opts->reservedSectors : 7;
+        bootClusters = (bootSectors + c - 1) / c;
+        recordCount = 16;
+        recordSize = 2;
+        firstRunRecords = 16;
+        mirrorCount = 4;
+        mftCluster = bootClusters + 1;
+        mirrorCluster = (bootClusters - 1) + 7 / c + 31 / c + 256 / c + 70 / c + 5;
+        carriedClusters = mirrorCluster + 7 / c;
+        fileCount = 0;
+        directoryCount = 1;
+    }
+    blockSize = c;
+    if (size <= c) Raise(msg::FormatImpossible);
+    logClusters = 4096 / c;
+    blockCount = (size - 1) / c;
+    const std::uint64_t unitBits = 4096ull * c;
+    const std::uint64_t bitmapClusters = (blockCount + unitBits - 1) / unitBits;
+    const std::uint64_t mftBitmapClusters = (recordCount + unitBits - 1) / unitBits;
+    const std::uint64_t needed = 4096 / c + carriedClusters + mftBitmapClusters;
+    if (blockCount < bitmapClusters || blockCount - bitmapClusters < needed) Raise(impossible);
+    if (opts->minimalSize) {
+        std::uint64_t m = 1;
+        for (;;) {
+            const std::uint64_t next = needed + (m + unitBits - 1) / unitBits;
+            if (next == m) break;
+            m = next;
+        }
+        blockCount = m;
+        freeBlocks = 0;
+        size = std::uint64_t{c} * m + 1;
+    } else {
+        freeBlocks = blockCount - needed - bitmapClusters;
+        const std::uint64_t base = 4096 / c;
+        std::uint64_t wanted = std::max(std::min((blockCount + 99) / 100, std::uint64_t{0x20000} / c), base) - base;
+        wanted = std::min(wanted, (blockCount + 199) / 200);
+        const std::uint64_t u = std::max<std::uint64_t>(1, 32 / c);
+        const std::uint64_t extra = u * (std::min(freeBlocks, wanted + u - 1) / u);
+        logClusters += extra;
+        freeBlocks -= extra;
+    }
+    // The boot sector holds the sector count in 32 bits.
+    if (std::uint64_t{c} * blockCount > 0xFFFFFFFFu) Raise(impossible);
+    hiddenSectors = start >= opts->hiddenBase ? start - opts->hiddenBase : 0;
+    if (opts->setLabel) std::memcpy(label, opts->label, sizeof label);
 }
 
 void NTFSProcessor::Resize(FSProcessor*) { Raise(msg::ResizeImpossible); }

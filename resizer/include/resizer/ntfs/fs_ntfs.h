@@ -165,6 +165,7 @@ public:
     std::uint64_t logClusters = 0;
     bool middleBackup = false;
     bool knownRecordUsed = false;
+    bool exactStart = false;
     std::uint64_t metadataSectors = 0;
 
 private:
