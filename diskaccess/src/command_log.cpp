@@ -394,6 +394,21 @@ std::uint32_t da_commit() {
             break;
         }
     }
+    // An edit the log leaves open is carried out as its end code would do it,
+    // and its failure counts; after a stop it is dropped, never written.
+    if (ctx.edit.open) {
+        if (result == DA_ERR_OPERATION || result == DA_ERR_USER_OPERATION || da_cancel_requested()) {
+            da_edit_drop();
+        } else {
+            ctx.error = DA_OK;
+            end_open_edit();
+            if (ctx.error != DA_OK) {
+                result = ctx.error;
+                if (!first_failure)
+                    first_failure = result;
+            }
+        }
+    }
     replay_serial = 0;
     if (da_cancel_requested())
         commit_cancelled = true;

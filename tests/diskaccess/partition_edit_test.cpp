@@ -514,3 +514,26 @@ TEST_F(PartitionEdit, SizingRecordsTheEditWithItsBeforeAndAfterCopies) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PartitionEdit, AnEditLeftOpenAtTheEndOfTheLogIsCarriedOutAndItsFailureReported) {
+    for (const char* tool : {"mcopy"})
+        if (!wipertest::have_program(tool))
+            GTEST_SKIP() << tool << " missing";
+    make_fat();
+    if (HasFatalFailure())
+        return;
+    const std::vector<std::string> before = layout(dev);
+    select_partition(0);
+    da_command(DA_EDIT_PARTITION, 0);
+    da_command(DA_FIRST_SECTOR, 20480);
+    ASSERT_EQ(error(), 0u);
+    ASSERT_EQ(quiet("head -c 512 /dev/zero | dd of=" + dev + " bs=512 seek=2048 conv=notrunc"), 0);
+    quiet("blockdev --flushbufs " + dev);
+    EXPECT_EQ(da_commit(), static_cast<std::uint32_t>(DA_ERR_OPERATION));
+    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_EQ(layout(dev), before);
+}
+
+}  // namespace
