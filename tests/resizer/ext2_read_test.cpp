@@ -471,6 +471,34 @@ TEST_F(Ext2Test, KnownParametersGiveTheSameCounts) {
     for (int i = 0; i <= 10; ++i) EXPECT_EQ(again.fsWordsC[i], first.params.fsWordsC[i]) << i;
 }
 
+// Random bytes over the metadata: whatever the check answers, it answers
+// without crashing or reading past its buffers.
+TEST_F(Ext2Test, RandomDamageNeverCrashes) {
+    const std::string base = dir.file("base.img");
+    MakePopulated(base, "ext3", "-b 1024");
+    const std::string image = dir.file("random.img");
+    std::uint32_t state = 12345;
+    const auto next = [&]() {
+        state = state * 1103515245u + 12345u;
+        return state >> 8;
+    };
+    for (int round = 0; round < 80; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(wipertest::run_command("cp " + Quote(base) + " " + Quote(image)), 0);
+        // Superblock, descriptors and bitmaps lie in the first 5 KiB; inode
+        // tables and the first directory blocks in the first 300 KiB.
+        const std::uint64_t span = round % 2 == 0 ? 4 * 1024 : 300 * 1024;
+        for (int i = 0; i < 8; ++i) {
+            const std::uint64_t at = 1024 + next() % span;
+            WriteBytes(image, at, {static_cast<std::uint8_t>(next())});
+        }
+        const Analysis quick = Analyse(image, Depth::Lenient);
+        const Analysis full = Analyse(image, Depth::Strict);
+        if (full.record == nullptr) EXPECT_LE(full.params.freeBlocks, full.params.blockCount);
+        (void)quick;
+    }
+}
+
 // ---- label, superblock copies, stream-out ----
 
 TEST_F(Ext2Test, LabelIsCutToSixteenBytesAndOnlyThePrimaryChanges) {
