@@ -260,6 +260,8 @@ void to_model() {
         e.edit_holder = nullptr;
         if (da_computer* comp = d->computer; comp && valid_letter(old_letter))
             comp->free_letters |= 1u << (old_letter - 'C');
+        // A logical table left without its partition goes with it.
+        check_partition_tables(d->computer, WALK_REMOVE_EMPTY, d);
     }
     if (state.primary ? !d->empty_root_slot() : !d->primary_room()) {
         da_set_error(DA_ERR_NO_ROOM);

@@ -537,3 +537,41 @@ TEST_F(PartitionEdit, AnEditLeftOpenAtTheEndOfTheLogIsCarriedOutAndItsFailureRep
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PartitionEdit, NewLogicalPartitionGetsItsTableTrackAndAFileSystem) {
+    for (const char* tool : {"mcopy"})
+        if (!wipertest::have_program(tool))
+            GTEST_SKIP() << tool << " missing";
+    make_fat();
+    if (HasFatalFailure())
+        return;
+    select_disk();
+    da_command(13, 0);
+    da_command(DA_EDIT_PRIMARY, 0);
+    da_command(DA_SECTOR_COUNT, 16384);
+    ASSERT_EQ(error(), 0u);
+    const da_value start = da_get_value(DA_EDIT_RESULT_START);
+    const da_value size = da_get_value(DA_EDIT_RESULT_SIZE);
+    da_command(DA_END_EDIT, 0);
+    std::vector<holder*> now = partitions(disk);
+    ASSERT_EQ(now.size(), 2u);
+    EXPECT_FALSE(now[1]->is_primary());
+    // The partition starts a track after its table.
+    EXPECT_EQ(now[1]->first, start + disk->sectors_per_track);
+    EXPECT_EQ(da_commit(), 0u);
+    EXPECT_EQ(errors, std::vector<std::string>{});
+    const std::vector<std::string> after = layout(dev);
+    ASSERT_EQ(after.size(), 3u);  // the FAT partition, the extended one and the logical one
+    EXPECT_EQ(after[1].substr(after[1].rfind(' ') + 1), "5");
+    const std::uint64_t first = start + disk->sectors_per_track;
+    EXPECT_EQ(after[2].substr(0, after[2].rfind(' ')), std::to_string(first) + " " + std::to_string(start + size - first));
+    const std::string fat = file_of(first, start + size - first, "logical.img");
+    EXPECT_EQ(quiet("fsck.fat -n " + fat), 0) << output_of("fsck.fat -n " + fat + " 2>&1");
+    // The primary FAT volume is untouched.
+    const std::string primary = file_of(2048, 8192, "primary.img");
+    EXPECT_EQ(quiet("fsck.fat -n " + primary), 0);
+}
+
+}  // namespace
