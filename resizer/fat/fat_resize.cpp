@@ -18,6 +18,22 @@ namespace {
 constexpr std::uint64_t kBatchBytes = 4u << 20;
 constexpr std::uint64_t kMaxBatchBytes = 256u << 20;
 
+// The first clear bit in [from, limit), or kNotFound; whole used words are
+// skipped, so a search costs the distance it covers.
+std::int64_t NextClear(const Bitmap& bits, std::uint64_t from, std::uint64_t limit) {
+    const std::uint32_t* words = bits.Words();
+    limit = std::min(limit, bits.BitCount());
+    for (std::uint64_t x = from; x < limit;) {
+        if (x % 32 == 0 && x + 32 <= limit && words[x / 32] == 0xFFFFFFFFu) {
+            x += 32;
+            continue;
+        }
+        if (!bits.Get(x)) return static_cast<std::int64_t>(x);
+        ++x;
+    }
+    return kNotFound;
+}
+
 }  // namespace
 
 void FATProcessor::AlignDataArea(const PartitionOptions& opts, FATSourceProcessor* source) {
@@ -179,8 +195,8 @@ void FATProcessor::RunCopy(FATSourceProcessor* source, PackedArray& map, std::ve
                (!sameDisk || !(source->QuerySectors(start + ClusterSector(x), blockSize) & kQueryUndelivered));
     };
     const auto findCluster = [&](std::uint64_t* found) {
-        for (std::int64_t x = used.FindClear(cursor, 0, blockCount); x >= 0;
-             x = used.FindClear(static_cast<std::uint64_t>(x) + 1, 0, blockCount)) {
+        for (std::int64_t x = NextClear(used, cursor, blockCount); x >= 0;
+             x = NextClear(used, static_cast<std::uint64_t>(x) + 1, blockCount)) {
             if (qualifies(static_cast<std::uint64_t>(x))) {
                 *found = static_cast<std::uint64_t>(x);
                 cursor = *found + 1;
@@ -189,8 +205,8 @@ void FATProcessor::RunCopy(FATSourceProcessor* source, PackedArray& map, std::ve
         }
         if (direct) Raise(fatmsg::NotEnoughBlocks);
         // Around once: below the cursor sources may have been read by now.
-        for (std::int64_t x = used.FindClear(0, 0, cursor); x >= 0;
-             x = used.FindClear(static_cast<std::uint64_t>(x) + 1, 0, cursor)) {
+        for (std::int64_t x = NextClear(used, 0, cursor); x >= 0;
+             x = NextClear(used, static_cast<std::uint64_t>(x) + 1, cursor)) {
             if (qualifies(static_cast<std::uint64_t>(x))) {
                 *found = static_cast<std::uint64_t>(x);
                 cursor = *found + 1;
