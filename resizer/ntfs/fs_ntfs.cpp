@@ -420,7 +420,6 @@ void NTFSProcessor::CalculateParameters(const PartitionOptions* opts, FSProcesso
 
 void NTFSProcessor::Resize(FSProcessor*) { Raise(msg::ResizeImpossible); }
 
-void NTFSProcessor::Format() { Raise(msg::FormatImpossible); }
 
 // ---- registration ----
 

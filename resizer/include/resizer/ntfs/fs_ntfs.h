@@ -166,6 +166,7 @@ public:
     bool middleBackup = false;
     bool knownRecordUsed = false;
     bool exactStart = false;
+    std::uint64_t now = 0;  // NTFS time of a format
     std::uint64_t metadataSectors = 0;
 
 private:
