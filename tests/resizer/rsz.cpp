@@ -52,6 +52,8 @@ const char kUsage[] =
     "                           to 65536 bytes)\n"
     "  rsz format --fs reiserfs [--label TEXT] TARGET\n"
     "  rsz format --fs swap TARGET  write a new Linux swap area\n"
+    "  rsz format --fs ntfs [--label TEXT] [--cluster BYTES] TARGET\n"
+    "                           write a new NTFS file system\n"
     "  rsz format --fs ext2|ext3 TARGET\n"
     "                           write a new ext2 or ext3 file system\n"
     "  rsz --help               print this text\n"
@@ -243,7 +245,7 @@ bool ParseFormat(int argc, char** argv, FormatRequest* request) {
         if ((arg == "--fs" || arg == "--label" || arg == "--cluster") && i + 1 < argc) {
             const std::string value = argv[++i];
             if (arg == "--fs") {
-                if (value != "fat12" && value != "reiserfs" && value != "fat16" && value != "fat32" && value != "swap" && value != "ext2" &&
+                if (value != "fat12" && value != "reiserfs" && value != "fat16" && value != "fat32" && value != "swap" && value != "ntfs" && value != "ext2" &&
                     value != "ext3")
                     return false;
                 request->fs = value;
@@ -311,6 +313,14 @@ int Format(Disks& disks, const FormatRequest& request) {
         }
     } else if (request.fs == "swap") {
         opts.fsIndex = resizer::kFsSwap;
+    } else if (request.fs == "ntfs") {
+        opts.fsIndex = resizer::kFsNtfs;
+        opts.blockSize = static_cast<std::uint8_t>(request.clusterBytes / 512);
+        if (request.setLabel) {
+            // NTFS keeps its label in UTF-16.
+            opts.setLabel = 1;
+            for (std::size_t i = 0; i < request.label.size(); ++i) opts.label[2 * i] = static_cast<std::uint8_t>(request.label[i]);
+        }
     } else if (request.fs == "ext2" || request.fs == "ext3") {
         opts.fsIndex = request.fs == "ext2" ? resizer::kFsExt2 : resizer::kFsExt3;
     } else if (!request.fs.empty()) {
