@@ -194,7 +194,9 @@ TEST_F(FatResizeTest, CopiesToAnotherVolumeOfAnyTypeAndClusterSize) {
         ASSERT_EQ(Text(r.record), "none");
         EXPECT_EQ(r.modified, 0);
         EXPECT_EQ(FatType(r.out), k.type);
-        if (k.clusterSectors) EXPECT_EQ(r.out.blockSize, k.clusterSectors);
+        if (k.clusterSectors) {
+            EXPECT_EQ(r.out.blockSize, k.clusterSectors);
+        }
         EXPECT_EQ(r.out.checked, 1);
         ExpectSameTree(target);
         // The source is left as it was.
@@ -255,8 +257,12 @@ TEST_F(FatResizeTest, MovesAndResizesOnTheSameDisk) {
         ASSERT_EQ(Text(r.record), "none");
         EXPECT_EQ(r.modified, 0);
         EXPECT_EQ(gDone, gTotal);
-        if (k.mostWritten) EXPECT_LE(gTotal, k.mostWritten);
-        if (k.clusterSectors) EXPECT_EQ(r.out.blockSize, k.clusterSectors);
+        if (k.mostWritten) {
+            EXPECT_LE(gTotal, k.mostWritten);
+        }
+        if (k.clusterSectors) {
+            EXPECT_EQ(r.out.blockSize, k.clusterSectors);
+        }
         ExpectSameTree(disk, k.first, k.count);
     }
 }
