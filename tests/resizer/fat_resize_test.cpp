@@ -481,3 +481,27 @@ TEST_F(FatResizeTest, CancelStopsACopyToAnotherPlaceButNotAMoveOntoItself) {
         ExpectSameTree(disk, 2048 + 1001, 32 * mib);
     }
 }
+
+TEST_F(FatResizeTest, DriverCopiesIntoANewLayoutAndMovesOnOneImage) {
+    const std::string source = dir.file("source.img");
+    MakeSource(source, 32, "-F 16 -s 4");
+    std::string out;
+    const std::string target = dir.file("target.img");
+    MakeEmpty(target, 80 * 2048);
+    ASSERT_EQ(RunCaptured(std::string(RSZ_PATH) + " copy --fs fat32 --cluster 512 " + Quote(source) + " " +
+                              Quote(target),
+                          &out),
+              0)
+        << out;
+    EXPECT_NE(out.find("fatType: FAT32"), std::string::npos) << out;
+    ExpectSameTree(target);
+    // A range of the same image that overlaps the volume: a move.
+    ASSERT_EQ(RunCaptured(std::string(RSZ_PATH) + " copy --fs fat32 " + Quote(target) + " " +
+                              Quote(target + "@3:" + std::to_string(80 * 2048 - 3)),
+                          &out),
+              0)
+        << out;
+    ExpectSameTree(target, 3, 80 * 2048 - 3);
+    EXPECT_EQ(RunCaptured(std::string(RSZ_PATH) + " copy --fs fat64 " + Quote(source) + " " + Quote(target), &out),
+              64);
+}

@@ -3,6 +3,9 @@
 //   rsz info TARGET            analyse; print the parameter record
 //   rsz check TARGET           strict check; print the parameter record
 //   rsz copy SOURCE TARGET     copy raw sectors through the raw processor
+//   rsz copy --fs fat16|fat32 [--cluster BYTES] SOURCE TARGET
+//                              copy a FAT volume into a new FAT layout; a
+//                              TARGET overlapping SOURCE moves or resizes it
 //   rsz format TARGET          erase the signatures at start and end
 //   rsz format --fs fat12|fat16|fat32 [--label TEXT] [--cluster BYTES] TARGET
 //                              write a new FAT file system
@@ -45,6 +48,10 @@ const char kUsage[] =
     "  rsz info TARGET          analyse TARGET and print its parameter record\n"
     "  rsz check TARGET         check TARGET strictly and print its parameter record\n"
     "  rsz copy SOURCE TARGET   copy the raw sectors of SOURCE to TARGET\n"
+    "  rsz copy --fs fat16|fat32 [--cluster BYTES] SOURCE TARGET\n"
+    "                           copy a FAT volume into a new FAT layout (FAT12 is\n"
+    "                           fat16 with few clusters); a TARGET that overlaps\n"
+    "                           SOURCE on one disk moves or resizes the volume\n"
     "  rsz format TARGET        erase the signatures at the start and end of TARGET\n"
     "  rsz format --fs fat12|fat16|fat32 [--label TEXT] [--cluster BYTES] TARGET\n"
     "                           write a new FAT file system (label: up to 11\n"
@@ -207,7 +214,8 @@ int Analyse(Disks& disks, const std::string& text, bool strict) {
     return Report(result);
 }
 
-int Copy(Disks& disks, const std::string& sourceText, const std::string& targetText) {
+int Copy(Disks& disks, const std::string& sourceText, const std::string& targetText,
+         const resizer::PartitionOptions& layout = resizer::PartitionOptions{}) {
     Target source, target;
     if (!ParseTarget(sourceText, &source) || !ParseTarget(targetText, &target))
         return std::fputs(kUsage, stderr), kExitUsage;
@@ -219,7 +227,7 @@ int Copy(Disks& disks, const std::string& sourceText, const std::string& targetT
     if (const resizer::MessageRecord* failed = resizer::GetPartitionInfo(&src)) return Report(failed);
     resizer::PartitionParameters out = Placement(targetDisk, target);
     out.detect = 0;
-    resizer::PartitionOptions opts;  // file-system index 0: raw sectors
+    resizer::PartitionOptions opts = layout;  // file-system index 0: raw sectors
     std::uint8_t modified = 0;
     const resizer::MessageRecord* result = resizer::CopyPartition(&out, &src, &opts, &modified);
     if (result == nullptr) PrintRecord(out);
@@ -362,6 +370,25 @@ int main(int argc, char** argv) {
     if (command == "info" && argc == 3) return Analyse(disks, argv[2], false);
     if (command == "check" && argc == 3) return Analyse(disks, argv[2], true);
     if (command == "copy" && argc == 4) return Copy(disks, argv[2], argv[3]);
+    if (command == "copy" && argc > 4) {
+        // --fs fat16|fat32 [--cluster BYTES] SOURCE TARGET
+        resizer::PartitionOptions layout;
+        int i = 2;
+        for (; i + 1 < argc - 2; i += 2) {
+            const std::string arg = argv[i], value = argv[i + 1];
+            std::uint64_t bytes = 0;
+            if (arg == "--fs" && (value == "fat16" || value == "fat32")) {
+                layout.fsIndex = value == "fat32" ? resizer::kFsFat32 : resizer::kFsFat16;
+            } else if (arg == "--cluster" && ParseNumber(value, &bytes) && bytes >= 512 && bytes <= 65536 &&
+                       (bytes & (bytes - 1)) == 0) {
+                layout.blockSize = static_cast<std::uint8_t>(bytes / 512);
+                layout.allowLargeClusters = layout.blockSize == 128;
+            } else {
+                break;
+            }
+        }
+        if (i == argc - 2 && layout.fsIndex != 0) return Copy(disks, argv[argc - 2], argv[argc - 1], layout);
+    }
     if (command == "format") {
         FormatRequest request;
         if (ParseFormat(argc, argv, &request)) return Format(disks, request);
