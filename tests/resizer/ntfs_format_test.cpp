@@ -144,3 +144,52 @@ TEST_F(NtfsFormatTest, ProgressCountsEverySectorWritten) {
     // Too small for the log and the system files.
     EXPECT_EQ(Format(4000, Options(0, u""), &out), msg::FormatImpossible);
 }
+
+TEST_F(NtfsFormatTest, MarkedMiddleClusterHoldsTheBackupBootSector) {
+    resizer::PartitionParameters out;
+    ASSERT_EQ(Format(40000, Options(0, u"M"), &out), nullptr);
+    const std::uint64_t middle = out.blockCount / 2;
+    // $Bitmap follows the log: its first cluster from record 6's only run.
+    resizer::PartitionParameters analysed = Analyse(image, Depth::Strict).params;
+    const std::vector<std::uint8_t> boot = ReadBytes(image, 0, 512);
+    const std::uint64_t mft = Le(boot, 48, 4);
+    const std::vector<std::uint8_t> record6 = ReadBytes(image, mft * 512 + 6 * 1024, 1024);
+    std::uint64_t bitmapCluster = 0;
+    for (std::size_t p = Le(record6, 20, 2); Le(record6, p, 4) != 0xFFFFFFFF; p += Le(record6, p + 4, 4))
+        if (Le(record6, p, 4) == 0x80) {
+            const std::size_t pairs = p + Le(record6, p + 32, 2);
+            const unsigned lw = record6[pairs] & 0xF, dw = record6[pairs] >> 4;
+            for (unsigned k = 0; k < dw; ++k) bitmapCluster |= std::uint64_t{record6[pairs + 1 + lw + k]} << (8 * k);
+        }
+    ASSERT_NE(bitmapCluster, 0u);
+    std::vector<std::uint8_t> byte = ReadBytes(image, bitmapCluster * 512 + middle / 8, 1);
+    ASSERT_EQ(byte[0] & (1u << (middle % 8)), 0u);
+    byte[0] |= static_cast<std::uint8_t>(1u << (middle % 8));
+    WriteBytes(image, bitmapCluster * 512 + middle / 8, byte);
+
+    const Analysis a = Analyse(image, Depth::Strict);
+    ASSERT_EQ(a.record, nullptr) << Text(a.record);
+    EXPECT_EQ(a.params.fsWordsC[17], 1u);
+    EXPECT_EQ(a.params.fsFlags & 8, 0u);
+    EXPECT_EQ(a.params.fsWordsC[8], analysed.fsWordsC[8]) << "the middle cluster is not carried";
+    EXPECT_EQ(a.params.fsSize, a.params.blockCount * a.params.blockSize);
+
+    bool ok = false;
+    disk_u disk(image, false, &ok);
+    ASSERT_TRUE(ok);
+    resizer::NTFSProcessor p;
+    p.SetPlacement(&disk, 0, 0, disk.sector_count(), nullptr, nullptr, nullptr);
+    p.SetParameters(&a.params);
+    resizer::PartitionOptions keep;
+    keep.keepBootSector = 1;
+    p.UpdateBootSector(&keep);
+    disk.flush();
+    EXPECT_EQ(ReadBytes(image, middle * 512, 512), boot);
+
+    // A trusted record that says so is taken without the scan.
+    resizer::PartitionParameters known = a.params;
+    known.disk = &disk;
+    known.detect = 0;
+    ASSERT_EQ(resizer::CheckPartitionFull(&known), nullptr);
+    EXPECT_EQ(known.fsWordsC[17], 1u);
+}
