@@ -379,3 +379,35 @@ TEST_F(NtfsVolumeTest, StreamOutCopiesEveryClusterInUse) {
     std::string out;
     EXPECT_EQ(RunCaptured("ntfsinfo -m " + Quote(target), &out), 0) << out;
 }
+
+// Damaged records and index blocks give a coded message, never a crash, a
+// hang or an internal error.
+TEST_F(NtfsVolumeTest, RandomDamageGivesCodedMessages) {
+    Make(16, "-c 1024");
+    for (int i = 0; i < 40; ++i) Copy("name_number_" + std::to_string(i) + ".txt", 100 * i);
+    const std::uint64_t mft = MftOffset();
+    const Runs root = RunsOf("-i 5", "$INDEX_ALLOCATION");
+    ASSERT_FALSE(root.list.empty());
+    const std::uint64_t index = root.list[0].first * ClusterBytes();
+    const std::vector<std::uint8_t> records = ReadBytes(image, mft, 64 * 1024);
+    const std::vector<std::uint8_t> block = ReadBytes(image, index, 4096);
+    std::uint32_t seed = 12345;
+    const auto next = [&] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+    for (int round = 0; round < 300; ++round) {
+        std::vector<std::uint8_t> r = records, b = block;
+        for (int k = 0; k < 4; ++k) {
+            const bool inIndex = next() % 4 == 0;
+            std::vector<std::uint8_t>& target = inIndex ? b : r;
+            target[next() % target.size()] = static_cast<std::uint8_t>(next());
+        }
+        WriteBytes(image, mft, r);
+        WriteBytes(image, index, b);
+        for (Depth depth : {Depth::Lenient, Depth::Strict}) {
+            const Analysis a = Analyse(image, depth);
+            if (a.record != nullptr) EXPECT_NE(a.record->code, 1) << round << ": " << a.record->text;
+        }
+    }
+    WriteBytes(image, mft, records);
+    WriteBytes(image, index, block);
+    EXPECT_EQ(Analyse(image, Depth::Strict).record, nullptr);
+}
