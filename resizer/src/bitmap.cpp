@@ -110,9 +110,11 @@ std::int64_t Bitmap::FindClear(std::uint64_t start, std::uint64_t n, std::uint64
     if (start >= limit) return kNotFound;
     std::uint64_t end = std::min(limit, bits_);
     if (start < end) {
-        std::uint64_t clear = (end - start) - CountSet(start, end);
-        if (n < clear) return Search(false, start, n, end);
-        n -= clear;
+        // Search first: counting the whole rest on every call made repeated
+        // searches quadratic. Only a miss needs the count.
+        std::int64_t found = Search(false, start, n, end);
+        if (found != kNotFound) return found;
+        n -= (end - start) - CountSet(start, end);
     }
     // Past the bit count every position is clear.
     std::uint64_t from = std::max(start, bits_);
