@@ -404,7 +404,9 @@ TEST_F(NtfsVolumeTest, RandomDamageGivesCodedMessages) {
         WriteBytes(image, index, b);
         for (Depth depth : {Depth::Lenient, Depth::Strict}) {
             const Analysis a = Analyse(image, depth);
-            if (a.record != nullptr) EXPECT_NE(a.record->code, 1) << round << ": " << a.record->text;
+            if (a.record != nullptr) {
+                EXPECT_NE(a.record->code, 1) << round << ": " << a.record->text;
+            }
         }
     }
     WriteBytes(image, mft, records);
