@@ -373,8 +373,11 @@ void NTFSProcessor::CalculateParameters(const PartitionOptions* opts, FSProcesso
         }
         const std::uint64_t bootSectors = opts->reservedSectors != 0 ? opts->reservedSectors : 7;
         bootClusters = (bootSectors + c - 1) / c;
-        recordCount = 16;
         recordSize = 2;
+        // At least a cluster of records: readers take the first cluster of
+        // $MFT whole when a cluster holds more than four records.
+        recordCount = std::max<std::uint64_t>(16, c * 512 / 1024);
+        freeRecords = recordCount - 16;
         firstRunRecords = 16;
         mirrorCount = 4;
         mftCluster = bootClusters + 1;

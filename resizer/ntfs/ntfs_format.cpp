@@ -189,14 +189,14 @@ void NTFSProcessor::Format() {
     L.firstFree = L.bitmap + L.bitmapClusters;
     if (L.mirror != mirrorCluster || L.firstFree + freeBlocks != blockCount) Raise(ntfsmsg::InvalidInfo);
 
-    progressTotal = (blockCount - freeBlocks) * c - (L.mftClusters * c - 32) - (L.mirrorClusters * c - 8) -
-                    (L.rootClusters * c - 8) + 1;
+    const std::uint64_t records = recordCount;
+    progressTotal = (blockCount - freeBlocks) * c - (L.mftClusters * c - records * recordSize) -
+                    (L.mirrorClusters * c - mirrorCount * recordSize) - (L.rootClusters * c - 8) + 1;
     sectorsWritten = 0;
     progress(0, progressTotal);
     now = NtfsTime(CurrentTime());
     mftRunlist.Clear();
     mftRunlist.Add(0, static_cast<std::int64_t>(L.mft), L.mftClusters);
-    recordCount = 16;
 
     // Boot area.
     {
@@ -236,7 +236,7 @@ void NTFSProcessor::Format() {
     // The system records.
     const auto dataSize = [&](std::uint64_t n) -> std::uint64_t {
         switch (n) {
-        case 0: return 16 * std::uint64_t{rb};
+        case 0: return records * rb;
         case 1: return mirrorCount * rb;
         case 2: return logClusters * cb;
         case 4: return 36000;
@@ -323,6 +323,12 @@ void NTFSProcessor::Format() {
         case 10: nonResident(kData, {}, static_cast<std::int64_t>(L.upcase), dataSize(10)); break;
         default: AppendResident(record, kData, {}, {}, rb); break;
         }
+        record.Save();
+    }
+    // Records past the system files: free.
+    for (std::uint64_t n = 16; n < records; ++n) {
+        record.Init(n);
+        Put16(record.Data() + 22, 0);
         record.Save();
     }
 

@@ -70,7 +70,7 @@ TEST_F(NtfsFormatTest, NewVolumesPassEveryCheck) {
         std::uint8_t cluster;  // 0: the processor's choice
         unsigned expected;
     };
-    for (const Case c : {Case{40000, 0, 1}, Case{2000000, 0, 2}, Case{100000, 8, 8}, Case{300000, 32, 32}}) {
+    for (const Case c : {Case{40000, 0, 1}, Case{2000000, 0, 2}, Case{100000, 8, 8}, Case{300000, 32, 32}, Case{300000, 128, 128}}) {
         SCOPED_TRACE(c.sectors);
         resizer::PartitionParameters out;
         const MessageRecord* r = Format(c.sectors, Options(c.cluster, u"Leer"), &out);
@@ -83,8 +83,11 @@ TEST_F(NtfsFormatTest, NewVolumesPassEveryCheck) {
         EXPECT_EQ(a.params.fsIndex, resizer::kFsNtfs);
         EXPECT_EQ(a.params.blockCount, out.blockCount);
         EXPECT_EQ(a.params.freeBlocks, out.freeBlocks);
-        EXPECT_EQ(a.params.fsWordsA[7], 16u);
-        EXPECT_EQ(a.params.fsWordB, 0u);
+        // At least a cluster of records, so readers can take it whole.
+        const std::uint32_t records = std::max(16u, c.expected / 2);
+        EXPECT_EQ(a.params.fsWordsA[7], records);
+        EXPECT_EQ(a.params.fsWordB, records - 16);
+        EXPECT_EQ(out.fsWordB, records - 16);
         EXPECT_EQ(a.params.fileCount, 0u);
         EXPECT_EQ(a.params.directoryCount, 1u);
         EXPECT_EQ(a.params.fsFlags, 0u);
