@@ -31,7 +31,9 @@ void Bitmap::Resize(std::uint64_t bits) {
 void Bitmap::Assign(const Bitmap& other) {
     if (this == &other) return;
     if (other.bits_ != bits_) Resize(other.bits_);
-    std::copy(other.words_.begin(), other.words_.end(), words_.begin());
+    // A truncated bitmap keeps its old words: copy only those its bits need.
+    const std::size_t words = static_cast<std::size_t>((bits_ + 31) / 32);
+    std::copy_n(other.words_.begin(), std::min(words, other.words_.size()), words_.begin());
 }
 
 void Bitmap::Truncate(std::uint64_t n) {

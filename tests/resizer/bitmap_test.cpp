@@ -70,6 +70,14 @@ TEST(Bitmap, TruncateShrinksOnly) {
     Bitmap copy;
     copy.Assign(b);
     EXPECT_EQ(copy.CountSet(0, 37), 37u);
+    // A bitmap cut to fewer words than it keeps copies only what its bits need.
+    Bitmap wide(200);
+    wide.SetRange(0, 200, true);
+    wide.Truncate(37);
+    Bitmap narrow;
+    narrow.Assign(wide);
+    EXPECT_EQ(narrow.WordCount(), 2u);
+    EXPECT_EQ(narrow.CountSet(0, 37), 37u);
 }
 
 TEST(Bitmap, FindAndFindClear) {
