@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "commit_probes.h"
 #include "only_disks.h"
 
 namespace {
@@ -64,37 +65,7 @@ std::string layout(const std::string& device) {
     return output_of("sfdisk -d " + device + " | grep 'start=' | sed 's|^" + device + "p\\?||'");
 }
 
-std::vector<std::uint32_t> notices;
-void operation_hook(std::uint32_t code) { notices.push_back(code); }
-
-std::vector<std::string> errors;
-int error_hook(da_value, da_value, std::uint32_t, std::uint8_t, const char* text, std::uint8_t) {
-    errors.emplace_back(text ? text : "");
-    return 0;
-}
-
-bool cancel_on_progress = false;
-int step_hook(std::uint64_t, std::uint64_t) {
-    if (cancel_on_progress)
-        da_set_cancel(true);
-    return 0;
-}
-
-stddisk* disk_at(const std::string& path) {
-    for (da_computer* c = da_computers().first; c; c = c->next)
-        for (stddisk* d = c->disks.first; d; d = d->next)
-            if (d->device_path == path)
-                return d;
-    return nullptr;
-}
-
-std::vector<holder*> partitions(stddisk* d) {
-    std::vector<holder*> list;
-    for (holder* h = d->holders.first; h; h = h->next)
-        if (h->is_partition())
-            list.push_back(h);
-    return list;
-}
+using namespace commit_probes;
 
 struct DiskCopy : ::testing::Test {
     void SetUp() override {

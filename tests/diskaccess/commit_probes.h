@@ -1,0 +1,48 @@
+#pragma once
+// What a commit test watches: the operation notices and error texts the
+// hooks deliver, a cancel set at the first step progress, and the model's
+// disks and partitions.
+#include "diskaccess/cancel_flag.h"
+#include "diskaccess/computer.h"
+#include "diskaccess/disk.h"
+#include "diskaccess/holder.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace commit_probes {
+
+inline std::vector<std::uint32_t> notices;
+inline void operation_hook(std::uint32_t code) { notices.push_back(code); }
+
+inline std::vector<std::string> errors;
+inline int error_hook(da_value, da_value, std::uint32_t, std::uint8_t, const char* text, std::uint8_t) {
+    errors.emplace_back(text ? text : "");
+    return 0;
+}
+
+inline bool cancel_on_progress = false;
+inline int step_hook(std::uint64_t, std::uint64_t) {
+    if (cancel_on_progress)
+        da_set_cancel(true);
+    return 0;
+}
+
+inline stddisk* disk_at(const std::string& path) {
+    for (da_computer* c = da_computers().first; c; c = c->next)
+        for (stddisk* d = c->disks.first; d; d = d->next)
+            if (d->device_path == path)
+                return d;
+    return nullptr;
+}
+
+inline std::vector<holder*> partitions(stddisk* d) {
+    std::vector<holder*> list;
+    for (holder* h = d->holders.first; h; h = h->next)
+        if (h->is_partition())
+            list.push_back(h);
+    return list;
+}
+
+}  // namespace commit_probes
