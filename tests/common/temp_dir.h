@@ -20,6 +20,11 @@ private:
 
 // Runs a shell command; returns its exit status (-1 when it could not run).
 int run_command(const std::string& command);
+// Runs a shell command; its exit status (-1 when it did not exit) and what
+// it printed on both streams.
+int run_captured(const std::string& command, std::string* output);
+// The text quoted for the shell.
+std::string shell_quote(const std::string& text);
 
 // True when the tests run as root (needed for loop devices).
 bool is_root();

@@ -9,9 +9,9 @@
 using fattest::Analyse;
 using fattest::Analysis;
 using fattest::Depth;
-using fattest::Quote;
+using fattest::shell_quote;
 using fattest::ReadBytes;
-using fattest::RunCaptured;
+using fattest::run_captured;
 using fattest::Text;
 
 namespace {
@@ -24,7 +24,7 @@ bool HaveExtTools() {
 
 std::string Dump(const std::string& image) {
     std::string out;
-    RunCaptured("(dumpe2fs -h " + Quote(image) + " 2>/dev/null)", &out);
+    run_captured("(dumpe2fs -h " + shell_quote(image) + " 2>/dev/null)", &out);
     return out;
 }
 
@@ -36,7 +36,7 @@ std::uint64_t Field(const std::string& dump, const std::string& field) {
 
 std::string Debugfs(const std::string& image, const std::string& request) {
     std::string out;
-    RunCaptured("(debugfs -R " + Quote(request) + " " + Quote(image) + " 2>/dev/null)", &out);
+    run_captured("(debugfs -R " + shell_quote(request) + " " + shell_quote(image) + " 2>/dev/null)", &out);
     return out;
 }
 
@@ -55,8 +55,8 @@ protected:
     // formatted through the entry point.
     const resizer::MessageRecord* Format(const std::string& image, std::uint64_t bytes, resizer::PartitionOptions opts,
                                          resizer::PartitionParameters* result = nullptr, bool dirty = false) {
-        std::string command = "rm -f " + Quote(image) + " && truncate -s " + std::to_string(bytes) + " " + Quote(image);
-        if (dirty) command += " && printf '\\125%.0s' $(seq 4096) | dd of=" + Quote(image) + " conv=notrunc 2>/dev/null";
+        std::string command = "rm -f " + shell_quote(image) + " && truncate -s " + std::to_string(bytes) + " " + shell_quote(image);
+        if (dirty) command += " && printf '\\125%.0s' $(seq 4096) | dd of=" + shell_quote(image) + " conv=notrunc 2>/dev/null";
         EXPECT_EQ(wipertest::run_command(command), 0);
         bool opened = false;
         disk_u disk(image, false, &opened);
@@ -74,7 +74,7 @@ protected:
 
     void ExpectClean(const std::string& image) {
         std::string out;
-        EXPECT_EQ(RunCaptured("e2fsck -fn " + Quote(image), &out), 0) << out;
+        EXPECT_EQ(run_captured("e2fsck -fn " + shell_quote(image), &out), 0) << out;
     }
 
     wipertest::TempDir dir;
@@ -256,7 +256,7 @@ TEST_F(Ext2FormatTest, CalculationFromACheckedRecord) {
         for (int i = 0; i < 3 << 20; ++i) payload.put(static_cast<char>(i * 7));
     }
     std::string out;
-    ASSERT_EQ(RunCaptured("debugfs -w -R " + Quote("write " + dir.file("payload") + " data") + " " + Quote(image), &out),
+    ASSERT_EQ(run_captured("debugfs -w -R " + shell_quote("write " + dir.file("payload") + " data") + " " + shell_quote(image), &out),
               0)
         << out;
     const Analysis checked = Analyse(image, Depth::Strict);
@@ -286,7 +286,7 @@ TEST_F(Ext2FormatTest, CalculationFromACheckedRecord) {
     EXPECT_EQ(withJournal.fsWordsC[8], checked.params.fsWordsC[8] + withJournal.fsWordsC[9]);
 
     // A file of 4 GiB and more (its blocks mostly holes) holds the large-file feature.
-    ASSERT_EQ(RunCaptured("debugfs -w -R " + Quote("sif data size 0x100300000") + " " + Quote(image), &out), 0) << out;
+    ASSERT_EQ(run_captured("debugfs -w -R " + shell_quote("sif data size 0x100300000") + " " + shell_quote(image), &out), 0) << out;
     const Analysis large = Analyse(image, Depth::Strict);
     ASSERT_EQ(large.record, nullptr) << Text(large.record);
     EXPECT_EQ(large.params.fsWordsC[10], 1u);
@@ -305,7 +305,7 @@ TEST_F(Ext2FormatTest, CalculationFromACheckedRecord) {
 TEST_F(Ext2FormatTest, CopyIsRefusedWithoutWriting) {
     const std::string image = dir.file("copy.img");
     ASSERT_EQ(Format(image, 8 << 20, Options(resizer::kFsExt2)), nullptr);
-    ASSERT_EQ(wipertest::run_command("truncate -s 16M " + Quote(image)), 0);
+    ASSERT_EQ(wipertest::run_command("truncate -s 16M " + shell_quote(image)), 0);
     bool opened = false;
     disk_u disk(image, false, &opened);
     ASSERT_TRUE(opened);

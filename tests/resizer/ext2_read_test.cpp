@@ -14,9 +14,9 @@ using fattest::Analysis;
 using fattest::Depth;
 using fattest::Le;
 using fattest::PutLe;
-using fattest::Quote;
+using fattest::shell_quote;
 using fattest::ReadBytes;
-using fattest::RunCaptured;
+using fattest::run_captured;
 using fattest::Text;
 using fattest::WriteBytes;
 
@@ -30,12 +30,12 @@ bool HaveExtTools() {
 
 // mke2fs over a new image: only the features the processor handles.
 void MakeExt(const std::string& path, unsigned kibibytes, const std::string& type, const std::string& extra = "") {
-    ASSERT_EQ(wipertest::run_command("rm -f " + Quote(path) + " && truncate -s " +
-                                     std::to_string(std::uint64_t{kibibytes} * 1024) + " " + Quote(path)),
+    ASSERT_EQ(wipertest::run_command("rm -f " + shell_quote(path) + " && truncate -s " +
+                                     std::to_string(std::uint64_t{kibibytes} * 1024) + " " + shell_quote(path)),
               0);
     std::string out;
-    ASSERT_EQ(RunCaptured("mke2fs -F -q -t " + type + " -O ^resize_inode,^dir_index -I 128 " + extra + " " +
-                              Quote(path),
+    ASSERT_EQ(run_captured("mke2fs -F -q -t " + type + " -O ^resize_inode,^dir_index -I 128 " + extra + " " +
+                              shell_quote(path),
                           &out),
               0)
         << out;
@@ -45,25 +45,25 @@ void Debugfs(const wipertest::TempDir& dir, const std::string& image, const std:
     const std::string file = dir.file("debugfs.script");
     std::ofstream(file) << script;
     std::string out;
-    ASSERT_EQ(RunCaptured("debugfs -w -f " + Quote(file) + " " + Quote(image), &out), 0) << out;
+    ASSERT_EQ(run_captured("debugfs -w -f " + shell_quote(file) + " " + shell_quote(image), &out), 0) << out;
 }
 
 std::string DebugfsRead(const std::string& image, const std::string& request) {
     std::string out;
     // Only what it prints on standard output: its banner goes to the other stream.
-    RunCaptured("(debugfs -R " + Quote(request) + " " + Quote(image) + " 2>/dev/null)", &out);
+    run_captured("(debugfs -R " + shell_quote(request) + " " + shell_quote(image) + " 2>/dev/null)", &out);
     return out;
 }
 
 std::uint64_t DumpField(const std::string& image, const std::string& field) {
     std::string out;
-    RunCaptured("dumpe2fs -h " + Quote(image), &out);
+    run_captured("dumpe2fs -h " + shell_quote(image), &out);
     std::smatch m;
     if (!std::regex_search(out, m, std::regex(field + R"(:\s+(\d+))"))) return ~std::uint64_t{0};
     return std::stoull(m[1]);
 }
 
-bool FsckClean(const std::string& image, std::string* out) { return RunCaptured("e2fsck -fn " + Quote(image), out) == 0; }
+bool FsckClean(const std::string& image, std::string* out) { return run_captured("e2fsck -fn " + shell_quote(image), out) == 0; }
 
 // First data block of a file or directory.
 std::uint64_t FirstBlock(const std::string& image, const std::string& path) {
@@ -191,9 +191,9 @@ TEST_F(Ext2Test, RefusesWhatItCannotHandle) {
         SCOPED_TRACE(c.name);
         const std::string image = dir.file("bad.img");
         // The -O given last wins over the fixture's defaults.
-        ASSERT_EQ(wipertest::run_command("rm -f " + Quote(image) + " && truncate -s 8M " + Quote(image)), 0);
+        ASSERT_EQ(wipertest::run_command("rm -f " + shell_quote(image) + " && truncate -s 8M " + shell_quote(image)), 0);
         std::string out;
-        ASSERT_EQ(RunCaptured("mke2fs -F -q -t ext2 -O ^resize_inode,^dir_index -I 128 " + c.mkfs + " " + Quote(image),
+        ASSERT_EQ(run_captured("mke2fs -F -q -t ext2 -O ^resize_inode,^dir_index -I 128 " + c.mkfs + " " + shell_quote(image),
                               &out),
                   0)
             << out;
@@ -225,7 +225,7 @@ TEST_F(Ext2Test, RevisionZeroIgnoresLaterFields) {
 TEST_F(Ext2Test, TruncatedImageIsNotRecognised) {
     const std::string image = dir.file("short.img");
     MakeExt(image, 8192, "ext2");
-    ASSERT_EQ(wipertest::run_command("truncate -s 1536 " + Quote(image)), 0);
+    ASSERT_EQ(wipertest::run_command("truncate -s 1536 " + shell_quote(image)), 0);
     const Analysis a = Analyse(image, Depth::Strict);
     EXPECT_EQ(a.record, nullptr) << Text(a.record);
     EXPECT_EQ(a.params.fsIndex, resizer::kFsNone);
@@ -421,7 +421,7 @@ TEST_F(Ext2Test, BadBlocksAreCountedAndSkipped) {
     // Mark the bad blocks' contents so a copy of them would show.
     for (std::uint64_t b : {5000, 5001, 7000}) WriteBytes(image, b * 1024, std::vector<std::uint8_t>(1024, 0xAB));
     const std::string copy = dir.file("bad-copy.img");
-    ASSERT_EQ(wipertest::run_command("truncate -s 8M " + Quote(copy)), 0);
+    ASSERT_EQ(wipertest::run_command("truncate -s 8M " + shell_quote(copy)), 0);
     bool opened = false;
     disk_u source(image, false, &opened);
     ASSERT_TRUE(opened);
@@ -484,7 +484,7 @@ TEST_F(Ext2Test, RandomDamageNeverCrashes) {
     };
     for (int round = 0; round < 80; ++round) {
         SCOPED_TRACE(round);
-        ASSERT_EQ(wipertest::run_command("cp " + Quote(base) + " " + Quote(image)), 0);
+        ASSERT_EQ(wipertest::run_command("cp " + shell_quote(base) + " " + shell_quote(image)), 0);
         // Superblock, descriptors and bitmaps lie in the first 5 KiB; inode
         // tables and the first directory blocks in the first 300 KiB.
         const std::uint64_t span = round % 2 == 0 ? 4 * 1024 : 300 * 1024;
@@ -494,7 +494,9 @@ TEST_F(Ext2Test, RandomDamageNeverCrashes) {
         }
         const Analysis quick = Analyse(image, Depth::Lenient);
         const Analysis full = Analyse(image, Depth::Strict);
-        if (full.record == nullptr) EXPECT_LE(full.params.freeBlocks, full.params.blockCount);
+        if (full.record == nullptr) {
+            EXPECT_LE(full.params.freeBlocks, full.params.blockCount);
+        }
         (void)quick;
     }
 }
@@ -523,7 +525,7 @@ TEST_F(Ext2Test, LabelIsCutToSixteenBytesAndOnlyThePrimaryChanges) {
     disk.flush();
     std::string out;
     ASSERT_TRUE(FsckClean(image, &out)) << out;
-    RunCaptured("dumpe2fs -h " + Quote(image), &out);
+    run_captured("dumpe2fs -h " + shell_quote(image), &out);
     EXPECT_NE(out.find("Filesystem volume name:   a-very-long-labe\n"), std::string::npos) << out;
     EXPECT_EQ(ReadBytes(image, 8193 * 1024, 1024), backup);
 }
@@ -565,7 +567,7 @@ TEST_F(Ext2Test, StreamOutCopiesTheBlocksInUse) {
         const std::string image = dir.file("stream-src.img");
         MakePopulated(image, "ext3", blocks);
         const std::string copy = dir.file("stream-dst.img");
-        ASSERT_EQ(wipertest::run_command("rm -f " + Quote(copy) + " && truncate -s 16M " + Quote(copy)), 0);
+        ASSERT_EQ(wipertest::run_command("rm -f " + shell_quote(copy) + " && truncate -s 16M " + shell_quote(copy)), 0);
         bool opened = false;
         disk_u source(image, false, &opened);
         ASSERT_TRUE(opened);

@@ -24,19 +24,8 @@ namespace fattest {
 
 using wipertest::run_command;
 
-// Runs a command; its exit status and what it printed (both streams).
-inline int RunCaptured(const std::string& command, std::string* output) {
-    output->clear();
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) return -1;
-    std::array<char, 4096> chunk{};
-    std::size_t n;
-    while ((n = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0) output->append(chunk.data(), n);
-    const int status = ::pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-inline std::string Quote(const std::string& s) { return "'" + s + "'"; }
+using wipertest::run_captured;
+using wipertest::shell_quote;
 
 inline bool HaveFatTools() {
     for (const char* tool : {"mkfs.fat", "fsck.fat", "mcopy", "mmd", "minfo", "mtype", "blkid"})
@@ -72,8 +61,8 @@ inline void PutLe(const std::string& path, std::uint64_t offset, std::uint32_t v
 
 // An empty image of sectors * 512 bytes.
 inline void MakeEmpty(const std::string& path, std::uint64_t sectors) {
-    ASSERT_EQ(run_command("rm -f " + Quote(path) + " && truncate -s " + std::to_string(sectors * 512) + " " +
-                          Quote(path)),
+    ASSERT_EQ(run_command("rm -f " + shell_quote(path) + " && truncate -s " + std::to_string(sectors * 512) + " " +
+                          shell_quote(path)),
               0);
 }
 
@@ -81,7 +70,7 @@ inline void MakeEmpty(const std::string& path, std::uint64_t sectors) {
 inline void MakeFat(const std::string& path, unsigned mebibytes, const std::string& options) {
     MakeEmpty(path, std::uint64_t{mebibytes} * 2048);
     std::string out;
-    ASSERT_EQ(RunCaptured("mkfs.fat " + options + " " + Quote(path), &out), 0) << out;
+    ASSERT_EQ(run_captured("mkfs.fat " + options + " " + shell_quote(path), &out), 0) << out;
 }
 
 // A file of bytes with a pattern of its own, copied into the image.
@@ -93,13 +82,13 @@ inline void PutFile(const wipertest::TempDir& dir, const std::string& image, con
         for (std::size_t i = 0; i < bytes; ++i) out.put(static_cast<char>((i * 7 + name.size()) & 0xFF));
     }
     std::string out;
-    ASSERT_EQ(RunCaptured("mcopy -o -i " + Quote(image) + " " + Quote(local) + " " + Quote("::" + name), &out), 0)
+    ASSERT_EQ(run_captured("mcopy -o -i " + shell_quote(image) + " " + shell_quote(local) + " " + shell_quote("::" + name), &out), 0)
         << out;
 }
 
 inline void MakeDir(const std::string& image, const std::string& name) {
     std::string out;
-    ASSERT_EQ(RunCaptured("mmd -i " + Quote(image) + " " + Quote("::" + name), &out), 0) << out;
+    ASSERT_EQ(run_captured("mmd -i " + shell_quote(image) + " " + shell_quote("::" + name), &out), 0) << out;
 }
 
 struct Analysis {

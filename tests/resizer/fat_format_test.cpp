@@ -24,7 +24,7 @@ Analysis Calculate(int index, std::uint64_t sectors, resizer::PartitionOptions o
 
 std::string Blkid(const std::string& image, const char* tag) {
     std::string out;
-    RunCaptured(std::string("blkid -p -s ") + tag + " -o value " + Quote(image), &out);
+    run_captured(std::string("blkid -p -s ") + tag + " -o value " + shell_quote(image), &out);
     while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
     return out;
 }
@@ -35,11 +35,11 @@ void RoundTrip(const wipertest::TempDir& dir, const std::string& image) {
     MakeDir(image, "/Sub dir");
     PutFile(dir, image, "/Sub dir/inner file.txt", 3000);
     std::string out;
-    ASSERT_EQ(RunCaptured("mcopy -n -i " + Quote(image) + " ::/HELLO.BIN " + Quote(dir.file("back")), &out), 0)
+    ASSERT_EQ(run_captured("mcopy -n -i " + shell_quote(image) + " ::/HELLO.BIN " + shell_quote(dir.file("back")), &out), 0)
         << out;
     PutFile(dir, image, "/CHECK.BIN", 20000);  // rewrites the local payload the same way
-    EXPECT_EQ(run_command("cmp -s " + Quote(dir.file("back")) + " " + Quote(dir.file("payload"))), 0);
-    EXPECT_EQ(RunCaptured("mtype -i " + Quote(image) + " '::/Sub dir/inner file.txt' > /dev/null", &out), 0) << out;
+    EXPECT_EQ(run_command("cmp -s " + shell_quote(dir.file("back")) + " " + shell_quote(dir.file("payload"))), 0);
+    EXPECT_EQ(run_captured("mtype -i " + shell_quote(image) + " '::/Sub dir/inner file.txt' > /dev/null", &out), 0) << out;
 }
 
 std::string Field(const std::string& text, const std::string& name) {
@@ -78,23 +78,23 @@ TEST_F(FatFormatTest, FormattedVolumesPassTheCheckerAndCarryFiles) {
         if (*k.label) command += std::string(" --label '") + k.label + "'";
         if (k.clusterBytes) command += " --cluster " + std::to_string(k.clusterBytes);
         std::string out;
-        ASSERT_EQ(RunCaptured(command + " " + Quote(image), &out), 0) << out;
+        ASSERT_EQ(run_captured(command + " " + shell_quote(image), &out), 0) << out;
         EXPECT_EQ(Field(out, "fatType"), k.type);
         if (k.expectClusterBytes) {
             EXPECT_EQ(Field(out, "clusterBytes"), std::to_string(k.expectClusterBytes));
         }
 
-        EXPECT_EQ(RunCaptured("fsck.fat -n " + Quote(image), &out), 0) << out;
-        EXPECT_EQ(RunCaptured("minfo -i " + Quote(image) + " ::", &out), 0) << out;
+        EXPECT_EQ(run_captured("fsck.fat -n " + shell_quote(image), &out), 0) << out;
+        EXPECT_EQ(run_captured("minfo -i " + shell_quote(image) + " ::", &out), 0) << out;
         EXPECT_NE(out.find(std::string("disk type=\"") + k.type), std::string::npos) << out;
         EXPECT_EQ(Blkid(image, "LABEL"), k.label);
         EXPECT_EQ(Blkid(image, "LABEL_FATBOOT"), k.label);
 
         RoundTrip(dir, image);
-        EXPECT_EQ(RunCaptured("fsck.fat -n " + Quote(image), &out), 0) << out;
+        EXPECT_EQ(run_captured("fsck.fat -n " + shell_quote(image), &out), 0) << out;
 
         // Our own check reads back what we wrote.
-        ASSERT_EQ(RunCaptured(Rsz() + " check " + Quote(image), &out), 0) << out;
+        ASSERT_EQ(run_captured(Rsz() + " check " + shell_quote(image), &out), 0) << out;
         EXPECT_EQ(Field(out, "fatType"), k.type);
         EXPECT_EQ(Field(out, "fsFlags"), "0x0");
     }
@@ -121,7 +121,7 @@ TEST_F(FatFormatTest, DriverRefusesWhatItCannotWrite) {
     };
     for (const Case& k : cases) {
         std::string out;
-        EXPECT_EQ(RunCaptured(Rsz() + " format " + k.arguments + " " + Quote(image), &out), k.status)
+        EXPECT_EQ(run_captured(Rsz() + " format " + k.arguments + " " + shell_quote(image), &out), k.status)
             << k.arguments << "\n" << out;
     }
     EXPECT_TRUE(ReadBytes(image, 0, 65536 * 512) == before);
@@ -163,7 +163,7 @@ TEST_F(FatFormatTest, ReservedSectorsAndFatCountsPassTheChecker) {
             disk.flush();
         }
         std::string text;
-        EXPECT_EQ(RunCaptured("fsck.fat -n " + Quote(image), &text), 0) << text;
+        EXPECT_EQ(run_captured("fsck.fat -n " + shell_quote(image), &text), 0) << text;
         if (k.index == resizer::kFsFat32) {
             const std::vector<std::uint8_t> boot = ReadBytes(image, 0, 512);
             EXPECT_EQ(Le(boot, 48, 2), k.infoSector);
@@ -189,8 +189,8 @@ TEST_F(FatFormatTest, ClusterCountsOnTheFat12BoundaryAreAvoided) {
         const std::string image = dir.file("b.img");
         MakeEmpty(image, sectors);
         std::string out;
-        ASSERT_EQ(RunCaptured(Rsz() + " format --fs fat12 --cluster 512 " + Quote(image), &out), 0) << out;
-        EXPECT_EQ(RunCaptured("fsck.fat -v -n " + Quote(image), &out), 0) << out;
+        ASSERT_EQ(run_captured(Rsz() + " format --fs fat12 --cluster 512 " + shell_quote(image), &out), 0) << out;
+        EXPECT_EQ(run_captured("fsck.fat -v -n " + shell_quote(image), &out), 0) << out;
         EXPECT_NE(out.find("/4084 clusters"), std::string::npos) << out;
     }
     // With a minimum of 4085 the neighbour above is taken.
@@ -315,7 +315,7 @@ TEST_F(FatFormatTest, ABlankLabelIsNoNameAndNoEntry) {
         const std::string image = dir.file("n.img");
         MakeEmpty(image, fat32 ? 204800 : 65536);
         std::string out;
-        ASSERT_EQ(RunCaptured(Rsz() + " format --fs " + fs + " --label '' " + Quote(image), &out), 0) << out;
+        ASSERT_EQ(run_captured(Rsz() + " format --fs " + fs + " --label '' " + shell_quote(image), &out), 0) << out;
         const std::vector<std::uint8_t> boot = ReadBytes(image, 0, 512);
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(&boot[fat32 ? 71 : 43]), 11), "NO NAME    ");
         // The root directory starts empty.
@@ -323,7 +323,7 @@ TEST_F(FatFormatTest, ABlankLabelIsNoNameAndNoEntry) {
         const std::uint64_t root = (Le(boot, 14, 2) + boot[16] * fatSectors) * 512;
         EXPECT_EQ(ReadBytes(image, root, 1)[0], 0);
         EXPECT_EQ(Blkid(image, "LABEL"), "");
-        EXPECT_EQ(RunCaptured("fsck.fat -n " + Quote(image), &out), 0) << out;
+        EXPECT_EQ(run_captured("fsck.fat -n " + shell_quote(image), &out), 0) << out;
     }
 }
 
@@ -331,7 +331,7 @@ TEST_F(FatFormatTest, FormatWritesTheNonBootableSector) {
     const std::string image = dir.file("k.img");
     MakeEmpty(image, 8192);
     std::string out;
-    ASSERT_EQ(RunCaptured(Rsz() + " format --fs fat16 " + Quote(image), &out), 0) << out;
+    ASSERT_EQ(run_captured(Rsz() + " format --fs fat16 " + shell_quote(image), &out), 0) << out;
     const std::vector<std::uint8_t> boot = ReadBytes(image, 0, 512);
     const std::uint8_t* sector = resizer::NonBootableSector();
     EXPECT_EQ(boot[0], 0xE9);
@@ -438,9 +438,9 @@ TEST_F(FatFormatTest, LabelChangeKeepsFilesAndBothCopiesOfTheBootSector) {
         EXPECT_EQ(Blkid(image, "LABEL"), k.label);
         EXPECT_EQ(Blkid(image, "LABEL_FATBOOT"), k.label);
         std::string out;
-        EXPECT_EQ(RunCaptured("fsck.fat -n " + Quote(image), &out), 0) << out;
+        EXPECT_EQ(run_captured("fsck.fat -n " + shell_quote(image), &out), 0) << out;
         EXPECT_EQ(out.find("differences between boot sector"), std::string::npos) << out;
-        EXPECT_EQ(RunCaptured("mtype -i " + Quote(image) + " '::/A long name before.txt' > /dev/null", &out), 0)
+        EXPECT_EQ(run_captured("mtype -i " + shell_quote(image) + " '::/A long name before.txt' > /dev/null", &out), 0)
             << out;
         const Analysis a = Analyse(image, Depth::Strict);
         ASSERT_EQ(a.record, nullptr) << Text(a.record);
@@ -465,9 +465,9 @@ TEST_F(FatFormatTest, LabelInAFullRootRegionNeedsANewLayout) {
     EXPECT_EQ(Text(SetLabel(image, "NOROOM", &modified)), "none");
     EXPECT_EQ(modified, 0);
     std::string out;
-    EXPECT_EQ(RunCaptured("fsck.fat -n " + Quote(image), &out), 0) << out;
+    EXPECT_EQ(run_captured("fsck.fat -n " + shell_quote(image), &out), 0) << out;
     EXPECT_EQ(Blkid(image, "LABEL"), "NOROOM");
-    ASSERT_EQ(RunCaptured("mdir -b -i " + Quote(image) + " ::/", &out), 0) << out;
+    ASSERT_EQ(run_captured("mdir -b -i " + shell_quote(image) + " ::/", &out), 0) << out;
     for (int i = 0; i < 16; ++i) EXPECT_NE(out.find("F" + std::to_string(i) + ".BIN"), std::string::npos) << out;
     const Analysis a = Analyse(image, Depth::Strict);
     EXPECT_EQ(Text(a.record), "none");
@@ -483,7 +483,7 @@ TEST_F(FatFormatTest, BootSectorUpkeepSetsHiddenSectorsAndSynchronisesTheFats) {
         PutFile(dir, volume, "/A.BIN", 9000);
         const std::string image = dir.file("disk.img");
         MakeEmpty(image, 2048 + 40 * 2048);
-        ASSERT_EQ(run_command("dd if=" + Quote(volume) + " of=" + Quote(image) +
+        ASSERT_EQ(run_command("dd if=" + shell_quote(volume) + " of=" + shell_quote(image) +
                               " bs=512 seek=2048 conv=notrunc status=none"),
                   0);
         const std::vector<std::uint8_t> boot = ReadBytes(volume, 0, 512);
@@ -515,11 +515,11 @@ TEST_F(FatFormatTest, BootSectorUpkeepSetsHiddenSectorsAndSynchronisesTheFats) {
             EXPECT_TRUE(ReadBytes(image, (2048 + 6) * 512, 512) == updated);
         }
         const std::string extracted = dir.file("extracted.img");
-        ASSERT_EQ(run_command("dd if=" + Quote(image) + " of=" + Quote(extracted) +
+        ASSERT_EQ(run_command("dd if=" + shell_quote(image) + " of=" + shell_quote(extracted) +
                               " bs=512 skip=2048 status=none"),
                   0);
         std::string out;
-        EXPECT_EQ(RunCaptured("fsck.fat -n " + Quote(extracted), &out), 0) << out;
+        EXPECT_EQ(run_captured("fsck.fat -n " + shell_quote(extracted), &out), 0) << out;
     }
 }
 
@@ -550,9 +550,9 @@ TEST_F(FatFormatTest, StreamOutCarriesWhatARestoreNeeds) {
     target.flush();
     // The first FAT, the directories and the files are there.
     std::string text;
-    EXPECT_EQ(RunCaptured("mcopy -n -i " + Quote(stream) + " '::/A long file.bin' " + Quote(dir.file("a")), &text), 0)
+    EXPECT_EQ(run_captured("mcopy -n -i " + shell_quote(stream) + " '::/A long file.bin' " + shell_quote(dir.file("a")), &text), 0)
         << text;
-    EXPECT_EQ(RunCaptured("mcopy -n -i " + Quote(image) + " '::/A long file.bin' " + Quote(dir.file("b")), &text), 0);
-    EXPECT_EQ(run_command("cmp -s " + Quote(dir.file("a")) + " " + Quote(dir.file("b"))), 0);
-    EXPECT_EQ(RunCaptured("mtype -i " + Quote(stream) + " ::/DIR/B.BIN > /dev/null", &text), 0) << text;
+    EXPECT_EQ(run_captured("mcopy -n -i " + shell_quote(image) + " '::/A long file.bin' " + shell_quote(dir.file("b")), &text), 0);
+    EXPECT_EQ(run_command("cmp -s " + shell_quote(dir.file("a")) + " " + shell_quote(dir.file("b"))), 0);
+    EXPECT_EQ(run_captured("mtype -i " + shell_quote(stream) + " ::/DIR/B.BIN > /dev/null", &text), 0) << text;
 }

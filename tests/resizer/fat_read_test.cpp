@@ -26,13 +26,13 @@ struct Judged {
 Judged Judge(const std::string& image) {
     Judged j;
     std::string out;
-    EXPECT_EQ(RunCaptured("fsck.fat -v -n " + Quote(image), &out), 0) << out;
+    EXPECT_EQ(run_captured("fsck.fat -v -n " + shell_quote(image), &out), 0) << out;
     std::smatch m;
     if (std::regex_search(out, m, std::regex(R"((\d+)/(\d+) clusters)"))) {
         j.usedClusters = std::stoull(m[1]);
         j.clusters = std::stoull(m[2]);
     }
-    EXPECT_EQ(RunCaptured("minfo -i " + Quote(image) + " ::", &out), 0) << out;
+    EXPECT_EQ(run_captured("minfo -i " + shell_quote(image) + " ::", &out), 0) << out;
     const auto field = [&](const char* pattern) -> unsigned {
         std::smatch f;
         return std::regex_search(out, f, std::regex(pattern)) ? std::stoul(f[1]) : 0;
@@ -183,7 +183,7 @@ TEST_F(FatReadTest, VolumesOfOtherMakersAreReadWithTheirCounts) {
 
         // The driver reports the same.
         std::string out;
-        ASSERT_EQ(RunCaptured(std::string(RSZ_PATH) + " info " + Quote(image), &out), 0) << out;
+        ASSERT_EQ(run_captured(std::string(RSZ_PATH) + " info " + shell_quote(image), &out), 0) << out;
         EXPECT_NE(out.find("fatType: " + judged.type + "\n"), std::string::npos) << out;
         EXPECT_NE(out.find("clusterBytes: " + std::to_string(judged.clusterSectors * 512) + "\n"), std::string::npos);
         EXPECT_NE(out.find("clusters: " + std::to_string(judged.clusters) + "\n"), std::string::npos);

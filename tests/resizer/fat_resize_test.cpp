@@ -22,7 +22,7 @@ void WriteLocal(const std::string& path, std::size_t bytes, unsigned seed) {
 
 void Sh(const std::string& command) {
     std::string out;
-    ASSERT_EQ(RunCaptured(command, &out), 0) << command << "\n" << out;
+    ASSERT_EQ(run_captured(command, &out), 0) << command << "\n" << out;
 }
 
 // Fills a volume: nested directories, a directory of many long names that
@@ -30,8 +30,8 @@ void Sh(const std::string& command) {
 // holes that deleted files left.
 void Populate(const wipertest::TempDir& dir, const std::string& image) {
     const std::string tree = dir.file("tree");
-    Sh("rm -rf " + Quote(tree) + " && mkdir -p " + Quote(tree + "/Many entries here") + " " +
-       Quote(tree + "/a/b/c") + " " + Quote(tree + "/frag"));
+    Sh("rm -rf " + shell_quote(tree) + " && mkdir -p " + shell_quote(tree + "/Many entries here") + " " +
+       shell_quote(tree + "/a/b/c") + " " + shell_quote(tree + "/frag"));
     WriteLocal(tree + "/TOP.BIN", 70000, 1);
     WriteLocal(tree + "/one byte", 1, 2);
     WriteLocal(tree + "/SECTOR.512", 512, 3);
@@ -43,22 +43,22 @@ void Populate(const wipertest::TempDir& dir, const std::string& image) {
         WriteLocal(tree + "/Many entries here/a rather long file name number " + std::to_string(i) + ".txt",
                    100 + 37 * i, 100 + i);
     for (int i = 0; i < 20; ++i) WriteLocal(tree + "/frag/F" + std::to_string(i) + ".BIN", 8000, 200 + i);
-    Sh("mcopy -s -i " + Quote(image) + " " + Quote(tree) + "/* ::/");
-    for (int i = 0; i < 20; i += 2) Sh("mdel -i " + Quote(image) + " ::/frag/F" + std::to_string(i) + ".BIN");
+    Sh("mcopy -s -i " + shell_quote(image) + " " + shell_quote(tree) + "/* ::/");
+    for (int i = 0; i < 20; i += 2) Sh("mdel -i " + shell_quote(image) + " ::/frag/F" + std::to_string(i) + ".BIN");
     WriteLocal(dir.file("big"), 150000, 300);
-    Sh("mcopy -i " + Quote(image) + " " + Quote(dir.file("big")) + " ::/frag/SCATTERED.BIN");
-    Sh("mlabel -i " + Quote(image) + " ::MYVOLUME");
+    Sh("mcopy -i " + shell_quote(image) + " " + shell_quote(dir.file("big")) + " ::/frag/SCATTERED.BIN");
+    Sh("mlabel -i " + shell_quote(image) + " ::MYVOLUME");
 }
 
 // Extracts a volume's whole tree into a new local folder.
 void Extract(const std::string& image, const std::string& into) {
-    Sh("rm -rf " + Quote(into) + " && mkdir -p " + Quote(into) + " && mcopy -s -n -i " + Quote(image) + " ::/ " +
-       Quote(into));
+    Sh("rm -rf " + shell_quote(into) + " && mkdir -p " + shell_quote(into) + " && mcopy -s -n -i " + shell_quote(image) + " ::/ " +
+       shell_quote(into));
 }
 
 // The sectors [first, first + count) of an image as an image of their own.
 void Slice(const std::string& image, std::uint64_t first, std::uint64_t count, const std::string& out) {
-    Sh("dd if=" + Quote(image) + " of=" + Quote(out) + " bs=512 skip=" + std::to_string(first) +
+    Sh("dd if=" + shell_quote(image) + " of=" + shell_quote(out) + " bs=512 skip=" + std::to_string(first) +
        " count=" + std::to_string(count) + " status=none");
 }
 
@@ -132,10 +132,10 @@ protected:
     void MakeSource(const std::string& image, unsigned mebibytes, const std::string& mkfs) {
         MakeFat(image, mebibytes, mkfs);
         Populate(dir, image);
-        Sh("fsck.fat -n " + Quote(image));
+        Sh("fsck.fat -n " + shell_quote(image));
         Extract(image, dir.file("before"));
         std::string out;
-        RunCaptured("find " + Quote(dir.file("before")) + " -type f | wc -l", &out);
+        run_captured("find " + shell_quote(dir.file("before")) + " -type f | wc -l", &out);
         ASSERT_EQ(std::stoi(out), 78) << "the extracted source tree is incomplete";
     }
 
@@ -148,11 +148,11 @@ protected:
             Slice(image, first, count, judged);
         }
         std::string out;
-        EXPECT_EQ(RunCaptured("fsck.fat -n " + Quote(judged), &out), 0) << out;
+        EXPECT_EQ(run_captured("fsck.fat -n " + shell_quote(judged), &out), 0) << out;
         Extract(judged, dir.file("after"));
-        EXPECT_EQ(RunCaptured("diff -r " + Quote(dir.file("before")) + " " + Quote(dir.file("after")), &out), 0)
+        EXPECT_EQ(run_captured("diff -r " + shell_quote(dir.file("before")) + " " + shell_quote(dir.file("after")), &out), 0)
             << out;
-        EXPECT_EQ(RunCaptured("mlabel -s -i " + Quote(judged) + " ::", &out), 0);
+        EXPECT_EQ(run_captured("mlabel -s -i " + shell_quote(judged) + " ::", &out), 0);
         EXPECT_NE(out.find("MYVOLUME"), std::string::npos) << out;
         // Our own strict check agrees.
         const Analysis a = Analyse(judged, Depth::Strict);
@@ -201,7 +201,7 @@ TEST_F(FatResizeTest, CopiesToAnotherVolumeOfAnyTypeAndClusterSize) {
         ExpectSameTree(target);
         // The source is left as it was.
         std::string out;
-        EXPECT_EQ(RunCaptured("fsck.fat -n " + Quote(source), &out), 0) << out;
+        EXPECT_EQ(run_captured("fsck.fat -n " + shell_quote(source), &out), 0) << out;
     }
 }
 
@@ -211,7 +211,7 @@ namespace {
 void MakeDiskWithVolume(const wipertest::TempDir& dir, const std::string& disk, const std::string& volume,
                         std::uint64_t diskSectors) {
     MakeEmpty(disk, diskSectors);
-    Sh("dd if=" + Quote(volume) + " of=" + Quote(disk) + " bs=512 seek=2048 conv=notrunc status=none");
+    Sh("dd if=" + shell_quote(volume) + " of=" + shell_quote(disk) + " bs=512 seek=2048 conv=notrunc status=none");
     (void)dir;
 }
 
@@ -278,9 +278,9 @@ TEST_F(FatResizeTest, ShrinkMovesDataFromTheEndIntoTheHoles) {
         // once it is gone.
         MakeFat(volume, size, mkfs);
         WriteLocal(dir.file("filler"), (size - 8) * 1024 * 1024, 9);
-        Sh("mcopy -i " + Quote(volume) + " " + Quote(dir.file("filler")) + " ::/FILLER.BIN");
+        Sh("mcopy -i " + shell_quote(volume) + " " + shell_quote(dir.file("filler")) + " ::/FILLER.BIN");
         Populate(dir, volume);
-        Sh("mdel -i " + Quote(volume) + " ::/FILLER.BIN");
+        Sh("mdel -i " + shell_quote(volume) + " ::/FILLER.BIN");
         Extract(volume, dir.file("before"));
         MakeDiskWithVolume(dir, disk, volume, 2048 + size * mib);
         const std::uint64_t smaller = std::strstr(mkfs, "32") != nullptr ? 40 * mib : 16 * mib;
@@ -299,7 +299,7 @@ TEST_F(FatResizeTest, MovesDenseDataFurtherThanOneBatchHolds) {
     const std::string disk = dir.file("disk.img");
     MakeFat(volume, 24, "-F 16 -s 8");
     WriteLocal(dir.file("dense"), 14 * 1024 * 1024, 11);
-    Sh("mcopy -i " + Quote(volume) + " " + Quote(dir.file("dense")) + " ::/DENSE.BIN");
+    Sh("mcopy -i " + shell_quote(volume) + " " + shell_quote(dir.file("dense")) + " ::/DENSE.BIN");
     Populate(dir, volume);
     Extract(volume, dir.file("before"));
     MakeDiskWithVolume(dir, disk, volume, 2048 + 40 * mib);
@@ -376,7 +376,7 @@ TEST_F(FatResizeTest, ACorruptSourceIsRefusedAndTheTargetLeftAlone) {
     const CopyResult r = Copy({source}, {target}, resizer::kFsFat16);
     EXPECT_EQ(Text(r.record), "Directory corrupted");
     std::string out;
-    RunCaptured("tr -d '\\000' < " + Quote(target) + " | wc -c", &out);
+    run_captured("tr -d '\\000' < " + shell_quote(target) + " | wc -c", &out);
     EXPECT_EQ(std::stoi(out), 0) << "the target was written";
 }
 
@@ -432,16 +432,16 @@ TEST_F(FatResizeTest, TheSavedBootSectorFollowsTheNewLayout) {
         const std::string target = dir.file("target.img");
         MakeFat(source, 32, k.mkfs);
         // The saved boot sector is the volume's own first sector.
-        Sh("dd if=" + Quote(source) + " of=" + Quote(dir.file("saved")) + " bs=512 count=1 status=none");
-        Sh("mcopy -i " + Quote(source) + " " + Quote(dir.file("saved")) + " ::/BOOTSECT.DOS");
+        Sh("dd if=" + shell_quote(source) + " of=" + shell_quote(dir.file("saved")) + " bs=512 count=1 status=none");
+        Sh("mcopy -i " + shell_quote(source) + " " + shell_quote(dir.file("saved")) + " ::/BOOTSECT.DOS");
         MakeEmpty(target, 80 * 2048);
         resizer::PartitionOptions opts;
         opts.blockSize = 1;
         const CopyResult r = Copy({source}, {target}, k.fsIndex, opts);
         ASSERT_EQ(Text(r.record), "none");
         std::string out;
-        EXPECT_EQ(RunCaptured("fsck.fat -n " + Quote(target), &out), 0) << out;
-        Sh("mcopy -n -i " + Quote(target) + " ::/BOOTSECT.DOS " + Quote(dir.file("carried")));
+        EXPECT_EQ(run_captured("fsck.fat -n " + shell_quote(target), &out), 0) << out;
+        Sh("mcopy -n -i " + shell_quote(target) + " ::/BOOTSECT.DOS " + shell_quote(dir.file("carried")));
         const std::vector<std::uint8_t> saved = ReadBytes(dir.file("saved"), 0, 512);
         const std::vector<std::uint8_t> carried = ReadBytes(dir.file("carried"), 0, 512);
         const std::vector<std::uint8_t> boot = ReadBytes(target, 0, 512);
@@ -488,20 +488,20 @@ TEST_F(FatResizeTest, DriverCopiesIntoANewLayoutAndMovesOnOneImage) {
     std::string out;
     const std::string target = dir.file("target.img");
     MakeEmpty(target, 80 * 2048);
-    ASSERT_EQ(RunCaptured(std::string(RSZ_PATH) + " copy --fs fat32 --cluster 512 " + Quote(source) + " " +
-                              Quote(target),
+    ASSERT_EQ(run_captured(std::string(RSZ_PATH) + " copy --fs fat32 --cluster 512 " + shell_quote(source) + " " +
+                              shell_quote(target),
                           &out),
               0)
         << out;
     EXPECT_NE(out.find("fatType: FAT32"), std::string::npos) << out;
     ExpectSameTree(target);
     // A range of the same image that overlaps the volume: a move.
-    ASSERT_EQ(RunCaptured(std::string(RSZ_PATH) + " copy --fs fat32 " + Quote(target) + " " +
-                              Quote(target + "@3:" + std::to_string(80 * 2048 - 3)),
+    ASSERT_EQ(run_captured(std::string(RSZ_PATH) + " copy --fs fat32 " + shell_quote(target) + " " +
+                              shell_quote(target + "@3:" + std::to_string(80 * 2048 - 3)),
                           &out),
               0)
         << out;
     ExpectSameTree(target, 3, 80 * 2048 - 3);
-    EXPECT_EQ(RunCaptured(std::string(RSZ_PATH) + " copy --fs fat64 " + Quote(source) + " " + Quote(target), &out),
+    EXPECT_EQ(run_captured(std::string(RSZ_PATH) + " copy --fs fat64 " + shell_quote(source) + " " + shell_quote(target), &out),
               64);
 }

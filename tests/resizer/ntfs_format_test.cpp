@@ -41,7 +41,7 @@ protected:
     }
     std::string Run(const std::string& command, int* status = nullptr) {
         std::string out;
-        const int rc = RunCaptured(command, &out);
+        const int rc = run_captured(command, &out);
         if (status != nullptr) *status = rc;
         return out;
     }
@@ -94,18 +94,18 @@ TEST_F(NtfsFormatTest, NewVolumesPassEveryCheck) {
         EXPECT_EQ(a.params.fsWordsC[6], out.fsWordsC[6]) << "log clusters";
 
         int status = 0;
-        const std::string info = Run("ntfsinfo -m " + Quote(image), &status);
+        const std::string info = Run("ntfsinfo -m " + shell_quote(image), &status);
         EXPECT_EQ(status, 0) << info;
         EXPECT_NE(info.find("Volume Name: Leer"), std::string::npos) << info;
         EXPECT_NE(info.find("Cluster Size: " + std::to_string(c.expected * 512)), std::string::npos) << info;
         EXPECT_NE(info.find("Volume Version: 1.2"), std::string::npos) << info;
-        const std::string fix = Run("ntfsfix -n " + Quote(image), &status);
+        const std::string fix = Run("ntfsfix -n " + shell_quote(image), &status);
         EXPECT_EQ(status, 0) << fix;
-        const std::string free = Run("ntfscluster -f " + Quote(image));
+        const std::string free = Run("ntfscluster -f " + shell_quote(image));
         std::smatch m;
         ASSERT_TRUE(std::regex_search(free, m, std::regex(R"(bytes of free space\s*:\s*(\d+))"))) << free;
         EXPECT_EQ(std::stoull(m[1]), out.freeBlocks * c.expected * 512);
-        const std::string listing = Run("ntfsls -a -s " + Quote(image), &status);
+        const std::string listing = Run("ntfsls -a -s " + shell_quote(image), &status);
         EXPECT_EQ(status, 0) << listing;
         EXPECT_NE(listing.find("$UpCase"), std::string::npos) << listing;
     }
@@ -121,13 +121,13 @@ TEST_F(NtfsFormatTest, NewVolumeTakesFilesAndKeepsBackupBootSector) {
         for (int i = 0; i < 50000; ++i) f.put(static_cast<char>(i * 7));
     }
     int status = 0;
-    const std::string copied = Run("ntfscp " + Quote(image) + " " + Quote(local) + " kept.bin", &status);
+    const std::string copied = Run("ntfscp " + shell_quote(image) + " " + shell_quote(local) + " kept.bin", &status);
     ASSERT_EQ(status, 0) << copied;
     const Analysis a = Analyse(image, Depth::Strict);
     ASSERT_EQ(a.record, nullptr) << Text(a.record);
     EXPECT_EQ(a.params.fileCount, 1u);
     EXPECT_EQ(a.params.dataBytes, 50000u);
-    EXPECT_EQ(Run("ntfscat " + Quote(image) + " kept.bin | cmp - " + Quote(local), &status), "");
+    EXPECT_EQ(Run("ntfscat " + shell_quote(image) + " kept.bin | cmp - " + shell_quote(local), &status), "");
     EXPECT_EQ(status, 0);
 }
 

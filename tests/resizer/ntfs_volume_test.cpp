@@ -37,7 +37,7 @@ protected:
     void Make(std::uint64_t mebibytes, const std::string& options) {
         MakeEmpty(image, mebibytes * 2048);
         std::string out;
-        ASSERT_EQ(RunCaptured("mkntfs -F -Q -q " + options + " " + Quote(image), &out), 0) << out;
+        ASSERT_EQ(run_captured("mkntfs -F -Q -q " + options + " " + shell_quote(image), &out), 0) << out;
     }
     void Copy(const std::string& name, std::size_t bytes) {
         const std::string local = dir.file("payload");
@@ -46,14 +46,14 @@ protected:
             for (std::size_t i = 0; i < bytes; ++i) out.put(static_cast<char>((i * 13 + name.size()) & 0xFF));
         }
         std::string out;
-        ASSERT_EQ(RunCaptured("ntfscp -q " + Quote(image) + " " + Quote(local) + " " + Quote(name), &out), 0) << out;
+        ASSERT_EQ(run_captured("ntfscp -q " + shell_quote(image) + " " + shell_quote(local) + " " + shell_quote(name), &out), 0) << out;
     }
-    bool FixAccepts(std::string* out) { return RunCaptured("ntfsfix -n " + Quote(image), out) == 0; }
+    bool FixAccepts(std::string* out) { return run_captured("ntfsfix -n " + shell_quote(image), out) == 0; }
     // Runs of a record's attribute (type name as ntfsinfo prints it) as
     // ntfsinfo lists them.
     Runs RunsOf(const std::string& selector, const std::string& attribute = "$DATA") {
         std::string out;
-        EXPECT_EQ(RunCaptured("ntfsinfo -v " + selector + " " + Quote(image), &out), 0) << out;
+        EXPECT_EQ(run_captured("ntfsinfo -v " + selector + " " + shell_quote(image), &out), 0) << out;
         Runs runs;
         std::regex line(R"(^\s+0x([0-9a-f]+)\s+0x([0-9a-f]+)\s+0x([0-9a-f]+)\s*$)", std::regex::multiline);
         const std::size_t dump = out.find("Dumping attribute " + attribute + " ");
@@ -67,7 +67,7 @@ protected:
     }
     std::string Field(const std::string& command, const std::string& pattern) {
         std::string out;
-        RunCaptured(command, &out);
+        run_captured(command, &out);
         std::smatch m;
         return std::regex_search(out, m, std::regex(pattern)) ? std::string(m[1]) : std::string();
     }
@@ -107,7 +107,7 @@ TEST_F(NtfsVolumeTest, RecognisesVolumesOfEveryClusterSize) {
         const std::uint64_t total = Le(Boot(), 40, 4);
         EXPECT_EQ(p.blockCount, total / (cluster / 512));
         EXPECT_EQ(p.fsSize, p.blockCount * p.blockSize + 1) << "backup boot sector after the last cluster";
-        const std::string free = Field("ntfscluster -f " + Quote(image), R"(bytes of free space\s*:\s*(\d+))");
+        const std::string free = Field("ntfscluster -f " + shell_quote(image), R"(bytes of free space\s*:\s*(\d+))");
         EXPECT_EQ(p.freeBlocks * cluster, std::stoull(free));
         EXPECT_EQ(std::vector<std::uint8_t>(p.label, p.label + 10), Utf16(u"Daten"));
         EXPECT_EQ(p.label[10] | p.label[11], 0);
@@ -118,9 +118,9 @@ TEST_F(NtfsVolumeTest, RecognisesVolumesOfEveryClusterSize) {
         EXPECT_EQ(p.directoryCount, 1u);
         EXPECT_EQ(p.dataBytes, 3u * 5000 + 70000 + 140000);
         EXPECT_EQ(p.fsWordsA[6], 1024u);
-        const std::string records = Field("ntfscluster -f " + Quote(image), R"(initialized mft records\s*:\s*(\d+))");
+        const std::string records = Field("ntfscluster -f " + shell_quote(image), R"(initialized mft records\s*:\s*(\d+))");
         EXPECT_EQ(p.fsWordsA[7], std::stoul(records));
-        const std::string inUse = Field("ntfscluster -f " + Quote(image), R"(mft records in use\s*:\s*(\d+))");
+        const std::string inUse = Field("ntfscluster -f " + shell_quote(image), R"(mft records in use\s*:\s*(\d+))");
         EXPECT_EQ(p.fsWordB, std::stoul(records) - std::stoul(inUse));
         // $LogFile's clusters, and the carried clusters in every slot the
         // cluster size allows.
@@ -199,8 +199,8 @@ TEST_F(NtfsVolumeTest, RecordDamageAndBitmapContradictions) {
     Copy("one.bin", 30000);
     Copy("two.bin", 9000);
     const std::string pristine = dir.file("pristine.img");
-    ASSERT_EQ(run_command("cp " + Quote(image) + " " + Quote(pristine)), 0);
-    const auto restore = [&] { ASSERT_EQ(run_command("cp " + Quote(pristine) + " " + Quote(image)), 0); };
+    ASSERT_EQ(run_command("cp " + shell_quote(image) + " " + shell_quote(pristine)), 0);
+    const auto restore = [&] { ASSERT_EQ(run_command("cp " + shell_quote(pristine) + " " + shell_quote(image)), 0); };
     const std::uint64_t mft = MftOffset();
     const auto record = [&](unsigned n) { return mft + 1024ull * n; };
 
@@ -257,7 +257,7 @@ TEST_F(NtfsVolumeTest, RecordDamageAndBitmapContradictions) {
     // two.bin's data run pointed at one.bin's clusters.
     const Runs two = RunsOf("-F two.bin");
     ASSERT_FALSE(two.list.empty());
-    const std::string inode = Field("ntfsinfo -F two.bin " + Quote(image), R"(Dumping Inode (\d+))");
+    const std::string inode = Field("ntfsinfo -F two.bin " + shell_quote(image), R"(Dumping Inode (\d+))");
     ASSERT_FALSE(inode.empty());
     std::vector<std::uint8_t> rec = ReadBytes(image, record(std::stoul(inode)), 1024);
     // Find the pair 0x?1 <len> <lcn...> of two.bin's first run and move it.
@@ -300,19 +300,19 @@ TEST_F(NtfsVolumeTest, LabelIsWrittenWhereTheToolsReadIt) {
     auto [r1, p1] = setLabel(Utf16(u"Gelöscht-Ω"));
     ASSERT_EQ(r1, nullptr) << Text(r1);
     EXPECT_EQ(std::vector<std::uint8_t>(p1.label, p1.label + 20), Utf16(u"Gelöscht-Ω"));
-    EXPECT_EQ(Field("ntfslabel " + Quote(image), R"((\S.*))"), "Gelöscht-Ω");
+    EXPECT_EQ(Field("ntfslabel " + shell_quote(image), R"((\S.*))"), "Gelöscht-Ω");
     std::string out;
     EXPECT_TRUE(FixAccepts(&out)) << out;
     auto [r2, p2] = setLabel(Utf16(u"A label of exactly thirty-two ch"));
     ASSERT_EQ(r2, nullptr) << Text(r2);
-    EXPECT_EQ(Field("ntfslabel " + Quote(image), R"((\S.*))"), "A label of exactly thirty-two ch");
+    EXPECT_EQ(Field("ntfslabel " + shell_quote(image), R"((\S.*))"), "A label of exactly thirty-two ch");
     EXPECT_EQ(usn(), before + 2) << "every write counts the update sequence on";
     EXPECT_EQ(Analyse(image, Depth::Strict).record, nullptr);
 
     // All zeros: an empty $VOLUME_NAME.
     auto [r3, p3] = setLabel({});
     ASSERT_EQ(r3, nullptr) << Text(r3);
-    EXPECT_EQ(Field("ntfslabel " + Quote(image), R"((\S.*))"), "");
+    EXPECT_EQ(Field("ntfslabel " + shell_quote(image), R"((\S.*))"), "");
     EXPECT_TRUE(FixAccepts(&out)) << out;
     const Analysis back = Analyse(image, Depth::Strict);
     EXPECT_EQ(back.record, nullptr);
@@ -377,7 +377,7 @@ TEST_F(NtfsVolumeTest, StreamOutCopiesEveryClusterInUse) {
         EXPECT_EQ(ReadBytes(target, run.first * 1024, run.second * 1024), ReadBytes(image, run.first * 1024, run.second * 1024));
     // The copy is a volume the tools read.
     std::string out;
-    EXPECT_EQ(RunCaptured("ntfsinfo -m " + Quote(target), &out), 0) << out;
+    EXPECT_EQ(run_captured("ntfsinfo -m " + shell_quote(target), &out), 0) << out;
 }
 
 // Damaged records and index blocks give a coded message, never a crash, a

@@ -21,13 +21,13 @@ void MakeSource(const std::string& image, const std::vector<FileSpec>& files, st
     MakeReiser(image, 100, "-l SOURCE");
     AddFiles(image, files, twoLeaves, 12000);
     if (fileMebibytes != 100) {
-        ASSERT_EQ(wipertest::run_command("truncate -s " + std::to_string(fileMebibytes << 20) + " " + Quote(image)), 0);
+        ASSERT_EQ(wipertest::run_command("truncate -s " + std::to_string(fileMebibytes << 20) + " " + shell_quote(image)), 0);
     }
 }
 
 // Copies the sectors [first, first + count) of an image into a file of its own.
 void Extract(const std::string& image, std::uint64_t first, std::uint64_t count, const std::string& out) {
-    ASSERT_EQ(wipertest::run_command("dd status=none if=" + Quote(image) + " of=" + Quote(out) + " bs=512 skip=" +
+    ASSERT_EQ(wipertest::run_command("dd status=none if=" + shell_quote(image) + " of=" + shell_quote(out) + " bs=512 skip=" +
                                      std::to_string(first) + " count=" + std::to_string(count)),
               0);
 }
@@ -75,8 +75,8 @@ TEST_F(ReiserCopyTest, CopyToAnotherDiskPacksTheBlocks) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.mebibytes);
         const std::string target = dir.file("t.img");
-        ASSERT_EQ(wipertest::run_command("rm -f " + Quote(target) + " && truncate -s " +
-                                         std::to_string(k.mebibytes << 20) + " " + Quote(target)),
+        ASSERT_EQ(wipertest::run_command("rm -f " + shell_quote(target) + " && truncate -s " +
+                                         std::to_string(k.mebibytes << 20) + " " + shell_quote(target)),
                   0);
         Copy c;
         {
@@ -193,8 +193,8 @@ TEST_F(ReiserCopyTest, MovesOnOneDiskInBothDirections) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         const std::string image = dir.file("m.img");
-        ASSERT_EQ(wipertest::run_command("rm -f " + Quote(image) + " && truncate -s 110M " + Quote(image)), 0);
-        ASSERT_EQ(wipertest::run_command("dd status=none conv=notrunc if=" + Quote(pristine) + " of=" + Quote(image) +
+        ASSERT_EQ(wipertest::run_command("rm -f " + shell_quote(image) + " && truncate -s 110M " + shell_quote(image)), 0);
+        ASSERT_EQ(wipertest::run_command("dd status=none conv=notrunc if=" + shell_quote(pristine) + " of=" + shell_quote(image) +
                                          " bs=512 seek=" + std::to_string(k.from)),
                   0);
         Copy c;
@@ -264,7 +264,7 @@ TEST_F(ReiserCopyTest, StreamOutWritesTheUsedBlocksInPlace) {
     const std::string source = dir.file("so.img");
     MakeSource(source, kFiles);
     const std::string target = dir.file("st.img");
-    ASSERT_EQ(wipertest::run_command("truncate -s 100M " + Quote(target)), 0);
+    ASSERT_EQ(wipertest::run_command("truncate -s 100M " + shell_quote(target)), 0);
     {
         Part src(source);
         ASSERT_EQ(resizer::CheckPartitionFull(&src.params), nullptr);
@@ -285,8 +285,8 @@ TEST_F(ReiserCopyTest, MoveRelocatesBlocksThatWouldCoverTheNewBitmaps) {
     MakeReiser(pristine, 200);
     AddFiles(pristine, files);
     const std::string image = dir.file("mv.img");
-    ASSERT_EQ(wipertest::run_command("truncate -s 210M " + Quote(image)), 0);
-    ASSERT_EQ(wipertest::run_command("dd status=none conv=notrunc if=" + Quote(pristine) + " of=" + Quote(image)), 0);
+    ASSERT_EQ(wipertest::run_command("truncate -s 210M " + shell_quote(image)), 0);
+    ASSERT_EQ(wipertest::run_command("dd status=none conv=notrunc if=" + shell_quote(pristine) + " of=" + shell_quote(image)), 0);
     const std::vector<std::uint8_t> kept = ReadBytes(image, 40000ull * 4096, 4096);
     Copy c;
     {

@@ -18,9 +18,9 @@
 
 namespace reistest {
 
-using fattest::Quote;
+using fattest::shell_quote;
 using fattest::ReadBytes;
-using fattest::RunCaptured;
+using fattest::run_captured;
 using fattest::WriteBytes;
 
 inline bool HaveReiserTools() {
@@ -39,16 +39,16 @@ inline void PutLe(std::vector<std::uint8_t>& b, std::size_t at, std::uint64_t va
 
 // mkreiserfs over a new image of mebibytes at offset sectors into it.
 inline void MakeReiser(const std::string& path, std::uint64_t mebibytes, const std::string& options = "") {
-    ASSERT_EQ(wipertest::run_command("rm -f " + Quote(path) + " && truncate -s " +
-                                     std::to_string(mebibytes << 20) + " " + Quote(path)),
+    ASSERT_EQ(wipertest::run_command("rm -f " + shell_quote(path) + " && truncate -s " +
+                                     std::to_string(mebibytes << 20) + " " + shell_quote(path)),
               0);
     std::string out;
-    ASSERT_EQ(RunCaptured("mkreiserfs -f -q " + options + " " + Quote(path), &out), 0) << out;
+    ASSERT_EQ(run_captured("mkreiserfs -f -q " + options + " " + shell_quote(path), &out), 0) << out;
 }
 
 // reiserfsck's read-only check: true when it finds no corruption.
 inline bool Consistent(const std::string& path, std::string* out) {
-    return RunCaptured("reiserfsck --check -y " + Quote(path), out) == 0 &&
+    return run_captured("reiserfsck --check -y " + shell_quote(path), out) == 0 &&
            out->find("No corruptions found") != std::string::npos;
 }
 

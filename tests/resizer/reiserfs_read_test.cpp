@@ -10,7 +10,7 @@ namespace {
 
 std::string Debug(const std::string& image) {
     std::string out;
-    RunCaptured("debugreiserfs " + Quote(image), &out);
+    run_captured("debugreiserfs " + shell_quote(image), &out);
     return out;
 }
 
@@ -42,7 +42,7 @@ TEST_F(ReiserReadTest, RecognisesAndChecksAFreshVolume) {
 
 TEST_F(ReiserReadTest, FormatMakesAVolumeTheCheckerAccepts) {
     const std::string image = dir.file("f.img");
-    ASSERT_EQ(wipertest::run_command("truncate -s 100M " + Quote(image)), 0);
+    ASSERT_EQ(wipertest::run_command("truncate -s 100M " + shell_quote(image)), 0);
     {
         Part part(image);
         part.params.detect = 0;
@@ -118,7 +118,7 @@ TEST_F(ReiserReadTest, DamageIsReportedWithItsCode) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         const std::string image = dir.file("d.img");
-        ASSERT_EQ(wipertest::run_command("cp --sparse=always " + Quote(pristine) + " " + Quote(image)), 0);
+        ASSERT_EQ(wipertest::run_command("cp --sparse=always " + shell_quote(pristine) + " " + shell_quote(image)), 0);
         WriteBytes(image, k.offset, k.bytes);
         Part part(image);
         const resizer::MessageRecord* record =
@@ -203,18 +203,18 @@ TEST_F(ReiserReadTest, LabelIsWrittenIntoTheSuperBlock) {
     }
     std::string out;
     EXPECT_TRUE(Consistent(image, &out)) << out;
-    RunCaptured("debugreiserfs " + Quote(image), &out);
+    run_captured("debugreiserfs " + shell_quote(image), &out);
     EXPECT_NE(out.find("LABEL: sixteen chars ok"), std::string::npos) << out;
 }
 
 TEST_F(ReiserReadTest, DriverFormatsAndChecks) {
     const std::string image = dir.file("z.img");
-    ASSERT_EQ(wipertest::run_command("truncate -s 64M " + Quote(image)), 0);
+    ASSERT_EQ(wipertest::run_command("truncate -s 64M " + shell_quote(image)), 0);
     std::string out;
-    ASSERT_EQ(RunCaptured(std::string(RSZ_PATH) + " format --fs reiserfs --label disk " + Quote(image), &out), 0)
+    ASSERT_EQ(run_captured(std::string(RSZ_PATH) + " format --fs reiserfs --label disk " + shell_quote(image), &out), 0)
         << out;
     EXPECT_TRUE(Consistent(image, &out)) << out;
-    ASSERT_EQ(RunCaptured(std::string(RSZ_PATH) + " check " + Quote(image), &out), 0) << out;
+    ASSERT_EQ(run_captured(std::string(RSZ_PATH) + " check " + shell_quote(image), &out), 0) << out;
     EXPECT_NE(out.find("fsIndex: 1\n"), std::string::npos) << out;
     EXPECT_NE(out.find("blockCount: 16384\n"), std::string::npos) << out;
     EXPECT_NE(out.find("label: 6469736b\n"), std::string::npos) << out;
@@ -243,7 +243,7 @@ TEST_F(ReiserReadTest, LoopsAndSharedBlocksInTheTreeAreRefused) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         const std::string image = dir.file("t.img");
-        ASSERT_EQ(wipertest::run_command("cp --sparse=always " + Quote(pristine) + " " + Quote(image)), 0);
+        ASSERT_EQ(wipertest::run_command("cp --sparse=always " + shell_quote(pristine) + " " + shell_quote(image)), 0);
         std::vector<std::uint8_t> bytes(4);
         PutLe(bytes, 0, k.value, 4);
         WriteBytes(image, k.offset, bytes);
@@ -254,7 +254,7 @@ TEST_F(ReiserReadTest, LoopsAndSharedBlocksInTheTreeAreRefused) {
     for (std::uint32_t shared : {12001u, 20000u}) {
         SCOPED_TRACE(shared);
         const std::string image = dir.file("t.img");
-        ASSERT_EQ(wipertest::run_command("cp --sparse=always " + Quote(pristine) + " " + Quote(image)), 0);
+        ASSERT_EQ(wipertest::run_command("cp --sparse=always " + shell_quote(pristine) + " " + shell_quote(image)), 0);
         const std::vector<std::uint8_t> leaf = ReadBytes(image, 12001 * bs, bs);
         bool patched = false;
         for (std::size_t at = 0; at + 4 <= bs && !patched; at += 4) {

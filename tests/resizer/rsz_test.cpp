@@ -13,22 +13,12 @@
 #include "temp_dir.h"
 
 using wipertest::LoopDevice;
+using wipertest::run_captured;
 using wipertest::run_command;
 using wipertest::TempDir;
 
 namespace {
 
-// Runs a command; returns its exit status and what it printed (both streams).
-int RunCaptured(const std::string& command, std::string* output) {
-    output->clear();
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) return -1;
-    std::array<char, 4096> chunk{};
-    std::size_t n;
-    while ((n = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0) output->append(chunk.data(), n);
-    int status = ::pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 std::string Rsz() { return RSZ_PATH; }
 
@@ -50,10 +40,10 @@ bool SameBytes(const std::string& a, std::uint64_t offsetA, const std::string& b
 
 TEST(Rsz, HelpAndUsage) {
     std::string out;
-    EXPECT_EQ(RunCaptured(Rsz() + " --help", &out), 0);
+    EXPECT_EQ(run_captured(Rsz() + " --help", &out), 0);
     EXPECT_NE(out.find("PATH@FIRST:COUNT"), std::string::npos) << out;
-    EXPECT_EQ(RunCaptured(Rsz() + " frobnicate", &out), 64);
-    EXPECT_EQ(RunCaptured(Rsz() + " info /nonexistent/disk.img", &out), 66);
+    EXPECT_EQ(run_captured(Rsz() + " frobnicate", &out), 64);
+    EXPECT_EQ(run_captured(Rsz() + " info /nonexistent/disk.img", &out), 66);
 }
 
 TEST(Rsz, InfoPrintsTheRecordAndFailuresExitWithTheirCode) {
@@ -61,18 +51,18 @@ TEST(Rsz, InfoPrintsTheRecordAndFailuresExitWithTheirCode) {
     const std::string image = dir.file("disk.img");
     MakeImage(image, 2);
     std::string out;
-    ASSERT_EQ(RunCaptured(Rsz() + " info '" + image + "@100:1000'", &out), 0) << out;
+    ASSERT_EQ(run_captured(Rsz() + " info '" + image + "@100:1000'", &out), 0) << out;
     for (const char* line : {"sectorSize: 512\n", "start: 100\n", "partitionSize: 1000\n", "fsIndex: 0\n",
                              "lastError: none\n", "fsSize: 1000\n", "blockSize: 1\n", "blockCount: 1000\n",
                              "directoryCount: 0\n"})
         EXPECT_NE(out.find(line), std::string::npos) << line << out;
 
-    EXPECT_EQ(RunCaptured(Rsz() + " info '" + image + "@0:0'", &out), 6);
+    EXPECT_EQ(run_captured(Rsz() + " info '" + image + "@0:0'", &out), 6);
     EXPECT_NE(out.find("message 6: Invalid partition size"), std::string::npos) << out;
     EXPECT_NE(out.find("lastError: 6 Invalid partition size"), std::string::npos) << out;
 
-    EXPECT_EQ(RunCaptured(Rsz() + " info '" + image + "@4000:200'", &out), 6) << "past the end of the image";
-    EXPECT_EQ(RunCaptured(Rsz() + " check '" + image + "'", &out), 0) << out;
+    EXPECT_EQ(run_captured(Rsz() + " info '" + image + "@4000:200'", &out), 6) << "past the end of the image";
+    EXPECT_EQ(run_captured(Rsz() + " check '" + image + "'", &out), 0) << out;
     EXPECT_NE(out.find("checked: 1\n"), std::string::npos) << out;
     EXPECT_NE(out.find("partitionSize: 4096\n"), std::string::npos) << out;
 }
@@ -85,17 +75,17 @@ TEST(Rsz, CopyBetweenTwoImagesThroughTheWriterThread) {
     ASSERT_EQ(run_command("cp '" + a + "' '" + original + "'"), 0);
     const std::uint64_t sectors = 40000;
     std::string out;
-    ASSERT_EQ(RunCaptured(Rsz() + " copy '" + a + "@1000:40000' '" + b + "@3000:40000'", &out), 0) << out;
+    ASSERT_EQ(run_captured(Rsz() + " copy '" + a + "@1000:40000' '" + b + "@3000:40000'", &out), 0) << out;
     EXPECT_TRUE(SameBytes(a, 1000 * 512, b, 3000 * 512, sectors * 512));
     EXPECT_TRUE(SameBytes(a, 0, original, 0, 24 << 20)) << "the source is unchanged";
     EXPECT_NE(out.find("fsSize: 40000\n"), std::string::npos) << out;
 
     // A target range past the end of its disk is refused before any write.
     ASSERT_EQ(run_command("cp '" + b + "' '" + dir.file("b.orig") + "'"), 0);
-    EXPECT_EQ(RunCaptured(Rsz() + " copy '" + a + "@0:100' '" + b + "@65500:100'", &out), 6) << out;
+    EXPECT_EQ(run_captured(Rsz() + " copy '" + a + "@0:100' '" + b + "@65500:100'", &out), 6) << out;
     EXPECT_TRUE(SameBytes(b, 0, dir.file("b.orig"), 0, 32 << 20));
     // A target too small for the source.
-    EXPECT_EQ(RunCaptured(Rsz() + " copy '" + a + "@0:100' '" + b + "@0:99'", &out), 8) << out;
+    EXPECT_EQ(run_captured(Rsz() + " copy '" + a + "@0:100' '" + b + "@0:99'", &out), 8) << out;
     EXPECT_NE(out.find("message 8: Resize impossible"), std::string::npos) << out;
     EXPECT_TRUE(SameBytes(b, 0, dir.file("b.orig"), 0, 32 << 20));
 }
@@ -108,14 +98,14 @@ TEST(Rsz, MovesWithinOneImageInBothDirections) {
     const std::uint64_t size = 20000;  // several chunks
     std::string out;
     // Towards the end, over itself: copied from the last chunk back.
-    ASSERT_EQ(RunCaptured(Rsz() + " copy '" + image + "@100:20000' '" + image + "@2100:20000'", &out), 0) << out;
+    ASSERT_EQ(run_captured(Rsz() + " copy '" + image + "@100:20000' '" + image + "@2100:20000'", &out), 0) << out;
     EXPECT_TRUE(SameBytes(original, 100 * 512, image, 2100 * 512, size * 512));
     EXPECT_TRUE(SameBytes(original, 0, image, 0, 100 * 512)) << "nothing before the source range";
     ASSERT_EQ(run_command("cp '" + image + "' '" + original + "'"), 0);
     // Towards the start, over itself.
-    EXPECT_EQ(RunCaptured(Rsz() + " copy '" + image + "@2100:20000' '" + image + "@50:x'", &out), 64) << "a malformed range";
-    EXPECT_EQ(RunCaptured(Rsz() + " copy '" + image + "@2100:20000' '" + dir.file("missing.img") + "@50:20000'", &out), 66);
-    ASSERT_EQ(RunCaptured(Rsz() + " copy '" + image + "@2100:20000' '" + image + "@50:20000'", &out), 0) << out;
+    EXPECT_EQ(run_captured(Rsz() + " copy '" + image + "@2100:20000' '" + image + "@50:x'", &out), 64) << "a malformed range";
+    EXPECT_EQ(run_captured(Rsz() + " copy '" + image + "@2100:20000' '" + dir.file("missing.img") + "@50:20000'", &out), 66);
+    ASSERT_EQ(run_captured(Rsz() + " copy '" + image + "@2100:20000' '" + image + "@50:20000'", &out), 0) << out;
     EXPECT_TRUE(SameBytes(original, 2100 * 512, image, 50 * 512, size * 512));
     EXPECT_TRUE(SameBytes(original, 20050 * 512, image, 20050 * 512, 4000 * 512)) << "nothing after the target range";
 }
@@ -128,7 +118,7 @@ TEST(Rsz, CopyBetweenLoopDevices) {
     ASSERT_TRUE(a.ok() && b.ok());
     ASSERT_EQ(run_command("dd if=/dev/urandom of='" + a.device() + "' bs=1M count=16 oflag=direct status=none"), 0);
     std::string out;
-    ASSERT_EQ(RunCaptured(Rsz() + " copy '" + a.device() + "@0:32768' '" + b.device() + "'", &out), 0) << out;
+    ASSERT_EQ(run_captured(Rsz() + " copy '" + a.device() + "@0:32768' '" + b.device() + "'", &out), 0) << out;
     EXPECT_TRUE(SameBytes(a.device(), 0, b.device(), 0, 16 << 20));
     EXPECT_NE(out.find("fsSize: 32768\n"), std::string::npos) << out;
 }

@@ -24,18 +24,8 @@ namespace swaptest {
 
 using wipertest::run_command;
 
-inline int RunCaptured(const std::string& command, std::string* output) {
-    output->clear();
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) return -1;
-    std::array<char, 4096> chunk{};
-    std::size_t n;
-    while ((n = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0) output->append(chunk.data(), n);
-    const int status = ::pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-inline std::string Quote(const std::string& s) { return "'" + s + "'"; }
+using wipertest::run_captured;
+using wipertest::shell_quote;
 
 inline bool HaveSwapTools() {
     for (const char* tool : {"mkswap", "swaplabel", "blkid", "truncate"})
@@ -64,7 +54,7 @@ inline void PutLe32(const std::string& path, std::uint64_t offset, std::uint32_t
 }
 
 inline void MakeEmpty(const std::string& path, std::uint64_t bytes) {
-    ASSERT_EQ(run_command("rm -f " + Quote(path) + " && truncate -s " + std::to_string(bytes) + " " + Quote(path)),
+    ASSERT_EQ(run_command("rm -f " + shell_quote(path) + " && truncate -s " + std::to_string(bytes) + " " + shell_quote(path)),
               0);
 }
 
@@ -73,7 +63,7 @@ inline void MakeEmpty(const std::string& path, std::uint64_t bytes) {
 inline void MakeSwap(const std::string& path, std::uint64_t bytes, const std::string& options = "") {
     MakeEmpty(path, bytes);
     std::string out;
-    ASSERT_EQ(RunCaptured("mkswap " + options + " " + Quote(path), &out), 0) << out;
+    ASSERT_EQ(run_captured("mkswap " + options + " " + shell_quote(path), &out), 0) << out;
 }
 
 // blkid's low-level probe of an image (or of a byte range of it).
@@ -83,7 +73,7 @@ inline std::map<std::string, std::string> Probe(const std::string& path, std::ui
     if (offset != 0) command += " -O " + std::to_string(offset);
     if (bytes != 0) command += " -S " + std::to_string(bytes);
     std::string out;
-    RunCaptured(command + " " + Quote(path), &out);
+    run_captured(command + " " + shell_quote(path), &out);
     std::map<std::string, std::string> fields;
     std::size_t at = 0;
     while (at < out.size()) {

@@ -97,7 +97,7 @@ TEST_F(SwapTest, LayoutFollowsSectorSizePartitionAndOptions) {
 TEST_F(SwapTest, FormatWritesAHeaderThatBlkidAndTheProcessorRead) {
     const std::string image = dir.file("swap.img");
     MakeEmpty(image, 4 * kMiB + 5 * 512);
-    ASSERT_EQ(run_command("dd if=/dev/urandom of=" + Quote(image) + " bs=4096 count=32 conv=notrunc status=none"),
+    ASSERT_EQ(run_command("dd if=/dev/urandom of=" + shell_quote(image) + " bs=4096 count=32 conv=notrunc status=none"),
               0);
     {
         bool ok = false;
@@ -117,7 +117,7 @@ TEST_F(SwapTest, FormatWritesAHeaderThatBlkidAndTheProcessorRead) {
     EXPECT_EQ(probe["LABEL"], "scratch");
     EXPECT_TRUE(IsVersion4Uuid(probe["UUID"])) << probe["UUID"];
     std::string out;
-    ASSERT_EQ(RunCaptured("swaplabel " + Quote(image), &out), 0) << out;
+    ASSERT_EQ(run_captured("swaplabel " + shell_quote(image), &out), 0) << out;
     EXPECT_NE(out.find("LABEL: scratch"), std::string::npos) << out;
 
     const std::vector<std::uint8_t> header = ReadBytes(image, 0, 4096);
@@ -145,7 +145,7 @@ TEST_F(SwapTest, FormatLeavesNoEarlierFileSystemBehind) {
     const std::string image = dir.file("old.img");
     MakeEmpty(image, 64 * kMiB);
     std::string out;
-    ASSERT_EQ(RunCaptured("mkreiserfs -q -f " + Quote(image), &out), 0) << out;
+    ASSERT_EQ(run_captured("mkreiserfs -q -f " + shell_quote(image), &out), 0) << out;
     ASSERT_EQ(Probe(image)["TYPE"], "reiserfs");
     {
         bool ok = false;
@@ -253,7 +253,7 @@ TEST_F(SwapTest, InPlaceGrowRewritesTheHeader) {
     // The area is made apart and copied into the middle of the disk.
     const std::string area = dir.file("area.img");
     MakeSwap(area, kMiB, "-L grown -U 89abcdef-0123-4567-89ab-cdef01234567");
-    ASSERT_EQ(run_command("dd if=" + Quote(area) + " of=" + Quote(image) +
+    ASSERT_EQ(run_command("dd if=" + shell_quote(area) + " of=" + shell_quote(image) +
                           " bs=4096 seek=256 conv=notrunc status=none"),
               0);
     const Analysis src = Analyse(image, true, 0, true, 2048, 2048);
@@ -298,7 +298,7 @@ TEST_F(SwapTest, OnlyASwapAreaCanBeResizedIntoOne) {
 TEST_F(SwapTest, StreamOutCopiesOnlyTheHeaderPage) {
     const std::string image = dir.file("swap.img");
     MakeSwap(image, kMiB, "-L streamed");
-    ASSERT_EQ(run_command("dd if=/dev/urandom of=" + Quote(image) +
+    ASSERT_EQ(run_command("dd if=/dev/urandom of=" + shell_quote(image) +
                           " bs=4096 seek=1 count=255 conv=notrunc status=none"),
               0);
     const Analysis src = Analyse(image, true);
@@ -326,9 +326,9 @@ TEST_F(SwapTest, RszFormatsAndReadsSwap) {
     const std::string image = dir.file("swap.img");
     MakeEmpty(image, 2 * kMiB);
     std::string out;
-    ASSERT_EQ(RunCaptured(std::string(RSZ_PATH) + " format --fs swap " + Quote(image), &out), 0) << out;
+    ASSERT_EQ(run_captured(std::string(RSZ_PATH) + " format --fs swap " + shell_quote(image), &out), 0) << out;
     EXPECT_EQ(Probe(image)["TYPE"], "swap");
-    ASSERT_EQ(RunCaptured(std::string(RSZ_PATH) + " info " + Quote(image), &out), 0) << out;
+    ASSERT_EQ(run_captured(std::string(RSZ_PATH) + " info " + shell_quote(image), &out), 0) << out;
     EXPECT_NE(out.find("fsIndex: 8"), std::string::npos) << out;
     EXPECT_NE(out.find("blockCount: 512"), std::string::npos) << out;
 }

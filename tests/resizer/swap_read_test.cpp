@@ -131,7 +131,7 @@ TEST_F(SwapTest, DamagedVersion1HeadersAreRefused) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string image = dir.file("swap.img");
-        ASSERT_EQ(run_command("cp " + Quote(pristine) + " " + Quote(image)), 0);
+        ASSERT_EQ(run_command("cp " + shell_quote(pristine) + " " + shell_quote(image)), 0);
         c.poke(image);
         const Analysis a = Analyse(image, false, kFsSwap, false);
         EXPECT_EQ(a.record, c.expected) << Text(a.record);
