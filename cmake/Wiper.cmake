@@ -31,7 +31,9 @@ include(GoogleTest)
 function(wiper_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_compile_options(${name} PRIVATE ${WIPER_WARNINGS})
+  # The libraries under test keep -O2; the test code itself gains nothing
+  # from it and compiles a third faster at -O1.
+  target_compile_options(${name} PRIVATE ${WIPER_WARNINGS} $<$<CONFIG:RelWithDebInfo>:-O1>)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/common)
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gmock wiper_testmain)
   gtest_discover_tests(${name}
