@@ -593,6 +593,18 @@ bool need_holder(holder*& h) {
     return h != nullptr;
 }
 
+// Selects the disk, or, when there is none, no disk with error 3.
+void select_disk_or_none(stddisk* d) {
+    if (d) {
+        da_select_disk(d);
+        return;
+    }
+    da_context& context = da_ctx();
+    context.disk = 0;
+    context.current = nullptr;
+    da_set_error(DA_ERR_NO_DISK);
+}
+
 void select_or_fail(holder* h, std::uint32_t error) {
     da_select_holder(h);
     if (!h)
@@ -913,14 +925,7 @@ void run(da_command_outcome& r) {
             context.current = nullptr;
             return;
         }
-        d = da_find_disk(arg);
-        if (d) {
-            da_select_disk(d);
-        } else {
-            context.disk = 0;
-            context.current = nullptr;
-            da_set_error(DA_ERR_NO_DISK);
-        }
+        select_disk_or_none(da_find_disk(arg));
         return;
     case DA_DISK_NUMBER: {
         da_computer* c = da_current_computer();
@@ -928,14 +933,7 @@ void run(da_command_outcome& r) {
             da_set_error(DA_ERR_NO_COMPUTER);
             return;
         }
-        d = c->disks.nth(static_cast<std::size_t>(arg));
-        if (d) {
-            da_select_disk(d);
-        } else {
-            context.disk = 0;
-            context.current = nullptr;
-            da_set_error(DA_ERR_NO_DISK);
-        }
+        select_disk_or_none(c->disks.nth(static_cast<std::size_t>(arg)));
         return;
     }
     case DA_DISK_USER_WORD:

@@ -1,13 +1,15 @@
 #pragma once
 // What a commit test watches: the operation notices and error texts the
-// hooks deliver, a cancel set at the first step progress, and the model's
-// disks and partitions.
+// hooks deliver, a cancel set at the first step progress, the model's disks
+// and partitions, and what the system's own tools print.
 #include "diskaccess/cancel_flag.h"
 #include "diskaccess/computer.h"
 #include "diskaccess/disk.h"
 #include "diskaccess/holder.h"
+#include "temp_dir.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,22 @@ inline std::vector<holder*> partitions(stddisk* d) {
         if (h->is_partition())
             list.push_back(h);
     return list;
+}
+
+// A command run for its effect only; its exit status.
+inline int quiet(const std::string& command) { return wipertest::run_command(command + " >/dev/null 2>&1"); }
+
+// What a command prints on its standard output.
+inline std::string output_of(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        std::size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
+            out.append(buffer, n);
+        pclose(p);
+    }
+    return out;
 }
 
 }  // namespace commit_probes

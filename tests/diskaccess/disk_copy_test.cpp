@@ -30,21 +30,8 @@
 
 namespace {
 
+using namespace commit_probes;
 using wipertest::run_command;
-
-int quiet(const std::string& command) { return run_command(command + " >/dev/null 2>&1"); }
-
-std::string output_of(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
-            out.append(buffer, n);
-        pclose(p);
-    }
-    return out;
-}
 
 std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -65,7 +52,6 @@ std::string layout(const std::string& device) {
     return output_of("sfdisk -d " + device + " | grep 'start=' | sed 's|^" + device + "p\\?||'");
 }
 
-using namespace commit_probes;
 
 struct DiskCopy : ::testing::Test {
     void SetUp() override {

@@ -28,21 +28,8 @@
 
 namespace {
 
+using namespace commit_probes;
 using wipertest::run_command;
-
-int quiet(const std::string& command) { return run_command(command + " >/dev/null 2>&1"); }
-
-std::string output_of(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
-            out.append(buffer, n);
-        pclose(p);
-    }
-    return out;
-}
 
 std::string sectors(const std::string& device, std::uint64_t first, std::uint64_t count) {
     std::ifstream in(device, std::ios::binary);
@@ -67,7 +54,6 @@ std::vector<std::string> layout(const std::string& device) {
     return lines;
 }
 
-using namespace commit_probes;
 
 da_value error() { return da_get_value(DA_ERROR); }
 
