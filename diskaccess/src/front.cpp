@@ -599,7 +599,6 @@ void select_disk_or_none(stddisk* d) {
         da_select_disk(d);
         return;
     }
-    da_context& context = da_ctx();
     context.disk = 0;
     context.current = nullptr;
     da_set_error(DA_ERR_NO_DISK);
