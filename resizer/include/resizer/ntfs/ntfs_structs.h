@@ -3,6 +3,8 @@
 // pairs, runlists and index headers. All fields are little-endian.
 #include <cstddef>
 #include <cstdint>
+
+#include "resizer/le_bytes.h"
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -15,21 +17,12 @@ class Bitmap;
 
 namespace ntfs {
 
-inline std::uint16_t Get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-inline std::uint32_t Get32(const std::uint8_t* p) {
-    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
-}
-inline std::uint64_t Get64(const std::uint8_t* p) { return Get32(p) | std::uint64_t{Get32(p + 4)} << 32; }
-inline void Put16(std::uint8_t* p, std::uint32_t v) {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-inline void Put32(std::uint8_t* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-inline void Put64(std::uint8_t* p, std::uint64_t v) {
-    for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
+using resizer::Get16;
+using resizer::Get32;
+using resizer::Get64;
+using resizer::Put16;
+using resizer::Put32;
+using resizer::Put64;
 
 // Attribute types.
 inline constexpr std::uint32_t kStandardInformation = 0x10;
