@@ -174,6 +174,13 @@ bool WAlgorithm::ParseLine(std::string_view line, char following) {
         if (number_at(kv, 1, number))
             repeat = number;
     }
+    // A pass that runs no time writes nothing: the algorithm would report a
+    // wipe it did not make.
+    if (repeat < 1) {
+        passes_.pop_back();
+        --pass_counter_;
+        return false;
+    }
     current->SetPattern(pattern, repeat);
     return true;
 }

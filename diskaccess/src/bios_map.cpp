@@ -149,16 +149,10 @@ void da_forget_bios_drive_map() {
 
 std::uint32_t mbr_crc(stddisk* disk) {
     // Sector 0 as the disk holds it: an overlay's remapping does not apply.
-    if (disk->sector_size > shared_sector_buffer_size())
+    sector_buffer buffer(disk->sector_size);
+    if (!buffer || !disk->op_unmapped(DISK_OP_READ, 0, buffer.data(), 1, nullptr))
         return 0;
-    std::uint8_t* buffer = shared_sector_buffer();
-    const bool remapped = disk->sector0_remapped();
-    disk->set_sector0_remap(false);
-    const bool ok = disk->op(DISK_OP_READ, 0, buffer, 1, nullptr);
-    disk->set_sector0_remap(remapped);
-    if (!ok)
-        return 0;
-    return static_cast<std::uint32_t>(crc32(0L, buffer, disk->sector_size));
+    return static_cast<std::uint32_t>(crc32(0L, buffer.data(), disk->sector_size));
 }
 
 void apply_bios_record(plain_disk* disk, const bios_drive_record& record, std::size_t index) {

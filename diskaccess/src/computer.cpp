@@ -301,9 +301,10 @@ std::vector<stddisk*> all_disks_list_order(da_computer* computer, const std::vec
 void read_signature(stddisk* disk) {
     if (!disk)
         return;
-    std::uint8_t* sector = shared_sector_buffer();
+    sector_buffer buffer(disk->sector_size);
+    std::uint8_t* sector = buffer.data();
     std::uint32_t signature = 0;
-    if (disk->sector_size >= 512 && disk->op(DISK_OP_READ, 0, sector, 1, nullptr))
+    if (disk->sector_size >= 512 && sector && disk->op(DISK_OP_READ, 0, sector, 1, nullptr))
         signature = sector[440] | (sector[441] << 8) | (sector[442] << 16) |
                     (static_cast<std::uint32_t>(sector[443]) << 24);
     disk->set_signature(signature);
@@ -312,8 +313,9 @@ void read_signature(stddisk* disk) {
 bool write_boot_code(const std::uint8_t* code, stddisk* disk, bool keep) {
     if (!disk || !code || disk->sector_size < 512)
         return false;
-    std::uint8_t* sector = shared_sector_buffer();
-    if (!disk->op(DISK_OP_READ, 0, sector, 1, nullptr))
+    sector_buffer buffer(disk->sector_size);
+    std::uint8_t* sector = buffer.data();
+    if (!sector || !disk->op(DISK_OP_READ, 0, sector, 1, nullptr))
         return false;
     if (keep) {
         // Bytes 426-439 hold the boot-area record; the partition entries

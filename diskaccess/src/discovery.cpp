@@ -203,6 +203,8 @@ void da_set_discovery_config(const discovery_config& config) {
 // --- making disks ------------------------------------------------------------
 
 disk_u* make_disk(const std::string& path, bool skip_removable) {
+    if (const auto& maker = da_discovery_config().disk_maker)
+        return maker(path, skip_removable);
     bool success = false;
     auto disk = std::make_unique<disk_u>(path, skip_removable, &success);
     return success ? disk.release() : nullptr;

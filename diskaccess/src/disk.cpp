@@ -7,22 +7,13 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 
 namespace {
 
 // Handles are never reused while a later disk exists.
 std::mutex handle_mutex;
 da_value handle_counter = 0;
-
-struct shared_buffer {
-    std::unique_ptr<std::uint8_t[]> block;
-    std::uint8_t* aligned = nullptr;
-    std::size_t size = 0;
-};
-shared_buffer& sector_buffer() {
-    static shared_buffer buffer;
-    return buffer;
-}
 
 std::uint64_t now_ms() {
     using namespace std::chrono;
@@ -103,25 +94,27 @@ stddisk::~stddisk() {
 }
 
 bool stddisk::op(int code, da_sector first, void* buffer, da_sector count, da_sector* done) {
-    if (first == 0 && sector0_remapped()) {
-        // An overlay keeps the real sector 0 in sector 1: the run starts
-        // there and the rest of it goes on from the real sector 1.
-        if (done)
-            *done = 0;
-        set_sector0_remap(false);
-        bool ok = true;
-        da_sector first_done = 0;
-        da_sector rest_done = 0;
-        if (count >= 1)
-            ok = op(code, 1, buffer, 1, &first_done);
-        if (ok && count >= 2)
-            ok = op(code, 1, static_cast<std::uint8_t*>(buffer) + sector_size, count - 1,
-                    &rest_done);
-        set_sector0_remap(true);
-        if (done)
-            *done = first_done + rest_done;
-        return ok;
-    }
+    if (first != 0 || !sector0_remapped())
+        return op_unmapped(code, first, buffer, count, done);
+    // An overlay keeps the real sector 0 in sector 1: the run starts there
+    // and the rest of it goes on from the real sector 1.
+    if (done)
+        *done = 0;
+    bool ok = true;
+    da_sector first_done = 0;
+    da_sector rest_done = 0;
+    if (count >= 1)
+        ok = op_unmapped(code, 1, buffer, 1, &first_done);
+    if (ok && count >= 2)
+        ok = op_unmapped(code, 1, static_cast<std::uint8_t*>(buffer) + sector_size, count - 1,
+                         &rest_done);
+    if (done)
+        *done = first_done + rest_done;
+    return ok;
+}
+
+bool stddisk::op_unmapped(int code, da_sector first, void* buffer, da_sector count,
+                          da_sector* done) {
     if (code == DISK_OP_READ)
         sectors_read.fetch_add(count);
     else if (code == DISK_OP_WRITE)
@@ -171,17 +164,6 @@ local_disk::local_disk() { computer = local_computer_get(); }
 bool set_sector_size(smart_op_disk* disk, std::uint32_t size) {
     if (size == 0 || (size & (size - 1)) != 0)
         return false;
-    shared_buffer& shared = sector_buffer();
-    if (shared.size < size) {
-        std::unique_ptr<std::uint8_t[]> block(new (std::nothrow) std::uint8_t[2 * size + 1]);
-        if (!block)
-            return false;
-        auto address = reinterpret_cast<std::uintptr_t>(block.get());
-        address = (address + size - 1) & ~static_cast<std::uintptr_t>(size - 1);
-        shared.aligned = reinterpret_cast<std::uint8_t*>(address);
-        shared.block = std::move(block);
-        shared.size = size;
-    }
     disk->sector_size = size;
     return true;
 }
@@ -258,5 +240,16 @@ bool sample_speed(stddisk* disk, bool stop) {
     return true;
 }
 
-std::uint8_t* shared_sector_buffer() { return sector_buffer().aligned; }
-std::size_t shared_sector_buffer_size() { return sector_buffer().size; }
+sector_buffer::sector_buffer(std::uint32_t sector_size, da_sector count) {
+    if (sector_size == 0 || (sector_size & (sector_size - 1)) != 0)
+        return;
+    const std::size_t bytes = static_cast<std::size_t>(sector_size) * count;
+    block_.reset(new (std::nothrow) std::uint8_t[bytes + sector_size]);
+    if (!block_)
+        return;
+    auto address = reinterpret_cast<std::uintptr_t>(block_.get());
+    address = (address + sector_size - 1) & ~static_cast<std::uintptr_t>(sector_size - 1);
+    data_ = reinterpret_cast<std::uint8_t*>(address);
+    size_ = bytes;
+    std::memset(data_, 0, size_);
+}

@@ -259,13 +259,14 @@ bool copy_one(stddisk* source, stddisk* target, holder* t, std::vector<set_aside
 }
 
 // The table sectors of the source (its first track and every logical
-// table), sector by sector; a sector that cannot be read is not written.
+// table), sector by sector; a sector that cannot be read is not written,
+// and either failure fails the copy.
 bool copy_table_areas(stddisk* source, stddisk* target) {
     std::vector<std::uint8_t> sector(source->sector_size);
     bool written = true;
     for (const sector_extent& e : table_extents(source))
         for (da_sector s = e.first; s < e.first + e.count && s <= target->last_sector; ++s)
-            if (source->op(DISK_OP_READ, s, sector.data(), 1, nullptr) &&
+            if (!source->op(DISK_OP_READ, s, sector.data(), 1, nullptr) ||
                 !target->op(DISK_OP_WRITE, s, sector.data(), 1, nullptr))
                 written = false;
     return written;
@@ -304,7 +305,7 @@ void da_copy_disk(da_command_outcome& r) {
         da_release_table_chain(*model);
         *model = copy_table_chain(target, static_cast<table_holder*>(source->model_table()));
     }
-    check_partition_tables(target->computer, 0, nullptr);
+    recheck_tables(target->computer, nullptr);
     da_set_last_message(nullptr);
 
     const resizer::ProgressFn progress = da_get_step_progress_hook();
@@ -315,7 +316,7 @@ void da_copy_disk(da_command_outcome& r) {
             if (!copy_one(source, target, t, aside, progress, failure))
                 break;
 
-    check_partition_tables(target->computer, 0, nullptr);
+    recheck_tables(target->computer, nullptr);
     if (sizing_mode())
         for (holder* t : partitions_of(target)) {
             if (holder* src = source_partition_at(source, t))

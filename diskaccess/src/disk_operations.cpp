@@ -16,11 +16,13 @@
 #include "diskaccess/table_check.h"
 #include "diskaccess/volume_lock.h"
 #include "resizer/entry_points.h"
+#include "runtime/trace.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 namespace {
@@ -54,6 +56,15 @@ void end_edit() {
         return;
     da_command_outcome end{DA_END_EDIT, 0};
     da_edit_end(end);
+}
+
+// Writes the disk's changed tables; a table that did not reach the disk is
+// the command's failure.
+bool write_tables(stddisk* d, std::uint32_t mode = 0) {
+    if (check_partition_tables(d->computer, WALK_WRITE | mode, d))
+        return true;
+    da_set_error(DA_ERR_OPERATION);
+    return false;
 }
 
 void mark_for_commit(holder* h) {
@@ -166,7 +177,7 @@ void set_attribute(da_command_outcome& r) {
                       real_mode());
     fix_lba_partition_types(d->computer, true, d, real_mode());
     if (real_mode())
-        check_partition_tables(d->computer, WALK_WRITE, d);
+        write_tables(d);
     if (sizing_mode())
         da_estimate_operation(code, std::move(before), copy_of(h), nullptr, 0, 0);
 }
@@ -199,7 +210,7 @@ void delete_partition(da_command_outcome&) {
         da_call_operation_hook(DA_DELETE_PARTITION);
     da_remove_partition(h, false);
     if (real_mode())
-        check_partition_tables(d->computer, WALK_WRITE, d);
+        write_tables(d);
 }
 
 // --- wipes --------------------------------------------------------------------------------------
@@ -356,9 +367,13 @@ void copy_boot_track(da_command_outcome& r) {
     if (!real_mode())
         return;
     da_call_operation_hook(DA_COPY_BOOT_TRACK);
+    // Every sector that could not be read or written counts; any of them
+    // fails the command. A sector that cannot be read is not written.
+    std::uint64_t failed = 0;
     std::vector<std::uint8_t> sector(source->sector_size);
-    if (source->op(DISK_OP_READ, 0, sector.data(), 1, nullptr))
-        write_boot_code(sector.data(), d, !source->boot_area_marked());
+    if (!source->op(DISK_OP_READ, 0, sector.data(), 1, nullptr) ||
+        !write_boot_code(sector.data(), d, !source->boot_area_marked()))
+        ++failed;
     read_signature(d);
     // The rest of the first track, up to the first sector anything lives in.
     da_sector limit = std::min<da_sector>(source->sectors_per_track, d->sectors_per_track);
@@ -366,8 +381,15 @@ void copy_boot_track(da_command_outcome& r) {
         if (!h->is_free_space() && h != root)
             limit = std::min(limit, h->first);
     for (da_sector s = 1; s < limit; ++s)
-        if (source->op(DISK_OP_READ, s, sector.data(), 1, nullptr))
-            d->op(DISK_OP_WRITE, s, sector.data(), 1, nullptr);
+        if (!source->op(DISK_OP_READ, s, sector.data(), 1, nullptr) ||
+            !d->op(DISK_OP_WRITE, s, sector.data(), 1, nullptr))
+            ++failed;
+    if (failed) {
+        Processor::trace(4, 0x0002, 3,
+                         ("Boot track copy onto " + d->device_path + ": " + std::to_string(failed) +
+                          " sectors not copied").c_str());
+        da_set_error(DA_ERR_OPERATION);
+    }
 }
 
 // --- user operations ------------------------------------------------------------------------------
@@ -492,13 +514,14 @@ void da_empty_disk(stddisk* d, std::uint32_t passes, bool as_command) {
     // Logical tables left without partitions go too: the disk ends with an
     // empty table, not an extended box over nothing.
     if (!real_mode())
-        check_partition_tables(d->computer, WALK_REMOVE_EMPTY, d);
+        recheck_tables(d->computer, d, WALK_REMOVE_EMPTY);
     if (real_mode()) {
         if (as_command)
             da_call_operation_hook(DA_WIPE_DISK);
         if (root)
             root->set_changed(true);
-        check_partition_tables(d->computer, WALK_WRITE | WALK_REMOVE_EMPTY, d);
+        if (!write_tables(d, WALK_REMOVE_EMPTY))
+            passes = 0;  // the command has failed: nothing more is written
         if (passes > 0) {
             d->set_sector0_remap(false);
             if (!da_overwrite(d, 0, d->last_sector + 1, passes))

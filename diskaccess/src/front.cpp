@@ -1059,7 +1059,7 @@ void run(da_command_outcome& r) {
         if (!need_disk(d))
             return;
         d->set_letters_alone(static_cast<std::uint8_t>(arg));
-        recheck_tables(d->computer, false, nullptr, false);
+        recheck_tables(d->computer, nullptr);
         da_refresh_holders(true);
         return;
     case DA_NEXT_DISK: next_disk(arg); return;

@@ -128,7 +128,7 @@ table_holder* holder::parent_table_parent() const { return parent ? parent->pare
 void holder::accept() {
     flags &= ~HOLDER_NO_SIGNATURE;
     mark_read();
-    recheck_tables(computer(), false, disk, false);
+    recheck_tables(computer(), disk);
 }
 
 // --- table_holder ----------------------------------------------------------------------
@@ -209,7 +209,7 @@ void partition_holder::set_active(bool mark) {
         parent->entry[i].raw[0] = i == entry_index ? 0x80 : 0x00;
     if (mark)
         parent->changed = true;
-    recheck_tables(computer(), false, disk, false);
+    recheck_tables(computer(), disk);
 }
 
 void partition_holder::take_next_letter(std::uint32_t scheme, std::uint8_t* counter,
@@ -282,7 +282,7 @@ void partition_holder::select(bool flag) {
             t->selection = 1;
         }
     }
-    recheck_tables(comp, false, nullptr, false);
+    recheck_tables(comp, nullptr);
 }
 
 void partition_holder::attach_volume(bool tell, std::shared_ptr<vol_handler> volume,
@@ -326,7 +326,7 @@ void partition_holder::set_letter(std::uint8_t letter, bool apply) {
         return;
     letter_ = letter;
     da_computer* comp = computer();
-    recheck_tables(comp, false, nullptr, false);
+    recheck_tables(comp, nullptr);
     bool changed = false;
     if (apply && volume_->is_real_volume())
         volume_->apply_letter(static_cast<char>(letter), &changed);
@@ -357,7 +357,7 @@ void partition_holder::remove(bool mark, bool unlock, remove_options* options, b
         options->letter = letter_;
     }
     delete this;
-    recheck_tables(comp, false, d, false);
+    recheck_tables(comp, d);
 }
 
 // --- the holder list ----------------------------------------------------------------------
@@ -634,7 +634,7 @@ void clear_selection(da_computer* computer) {
         });
     }
     if (any)
-        recheck_tables(computer, false, nullptr, false);
+        recheck_tables(computer, nullptr);
 }
 
 // --- enumeration ------------------------------------------------------------------------------
@@ -875,7 +875,7 @@ partition_holder* create_partition(stddisk* disk, da_sector first, da_sector rel
     fill_entry(table->entry[index], disk, first, count, primary ? first : relative_start, type, p);
     if (mark)
         table->changed = true;
-    recheck_tables(disk->computer, false, disk, false);
+    recheck_tables(disk->computer, disk);
     if (options)
         p->attach_volume(mark && !options->keep_volume, options->volume, options->letter);
     return p;
@@ -892,7 +892,7 @@ void set_hidden_state(holder* h, std::uint32_t state, bool mark) {
         if (mark)
             h->parent->changed = true;
     }
-    recheck_tables(h->computer(), false, h->disk, false);
+    recheck_tables(h->computer(), h->disk);
 }
 
 void set_hidden_states(da_computer* computer, stddisk* disk, std::uint32_t state, bool mark) {
@@ -914,7 +914,7 @@ void set_hidden_states(da_computer* computer, stddisk* disk, std::uint32_t state
                 }
             });
         }
-        recheck_tables(c, false, disk, false);
+        recheck_tables(c, disk);
     }
 }
 
@@ -927,7 +927,7 @@ bool set_partition_type(holder* h, std::uint8_t type, bool mark) {
         if (mark)
             h->parent->changed = true;
     }
-    recheck_tables(h->computer(), false, h->disk, false);
+    recheck_tables(h->computer(), h->disk);
     return true;
 }
 
@@ -944,6 +944,6 @@ bool move_entry_slot(holder* h, int slot, bool mark) {
     h->entry_index = static_cast<std::uint8_t>(slot);
     if (mark)
         t->changed = true;
-    recheck_tables(h->computer(), false, h->disk, false);
+    recheck_tables(h->computer(), h->disk);
     return true;
 }

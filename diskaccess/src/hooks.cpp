@@ -113,7 +113,7 @@ int da_call_io_error_hook(da_value disk, int code, da_sector sector, da_value ow
 int da_call_lock_hook(da_value holder, std::uint32_t flags, const char* name) {
     if (auto hook = lock_cell.load())
         return hook(holder, flags, name);
-    return 1;
+    return LOCK_ANSWER_FAIL;
 }
 
 void da_call_lock_progress_hook(da_value holder, std::uint64_t done, std::uint64_t total) {

@@ -261,7 +261,7 @@ void to_model() {
         if (da_computer* comp = d->computer; comp && valid_letter(old_letter))
             comp->free_letters |= 1u << (old_letter - 'C');
         // A logical table left without its partition goes with it.
-        check_partition_tables(d->computer, WALK_REMOVE_EMPTY, d);
+        recheck_tables(d->computer, d, WALK_REMOVE_EMPTY);
     }
     if (state.primary ? !d->empty_root_slot() : !d->primary_room()) {
         da_set_error(DA_ERR_NO_ROOM);
@@ -947,8 +947,8 @@ void da_end_edit() {
         if (real_mode()) {
             if (execute_on_disk()) {
                 to_model();
-                if (stddisk* d = edit_disk())
-                    check_partition_tables(d->computer, WALK_WRITE, d);
+                if (stddisk* d = edit_disk(); d && !check_partition_tables(d->computer, WALK_WRITE, d))
+                    da_set_error(DA_ERR_OPERATION);
             }
         }
     } else if (state.record && e.open && !e.working_valid) {

@@ -115,7 +115,8 @@ void read_table(ptable_walker* w, table_holder* t) {
     stddisk* disk = w->disk;
     if (!t->parent && disk_state_check(disk))
         return;  // an overlay or special disk: its MBR is not ours to read
-    std::uint8_t* sector = shared_sector_buffer();
+    sector_buffer buffer(disk->sector_size);
+    std::uint8_t* sector = buffer.data();
     if (disk->sector_size < 512 || !sector || !disk->op(DISK_OP_READ, t->first, sector, 1, nullptr)) {
         t->flags |= HOLDER_READ_FAILED;
         w->error = true;
@@ -131,7 +132,8 @@ void read_table(ptable_walker* w, table_holder* t) {
 
 void write_table(ptable_walker* w, table_holder* t) {
     stddisk* disk = w->disk;
-    std::uint8_t* sector = shared_sector_buffer();
+    sector_buffer buffer(disk->sector_size);
+    std::uint8_t* sector = buffer.data();
     const bool mbr = !t->parent;
     const bool marked = mbr && disk->boot_area_marked();
     if (disk->sector_size < 512 || !sector) {
@@ -586,7 +588,7 @@ bool fix_lba_partition_types(da_computer* computer, bool recheck, stddisk* disk,
     for (da_computer* c = da_computers().first; c; c = c->next) {
         if (target && c != target)
             continue;
-        check_partition_tables(c, 0, disk);
+        recheck_tables(c, disk);
         for (stddisk* d = c->disks.first; d; d = d->next) {
             if (!disk_matches(d, computer, disk) || !d->edd_used())
                 continue;
@@ -654,8 +656,9 @@ bool disk_state_check(stddisk* disk) {
     if (disk->state() != 0xBB)
         return disk->state() != 0;
     std::uint8_t found = 0;
+    sector_buffer buffer(disk->sector_size);
     for (;;) {
-        std::uint8_t* sector = shared_sector_buffer();
+        std::uint8_t* sector = buffer.data();
         if (disk->sector_size != 512 || !sector || !disk->op(DISK_OP_READ, 0, sector, 1, nullptr) ||
             sector[510] != 0x55 || sector[511] != 0xAA)
             break;
@@ -888,7 +891,7 @@ std::uint32_t table_refresh(da_computer* computer, std::uint32_t result, std::ui
         result |= 3;
     }
     if (result & 1) {
-        check_partition_tables(computer, WALK_EXISTING, nullptr);
+        recheck_tables(computer, nullptr, WALK_EXISTING);
         if ((refresh_flags & 2) || (result & 2)) {
             give_volumes(computer);
             if (computer->assign_mount_letters())
@@ -903,7 +906,7 @@ std::uint32_t table_refresh(da_computer* computer, std::uint32_t result, std::ui
             *real = copy_table_chain(d, static_cast<table_holder*>(*model));
         }
         give_volumes(computer);
-        check_partition_tables(computer, WALK_REMOVE_EMPTY, nullptr);
+        recheck_tables(computer, nullptr, WALK_REMOVE_EMPTY);
         for (stddisk* d = computer->disks.first; d; d = d->next)
             if (d->valid && !(d->flags() & DISK_FLAG_COPIES))
                 rebuild_copy_list(d);
@@ -933,12 +936,13 @@ bool refresh_disk_model(stddisk* disk) {
         disk->save_state();
         *real = copy_table_chain(disk, static_cast<table_holder*>(*model));
     }
-    check_partition_tables(disk->computer, WALK_REMOVE_EMPTY, nullptr);
+    recheck_tables(disk->computer, nullptr, WALK_REMOVE_EMPTY);
     return result;
 }
 
 void real_from_model() {
     for (da_computer* c = da_computers().first; c; c = c->next) {
+        bool reread = false;
         for (stddisk* d = c->disks.first; d; d = d->next) {
             holder** model = d->model_table_ref();
             holder** real = d->real_table_ref();
@@ -946,10 +950,24 @@ void real_from_model() {
                 continue;
             d->clear_holders();
             drop_chain(real);
+            if (d->tables_unsure) {
+                // A table write failed: what the disk holds is read back,
+                // not what the model wanted it to hold.
+                d->tables_unsure = false;
+                drop_chain(model);
+                d->set_state(0xBB);
+                if (!ptable_walk(d, WALK_EXISTING))
+                    warn("Partition tables of " + d->device_path + " read back with errors");
+                reread = true;
+                if (!*model)
+                    continue;
+            }
             d->save_state();
             *real = copy_table_chain(d, static_cast<table_holder*>(*model));
         }
-        check_partition_tables(c, WALK_REMOVE_EMPTY, nullptr);
+        if (reread)
+            give_volumes(c);
+        recheck_tables(c, nullptr, WALK_REMOVE_EMPTY);
         for (stddisk* d = c->disks.first; d; d = d->next)
             if (d->valid)
                 rebuild_copy_list(d);
@@ -970,7 +988,7 @@ void model_from_real() {
             drop_chain(model);
             *model = copy_table_chain(d, static_cast<table_holder*>(*real));
         }
-        check_partition_tables(c, WALK_REMOVE_EMPTY, nullptr);
+        recheck_tables(c, nullptr, WALK_REMOVE_EMPTY);
         for (stddisk* d = c->disks.first; d; d = d->next)
             if (d->valid)
                 rebuild_copy_list(d);

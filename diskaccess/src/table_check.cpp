@@ -6,6 +6,7 @@
 #include "runtime/trace.h"
 
 #include <algorithm>
+#include <cassert>
 #include <functional>
 
 namespace {
@@ -30,17 +31,23 @@ table_holder* root_of(stddisk* d) {
     return root && root->is_table() ? static_cast<table_holder*>(root) : nullptr;
 }
 
+void finish_disk(da_computer* computer, stddisk* d);
+
 // Rebuilds the holder list of one disk from its model table, numbering the
 // partitions, and finds its free space.
-void check_disk(da_computer* computer, stddisk* d, std::uint32_t mode) {
+// False when the walk met a table it could not read or follow, or, asked
+// to write, did not write every changed table.
+bool check_disk(da_computer* computer, stddisk* d, std::uint32_t mode) {
     d->clear_holders();
     std::uint32_t counters[3] = {1, 1, 1};
     std::uint32_t walk_index = 0;
+    bool sound = true;
     if ((mode & WALK_WRITE) && !ptable_read_chain(d, nullptr)) {
         // A chain that failed its check is never written.
         Processor::trace(3, 0x0002, 2, ("Partition tables of " + d->device_path +
                                         " failed their check: nothing is written").c_str());
         mode &= ~WALK_WRITE;
+        sound = false;
     }
 
     ptable_walker w;
@@ -74,7 +81,15 @@ void check_disk(da_computer* computer, stddisk* d, std::uint32_t mode) {
             w.first_entry = false;
         }
     } while (ptable_walker_next(&w));
+    if (w.error)
+        sound = false;
+    finish_disk(computer, d);
+    return sound;
+}
 
+// Free space and the room left for new partitions, from the holders the
+// walk listed.
+void finish_disk(da_computer* computer, stddisk* d) {
     d->set_primary_room(0);
     d->set_logical_room(0);
     d->set_empty_root_slot(0);
@@ -280,6 +295,7 @@ bool check_partition_tables(da_computer* computer, std::uint32_t mode, stddisk* 
     if (!computer || !computer->is_usable())
         return false;
     computer->changed = 0;
+    bool sound = true;
     for (stddisk* d = computer->disks.first; d; d = d->next) {
         if (!d->valid)
             continue;
@@ -288,7 +304,14 @@ bool check_partition_tables(da_computer* computer, std::uint32_t mode, stddisk* 
             m |= WALK_WRITE;
         if ((mode & WALK_REMOVE_EMPTY) && (!disk || d == disk))
             m |= WALK_REMOVE_EMPTY;
-        check_disk(computer, d, m);
+        const bool ok = check_disk(computer, d, m);
+        // Asked to write, only the written disk's tables decide; otherwise
+        // every disk's.
+        if (!ok && (!(mode & WALK_WRITE) || d == disk)) {
+            sound = false;
+            if (m & WALK_WRITE)
+                d->tables_unsure = true;
+        }
     }
 
     letters_0_and_5(computer);
@@ -326,10 +349,12 @@ bool check_partition_tables(da_computer* computer, std::uint32_t mode, stddisk* 
     }
     if (da_holder_filter())
         enumerate_holders();
-    return true;
+    return sound;
 }
 
-void recheck_tables(da_computer* computer, bool write, stddisk* disk, bool remove) {
-    check_partition_tables(computer, (write ? WALK_WRITE : 0u) | (remove ? WALK_REMOVE_EMPTY : 0u),
-                           disk);
+void recheck_tables(da_computer* computer, stddisk* disk, std::uint32_t mode) {
+    assert(!(mode & WALK_WRITE));
+    // Writing nothing, the pass has no failure of its own: what it finds
+    // stays in the holders' flags.
+    (void)check_partition_tables(computer, mode & ~WALK_WRITE, disk);
 }

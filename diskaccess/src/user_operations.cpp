@@ -5,6 +5,7 @@
 #include "diskaccess/disk.h"
 #include "diskaccess/disk_objects.h"
 #include "diskaccess/front.h"
+#include "diskaccess/hooks.h"
 #include "diskaccess/operation_list.h"
 #include "diskaccess/operation_texts.h"
 #include "diskaccess/wipe_algorithm.h"
@@ -227,6 +228,13 @@ bool AlgorithmWipeOperation::Execute() {
     stddisk* found = disk ? da_find_disk(disk_handle) : nullptr;
     if (!algorithm || !found || found->device_path != device_path)
         return false;
+    if (!algorithm->IsValid()) {
+        // Refused before the disk is touched, and said why.
+        std::string text;
+        Processor::format_message_text(1196, Processor::String::fromUTF8(algorithm->Name())).toUTF8String(text);
+        da_call_error_hook(found->handle(), 0, DA_QUEUE_USER_OPERATION, 0, text.c_str(), 0);
+        return false;
+    }
     disk = found;
     // The wipe asks about every error itself: neither an "ignore all" nor a
     // cancelled transfer of the disk layer from before may carry into it.

@@ -137,7 +137,9 @@ bool da_lock_volume(vol_handler* v, std::uint32_t flags, da_value context, bool 
                 dismount_tried = true;
                 continue;
             }
-            break;  // any other answer ends the request successfully
+            // An answer this code does not know is never a lock taken.
+            result = false;
+            break;
         }
         if (!quiet) {
             ++progress->done;

@@ -192,7 +192,8 @@ bool WAlgorithm::IsValid() const {
     if (PassCount() == 0 || passes_.empty())
         return false;
     const WPass& first = *passes_.front();
-    if (first.kind == WPass::verify)
+    // A first pass that runs no time writes nothing before what follows.
+    if (first.kind == WPass::verify || first.repeat_count < 1)
         return false;
     return !(first.pattern && first.pattern->kind == WPattern::kind_complement);
 }

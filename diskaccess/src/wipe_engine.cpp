@@ -201,7 +201,9 @@ int algorithm_wipe::on_mismatch(da_sector) {
 }
 
 bool algorithm_wipe::run(da_sector first, da_sector count) {
-    if (!clamp(first, count) || !algorithm)
+    // An algorithm that writes nothing, or verifies before it writes, never
+    // touches the disk: it would report a wipe it did not make.
+    if (!algorithm || !algorithm->IsValid() || !clamp(first, count))
         return false;
     passes_done = 0;
     const auto& passes = algorithm->Passes();
@@ -301,6 +303,8 @@ da_algorithm_wipe::da_algorithm_wipe(stddisk* disk, WAlgorithm* algorithm)
     : algorithm_wipe(disk, algorithm) {}
 
 bool da_algorithm_wipe::run(da_sector first, da_sector count) {
+    if (!algorithm || !algorithm->IsValid())
+        return false;
     wipe_error_context context;
     context.running = this;
     context.previous = current_context;

@@ -130,11 +130,10 @@ const FileCase file_cases[] = {
     {"complement after a verify inverts the last written pattern",
      crlf({"[V]", "write = 0x0F", "verify = previous", "write = !previous"}), true,
      [](WContainer& c) { EXPECT_EQ(bytes_of(pass(c, 2).pattern), B{0xF0}); }},
-    {"repeat counts are capped at 255; below 1 add nothing",
-     crlf({"[Cap]", "write = 0x00, 300", "write = 0x01, -3", "write = 0x02, 0"}), true,
+    {"repeat counts are capped at 255",
+     crlf({"[Cap]", "write = 0x00, 300"}), true,
      [](WContainer& c) {
          EXPECT_EQ(pass(c, 0).repeat_count, 255);
-         EXPECT_EQ(pass(c, 1).repeat_count, -3);
          EXPECT_EQ(only(c).PassCount(), 255u);
      }},
     {"key classification",
@@ -221,20 +220,36 @@ std::string saved(const WContainer& container) {
 }
 
 TEST(AlgorithmFile, Validity) {
-    struct V { std::string body; bool valid; };
+    // first_repeat: the count the first pass is given afterwards, as the
+    // editor can (the reader refuses counts below 1).
+    struct V { std::string body; bool valid; std::int32_t first_repeat = 1; };
     const V cases[] = {
         {"write=0", true},
         {"verify=previous\r\nwrite=0", false},
         {"p1=0x55\r\nwrite=!p1", false},
-        {"write=0x00,0", false},
-        {"write=0x00,0\r\nverify=previous", true},
+        {"write=0x00", false, 0},
+        // The verify would compare with what was never written.
+        {"write=0x00\r\nverify=previous", false, 0},
     };
     for (const V& v : cases) {
         CountingRandom random;
         WContainer c;
         parse_into(c, "[A]\r\n" + v.body + "\r\n", &random);
         ASSERT_EQ(c.Algorithms().size(), 1u);
+        WPass& first = *c.Algorithms()[0]->Passes()[0];
+        first.SetPattern(first.pattern, v.first_repeat);
         EXPECT_EQ(c.Algorithms()[0]->IsValid(), v.valid) << v.body;
+    }
+}
+
+TEST(AlgorithmFile, RepeatCountBelowOneFailsTheLine) {
+    for (const char* line : {"write=0x00,0", "write=0x00,-1", "write=random,16,0", "p=0x55\r\nwrite=p,0"}) {
+        CountingRandom random;
+        WContainer c;
+        EXPECT_FALSE(c.Parse(std::string("[A]\r\nwrite=0x11\r\n") + line + "\r\n", &random)) << line;
+        // What was built before the line stays; the refused pass does not.
+        ASSERT_EQ(c.Algorithms().size(), 1u);
+        EXPECT_EQ(c.Algorithms()[0]->StepCount(), 1u) << line;
     }
 }
 
@@ -325,9 +340,12 @@ TEST(AlgorithmFile, SaveAndReloadSeveralAlgorithms) {
     parse_into(c,
                crlf({"[COMMON]", "CP=ibm-850", "[One]", "write=0x00", "verify=previous", "[Two]",
                      ";about two", "write=random,700,3", "verify=previous,2", "write=0xAA:0x55,255",
-                     "write=!previous,7", "[Three]", "write=0x92,-2", "write=0x10,17"}),
+                     "write=!previous,7", "[Three]", "write=0x92", "write=0x10,17"}),
                &random);
     ASSERT_EQ(c.Algorithms().size(), 3u);
+    // A count below 1, as the editor can leave it.
+    WPass& low = *c.Algorithms()[2]->Passes()[0];
+    low.SetPattern(low.pattern, -2);
 
     memory_file file;
     c.Save(file);

@@ -234,8 +234,18 @@ TEST(DiskObject, SectorSizeMustBeAPowerOfTwo) {
         EXPECT_FALSE(set_sector_size(&disk, bad)) << bad;
     EXPECT_EQ(disk.sector_size, 512u);
     ASSERT_TRUE(set_sector_size(&disk, 4096));
-    EXPECT_GE(shared_sector_buffer_size(), 4096u);
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(shared_sector_buffer()) % 4096, 0u);
+    EXPECT_EQ(disk.sector_size, 4096u);
+}
+
+TEST(DiskObject, SectorBuffersAreAlignedAndOwnedByTheirCaller) {
+    sector_buffer small(512, 3);
+    sector_buffer large(4096);
+    ASSERT_TRUE(small && large);
+    EXPECT_EQ(small.size(), 3u * 512);
+    EXPECT_EQ(large.size(), 4096u);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(large.data()) % 4096, 0u);
+    EXPECT_NE(small.data(), large.data());
+    EXPECT_FALSE(sector_buffer(1000));
 }
 
 TEST(DiskObject, SpeedSamplesNeedTimeAndSectors) {
@@ -446,7 +456,6 @@ TEST_F(LoopDiskTest, LoopDeviceWith4096ByteSectors) {
     ASSERT_TRUE(ok);
     EXPECT_EQ(disk.sector_size, 4096u);
     EXPECT_EQ(disk.sector_count(), (16u << 20) / 4096);
-    EXPECT_GE(shared_sector_buffer_size(), 4096u);
     exercise_runs(disk, loop.image());
 }
 

@@ -219,13 +219,16 @@ struct OperationListTest : ::testing::Test {
         da_context_reset();
         da_register_processors();
         ClearOperationList();
+        saved_describer = GetUserOperationDescriber();
     }
     void TearDown() override {
         ClearOperationList();
-        SetUserOperationDescriber(nullptr);
+        // The registry's own describer comes back for the tests after this one.
+        SetUserOperationDescriber(saved_describer);
         da_set_user_op_size_hook(nullptr);
         da_context_reset();
     }
+    UserOperationDescriber saved_describer = nullptr;
 };
 
 TEST_F(OperationListTest, LinesAreNumberedAndTheCountFillsIn) {

@@ -150,8 +150,8 @@ TEST_F(SfdiskImage, HiddenEntryIsShownWithItsRealTypeAndWrittenBackHidden) {
     EXPECT_STREQ(da_partition_type_name(p->type()), "NTFS, HPFS");
     // A rewrite keeps it hidden the same way.
     p->parent->set_changed(true);
-    check_partition_tables(computer.get(), WALK_WRITE, disk);
-    disk->flush();
+    ASSERT_TRUE(check_partition_tables(computer.get(), WALK_WRITE, disk));
+    ASSERT_TRUE(disk->flush());
     EXPECT_EQ(sfdisk_dump(image).at(0).type, 0x17u);
 }
 
@@ -277,7 +277,8 @@ TEST_F(SfdiskImage, BrokenExtendedChainIsReportedAndNeverWritten) {
         }
         const std::vector<std::uint8_t> original = table_sectors(image);
         disk_u* disk = open(image);
-        ASSERT_TRUE(check_partition_tables(computer.get(), 0, nullptr));
+        // The check reports what it met.
+        EXPECT_FALSE(check_partition_tables(computer.get(), 0, nullptr));
         EXPECT_FALSE(ptable_chain_sound(disk->model_table()));
         // What came before the break is there, and the walk ended.
         EXPECT_NE(partition_number(disk, c.last_read), nullptr);
@@ -290,7 +291,8 @@ TEST_F(SfdiskImage, BrokenExtendedChainIsReportedAndNeverWritten) {
         EXPECT_TRUE(flagged);
         // An edit and a writing check change nothing on the disk.
         partition_number(disk, 1)->remove(true, false, nullptr, false);
-        check_partition_tables(computer.get(), WALK_WRITE | WALK_REMOVE_EMPTY, disk);
+        // The writing check reports that it wrote nothing.
+        EXPECT_FALSE(check_partition_tables(computer.get(), WALK_WRITE | WALK_REMOVE_EMPTY, disk));
         EXPECT_FALSE(ptable_walk(disk, WALK_WRITE | WALK_EXISTING));
         disk->flush();
         EXPECT_TRUE(table_sectors(image) == original);

@@ -114,7 +114,9 @@ TEST_F(VolumeLock, EachAnswerOfTheQuestion) {
         {"fail", LOCK_ANSWER_FAIL, false, 0, false, 0},
         {"continue unlocked", LOCK_ANSWER_CONTINUE, true, 0, true, 0},
         {"ignore", LOCK_ANSWER_IGNORE, true, VOL_LOCK_IGNORED | VOL_LOCKED, false, 1},
-        {"any other answer", 2, true, 0, false, 0},
+        // An answer the code does not know is never a lock taken.
+        {"unknown answer 2", 2, false, 0, false, 0},
+        {"unknown answer 0", 0, false, 0, false, 0},
     };
     for (const answer_case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -220,7 +222,7 @@ struct locked_disk {
     locked_disk() {
         for (int i = 0; i < 4; ++i)
             put_entry(disk->sector(0), i, 0x06, (1 + 10 * i) * 1008, 1008);
-        check_partition_tables(computer.get(), 0, nullptr);
+        recheck_tables(computer.get(), nullptr);
         refresh_disk_model(disk);
         auto* real = static_cast<table_holder*>(*disk->real_table_ref());
         for (int i = 0; i < 4; ++i) {

@@ -9,6 +9,7 @@
 // scan trees of their own.
 #include "diskaccess/disk_u.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,9 @@ struct discovery_config {
     std::optional<std::vector<std::string>> allow_list;
     std::string cmdline_path = "/proc/cmdline";
     std::string memory_path = "/dev/mem";
+    // Makes the disk object of a found path; none: `disk_u` itself. Tests
+    // put disks of their own here that fail where they are told to.
+    std::function<disk_u*(const std::string& path, bool skip_removable)> disk_maker;
 };
 
 // The configuration from the environment: WIPER_DISKS sets the allow-list.

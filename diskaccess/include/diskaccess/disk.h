@@ -14,6 +14,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -106,6 +107,10 @@ public:
     ~stddisk() override;
 
     bool op(int code, da_sector first, void* buffer, da_sector count, da_sector* done) override;
+    // The transfer as `op` makes it, without an overlay's remapping of
+    // sector 0: what the disk really holds there.
+    [[nodiscard]] bool op_unmapped(int code, da_sector first, void* buffer, da_sector count,
+                                   da_sector* done);
     da_value handle() const override { return handle_; }
 
     // The virtual operations of a disk in their table order; the defaults
@@ -164,6 +169,9 @@ public:
     std::string second_text;
     std::string device_path;
     std::atomic<bool> written{false};  // set by every write, cleared by a table re-read
+    // A table write failed: after the commit the model is read back from the
+    // disk instead of taken as what the disk holds.
+    bool tables_unsure = false;
     std::uint8_t bios_number = 0;      // 0x80 = first BIOS disk
     bool has_bios_number = false;
 
@@ -266,8 +274,7 @@ public:
 
 // Plain functions on disks.
 
-// Refuses 0 and sizes that are not powers of two; grows the shared sector
-// buffer to the new size.
+// Refuses 0 and sizes that are not powers of two.
 bool set_sector_size(smart_op_disk* disk, std::uint32_t size);
 // Stores the geometry and recomputes the highest cylinder.
 void set_geometry(smart_op_disk* disk, std::uint8_t sectors_per_track, std::uint8_t highest_head);
@@ -281,9 +288,19 @@ da_sector cylinder_limit(const smart_op_disk* disk);
 void start_speed_measure(stddisk* disk);
 bool sample_speed(stddisk* disk, bool stop);
 
-// The process-wide sector buffer that the table and BIOS-map code read sector
-// 0 into: aligned to, and at least as large as, the largest sector size set.
-// Not locked: used by the one thread that runs the front's commands.
-std::uint8_t* shared_sector_buffer();
-std::size_t shared_sector_buffer_size();
+// A zeroed buffer of `count` sectors aligned to the sector size, owned by the
+// one call or table that transfers through it. Empty (null data) when the
+// size is not a power of two or memory ran out.
+class sector_buffer {
+public:
+    sector_buffer(std::uint32_t sector_size, da_sector count = 1);
+    std::uint8_t* data() const { return data_; }
+    std::size_t size() const { return size_; }
+    explicit operator bool() const { return data_ != nullptr; }
+
+private:
+    std::unique_ptr<std::uint8_t[]> block_;
+    std::uint8_t* data_ = nullptr;
+    std::size_t size_ = 0;
+};
 

@@ -24,6 +24,15 @@ using da_user_op_size_hook = void (*)(std::uint32_t serial, std::uint32_t* previ
                                       std::uint32_t* id, da_value* argument,
                                       std::uint64_t* amount);
 
+// Answers of the volume-lock question; any other answer is a failure.
+enum : int {
+    LOCK_ANSWER_FAIL = 1,      // give up: the lock fails (the default)
+    LOCK_ANSWER_CONTINUE = 3,  // go on without the lock
+    LOCK_ANSWER_IGNORE = 4,    // count it as locked and ask no more while ignored
+    LOCK_ANSWER_RETRY = 5,
+    LOCK_ANSWER_DISMOUNT = 6,  // force a dismount and retry
+};
+
 // Disk-layer hooks.
 // (disk handle, disk_op code, absolute sector, owner identity) -> answer
 using da_io_error_hook = int (*)(da_value disk, int code, da_sector sector, da_value owner);

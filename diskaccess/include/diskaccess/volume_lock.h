@@ -2,6 +2,7 @@
 // Locking the volumes of partitions before their disk is changed, with the
 // lock question and lock progress hooks. Where no mount manager is
 // installed, a disk's exclusive open stands for the lock of its volumes.
+#include "diskaccess/hooks.h"
 #include "diskaccess/volume.h"
 
 #include <atomic>
@@ -12,15 +13,6 @@ enum : std::uint32_t {
     LOCK_WRITE = 1,
     LOCK_DISMOUNT = 2,
     LOCK_CHECK = 8,
-};
-
-// Answers of the lock question.
-enum : int {
-    LOCK_ANSWER_FAIL = 1,
-    LOCK_ANSWER_CONTINUE = 3,
-    LOCK_ANSWER_IGNORE = 4,
-    LOCK_ANSWER_RETRY = 5,
-    LOCK_ANSWER_DISMOUNT = 6,
 };
 
 bool da_lock_volume(vol_handler* volume, std::uint32_t flags, da_value context, bool quiet);

@@ -1,0 +1,98 @@
+#pragma once
+// A disk over an image file that fails where a test tells it to: every
+// write from the Nth on, every transfer that touches a chosen sector, or
+// the flush. Made by discovery through its disk maker, so the front, the
+// commit and the wipe engine meet the faults as they would meet a failing
+// device, without filling a file system to provoke them.
+#include "diskaccess/discovery.h"
+#include "diskaccess/disk_u.h"
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace faulttest {
+
+class fault_disk : public disk_u {
+public:
+    fault_disk(const std::string& path, bool* success) : disk_u(path, false, success) {}
+
+    bool raw_op(int code, da_sector first, void* buffer, da_sector count, da_sector* done) override {
+        const bool transfer = code == DISK_OP_READ || code == DISK_OP_WRITE;
+        if (transfer && fails(code, first, count)) {
+            if (done)
+                *done = 0;
+            return false;
+        }
+        if (code == DISK_OP_WRITE)
+            sectors_written.fetch_add(count);
+        return disk_u::raw_op(code, first, buffer, count, done);
+    }
+
+    bool flush() override { return !fail_flush.load() && disk_u::flush(); }
+
+    // Writes from the `n`th (1 = the next one) on fail; 0 stops that.
+    void fail_writes_from(std::uint64_t n) {
+        std::lock_guard<std::mutex> lock(plan_mutex_);
+        writes_seen_ = 0;
+        fail_from_ = n;
+    }
+    // Every read or write (as asked) that touches `sector` fails.
+    void fail_sector(da_sector sector, bool reads, bool writes) {
+        std::lock_guard<std::mutex> lock(plan_mutex_);
+        if (reads)
+            bad_reads_.insert(sector);
+        if (writes)
+            bad_writes_.insert(sector);
+    }
+
+    std::atomic<bool> fail_flush{false};
+    std::atomic<std::uint64_t> sectors_written{0};  // by transfers that succeeded
+
+private:
+    bool fails(int code, da_sector first, da_sector count) {
+        std::lock_guard<std::mutex> lock(plan_mutex_);
+        if (code == DISK_OP_WRITE && fail_from_ != 0 && ++writes_seen_ >= fail_from_)
+            return true;
+        const std::set<da_sector>& bad = code == DISK_OP_READ ? bad_reads_ : bad_writes_;
+        auto it = bad.lower_bound(first);
+        return it != bad.end() && *it < first + count;
+    }
+
+    std::mutex plan_mutex_;
+    std::uint64_t writes_seen_ = 0;
+    std::uint64_t fail_from_ = 0;
+    std::set<da_sector> bad_reads_;
+    std::set<da_sector> bad_writes_;
+};
+
+// Discovery that makes a fault_disk of every path; the disks it made, by
+// path, for the test to arm.
+struct fault_disks {
+    std::map<std::string, fault_disk*> made;
+
+    discovery_config config(const std::vector<std::string>& paths) {
+        discovery_config c;
+        c.allow_list = paths;
+        c.devfs_roots.clear();
+        c.sys_root = "/nonexistent";
+        c.cmdline_path = "/nonexistent";
+        c.memory_path = "/nonexistent";
+        c.disk_maker = [this](const std::string& path, bool) -> disk_u* {
+            bool ok = false;
+            auto disk = std::make_unique<fault_disk>(path, &ok);
+            if (!ok)
+                return nullptr;
+            made[path] = disk.get();
+            return disk.release();
+        };
+        return c;
+    }
+};
+
+}  // namespace faulttest
