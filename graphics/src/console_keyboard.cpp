@@ -200,16 +200,22 @@ bool GrLinuxKeyboard::Close() {
     return GrSmartKeyboard::Close();
 }
 
-void GrLinuxKeyboard::Reset() { LoadLockState(); }
+void GrLinuxKeyboard::Reset() {
+    ForgetKeys();
+    LoadLockState();
+}
 
-void GrLinuxKeyboard::ModifierKey(int32_t keysym, bool pressed) {
-    GrSmartKeyboard::ModifierKey(keysym, pressed);
-    if ((state_ & kGrControlMask) && (state_ & kGrAltMask) && keysym >= kF1 && keysym <= kF10) {
-        GrBeep();
-        int console = keysym - kF1 + 1;
-        if (state_ & kGrShiftMask) console += 10;
-        GrConsoleActivate(console);
-    }
+void GrLinuxKeyboard::Translate(GrEvent* event, uint8_t byte) {
+    GrSmartKeyboard::Translate(event, byte);
+    // Asked once, on the first press: the release may reach the other
+    // console or be the one of the keys that brought us back, and
+    // autorepeat would ask again while the switch is under way.
+    if (event->type != kGrKeyPress || event->autorepeat || event->keysym < kF1 || event->keysym > kF10) return;
+    if (!(state_ & kGrControlMask) || !(state_ & kGrAltMask)) return;
+    GrBeep();
+    int console = event->keysym - kF1 + 1;
+    if (state_ & kGrShiftMask) console += 10;
+    GrConsoleActivate(console);
 }
 
 // ---- the keyboard in use

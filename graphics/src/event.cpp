@@ -47,7 +47,9 @@ bool PopMouse(GrEvent* event) {
 // queued input is still looked at before the wait sleeps.
 bool ReadKey(GrEvent* event) {
     if (!g_hooks.keyboard_has_input || !g_hooks.keyboard_read) return false;
-    while (g_hooks.keyboard_has_input()) {
+    // A switch that came in meanwhile goes first: keys read after it are
+    // read with the state it leaves.
+    while (!GrConsoleSwitchPending() && g_hooks.keyboard_has_input()) {
         *event = GrEvent{};
         g_hooks.keyboard_read(event);
         if (event->keysym != 0) return true;
@@ -112,6 +114,7 @@ bool GrWaitEvent(GrEvent* event, const GrTimeout* timeout) {
 
     for (;;) {
         if (PopMouse(event) || ReadKey(event)) return true;
+        if (GrProcessConsoleSwitch()) return false;
 
         Processor::unlock_mutex(GraphicsLock());
         bool give_up = true;

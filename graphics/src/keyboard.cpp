@@ -123,6 +123,12 @@ void GrKeyboard::LoadLockState() {
     SetLeds(leds & (kGrLedCaps | kGrLedNum | kGrLedScroll));
 }
 
+void GrKeyboard::ForgetKeys() {
+    std::memset(down_, 0, sizeof down_);
+    latched_ = 0;
+    state_ &= ~(kGrShiftMask | kGrControlMask | kGrAltMask | kGrAltGrMask);
+}
+
 bool GrKeyboard::Open() {
     LoadLockState();
     return true;
@@ -131,6 +137,13 @@ bool GrKeyboard::Open() {
 bool GrSmartKeyboard::Open() { return GrKeyboard::Open() && LoadLayoutFile("keyboard.kbd"); }
 
 bool GrSmartKeyboard::Close() { return true; }
+
+void GrSmartKeyboard::ForgetKeys() {
+    GrKeyboard::ForgetKeys();
+    chord_ = 0;
+    dead_index_ = -1;
+    dead_char_ = 0;
+}
 
 bool GrSmartKeyboard::LoadLayoutFile(const char* name) {
     i_file* stream = resource_open_hook ? resource_open_hook(name) : nullptr;
@@ -203,6 +216,12 @@ void GrSmartKeyboard::Translate(GrEvent* event, uint8_t byte) {
     if (!current_) return;
     bool pressed = !(byte & 0x80);
     int scancode = byte & 0x7F;
+    // The press went elsewhere (another console, or before we started): a
+    // release of it would only undo state that was never set here.
+    if (!pressed && !down_[scancode]) {
+        event->keysym = 0;
+        return;
+    }
     event->autorepeat = pressed && down_[scancode];
     down_[scancode] = pressed;
 
@@ -339,6 +358,10 @@ int32_t GrKeyboardModifierState() { return g_keyboard ? g_keyboard->GetModifierS
 
 void GrKeyboardReset() {
     if (g_keyboard) g_keyboard->Reset();
+}
+
+void GrKeyboardForgetKeys() {
+    if (g_keyboard) g_keyboard->ForgetKeys();
 }
 
 int GrKeyboardLayoutCount(GrKeyboard* keyboard) { return keyboard ? keyboard->LayoutCount() : 0; }

@@ -233,6 +233,10 @@ bool GrProcessConsoleSwitch() {
                 GrScreen.console_active = true;
                 GrScreenUnlock();
                 std::vector<uint8_t>().swap(GrScreen.away);
+            } else {
+                // Keys held now are let go on the other console.
+                const GrLayerHooks& hooks = GrGetLayerHooks();
+                if (hooks.keyboard_forget) hooks.keyboard_forget();
             }
         } else {
             if (!console.ReleaseDisplay(VT_ACKACQ)) GrBeep();

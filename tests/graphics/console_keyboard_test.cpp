@@ -38,6 +38,24 @@ protected:
         }
         return GrEvent{};
     }
+    // Positive keycodes are presses, negative ones releases.
+    static void Type(GrTestConsole* console, const std::vector<int>& keys) {
+        for (int k : keys) k > 0 ? console->PressKey(k) : console->ReleaseKey(-k);
+    }
+    // The console is released (SIGUSR2 as the kernel sends it), `away` runs
+    // while another console is shown, and the console comes back.
+    template <typename Away>
+    static void SwitchAwayAndBack(Away away) {
+        GrEvent event{};
+        GrTimeout poll{0, 0};
+        raise(SIGUSR2);
+        EXPECT_FALSE(GrWaitEvent(&event, &poll));
+        ASSERT_FALSE(GrScreen.console_active);
+        away();
+        raise(SIGUSR2);
+        EXPECT_FALSE(GrWaitEvent(&event, &poll));
+        ASSERT_TRUE(GrScreen.console_active);
+    }
     // Waits until the console has recorded `count` requests of that kind.
     static bool WaitForCount(GrTestConsole* console, int32_t op, int count) {
         for (int i = 0; i < 500 && console->Count(op) < count; ++i)
@@ -259,10 +277,87 @@ TEST_F(ConsoleKeyboard, LockLightsFollowTheLockKeys) {
         EXPECT_EQ(screen.console->leds, s.lights);
     }
 
-    // Lights changed while the console was away are taken back.
-    screen.console->leds = kGrLedCaps;
-    GrKeyboardReset();
-    EXPECT_EQ(GrKeyboardModifierState(), kGrCapsLockMask);
+    // Caps Lock is held when the console goes, its release goes with it,
+    // and the lights change while we are away: the state comes back from
+    // the console's lights, and the next Caps Lock press toggles again.
+    screen.console->PressKey(kKeyCaps);
+    NextKey();
+    EXPECT_EQ(screen.console->leds, kGrLedNum | kGrLedScroll | kGrLedCaps);
+    SwitchAwayAndBack([&] { screen.console->leds = kGrLedNum; });
+    EXPECT_EQ(GrKeyboardModifierState(), kGrNumLockMask);
+    auto records = screen.console->Records();
+    ASSERT_EQ(records.back().op, Op::kLeds);
+    EXPECT_EQ(records.back().value, kGrLedNum);
+    screen.console->PressKey(kKeyCaps);
+    EXPECT_EQ(NextKey().autorepeat, 0);
+    EXPECT_EQ(GrKeyboardModifierState(), kGrNumLockMask | kGrCapsLockMask);
+    EXPECT_EQ(screen.console->leds, kGrLedNum | kGrLedCaps);
+}
+
+// Switched away (by Ctrl+Alt+Fn here, or by another program) and back: the
+// releases of the keys held then went to the other console, and of the way
+// back (Ctrl+Alt+F1 there) only the releases reach us. Afterwards keys read
+// as if nothing were held, and no switch is asked for again.
+TEST_F(ConsoleKeyboard, NoKeyStateSurvivesAConsoleSwitch) {
+    const std::vector<int> way_back = {-kKeyF1, -kKeyAlt, -kKeyCtrl};
+    struct Case {
+        const char* name;
+        const char16_t* layout;   // in use before the switch
+        std::vector<int> before;  // positive: press, negative: release
+        int console;              // asked for by the keys; 0: none
+        std::vector<int> after;   // what arrives after the return
+    };
+    const Case cases[] = {
+        {"Ctrl+Alt+F2", u"us", {kKeyCtrl, kKeyAlt, kKeyF2}, 2, way_back},
+        {"Ctrl+Alt+Shift+F2", u"us", {kKeyCtrl, kKeyAlt, kKeyShift, kKeyF2}, 12, way_back},
+        {"F2 held with autorepeat", u"us", {kKeyCtrl, kKeyAlt, kKeyF2, kKeyF2, kKeyF2}, 2, way_back},
+        {"dead key pending", u"de", {kKeyAcute, -kKeyAcute}, 0, {}},
+        {"Shift+Ctrl chord", u"us", {kKeyShift, kKeyCtrl}, 0, {-kKeyCtrl, -kKeyShift}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryScreen screen(16, 16, 32);
+        ASSERT_TRUE(screen.Open());
+        while (std::u16string(GrCurrentKeyboard()->CurrentLayout()->GetName()) != c.layout) {
+            Type(screen.console, {kKeyShift, kKeyCtrl, -kKeyCtrl, -kKeyShift});
+            for (int i = 0; i < 4; ++i) ASSERT_NE(NextKey().type, 0);
+        }
+        g_layouts_shown.clear();
+        GrSetEventHandler(RecordLayout);
+        int activates = screen.console->Count(Op::kActivate);
+
+        Type(screen.console, c.before);
+        for (size_t i = 0; i < c.before.size(); ++i) ASSERT_NE(NextKey().type, 0);
+        SwitchAwayAndBack([] {
+            // Nothing is held while we are away.
+            EXPECT_EQ(GrKeyboardModifierState() & (kGrShiftMask | kGrControlMask | kGrAltMask), 0);
+        });
+        Type(screen.console, c.after);
+        Type(screen.console, {kKeyA, -kKeyA, kKeyEsc, -kKeyEsc, kKeyCtrl});
+
+        const struct {
+            int32_t type, keysym, text;
+        } expected[] = {{kGrKeyPress, 'a', 'a'}, {kGrKeyRelease, 'a', 'a'}, {kGrKeyPress, 0xFF1B, 27},
+                        {kGrKeyRelease, 0xFF1B, 27}, {kGrKeyPress, 0xFFE3, 0}};
+        for (const auto& e : expected) {
+            GrEvent event = NextKey();
+            EXPECT_EQ(event.type, e.type);
+            EXPECT_EQ(event.keysym, e.keysym);
+            EXPECT_EQ(event.text_count, e.text ? 1 : 0);
+            EXPECT_EQ(event.text[0], e.text);
+            EXPECT_EQ(event.state, 0);
+            EXPECT_EQ(event.autorepeat, 0);
+        }
+        std::vector<int> asked;
+        auto records = screen.console->Records();
+        for (size_t i = 0; i < records.size(); ++i)
+            if (records[i].op == Op::kActivate) asked.push_back(records[i].value);
+        asked.erase(asked.begin(), asked.begin() + activates);
+        EXPECT_EQ(asked, c.console ? std::vector<int>{c.console} : std::vector<int>{});
+        EXPECT_EQ(std::u16string(GrCurrentKeyboard()->CurrentLayout()->GetName()), c.layout);
+        EXPECT_TRUE(g_layouts_shown.empty());
+        GrSetEventHandler(nullptr);
+    }
 }
 
 TEST_F(ConsoleKeyboard, CtrlAltFunctionKeysSwitchConsoles) {
@@ -298,9 +393,9 @@ TEST_F(ConsoleKeyboard, CtrlAltFunctionKeysSwitchConsoles) {
         if (c.console == 0) {
             EXPECT_TRUE(switched.empty());
         } else {
-            // Once for the press and once for the release.
-            EXPECT_EQ(switched, (std::vector<int>{c.console, c.console}));
-            EXPECT_EQ(screen.console->Count(Op::kBeep) - beeps, 2);
+            // On the press only.
+            EXPECT_EQ(switched, (std::vector<int>{c.console}));
+            EXPECT_EQ(screen.console->Count(Op::kBeep) - beeps, 1);
         }
     }
 }

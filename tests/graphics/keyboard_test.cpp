@@ -135,6 +135,17 @@ TEST_F(Keyboard, EventWords) {
     // Keys the layout does not know make no key event.
     events = keyboard.Type({90});
     EXPECT_EQ(events[0].keysym, 0);
+
+
+    // Nor does the release of a key whose press was not seen, and it
+    // changes no state: a Shift let go that was never down here leaves
+    // the other Shift held.
+    TestKeyboard fresh;
+    ASSERT_TRUE(fresh.Load(BuildLayoutFile({MakeTestLayout(u"t1")})));
+    events = fresh.Type({-kKeyA, kKeyShift, -kKeyRightShift, kKeyA});
+    EXPECT_EQ(events[0].keysym, 0);
+    EXPECT_EQ(events[2].keysym, 0);
+    EXPECT_EQ(events[3].text[0], 'A');
 }
 
 TEST_F(Keyboard, ShiftCtrlSwitchesLayout) {
@@ -149,7 +160,9 @@ TEST_F(Keyboard, ShiftCtrlSwitchesLayout) {
         {"right keys", {kKeyRightCtrl, kKeyRightShift, -kKeyRightShift, -kKeyRightCtrl}, 1},
         {"held with autorepeat", {kKeyShift, kKeyShift, kKeyCtrl, kKeyCtrl, -kKeyCtrl, -kKeyShift}, 1},
         {"another key between", {kKeyShift, kKeyA, kKeyCtrl, -kKeyCtrl, -kKeyShift}, 0},
-        {"a release between", {kKeyShift, kKeyCtrl, -kKeyA, -kKeyCtrl, -kKeyShift}, 0},
+        {"a release between", {kKeyA, kKeyShift, kKeyCtrl, -kKeyA, -kKeyCtrl, -kKeyShift}, 0},
+        // Its press went elsewhere: nothing happened here.
+        {"a release without its press", {kKeyShift, kKeyCtrl, -kKeyA, -kKeyCtrl, -kKeyShift}, 1},
         {"twice", {kKeyShift, kKeyCtrl, -kKeyCtrl, kKeyCtrl, -kKeyCtrl, -kKeyShift}, 2},
         {"shift alone", {kKeyShift, -kKeyShift}, 0},
     };

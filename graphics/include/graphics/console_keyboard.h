@@ -33,8 +33,11 @@ public:
     void ReadInput(GrEvent* event) override;
     bool Open() override;
     bool Close() override;
+    // Forgets the keys held and takes the lock state from the lights.
     void Reset() override;
-    void ModifierKey(int32_t keysym, bool pressed) override;
+    // Also switches consoles on a fresh press of Ctrl+Alt+F1..F10 (with
+    // Shift: 11..20).
+    void Translate(GrEvent* event, uint8_t scancode) override;
 
     // At exit: tells the reader to stop and lets it go without waiting.
     void ReleaseReader();

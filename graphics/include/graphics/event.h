@@ -76,6 +76,7 @@ bool GrKeyboardHasInput();
 void GrKeyboardReadInput(GrEvent* event);
 int32_t GrKeyboardModifierState();
 void GrKeyboardReset();
+void GrKeyboardForgetKeys();
 
 // Seams filled by the parts of the layer that sit around the event wait
 // (window tree, fonts, mouse, keyboard). A hook left empty means "none".
@@ -104,7 +105,8 @@ struct GrLayerHooks {
     bool (*keyboard_has_input)() = GrKeyboardHasInput;
     void (*keyboard_read)(GrEvent* event) = GrKeyboardReadInput;
     int32_t (*keyboard_state)() = GrKeyboardModifierState;
-    void (*keyboard_reset)() = GrKeyboardReset;
+    void (*keyboard_reset)() = GrKeyboardReset;  // the console came back
+    void (*keyboard_forget)() = GrKeyboardForgetKeys;  // the console went away
 };
 
 void GrSetLayerHooks(const GrLayerHooks& hooks);

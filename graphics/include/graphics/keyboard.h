@@ -102,6 +102,10 @@ public:
     virtual bool Open();
     virtual bool Close() { return true; }
     virtual void Reset() {}
+    // Forgets every key held down and the Shift, Ctrl and Alt bits: while
+    // the console is away their releases go to another console. The lock
+    // bits stay; they follow the console's own state.
+    virtual void ForgetKeys();
     virtual void ModifierKey(int32_t keysym, bool pressed) {
         (void)keysym;
         (void)pressed;
@@ -134,6 +138,8 @@ public:
     bool Close() override;
     void ModifierKey(int32_t keysym, bool pressed) override;
     void ToggleLock(int32_t bit, bool pressed) override;
+    // Also drops a Shift+Ctrl chord in progress and a pending dead key.
+    void ForgetKeys() override;
     // Through the resource opener; false when it cannot be opened or read.
     virtual bool LoadLayoutFile(const char* name);
     // A short or malformed file loads nothing and gives false.
@@ -158,6 +164,7 @@ bool GrKeyboardHasInput();
 void GrKeyboardReadInput(GrEvent* event);
 int32_t GrKeyboardModifierState();
 void GrKeyboardReset();
+void GrKeyboardForgetKeys();
 int GrKeyboardLayoutCount(GrKeyboard* keyboard);
 
 // The scancode ring between the reader thread and the event wait: 128
