@@ -1,0 +1,253 @@
+#include "filesys/samba_browser.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "filesys/address_lists.h"
+#include "filesys/helper_commands.h"
+#include "filesys/helper_process.h"
+#include "filesys/name_server_file.h"
+#include "filesys/pid_file.h"
+
+namespace filesys {
+
+namespace {
+
+constexpr int dhcp_backlog = 16;
+
+// A socket bound to the path and listening, readable only by the program's
+// own user; -1 when any step failed.
+int open_listening_socket(const std::string& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.empty() || path.size() >= sizeof address.sun_path) return -1;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    ::unlink(path.c_str());
+    // Non-blocking, so that accept never waits for a connection that went
+    // away between poll and accept.
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return -1;
+    // Nobody can connect before listen, so the mode is set before any peer
+    // could reach the socket.
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::chmod(path.c_str(), 0600) != 0 || ::listen(fd, dhcp_backlog) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool peer_is_trusted(int connection) {
+    ucred peer{};
+    socklen_t length = sizeof peer;
+    if (getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || length != sizeof peer)
+        return false;
+    return peer.uid == 0 || peer.uid == geteuid();
+}
+
+// Errors of accept that a later call may not see again.
+bool accept_error_is_transient(int error) {
+    return error == EINTR || error == EAGAIN || error == EWOULDBLOCK || error == ECONNABORTED ||
+           error == EPROTO;
+}
+
+// Errors of accept that clear once resources are freed: retried after a pause.
+bool accept_error_is_shortage(int error) {
+    return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
+}
+
+std::string report_value(const DhcpReport& report, const char* key) {
+    auto found = report.find(key);
+    return found == report.end() ? std::string() : found->second;
+}
+
+}  // namespace
+
+void SambaBrowser::parse_dhcp_line(std::string_view line, DhcpReport& report) {
+    auto equals = line.find('=');
+    if (equals == std::string_view::npos) return;
+    report[std::string(line.substr(0, equals))] = std::string(line.substr(equals + 1));
+}
+
+void SambaBrowser::start_networking() {
+    if (state.load() > state_interfaces_found) return;
+    if (!network_available()) return;
+    Processor::MutexLock start(start_lock.get());
+    if (state.load() > state_interfaces_found) return;
+
+    listen_socket = open_listening_socket(paths_.dhcp_socket);
+    if (listen_socket < 0 || !start_dhcp_handler()) {
+        state.store(state_failed);
+        return;
+    }
+    // The handler runs already, so a client that gets a lease at once is heard.
+    std::vector<std::string> names;
+    {
+        Processor::MutexLock net(net_lock.get());
+        for (const auto& [name, info] : interfaces) names.push_back(name);
+    }
+    std::vector<pid_t> started;
+    for (const std::string& name : names) {
+        HelperCommand command = dhcp_command(paths_.helper, name, paths_.pid_file_name(name));
+        pid_t pid = spawn_helper(command.arguments, {});
+        if (pid == -1) continue;
+        started.push_back(pid);
+        Processor::MutexLock net(net_lock.get());
+        interfaces[name].dhcp = true;
+    }
+    for (pid_t pid : started) wait_helper(pid);
+    state.store(start_dhcp_handler() ? state_started : state_failed);
+}
+
+bool SambaBrowser::start_dhcp_handler() {
+    stop_dhcp_handler();
+    if (wake_read_ < 0) {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+        wake_read_ = fds[0];
+        wake_write_ = fds[1];
+    }
+    auto thread = Processor::Thread::Create();
+    if (!thread || thread->Start(&SambaBrowser::run_dhcp_handler, this) != 0) return false;
+    handler_thread = std::move(thread);
+    return true;
+}
+
+void SambaBrowser::stop_dhcp_handler() {
+    if (!handler_thread) return;
+    // A byte in a pipe wakes the thread whatever state the socket is in; a
+    // full pipe already holds a wake-up.
+    ssize_t written;
+    do {
+        written = ::write(wake_write_, "x", 1);
+    } while (written < 0 && errno == EINTR);
+    handler_thread->Join();
+    handler_thread.reset();
+    char drain[64];
+    while (::read(wake_read_, drain, sizeof drain) > 0) {
+    }
+}
+
+int SambaBrowser::run_dhcp_handler(void* browser) {
+    static_cast<SambaBrowser*>(browser)->dhcp_handler_loop();
+    return 0;
+}
+
+void SambaBrowser::dhcp_handler_loop() {
+    for (;;) {
+        pollfd fds[2] = {{listen_socket, POLLIN, 0}, {wake_read_, POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        if (fds[1].revents != 0) return;
+        if ((fds[0].revents & POLLIN) == 0) {
+            if (fds[0].revents != 0) return;  // the socket broke
+            continue;
+        }
+        int connection = accept4(listen_socket, nullptr, nullptr, SOCK_CLOEXEC);
+        if (connection < 0) {
+            int error = errno;
+            if (accept_error_is_transient(error)) continue;
+            if (!accept_error_is_shortage(error)) return;
+            pollfd wake{wake_read_, POLLIN, 0};
+            if (poll(&wake, 1, 100) > 0) return;
+            continue;
+        }
+        // Reports are taken only from the program's own user or root; any
+        // other peer is closed unread, whatever it would send.
+        if (!peer_is_trusted(connection)) {
+            ::close(connection);
+            continue;
+        }
+        DhcpReport report;
+        bool complete = read_lines(
+            connection, [&report](std::string_view line) { parse_dhcp_line(line, report); }, wake_read_);
+        if (!complete) return;
+        const std::string request = report_value(report, "request");
+        if (request == "bound" || request == "renew")
+            apply_report(report, true);
+        else if (request == "deconfig")
+            apply_report(report, false);
+        reports_read_.fetch_add(1);
+        if (request == "terminate") return;
+    }
+}
+
+void SambaBrowser::apply_report(const DhcpReport& report, bool lease) {
+    Processor::MutexLock net(net_lock.get());
+    auto found = interfaces.find(report_value(report, "interface"));
+    if (found == interfaces.end()) return;
+    InterfaceInfo& info = found->second;
+    if (lease) {
+        info.ip = report_value(report, "ip");
+        info.subnet = report_value(report, "subnet");
+        info.domain = report_value(report, "domain");
+        // Lists only grow with leases; a release empties them.
+        add_words(info.routers, report_value(report, "router"));
+        add_words(info.dns, report_value(report, "dns"));
+        add_words(info.wins, report_value(report, "wins"));
+    } else {
+        info.ip.clear();
+        info.subnet.clear();
+        info.domain.clear();
+        info.routers.clear();
+        info.dns.clear();
+        info.wins.clear();
+    }
+    {
+        Processor::MutexLock browse(browse_lock.get());
+        // Names not found before may be found on the changed network.
+        std::erase_if(host_index, [](const auto& entry) { return entry.second == nullptr; });
+        std::int32_t loaded = state_workgroups_loaded;
+        state.compare_exchange_strong(loaded, state_started);
+    }
+    wins_servers.clear();
+    std::vector<std::string> search_domains;
+    std::vector<std::string> name_servers;
+    for (const auto& [name, each] : interfaces) {
+        if (!each.domain.empty()) add_unique(search_domains, each.domain);
+        for (const std::string& server : each.dns) add_unique(name_servers, server);
+        for (const std::string& server : each.wins) add_unique(wins_servers, server);
+    }
+    write_name_server_file(paths_.resolv_conf, name_servers, search_domains);
+}
+
+pid_t SambaBrowser::stop_dhcp_client(const std::string& interface_name) {
+    pid_t pid = signalable_pid_from_file(paths_.pid_file_name(interface_name));
+    if (pid == -1 || ::kill(pid, SIGTERM) != 0) return -1;
+    return pid;
+}
+
+void SambaBrowser::teardown_networking() {
+    std::vector<std::string> running;
+    {
+        Processor::MutexLock net(net_lock.get());
+        for (const auto& [name, info] : interfaces)
+            if (info.dhcp) running.push_back(name);
+    }
+    std::vector<pid_t> stopped;
+    for (const std::string& name : running) {
+        pid_t pid = stop_dhcp_client(name);
+        if (pid != -1) stopped.push_back(pid);
+    }
+    // A client that is not the program's child is not waited for.
+    for (pid_t pid : stopped) wait_helper(pid);
+    stop_dhcp_handler();
+    if (listen_socket >= 0) ::close(listen_socket);
+    listen_socket = -1;
+    // The socket's file stays; the next start removes it before binding.
+    if (wake_read_ >= 0) ::close(wake_read_);
+    if (wake_write_ >= 0) ::close(wake_write_);
+    wake_read_ = wake_write_ = -1;
+}
+
+}  // namespace filesys

@@ -1,0 +1,11 @@
+#include "filesys/samba_browser.h"
+
+#include <utility>
+
+namespace filesys {
+
+SambaBrowser::SambaBrowser(NetworkPaths paths) : paths_(std::move(paths)) {}
+
+SambaBrowser::~SambaBrowser() { teardown_networking(); }
+
+}  // namespace filesys
