@@ -18,7 +18,7 @@ bool is_ethernet_name(std::string_view name) {
     return name.substr(0, 3) == "eth" || name.substr(0, 2) == "en";
 }
 
-bool same_settings(const InterfaceInfo& a, const InterfaceInfo& b) {
+bool same_interface_settings(const InterfaceInfo& a, const InterfaceInfo& b) {
     return a.ip == b.ip && a.subnet == b.subnet && a.domain == b.domain && a.routers == b.routers &&
            a.dns == b.dns && a.wins == b.wins;
 }
@@ -109,7 +109,7 @@ void SambaBrowser::configure_interfaces(const InterfaceMap& desired) {
             InterfaceInfo& current = found->second;
             // An address obtained by DHCP is never replaced.
             if (current.dhcp && !current.ip.empty()) continue;
-            if (same_settings(settings, current)) continue;
+            if (same_interface_settings(settings, current)) continue;
             if (current.dhcp) {
                 stop_dhcp_client(name);
                 current.dhcp = false;

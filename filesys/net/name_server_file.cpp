@@ -13,7 +13,7 @@ namespace filesys {
 
 namespace {
 
-std::string directory_of(const std::string& path) {
+std::string name_server_directory_of(const std::string& path) {
     auto slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
     if (slash == 0) return "/";
@@ -31,7 +31,7 @@ std::string final_target(const std::string& path) {
         ssize_t length = readlink(current.c_str(), target, sizeof target - 1);
         if (length <= 0) return current;
         std::string next(target, static_cast<std::size_t>(length));
-        current = next.front() == '/' ? next : directory_of(current) + "/" + next;
+        current = next.front() == '/' ? next : name_server_directory_of(current) + "/" + next;
     }
     return current;
 }
@@ -62,7 +62,7 @@ bool write_name_server_file(const std::string& path, const std::vector<std::stri
     if (!search.empty()) contents += "search" + search + "\n";
 
     const std::string target = final_target(path);
-    std::string temporary = directory_of(target) + "/.resolv.conf.XXXXXX";
+    std::string temporary = name_server_directory_of(target) + "/.resolv.conf.XXXXXX";
     int fd = mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return false;
     bool written = fchmod(fd, 0644) == 0 && write_all_bytes(fd, contents);

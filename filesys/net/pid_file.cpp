@@ -20,7 +20,7 @@ namespace {
 // a little; a process started within this much after the write still counts.
 constexpr double start_time_tolerance_seconds = 1.0;
 
-std::string read_small_file(const std::string& path) {
+std::string read_proc_file(const std::string& path) {
     std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();
@@ -29,7 +29,7 @@ std::string read_small_file(const std::string& path) {
 
 // The real user id from /proc/PID/status, or -1.
 long process_real_uid(pid_t pid) {
-    std::istringstream status(read_small_file("/proc/" + std::to_string(pid) + "/status"));
+    std::istringstream status(read_proc_file("/proc/" + std::to_string(pid) + "/status"));
     std::string line;
     while (std::getline(status, line)) {
         if (line.rfind("Uid:", 0) == 0) {
@@ -43,7 +43,7 @@ long process_real_uid(pid_t pid) {
 
 // When the process started, in seconds since 1970, or a negative number.
 double process_start_time(pid_t pid) {
-    std::string stat = read_small_file("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat = read_proc_file("/proc/" + std::to_string(pid) + "/stat");
     // The name in parentheses may hold anything; the fields follow the last ")".
     auto name_end = stat.rfind(')');
     if (name_end == std::string::npos) return -1;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -153,6 +154,48 @@ TEST_F(NetDriver, OutputArrivesWholeWhileSignalsInterruptTheReads) {
     EXPECT_EQ(run.code, 0);
     EXPECT_EQ(run.out, expected + "exit 0\n");
     EXPECT_GT(sent.load(), 100);
+}
+
+TEST_F(NetDriver, ScriptRunsNetworkingAndTeardownStopsTheClients) {
+    helper_.write_net_dev("Inter-|\n face |\n    lo: 1 2\n  eth0: 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16\n"
+                          "  eth1: 1 2\n");
+    helper_.set_lease("eth0", {"request=bound", "interface=eth0", "ip=10.0.0.5", "subnet=255.255.255.0",
+                               "domain=example.org", "router=10.0.0.1", "dns=10.0.0.53 10.0.0.54",
+                               "wins=10.0.0.9"});
+    const std::string script = write_script(
+        "# one browser for the whole script\n"
+        "state\n"
+        "start\n"
+        "wait-reports 1\n"
+        "interfaces\n"
+        "configure eth1 ip=10.0.1.7 \"domain=lab.example.org other\" dns=10.0.1.53,bad -- eth0 ip=10.0.0.99\n"
+        "wait-reports 2\n"
+        "interfaces\n");
+    DriverRun run = run_netdrv(with_paths({"script", script}));
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(run.out,
+              "state 0\n= 0\n"
+              "state 2\n= 0\n"
+              "= 0\n"
+              "eth0 dhcp=1 ip=10.0.0.5 subnet=255.255.255.0 domain=example.org routers=10.0.0.1 "
+              "dns=10.0.0.53,10.0.0.54 wins=10.0.0.9 counters=1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16\n"
+              "eth1 dhcp=0 ip= subnet= domain= routers= dns= wins= counters=1,2,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n"
+              "= 0\n"
+              "= 0\n"
+              "= 0\n"
+              "eth0 dhcp=1 ip=10.0.0.5 subnet=255.255.255.0 domain=example.org routers=10.0.0.1 "
+              "dns=10.0.0.53,10.0.0.54 wins=10.0.0.9 counters=1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16\n"
+              "eth1 dhcp=0 ip=10.0.1.7 subnet= domain=lab.example.org routers= dns=10.0.1.53 wins= "
+              "counters=1,2,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n"
+              "= 0\n");
+    EXPECT_EQ(helper_.resolv_conf(),
+              "nameserver 10.0.0.53\nnameserver 10.0.0.54\nnameserver 10.0.1.53\nsearch example.org lab.example.org\n");
+    // The driver's teardown stopped both DHCP clients.
+    for (const char* name : {"eth0", "eth1"}) {
+        int pid = std::atoi(nettest::read_file(helper_.paths().pid_file_name(name)).c_str());
+        ASSERT_GT(pid, 1) << name;
+        EXPECT_TRUE(nettest::wait_gone(pid)) << name;
+    }
 }
 
 }  // namespace
