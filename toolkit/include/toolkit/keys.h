@@ -1,0 +1,36 @@
+#pragma once
+// Key texts: accelerators ("Ctrl+S"), hot keys of labels ("&File") and the
+// character a key symbol produces.
+#include <cstdint>
+
+#include "toolkit/types.h"
+#include "toolkit/wstring.h"
+
+// Modifier bits of a key code's high 16 bits.
+enum : uint32_t {
+    FX_KEY_SHIFT = 0x1,
+    FX_KEY_CONTROL = 0x4,
+    FX_KEY_ALT = 0x8,
+};
+
+// Key symbols the key functions name.
+enum : uint32_t {
+    FX_KEYSYM_BACKSPACE = 0xFF08,
+    FX_KEYSYM_RETURN = 0xFF0D,
+    FX_KEYSYM_ESCAPE = 0xFF1B,
+    FX_KEYSYM_F1 = 0xFFBE,
+};
+
+// The key code of an accelerator text: modifier words ("Ctrl", "Ctl",
+// "Alt", "Shift", each followed by ' ', '+' or '-'), then F1..F99, "BkSp"
+// or one character. 0 for an empty text, one that starts with a tab or
+// line feed, or one without a key.
+FXHotKey fxparseaccel(const FXWString& text);
+// Alt with the keyboard's symbol of the first '&'-marked letter or digit
+// before a tab; 0 when there is none, it is no letter or digit, or there is
+// no keyboard. "&&" is a literal ampersand.
+FXHotKey fxparsehotkey(const FXWString& label);
+// Where the first marking '&' stands, or -1.
+int32_t fxfindhotkey(const FXWString& label);
+// The character the key symbol produces with that modifier state, 0 when none.
+uint32_t fxkeysymtochar(uint32_t keysym, uint32_t state);
