@@ -101,11 +101,13 @@ TEST(Memory, AllocateResizeDuplicateFree) {
     block[63] = 'x';
     EXPECT_TRUE(fxresize(&block, 0));
     EXPECT_EQ(block, nullptr);
-    // A request no allocator grants leaves the block where it was.
     ASSERT_TRUE(fxmalloc(&block, 8));
+#ifndef __SANITIZE_ADDRESS__  // the sanitizer stops at such a request instead of failing it
+    // A request no allocator grants leaves the block where it was.
     const uintptr_t before = reinterpret_cast<uintptr_t>(block);
     EXPECT_FALSE(fxresize(&block, std::numeric_limits<size_t>::max() / 2));
     EXPECT_EQ(reinterpret_cast<uintptr_t>(block), before);
+#endif
     fxfree(&block);
     EXPECT_EQ(block, nullptr);
     fxfree(&block);  // twice is harmless
