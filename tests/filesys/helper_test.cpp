@@ -274,4 +274,24 @@ TEST_F(HelperRun, InterfaceEnvironmentInItsOrder) {
     EXPECT_THAT(bound[0].args, ElementsAre(helper(), "bound"));
 }
 
+TEST(NetworkPaths, DefaultsAndTheirEnvironmentOverrides) {
+    filesys::NetworkPaths defaults;
+    EXPECT_EQ(defaults.helper, "/bin/qsamba");
+    EXPECT_EQ(defaults.dhcp_socket, "/tmp/dhcp_handler");
+    EXPECT_EQ(defaults.resolv_conf, "/etc/resolv.conf");
+    EXPECT_EQ(defaults.net_dev, "/proc/net/dev");
+    EXPECT_EQ(defaults.pid_file_name("eth0"), "/var/run/dhcp_eth0.pid");
+    ScopedEnv helper("WIPER_NET_HELPER", "/t/qsamba");
+    ScopedEnv socket("WIPER_DHCP_SOCKET", "/t/sock");
+    ScopedEnv resolv("WIPER_RESOLV_CONF", "");  // empty: the default stays
+    ScopedEnv pids("WIPER_PID_DIR", "/t/run");
+    ScopedEnv net_dev("WIPER_NET_DEV", "/t/dev");
+    filesys::NetworkPaths paths = filesys::NetworkPaths::from_environment();
+    EXPECT_EQ(paths.helper, "/t/qsamba");
+    EXPECT_EQ(paths.dhcp_socket, "/t/sock");
+    EXPECT_EQ(paths.resolv_conf, "/etc/resolv.conf");
+    EXPECT_EQ(paths.pid_file_name("en0"), "/t/run/dhcp_en0.pid");
+    EXPECT_EQ(paths.net_dev, "/t/dev");
+}
+
 }  // namespace
