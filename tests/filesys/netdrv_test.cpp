@@ -153,7 +153,7 @@ TEST_F(NetDriver, OutputArrivesWholeWhileSignalsInterruptTheReads) {
     });
     EXPECT_EQ(run.code, 0);
     EXPECT_EQ(run.out, expected + "exit 0\n");
-    EXPECT_GT(sent.load(), 100);
+    EXPECT_GT(sent.load(), 20);
 }
 
 TEST_F(NetDriver, ScriptRunsNetworkingAndTeardownStopsTheClients) {

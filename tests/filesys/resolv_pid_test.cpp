@@ -150,7 +150,19 @@ TEST(PidFile, AnotherUsersProcessIsNotNamed) {
               static_cast<char*>(nullptr));
         _exit(127);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Until setpriv has switched, the child is still the test's own.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool switched = false;
+    while (!switched && std::chrono::steady_clock::now() < deadline) {
+        switched = nettest::read_file("/proc/" + std::to_string(other) + "/status").find("\nUid:\t65534") !=
+                   std::string::npos;
+        if (!switched) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (!switched) {
+        kill(other, SIGKILL);
+        waitpid(other, nullptr, 0);
+        FAIL() << "the process never became another user's";
+    }
     const std::string path = dir.file("dhcp_eth0.pid");
     write_pid_file(path, std::to_string(other), 0644);
     EXPECT_EQ(filesys::signalable_pid_from_file(path), -1);
