@@ -1,4 +1,5 @@
 #include "diskaccess/discovery.h"
+#include "diskaccess/medium.h"
 
 #include "diskaccess/bios_map.h"
 #include "diskaccess/computer.h"
@@ -226,7 +227,15 @@ bool da_scan_allow_list(const std::vector<std::string>& paths, const discovery_c
     if (!local_computer_get())
         return false;
     std::vector<candidate> candidates;
+    std::vector<medium_identity> seen;
     for (const std::string& path : paths) {
+        // A medium named twice (an image and a loop device over it) is one disk.
+        const medium_identity id = da_medium_identity(path, config.sys_root);
+        if (id.known) {
+            if (std::find(seen.begin(), seen.end(), id) != seen.end())
+                continue;
+            seen.push_back(id);
+        }
         candidate c;
         c.path = path;
         c.skip_removable = false;  // named by the user

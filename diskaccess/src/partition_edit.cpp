@@ -676,8 +676,8 @@ bool execute_on_disk() {
             o.fsIndex = 0;
         std::uint8_t modified = 0;
         if (state.source_record && state.source_record->entry) {
-            std::string name(state.source_record->merge_name.begin(), state.source_record->merge_name.end());
-            o.mergeDirectory = name.empty() ? nullptr : name.c_str();
+            // The name is the edit's own (code 83), in UTF-16 as given.
+            o.mergeDirectory = r->merge_name.empty() ? nullptr : r->merge_name.c_str();
             resizer::PartitionParameters second = state.source_record->entry->params;
             second.cancelFlag = da_cancel_requested;
             m = resizer::MergePartitions(&target, &old_params, &second, &o, &modified);

@@ -24,53 +24,158 @@ constexpr LoaderText kLoaderTexts[] = {
     {kLoaderZrxDos, "ZRXDOS  SYS"},
 };
 
-// The non-bootable sector. Its jump (E9 AB 01) lands on the code at 0x1AE:
+// Prints the text at SI, waits for a key and restarts the boot:
 //
-//   1AE  31 C0        xor  ax, ax
-//   1B0  8E D0        mov  ss, ax          ; the next move is not interrupted
-//   1B2  BC 00 7C     mov  sp, 7C00h
-//   1B5  8E D8        mov  ds, ax
-//   1B7  FB           sti
-//   1B8  FC           cld
-//   1B9  BE D9 7D     mov  si, 7DD9h       ; the text after the file name
-//   1BC  AC           next: lodsb
-//   1BD  08 C0        or   al, al
-//   1BF  74 08        jz   wait
-//   1C1  B4 0E        mov  ah, 0Eh         ; teletype output
-//   1C3  B7 00        mov  bh, 0
-//   1C5  CD 10        int  10h
-//   1C7  EB F3        jmp  next
-//   1C9  98           wait: cbw            ; al = 0, so ax = 0: read a key
-//   1CA  CD 16        int  16h
-//   1CC  CD 19        int  19h             ; restart the boot
-//   1CE  "STRTMGR SYS", then CR, the message, BEL and 0 from 1D9.
-constexpr std::uint8_t kNonBootableCode[] = {
-    0x31, 0xC0, 0x8E, 0xD0, 0xBC, 0x00, 0x7C, 0x8E, 0xD8, 0xFB, 0xFC, 0xBE, 0xD9, 0x7D, 0xAC, 0x08,
+//   +00  31 C0        xor  ax, ax
+//   +02  8E D0        mov  ss, ax          ; the next move is not interrupted
+//   +04  BC 00 7C     mov  sp, 7C00h
+//   +07  8E D8        mov  ds, ax
+//   +09  FB           sti
+//   +0A  FC           cld
+//   +0B  BE .. ..     mov  si, TEXT
+//   +0E  AC           next: lodsb
+//   +0F  08 C0        or   al, al
+//   +11  74 08        jz   wait
+//   +13  B4 0E        mov  ah, 0Eh         ; teletype output
+//   +15  B7 00        mov  bh, 0
+//   +17  CD 10        int  10h
+//   +19  EB F3        jmp  next
+//   +1B  98           wait: cbw            ; al = 0, so ax = 0: read a key
+//   +1C  CD 16        int  16h
+//   +1E  CD 19        int  19h             ; restart the boot
+constexpr std::uint8_t kMessageCode[] = {
+    0x31, 0xC0, 0x8E, 0xD0, 0xBC, 0x00, 0x7C, 0x8E, 0xD8, 0xFB, 0xFC, 0xBE, 0x00, 0x00, 0xAC, 0x08,
     0xC0, 0x74, 0x08, 0xB4, 0x0E, 0xB7, 0x00, 0xCD, 0x10, 0xEB, 0xF3, 0x98, 0xCD, 0x16, 0xCD, 0x19,
 };
-static_assert(sizeof kNonBootableCode == 0x1CE - 0x1AE);
+constexpr std::size_t kMessageAddressAt = 12;  // the operand of "mov si"
+static_assert(sizeof kMessageCode == 0x1CE - 0x1AE);
 
+using Sector = std::array<std::uint8_t, 512>;
+
+// Places the message code at offset code, its printed text at text, and
+// extra texts (file names, messages the code never prints) after that.
+class SectorWriter {
+public:
+    SectorWriter(const std::uint8_t jump[3], const char* oem) {
+        std::memcpy(s_.data(), jump, 3);
+        std::memcpy(&s_[3], oem, 8);
+        s_[510] = 0x55;
+        s_[511] = 0xAA;
+    }
+    void Code(std::size_t at, std::size_t text) {
+        std::memcpy(&s_[at], kMessageCode, sizeof kMessageCode);
+        const std::size_t address = 0x7C00 + text;
+        s_[at + kMessageAddressAt] = static_cast<std::uint8_t>(address);
+        s_[at + kMessageAddressAt + 1] = static_cast<std::uint8_t>(address >> 8);
+        at_ = at + sizeof kMessageCode;
+    }
+    std::size_t Here() const { return at_; }
+    // Bytes with their terminating 0 when zero is set.
+    void Put(const char* text, bool zero) {
+        const std::size_t n = std::strlen(text) + (zero ? 1 : 0);
+        std::memcpy(&s_[at_], text, n);
+        at_ += n;
+    }
+    void Byte(std::size_t at, std::uint8_t value) { s_[at] = value; }
+    Sector Done() const { return s_; }
+
+private:
+    Sector s_{};
+    std::size_t at_ = 0;
+};
+
+// The non-bootable sector. Its jump (E9 AB 01) lands on the code at 0x1AE,
+// which prints the CR, message and BEL that follow the file name at 0x1CE.
 constexpr char kNonBootableMessage[] = "\rNon-system disk, press any key...\a";
 static_assert(0x1D9 + sizeof kNonBootableMessage <= 510);
 
-std::array<std::uint8_t, 512> MakeNonBootableSector() {
-    std::array<std::uint8_t, 512> s{};
-    s[0] = 0xE9;
-    s[1] = 0xAB;
-    s[2] = 0x01;
-    std::memcpy(&s[3], "STRTMGR0", 8);
-    std::memcpy(&s[0x1AE], kNonBootableCode, sizeof kNonBootableCode);
-    std::memcpy(&s[0x1CE], "STRTMGR SYS", 11);
-    std::memcpy(&s[0x1D9], kNonBootableMessage, sizeof kNonBootableMessage);  // with its 0
+Sector MakeNonBootableSector() {
+    constexpr std::uint8_t jump[3] = {0xE9, 0xAB, 0x01};
+    SectorWriter w(jump, "STRTMGR0");
+    w.Code(0x1AE, 0x1D9);
+    w.Put("STRTMGR SYS", false);
+    w.Put(kNonBootableMessage, true);
+    return w.Done();
+}
+
+// The loader templates. Until the loaders' own code is written, each one
+// prints its loader's message, waits for a key and restarts, like the
+// non-bootable sector, but carries the names and texts its loader is
+// recognised and chained by.
+constexpr std::uint8_t kJumpFat16[3] = {0xEB, 0x3C, 0x90};
+constexpr std::uint8_t kJumpFat16Small[3] = {0xEB, 0x42, 0x90};
+constexpr std::uint8_t kJumpFat32[3] = {0xEB, 0x58, 0x90};
+constexpr std::uint8_t kJumpFat32Small[3] = {0xEB, 0x5E, 0x90};
+
+std::size_t CodeOffset(const std::uint8_t jump[3]) { return 2u + jump[1]; }
+
+Sector DosSector(bool fat32) {
+    const std::uint8_t* jump = fat32 ? kJumpFat32 : kJumpFat16;
+    SectorWriter w(jump, "MSWIN4.1");
+    const std::size_t code = CodeOffset(jump);
+    w.Code(code, code + sizeof kMessageCode);
+    w.Put("\r\nInvalid system disk\r\nReplace the disk, and then press any key\r\n", true);
+    w.Put("Disk I/O error", true);
+    w.Put("IO      SYSMSDOS   SYS", false);
+    if (fat32) w.Put("WINBOOT SYS", false);
+    return w.Done();
+}
+
+Sector NtSector(bool fat32) {
+    const std::uint8_t* jump = fat32 ? kJumpFat32 : kJumpFat16;
+    SectorWriter w(jump, "MSWIN4.1");
+    const std::size_t code = CodeOffset(jump);
+    w.Code(code, code + sizeof kMessageCode);
+    w.Put("\r\nNTLDR is missing\r\nPress any key to restart\r\n", true);
+    w.Put("Disk error", true);
+    w.Put("NTLDR      ", false);
+    return w.Done();
+}
+
+// Kinds 4 and 5 share their code; the name of the file and the OEM name tell
+// them apart, and on FAT12/16 one placeholder byte.
+Sector SmallSector(bool fat32, bool manager) {
+    const std::uint8_t* jump = fat32 ? kJumpFat32Small : kJumpFat16Small;
+    SectorWriter w(jump, manager ? "STRTMGR0" : "ZRXDOS70");
+    const std::size_t code = CodeOffset(jump);
+    w.Code(code, code + sizeof kMessageCode + 11);
+    w.Put(manager ? "STRTMGR SYS" : "ZRXDOS  SYS", false);
+    w.Put("\rNon-system disk, press any key...\a", true);
+    if (!fat32) w.Byte(0x3E, manager ? 1 : 0);
+    return w.Done();
+}
+
+// The second code sector of the FAT32 DOS and NT loaders: the loaders read
+// it from reserved sector 2 (8 for its backup) and 12.
+Sector SecondSector(const char* file) {
+    Sector s{};
+    std::memcpy(&s[0x1E0], file, 11);
     s[510] = 0x55;
     s[511] = 0xAA;
     return s;
 }
 
-const std::array<std::uint8_t, 512> kNonBootable = MakeNonBootableSector();
+struct Templates {
+    Sector nonBootable = MakeNonBootableSector();
+    Sector dos16 = DosSector(false), nt16 = NtSector(false);
+    Sector zrx16 = SmallSector(false, false), mgr16 = SmallSector(false, true);
+    Sector dos32 = DosSector(true), nt32 = NtSector(true);
+    Sector zrx32 = SmallSector(true, false), mgr32 = SmallSector(true, true);
+    Sector dos32Second = SecondSector("WINBOOT SYS"), nt32Second = SecondSector("NTLDR      ");
+    BootTemplate table[2][6] = {
+        {{nullptr, nullptr}, {dos16.data(), nullptr}, {nullptr, nullptr}, {nt16.data(), nullptr},
+         {zrx16.data(), nullptr}, {mgr16.data(), nullptr}},
+        {{nullptr, nullptr}, {dos32.data(), dos32Second.data()}, {nullptr, nullptr},
+         {nt32.data(), nt32Second.data()}, {zrx32.data(), nullptr}, {mgr32.data(), nullptr}},
+    };
+};
 
-// The boot code of the loaders has not been written yet: until it is, every
-// kind but 0 is unknown to the writers.
+// Built on first use.
+const Templates& AllTemplates() {
+    static const Templates t;
+    return t;
+}
+
 const BootTemplate kNoTemplate{nullptr, nullptr};
 
 }  // namespace
@@ -83,12 +188,15 @@ int DetectLoader(const std::uint8_t* code, std::size_t length) {
     return kLoaderNone;
 }
 
-const std::uint8_t* NonBootableSector() { return kNonBootable.data(); }
+const std::uint8_t* NonBootableSector() { return AllTemplates().nonBootable.data(); }
 
 const BootTemplate& FindBootTemplate(bool fat32, int kind) {
-    (void)fat32;
-    (void)kind;
-    return kNoTemplate;
+    if (kind < 0 || kind > kLoaderBootManager) return kNoTemplate;
+    return AllTemplates().table[fat32 ? 1 : 0][kind];
+}
+
+bool HasBootTemplate(bool fat32, int kind) {
+    return FindBootTemplate(fat32, kind == kLoaderRecoveryConsole ? kLoaderNt : kind).sector != nullptr;
 }
 
 void CopyTemplate(std::uint8_t* sector, bool fat32, int kind) {

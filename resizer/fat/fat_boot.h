@@ -15,6 +15,9 @@ struct BootTemplate {
 // template exists.
 const BootTemplate& FindBootTemplate(bool fat32, int kind);
 
+// Whether CopyTemplate has a template for the kind.
+bool HasBootTemplate(bool fat32, int kind);
+
 // Copies the template of a kind into a 512-byte buffer: the recovery console
 // gets the NT loader's code naming its own file; a kind without a template
 // is the "unknown OS" internal error of the type.

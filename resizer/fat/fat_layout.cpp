@@ -259,7 +259,9 @@ void FATProcessor::PrepareSystemArea() {
     used.Resize(blockCount);
     usedCount = 0;
     reservedBuffer.Allocate(std::uint64_t{reservedSectors} * 512, 512);
-    if (loaderKind == kLoaderNone)
+    // A copy that keeps the type keeps the source's own boot code (Resize
+    // reads it over this), whatever loader it names.
+    if (loaderKind == kLoaderNone || sourceType == GetType())
         std::memcpy(reservedBuffer.data(), NonBootableSector(), 512);
     else
         CopyBootTemplate(reservedBuffer.data(), loaderKind);

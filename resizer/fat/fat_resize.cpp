@@ -403,8 +403,9 @@ void FATProcessor::WriteBootCopies() {
             const bool sourceFat32 = sourceType == kFsFat32;
             const int kind =
                 k == 0 ? kLoaderBootManager : DetectLoader(b + (sourceFat32 ? 90 : 62), sourceFat32 ? 420 : 448);
-            // Code for the other type's layout cannot take the new fields.
-            if (kind == kLoaderNone) continue;
+            // Code for the other type's layout cannot take the new fields;
+            // without a template for its loader the copy stays as it was.
+            if (kind == kLoaderNone || !HasBootTemplate(GetType() == kFsFat32, kind)) continue;
             CopyBootTemplate(b, kind);
         }
         std::memcpy(b + 11, reservedBuffer.data() + 11, paramsEnd - 11);

@@ -89,7 +89,7 @@ void Execute(std::uint32_t flags, const PartitionOptions* options, const Partiti
 
     std::unique_ptr<FSProcessor> current;
     if (flags & kMergeSecond) {
-        const char* directory = nullptr;
+        const char16_t* directory = nullptr;
         if (flags & kCopyToTarget) {
             directory = opts.mergeDirectory;
             if (directory == nullptr) Raise(msg::NoMergeDirectory);

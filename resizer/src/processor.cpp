@@ -32,7 +32,7 @@ void FSProcessor::SetVolumeLabel(const PartitionOptions*) { Raise(msg::CannotSet
 
 void FSProcessor::CheckSnapshot(PackedArray*, Bitmap*) { Raise(msg::NoFreezeApi); }
 
-FSProcessor* FSProcessor::Merge(FSProcessor*, const char*) { Raise(msg::MergeImpossible); }
+FSProcessor* FSProcessor::Merge(FSProcessor*, const char16_t*) { Raise(msg::MergeImpossible); }
 
 void FSProcessor::GetParameters(PartitionParameters* out) {
     *out = PartitionParameters{};

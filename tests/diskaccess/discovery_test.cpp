@@ -93,6 +93,21 @@ TEST_F(DiscoveryTest, AllowListOfLoopDevicesGivesExactlyThose) {
     EXPECT_TRUE(disks[0]->is_writable() && disks[1]->is_writable());
 }
 
+TEST_F(DiscoveryTest, AllowListNamesEachMediumOnce) {
+    if (auto reason = wipertest::LoopDevice::unavailable_reason(); !reason.empty())
+        GTEST_SKIP() << reason;
+    wipertest::LoopDevice loop(dir.file("one.img"), 2 << 20);
+    ASSERT_TRUE(loop.ok());
+    const std::string other = image(dir.file("two.img"));
+    discovery_config config = nothing_outside();
+    config.sys_root = "/sys";  // where the kernel names a loop device's file
+    config.allow_list = {loop.device(), dir.file("one.img"), other, dir.path() + "/./two.img", loop.device()};
+    auto disks = discover(config);
+    ASSERT_EQ(disks.size(), 2u);
+    EXPECT_EQ(disks[0]->device_path, loop.device());
+    EXPECT_EQ(disks[1]->device_path, other);
+}
+
 TEST_F(DiscoveryTest, AllowListMakesImageFilesDisks) {
     discovery_config config = nothing_outside();
     config.allow_list = {image(dir.file("one.img"), 3 << 20)};

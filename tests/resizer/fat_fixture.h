@@ -91,6 +91,14 @@ inline void MakeDir(const std::string& image, const std::string& name) {
     ASSERT_EQ(run_captured("mmd -i " + shell_quote(image) + " " + shell_quote("::" + name), &out), 0) << out;
 }
 
+// One tag of blkid's low-level probe, "" when it has none.
+inline std::string Blkid(const std::string& image, const char* tag) {
+    std::string out;
+    run_captured(std::string("blkid -p -s ") + tag + " -o value " + shell_quote(image), &out);
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+    return out;
+}
+
 struct Analysis {
     const resizer::MessageRecord* record = nullptr;
     resizer::PartitionParameters params;

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "fat_fixture.h"
+#include "loop_device.h"
 
 using namespace fattest;
 
@@ -150,7 +151,8 @@ protected:
         std::string out;
         EXPECT_EQ(run_captured("fsck.fat -n " + shell_quote(judged), &out), 0) << out;
         Extract(judged, dir.file("after"));
-        EXPECT_EQ(run_captured("diff -r " + shell_quote(dir.file("before")) + " " + shell_quote(dir.file("after")), &out), 0)
+        // A saved boot sector follows the new layout: judged on its own.
+        EXPECT_EQ(run_captured("diff -r -x BOOTSECT.DOS " + shell_quote(dir.file("before")) + " " + shell_quote(dir.file("after")), &out), 0)
             << out;
         EXPECT_EQ(run_captured("mlabel -s -i " + shell_quote(judged) + " ::", &out), 0);
         EXPECT_NE(out.find("MYVOLUME"), std::string::npos) << out;
@@ -504,4 +506,160 @@ TEST_F(FatResizeTest, DriverCopiesIntoANewLayoutAndMovesOnOneImage) {
     ExpectSameTree(target, 3, 80 * 2048 - 3);
     EXPECT_EQ(run_captured(std::string(RSZ_PATH) + " copy --fs fat64 " + shell_quote(source) + " " + shell_quote(target), &out),
               64);
+}
+
+namespace {
+
+// Writes a loader's file name into the boot code of a volume at offset
+// (and of its FAT32 backup boot sector).
+void PlantLoader(const std::string& image, std::uint64_t offset, const std::string& text, bool fat32) {
+    const std::vector<std::uint8_t> bytes(text.begin(), text.end());
+    WriteBytes(image, 0x180, bytes);
+    if (fat32) WriteBytes(image, 6 * 512 + 0x180, bytes);
+    (void)offset;
+}
+
+std::string SectorText(const std::string& image, std::uint64_t sector) {
+    const std::vector<std::uint8_t> b = ReadBytes(image, sector * 512, 512);
+    return std::string(b.begin(), b.end());
+}
+
+}  // namespace
+
+TEST_F(FatResizeTest, LoaderKindsChooseTheTemplateOfATypeChange) {
+    const std::string dos = "IO      SYSMSDOS   SYS";
+    struct Case {
+        const char* what;
+        const char* mkfs;
+        unsigned sourceMiB;
+        std::string planted;
+        int fsIndex;
+        unsigned targetMiB;
+        std::uint8_t clusterSectors;
+        const char* jump;  // of the template expected
+        int kind;
+        std::uint64_t secondAt;  // reserved sector holding the second code sector, 0: none
+        const char* secondName;
+    };
+    const Case cases[] = {
+        {"NTLDR, FAT16 to FAT32", "-F 16 -s 4", 32, "NTLDR      ", resizer::kFsFat32, 80, 1, "\xEB\x58\x90", 3, 12,
+         "NTLDR      "},
+        {"DOS, FAT32 to FAT16", "-F 32 -s 1", 40, dos, resizer::kFsFat16, 24, 2, "\xEB\x3C\x90", 1, 0, ""},
+        {"DOS, FAT16 to FAT32", "-F 16 -s 4", 32, dos, resizer::kFsFat32, 80, 1, "\xEB\x58\x90", 1, 2,
+         "WINBOOT SYS"},
+        {"both names, FAT16 to FAT32", "-F 16 -s 4", 32, "NTLDR      CMLDR      ", resizer::kFsFat32, 80, 1,
+         "\xEB\x58\x90", 2, 12, "NTLDR      "},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const std::string source = dir.file("source.img");
+        const std::string target = dir.file("target.img");
+        const bool fat32 = std::strstr(k.mkfs, "32") != nullptr;
+        MakeSource(source, k.sourceMiB, k.mkfs);
+        PlantLoader(source, 0, k.planted, fat32);
+        const std::string sourceBytes = SectorText(source, 0);
+        MakeEmpty(target, std::uint64_t{k.targetMiB} * 2048);
+        resizer::PartitionOptions opts;
+        opts.blockSize = k.clusterSectors;
+        const CopyResult r = Copy({source}, {target}, k.fsIndex, opts);
+        ASSERT_EQ(Text(r.record), "none");
+        ExpectSameTree(target);
+        const std::string boot = SectorText(target, 0);
+        EXPECT_EQ(boot.substr(0, 3), k.jump);
+        EXPECT_EQ(boot.substr(3, 8), "MSWIN4.1");
+        const bool toFat32 = k.fsIndex == resizer::kFsFat32;
+        const auto* b = reinterpret_cast<const std::uint8_t*>(boot.data());
+        EXPECT_EQ(toFat32 ? resizer::DetectLoader(b + 90, 420) : resizer::DetectLoader(b + 62, 448), k.kind);
+        if (k.secondAt != 0) {
+            EXPECT_EQ(SectorText(target, k.secondAt).find(k.secondName), 0x1E0u);
+            EXPECT_EQ(SectorText(target, k.secondAt).substr(510), "\x55\xAA");
+        }
+        // The serial stays, and the new boot sector names the label.
+        EXPECT_EQ(Blkid(target, "UUID"), Blkid(source, "UUID"));
+        EXPECT_EQ(Blkid(target, "LABEL_FATBOOT"), "MYVOLUME");
+        EXPECT_EQ(Blkid(target, "LABEL"), "MYVOLUME");
+        EXPECT_EQ(SectorText(source, 0), sourceBytes) << "the source is unchanged";
+        if (k.kind == 1 && !toFat32) {
+            SCOPED_TRACE("and back to FAT32");
+            const std::string again = dir.file("again.img");
+            MakeEmpty(again, 80 * 2048);
+            opts.blockSize = 1;
+            ASSERT_EQ(Text(Copy({target}, {again}, resizer::kFsFat32, opts).record), "none");
+            ExpectSameTree(again);
+            const std::string back = SectorText(again, 0);
+            EXPECT_EQ(resizer::DetectLoader(reinterpret_cast<const std::uint8_t*>(back.data()) + 90, 420), 1);
+            EXPECT_EQ(SectorText(again, 2).find("WINBOOT SYS"), 0x1E0u);
+        }
+    }
+}
+
+TEST_F(FatResizeTest, CopiesThatKeepTheTypeKeepTheBootCode) {
+    const std::uint64_t mib = 2048;
+    for (const char* mkfs : {"-F 16 -s 4", "-F 32 -s 1"}) {
+        SCOPED_TRACE(mkfs);
+        const bool fat32 = std::strstr(mkfs, "32") != nullptr;
+        const std::string volume = dir.file("volume.img");
+        const std::string disk = dir.file("disk.img");
+        const std::uint64_t sectors = (fat32 ? 40 : 32) * mib;
+        MakeSource(volume, static_cast<unsigned>(sectors / mib), mkfs);
+        PlantLoader(volume, 0, "NTLDR      ", fat32);
+        const std::string before = SectorText(volume, 0);
+        MakeDiskWithVolume(dir, disk, volume, 2048 + 72 * mib);
+        // A move by part of a cluster, then a copy to another image.
+        const CopyResult r = Copy({disk, 2048, sectors}, {disk, 2048 + 1001, sectors},
+                                  fat32 ? resizer::kFsFat32 : resizer::kFsFat16);
+        ASSERT_EQ(Text(r.record), "none");
+        ExpectSameTree(disk, 2048 + 1001, sectors);
+        const std::size_t params = fat32 ? 90 : 62;
+        EXPECT_EQ(SectorText(disk, 2048 + 1001).substr(params), before.substr(params));
+        const std::string other = dir.file("other.img");
+        MakeEmpty(other, sectors);
+        ASSERT_EQ(Text(Copy({disk, 2048 + 1001, sectors}, {other}, fat32 ? resizer::kFsFat32 : resizer::kFsFat16).record),
+                  "none");
+        EXPECT_EQ(SectorText(other, 0).substr(params), before.substr(params));
+        ExpectSameTree(other);
+    }
+}
+
+TEST_F(FatResizeTest, InPlaceConversionRewritesASavedBootSectorOfAKnownLoader) {
+    const std::uint64_t mib = 2048;
+    const std::string volume = dir.file("volume.img");
+    const std::string disk = dir.file("disk.img");
+    MakeSource(volume, 32, "-F 16 -s 4");
+    PlantLoader(volume, 0, "NTLDR      ", false);
+    Sh("dd if=" + shell_quote(volume) + " of=" + shell_quote(dir.file("saved")) + " bs=512 count=1 status=none");
+    Sh("mcopy -i " + shell_quote(volume) + " " + shell_quote(dir.file("saved")) + " ::/BOOTSECT.DOS");
+    Extract(volume, dir.file("before"));
+    MakeDiskWithVolume(dir, disk, volume, 2048 + 64 * mib);
+    resizer::PartitionOptions opts;
+    opts.blockSize = 1;
+    const CopyResult r = Copy({disk, 2048, 32 * mib}, {disk, 2048, 64 * mib}, resizer::kFsFat32, opts);
+    ASSERT_EQ(Text(r.record), "none");
+    EXPECT_EQ(r.modified, 0);
+    ExpectSameTree(disk, 2048, 64 * mib);
+    Sh("mcopy -n -i " + shell_quote(dir.file("slice.img")) + " ::/BOOTSECT.DOS " + shell_quote(dir.file("carried")));
+    const std::string carried = SectorText(dir.file("carried"), 0);
+    const std::string boot = SectorText(dir.file("slice.img"), 0);
+    EXPECT_EQ(carried.substr(0, 3), "\xEB\x58\x90") << "the FAT32 NT loader's template";
+    EXPECT_EQ(carried.substr(11, 90 - 11), boot.substr(11, 90 - 11)) << "the new parameter bytes";
+    EXPECT_EQ(resizer::DetectLoader(reinterpret_cast<const std::uint8_t*>(carried.data()) + 90, 420), 3);
+}
+
+TEST_F(FatResizeTest, AnImageAndALoopDeviceOverItAreOneDisk) {
+    const std::string why = wipertest::LoopDevice::unavailable_reason();
+    if (!why.empty()) GTEST_SKIP() << why;
+    wipertest::LoopDevice loop(dir.file("big16.img"), 64 << 20);
+    ASSERT_TRUE(loop.ok());
+    std::string out;
+    ASSERT_EQ(run_captured("mkfs.fat -F 16 -s 4 " + shell_quote(loop.image()), &out), 0) << out;
+    Populate(dir, loop.image());
+    Extract(loop.image(), dir.file("before"));
+    // The copy is an in-place conversion, not one between two disks.
+    ASSERT_EQ(run_captured(std::string(RSZ_PATH) + " copy --fs fat32 --cluster 512 " + shell_quote(loop.image()) +
+                               " " + shell_quote(loop.device()),
+                           &out),
+              0)
+        << out;
+    EXPECT_NE(out.find("fatType: FAT32"), std::string::npos) << out;
+    ExpectSameTree(loop.image());
 }

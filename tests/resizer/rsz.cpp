@@ -23,11 +23,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
+#include <vector>
 #include <memory>
 #include <string>
 
 #include "diskaccess/disk_u.h"
+#include "diskaccess/medium.h"
 #include "resizer/entry_points.h"
 #include "resizer/factory.h"
 #include "resizer/ext2/fs_ext2.h"
@@ -99,26 +100,30 @@ bool ParseTarget(const std::string& text, Target* target) {
            ParseNumber(text.substr(colon + 1), &target->count);
 }
 
-// One disk object per path, so a copy within one image opens it once.
+// One disk object per medium, so a copy within one image opens it once,
+// however the image is named: a loop device over it is the same disk.
 class Disks {
 public:
     disk_u* Open(const std::string& path) {
-        // Keyed by the resolved path: one file is one disk however it is named.
-        char resolved[PATH_MAX];
-        const std::string key = ::realpath(path.c_str(), resolved) != nullptr ? resolved : path;
-        auto found = disks_.find(key);
-        if (found != disks_.end()) return found->second.get();
+        const medium_identity id = da_medium_identity(path);
+        for (Entry& e : disks_)
+            if (e.id == id) return e.disk.get();
         bool ok = false;
         auto disk = std::make_unique<disk_u>(path, false, &ok);
         if (!ok) {
             std::fprintf(stderr, "rsz: cannot open %s as a disk\n", path.c_str());
             return nullptr;
         }
-        return (disks_[key] = std::move(disk)).get();
+        disks_.push_back({id, std::move(disk)});
+        return disks_.back().disk.get();
     }
 
 private:
-    std::map<std::string, std::unique_ptr<disk_u>> disks_;
+    struct Entry {
+        medium_identity id;
+        std::unique_ptr<disk_u> disk;
+    };
+    std::vector<Entry> disks_;
 };
 
 // The placement part of a record for a target.
@@ -227,6 +232,15 @@ int Copy(Disks& disks, const std::string& sourceText, const std::string& targetT
     if (const resizer::MessageRecord* failed = resizer::GetPartitionInfo(&src)) return Report(failed);
     resizer::PartitionParameters out = Placement(targetDisk, target);
     out.detect = 0;
+    // A copy onto itself that asks for nothing new would only rewrite what
+    // is there.
+    const bool sameRange = sourceDisk == targetDisk && src.start == out.start && src.partitionSize == out.partitionSize;
+    const bool asksNothing = layout.fsIndex == 0 || (layout.fsIndex == src.fsIndex && layout.blockSize == 0 &&
+                                                     !layout.setLabel && !layout.newVolumeId && !layout.minimalSize);
+    if (sameRange && asksNothing) {
+        std::printf("target is the source: nothing written\n");
+        return 0;
+    }
     resizer::PartitionOptions opts = layout;  // file-system index 0: raw sectors
     std::uint8_t modified = 0;
     const resizer::MessageRecord* result = resizer::CopyPartition(&out, &src, &opts, &modified);

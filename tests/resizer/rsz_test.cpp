@@ -122,3 +122,26 @@ TEST(Rsz, CopyBetweenLoopDevices) {
     EXPECT_TRUE(SameBytes(a.device(), 0, b.device(), 0, 16 << 20));
     EXPECT_NE(out.find("fsSize: 32768\n"), std::string::npos) << out;
 }
+
+TEST(Rsz, ACopyOntoItselfWritesNothing) {
+    TempDir dir;
+    const std::string image = dir.file("disk.img"), original = dir.file("disk.orig");
+    MakeImage(image, 4);
+    ASSERT_EQ(run_command("cp '" + image + "' '" + original + "'"), 0);
+    std::string out;
+    for (const std::string& pair : {"'" + image + "' '" + image + "'",
+                                    "'" + image + "@100:2000' '" + dir.path() + "/./disk.img@100:2000'"}) {
+        EXPECT_EQ(run_captured(Rsz() + " copy " + pair, &out), 0) << out;
+        EXPECT_NE(out.find("nothing written"), std::string::npos) << out;
+        EXPECT_TRUE(SameBytes(image, 0, original, 0, 4 << 20));
+    }
+    const std::string why = LoopDevice::unavailable_reason();
+    if (!why.empty()) GTEST_SKIP() << why;
+    // A loop device over the image is the same medium.
+    LoopDevice loop(dir.file("loop.img"), 4 << 20);
+    ASSERT_TRUE(loop.ok());
+    ASSERT_EQ(run_command("cp '" + image + "' '" + loop.image() + "'"), 0);
+    EXPECT_EQ(run_captured(Rsz() + " copy '" + loop.image() + "' '" + loop.device() + "'", &out), 0) << out;
+    EXPECT_NE(out.find("nothing written"), std::string::npos) << out;
+    EXPECT_TRUE(SameBytes(loop.image(), 0, original, 0, 4 << 20));
+}

@@ -86,7 +86,7 @@ struct PartitionOptions {
     std::uint8_t label[64] = {};
     std::uint64_t hiddenBase = 0;          // boot sector's hidden count is start - hiddenBase
     std::uint32_t keepBootSector = 0;
-    const char* mergeDirectory = nullptr;
+    const char16_t* mergeDirectory = nullptr;  // terminated UTF-16 name
     ProgressFn progress = nullptr;
 };
 

@@ -53,7 +53,7 @@ public:
     virtual void CheckSnapshot(PackedArray* counts, Bitmap* map);
     // Merges second into this one. On success the returned processor owns
     // this one and second; on failure the caller still owns both.
-    virtual FSProcessor* Merge(FSProcessor* second, const char* directory);
+    virtual FSProcessor* Merge(FSProcessor* second, const char16_t* directory);
 
     // Places the processor: a sector size of 0 is taken from the disk. A
     // placement that does not lie inside the disk is refused.
