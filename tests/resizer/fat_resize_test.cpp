@@ -663,3 +663,104 @@ TEST_F(FatResizeTest, AnImageAndALoopDeviceOverItAreOneDisk) {
     EXPECT_NE(out.find("fatType: FAT32"), std::string::npos) << out;
     ExpectSameTree(loop.image());
 }
+
+namespace {
+
+std::string Rsz() { return RSZ_PATH; }
+
+// The value of "key: value" in the driver's output, or "".
+std::string Field(const std::string& out, const std::string& key) {
+    const std::size_t at = out.find("\n" + key + ": ");
+    if (at == std::string::npos) return out.compare(0, key.size() + 2, key + ": ") == 0 ? Field("\n" + out, key) : "";
+    const std::size_t from = at + key.size() + 3;
+    return out.substr(from, out.find('\n', from) - from);
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    return run_command("cmp -s " + shell_quote(a) + " " + shell_quote(b)) == 0;
+}
+
+}  // namespace
+
+TEST_F(FatResizeTest, DriverCalculatesTheSmallestLayoutAndCopiesIntoIt) {
+    const std::string source = dir.file("source.img");
+    MakeSource(source, 32, "-F 16 -s 4");
+    Sh("cp " + shell_quote(source) + " " + shell_quote(dir.file("source.orig")));
+    const std::string target = dir.file("target.img");
+    MakeEmpty(target, 32 * 2048);
+    std::string out;
+    ASSERT_EQ(run_captured(Rsz() + " calc --fs fat16 --min " + shell_quote(source) + " " + shell_quote(target), &out), 0) << out;
+    const std::uint64_t smallest = std::stoull(Field(out, "fsSize"));
+    ASSERT_LT(smallest, 32u * 2048);
+    EXPECT_TRUE(SameFile(source, dir.file("source.orig"))) << "calc writes nothing";
+    EXPECT_EQ(run_captured("tr -d '\\000' < " + shell_quote(target) + " | wc -c", &out), 0);
+    EXPECT_EQ(std::stoi(out), 0) << "calc writes nothing";
+    // One sector less does not hold the data.
+    const std::string fewer = target + "@0:" + std::to_string(smallest - 1);
+    EXPECT_EQ(run_captured(Rsz() + " calc --fs fat16 --min " + shell_quote(source) + " " + shell_quote(fewer), &out), 8) << out;
+    EXPECT_EQ(run_captured(Rsz() + " copy --fs fat16 --min " + shell_quote(source) + " " + shell_quote(fewer), &out), 8)
+        << out;
+    const std::string exact = target + "@0:" + std::to_string(smallest);
+    ASSERT_EQ(run_captured(Rsz() + " copy --fs fat16 --min --new-id " + shell_quote(source) + " " + shell_quote(exact), &out), 0)
+        << out;
+    EXPECT_NE(out.find("progress "), std::string::npos) << out;
+    EXPECT_NE(out.find("modified: 0"), std::string::npos) << out;
+    EXPECT_EQ(Field(out, "fsSize"), std::to_string(smallest));
+    EXPECT_EQ(Field(out, "freeClusters"), "0");
+    ExpectSameTree(target, 0, smallest);
+    EXPECT_NE(Blkid(dir.file("slice.img"), "UUID"), Blkid(source, "UUID")) << "--new-id";
+    EXPECT_TRUE(SameFile(source, dir.file("source.orig")));
+    // A new layout without a source.
+    ASSERT_EQ(run_captured(Rsz() + " calc --fs fat12 " + shell_quote(target + "@0:8192"), &out), 0) << out;
+    EXPECT_EQ(Field(out, "fatType"), "FAT12");
+}
+
+TEST_F(FatResizeTest, DriverCancelStopsACopyButNotAMove) {
+    const std::uint64_t mib = 2048;
+    const std::string volume = dir.file("volume.img");
+    const std::string disk = dir.file("disk.img");
+    MakeSource(volume, 32, "-F 16 -s 4");
+    MakeDiskWithVolume(dir, disk, volume, 2048 + 40 * mib);
+    Sh("cp " + shell_quote(disk) + " " + shell_quote(dir.file("disk.orig")));
+    const std::string other = dir.file("other.img");
+    MakeEmpty(other, 40 * mib);
+    std::string out;
+    const std::string from = shell_quote(disk + "@2048:" + std::to_string(32 * mib));
+    EXPECT_EQ(run_captured(Rsz() + " copy --fs fat16 --cancel-after 1 " + from + " " + shell_quote(other), &out), 34)
+        << out;
+    EXPECT_NE(out.find("modified: 0"), std::string::npos) << out;
+    EXPECT_TRUE(SameFile(disk, dir.file("disk.orig"))) << "the source is intact";
+    // A move over itself runs to its end.
+    const std::string to = shell_quote(disk + "@" + std::to_string(2048 + 1001) + ":" + std::to_string(32 * mib));
+    ASSERT_EQ(run_captured(Rsz() + " copy --fs fat16 --cancel-after 1 " + from + " " + to, &out), 0) << out;
+    EXPECT_NE(out.find("modified: 0"), std::string::npos) << out;
+    ExpectSameTree(disk, 2048 + 1001, 32 * mib);
+}
+
+TEST_F(FatResizeTest, DriverLabelsAFullRootRegion) {
+    const std::string image = dir.file("full.img");
+    MakeFat(image, 16, "-F 16 -r 512");
+    const std::string files = dir.file("files");
+    Sh("mkdir -p " + shell_quote(files) + " && cd " + shell_quote(files) +
+       " && for i in $(seq 1 512); do echo $i > F$i.TXT; done");
+    Sh("mcopy -i " + shell_quote(image) + " " + shell_quote(files) + "/* ::/");
+    std::string out;
+    ASSERT_EQ(run_captured(Rsz() + " label " + shell_quote(image) + " FULLROOT", &out), 0) << out;
+    EXPECT_NE(out.find("modified: 0"), std::string::npos) << out;
+    EXPECT_EQ(run_captured("fsck.fat -n " + shell_quote(image), &out), 0) << out;
+    EXPECT_EQ(Blkid(image, "LABEL"), "FULLROOT");
+    EXPECT_EQ(Blkid(image, "LABEL_FATBOOT"), "FULLROOT");
+    Extract(image, dir.file("after"));
+    EXPECT_EQ(run_captured("diff -r " + shell_quote(files) + " " + shell_quote(dir.file("after")), &out), 0) << out;
+}
+
+TEST_F(FatResizeTest, DriverStreamsAVolumeAndTheBootSectorUpkeepCompletesIt) {
+    const std::string source = dir.file("source.img");
+    MakeSource(source, 40, "-F 32 -s 1");
+    const std::string stream = dir.file("stream.img");
+    std::string out;
+    ASSERT_EQ(run_captured(Rsz() + " stream " + shell_quote(source) + " " + shell_quote(stream), &out), 0) << out;
+    EXPECT_NE(out.find("progress "), std::string::npos) << out;
+    ASSERT_EQ(run_captured(Rsz() + " bootsector --hidden-base 0 " + shell_quote(stream), &out), 0) << out;
+    ExpectSameTree(stream);
+}

@@ -145,3 +145,71 @@ TEST(Rsz, ACopyOntoItselfWritesNothing) {
     EXPECT_NE(out.find("nothing written"), std::string::npos) << out;
     EXPECT_TRUE(SameBytes(loop.image(), 0, original, 0, 4 << 20));
 }
+
+TEST(Rsz, UsageErrorsExit64AndWriteNothing) {
+    TempDir dir;
+    const std::string a = dir.file("a.img"), b = dir.file("b.img"), original = dir.file("orig");
+    MakeImage(a, 1);
+    ASSERT_EQ(run_command("cp '" + a + "' '" + b + "' && cp '" + a + "' '" + original + "'"), 0);
+    const std::string two = " '" + a + "' '" + b + "'";
+    const std::string one = " '" + b + "'";
+    const std::string commands[] = {
+        "copy --fs fat64" + two,
+        "copy --label NAME" + two,                       // raw sectors have no label
+        "copy --fs fat16 --cluster 1000" + two,
+        "copy --fs fat16 --inode-ratio 4096" + two,     // ext2/ext3 only
+        "copy --fs ext2 --boot-sectors 8" + two,        // NTFS only
+        "copy --min --min" + two,
+        "copy --cancel-after x" + two,
+        "copy" + one,
+        "calc" + one,                                    // a new layout needs --fs
+        "calc --fs fat16 --new-id" + one,
+        "format --fs ext2 --features +bogus" + one,
+        "format --fs ext3 --features sparse" + one,
+        "format --fs fat16 --label 'A*B'" + one,
+        "format --fs ntfs --label '\xff'" + one,         // not UTF-8
+        "format --fs swap --cluster 4096" + one,
+        "check --strict" + one,
+        "info --lenient" + one,
+        "label" + one,
+        "merge" + two,
+        "merge --label X" + two + one,
+        "stream" + one,
+        "bootsector --min" + one,
+        "--help extra",
+    };
+    for (const std::string& c : commands) {
+        std::string out;
+        EXPECT_EQ(run_captured(Rsz() + " " + c, &out), 64) << c << "\n" << out;
+    }
+    EXPECT_TRUE(SameBytes(a, 0, original, 0, 1 << 20));
+    EXPECT_TRUE(SameBytes(b, 0, original, 0, 1 << 20));
+    std::string help;
+    ASSERT_EQ(run_captured(Rsz() + " --help", &help), 0);
+    for (const char* word : {"calc", "label", "merge", "stream", "bootsector", "--cancel-after", "--hidden-base",
+                             "--new-id", "--features", "--inode-ratio", "--boot-sectors", "--lenient", "--keep"})
+        EXPECT_NE(help.find(word), std::string::npos) << word;
+}
+
+TEST(Rsz, FormatTakesTheExtOptionsAndLabels) {
+    if (run_command("command -v dumpe2fs > /dev/null && command -v e2fsck > /dev/null") != 0)
+        GTEST_SKIP() << "e2fsprogs missing";
+    TempDir dir;
+    const std::string image = dir.file("e.img");
+    ASSERT_EQ(run_command("truncate -s 64M '" + image + "'"), 0);
+    std::string out;
+    ASSERT_EQ(run_captured(Rsz() + " format --fs ext2 --label 'données' --features -sparse,+large-file "
+                                   "--inode-ratio 16384 '" + image + "'",
+                           &out),
+              0)
+        << out;
+    EXPECT_EQ(run_captured("e2fsck -fn '" + image + "'", &out), 0) << out;
+    ASSERT_EQ(run_captured("dumpe2fs -h '" + image + "' 2>/dev/null", &out), 0);
+    EXPECT_NE(out.find("Filesystem volume name:   données\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("large_file"), std::string::npos) << out;
+    EXPECT_EQ(out.find("sparse_super"), std::string::npos) << out;
+    EXPECT_NE(out.find("Inode count:              4096\n"), std::string::npos) << out;
+    // The same options lay out a calculation.
+    ASSERT_EQ(run_captured(Rsz() + " calc --fs ext3 --features -filetype '" + image + "'", &out), 0) << out;
+    EXPECT_EQ(run_captured(Rsz() + " calc --fs ext2 --label x '" + image + "'", &out), 64);
+}
