@@ -367,7 +367,8 @@ std::uint64_t FATProcessor::GetBlocks(bool freeFirst, std::int64_t* list, std::u
                 if (v < 3) break;
                 cc = v - 3;
             }
-            if (listed < withData) Raise(fatmsg::InvalidDirectoryChain);
+            // A root that is to grow (a merge adds entries) ends early.
+            if (listed < withData && head != rootHead) Raise(fatmsg::InvalidDirectoryChain);
             while (n < start0 + slots) list[n++] = kListFree;
             if (head == rootHead) *rootAt = static_cast<std::int64_t>(start0);
             continue;
@@ -405,7 +406,8 @@ std::uint64_t FATProcessor::GetBlocks(bool freeFirst, std::int64_t* list, std::u
 
 std::uint32_t FATProcessor::MapCluster(std::int64_t cluster, const PackedArray* map) const {
     const std::int64_t root = GetType() == kFsFat32 ? rootIndex : kRootRegion;
-    if (cluster == kNoCluster || cluster == root) return 0;
+    // Directories name the root by 0 (".."), FAT32 ones also by its cluster.
+    if (cluster == kNoCluster || cluster == root) return mergeRootCluster;
     if (cluster < 0 || static_cast<std::uint64_t>(cluster) >= blockCount || !used.Get(cluster))
         Raise(fatmsg::DirectoryBecameCorrupted);
     if (map == nullptr) return static_cast<std::uint32_t>(cluster + 2);
@@ -417,7 +419,7 @@ std::uint32_t FATProcessor::MapCluster(std::int64_t cluster, const PackedArray* 
     } else {
         first = c * ratio_;
     }
-    const std::uint64_t v = map->Get(first);
+    const std::uint64_t v = map->Get(first + readMapOffset);
     const std::uint64_t limit = copyTargetType_ == kFsFat32 ? 0x0FFFFFEF : 0xFFF6;
     if (v < 3 || v - 3 >= limit) Raise(fatmsg::InvalidValueInBlockMap);
     return static_cast<std::uint32_t>(v - 3 + 2);
@@ -489,7 +491,8 @@ void FAT16Processor::StoreRootDirectory(const std::uint8_t* data, std::size_t by
 }
 
 void FATProcessor::ReadBlocks(std::uint8_t* buffer, const std::int64_t* list, std::uint64_t count,
-                              std::uint64_t blockOffset, const PackedArray& map, std::uint64_t) {
+                              std::uint64_t blockOffset, const PackedArray& map, std::uint64_t mapOffset) {
+    readMapOffset = mapOffset;
     const std::uint64_t slotSectors = BlockSectors();
     const std::uint64_t slotBytes = slotSectors * 512;
     const std::uint64_t blocks = GetBlockCount();

@@ -232,7 +232,9 @@ void FATProcessor::RunCopy(FATSourceProcessor* source, PackedArray& map, std::ve
                 placed += perCluster;
                 continue;
             }
-            if (first == kListFree || (first == kListRootRegion && !root)) Raise(fatmsg::UnexpectedFreeBlock);
+            // Only a root that grows has clusters without data yet.
+            if ((first == kListFree && !root) || (first == kListRootRegion && !root))
+                Raise(fatmsg::UnexpectedFreeBlock);
             std::uint64_t x = 0;
             if (!findCluster(&x)) break;
             used.Set(x);

@@ -120,6 +120,7 @@ public:
     void GetParameters(PartitionParameters* out) override;
     void SetParameters(const PartitionParameters* in) override;
     void SetVolumeLabel(const PartitionOptions* opts) override;
+    FSProcessor* Merge(FSProcessor* second, const char16_t* directory) override;
 
     FATProcessor* GetFATProcessor() override { return this; }
     int GetDataAreaStarts(std::uint64_t* starts) override;
@@ -170,6 +171,10 @@ public:
     void AlignDataArea(const PartitionOptions& opts, FATSourceProcessor* source);
 
     bool IsFat12() const;
+    // Sectors of one list slot of the copy being prepared.
+    std::uint64_t BlockSlotSectors() const { return BlockSectors(); }
+    // List slots of one target cluster.
+    std::uint64_t SlotsPerCluster() const { return SlotsPerTargetCluster(); }
 
     // Geometry (sectors relative to the partition).
     int loaderKind = kLoaderNone;
@@ -187,6 +192,11 @@ public:
     std::uint64_t bootSectDos = 0;   // absolute sector of the saved DOS boot sector
     std::uint64_t bootSectDat = 0;   // and of the recovery console's
     std::int64_t cmdconsCluster = kNoRoot;
+    // As the second volume of a merge: the block map's entries of this
+    // volume start at readMapOffset, and references to the root directory
+    // are written as mergeRootCluster.
+    std::uint64_t readMapOffset = 0;
+    std::uint32_t mergeRootCluster = 0;
 
     // Clusters in use, their rank index, the internal FAT over compact
     // indices (0 broken, 1 bad, 2 end of chain, n + 3 next is n).
