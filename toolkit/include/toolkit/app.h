@@ -1,0 +1,191 @@
+#pragma once
+// The application object: the one per process that runs the event loop,
+// keeps the timers, chores and signal handlers, and turns the graphics
+// layer's events into toolkit messages.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "graphics/event.h"
+#include "toolkit/event.h"
+#include "toolkit/object.h"
+
+// A pending timer; the requester keeps the handle to cancel it.
+struct FXTimer {
+    FXTimer* next = nullptr;
+    FXObject* target = nullptr;
+    uint32_t message = 0;  // the low 16 bits are the SEL_TIMEOUT id
+    int64_t due = 0;       // on the toolkit's clock, milliseconds
+};
+
+// Work done when the loop is otherwise idle.
+struct FXChore {
+    FXChore* next = nullptr;
+    FXObject* target = nullptr;
+    uint32_t message = 0;  // the low 16 bits are the SEL_CHORE id
+};
+
+// One running loop; loops nest innermost first.
+struct FXInvocation {
+    FXInvocation** link = nullptr;  // where this record is linked
+    FXInvocation* upper = nullptr;  // the enclosing loop
+    FXObject* window = nullptr;     // the window the loop runs for
+    int32_t modality = 0;           // 0 not modal, 1 modal for the window, 2 popup
+    int32_t code = 0;               // what the loop returns
+    bool done = false;
+    bool owned = false;             // made by beginModal, on the heap
+};
+
+enum FXModality : int32_t { MODAL_FOR_NONE = 0, MODAL_FOR_WINDOW = 1, MODAL_FOR_POPUP = 2 };
+
+struct FXSignalTable;
+struct FXSignalTableDeleter {
+    void operator()(FXSignalTable* table) const;
+};
+
+class FXApp : public FXObject {
+    FX_OBJECT_CLASS(FXApp)
+
+public:
+    FXApp();
+    ~FXApp() override;
+    FXApp(const FXApp&) = delete;
+    FXApp& operator=(const FXApp&) = delete;
+
+    // The process's application, none when there is none.
+    static FXApp* instance() { return app_.load(std::memory_order_acquire); }
+
+    // The screen: the graphics layer opens it in the mode it already has.
+    bool openScreen();
+    bool closeScreen();
+    bool isScreenOpen() const { return screen_open_; }
+
+    // One fetch step: true when a raw event was stored.
+    virtual bool fetchEvent(GrEvent* raw, bool blocking);
+    // One step of the GUI-update walk; true when one ran.
+    virtual bool runUpdateStep();
+    virtual void routeEvent(GrEvent* raw);
+    virtual bool peekEvent();
+    virtual int32_t run();
+    virtual int32_t runUntilFlag(const int32_t* flag);
+    virtual bool runPendingEvents(FXObject* window);
+    virtual int32_t runModalLoop();
+    virtual int32_t runModalForWindow(FXObject* window);
+    // Asked before the loop blocks; true when it did some work.
+    virtual bool runExtraChore();
+    // Every window's destructor tells the application.
+    virtual void windowDestroyed(FXObject* window);
+
+    // Fetch with blocking, and route what came.
+    void stepEvent();
+    bool runModalWhileShown(FXObject* window);
+    int32_t runPopup(FXObject* window);
+    void beginModal(FXObject* window);
+    int32_t endModal(FXObject* window);
+    bool isModal(FXObject* window) const;
+    FXObject* getModalWindow() const;
+    int32_t getModality() const;
+    void stop(int32_t code = 0);
+    void stopModal(FXObject* window, int32_t code = 0);
+    void stopInnerModal(int32_t code = 0);
+
+    void suspendInput();
+    void resumeInput();
+    // The modality test: may the window take input now.
+    bool allowsInput(FXObject* window) const;
+    bool isInputSuspended() const { return suspended_; }
+    void refresh() { refresh_ = true; }
+    bool needsRefresh() const { return refresh_; }
+    void beep();
+
+    // Timers and chores. remove answers none, for handle = remove(handle).
+    FXTimer* addTimeout(int32_t milliseconds, FXObject* target, uint32_t message = 0);
+    FXTimer* removeTimeout(FXTimer* timer);
+    FXChore* addChore(FXObject* target, uint32_t message = 0);
+    FXChore* removeChore(FXChore* chore);
+    bool hasTimers() const { return timers_ != nullptr; }
+    bool hasChores() const { return chores_ != nullptr; }
+
+    // Process signals 0..63. Immediate handlers wake the loop at once; both
+    // kinds deliver SEL_SIGNAL from the fetch step, never inside the handler.
+    void addSignal(int32_t signal, FXObject* target, uint32_t message = 0, bool immediate = false,
+                   uint32_t flags = 0);
+    void removeSignal(int32_t signal);
+    bool hasSignalTable() const { return signals_ != nullptr; }
+    // No target, id, handler or pending mark for the number (or no table).
+    bool signalEntryClear(int32_t signal) const;
+    static void onSignalDeferred(int signal);
+    static void onSignalImmediate(int signal);
+
+    // Double clicks and drags.
+    uint32_t getClickSpeed() const { return click_speed_; }
+    void setClickSpeed(uint32_t milliseconds) { click_speed_ = milliseconds; }
+    int32_t getDragDelta() const { return drag_delta_; }
+    void setDragDelta(int32_t pixels) { drag_delta_ = pixels; }
+    FXObject* getFocusWindow() const { return focus_window_; }
+    void setFocusWindow(FXObject* window) { focus_window_ = window; }
+    FXObject* getMainWindow() const { return main_window_; }
+    void setMainWindow(FXObject* window) { main_window_ = window; }
+    FXObject* getKeyboardGrabWindow() const { return keyboard_grab_; }
+    void setKeyboardGrabWindow(FXObject* window) { keyboard_grab_ = window; }
+    FXObject* getMouseGrabWindow() const { return mouse_grab_; }
+    void setMouseGrabWindow(FXObject* window) { mouse_grab_ = window; }
+    FXObject* getKeyWindow() const { return key_window_; }
+
+    const FXEvent& getEvent() const { return event_; }
+
+protected:
+    // Runs an invocation until it is done or the test answers false.
+    template <class Continue>
+    void runInvocation(FXInvocation& invocation, Continue more);
+    // A message with the application as sender; a non-zero answer wants a
+    // GUI update.
+    long send(FXObject* target, FXSelector selector, void* data);
+
+    FXInvocation* invocation_ = nullptr;
+    FXEvent event_;
+    bool screen_open_ = false;
+    // Windows the loop keeps (the window tree sets them).
+    FXObject* root_window_ = nullptr;
+    FXObject* main_window_ = nullptr;
+    FXObject* focus_window_ = nullptr;
+    FXObject* mouse_grab_ = nullptr;
+    FXObject* keyboard_grab_ = nullptr;
+    FXObject* key_window_ = nullptr;
+    FXObject* pointer_window_ = nullptr;
+    FXObject* update_cursor_ = nullptr;
+    bool refresh_ = true;
+    bool suspended_ = false;
+    uint32_t click_speed_ = 400;
+    int32_t drag_delta_ = 6;
+
+private:
+    friend struct FXSignalTable;
+    void fireTimers(int64_t now);
+    void deliverSignals();
+    bool runChore();
+    bool signalPending() const;
+    void routePointer(GrEvent* raw, FXObject* window);
+    void routeKey(GrEvent* raw);
+    void insertTimer(FXTimer* timer);
+    void parkTimersAndChores();
+    void unparkTimersAndChores();
+    // Every timer and chore aimed at the target, live or parked, goes.
+    void forgetTarget(const FXObject* target);
+    void freeTimersAndChores();
+    void freeSignals();
+    // Links a loop's record innermost; kept out of line, as the record
+    // lives on the loop's stack and is unlinked when the loop ends.
+    [[gnu::noinline]] void linkInvocation(FXInvocation* invocation);
+
+    static std::atomic<FXApp*> app_;
+    static void eventCallback(GrEvent* raw);
+
+    FXTimer* timers_ = nullptr;
+    FXTimer* timer_free_ = nullptr;
+    FXTimer* parked_timers_ = nullptr;
+    FXChore* chores_ = nullptr;
+    FXChore* chore_free_ = nullptr;
+    FXChore* parked_chores_ = nullptr;
+    std::unique_ptr<FXSignalTable, FXSignalTableDeleter> signals_;
+};
