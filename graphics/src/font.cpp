@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "graphics/font_container.h"
+#include "runtime/le_bytes.h"
 #include "runtime/resources.h"
 #include "runtime/trace.h"
 
@@ -15,6 +16,8 @@ constexpr uint32_t kTraceFacility = 5;
 constexpr uint32_t kTraceFileRefused = 2;
 // Far beyond any real container; a header claiming more is broken.
 constexpr uint32_t kLargestContainer = 64u << 20;
+// Where the header keeps the size of the whole file.
+constexpr size_t kFileSizeField = 16;
 
 std::unique_ptr<QMF_Container> g_container;
 
@@ -47,8 +50,7 @@ void LoadBuiltInContainer(QMF_Container& container) {
         Refuse("the header could not be read whole");
         return;
     }
-    uint32_t size = static_cast<uint32_t>(buffer[16]) | static_cast<uint32_t>(buffer[17]) << 8 |
-                    static_cast<uint32_t>(buffer[18]) << 16 | static_cast<uint32_t>(buffer[19]) << 24;
+    uint32_t size = Processor::Get32(buffer.data() + kFileSizeField);
     if (size < kQmfHeaderSize || size > kLargestContainer) {
         Refuse("the header gives an impossible file size of " + std::to_string(size) + " bytes");
         return;

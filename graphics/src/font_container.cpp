@@ -3,19 +3,13 @@
 #include <cstring>
 #include <map>
 
+#include "runtime/le_bytes.h"
 #include "runtime/trace.h"
 
 namespace {
 
 constexpr uint32_t kTraceFacility = 5;
 constexpr uint32_t kTraceContainerRefused = 1;
-
-uint16_t Read16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-
-uint32_t Read32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
 
 void Refuse(const std::string& reason) {
     Processor::trace(3, kTraceFacility, kTraceContainerRefused,
@@ -32,7 +26,7 @@ std::string SetFault(const uint8_t* chunk, uint32_t size, uint8_t depth, uint32_
     size_t data_length = size - table_end;
     const uint8_t* data = chunk + table_end;
     for (uint32_t k = 0; k < count; ++k) {
-        uint16_t offset = Read16(chunk + kQmfSetHeaderSize + 2 * k);
+        uint16_t offset = Processor::Get16(chunk + kQmfSetHeaderSize + 2 * k);
         if (offset == kQmfNoGlyph) continue;
         bool inside = offset + kQmfGlyphHeaderSize <= data_length;
         if (inside) {
@@ -48,12 +42,12 @@ std::string SetFault(const uint8_t* chunk, uint32_t size, uint8_t depth, uint32_
 
 QMF_FONT_DESCRIPTION QmfParseDescription(const uint8_t* bytes) {
     QMF_FONT_DESCRIPTION d;
-    d.size = Read32(bytes);
+    d.size = Processor::Get32(bytes);
     d.line_height = bytes[4];
     d.special = bytes[5];
-    d.weight = Read16(bytes + 6);
-    d.unused1 = Read16(bytes + 8);
-    d.default_char = Read32(bytes + 10);
+    d.weight = Processor::Get16(bytes + 6);
+    d.unused1 = Processor::Get16(bytes + 8);
+    d.default_char = Processor::Get32(bytes + 10);
     d.ascent = bytes[14];
     d.depth = bytes[15];
     std::memcpy(d.unused2, bytes + 16, sizeof d.unused2);
@@ -67,8 +61,8 @@ size_t QmfBitmapBytes(uint8_t depth, uint8_t width, uint8_t height) {
 
 std::string QmfBoundsFault(const uint8_t* data, size_t length) {
     if (length < kQmfHeaderSize) return "the file is shorter than its header";
-    uint32_t count = Read32(data + 140);
-    uint64_t total = Read32(data + 144);
+    uint32_t count = Processor::Get32(data + 140);
+    uint64_t total = Processor::Get32(data + 144);
     std::map<uint8_t, uint8_t> depths;  // of the last font read with each id
     uint64_t sum = 0;
     size_t position = kQmfHeaderSize;
@@ -76,7 +70,7 @@ std::string QmfBoundsFault(const uint8_t* data, size_t length) {
     for (uint32_t i = 0; i < count && sum <= total; ++i) {
         if (length - position < kQmfChunkHeaderSize) return ChunkText(i) + " starts outside the file";
         const uint8_t* chunk = data + position;
-        uint32_t size = Read32(chunk);
+        uint32_t size = Processor::Get32(chunk);
         if (size < kQmfChunkHeaderSize) return ChunkText(i) + " has a size below its own header";
         if (size > length - position) return ChunkText(i) + " reaches outside the file";
         if (chunk[4] == kQmfChunkFont) {
@@ -158,13 +152,13 @@ bool QMF_Container::AddSet(const uint8_t* chunk, uint32_t size) {
     }
     auto set = std::make_unique<QMF_Set>();
     set->number = chunk[6];
-    set->first = Read32(chunk + 7);
+    set->first = Processor::Get32(chunk + 7);
     set->count = chunk[11];
     size_t table_end = kQmfSetHeaderSize + 2 * static_cast<size_t>(set->count);
     set->data.assign(chunk + table_end, chunk + size);
     set->table.resize(set->count);
     for (size_t k = 0; k < set->count; ++k) {
-        uint16_t offset = Read16(chunk + kQmfSetHeaderSize + 2 * k);
+        uint16_t offset = Processor::Get16(chunk + kQmfSetHeaderSize + 2 * k);
         if (offset == kQmfNoGlyph) continue;
         auto glyph = std::make_unique<QMF_Glyph>();
         const uint8_t* bytes = set->data.data() + offset;
@@ -189,7 +183,7 @@ bool QMF_Container::WalkChunks(const uint8_t* data) {
     uint64_t sum = 0;
     const uint8_t* chunk = data + kQmfHeaderSize;
     for (uint32_t i = 0; i < chunk_count; ++i) {
-        uint32_t size = Read32(chunk);
+        uint32_t size = Processor::Get32(chunk);
         fault_.clear();
         if (!ProcessChunk(chunk, size)) {
             Refuse(fault_.empty() ? ChunkText(i) + " failed" : fault_);
@@ -215,7 +209,7 @@ bool QMF_Container::Load(const uint8_t* data, size_t length) {
         return false;
     }
     for (size_t i = 0; i < 6; ++i) {
-        if (Read16(data + 2 * i) != kQmfMagic[i]) {
+        if (Processor::Get16(data + 2 * i) != kQmfMagic[i]) {
             Refuse("not a font container");
             return false;
         }
@@ -225,13 +219,13 @@ bool QMF_Container::Load(const uint8_t* data, size_t length) {
         Refuse(fault);
         return false;
     }
-    for (size_t i = 0; i < 6; ++i) magic[i] = Read16(data + 2 * i);
-    version = Read32(data + 12);
-    file_size = Read32(data + 16);
-    for (size_t i = 0; i < 45; ++i) description[i] = Read16(data + 20 + 2 * i);
+    for (size_t i = 0; i < 6; ++i) magic[i] = Processor::Get16(data + 2 * i);
+    version = Processor::Get32(data + 12);
+    file_size = Processor::Get32(data + 16);
+    for (size_t i = 0; i < 45; ++i) description[i] = Processor::Get16(data + 20 + 2 * i);
     std::memcpy(unused, data + 110, sizeof unused);
-    chunk_count = Read32(data + 140);
-    chunk_total = Read32(data + 144);
+    chunk_count = Processor::Get32(data + 140);
+    chunk_total = Processor::Get32(data + 144);
     return WalkChunks(data);
 }
 

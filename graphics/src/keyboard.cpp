@@ -2,9 +2,13 @@
 
 #include <cstring>
 
+#include "runtime/le_bytes.h"
 #include "runtime/resources.h"
 
 namespace {
+
+using Processor::Get16;
+using Processor::Get32;
 
 // Key entry fields.
 constexpr int kKeysym = 0;
@@ -23,12 +27,6 @@ constexpr size_t kNameBytes = 16;
 constexpr size_t kTableCountOffset = 1808;
 constexpr size_t kTableOffsetOffset = 1812;
 constexpr size_t kTableHeaderSize = 12;
-
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t Get32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
 
 // Keysyms of the modifier and lock keys.
 constexpr int32_t kShiftL = 0xFFE1, kShiftR = 0xFFE2, kControlL = 0xFFE3, kControlR = 0xFFE4;

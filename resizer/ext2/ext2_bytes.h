@@ -3,18 +3,12 @@
 // ext2/ext3 processor.
 #include <cstdint>
 
-#include "resizer/le_bytes.h"
+#include "resizer/stored_fields.h"
 
 #include "resizer/errors.h"
 
 namespace resizer::ext2fs {
 
-using resizer::Get16;
-using resizer::Get32;
-using resizer::Get64;
-using resizer::Put16;
-using resizer::Put32;
-using resizer::Put64;
 inline void PutBe32(std::uint8_t* p, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
 }

@@ -1,9 +1,9 @@
 #pragma once
-// Little-endian fields and the internal-error records of the FAT processor.
+// The internal-error records of the FAT processor.
 #include <cstdint>
 
 #include "resizer/errors.h"
-#include "resizer/le_bytes.h"
+#include "resizer/stored_fields.h"
 
 namespace resizer {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "resizer/aligned_buffer.h"
+#include "resizer/stored_fields.h"
 #include "resizer/bitmap.h"
 #include "resizer/factory.h"
 
@@ -17,15 +17,6 @@ constexpr std::uint64_t kMaxField32 = std::numeric_limits<std::uint32_t>::max();
 
 // Sectors of a bytes that one copy chunk holds.
 std::uint64_t ChunkSectors(std::uint64_t a) { return std::max<std::uint64_t>(64, kChunkBytes / a); }
-
-void Put16(std::uint8_t* p, std::uint16_t v) {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-
-void Put32(std::uint8_t* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
 
 // The writer thread of a raw copy: one queued slot is one write.
 class RawWriteThread : public JobQueue::Thread {

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "resizer/aligned_buffer.h"
+#include "resizer/stored_fields.h"
 #include "resizer/factory.h"
 
 namespace resizer {
@@ -19,11 +19,6 @@ constexpr std::uint64_t kSuperBlock = 16;
 constexpr std::uint64_t kSpareBlock = 17;
 // Boot block, reserved sectors and the two blocks above.
 constexpr std::uint64_t kMinSectors = 17;
-
-std::uint32_t Get16(const std::uint8_t* p) { return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8; }
-std::uint32_t Get32(const std::uint8_t* p) {
-    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
-}
 
 bool HasSignatures(const std::uint8_t* sector, std::uint32_t first, std::uint32_t second) {
     return Get32(sector) == first && Get32(sector + 4) == second;

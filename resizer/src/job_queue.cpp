@@ -74,16 +74,17 @@ const MessageRecord* JobQueue::WorkerLoop(Thread* executor) {
     try {
         for (;;) {
             items_->Wait();
-            Processor::lock_mutex(&mutex_);
-            if (head_ == tail_ || error_ != nullptr) {
-                // Pass the wake-up on to the next waiting worker.
-                items_->Post();
-                Processor::unlock_mutex(&mutex_);
-                return nullptr;
+            void* job = nullptr;
+            {
+                Processor::MutexLock lock(&mutex_);
+                if (head_ == tail_ || error_ != nullptr) {
+                    // Pass the wake-up on to the next waiting worker.
+                    items_->Post();
+                    return nullptr;
+                }
+                job = ring_[tail_];
+                tail_ = (tail_ + 1) % ring_.size();
             }
-            void* job = ring_[tail_];
-            tail_ = (tail_ + 1) % ring_.size();
-            Processor::unlock_mutex(&mutex_);
             free_->Post();
             executor->Process(job);
         }
@@ -111,17 +112,17 @@ void JobQueue::Push(void* job) {
         return;
     }
     free_->Wait();
-    Processor::lock_mutex(&mutex_);
-    if (error_ != nullptr) {
-        const MessageRecord* record = error_;
-        prototype_->Discard(job);
-        free_->Post();
-        Processor::unlock_mutex(&mutex_);
-        throw Error(record);
+    {
+        Processor::MutexLock lock(&mutex_);
+        if (error_ != nullptr) {
+            const MessageRecord* record = error_;
+            prototype_->Discard(job);
+            free_->Post();
+            throw Error(record);
+        }
+        ring_[head_] = job;
+        head_ = (head_ + 1) % ring_.size();
     }
-    ring_[head_] = job;
-    head_ = (head_ + 1) % ring_.size();
-    Processor::unlock_mutex(&mutex_);
     items_->Post();
 }
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "resizer/aligned_buffer.h"
+#include "resizer/stored_fields.h"
 #include "resizer/factory.h"
 
 namespace resizer {
@@ -27,14 +27,6 @@ constexpr std::uint32_t kBitmapBits = kSignatureAt * 8;
 // A format clears this much from the start, so that the signatures of an
 // earlier file system found further in (up to 64 KiB) do not outlive it.
 constexpr std::uint64_t kClearedHeadBytes = 69632;
-
-std::uint32_t Get32(const std::uint8_t* p) {
-    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
-}
-
-void Put32(std::uint8_t* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
 
 // Sectors per page for a sector size; 0 when pages are not made of whole
 // sectors.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "runtime/file.h"
+#include "runtime/le_bytes.h"
 #include "runtime/resources.h"
 
 namespace {
@@ -41,12 +42,6 @@ Published& published()
 }
 
 std::once_flag catalogue_opened;
-
-std::uint32_t le32(const std::uint8_t* p)
-{
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
 
 // Reads exactly count bytes; a short read marks the stream "end of data".
 bool read_exact(i_file* stream, void* buffer, std::size_t count)
@@ -84,9 +79,9 @@ bool load_message_catalogue(i_file* stream)
     std::uint8_t header[header_bytes];
     if (!read_exact(stream, header, sizeof header))
         return false;
-    if (le32(header) != static_cast<std::uint32_t>(message_count))
+    if (Get32(header) != static_cast<std::uint32_t>(message_count))
         return false;
-    std::uint32_t text_size = le32(header + 4);
+    std::uint32_t text_size = Get32(header + 4);
 
     std::vector<std::uint8_t> offsets(message_count * 4);
     if (!read_exact(stream, offsets.data(), offsets.size()))
@@ -117,7 +112,7 @@ bool load_message_catalogue(i_file* stream)
     if (catalogue->texts.back() != 0)
         return false;
     for (int n = 0; n < message_count; ++n) {
-        std::uint32_t offset = le32(offsets.data() + 4 * n);
+        std::uint32_t offset = Get32(offsets.data() + 4 * n);
         if (offset % 2 != 0 || offset >= text_size)
             return false;
         catalogue->table[n] = catalogue->texts.data() + offset / 2;

@@ -4,7 +4,12 @@
 #include <cstring>
 #include <new>
 
+#include "runtime/le_bytes.h"
+
 namespace {
+
+using Processor::Get16;
+using Processor::Get32;
 
 constexpr std::uint32_t end_record_signature = 0x06054b50;
 constexpr std::uint32_t local_header_signature = 0x04034b50;
@@ -12,14 +17,6 @@ constexpr std::size_t end_record_size = 22;
 constexpr std::size_t central_header_size = 46;
 constexpr std::size_t local_header_size = 30;
 constexpr std::size_t input_buffer_size = 0x8000;
-
-std::uint16_t get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-
-std::uint32_t get32(const std::uint8_t* p)
-{
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
 
 // Reads count bytes at position; 0 when all came, else the error for the
 // caller: fe_read when the container failed, fe_corrupt when it ended early.
@@ -48,7 +45,7 @@ std::size_t header_extent(const std::vector<std::uint8_t>& block, std::size_t of
     if (offset > block.size() || block.size() - offset < central_header_size)
         return 0;
     const std::uint8_t* h = block.data() + offset;
-    std::size_t extent = central_header_size + get16(h + 28) + get16(h + 30) + get16(h + 32);
+    std::size_t extent = central_header_size + Get16(h + 28) + Get16(h + 30) + Get16(h + 32);
     return block.size() - offset < extent ? 0 : extent;
 }
 
@@ -94,7 +91,7 @@ void zip_file::read_directory()
             return;
         }
         for (std::size_t i = length - 4 + 1; i-- > 0;) {
-            if (get32(buffer.data() + i) == end_record_signature) {
+            if (Get32(buffer.data() + i) == end_record_signature) {
                 found = start + i;
                 hit = true;
                 break;
@@ -113,12 +110,12 @@ void zip_file::read_directory()
         set_error(e == fe_read ? fe_read : fe_corrupt);
         return;
     }
-    std::uint16_t this_disk = get16(record + 4);
-    std::uint16_t directory_disk = get16(record + 6);
-    std::uint16_t entries_here = get16(record + 8);
-    std::uint16_t entries = get16(record + 10);
-    std::uint32_t size = get32(record + 12);
-    std::uint32_t offset = get32(record + 16);
+    std::uint16_t this_disk = Get16(record + 4);
+    std::uint16_t directory_disk = Get16(record + 6);
+    std::uint16_t entries_here = Get16(record + 8);
+    std::uint16_t entries = Get16(record + 10);
+    std::uint32_t size = Get32(record + 12);
+    std::uint32_t offset = Get32(record + 16);
     if (entries_here != entries || this_disk != 0 || directory_disk != 0 || entries == 0 ||
         found < static_cast<std::uint64_t>(size) + offset) {
         set_error(fe_corrupt);
@@ -254,7 +251,7 @@ bool zip_iterator::load()
         return false;
     }
     const std::uint8_t* h = block.data() + at_;
-    std::uint16_t length = get16(h + 28);
+    std::uint16_t length = Get16(h + 28);
     // Names match as stored: each byte is one unit, no code page applied.
     name_.assign(length, u'\0');
     for (std::uint16_t i = 0; i < length; ++i)
@@ -279,12 +276,12 @@ const char16_t* zip_iterator::name() { return failed() ? nullptr : name_.c_str()
 
 std::uint64_t zip_iterator::size()
 {
-    return failed() ? 0 : get32(archive_->central_directory().data() + at_ + 24);
+    return failed() ? 0 : Get32(archive_->central_directory().data() + at_ + 24);
 }
 
 std::uint64_t zip_iterator::allocated_size()
 {
-    return failed() ? 0 : get32(archive_->central_directory().data() + at_ + 20);
+    return failed() ? 0 : Get32(archive_->central_directory().data() + at_ + 20);
 }
 
 // ---- file_in_zip
@@ -292,29 +289,29 @@ std::uint64_t zip_iterator::allocated_size()
 file_in_zip::file_in_zip(zip_file* archive, std::size_t header) : archive_(archive), header_(header)
 {
     const std::uint8_t* h = archive->central_directory().data() + header;
-    method_ = get16(h + 10);
-    expected_crc_ = get32(h + 16);
-    std::uint32_t compressed = get32(h + 20);
-    std::uint32_t uncompressed = get32(h + 24);
+    method_ = Get16(h + 10);
+    expected_crc_ = Get32(h + 16);
+    std::uint32_t compressed = Get32(h + 20);
+    std::uint32_t uncompressed = Get32(h + 24);
     size_ = uncompressed;
     if (method_ != 0 && method_ != 8) {
         set_error(fe_not_supported);
         return;
     }
-    local_header_ = archive->base() + get32(h + 42);
+    local_header_ = archive->base() + Get32(h + 42);
     std::uint8_t local[local_header_size];
     if (file_error e = read_at(archive->container(), local_header_, local, sizeof local)) {
         set_error(e);
         return;
     }
-    bool sizes_later = (get16(local + 6) & 0x8) != 0;
-    if (get32(local) != local_header_signature || get16(local + 8) != method_ ||
+    bool sizes_later = (Get16(local + 6) & 0x8) != 0;
+    if (Get32(local) != local_header_signature || Get16(local + 8) != method_ ||
         (!sizes_later &&
-         (get32(local + 14) != expected_crc_ || get32(local + 18) != compressed || get32(local + 22) != uncompressed))) {
+         (Get32(local + 14) != expected_crc_ || Get32(local + 18) != compressed || Get32(local + 22) != uncompressed))) {
         set_error(fe_corrupt);
         return;
     }
-    position_ = local_header_ + local_header_size + get16(local + 26) + get16(local + 28);
+    position_ = local_header_ + local_header_size + Get16(local + 26) + Get16(local + 28);
     if (method_ == 8) {
         try {
             input_.resize(input_buffer_size);

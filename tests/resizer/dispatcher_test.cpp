@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "mem_disk.h"
-#include "resizer/aligned_buffer.h"
+#include "resizer/stored_fields.h"
 #include "resizer/entry_points.h"
 #include "resizer/factory.h"
 #include "resizer/fs_none.h"

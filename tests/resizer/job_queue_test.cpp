@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "mem_disk.h"
-#include "resizer/aligned_buffer.h"
+#include "resizer/stored_fields.h"
 #include "resizer/blkcopy.h"
 #include "resizer/fs_none.h"
 

@@ -10,7 +10,7 @@
 #include <limits>
 
 #include "mem_disk.h"
-#include "resizer/aligned_buffer.h"
+#include "resizer/stored_fields.h"
 #include "resizer/fs_none.h"
 
 using namespace resizer;

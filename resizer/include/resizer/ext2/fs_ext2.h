@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "resizer/aligned_buffer.h"
+#include "resizer/stored_fields.h"
 #include "resizer/bitmap.h"
 #include "resizer/processor.h"
 

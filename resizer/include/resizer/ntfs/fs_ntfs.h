@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "resizer/aligned_buffer.h"
+#include "resizer/stored_fields.h"
 #include "resizer/bitmap.h"
 #include "resizer/ntfs/ntfs_structs.h"
 #include "resizer/processor.h"
@@ -35,11 +35,11 @@ public:
     const std::uint8_t* Data() const { return buffer_.data(); }
     std::uint64_t Number() const { return number_; }
     bool Valid() const { return valid_; }
-    bool InUse() const { return (ntfs::Get16(Data() + 22) & 1) != 0; }
-    bool IsDirectory() const { return (ntfs::Get16(Data() + 22) & 2) != 0; }
-    std::uint16_t Sequence() const { return ntfs::Get16(Data() + 16); }
-    std::uint64_t BaseReference() const { return ntfs::Get64(Data() + 32); }
-    std::uint32_t BytesInUse() const { return ntfs::Get32(Data() + 24); }
+    bool InUse() const { return (Get16(Data() + 22) & 1) != 0; }
+    bool IsDirectory() const { return (Get16(Data() + 22) & 2) != 0; }
+    std::uint16_t Sequence() const { return Get16(Data() + 16); }
+    std::uint64_t BaseReference() const { return Get64(Data() + 32); }
+    std::uint32_t BytesInUse() const { return Get32(Data() + 24); }
 
     // The first attribute; the record must be in use.
     std::uint8_t* Atributes();

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "resizer/le_bytes.h"
+#include "resizer/stored_fields.h"
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -16,13 +16,6 @@ namespace resizer {
 class Bitmap;
 
 namespace ntfs {
-
-using resizer::Get16;
-using resizer::Get32;
-using resizer::Get64;
-using resizer::Put16;
-using resizer::Put32;
-using resizer::Put64;
 
 // Attribute types.
 inline constexpr std::uint32_t kStandardInformation = 0x10;

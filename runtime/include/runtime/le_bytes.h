@@ -1,8 +1,9 @@
 #pragma once
-// Little-endian fields of on-disk structures.
+// Little-endian fields of stored records: on-disk structures and the data
+// files the program reads.
 #include <cstdint>
 
-namespace resizer {
+namespace Processor {
 
 inline std::uint16_t Get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 inline std::uint32_t Get32(const std::uint8_t* p) {
@@ -20,4 +21,4 @@ inline void Put64(std::uint8_t* p, std::uint64_t v) {
     for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
-}  // namespace resizer
+}  // namespace Processor
