@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "runtime/file_name_codec.h"
-#include "runtime/posix_file.h"
+#include "runtime/posix_dir.h"
 #include "runtime/zip_file.h"
 
 resource_opener resource_open_hook = open_resource;

@@ -1,3 +1,6 @@
+#include "runtime/password_hook.h"
+#include "runtime/posix_dir.h"
+#include "runtime/posix_dir_iterators.h"
 #include "runtime/posix_file.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "runtime/dir.h"
-#include "runtime/posix_file.h"
+#include "runtime/posix_dir.h"
 #include "runtime/windows_dir.h"
 
 #include <gtest/gtest.h>

@@ -18,7 +18,7 @@
 #include "runtime/icu_data.h"
 #include "runtime/memory_file.h"
 #include "runtime/message_catalogue.h"
-#include "runtime/posix_file.h"
+#include "runtime/posix_dir.h"
 #include "temp_dir.h"
 #include "zip_fixture.h"
 

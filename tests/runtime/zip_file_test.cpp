@@ -7,7 +7,7 @@
 #include <string>
 
 #include "runtime/memory_file.h"
-#include "runtime/posix_file.h"
+#include "runtime/posix_dir.h"
 #include "temp_dir.h"
 #include "zip_fixture.h"
 
