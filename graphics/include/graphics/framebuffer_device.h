@@ -1,0 +1,20 @@
+#pragma once
+// What the screen needs of a framebuffer device.
+#include <linux/fb.h>
+
+#include <cstddef>
+
+class GrFramebufferDevice {
+public:
+    virtual ~GrFramebufferDevice() = default;
+    virtual bool IsOpen() const = 0;
+    virtual bool Open() = 0;
+    virtual void Close() = 0;
+    // Failures leave errno set.
+    virtual bool GetFixedInfo(fb_fix_screeninfo* info) = 0;
+    virtual bool GetVariableInfo(fb_var_screeninfo* info) = 0;
+    virtual bool PanDisplay(const fb_var_screeninfo& info) = 0;
+    virtual bool PutColormap(const fb_cmap& map) = 0;
+    virtual void* Map(size_t length) = 0;  // none on failure
+    virtual void Unmap(void* address, size_t length) = 0;
+};
