@@ -9,6 +9,20 @@ elseif(WIPER_SANITIZE STREQUAL "thread")
 elseif(NOT WIPER_SANITIZE STREQUAL "")
   message(FATAL_ERROR "WIPER_SANITIZE must be empty, address or thread")
 endif()
+# WIPER_FUZZ: the fuzz targets of tests/fuzz/, built with clang in a build
+# folder of their own (build-fuzz/); every library gets the fuzzer's
+# coverage and the address and undefined-behaviour sanitizers.
+option(WIPER_FUZZ "Build the fuzz targets (clang only) instead of the tests" OFF)
+if(WIPER_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "WIPER_FUZZ needs clang: configure with CC=clang CXX=clang++")
+  endif()
+  if(NOT WIPER_SANITIZE STREQUAL "")
+    message(FATAL_ERROR "WIPER_FUZZ brings its own sanitizers: leave WIPER_SANITIZE empty")
+  endif()
+  set(WIPER_SAN_FLAGS -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+      -fno-sanitize-recover=undefined)
+endif()
 if(WIPER_SAN_FLAGS)
   add_compile_options(${WIPER_SAN_FLAGS})
   add_link_options(${WIPER_SAN_FLAGS})

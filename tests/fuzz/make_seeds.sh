@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Remakes the seed inputs of tests/fuzz/corpus/: disk images from Debian's
+# mkfs tools and sfdisk layouts (as sparse inputs, see sparse_image.py) and
+# the data files the build writes. Run by hand from a built normal build
+# folder (default build/); inputs that once found a fault are kept apart
+# (named after the fault) and never touched here.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+build=${1:-$here/../../build}
+corpus=$here/corpus
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+sparse() { python3 "$here/sparse_image.py" "$@"; }
+
+seed() {  # seed TARGET NAME IMAGE [--skip-ff]
+    mkdir -p "$corpus/$1"
+    sparse "$3" "$corpus/$1/seed-$2" "${@:4}"
+}
+
+# Partition tables: primaries, a chain of logicals, an LBA chain, a hidden type.
+layouts=(
+  "primaries|label: dos
+start=2048,size=8192,type=83,bootable
+start=10240,size=8192,type=7
+start=18432,size=16384,type=c
+start=34816,size=4096,type=82"
+  "logicals|label: dos
+start=2048,size=8192,type=83,bootable
+start=10240,size=30720,type=5
+start=12288,size=8192,type=83
+start=22528,size=8192,type=6
+start=32768,size=8192,type=b"
+  "lba-chain|label: dos
+start=2048,size=4096,type=6,bootable
+start=8192,size=40960,type=f
+start=10240,size=8192,type=7
+start=20480,size=8192,type=c
+start=30720,size=18432,type=83"
+  "hidden|label: dos
+start=2048,size=8192,type=17,bootable
+start=10240,size=8192,type=83")
+for layout in "${layouts[@]}"; do
+    name=${layout%%|*}
+    truncate -s 32M "$tmp/disk.img"
+    printf '%s\n' "${layout#*|}" | sfdisk -q "$tmp/disk.img" >/dev/null
+    seed partition_table "$name" "$tmp/disk.img"
+    rm "$tmp/disk.img"
+done
+
+mkimage() {  # mkimage SIZE then a command on $tmp/fs.img
+    rm -f "$tmp/fs.img"
+    truncate -s "$1" "$tmp/fs.img"
+    shift
+    "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
+}
+mkimage 1M mkfs.fat -F 12 "$tmp/fs.img"; seed fat fat12 "$tmp/fs.img"
+mkimage 16M mkfs.fat -F 16 -s 1 "$tmp/fs.img"; seed fat fat16 "$tmp/fs.img"
+mkimage 40M mkfs.fat -F 32 -s 1 "$tmp/fs.img"; seed fat fat32 "$tmp/fs.img"
+mkimage 2M mkfs.ext2 -q -F -b 1024 "$tmp/fs.img"; seed ext2 ext2 "$tmp/fs.img"
+mkimage 4M mkfs.ext2 -q -F -j -b 1024 "$tmp/fs.img"; seed ext2 ext3 "$tmp/fs.img"
+mkimage 4M mkntfs -q -F -Q "$tmp/fs.img"; seed ntfs mkntfs "$tmp/fs.img" --skip-ff
+mkimage 40M mkfs.reiserfs -q -f "$tmp/fs.img"; seed reiserfs mkfs "$tmp/fs.img"
+mkimage 1M mkswap "$tmp/fs.img"; seed swap mkswap "$tmp/fs.img"
+# The project's own formatter, where the build has it.
+if [[ -x "$build/rsz" ]]; then
+    mkimage 4M "$build/rsz" format --fs ntfs "$tmp/fs.img"; seed ntfs rsz "$tmp/fs.img" --skip-ff
+    mkimage 40M "$build/rsz" format --fs reiserfs "$tmp/fs.img"; seed reiserfs rsz "$tmp/fs.img"
+    mkimage 2M "$build/rsz" format --fs ext2 "$tmp/fs.img"; seed ext2 rsz "$tmp/fs.img"
+    mkimage 2M "$build/rsz" format --fs fat12 "$tmp/fs.img"; seed fat rsz-fat12 "$tmp/fs.img"
+fi
+# HPFS has no maker here: its seed is a FAT image for the recogniser to refuse.
+mkdir -p "$corpus/hpfs"; cp "$corpus/fat/seed-fat12" "$corpus/hpfs/seed-fat12"
+
+# Data files the build writes.
+copy() { mkdir -p "$corpus/$1"; cp "$build/$2" "$corpus/$1/seed-$2"; }
+copy algorithm_file algoritm.ini
+copy catalogue vorlex.msg
+copy font quorcode.qmf
+copy keyboard keyboard.kbd
+copy zip wipedrv.dat
+# gpm: a few packets, one cut and one with a stray byte.
+mkdir -p "$corpus/gpm"
+printf '\x07\x87\x01\x02\x00\x00\x86\xff\xfe\x00\x00\x85\x03\x33\x84\x00\x00\x00\x00' > "$corpus/gpm/seed-packets"

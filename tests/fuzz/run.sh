@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Fuzzes one target by hand for a given time, on a scratch copy of its
+# corpus so the kept corpus only grows by choice; a crash, leak or hang
+# writes its input into the scratch folder.
+#   run.sh TARGET SECONDS [BUILD_DIR]   e.g. run.sh fat 600
+# Other work shares the cores: run it as nice -n 10 taskset -c 2-7 run.sh ...
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+name=${1:?target, e.g. partition_table}
+seconds=${2:?seconds}
+build=${3:-$here/../../build-fuzz}
+build=$(cd "$build" && pwd)
+work=$build/fuzz-work/$name
+mkdir -p "$work/corpus" "$work/findings"
+cp -n "$here/corpus/$name/"* "$work/corpus/" 2>/dev/null || true
+# Disk inputs are sparse images: room for a few hundred sectors.
+max_len=65536
+case $name in ntfs) max_len=262144 ;; font) max_len=131072 ;; zip) max_len=131072 ;; esac
+cd "$build/testdata"
+exec "$build/fuzz_$name" "$work/corpus" -max_total_time="$seconds" -max_len="$max_len" \
+    -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/findings/"
