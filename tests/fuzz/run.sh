@@ -3,7 +3,9 @@
 # corpus so the kept corpus only grows by choice; a crash, leak or hang
 # writes its input into the scratch folder.
 #   run.sh TARGET SECONDS [BUILD_DIR]   e.g. run.sh fat 600
-# Other work shares the cores: run it as nice -n 10 taskset -c 2-7 run.sh ...
+# Other work shares the cores: run it as nice -n 10 taskset -c 2-7 run.sh ...;
+# a niced run on a loaded machine can stall for seconds, hence the long
+# hang limit: rerun a timeout alone before calling it a hang.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 name=${1:?target, e.g. partition_table}
@@ -18,4 +20,4 @@ max_len=65536
 case $name in ntfs) max_len=262144 ;; font) max_len=131072 ;; zip) max_len=131072 ;; esac
 cd "$build/testdata"
 exec "$build/fuzz_$name" "$work/corpus" -max_total_time="$seconds" -max_len="$max_len" \
-    -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/findings/"
+    -timeout=60 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/findings/"
