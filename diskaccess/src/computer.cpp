@@ -3,6 +3,7 @@
 #include "diskaccess/discovery.h"
 #include "diskaccess/hooks.h"
 #include "diskaccess/volume.h"
+#include "runtime/trace.h"
 
 #include <algorithm>
 #include <atomic>
@@ -331,7 +332,12 @@ bool write_boot_code(const std::uint8_t* code, stddisk* disk, bool keep) {
 void reread_all_tables() {
     for (da_computer* c = computer_list.first; c; c = c->next)
         for (stddisk* d = c->disks.first; d; d = d->next)
-            d->op(DISK_OP_REREAD_TABLE, 0, nullptr, 0, nullptr);
+            if (!d->op(DISK_OP_REREAD_TABLE, 0, nullptr, 0, nullptr))
+                // The disk holds the tables; only the kernel's view of them is old.
+                Processor::trace(3, 0x0002, 4,
+                                 ("The kernel did not read the partition tables of " + d->device_path +
+                                  " again")
+                                     .c_str());
 }
 
 // --- refresh ---------------------------------------------------------------

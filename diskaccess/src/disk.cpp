@@ -25,7 +25,8 @@ std::uint64_t now_ms() {
 
 // --- smart_op_disk ---------------------------------------------------------
 
-bool smart_op_disk::op(int code, da_sector first, void* buffer, da_sector count, da_sector* done) {
+bool smart_op_disk::recover(int code, da_sector first, void* buffer, da_sector count, da_sector* done,
+                            io_error_answerer* answerer) {
     da_sector whole = 0;
     if (raw_op(code, first, buffer, count, &whole)) {
         if (done)
@@ -55,10 +56,10 @@ bool smart_op_disk::op(int code, da_sector first, void* buffer, da_sector count,
             da_sector scratch = 0;
             if (raw_op(code, first + i, part, 1, &scratch))
                 break;
-            int answer = ignore_all.load()
-                             ? DA_IO_SKIP
-                             : da_call_io_error_hook(handle(), code, first + i + base_sector(),
-                                                     error_tag());
+            const da_sector sector = first + i + base_sector();
+            int answer = ignore_all.load()   ? DA_IO_SKIP
+                         : answerer ? answerer->answer(handle(), code, sector, error_tag())
+                                    : da_call_io_error_hook(handle(), code, sector, error_tag());
             if (answer == DA_IO_ABORT)
                 return false;
             if (answer == DA_IO_RETRY)
@@ -93,9 +94,10 @@ stddisk::~stddisk() {
         --handle_counter;
 }
 
-bool stddisk::op(int code, da_sector first, void* buffer, da_sector count, da_sector* done) {
+bool stddisk::op_answered(int code, da_sector first, void* buffer, da_sector count, da_sector* done,
+                          io_error_answerer* answerer) {
     if (first != 0 || !sector0_remapped())
-        return op_unmapped(code, first, buffer, count, done);
+        return transfer(code, first, buffer, count, done, answerer);
     // An overlay keeps the real sector 0 in sector 1: the run starts there
     // and the rest of it goes on from the real sector 1.
     if (done)
@@ -104,22 +106,22 @@ bool stddisk::op(int code, da_sector first, void* buffer, da_sector count, da_se
     da_sector first_done = 0;
     da_sector rest_done = 0;
     if (count >= 1)
-        ok = op_unmapped(code, 1, buffer, 1, &first_done);
+        ok = transfer(code, 1, buffer, 1, &first_done, answerer);
     if (ok && count >= 2)
-        ok = op_unmapped(code, 1, static_cast<std::uint8_t*>(buffer) + sector_size, count - 1,
-                         &rest_done);
+        ok = transfer(code, 1, static_cast<std::uint8_t*>(buffer) + sector_size, count - 1,
+                      &rest_done, answerer);
     if (done)
         *done = first_done + rest_done;
     return ok;
 }
 
-bool stddisk::op_unmapped(int code, da_sector first, void* buffer, da_sector count,
-                          da_sector* done) {
+bool stddisk::transfer(int code, da_sector first, void* buffer, da_sector count, da_sector* done,
+                       io_error_answerer* answerer) {
     if (code == DISK_OP_READ)
         sectors_read.fetch_add(count);
     else if (code == DISK_OP_WRITE)
         written.store(true);
-    return smart_op_disk::op(code, first, buffer, count, done);
+    return recover(code, first, buffer, count, done, answerer);
 }
 
 std::uint32_t stddisk::disk_number() const {

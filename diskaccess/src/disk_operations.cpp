@@ -11,6 +11,7 @@
 #include "diskaccess/holder.h"
 #include "diskaccess/hooks.h"
 #include "diskaccess/partition_edit.h"
+#include "diskaccess/pass_writer.h"
 #include "diskaccess/partition_table.h"
 #include "diskaccess/pending.h"
 #include "diskaccess/table_check.h"
@@ -422,29 +423,32 @@ bool da_overwrite(stddisk* disk, da_sector first, da_sector count, std::uint32_t
         return false;
     const std::uint64_t half = count / 2;
     da_call_step_progress_hook(0, half);
-    const std::size_t alignment = disk->sector_size;
-    std::unique_ptr<std::uint8_t[]> raw(new (std::nothrow) std::uint8_t[overwrite_buffer_bytes + alignment]);
-    if (!raw)
-        return false;
-    auto address = reinterpret_cast<std::uintptr_t>(raw.get());
-    std::uint8_t* buffer = raw.get() + (alignment - address % alignment) % alignment;
-    const da_sector chunk = overwrite_buffer_bytes / disk->sector_size;
+    // Reports sectors done over all passes against the sector count, both
+    // halved as the hook has always had them.
+    class observer : public pass_observer {
+    public:
+        observer(da_sector count, std::uint32_t passes) : count_(count), passes_(passes) {}
+        void chunk_written(da_sector done, da_sector) override {
+            da_call_step_progress_hook((static_cast<std::uint64_t>(pass) * count_ + done) / passes_ / 2, count_ / 2);
+        }
+        bool cancelled() override { return da_cancel_requested(); }
+        std::uint32_t pass = 0;
+
+    private:
+        da_sector count_;
+        std::uint32_t passes_;
+    } progress(count, passes);
     // Odd counts start with zeros, even ones with 0xFF: the last pass writes zeros.
     std::uint8_t pattern = (passes % 2) ? 0x00 : 0xFF;
-    for (std::uint32_t pass = 0; pass < passes; ++pass) {
-        std::memset(buffer, pattern, overwrite_buffer_bytes);
-        for (da_sector written = 0; written < count;) {
-            if (da_cancel_requested())
-                return true;
-            const da_sector n = std::min(chunk, count - written);
-            if (!disk->op(DISK_OP_WRITE, first + written, buffer, n, nullptr))
-                return da_cancel_requested();
-            written += n;
-            da_call_step_progress_hook((static_cast<std::uint64_t>(pass) * count + written) / passes / 2, half);
+    for (; progress.pass < passes; ++progress.pass) {
+        switch (write_pattern_pass(*disk, first, count, &pattern, 1, overwrite_buffer_bytes, progress)) {
+        case pass_status::done: break;
+        // A cancelled run counts as done: the commit stops on the flag itself.
+        case pass_status::cancelled: return true;
+        case pass_status::write_failed: return da_cancel_requested();
+        case pass_status::flush_failed:
+        case pass_status::unusable: return false;
         }
-        // A pass counts once the device holds it.
-        if (!disk->flush())
-            return false;
         pattern = static_cast<std::uint8_t>(~pattern);
     }
     return true;

@@ -13,6 +13,9 @@
 #include <vector>
 
 namespace {
+// The ATA RAID driver's request for the devices (major and minor number,
+// one 16-bit word each, up to eight) that make up a set device.
+constexpr unsigned long ata_raid_member_query = 0x80108800;
 
 // Bytes moved per transfer through the bounce buffer.
 constexpr std::size_t bounce_bytes = 16384;
@@ -292,11 +295,13 @@ bool disk_u::raw_op(int code, da_sector first, void* buffer, da_sector count, da
 
 std::vector<dev_t> disk_u::ata_raid_members() {
     std::vector<dev_t> members;
-    if (!block_device_ || fd_ < 0)
+    // Meant for the ATA RAID driver's set devices only: another driver may
+    // read the request number as something else entirely.
+    if (!block_device_ || fd_ < 0 || location.kind != BUS_ATA_RAID)
         return members;
     std::array<std::uint16_t, 8> list{};
     Processor::MutexLock lock(&mutex_);
-    int count = ::ioctl(fd_, 0x80108800, list.data());
+    int count = ::ioctl(fd_, ata_raid_member_query, list.data());
     for (int i = 0; i < count && i < static_cast<int>(list.size()); ++i)
         members.push_back(makedev(list[i] >> 8, list[i] & 0xFF));
     return members;

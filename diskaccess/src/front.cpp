@@ -1134,7 +1134,14 @@ da_value da_command(std::uint32_t code, da_value argument) {
     da_command_outcome r;
     r.code = code;
     r.argument = argument;
-    run(r);
+    // Failures leave the front as error numbers, never as exceptions: one
+    // that escapes a command (memory ran out) fails the command.
+    try {
+        run(r);
+    } catch (...) {
+        context.error = DA_ERR_OPERATION;
+        return 0;
+    }
     if (r.known && !r.no_log && log_append && da_code_is_loggable(r.code) && da_logging_allowed())
         return log_append(r.code, r.argument);
     return r.result;

@@ -16,6 +16,7 @@
 #include "resizer/reiserfs/fs_reis.h"
 #include "resizer/swap/fs_swap.h"
 #include "resizer/ntfs/fs_ntfs.h"
+#include "runtime/random.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -73,28 +74,24 @@ void fill_through_resizer(da_fs_info* e, holder* h, bool check) {
         volume->release_lock();
 }
 
-std::uint64_t now_ms() {
-    using namespace std::chrono;
-    return static_cast<std::uint64_t>(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
-}
-
 void measure_speed(stddisk* disk) {
     const std::uint32_t sector = disk->sector_size ? disk->sector_size : 512;
     const da_sector chunk = std::min<da_sector>(0x40000 / sector, disk->last_sector);
     if (chunk == 0)
         return;
     // Aligned to the sector size for direct reads.
-    std::unique_ptr<std::uint8_t[]> raw(new std::uint8_t[sector + chunk * sector]);
-    auto* buffer = reinterpret_cast<std::uint8_t*>(
-        (reinterpret_cast<std::uintptr_t>(raw.get()) + sector - 1) & ~static_cast<std::uintptr_t>(sector - 1));
-    std::srand(static_cast<unsigned>(now_ms()));
+    sector_buffer buffer(sector, chunk);
+    if (!buffer)
+        return;  // left unmeasured
     start_speed_measure(disk);
     int rounds = 0;
     do {
         const da_sector room = disk->last_sector - chunk;
-        const da_sector at = static_cast<da_sector>(static_cast<double>(std::rand()) * room / 0x7FFFFFFF);
+        std::uint64_t draw = 0;
+        Processor::random_bytes(&draw, sizeof draw);
+        const da_sector at = room ? draw % (room + 1) : 0;
         da_sector done = 0;
-        if (!disk->op(DISK_OP_READ, at, buffer, chunk, &done) && ++rounds > 64)
+        if (!disk->op(DISK_OP_READ, at, buffer.data(), chunk, &done) && ++rounds > 64)
             break;  // a disk that cannot be read is left unmeasured
     } while (!sample_speed(disk, false));
     sample_speed(disk, true);

@@ -857,7 +857,8 @@ std::uint32_t table_refresh(da_computer* computer, std::uint32_t result, std::ui
         holder* old_model = *model;
         *model = nullptr;
         d->set_state(0xBB);
-        ptable_walk(d, WALK_EXISTING);
+        if (!ptable_walk(d, WALK_EXISTING))
+            warn("Partition tables of " + d->device_path + " read again with errors");
         if (real && *real && chain_shape(d, model) == chain_shape(d, real)) {
             drop_chain(model);
             *model = old_model;

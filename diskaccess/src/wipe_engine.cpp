@@ -8,39 +8,11 @@
 #include "diskaccess/cancel_flag.h"
 #include "diskaccess/disk.h"
 #include "diskaccess/hooks.h"
+#include "diskaccess/pass_writer.h"
 #include "diskaccess/wipe_algorithm.h"
 #include "diskaccess/wipe_log.h"
 
 namespace {
-
-// One transfer buffer of a pass, aligned to the sector size.
-class aligned_buffer {
-public:
-    aligned_buffer(std::size_t bytes, std::size_t alignment)
-        : raw_(new (std::nothrow) std::uint8_t[bytes + alignment - 1]) {
-        if (raw_) {
-            const auto address = reinterpret_cast<std::uintptr_t>(raw_.get());
-            start_ = raw_.get() + (alignment - address % alignment) % alignment;
-        }
-    }
-    explicit operator bool() const { return start_ != nullptr; }
-    std::uint8_t* get() const { return start_; }
-
-private:
-    std::unique_ptr<std::uint8_t[]> raw_;
-    std::uint8_t* start_ = nullptr;
-};
-
-// Copies of the pattern end to end from offset 0, the last one cut.
-void lay_pattern(std::uint8_t* buffer, std::size_t length, const std::uint8_t* pattern,
-                 std::size_t pattern_length) {
-    if (pattern_length == 1) {
-        std::memset(buffer, pattern[0], length);
-        return;
-    }
-    for (std::size_t offset = 0; offset < length; offset += pattern_length)
-        std::memcpy(buffer + offset, pattern, std::min(pattern_length, length - offset));
-}
 
 // Sectors per chunk: 128 KiB worth, fewer when the range is shorter; 0 when
 // a sector is larger than a chunk.
@@ -69,44 +41,16 @@ void log_pass_end(std::uint32_t status) {
     the_wipe_log().append(std::move(record));
 }
 
-// The error context of the running wipe, on its stack for the run.
-struct wipe_error_context {
-    wipe* running = nullptr;
-    wipe_error_context* previous = nullptr;
-    da_io_error_hook previous_hook = nullptr;
-    int last_answer = 0;
+// What a write pass of the engine tells its wipe.
+class engine_observer : public pass_observer {
+public:
+    explicit engine_observer(wipe& w) : wipe_(w) {}
+    void chunk_written(da_sector done, da_sector total) override { wipe_.progress(done, total); }
+    bool cancelled() override { return wipe_.is_cancelled(); }
+
+private:
+    wipe& wipe_;
 };
-
-wipe_error_context* current_context = nullptr;
-
-// Installed as the read/write error question during a guarded run: records
-// every error and mismatch, and asks the client until it answers "ignore
-// all", which then holds for the rest of this run only. The disk layer never
-// sees "ignore all", so its own sticky state stays untouched.
-int wipe_error_recorder(da_value disk, int code, da_sector sector, da_value owner) {
-    wipe_log& log = the_wipe_log();
-    wipe_log_record* last = log.last();
-    if (last && last->kind == wipe_log_record::error && last->operation == static_cast<std::uint32_t>(code) &&
-        last->handle == disk && sector >= last->first && sector <= last->first + last->count) {
-        last->count = std::max(last->count, sector - last->first + 1);
-    } else {
-        wipe_log_record record;
-        record.kind = wipe_log_record::error;
-        record.handle = disk;
-        record.first = sector;
-        record.count = 1;
-        record.operation = static_cast<std::uint32_t>(code);
-        log.append(std::move(record));
-    }
-
-    wipe_error_context* context = current_context;
-    if (!context)
-        return 0;
-    if (context->last_answer != DA_IO_IGNORE_ALL)
-        context->last_answer =
-            context->previous_hook ? context->previous_hook(disk, code, sector, owner) : DA_IO_ABORT;
-    return context->last_answer == DA_IO_IGNORE_ALL ? DA_IO_SKIP : context->last_answer;
-}
 
 }  // namespace
 
@@ -160,32 +104,13 @@ bool simple_wipe::run(da_sector first, da_sector count) {
 bool simple_wipe::write_pass(da_sector first, da_sector count, const std::uint8_t* pattern,
                              std::uint32_t pattern_length) {
     log_pass(wipe_log_record::write, *disk, first, count, pattern, pattern_length);
+    engine_observer observer(*this);
+    const pass_status result =
+        write_pattern_pass(*disk, first, count, pattern, pattern_length, wipe_chunk_bytes, observer, answerer());
     std::uint32_t status = wipe_log_record::ok;
-
-    const std::uint32_t sector_size = disk->sector_size;
-    const da_sector chunk = chunk_sectors(sector_size, count);
-    aligned_buffer buffer(static_cast<std::size_t>(chunk) * sector_size, sector_size ? sector_size : 1);
-    if (chunk == 0 || !pattern || pattern_length == 0 || !buffer) {
-        status = wipe_log_record::stopped;
-    } else {
-        lay_pattern(buffer.get(), static_cast<std::size_t>(chunk) * sector_size, pattern, pattern_length);
-        da_sector done = 0;
-        while (done < count) {
-            const da_sector n = std::min(count - done, chunk);
-            if (!disk->op(DISK_OP_WRITE, first + done, buffer.get(), n, nullptr)) {
-                status = wipe_log_record::stopped;
-                break;
-            }
-            done += n;
-            progress(done, count);
-            if (is_cancelled()) {
-                status = wipe_log_record::cancelled_or_failed;
-                break;
-            }
-        }
-    }
-    // A pass is written only once the device holds it.
-    if (!disk->flush() && status == wipe_log_record::ok)
+    if (result == pass_status::cancelled)
+        status = wipe_log_record::cancelled_or_failed;
+    else if (result != pass_status::done)
         status = wipe_log_record::stopped;
     log_pass_end(status);
     return status == wipe_log_record::ok;
@@ -249,7 +174,7 @@ bool algorithm_wipe::verify_pass(da_sector first, da_sector count, const std::ui
 
     const std::uint32_t sector_size = disk->sector_size;
     const da_sector chunk = chunk_sectors(sector_size, count);
-    aligned_buffer buffer(static_cast<std::size_t>(chunk) * sector_size, sector_size ? sector_size : 1);
+    sector_buffer buffer(sector_size, chunk);
     if (chunk == 0 || !pattern || pattern_length == 0 || !buffer) {
         log_pass_end(wipe_log_record::cancelled_or_failed);
         return false;
@@ -258,10 +183,10 @@ bool algorithm_wipe::verify_pass(da_sector first, da_sector count, const std::ui
     // One chunk: read and compare, again for as long as the answer is retry.
     auto check_chunk = [&](da_sector at, da_sector n) -> std::uint32_t {
         while (true) {
-            if (!disk->op(DISK_OP_READ, at, buffer.get(), n, nullptr))
+            if (!disk->op_answered(DISK_OP_READ, at, buffer.data(), n, nullptr, answerer()))
                 return wipe_log_record::cancelled_or_failed;
             const std::int64_t off =
-                compare_with_pattern(buffer.get(), static_cast<std::size_t>(n) * sector_size, pattern,
+                compare_with_pattern(buffer.data(), static_cast<std::size_t>(n) * sector_size, pattern,
                                      pattern_length);
             if (off < 0)
                 return wipe_log_record::ok;
@@ -302,23 +227,32 @@ bool algorithm_wipe::verify_pass(da_sector first, da_sector count, const std::ui
 da_algorithm_wipe::da_algorithm_wipe(stddisk* disk, WAlgorithm* algorithm)
     : algorithm_wipe(disk, algorithm) {}
 
+int da_algorithm_wipe::error_recorder::answer(da_value disk, int code, da_sector sector, da_value owner) {
+    wipe_log& log = the_wipe_log();
+    wipe_log_record* last = log.last();
+    if (last && last->kind == wipe_log_record::error && last->operation == static_cast<std::uint32_t>(code) &&
+        last->handle == disk && sector >= last->first && sector <= last->first + last->count) {
+        last->count = std::max(last->count, sector - last->first + 1);
+    } else {
+        wipe_log_record record;
+        record.kind = wipe_log_record::error;
+        record.handle = disk;
+        record.first = sector;
+        record.count = 1;
+        record.operation = static_cast<std::uint32_t>(code);
+        log.append(std::move(record));
+    }
+    if (last_answer != DA_IO_IGNORE_ALL)
+        last_answer = client ? client(disk, code, sector, owner) : DA_IO_ABORT;
+    return last_answer == DA_IO_IGNORE_ALL ? DA_IO_SKIP : last_answer;
+}
+
 bool da_algorithm_wipe::run(da_sector first, da_sector count) {
     if (!algorithm || !algorithm->IsValid())
         return false;
-    wipe_error_context context;
-    context.running = this;
-    context.previous = current_context;
-    context.previous_hook = da_get_io_error_hook();
-    current_context = &context;
-    da_set_io_error_hook(wipe_error_recorder);
-    // Puts the previous context and question back however the run ends.
-    struct restore {
-        wipe_error_context& context;
-        ~restore() {
-            current_context = context.previous;
-            da_set_io_error_hook(context.previous_hook);
-        }
-    } restore_on_exit{context};
+    // A fresh context for this run: "ignore all" of an earlier run ends there.
+    recorder_.client = da_get_io_error_hook();
+    recorder_.last_answer = 0;
 
     wipe_log_record start;
     start.kind = wipe_log_record::start;
@@ -343,7 +277,7 @@ bool da_algorithm_wipe::is_cancelled() {
 }
 
 int da_algorithm_wipe::on_mismatch(da_sector sector) {
-    return da_call_io_error_hook(disk->handle(), wipe_log_record::verify, sector + disk->base_sector(), 0);
+    return recorder_.answer(disk->handle(), wipe_log_record::verify, sector + disk->base_sector(), 0);
 }
 
 // ---- da_simple_wipe ----

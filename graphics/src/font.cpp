@@ -69,7 +69,8 @@ void LoadBuiltInContainer(QMF_Container& container) {
         Refuse("a short read");
         return;
     }
-    container.Load(buffer.data(), buffer.size());
+    if (!container.Load(buffer.data(), buffer.size()))
+        return;  // refused, and said why
 }
 
 }  // namespace

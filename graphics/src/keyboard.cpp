@@ -336,7 +336,7 @@ void GrSmartKeyboard::NextLayout() {
     if (current_ != previous) {
         GrEvent event{};
         event.type = kGrLayoutChanged;
-        event.data = reinterpret_cast<const uint16_t*>(current_->GetName());
+        event.data = current_->GetName();
         GrSendEvent(&event);
     }
 }

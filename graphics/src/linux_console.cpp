@@ -16,7 +16,7 @@ namespace {
 class LinuxConsole : public GrConsoleDevice {
 public:
     ~LinuxConsole() override { Close(); }
-    bool Open() override {
+    [[nodiscard]] bool Open() override {
         if (fd_ >= 0) return true;
         for (const char* name : {"/dev/tty0", "/dev/tty"}) {
             fd_ = ::open(name, O_RDONLY | O_CLOEXEC);

@@ -13,7 +13,7 @@ class LinuxFramebuffer : public GrFramebufferDevice {
 public:
     ~LinuxFramebuffer() override { Close(); }
     bool IsOpen() const override { return fd_ >= 0; }
-    bool Open() override {
+    [[nodiscard]] bool Open() override {
         if (fd_ >= 0) return true;
         const char* names[] = {std::getenv("FRAMEBUFFER"), "/dev/fb0", "/dev/fb/0", "/devfs/fb/0"};
         for (const char* name : names) {

@@ -159,15 +159,19 @@ bool GrOpenScreen(int32_t* width_out, int32_t* height_out, int32_t* depth_out) {
     GrScreen.screen_factory = factories.screen;
     GrScreen.image_factory = factories.image;
     GrScreen.open = true;
+    GrScreen.owner = std::this_thread::get_id();
     GrScreen.console_active = true;
     GrCursorScreenOpened();
     GrResetEventWait();
     GrScreen.screen_context = GrScreen.screen_factory(GrRegion(GrRect{0, 0, width, height}), 0, 0);
-    if (GrScreen.bytes_per_pixel <= 2) GrScreen.scratch.assign(static_cast<size_t>(12) * width, 0);
+    if (GrScreen.bytes_per_pixel <= 2) GrScreen.scratch.assign(static_cast<size_t>(3) * width, 0);
     ClearScreen();
 
     if (hooks.root_window_init) hooks.root_window_init();
-    GrConsoleOpen();
+    // Without the console the screen still draws; keyboard modes and
+    // console switching are not to be had.
+    if (!GrConsoleOpen())
+        std::fprintf(stderr, "The console could not be opened: no keyboard modes or console switching\n");
     if (hooks.mouse_open) hooks.mouse_open();
     if (hooks.keyboard_open) hooks.keyboard_open();
     struct sigaction action{};
@@ -199,7 +203,7 @@ void GrCloseScreen() {
     GrSetEventHandler(nullptr);
     delete GrScreen.screen_context;
     GrScreen.screen_context = nullptr;
-    std::vector<uint8_t>().swap(GrScreen.scratch);
+    std::vector<int32_t>().swap(GrScreen.scratch);
     std::vector<uint8_t>().swap(GrScreen.away);
     if (hooks.fonts_close) hooks.fonts_close();
     GrFramebufferDevice& device = GrPlatformFramebuffer();

@@ -5,7 +5,17 @@
 #include "graphics/cursor.h"
 #include "graphics/screen.h"
 
+#include <cassert>
+#include <thread>
+
+namespace {
+// The depth is the screen owner's alone: a section begun or ended on
+// another thread would take or give back the lock for it.
+[[maybe_unused]] bool OnScreenOwner() { return !GrScreen.open || GrScreen.owner == std::this_thread::get_id(); }
+}  // namespace
+
 void GrBeginScreenDraw(GrContext*, const GrRegion& region) {
+    assert(OnScreenOwner());
     if (GrCursors.depth.fetch_add(1) == 0) GrScreenLock();
     GrCursor* cursor = GrCursors.current;
     if (!GrCursors.visible || !cursor) return;
@@ -17,6 +27,7 @@ void GrBeginScreenDraw(GrContext*, const GrRegion& region) {
 }
 
 void GrEndScreenDraw(GrContext*) {
+    assert(OnScreenOwner());
     if (GrCursors.depth.load() == 1) {
         if (GrCursor* cursor = GrCursors.current) {
             int32_t x, y;

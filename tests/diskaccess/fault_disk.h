@@ -34,7 +34,7 @@ public:
         return disk_u::raw_op(code, first, buffer, count, done);
     }
 
-    bool flush() override { return !fail_flush.load() && disk_u::flush(); }
+    [[nodiscard]] bool flush() override { return !fail_flush.load() && disk_u::flush(); }
 
     // Writes from the `n`th (1 = the next one) on fail; 0 stops that.
     void fail_writes_from(std::uint64_t n) {

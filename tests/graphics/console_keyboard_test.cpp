@@ -117,7 +117,7 @@ TEST_F(ConsoleKeyboard, KeysArriveThroughTheEventWait) {
 std::vector<std::u16string> g_layouts_shown;
 void RecordLayout(GrEvent* event) {
     if (event->type == kGrLayoutChanged)
-        g_layouts_shown.emplace_back(reinterpret_cast<const char16_t*>(event->data));
+        g_layouts_shown.emplace_back(event->data);
 }
 
 // Typing on the built layouts through the console: positive keycodes are

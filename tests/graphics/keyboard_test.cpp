@@ -177,7 +177,7 @@ TEST_F(Keyboard, ShiftCtrlSwitchesLayout) {
         EXPECT_EQ(std::u16string(keyboard.CurrentLayout()->GetName()), expected);
         if (c.switches > 0) {
             EXPECT_EQ(g_window_events[0].type, kGrLayoutChanged);
-            EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(g_window_events[0].data)), u"second");
+            EXPECT_EQ(std::u16string(g_window_events[0].data), u"second");
         }
     }
 

@@ -43,7 +43,7 @@ TEST(Screen, EveryMemoryPresetOpensWithItsFormat) {
         EXPECT_EQ(screen.height, 30);
         EXPECT_EQ(screen.depth, p.depth);
         EXPECT_EQ(GrScreen.bytes_per_pixel, p.bytes);
-        EXPECT_EQ(GrScreen.scratch.size(), p.bytes <= 2 ? 12u * 40 : 0u);
+        EXPECT_EQ(GrScreen.scratch.size(), p.bytes <= 2 ? 3u * 40 : 0u);
         EXPECT_EQ(screen.fb->colormaps, p.bpp == 8 ? 1 : 0);
 
         // The screen factory draws the format's pixels.

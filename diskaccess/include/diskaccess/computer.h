@@ -116,7 +116,7 @@ void read_signature(stddisk* disk);
 // Copies the boot code of `sector` (bytes 0-445, or with `keep` bytes 0-425
 // and 440-445, so the boot-area record stays) over the disk's sector 0; the
 // partition entries are left alone.
-bool write_boot_code(const std::uint8_t* sector, stddisk* disk, bool keep);
+[[nodiscard]] bool write_boot_code(const std::uint8_t* sector, stddisk* disk, bool keep);
 // Asks the kernel to re-read the partition table of every written disk.
 void reread_all_tables();
 

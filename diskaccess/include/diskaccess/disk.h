@@ -20,6 +20,16 @@
 
 class da_computer;
 
+// Answers the read/write error question for the transfers of one caller:
+// a wipe answers for its own transfers with its own policy, so a rescan or
+// another disk's transfers meanwhile ask the process-wide hook as ever.
+class io_error_answerer {
+public:
+    virtual ~io_error_answerer() = default;
+    // (disk handle, disk_op code, absolute sector, owner identity) -> answer
+    virtual int answer(da_value disk, int code, da_sector sector, da_value owner) = 0;
+};
+
 class simpledisk {
 public:
     simpledisk() = default;
@@ -31,11 +41,12 @@ public:
     // write). first and count are sectors relative to the object; buffer holds
     // count * sector size bytes; done (may be null) receives the sectors
     // handled. True when the whole run was handled.
-    virtual bool op(int code, da_sector first, void* buffer, da_sector count, da_sector* done) = 0;
+    [[nodiscard]] virtual bool op(int code, da_sector first, void* buffer, da_sector count,
+                                  da_sector* done) = 0;
 
     // Makes everything written so far durable on the medium. Called at the
     // end of every pass and before a commit reports success.
-    virtual bool flush() { return true; }
+    [[nodiscard]] virtual bool flush() { return true; }
 };
 
 // Also the resizer's disk: its transfers go through `op`.
@@ -43,7 +54,10 @@ class smart_op_disk : public simpledisk, public resizer::Disk {
 public:
     // The recovering transfer: the whole run first, then sector by sector
     // with the user's answer for every failing sector.
-    bool op(int code, da_sector first, void* buffer, da_sector count, da_sector* done) override;
+    [[nodiscard]] bool op(int code, da_sector first, void* buffer, da_sector count,
+                          da_sector* done) override {
+        return recover(code, first, buffer, count, done, nullptr);
+    }
 
     bool Transfer(int code, std::uint64_t first, void* buffer, std::uint64_t count) override {
         da_sector handled = 0;
@@ -60,7 +74,8 @@ public:
     // The fourth value of the read/write error question (0 for a whole disk).
     virtual da_value error_tag() const { return 0; }
     // One transfer of the run as it is, no recovery.
-    virtual bool raw_op(int code, da_sector first, void* buffer, da_sector count, da_sector* done) = 0;
+    [[nodiscard]] virtual bool raw_op(int code, da_sector first, void* buffer, da_sector count,
+                                      da_sector* done) = 0;
     virtual da_sector base_sector() const { return 0; }
     virtual bool is_cancelled() const { return false; }
 
@@ -73,6 +88,11 @@ public:
     std::atomic<bool> ignore_all{false};  // sticky: skip failing sectors without asking
 
     da_sector sector_count() const { return last_sector + 1; }
+
+protected:
+    // `op` with the question answered by `answerer` (none: the hook).
+    [[nodiscard]] bool recover(int code, da_sector first, void* buffer, da_sector count, da_sector* done,
+                               io_error_answerer* answerer);
 };
 
 // Where a disk sits on its bus.
@@ -106,11 +126,20 @@ public:
     stddisk();
     ~stddisk() override;
 
-    bool op(int code, da_sector first, void* buffer, da_sector count, da_sector* done) override;
+    [[nodiscard]] bool op(int code, da_sector first, void* buffer, da_sector count,
+                          da_sector* done) override {
+        return op_answered(code, first, buffer, count, done, nullptr);
+    }
+    // `op` whose failing sectors are put to `answerer` instead of the
+    // process-wide hook: the caller's own policy for its own transfers.
+    [[nodiscard]] bool op_answered(int code, da_sector first, void* buffer, da_sector count,
+                                   da_sector* done, io_error_answerer* answerer);
     // The transfer as `op` makes it, without an overlay's remapping of
     // sector 0: what the disk really holds there.
     [[nodiscard]] bool op_unmapped(int code, da_sector first, void* buffer, da_sector count,
-                                   da_sector* done);
+                                   da_sector* done) {
+        return transfer(code, first, buffer, count, done, nullptr);
+    }
     da_value handle() const override { return handle_; }
 
     // The virtual operations of a disk in their table order; the defaults
@@ -194,6 +223,9 @@ public:
     std::uint8_t marked = 0;
 
 private:
+    bool transfer(int code, da_sector first, void* buffer, da_sector count, da_sector* done,
+                  io_error_answerer* answerer);
+
     da_value handle_ = 0;
 };
 

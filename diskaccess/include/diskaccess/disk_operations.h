@@ -13,7 +13,7 @@ struct da_holder_copy;
 // Overwrites `count` sectors from `first` with `passes` passes of 0x00 and
 // 0xFF in turn, the last pass always zeros. True when done or cancelled (the
 // commit stops on the flag itself); false when a write or flush failed.
-bool da_overwrite(stddisk* disk, da_sector first, da_sector count, std::uint32_t passes);
+[[nodiscard]] bool da_overwrite(stddisk* disk, da_sector first, da_sector count, std::uint32_t passes);
 
 // Removes a partition as the delete command does (file-system entry dropped
 // in real mode, letter given back), without pending record or notice.

@@ -26,8 +26,8 @@ public:
     disk_u(const std::string& path, bool skip_removable, bool* success);
     ~disk_u() override;
 
-    bool raw_op(int code, da_sector first, void* buffer, da_sector count, da_sector* done) override;
-    bool flush() override;
+    [[nodiscard]] bool raw_op(int code, da_sector first, void* buffer, da_sector count, da_sector* done) override;
+    [[nodiscard]] bool flush() override;
     const std::uint8_t* identify_block() const override {
         return identify_ ? identify_->data() : nullptr;
     }

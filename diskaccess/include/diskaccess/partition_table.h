@@ -53,13 +53,13 @@ bool ptable_walker_visit(ptable_walker* walker);
 bool ptable_walker_next(ptable_walker* walker, ptable_leave_callback callback = nullptr,
                         void* argument = nullptr);
 // A whole walk; returns false when the walker met an error.
-bool ptable_walk(stddisk* disk, std::uint32_t mode, holder** slot = nullptr);
+[[nodiscard]] bool ptable_walk(stddisk* disk, std::uint32_t mode, holder** slot = nullptr);
 // The decoded entry of the walker's current position, or none at the root.
 decoded_entry* ptable_walker_current_entry(ptable_walker* walker);
 
 // Reads every table of the chain without touching the holder list; true
 // when the chain is sound.
-bool ptable_read_chain(stddisk* disk, holder** slot = nullptr);
+[[nodiscard]] bool ptable_read_chain(stddisk* disk, holder** slot = nullptr);
 // True when no table of the chain failed to read or broke the chain.
 bool ptable_chain_sound(const holder* root);
 
@@ -108,7 +108,7 @@ const std::array<std::uint8_t, 512>& mbr_boot_code_template();
 // --- the two chains of a disk ---------------------------------------------------------
 
 // Reads the disk's tables afresh into its model table (the old one dropped).
-bool read_model_table(stddisk* disk);
+[[nodiscard]] bool read_model_table(stddisk* disk);
 // Checks the tables read-only, makes the real table from the model when
 // there is none, and checks again with mode 1.
 bool refresh_disk_model(stddisk* disk);

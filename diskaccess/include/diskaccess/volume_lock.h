@@ -31,7 +31,7 @@ void da_reset_ignored_locks();
 class exclusive_disk_volume : public vol_handler {
 public:
     explicit exclusive_disk_volume(stddisk* disk);
-    bool raw_op(int code, da_sector first, void* buffer, da_sector count, da_sector* done) override;
+    [[nodiscard]] bool raw_op(int code, da_sector first, void* buffer, da_sector count, da_sector* done) override;
     bool is_real_volume() const override { return true; }
     std::uint32_t volume_flags() const override { return 0; }
     void bind_partition(holder*) override {}

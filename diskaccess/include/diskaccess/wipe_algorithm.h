@@ -134,12 +134,12 @@ public:
     // Parses the text of an algorithm file; without a random source the
     // container makes its own. False at the first line that fails (what was
     // built before stays).
-    virtual bool Parse(std::string_view text, WRandom* random);
+    [[nodiscard]] virtual bool Parse(std::string_view text, WRandom* random);
     // Reads the whole file and parses it; true when it parsed and holds at
     // least one algorithm.
-    virtual bool Load(si_file& file, WRandom* random);
+    [[nodiscard]] virtual bool Load(si_file& file, WRandom* random);
     // Writes the algorithm file; write failures stay in the file's error.
-    virtual bool Save(o_file& file) const;
+    [[nodiscard]] virtual bool Save(o_file& file) const;
     virtual void Clear();
     virtual bool AddAlgorithm(std::int32_t index, std::string_view name);
 

@@ -8,6 +8,8 @@
 #include <cstdint>
 
 #include "diskaccess/da_types.h"
+#include "diskaccess/disk.h"
+#include "diskaccess/hooks.h"
 
 class stddisk;
 class WAlgorithm;
@@ -37,8 +39,8 @@ public:
     bool run(da_sector first, da_sector count) override;
     // One write pass of `pattern` over the range; false when a write failed,
     // the device could not be flushed, or the wipe was cancelled.
-    bool write_pass(da_sector first, da_sector count, const std::uint8_t* pattern,
-                    std::uint32_t pattern_length);
+    [[nodiscard]] bool write_pass(da_sector first, da_sector count, const std::uint8_t* pattern,
+                                  std::uint32_t pattern_length);
 
     stddisk* disk;                   // not owned
     std::uint64_t chunk_counter = 1;  // runs over the whole wipe
@@ -48,6 +50,9 @@ public:
 protected:
     // Cuts the range at the disk's end; false when nothing is left of it.
     bool clamp(da_sector first, da_sector& count) const;
+    // Who answers the read/write error question for the wipe's own
+    // transfers; none: the process-wide hook.
+    virtual io_error_answerer* answerer() { return nullptr; }
 };
 
 class algorithm_wipe : public simple_wipe {
@@ -68,8 +73,11 @@ public:
 };
 
 // The wipe as the disk-access library runs it: the read/write error
-// question goes through the wipe's error recorder for the run, progress to
-// the step-progress hook, and the front's cancel flag stops it.
+// question of the wipe's own transfers goes through its error recorder for
+// the run, progress to the step-progress hook, and the front's cancel flag
+// stops it. The recorder travels with the wipe's transfers: the process-wide
+// hook is never swapped, so a rescan or another disk's transfers meanwhile
+// are answered by the client as ever.
 class da_algorithm_wipe : public algorithm_wipe {
 public:
     da_algorithm_wipe(stddisk* disk, WAlgorithm* algorithm);
@@ -78,6 +86,22 @@ public:
     void progress(da_sector done, da_sector total) override;
     bool is_cancelled() override;
     int on_mismatch(da_sector sector) override;
+
+protected:
+    io_error_answerer* answerer() override { return &recorder_; }
+
+private:
+    // Records every error and mismatch of the run in the wipe log and asks
+    // the client (its hook when the run began) until it answers "ignore
+    // all", which then holds for the rest of this run only. The disk layer
+    // never sees "ignore all", so its own sticky state stays untouched.
+    class error_recorder : public io_error_answerer {
+    public:
+        int answer(da_value disk, int code, da_sector sector, da_value owner) override;
+        da_io_error_hook client = nullptr;
+        int last_answer = 0;
+    };
+    error_recorder recorder_;
 };
 
 class da_simple_wipe : public simple_wipe {

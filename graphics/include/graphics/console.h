@@ -6,7 +6,7 @@
 
 // Opens the console, puts it into graphics mode and process-controlled
 // switching (SIGUSR2 both ways) and arms the restore. False without a console.
-bool GrConsoleOpen();
+[[nodiscard]] bool GrConsoleOpen();
 // Restores the console as it was and closes it.
 void GrConsoleClose();
 // Puts back every console mode the layer changed. Safe in a signal handler;

@@ -11,7 +11,7 @@
 class GrConsoleDevice {
 public:
     virtual ~GrConsoleDevice() = default;
-    virtual bool Open() = 0;
+    [[nodiscard]] virtual bool Open() = 0;
     virtual void Close() = 0;
     virtual int Descriptor() const = 0;  // -1 when not open
     virtual bool GetDisplayMode(int* mode) = 0;

@@ -31,7 +31,7 @@ public:
     void SetLeds(uint8_t flags) override;
     bool HasInput() override;
     void ReadInput(GrEvent* event) override;
-    bool Open() override;
+    [[nodiscard]] bool Open() override;
     bool Close() override;
     // Forgets the keys held and takes the lock state from the lights.
     void Reset() override;

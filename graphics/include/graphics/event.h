@@ -37,7 +37,7 @@ struct GrEvent {
     int32_t autorepeat = 0;
     int32_t state = 0;                       // modifier bits
     int32_t zero = 0;
-    const uint16_t* data = nullptr;          // layout changed: the new layout's name
+    const char16_t* data = nullptr;          // layout changed: the new layout's name
 };
 
 // Milliseconds count modulo 1000: whole seconds belong in `seconds`.
@@ -66,11 +66,11 @@ void GrWakeEventLoop();
 void GrInterruptEventWait();
 
 // The console keyboard and the gpm mouse (keyboard.h, mouse.h).
-bool GrMouseOpen();
+[[nodiscard]] bool GrMouseOpen();
 void GrMouseClose();
 bool GrMousePending();
 bool GrPopMouseEvent(int32_t* type, int32_t* x, int32_t* y, int32_t* word);
-bool GrKeyboardOpen();
+[[nodiscard]] bool GrKeyboardOpen();
 bool GrKeyboardClose();
 bool GrKeyboardHasInput();
 void GrKeyboardReadInput(GrEvent* event);

@@ -123,7 +123,7 @@ public:
     // reach outside `length` bytes is refused whole (nothing is added);
     // otherwise the chunks are walked, and fonts and sets read before a
     // failing chunk stay. Every refusal is traced with its reason.
-    bool Load(const uint8_t* data, size_t length);
+    [[nodiscard]] bool Load(const uint8_t* data, size_t length);
     const QMF_Font* FindFont(uint8_t id) const;
     // The special request gets the first font marked special; any other the
     // first of exactly the requested weight.

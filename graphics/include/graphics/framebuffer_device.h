@@ -8,7 +8,7 @@ class GrFramebufferDevice {
 public:
     virtual ~GrFramebufferDevice() = default;
     virtual bool IsOpen() const = 0;
-    virtual bool Open() = 0;
+    [[nodiscard]] virtual bool Open() = 0;
     virtual void Close() = 0;
     // Failures leave errno set.
     virtual bool GetFixedInfo(fb_fix_screeninfo* info) = 0;

@@ -99,7 +99,7 @@ public:
     virtual void ReadInput(GrEvent* event) { (void)event; }
     virtual int32_t KeysymForChar(uint32_t character) { return static_cast<int32_t>(character); }
     // Takes the lock state from the lights and writes it back.
-    virtual bool Open();
+    [[nodiscard]] virtual bool Open();
     virtual bool Close() { return true; }
     virtual void Reset() {}
     // Forgets every key held down and the Shift, Ctrl and Alt bits: while
@@ -134,16 +134,16 @@ public:
     void Translate(GrEvent* event, uint8_t scancode) override;
     int32_t KeysymForChar(uint32_t character) override;
     // The lock state, then the layouts of "keyboard.kbd".
-    bool Open() override;
+    [[nodiscard]] bool Open() override;
     bool Close() override;
     void ModifierKey(int32_t keysym, bool pressed) override;
     void ToggleLock(int32_t bit, bool pressed) override;
     // Also drops a Shift+Ctrl chord in progress and a pending dead key.
     void ForgetKeys() override;
     // Through the resource opener; false when it cannot be opened or read.
-    virtual bool LoadLayoutFile(const char* name);
+    [[nodiscard]] virtual bool LoadLayoutFile(const char* name);
     // A short or malformed file loads nothing and gives false.
-    virtual bool LoadLayouts(i_file* stream);
+    [[nodiscard]] virtual bool LoadLayouts(i_file* stream);
     virtual void NextLayout();
 
 protected:
@@ -158,7 +158,7 @@ GrKeyboard* GrCurrentKeyboard();
 void GrSetCurrentKeyboard(GrKeyboard* keyboard);
 
 // Creates the console keyboard, makes it the one in use and opens it.
-bool GrKeyboardOpen();
+[[nodiscard]] bool GrKeyboardOpen();
 bool GrKeyboardClose();
 bool GrKeyboardHasInput();
 void GrKeyboardReadInput(GrEvent* event);

@@ -19,7 +19,7 @@ public:
     static std::unique_ptr<GrMemoryFramebuffer> Preset(int width, int height, int bpp);
 
     bool IsOpen() const override { return open_; }
-    bool Open() override;
+    [[nodiscard]] bool Open() override;
     void Close() override;
     bool GetFixedInfo(fb_fix_screeninfo* info) override;
     bool GetVariableInfo(fb_var_screeninfo* info) override;

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 // Opens the mouse when gpm answers; quietly none otherwise.
-bool GrMouseOpen();
+[[nodiscard]] bool GrMouseOpen();
 void GrMouseClose();
 void GrStartMouseThread();
 bool GrMousePending();

@@ -2,6 +2,7 @@
 // The framebuffer screen, opened in the mode it already has.
 #include <cstddef>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "graphics/colors.h"
@@ -32,15 +33,18 @@ struct GrScreenState {
     GrScreenContextFactory screen_factory = nullptr;
     GrImageContextFactory image_factory = nullptr;
     bool open = false;
+    // The thread that opened the screen: the only one that draws on it.
+    std::thread::id owner;
     bool console_active = false;
-    std::vector<uint8_t> scratch;  // 12 bytes per column for formats of up to 2 bytes
+    // Dither errors (red, green, blue) per column for formats of up to 2 bytes.
+    std::vector<int32_t> scratch;
     std::vector<uint8_t> away;     // drawing target while the console is away
 };
 
 extern GrScreenState GrScreen;
 
 // Outputs are written only on success. A second open while open fails.
-bool GrOpenScreen(int32_t* width, int32_t* height, int32_t* depth);
+[[nodiscard]] bool GrOpenScreen(int32_t* width, int32_t* height, int32_t* depth);
 void GrCloseScreen();
 void GrBeep();
 

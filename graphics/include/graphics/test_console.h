@@ -25,7 +25,7 @@ public:
     ~GrTestConsole() override;
     GrTestConsole(const GrTestConsole&) = delete;
     GrTestConsole& operator=(const GrTestConsole&) = delete;
-    bool Open() override;
+    [[nodiscard]] bool Open() override;
     void Close() override;
     int Descriptor() const override { return open_ ? 1000 : -1; }
     bool GetDisplayMode(int* mode) override;

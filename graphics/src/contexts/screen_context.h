@@ -335,8 +335,8 @@ protected:
             for (const GrSpan& span : band.spans) {
                 int32_t count = span.x2 - span.x1;
                 int32_t* errors = nullptr;
-                if (dither && GrScreen.scratch.size() >= sizeof(int32_t) * 3 * static_cast<size_t>(count))
-                    errors = reinterpret_cast<int32_t*>(GrScreen.scratch.data());
+                if (dither && GrScreen.scratch.size() >= 3 * static_cast<size_t>(count))
+                    errors = GrScreen.scratch.data();
                 GrBlendRect<S>(static_cast<const Colors&>(*this), job, this->At(span.x1, band.y1),
                                GrScreen.line_length, count, band.y2 - band.y1, span.x1 + dx, band.y1 + dy,
                                errors);
