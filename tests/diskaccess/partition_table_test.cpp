@@ -194,7 +194,7 @@ TEST_F(SfdiskImage, NewLogicalPartitionIsWrittenAsAChainSfdiskAccepts) {
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->identity() % 2, 0u);  // made by an operation
     ASSERT_TRUE(check_partition_tables(computer.get(), WALK_WRITE, disk));
-    disk->flush();
+    EXPECT_TRUE(disk->flush());
     EXPECT_EQ(wipertest::run_command("sfdisk --verify '" + image + "' >/dev/null 2>&1"), 0);
     const std::vector<part> now = sfdisk_dump(image);
     ASSERT_EQ(now.size(), 6u);
@@ -212,7 +212,7 @@ TEST_F(SfdiskImage, BootAreaRecordWrittenByTheProgram) {
     disk->boot_area()->bytes = {0x80, 0x12, 0x34, 0};
     set_hidden_state(partition_number(disk, 4), HIDDEN_TYPE_BIT, true);  // swap: not FAT, so mapped
     ASSERT_TRUE(check_partition_tables(computer.get(), WALK_WRITE, disk));
-    disk->flush();
+    EXPECT_TRUE(disk->flush());
 
     const std::vector<std::uint8_t> sector0 = bytes(image);
     ASSERT_GE(sector0.size(), 512u);
@@ -294,7 +294,7 @@ TEST_F(SfdiskImage, BrokenExtendedChainIsReportedAndNeverWritten) {
         // The writing check reports that it wrote nothing.
         EXPECT_FALSE(check_partition_tables(computer.get(), WALK_WRITE | WALK_REMOVE_EMPTY, disk));
         EXPECT_FALSE(ptable_walk(disk, WALK_WRITE | WALK_EXISTING));
-        disk->flush();
+        EXPECT_TRUE(disk->flush());
         EXPECT_TRUE(table_sectors(image) == original);
         delete disk;
     }

@@ -66,7 +66,7 @@ protected:
         out.sectorSize = 512;
         out.partitionSize = disk.sector_count();
         const resizer::MessageRecord* r = resizer::FormatPartition(&out, &opts);
-        disk.flush();
+        EXPECT_TRUE(disk.flush());
         out.disk = nullptr;
         if (result != nullptr) *result = out;
         return r;
@@ -323,7 +323,7 @@ TEST_F(Ext2FormatTest, CopyIsRefusedWithoutWriting) {
     std::uint8_t modified = 1;
     EXPECT_EQ(resizer::CopyPartition(&out, &src, &opts, &modified), resizer::msg::ResizeImpossible);
     EXPECT_EQ(modified, 0);
-    disk.flush();
+    EXPECT_TRUE(disk.flush());
     EXPECT_EQ(ReadBytes(image, 16384 * 512, 8192), std::vector<std::uint8_t>(8192, 0));
 }
 

@@ -441,7 +441,7 @@ TEST_F(Ext2Test, BadBlocksAreCountedAndSkipped) {
     } catch (const resizer::Error& e) {
         FAIL() << Text(e.record());
     }
-    target.flush();
+    EXPECT_TRUE(target.flush());
     for (std::uint64_t b : {5000, 5001, 7000})
         EXPECT_EQ(ReadBytes(copy, b * 1024, 1024), std::vector<std::uint8_t>(1024, 0)) << b;
     std::string text;
@@ -522,7 +522,7 @@ TEST_F(Ext2Test, LabelIsCutToSixteenBytesAndOnlyThePrimaryChanges) {
     const resizer::MessageRecord* r = resizer::SetPartitionLabel(&p, &opts, &modified);
     ASSERT_EQ(r, nullptr) << Text(r);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(p.label)), "a-very-long-labe");
-    disk.flush();
+    EXPECT_TRUE(disk.flush());
     std::string out;
     ASSERT_TRUE(FsckClean(image, &out)) << out;
     run_captured("dumpe2fs -h " + shell_quote(image), &out);
@@ -547,7 +547,7 @@ TEST_F(Ext2Test, UpdateBootSectorRewritesEveryCopy) {
     const resizer::MessageRecord* r = resizer::ExecuteGuarded(resizer::kOpenSource | resizer::kUpdateBoot, nullptr, &p,
                                                               nullptr, nullptr, nullptr);
     ASSERT_EQ(r, nullptr) << Text(r);
-    disk.flush();
+    EXPECT_TRUE(disk.flush());
     const std::vector<std::uint8_t> primary = ReadBytes(image, 1024, 1024);
     for (unsigned g : {1u, 3u}) {
         std::vector<std::uint8_t> copy = ReadBytes(image, (g * 8192 + 1) * 1024, 1024);
@@ -588,7 +588,7 @@ TEST_F(Ext2Test, StreamOutCopiesTheBlocksInUse) {
         } catch (const resizer::Error& e) {
             FAIL() << Text(e.record());
         }
-        target.flush();
+        EXPECT_TRUE(target.flush());
         std::string text;
         EXPECT_TRUE(FsckClean(copy, &text)) << text;
         EXPECT_EQ(DebugfsRead(copy, "cat big"), DebugfsRead(image, "cat big"));

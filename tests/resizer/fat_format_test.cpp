@@ -154,7 +154,7 @@ TEST_F(FatFormatTest, ReservedSectorsAndFatCountsPassTheChecker) {
             ASSERT_EQ(resizer::FormatPartition(&out, &opts), nullptr);
             EXPECT_EQ(out.fsWordsA[0], k.reserved);
             EXPECT_EQ(out.fsWordsA[3], k.fats);
-            disk.flush();
+            EXPECT_TRUE(disk.flush());
         }
         std::string text;
         EXPECT_EQ(run_captured("fsck.fat -n " + shell_quote(image), &text), 0) << text;
@@ -457,7 +457,7 @@ const resizer::MessageRecord* SetLabel(const std::string& image, const char* tex
     std::memset(opts.label, ' ', 11);
     std::memcpy(opts.label, text, std::strlen(text));
     const resizer::MessageRecord* record = resizer::SetPartitionLabel(&p, &opts, modified);
-    disk.flush();
+    EXPECT_TRUE(disk.flush());
     return record;
 }
 
@@ -558,7 +558,7 @@ TEST_F(FatFormatTest, BootSectorUpkeepSetsHiddenSectorsAndSynchronisesTheFats) {
         ASSERT_EQ(resizer::ExecuteGuarded(resizer::kOpenSource | resizer::kUpdateBoot, &opts, &p, nullptr, &p,
                                           nullptr),
                   nullptr);
-        disk.flush();
+        EXPECT_TRUE(disk.flush());
         const std::vector<std::uint8_t> updated = ReadBytes(image, 2048 * 512, 512);
         EXPECT_EQ(Le(updated, 28, 4), 2048u);
         EXPECT_TRUE(ReadBytes(image, fat0, fatSectors * 512) == ReadBytes(image, fat1, fatSectors * 512));
@@ -598,7 +598,7 @@ TEST_F(FatFormatTest, StreamOutCarriesWhatARestoreNeeds) {
     resizer::PartitionParameters out;
     resizer::Execute(resizer::kFromRecord | resizer::kStreamOut, &opts, &p, nullptr, &out, nullptr, nullptr, nullptr,
                      &target);
-    target.flush();
+    EXPECT_TRUE(target.flush());
     // The first FAT, the directories and the files are there.
     std::string text;
     EXPECT_EQ(run_captured("mcopy -n -i " + shell_quote(stream) + " '::/A long file.bin' " + shell_quote(dir.file("a")), &text), 0)

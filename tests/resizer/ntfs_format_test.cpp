@@ -35,7 +35,7 @@ protected:
         out->sectorSize = 512;
         out->partitionSize = sectors;
         const MessageRecord* r = resizer::FormatPartition(out, &opts);
-        disk.flush();
+        EXPECT_TRUE(disk.flush());
         out->disk = nullptr;
         return r;
     }
@@ -186,7 +186,7 @@ TEST_F(NtfsFormatTest, MarkedMiddleClusterHoldsTheBackupBootSector) {
     resizer::PartitionOptions keep;
     keep.keepBootSector = 1;
     p.UpdateBootSector(&keep);
-    disk.flush();
+    EXPECT_TRUE(disk.flush());
     EXPECT_EQ(ReadBytes(image, middle * 512, 512), boot);
 
     // A trusted record that says so is taken without the scan.

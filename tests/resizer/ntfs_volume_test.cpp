@@ -294,7 +294,7 @@ TEST_F(NtfsVolumeTest, LabelIsWrittenWhereTheToolsReadIt) {
         std::copy(utf16.begin(), utf16.end(), opts.label);
         std::uint8_t modified = 0;
         const MessageRecord* r = resizer::SetPartitionLabel(&params, &opts, &modified);
-        disk.flush();
+        EXPECT_TRUE(disk.flush());
         return std::make_pair(r, params);
     };
     auto [r1, p1] = setLabel(Utf16(u"Gelöscht-Ω"));
@@ -334,7 +334,7 @@ TEST_F(NtfsVolumeTest, BootSectorUpkeepWritesBothCopies) {
         p.start = 0;
         opts.hiddenBase = 0;
         p.UpdateBootSector(&opts);
-        disk.flush();
+        EXPECT_TRUE(disk.flush());
     }
     const std::vector<std::uint8_t> boot = Boot();
     std::uint16_t heads = 0, spt = 0;
@@ -369,7 +369,7 @@ TEST_F(NtfsVolumeTest, StreamOutCopiesEveryClusterInUse) {
     p.ReadSuperblock();
     raw.ForceBlockSize(&p);
     p.StreamOut(&raw, nullptr);
-    sink.flush();
+    EXPECT_TRUE(sink.flush());
     EXPECT_EQ(raw.sectorsWritten, raw.progressTotal);
     EXPECT_EQ(raw.progressTotal, 2 * (a.params.blockCount - a.params.freeBlocks - a.params.badBlocks));
     // Every cluster of data.bin arrived.
