@@ -348,7 +348,7 @@ TEST(AlgorithmFile, SaveAndReloadSeveralAlgorithms) {
     low.SetPattern(low.pattern, -2);
 
     memory_file file;
-    c.Save(file);
+    ASSERT_TRUE(c.Save(file));
     file.rewind();
     WContainer back;
     ASSERT_TRUE(back.Load(file, &random));
