@@ -168,10 +168,11 @@ bool GrOpenScreen(int32_t* width_out, int32_t* height_out, int32_t* depth_out) {
     ClearScreen();
 
     if (hooks.root_window_init) hooks.root_window_init();
-    // Without the console the screen still draws; keyboard modes and
-    // console switching are not to be had.
-    if (!GrConsoleOpen())
-        std::fprintf(stderr, "The console could not be opened: no keyboard modes or console switching\n");
+    if (!GrConsoleOpen()) {
+        // The screen still draws without the console, with no keyboard
+        // modes or console switching; the keyboard, which needs it,
+        // reports the missing terminal when it opens.
+    }
     if (hooks.mouse_open) hooks.mouse_open();
     if (hooks.keyboard_open) hooks.keyboard_open();
     struct sigaction action{};
