@@ -47,7 +47,7 @@ bool FXApp::allowsInput(FXObject* window) const {
 void FXApp::routeEvent(GrEvent* raw) {
     if (raw->type == kGrLayoutChanged) {
         event_.type = SEL_KEYBOARDLAYOUT;
-        if (send(root_window_, fxsel(SEL_KEYBOARDLAYOUT, 0), const_cast<uint16_t*>(raw->data))) refresh_ = true;
+        if (send(root_window_, fxsel(SEL_KEYBOARDLAYOUT, 0), const_cast<char16_t*>(raw->data))) refresh_ = true;
         beep();
         return;
     }
