@@ -165,20 +165,7 @@ bool fxfilematch(const FXWString& pattern, const FXWString& string, int flags) {
     if (!p || !s) return false;
     for (;;) {
         if (fxdomatch(p, s, flags)) return true;
-        int level = 0;
-        for (; *p; ++p) {
-            if (*p == u'\\' && p[1]) {
-                ++p;
-            } else if (*p == u'(') {
-                ++level;
-            } else if (*p == u')') {
-                if (level == 0) return false;
-                --level;
-            } else if ((*p == u',' || *p == u'|') && level == 0) {
-                break;
-            }
-        }
-        if (*p == 0) return false;
-        ++p;
+        p = next_alternative(p);
+        if (!p) return false;
     }
 }
