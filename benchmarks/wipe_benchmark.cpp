@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "diskaccess/disk_u.h"
+#include "disk/disk_u.h"
 #include "diskaccess/wipe_algorithm.h"
-#include "diskaccess/wipe_engine.h"
+#include "wipe/wipe_engine.h"
 #include "loop_device.h"
 #include "temp_dir.h"
 

@@ -1,9 +1,9 @@
 // CHS arithmetic and the BIOS drive map read from an injected kernel
 // command line and memory image.
-#include "diskaccess/bios_map.h"
-#include "diskaccess/chs.h"
-#include "diskaccess/computer.h"
-#include "diskaccess/discovery.h"
+#include "disk/bios_map.h"
+#include "disk/chs.h"
+#include "disk/computer.h"
+#include "disk/discovery.h"
 
 #include "temp_dir.h"
 

@@ -1,18 +1,18 @@
 // The command log (compaction, undo and redo to checkpoints, the cut after
 // an undo), the settings stack, the commit and its stopping rules, the
 // built-in overwrite, and start-up, rescan and shut-down.
-#include "diskaccess/cancel_flag.h"
-#include "diskaccess/command_log.h"
-#include "diskaccess/computer.h"
+#include "disk/cancel_flag.h"
+#include "front/command_log.h"
+#include "disk/computer.h"
 #include "diskaccess/da_init.h"
-#include "diskaccess/discovery.h"
+#include "disk/discovery.h"
 #include "diskaccess/disk.h"
-#include "diskaccess/disk_operations.h"
+#include "front/disk_operations.h"
 #include "diskaccess/front.h"
-#include "diskaccess/fs_info.h"
-#include "diskaccess/holder.h"
+#include "front/fs_info.h"
+#include "tables/holder.h"
 #include "diskaccess/hooks.h"
-#include "diskaccess/pending.h"
+#include "front/pending.h"
 
 #include "loop_device.h"
 #include "temp_dir.h"

@@ -2,10 +2,10 @@
 // What a commit test watches: the operation notices and error texts the
 // hooks deliver, a cancel set at the first step progress, the model's disks
 // and partitions, and what the system's own tools print.
-#include "diskaccess/cancel_flag.h"
-#include "diskaccess/computer.h"
+#include "disk/cancel_flag.h"
+#include "disk/computer.h"
 #include "diskaccess/disk.h"
-#include "diskaccess/holder.h"
+#include "tables/holder.h"
 #include "temp_dir.h"
 
 #include <cstdint>

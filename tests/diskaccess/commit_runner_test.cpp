@@ -1,15 +1,15 @@
 // The runner of a commit: its status board with generation stamps and the
 // status event, its handlers on the hooks, the read/write error question,
 // cancel, the outcome of a run, and the check after a disk scan.
-#include "diskaccess/cancel_flag.h"
-#include "diskaccess/command_log.h"
+#include "disk/cancel_flag.h"
+#include "front/command_log.h"
 #include "diskaccess/commit_runner.h"
-#include "diskaccess/computer.h"
+#include "disk/computer.h"
 #include "diskaccess/da_init.h"
-#include "diskaccess/discovery.h"
+#include "disk/discovery.h"
 #include "diskaccess/disk.h"
 #include "diskaccess/front.h"
-#include "diskaccess/fs_info.h"
+#include "front/fs_info.h"
 #include "diskaccess/hooks.h"
 #include "diskaccess/operation_list.h"
 #include "runtime/message_catalogue.h"

@@ -1,8 +1,8 @@
 // Hooks and their defaults, computers and disk lists, disk order, disk-change
 // notices, and the mount-manager interface through a scripted implementation.
-#include "diskaccess/computer.h"
+#include "disk/computer.h"
 #include "diskaccess/hooks.h"
-#include "diskaccess/volume.h"
+#include "disk/volume.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Discovery: the allow-list, the device file system layout and /sys/block,
 // each on devices and trees the test made itself.
-#include "diskaccess/bios_map.h"
-#include "diskaccess/computer.h"
-#include "diskaccess/discovery.h"
+#include "disk/bios_map.h"
+#include "disk/computer.h"
+#include "disk/discovery.h"
 
 #include "loop_device.h"
 #include "temp_dir.h"

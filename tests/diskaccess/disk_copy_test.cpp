@@ -2,16 +2,16 @@
 // once, the disks only on commit; then the target holds the same tables, a
 // FAT partition that its own checker accepts with the same files, and a
 // partition of unknown content byte for byte.
-#include "diskaccess/cancel_flag.h"
-#include "diskaccess/command_log.h"
-#include "diskaccess/computer.h"
+#include "disk/cancel_flag.h"
+#include "front/command_log.h"
+#include "disk/computer.h"
 #include "diskaccess/da_init.h"
 #include "diskaccess/disk.h"
 #include "diskaccess/front.h"
-#include "diskaccess/fs_info.h"
-#include "diskaccess/holder.h"
+#include "front/fs_info.h"
+#include "tables/holder.h"
 #include "diskaccess/hooks.h"
-#include "diskaccess/pending.h"
+#include "front/pending.h"
 
 #include "loop_device.h"
 #include "temp_dir.h"

@@ -1,7 +1,7 @@
 // Sector I/O through disk objects: the recovering transfer with every answer
 // of the read/write question, sector-0 remapping, image files and loop
 // devices read and written in runs, and the refusal to write a mounted disk.
-#include "diskaccess/disk_u.h"
+#include "disk/disk_u.h"
 #include "diskaccess/hooks.h"
 
 #include "loop_device.h"

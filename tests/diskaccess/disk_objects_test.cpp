@@ -2,10 +2,10 @@
 // compare, what the factories make of the front's selection, and how they
 // select their object again.
 #include "diskaccess/da_init.h"
-#include "diskaccess/discovery.h"
+#include "disk/discovery.h"
 #include "diskaccess/disk_objects.h"
 #include "diskaccess/front.h"
-#include "diskaccess/fs_info.h"
+#include "front/fs_info.h"
 
 #include "temp_dir.h"
 

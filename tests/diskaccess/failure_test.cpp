@@ -3,12 +3,12 @@
 // disk that fails where it is told to, and a table write onto a loop device
 // switched read-only. Each commit returns its error, nothing is reported as
 // done, and the bytes outside what was asked stay as they were.
-#include "diskaccess/command_log.h"
-#include "diskaccess/computer.h"
+#include "front/command_log.h"
+#include "disk/computer.h"
 #include "diskaccess/da_init.h"
 #include "diskaccess/disk.h"
 #include "diskaccess/front.h"
-#include "diskaccess/fs_info.h"
+#include "front/fs_info.h"
 #include "diskaccess/hooks.h"
 #include "diskaccess/user_operations.h"
 #include "diskaccess/wipe_algorithm.h"

@@ -4,8 +4,8 @@
 // the flush. Made by discovery through its disk maker, so the front, the
 // commit and the wipe engine meet the faults as they would meet a failing
 // device, without filling a file system to provoke them.
-#include "diskaccess/discovery.h"
-#include "diskaccess/disk_u.h"
+#include "disk/discovery.h"
+#include "disk/disk_u.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,13 +1,13 @@
 // The front: selection and property reads over a loop device that sfdisk
 // partitioned, error numbers and DA_ERROR, verify mode, the log seam and
 // the cancel flag set from another thread.
-#include "diskaccess/cancel_flag.h"
-#include "diskaccess/computer.h"
-#include "diskaccess/discovery.h"
+#include "disk/cancel_flag.h"
+#include "disk/computer.h"
+#include "disk/discovery.h"
 #include "diskaccess/front.h"
-#include "diskaccess/fs_info.h"
-#include "diskaccess/holder.h"
-#include "diskaccess/pending.h"
+#include "front/fs_info.h"
+#include "tables/holder.h"
+#include "front/pending.h"
 
 #include "loop_device.h"
 #include "temp_dir.h"

@@ -1,9 +1,9 @@
 // The file-system information cache across rereads of the model, analysis
 // through the front, and the type predicates.
 #include "diskaccess/front.h"
-#include "diskaccess/fs_info.h"
+#include "front/fs_info.h"
 #include "diskaccess/hooks.h"
-#include "diskaccess/partition_table.h"
+#include "tables/partition_table.h"
 
 #include "table_fixtures.h"
 

@@ -1,9 +1,9 @@
 // Holders on hand-made tables in memory: the walk's edge cases, identities,
 // selection, entry slots, free space and room flags, drive letters and
 // numbers, enumeration, pattern search and boot-area references.
-#include "diskaccess/chs.h"
-#include "diskaccess/pattern_search.h"
-#include "diskaccess/volume.h"
+#include "disk/chs.h"
+#include "tables/pattern_search.h"
+#include "disk/volume.h"
 
 #include "table_fixtures.h"
 

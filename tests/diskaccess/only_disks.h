@@ -1,7 +1,7 @@
 #pragma once
 // A discovery configuration that sees exactly the named devices or image
 // files and nothing of the machine: no device file system, no /sys, no BIOS map.
-#include "diskaccess/discovery.h"
+#include "disk/discovery.h"
 
 #include <string>
 #include <vector>

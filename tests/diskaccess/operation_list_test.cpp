@@ -2,13 +2,13 @@
 // the operation texts (labels, type and file-system names, descriptions of
 // holders, the trace call).
 #include "diskaccess/da_init.h"
-#include "diskaccess/discovery.h"
+#include "disk/discovery.h"
 #include "diskaccess/front.h"
-#include "diskaccess/fs_info.h"
+#include "front/fs_info.h"
 #include "diskaccess/hooks.h"
 #include "diskaccess/operation_list.h"
-#include "diskaccess/operation_texts.h"
-#include "diskaccess/pending.h"
+#include "operations/operation_texts.h"
+#include "front/pending.h"
 #include "runtime/message_catalogue.h"
 #include "runtime/trace.h"
 

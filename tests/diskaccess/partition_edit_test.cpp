@@ -1,16 +1,16 @@
 // The partition edit on a loop device: new, copied, moved and resized
 // partitions are planned in the model at once and reach the disk only on
 // commit, where sfdisk and fsck.fat judge the result.
-#include "diskaccess/cancel_flag.h"
-#include "diskaccess/command_log.h"
-#include "diskaccess/computer.h"
+#include "disk/cancel_flag.h"
+#include "front/command_log.h"
+#include "disk/computer.h"
 #include "diskaccess/da_init.h"
 #include "diskaccess/disk.h"
 #include "diskaccess/front.h"
-#include "diskaccess/fs_info.h"
-#include "diskaccess/holder.h"
+#include "front/fs_info.h"
+#include "tables/holder.h"
 #include "diskaccess/hooks.h"
-#include "diskaccess/pending.h"
+#include "front/pending.h"
 
 #include "loop_device.h"
 #include "temp_dir.h"

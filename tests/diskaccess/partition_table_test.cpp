@@ -1,9 +1,9 @@
 // Partition tables read from and written to images that sfdisk made and
 // judges: holders against `sfdisk -d`, a written table against
 // `sfdisk --verify`, the boot-area record, hidden entries, chains that loop.
-#include "diskaccess/disk_u.h"
-#include "diskaccess/partition_table.h"
-#include "diskaccess/table_check.h"
+#include "disk/disk_u.h"
+#include "tables/partition_table.h"
+#include "tables/table_check.h"
 
 #include "table_fixtures.h"
 #include "temp_dir.h"

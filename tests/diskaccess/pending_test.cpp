@@ -2,7 +2,7 @@
 // the front's iterator and pending view.
 #include "diskaccess/front.h"
 #include "diskaccess/hooks.h"
-#include "diskaccess/pending.h"
+#include "front/pending.h"
 
 #include <gtest/gtest.h>
 

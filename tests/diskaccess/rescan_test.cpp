@@ -1,11 +1,11 @@
 // A rescan finds a partition table that changed behind the library's back.
-#include "diskaccess/command_log.h"
-#include "diskaccess/computer.h"
+#include "front/command_log.h"
+#include "disk/computer.h"
 #include "diskaccess/da_init.h"
 #include "diskaccess/disk.h"
 #include "diskaccess/front.h"
-#include "diskaccess/fs_info.h"
-#include "diskaccess/holder.h"
+#include "front/fs_info.h"
+#include "tables/holder.h"
 
 #include "loop_device.h"
 #include "temp_dir.h"

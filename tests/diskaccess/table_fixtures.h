@@ -1,10 +1,10 @@
 #pragma once
 // Disks in memory with hand-made partition tables, for the holder, table
 // check and volume tests.
-#include "diskaccess/computer.h"
-#include "diskaccess/holder.h"
-#include "diskaccess/partition_table.h"
-#include "diskaccess/table_check.h"
+#include "disk/computer.h"
+#include "tables/holder.h"
+#include "tables/partition_table.h"
+#include "tables/table_check.h"
 
 #include <cstring>
 #include <map>

@@ -1,7 +1,7 @@
 // The two table chains of a disk through a rescan, a commit and a replay,
 // volumes given by a mount manager, and the CHS and LBA repairs of entries.
-#include "diskaccess/chs.h"
-#include "diskaccess/volume.h"
+#include "disk/chs.h"
+#include "disk/volume.h"
 
 #include "table_fixtures.h"
 

@@ -1,13 +1,13 @@
 // User operations: the registry's ids, the range a partition wipe covers,
 // the amount of work and description of a wipe, and what a wipe does when
 // it runs, over image files (and a memory file system for write errors).
-#include "diskaccess/computer.h"
-#include "diskaccess/command_log.h"
+#include "disk/computer.h"
+#include "front/command_log.h"
 #include "diskaccess/da_init.h"
-#include "diskaccess/discovery.h"
+#include "disk/discovery.h"
 #include "diskaccess/disk.h"
 #include "diskaccess/front.h"
-#include "diskaccess/fs_info.h"
+#include "front/fs_info.h"
 #include "diskaccess/hooks.h"
 #include "diskaccess/operation_list.h"
 #include "diskaccess/user_operations.h"

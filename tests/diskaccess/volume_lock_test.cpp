@@ -3,9 +3,9 @@
 // unlock again on failure, and the disk's own exclusive open standing in
 // where no mount manager is installed.
 #include "diskaccess/hooks.h"
-#include "diskaccess/volume_lock.h"
+#include "tables/volume_lock.h"
 
-#include "diskaccess/disk_u.h"
+#include "disk/disk_u.h"
 
 #include "loop_device.h"
 #include "table_fixtures.h"

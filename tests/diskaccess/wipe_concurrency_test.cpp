@@ -5,9 +5,9 @@
 #include "diskaccess/da_init.h"
 #include "diskaccess/front.h"
 #include "diskaccess/hooks.h"
-#include "diskaccess/partition_table.h"
+#include "tables/partition_table.h"
 #include "diskaccess/wipe_algorithm.h"
-#include "diskaccess/wipe_engine.h"
+#include "wipe/wipe_engine.h"
 #include "diskaccess/wipe_log.h"
 #include "diskaccess/wipe_random.h"
 

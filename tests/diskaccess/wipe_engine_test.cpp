@@ -11,12 +11,12 @@
 #include <utility>
 #include <vector>
 
-#include "diskaccess/cancel_flag.h"
+#include "disk/cancel_flag.h"
 #include "diskaccess/disk.h"
-#include "diskaccess/disk_u.h"
+#include "disk/disk_u.h"
 #include "diskaccess/hooks.h"
 #include "diskaccess/wipe_algorithm.h"
-#include "diskaccess/wipe_engine.h"
+#include "wipe/wipe_engine.h"
 #include "diskaccess/wipe_log.h"
 #include "diskaccess/wipe_random.h"
 #include "loop_device.h"

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "diskaccess/computer.h"
-#include "diskaccess/partition_table.h"
+#include "disk/computer.h"
+#include "tables/partition_table.h"
 #include "sparse_disk.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

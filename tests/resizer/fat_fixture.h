@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "diskaccess/disk_u.h"
+#include "disk/disk_u.h"
 #include "resizer/entry_points.h"
 #include "resizer/factory.h"
 #include "resizer/fat/fs_fat.h"

@@ -10,7 +10,7 @@
 #include <set>
 #include <thread>
 
-#include "diskaccess/cancel_flag.h"
+#include "disk/cancel_flag.h"
 #include "mem_disk.h"
 #include "resizer/entry_points.h"
 #include "resizer/factory.h"

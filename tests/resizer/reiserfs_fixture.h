@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "diskaccess/disk_u.h"
+#include "disk/disk_u.h"
 #include "fat_fixture.h"
 #include "resizer/entry_points.h"
 #include "resizer/factory.h"

@@ -17,8 +17,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "diskaccess/disk_u.h"
-#include "diskaccess/medium.h"
+#include "disk/disk_u.h"
+#include "disk/medium.h"
 #include "resizer/dispatcher.h"
 #include "resizer/entry_points.h"
 #include "resizer/factory.h"

@@ -24,9 +24,9 @@
 
 #include "diskaccess/commit_runner.h"
 #include "diskaccess/da_init.h"
-#include "diskaccess/discovery.h"
+#include "disk/discovery.h"
 #include "diskaccess/front.h"
-#include "diskaccess/fs_info.h"
+#include "front/fs_info.h"
 #include "diskaccess/hooks.h"
 #include "diskaccess/operation_list.h"
 #include "diskaccess/user_operations.h"

@@ -1,0 +1,315 @@
+#include "disk/disk_u.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <linux/hdreg.h>
+#include <scsi/sg.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+// The ATA RAID driver's request for the devices (major and minor number,
+// one 16-bit word each, up to eight) that make up a set device.
+constexpr unsigned long ata_raid_member_query = 0x80108800;
+
+// Bytes moved per transfer through the bounce buffer.
+constexpr std::size_t bounce_bytes = 16384;
+
+int open_retrying(const char* path, int flags) {
+    int fd;
+    do {
+        fd = ::open(path, flags | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+}  // namespace
+
+std::vector<std::string>& da_removable_devices() {
+    static std::vector<std::string> list;
+    return list;
+}
+
+disk_u::disk_u(const std::string& path, bool skip_removable, bool* success) {
+    Processor::init_mutex(&mutex_);
+    if (success)
+        *success = false;
+
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return;
+    block_device_ = S_ISBLK(st.st_mode);
+    if (!block_device_ && !S_ISREG(st.st_mode))
+        return;
+    device_number_ = block_device_ ? st.st_rdev : 0;
+
+    if (block_device_) {
+        int probe = open_retrying(path.c_str(), O_RDONLY | O_NONBLOCK);
+        if (probe < 0)
+            return;
+        bool refused = false;
+        query_inquiry(probe, skip_removable, &refused);
+        ::close(probe);
+        if (refused) {
+            da_removable_devices().push_back(path);
+            return;
+        }
+    }
+
+    if (!open_device(path) || !size_device())
+        return;
+
+    if (block_device_) {
+        struct hd_geometry geometry {};
+        if (::ioctl(fd_, HDIO_GETGEO, &geometry) == 0 && geometry.sectors != 0 &&
+            geometry.heads != 0) {
+            sectors_per_track = geometry.sectors;
+            highest_head = static_cast<std::uint8_t>(geometry.heads - 1);
+        }
+        query_identify();
+    }
+    recompute_cylinders(this);
+    device_path = path;
+    valid = true;
+    if (success)
+        *success = true;
+}
+
+disk_u::~disk_u() {
+    if (fd_ >= 0)
+        ::close(fd_);
+    Processor::destroy_mutex(&mutex_);
+}
+
+void disk_u::query_inquiry(int fd, bool skip_removable, bool* refused) {
+    std::array<std::uint8_t, 36> answer{};
+    std::array<std::uint8_t, 6> command{0x12, 0, 0, 0, 36, 0};
+    std::array<std::uint8_t, 32> sense{};
+    sg_io_hdr_t io{};
+    io.interface_id = 'S';
+    io.dxfer_direction = SG_DXFER_FROM_DEV;
+    io.cmd_len = command.size();
+    io.mx_sb_len = sense.size();
+    io.dxfer_len = answer.size();
+    io.dxferp = answer.data();
+    io.cmdp = command.data();
+    io.sbp = sense.data();
+    io.timeout = 5000;
+    if (::ioctl(fd, SG_IO, &io) != 0 || (io.info & SG_INFO_OK_MASK) != SG_INFO_OK)
+        return;
+    const std::size_t end = static_cast<std::size_t>(answer[4]) + 5;
+    for (std::size_t i = end; i < 32; ++i)
+        answer[i] = 0;
+    if (skip_removable && (answer[1] & 0x80)) {
+        *refused = true;
+        return;
+    }
+    // Vendor, a separator, product; the revision is not used.
+    std::array<std::uint8_t, 25> model{};
+    std::memcpy(model.data(), answer.data() + 8, 8);
+    std::memcpy(model.data() + 9, answer.data() + 16, 16);
+    set_model_text(this, model.data(), model.size());
+}
+
+void disk_u::query_identify() {
+    std::array<std::uint8_t, 512> block{};
+    if (::ioctl(fd_, HDIO_GET_IDENTITY, block.data()) != 0)
+        return;
+    identify_ = block;
+    set_model_text(this, block.data() + 54, 40);
+}
+
+bool disk_u::open_device(const std::string& path) {
+    // Writable first: exclusive for a block device, so that a mounted or
+    // busy one is refused; without O_DIRECT only where it is not supported.
+    const int exclusive = block_device_ ? O_EXCL : 0;
+    for (int direct : {O_DIRECT, 0}) {
+        fd_ = open_retrying(path.c_str(), O_RDWR | exclusive | direct);
+        if (fd_ >= 0) {
+            direct_ = direct != 0;
+            writable_ = true;
+            return true;
+        }
+        if (errno != EINVAL)
+            break;
+    }
+    write_refusal_ = errno;
+    for (int direct : {O_DIRECT, 0}) {
+        fd_ = open_retrying(path.c_str(), O_RDONLY | direct);
+        if (fd_ >= 0) {
+            direct_ = direct != 0;
+            writable_ = false;
+            return true;
+        }
+        if (errno != EINVAL)
+            break;
+    }
+    return false;
+}
+
+bool disk_u::size_device() {
+    std::uint64_t bytes = 0;
+    std::uint32_t size = 512;
+    if (block_device_) {
+        if (::ioctl(fd_, BLKGETSIZE64, &bytes) != 0)
+            return false;
+        int logical = 0;
+        if (::ioctl(fd_, BLKSSZGET, &logical) == 0 && logical > 512 && logical < 32769)
+            size = static_cast<std::uint32_t>(logical);
+    } else {
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0)
+            return false;
+        bytes = static_cast<std::uint64_t>(st.st_size);
+    }
+    const std::uint64_t sectors = bytes / size;
+    if (sectors == 0 || !set_sector_size(this, size))
+        return false;
+    last_sector = sectors - 1;
+    return true;
+}
+
+bool disk_u::direct_io() const {
+    Processor::MutexLock lock(&mutex_);
+    return direct_;
+}
+
+bool disk_u::use_cached_io() {
+    Processor::MutexLock lock(&mutex_);
+    int flags = ::fcntl(fd_, F_GETFL);
+    if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_DIRECT) != 0)
+        return false;
+    direct_ = false;
+    return true;
+}
+
+bool disk_u::drop_cache() {
+    if (::fdatasync(fd_) != 0)
+        return false;
+    if (block_device_)
+        ::ioctl(fd_, BLKFLSBUF, 0);
+    ::posix_fadvise(fd_, 0, 0, POSIX_FADV_DONTNEED);
+    stale_cache_ = false;
+    return true;
+}
+
+// One positioned transfer; a device that refuses O_DIRECT for it is switched
+// to cached transfers and the transfer repeated once.
+bool disk_u::transfer(int code, std::uint64_t offset, std::uint8_t* bytes, std::size_t length,
+                      std::size_t* moved) {
+    *moved = 0;
+    if (code == DISK_OP_READ && stale_cache_ && !drop_cache())
+        return false;
+    for (;;) {
+        ssize_t n;
+        do {
+            n = code == DISK_OP_READ
+                    ? ::pread(fd_, bytes + *moved, length - *moved,
+                              static_cast<off_t>(offset + *moved))
+                    : ::pwrite(fd_, bytes + *moved, length - *moved,
+                               static_cast<off_t>(offset + *moved));
+        } while (n < 0 && errno == EINTR);
+        if (n < 0 && errno == EINVAL && direct_ && *moved == 0) {
+            if (!use_cached_io())  // the disk mutex is recursive
+                return false;
+            continue;
+        }
+        if (n <= 0)
+            return false;
+        *moved += static_cast<std::size_t>(n);
+        if (code == DISK_OP_WRITE && !direct_)
+            stale_cache_ = true;
+        if (*moved == length)
+            return true;
+        // A short transfer: go on from where it stopped, unless the next
+        // attempt moves nothing.
+    }
+}
+
+bool disk_u::raw_op(int code, da_sector first, void* buffer, da_sector count, da_sector* done) {
+    Processor::MutexLock lock(&mutex_);
+    if (code == DISK_OP_REREAD_TABLE) {
+        if (!written.load())
+            return true;
+        bool reread = !block_device_ || ::ioctl(fd_, BLKRRPART, 0) == 0;
+        written.store(!reread);
+        return reread;
+    }
+    if (code != DISK_OP_READ && code != DISK_OP_WRITE)
+        return false;
+    if (done)
+        *done = 0;
+    if (fd_ < 0)
+        return false;
+    // Nothing beyond the last sector: an image file would grow.
+    if (first > last_sector + 1 || count > last_sector + 1 - first)
+        return false;
+    if (count == 0)
+        return true;
+
+    const std::size_t size = sector_size;
+    auto* bytes = static_cast<std::uint8_t*>(buffer);
+    const std::uint64_t offset = first * size;
+    const bool aligned = reinterpret_cast<std::uintptr_t>(buffer) % size == 0;
+
+    if (aligned || !direct_) {
+        std::size_t moved = 0;
+        bool ok = transfer(code, offset, bytes, count * size, &moved);
+        if (done)
+            *done = moved / size;
+        return ok;
+    }
+
+    // O_DIRECT needs an aligned buffer: go through the bounce buffer.
+    if (!bounce_) {
+        bounce_sectors_ = bounce_bytes / size ? bounce_bytes / size : 1;
+        bounce_block_.reset(new (std::nothrow) std::uint8_t[bounce_sectors_ * size + size - 1]);
+        if (!bounce_block_)
+            return false;
+        auto address = reinterpret_cast<std::uintptr_t>(bounce_block_.get());
+        bounce_ = reinterpret_cast<std::uint8_t*>((address + size - 1) & ~(std::uintptr_t(size) - 1));
+    }
+    da_sector moved_sectors = 0;
+    while (moved_sectors < count) {
+        const da_sector n = std::min<da_sector>(bounce_sectors_, count - moved_sectors);
+        std::uint8_t* part = bytes + moved_sectors * size;
+        if (code == DISK_OP_WRITE)
+            std::memcpy(bounce_, part, n * size);
+        std::size_t moved = 0;
+        bool ok = transfer(code, offset + moved_sectors * size, bounce_, n * size, &moved);
+        if (code == DISK_OP_READ && moved > 0)
+            std::memcpy(part, bounce_, moved);
+        moved_sectors += moved / size;
+        if (done)
+            *done = moved_sectors;
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+std::vector<dev_t> disk_u::ata_raid_members() {
+    std::vector<dev_t> members;
+    // Meant for the ATA RAID driver's set devices only: another driver may
+    // read the request number as something else entirely.
+    if (!block_device_ || fd_ < 0 || location.kind != BUS_ATA_RAID)
+        return members;
+    std::array<std::uint16_t, 8> list{};
+    Processor::MutexLock lock(&mutex_);
+    int count = ::ioctl(fd_, ata_raid_member_query, list.data());
+    for (int i = 0; i < count && i < static_cast<int>(list.size()); ++i)
+        members.push_back(makedev(list[i] >> 8, list[i] & 0xFF));
+    return members;
+}
+
+bool disk_u::flush() {
+    Processor::MutexLock lock(&mutex_);
+    if (fd_ < 0)
+        return false;
+    return ::fdatasync(fd_) == 0;
+}

@@ -1,0 +1,276 @@
+#include "diskaccess/user_operations.h"
+
+#include "disk/computer.h"
+#include "diskaccess/da_param.h"
+#include "diskaccess/disk.h"
+#include "diskaccess/disk_objects.h"
+#include "diskaccess/front.h"
+#include "diskaccess/hooks.h"
+#include "diskaccess/operation_list.h"
+#include "operations/operation_texts.h"
+#include "diskaccess/wipe_algorithm.h"
+#include "wipe/wipe_engine.h"
+#include "runtime/converter.h"
+#include "runtime/message_catalogue.h"
+#include "runtime/size_format.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace DaProcessor {
+
+namespace {
+
+bool describe_registered(std::uint32_t id, Processor::String& description) {
+    auto it = UserOperation::Find(static_cast<std::int32_t>(id));
+    if (it == UserOperation::End())
+        return false;
+    (*it)->GetDescription(description);
+    return true;
+}
+
+// The registry. At process exit the operations still registered are
+// destroyed, first entry first; each takes itself out of the list.
+struct registry_holder {
+    registry_holder() { SetUserOperationDescriber(describe_registered); }
+    ~registry_holder() {
+        while (!list.empty())
+            delete list.front();
+    }
+    UserOperation::Registry list;
+};
+
+UserOperation::Registry& registry() {
+    static registry_holder holder;
+    return holder.list;
+}
+
+da_sector saturating_end(da_sector first, da_sector count) {
+    const da_sector max = std::numeric_limits<da_sector>::max();
+    return count > max - first ? max : first + count;
+}
+
+// The size text of a byte count, in the unit that suits it.
+icu::UnicodeString size_text(double bytes) {
+    return Processor::format_size(bytes, Processor::size_unit_index(bytes, 0), Processor::size_digits_auto);
+}
+
+}  // namespace
+
+// --- the registry --------------------------------------------------------------------------
+
+UserOperation::UserOperation() { Register(this); }
+
+UserOperation::~UserOperation() {
+    auto it = Find(id);
+    if (it != End() && *it == this)
+        registry().erase(it);
+}
+
+std::int32_t UserOperation::Register(UserOperation* op) {
+    std::int32_t candidate = 1;
+    while (Find(candidate) != End())
+        ++candidate;
+    registry().push_back(op);
+    op->id = candidate;
+    return candidate;
+}
+
+UserOperation::Registry::iterator UserOperation::Find(std::int32_t id) {
+    Registry& list = registry();
+    return std::find_if(list.begin(), list.end(), [id](const UserOperation* op) { return op->id == id; });
+}
+
+UserOperation::Registry::iterator UserOperation::End() { return registry().end(); }
+
+UserOperation* UserOperation::FindQueued(da_value value) {
+    for (UserOperation* op : registry())
+        if (op->queued == value)
+            return op;
+    return nullptr;
+}
+
+const UserOperation::Registry& UserOperation::Registered() { return registry(); }
+
+bool UserOperation::RunRegistered(std::uint32_t id) {
+    auto it = Find(static_cast<std::int32_t>(id));
+    return it != End() && (*it)->Execute();
+}
+
+void UserOperation::SizeRegistered(std::uint32_t id, std::uint64_t* amount) {
+    auto it = Find(static_cast<std::int32_t>(id));
+    if (it != End() && amount)
+        *amount = (*it)->GetAmountOfWork();
+}
+
+// --- the range of a partition wipe ---------------------------------------------------------------
+
+bool WipeRangeOfSelection(da_sector* out_first, da_sector* out_count) {
+    if (da_get_value(DA_PARTITION) == 0)
+        return false;
+    const da_sector first = da_get_value(DA_FIRST_SECTOR);
+    da_sector count = da_get_value(DA_SECTOR_COUNT);
+    const da_sector disk_end = da_get_value(DA_LAST_SECTOR) + 1;
+    const da_sector track_end = da_get_value(DA_SECTORS_PER_TRACK);
+
+    // Logging goes off before the holder selection is saved, so that not
+    // even the saving enters the command log.
+    da_command(DA_PUSH_SETTING, DA_SETTINGS_MARK);
+    da_command(DA_PUSH_SETTING, DA_UNLOGGED);
+    da_command(DA_UNLOGGED, 1);
+    da_command(DA_PUSH_SETTING, DA_PARTITION);
+    da_command(DA_PARTITION, 0);
+
+    const da_sector end = saturating_end(first, count);
+    count = end - first;
+    da_sector low = std::min(track_end, first);
+    da_sector high = std::max(disk_end, end);
+    da_sector range_first = first, range_count = count;
+    for (;;) {
+        da_command(DA_NEXT_HOLDER, 0);
+        if (da_get_value(DA_PARTITION) == 0) {
+            range_first = low;
+            range_count = high - low;
+            break;
+        }
+        const da_sector s = da_get_value(DA_FIRST_SECTOR);
+        const da_sector e = saturating_end(s, da_get_value(DA_SECTOR_COUNT));
+        if (s == first && e == end)
+            continue;  // the wiped holder itself
+        if (e > first && s < end)
+            break;  // overlapped: only the holder's own sectors
+        if (e > first)
+            high = std::min(high, s);
+        else
+            low = std::max(low, e);
+    }
+
+    da_command(DA_POP_SETTING, DA_SETTINGS_MARK);
+
+    // Never past the disk's end, whatever the table says.
+    if (range_first < disk_end && saturating_end(range_first, range_count) > disk_end)
+        range_count = disk_end - range_first;
+    *out_first = range_first;
+    *out_count = range_count;
+    return true;
+}
+
+// --- the algorithm wipe ----------------------------------------------------------------------
+
+AlgorithmWipeOperation::AlgorithmWipeOperation(WAlgorithm* algorithm, bool partition)
+    : algorithm(algorithm), partition(partition) {
+    Processor::String name;
+    if (algorithm) {
+        Processor::ConverterICU converter(nullptr);
+        converter.ToString(name, algorithm->Name().data(), static_cast<std::int32_t>(algorithm->Name().size()));
+    }
+    const std::int64_t passes = algorithm ? algorithm->PassCount() : 0;
+
+    if (!partition)
+        da_command(DA_PARTITION, 0);
+    holder = CreateHolder();
+    disk = reinterpret_cast<stddisk*>(da_get_value(DA_DISK_OBJECT));
+    if (disk) {
+        disk_handle = disk->handle();
+        device_path = disk->device_path;
+    }
+    const double sector_size = static_cast<double>(da_get_value(DA_SECTOR_SIZE));
+
+    if (!partition) {
+        first_sector = 0;
+        sector_count = disk ? da_get_value(DA_LAST_SECTOR) + 1 : 0;
+        description = Processor::format_message_text(
+            1121, da_get_value(DA_DISK_NUMBER), size_text(sector_size * static_cast<double>(sector_count)), name,
+            passes);
+        return;
+    }
+
+    first_sector = da_get_value(DA_FIRST_SECTOR);
+    sector_count = da_get_value(DA_SECTOR_COUNT);
+    const double own_bytes = sector_size * static_cast<double>(da_get_value(DA_SECTOR_COUNT));
+    WipeRangeOfSelection(&first_sector, &sector_count);
+
+    if (holder && holder->IsFreeSpace()) {
+        description = Processor::format_message_text(1122, holder->GetFirstSector(), size_text(own_bytes), name,
+                                                     passes);
+        return;
+    }
+    // The disk by its number, as the user sees it in every other text (the
+    // handle counts every disk object ever made).
+    const da_value disk_number = da_get_value(DA_DISK_NUMBER);
+    const auto type = static_cast<std::uint8_t>(da_get_value(DA_PARTITION_TYPE));
+    Processor::String type_name;
+    PartitionTypeName(type_name, type);
+    const Processor::String fs_name =
+        FileSystemName(static_cast<std::int32_t>(da_get_value(DA_FS_INDEX)), 16);
+    Processor::String label;
+    LabelText(label);
+    // One more than the usual arguments: whether there is a label, so that
+    // the text shows none rather than an empty one.
+    description = Processor::format_message_text(
+        1123, disk_number, da_get_value(DA_PARTITION_NUMBER), da_get_value(DA_DISK_COUNT) > 1 ? 1 : 0, type,
+        type_name, type_name.isEmpty() ? 0 : 1, fs_name, label, size_text(own_bytes), name, passes,
+        label.isEmpty() ? 0 : 1);
+}
+
+AlgorithmWipeOperation::~AlgorithmWipeOperation() = default;
+
+std::uint64_t AlgorithmWipeOperation::GetAmountOfWork() {
+    return algorithm ? static_cast<std::uint64_t>(algorithm->PassCount()) * sector_count : 0;
+}
+
+void AlgorithmWipeOperation::GetDescription(Processor::String& out) { out = description; }
+
+bool AlgorithmWipeOperation::Execute() {
+    // The disk object may have been made again by a rescan since the
+    // operation was built: never write through a pointer to one that went,
+    // nor to another device that took its handle.
+    stddisk* found = disk ? da_find_disk(disk_handle) : nullptr;
+    if (!algorithm || !found || found->device_path != device_path)
+        return false;
+    if (!algorithm->IsValid()) {
+        // Refused before the disk is touched, and said why.
+        std::string text;
+        Processor::format_message_text(1196, Processor::String::fromUTF8(algorithm->Name())).toUTF8String(text);
+        da_call_error_hook(found->handle(), 0, DA_QUEUE_USER_OPERATION, 0, text.c_str(), 0);
+        return false;
+    }
+    disk = found;
+    // The wipe asks about every error itself: neither an "ignore all" nor a
+    // cancelled transfer of the disk layer from before may carry into it.
+    const bool ignore_all = disk->ignore_all.exchange(false);
+    disk->cancelled.store(false);
+    da_algorithm_wipe wipe(disk, algorithm);
+    const bool ok = wipe.run(first_sector, sector_count);
+    if (ignore_all)
+        disk->ignore_all.store(true);
+    return ok;
+}
+
+// --- the simple wipe -------------------------------------------------------------------------
+
+SimpleWipeOperation::SimpleWipeOperation(stddisk* disk, da_sector first_sector, da_sector sector_count,
+                                         std::uint32_t passes)
+    : disk(disk), first_sector(first_sector), sector_count(sector_count), passes(passes) {}
+
+std::uint64_t SimpleWipeOperation::GetAmountOfWork() { return sector_count * passes; }
+
+void SimpleWipeOperation::GetDescription(Processor::String& out) {
+    out = Processor::format_message_text(1187, passes, disk ? disk->disk_number() : 0, sector_count);
+}
+
+bool SimpleWipeOperation::Execute() {
+    if (!disk)
+        return false;
+    da_simple_wipe wipe(disk, passes);
+    // The run counts its finished passes itself; the reports cover all
+    // passes of the range.
+    wipe.chunk_counter = 1;
+    wipe.passes_done = 1;
+    wipe.report_counter = 1;
+    wipe.total_factor = passes;
+    wipe.done_factor = 0;
+    return wipe.run(first_sector, sector_count);
+}
+
+}  // namespace DaProcessor

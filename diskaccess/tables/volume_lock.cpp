@@ -1,0 +1,284 @@
+#include "tables/volume_lock.h"
+
+#include "disk/computer.h"
+#include "tables/holder.h"
+#include "diskaccess/hooks.h"
+#include "tables/partition_table.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace {
+
+std::uint32_t ignored_locks = 0;
+std::uint32_t ignored_dismounts = 0;
+// Volumes whose ignored lock raised the counter, and how often: only their
+// release lowers it again.
+std::map<const vol_handler*, std::uint32_t> counted;
+
+std::atomic<exclusive_reopen_fn> reopen_cell{nullptr};
+
+// Stand-in volumes of disks locked without a mount manager, by disk handle.
+std::map<da_value, std::unique_ptr<exclusive_disk_volume>>& stand_ins() {
+    static std::map<da_value, std::unique_ptr<exclusive_disk_volume>> map;
+    return map;
+}
+
+void count_ignored(const vol_handler* v) {
+    ++ignored_locks;
+    ++counted[v];
+}
+
+void real_partitions(stddisk* disk, const std::function<bool(holder*)>& fn) {
+    holder** real = disk ? disk->real_table_ref() : nullptr;
+    if (!real || !*real)
+        return;
+    ptable_walker w;
+    ptable_walker_init(&w, disk, WALK_EXISTING, real);
+    do {
+        if (ptable_walker_visit(&w))
+            break;
+        holder* h = ptable_walker_holder(&w);
+        if (h && w.type != 0 && h->is_partition() && !fn(h))
+            break;
+    } while (ptable_walker_next(&w));
+}
+
+}  // namespace
+
+std::uint32_t da_ignored_locks() { return ignored_locks; }
+std::uint32_t da_ignored_dismounts() { return ignored_dismounts; }
+void da_reset_ignored_locks() {
+    ignored_locks = 0;
+    ignored_dismounts = 0;
+    counted.clear();
+}
+
+bool da_lock_volume(vol_handler* v, std::uint32_t flags, da_value context, bool quiet) {
+    if (!v)
+        return true;
+    const std::uint32_t state = v->lock_state;
+    if (flags & LOCK_CHECK) {
+        if (flags != LOCK_CHECK)
+            return false;
+        if (state & LOCK_CHECK)
+            return true;
+        if ((state & (VOL_LOCKED | VOL_DISMOUNT)) && !(state & VOL_LOCK_IGNORED))
+            return false;
+    }
+    if (state == VOL_LOCK_IGNORED && (flags & (LOCK_WRITE | LOCK_DISMOUNT)))
+        count_ignored(v);
+    if ((state & VOL_LOCK_IGNORED) && (flags & LOCK_DISMOUNT))
+        ++ignored_dismounts;
+
+    bool result = true;
+    bool locked = true;
+    std::uint32_t record = flags;
+    const bool done = !v->is_real_volume() || (!(flags & LOCK_CHECK) && state != 0);
+    if (!done) {
+        v->lock_state &= ~VOL_DISMOUNT;
+        bool accept_failure = v->continue_unlocked;
+        if (flags & LOCK_DISMOUNT) {
+            accept_failure = true;
+            v->dismount_requested = true;
+            if (flags & LOCK_WRITE)
+                record &= ~LOCK_DISMOUNT;
+        }
+        da_progress* progress = da_lock_progress_totals();
+        if (!quiet) {
+            if (progress->total == 0)
+                *progress = da_progress{0, 1};
+            da_call_lock_progress_hook(context, progress->done, progress->total);
+        }
+        bool dismount_tried = false;
+        locked = false;
+        for (;;) {
+            if ((flags & LOCK_CHECK) ? v->try_check_lock() : v->try_lock()) {
+                locked = true;
+                break;
+            }
+            if (accept_failure)
+                break;  // success without the lock
+            int answer;
+            bool asked = false;
+            if (flags & LOCK_CHECK) {
+                answer = LOCK_ANSWER_FAIL;
+            } else if (ignored_locks != 0) {
+                answer = LOCK_ANSWER_IGNORE;
+            } else {
+                const std::string name = v->volume_name();
+                answer = da_call_lock_hook(context, v->volume_flags() | (dismount_tried ? 0x4000u : 0u),
+                                           name.empty() ? nullptr : name.c_str());
+                asked = true;
+            }
+            if (answer == LOCK_ANSWER_FAIL) {
+                result = false;
+                break;
+            }
+            if (answer == LOCK_ANSWER_CONTINUE) {
+                v->continue_unlocked = true;
+                break;
+            }
+            if (answer == LOCK_ANSWER_IGNORE) {
+                // Only an ignore the user chose raises the counter; the ones
+                // that follow from it pass silently.
+                if (asked)
+                    count_ignored(v);
+                v->lock_state |= VOL_LOCK_IGNORED;
+                locked = true;
+                break;
+            }
+            if (answer == LOCK_ANSWER_RETRY)
+                continue;
+            if (answer == LOCK_ANSWER_DISMOUNT) {
+                v->force_dismount();
+                dismount_tried = true;
+                continue;
+            }
+            // An answer this code does not know is never a lock taken.
+            result = false;
+            break;
+        }
+        if (!quiet) {
+            ++progress->done;
+            if (progress->done >= progress->total) {
+                da_call_lock_progress_hook(0, progress->total, progress->total);
+                *progress = da_progress{};
+            }
+        }
+    }
+    if (locked && result)
+        v->lock_state |= record;
+    return result;
+}
+
+void da_unlock_volume(vol_handler* v, std::uint32_t flags) {
+    if (!v)
+        return;
+    const std::uint32_t old = v->lock_state;
+    if (!(old & LOCK_CHECK))
+        flags &= ~LOCK_CHECK;
+    v->lock_state = old & ~flags;
+    if (!(flags & LOCK_CHECK) && (old & VOL_LOCK_IGNORED)) {
+        if ((old & ~VOL_LOCK_IGNORED) != 0 && (v->lock_state & ~VOL_LOCK_IGNORED) == 0) {
+            auto it = counted.find(v);
+            if (it != counted.end()) {
+                if (ignored_locks)
+                    --ignored_locks;
+                if (--it->second == 0)
+                    counted.erase(it);
+            }
+            if (ignored_dismounts)
+                --ignored_dismounts;
+        }
+        if (!(v->lock_state & VOL_LOCK_IGNORED))
+            counted.erase(v);
+        return;
+    }
+    if (v->is_real_volume() && ((flags & LOCK_CHECK) || v->lock_state == 0))
+        v->release_lock();
+}
+
+bool da_lock_disk_volumes(stddisk* disk, std::uint32_t flags, const std::atomic<bool>* cancel,
+                          bool quiet) {
+    if (!disk)
+        return false;
+    da_progress* progress = da_lock_progress_totals();
+    std::uint64_t total = 0;
+    if (!quiet) {
+        real_partitions(disk, [&](holder* h) {
+            if (h->lock_state() == 0)
+                ++total;
+            return true;
+        });
+        *progress = da_progress{0, total};
+    }
+    // Without a mount manager the disk's own exclusive open is the lock.
+    if (!da_get_volume_mounter() && (flags & LOCK_WRITE)) {
+        auto& slot = stand_ins()[disk->handle()];
+        if (!slot || slot->disk() != disk)  // a gone disk's handle may come back
+            slot = std::make_unique<exclusive_disk_volume>(disk);
+        if (!da_lock_volume(slot.get(), flags & ~LOCK_DISMOUNT, 0, true)) {
+            stand_ins().erase(disk->handle());
+            if (!quiet)
+                *progress = da_progress{};
+            return false;
+        }
+    }
+    holder* stopped = nullptr;
+    real_partitions(disk, [&](holder* h) {
+        if (cancel && cancel->load()) {
+            stopped = h;
+            return false;
+        }
+        if (!h->lock_volume(flags, false) && (flags & LOCK_WRITE)) {
+            stopped = h;
+            return false;
+        }
+        return true;
+    });
+    if (!quiet) {
+        if (total != 0)
+            da_call_lock_progress_hook(0, total, total);
+        *progress = da_progress{};
+    }
+    if (!stopped)
+        return true;
+    std::uint32_t undo = flags;
+    if (undo & LOCK_WRITE)
+        undo &= ~LOCK_DISMOUNT;
+    da_unlock_disk_volumes(disk, undo, stopped);
+    return false;
+}
+
+void da_unlock_disk_volumes(stddisk* disk, std::uint32_t flags, holder* stop) {
+    if (!disk)
+        return;
+    bool reached = false;
+    real_partitions(disk, [&](holder* h) {
+        if (h == stop) {
+            reached = true;
+            return false;
+        }
+        h->unlock_volume(flags);
+        return true;
+    });
+    auto it = stand_ins().find(disk->handle());
+    if (it != stand_ins().end()) {
+        da_unlock_volume(it->second.get(), flags);
+        if (it->second->lock_state == 0)
+            stand_ins().erase(it);
+    }
+    (void)reached;
+}
+
+void da_unlock_all_volumes(std::uint32_t flags, holder* stop) {
+    for (da_computer* c = da_computers().first; c; c = c->next)
+        for (stddisk* d = c->disks.first; d; d = d->next)
+            da_unlock_disk_volumes(d, flags, stop);
+}
+
+// --- the stand-in volume of a disk ---------------------------------------------------------
+
+exclusive_disk_volume::exclusive_disk_volume(stddisk* disk) : disk_(disk) {
+    attach_to_disk(disk, 0);
+    last_sector = disk->last_sector;
+}
+
+bool exclusive_disk_volume::raw_op(int code, da_sector first, void* buffer, da_sector count,
+                                   da_sector* done) {
+    return disk_->raw_op(code, first, buffer, count, done);
+}
+
+std::string exclusive_disk_volume::volume_name() const { return disk_->device_path; }
+
+bool exclusive_disk_volume::try_lock() {
+    if (disk_->is_writable())
+        return true;
+    exclusive_reopen_fn reopen = reopen_cell.load();
+    return reopen && reopen(disk_);
+}
+
+void da_set_exclusive_reopen(exclusive_reopen_fn fn) { reopen_cell.store(fn); }
