@@ -81,3 +81,13 @@ copy zip wipedrv.dat
 # gpm: a few packets, one cut and one with a stray byte.
 mkdir -p "$corpus/gpm"
 printf '\x07\x87\x01\x02\x00\x00\x86\xff\xfe\x00\x00\x85\x03\x33\x84\x00\x00\x00\x00' > "$corpus/gpm/seed-packets"
+# PNG: one small file of each kind the reader converts.
+mkdir -p "$corpus/png"
+pngseed() { convert "${@:2}" "$corpus/png/seed-$1"; }
+pngseed palette -size 7x5 gradient:red-blue -type Palette PNG8:-
+pngseed grey2 -size 9x3 gradient: -define png:bit-depth=2 -define png:color-type=0 PNG:-
+pngseed grey-trns -size 4x3 xc:gray50 -fill black -draw 'point 1 1' -transparent black \
+    -define png:color-type=0 -define png:bit-depth=8 PNG:-
+pngseed interlaced -size 8x6 gradient:yellow-navy -depth 8 -interlace PNG PNG24:-
+pngseed rgb16 -size 5x7 gradient:red-blue PNG48:-
+pngseed rgba -size 6x4 gradient:none-green PNG32:-

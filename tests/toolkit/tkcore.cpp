@@ -1,5 +1,5 @@
-// A driver for the toolkit core's path, match and tree functions, for tests
-// that let system tools judge the results.
+// A driver for the toolkit core's path, match, tree and PNG functions, for
+// tests that let system tools judge the results.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +8,9 @@
 #include "runtime/file_name_codec.h"
 #include "toolkit/file_match.h"
 #include "toolkit/file_system.h"
+#include "toolkit/memory.h"
+#include "toolkit/png_io.h"
+#include "toolkit/stream.h"
 #include "toolkit/wide_path.h"
 
 namespace {
@@ -21,7 +24,10 @@ const char kUsage[] =
     "  relative BASE PATH             print the path relative to the base\n"
     "  modestring PATH                print the ten-character mode text\n"
     "  copytree SOURCE DEST [--overwrite]\n"
-    "                                 copy a file or tree; exit 0 on success\n";
+    "                                 copy a file or tree; exit 0 on success\n"
+    "  png-decode FILE OUT.rgba       print width and height, write 8-bit RGBA rows\n"
+    "  png-encode IN.rgba WIDTH HEIGHT OUT.png\n"
+    "                                 write 8-bit RGBA rows as a PNG\n";
 
 FXWString argument(const char* bytes) {
     wide_name wide(from_native_name(bytes));
@@ -34,6 +40,59 @@ int print(const FXWString& text) {
     if (!bytes) return 1;
     std::printf("%s\n", bytes.get());
     return 0;
+}
+
+int png_decode(const char* in, const char* out) {
+    FXFileStream store;
+    if (!store.open(argument(in), STREAM_LOAD)) {
+        std::fprintf(stderr, "%s: cannot open\n", in);
+        return 1;
+    }
+    uint8_t* pixels = nullptr;
+    FXColor transparent = 0;
+    int32_t width = 0, height = 0;
+    const bool ok = fxreadpng(store, &pixels, transparent, width, height);
+    store.close();
+    if (!ok) {
+        std::fprintf(stderr, "%s: not a PNG that decodes\n", in);
+        return 1;
+    }
+    const size_t size = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
+    FILE* file = std::fopen(out, "wb");
+    const bool written = file && std::fwrite(pixels, 1, size, file) == size;
+    if (file && std::fclose(file) != 0) std::perror(out);
+    fxfree(&pixels);
+    if (!written) {
+        std::fprintf(stderr, "%s: cannot write\n", out);
+        return 1;
+    }
+    std::printf("%d %d\n", width, height);
+    return 0;
+}
+
+int png_encode(const char* in, const char* width_text, const char* height_text, const char* out) {
+    char* end = nullptr;
+    const long width = std::strtol(width_text, &end, 10);
+    if (*end != '\0' || width < 1 || width > kPngMaxSide) return 2;
+    const long height = std::strtol(height_text, &end, 10);
+    if (*end != '\0' || height < 1 || height > kPngMaxSide) return 2;
+    const size_t size = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
+    std::string pixels(size, '\0');
+    FILE* file = std::fopen(in, "rb");
+    const bool read = file && std::fread(pixels.data(), 1, size, file) == size;
+    if (file) std::fclose(file);
+    if (!read) {
+        std::fprintf(stderr, "%s: cannot read %zu bytes\n", in, size);
+        return 1;
+    }
+    FXFileStream store;
+    if (!store.open(argument(out), STREAM_SAVE)) {
+        std::fprintf(stderr, "%s: cannot open\n", out);
+        return 1;
+    }
+    const bool ok = fxwritepng(store, reinterpret_cast<const uint8_t*>(pixels.data()), 0,
+                               static_cast<int32_t>(width), static_cast<int32_t>(height));
+    return store.close() && ok ? 0 : 1;
 }
 
 int usage_error() {
@@ -71,5 +130,10 @@ int main(int argc, char** argv) {
     }
     if (command == "copytree" && (count == 2 || (count == 3 && std::strcmp(argv[4], "--overwrite") == 0)))
         return FXFileSystem::copyTree(argument(argv[2]), argument(argv[3]), count == 3) ? 0 : 1;
+    if (command == "png-decode" && count == 2) return png_decode(argv[2], argv[3]);
+    if (command == "png-encode" && count == 4) {
+        const int code = png_encode(argv[2], argv[3], argv[4], argv[5]);
+        return code == 2 ? usage_error() : code;
+    }
     return usage_error();
 }
