@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 
+#include <unicode/uversion.h>
+
 #include "graphics/event.h"
 #include "toolkit/event.h"
 #include "toolkit/object.h"
@@ -25,6 +27,11 @@ struct FXChore {
     uint32_t message = 0;  // the low 16 bits are the SEL_CHORE id
 };
 
+U_NAMESPACE_BEGIN
+class BreakIterator;
+class Collator;
+U_NAMESPACE_END
+
 // One running loop; loops nest innermost first.
 struct FXInvocation {
     FXInvocation** link = nullptr;  // where this record is linked
@@ -41,6 +48,12 @@ enum FXModality : int32_t { MODAL_FOR_NONE = 0, MODAL_FOR_WINDOW = 1, MODAL_FOR_
 struct FXSignalTable;
 struct FXSignalTableDeleter {
     void operator()(FXSignalTable* table) const;
+};
+
+// The shared break iterators and collator, made on first use.
+struct FXTextServices;
+struct FXTextServicesDeleter {
+    void operator()(FXTextServices* services) const;
 };
 
 class FXApp : public FXObject {
@@ -134,6 +147,13 @@ public:
 
     const FXEvent& getEvent() const { return event_; }
 
+    // The shared ICU services for the default locale, made on first use;
+    // none, now and later, when ICU could not make one.
+    icu::BreakIterator* getWordBreakIterator();
+    icu::BreakIterator* getLineBreakIterator();
+    icu::BreakIterator* getCharacterBreakIterator();
+    icu::Collator* getCollator();
+
 protected:
     // Runs an invocation until it is done or the test answers false.
     template <class Continue>
@@ -188,4 +208,5 @@ private:
     FXChore* chore_free_ = nullptr;
     FXChore* parked_chores_ = nullptr;
     std::unique_ptr<FXSignalTable, FXSignalTableDeleter> signals_;
+    std::unique_ptr<FXTextServices, FXTextServicesDeleter> text_services_;
 };
