@@ -1,0 +1,55 @@
+// Every built-in picture decodes at the size its users expect, with its
+// bands (states stacked vertically) of equal height.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "toolkit/builtin_pictures.h"
+#include "toolkit/memory.h"
+#include "toolkit/png_io.h"
+
+namespace {
+
+struct Expected {
+    const char* name;
+    int32_t width;
+    int32_t height;
+    int32_t bands;  // vertically stacked states
+};
+
+// Each picture added to data/pictures/ gets its row here.
+const Expected kExpected[] = {
+    {"cursor_arrow.png", 11, 19, 1},  // default cursor, hot spot 0, 0
+    {"cursor_wait.png", 13, 23, 1},   // wait cursor, hot spot 6, 12
+};
+
+TEST(BuiltinPictures, SizesAndBands) {
+    size_t count = 0;
+    const FXBuiltinPicture* pictures = fxbuiltinpictures(&count);
+    std::set<std::string> built;
+    for (size_t i = 0; i < count; ++i) built.insert(pictures[i].name);
+    std::set<std::string> listed;
+    for (const Expected& expected : kExpected) {
+        SCOPED_TRACE(expected.name);
+        listed.insert(expected.name);
+        const FXBuiltinPicture* picture = fxbuiltinpicture(expected.name);
+        ASSERT_NE(picture, nullptr);
+        uint8_t* pixels = nullptr;
+        int32_t width = 0, height = 0;
+        ASSERT_TRUE(fxreadpngdata(picture->data, picture->size, &pixels, width, height));
+        EXPECT_EQ(width, expected.width);
+        EXPECT_EQ(height, expected.height);
+        EXPECT_EQ(height % expected.bands, 0);
+        // Cursors must fit the graphics layer's 32 x 32.
+        if (std::string(expected.name).rfind("cursor_", 0) == 0) {
+            EXPECT_LE(width, 32);
+            EXPECT_LE(height, 32);
+        }
+        fxfree(&pixels);
+    }
+    EXPECT_EQ(built, listed) << "a picture without its row, or a row without its picture";
+    EXPECT_EQ(fxbuiltinpicture("missing.png"), nullptr);
+}
+
+}  // namespace
