@@ -2,6 +2,7 @@
 // the memory framebuffer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -100,12 +101,12 @@ TEST_F(CursorTest, BitmapCursorAndItsStreamForm) {
     EXPECT_TRUE(cursor.handle()->mask->Bit(8, 2));
     EXPECT_EQ(cursor.handle()->hotspot_x, 4);
 
-    FXMemoryStream out;
+    FXMemoryStream out(app.get());  // the application is object 0
     out.open(STREAM_SAVE);
     cursor.save(out);
     std::vector<uint8_t> bytes(out.data(), out.data() + out.getPosition());
     out.close();
-    FXMemoryStream in;
+    FXMemoryStream in(app.get());
     in.open(STREAM_LOAD, bytes.data(), bytes.size());
     FXCursor* loaded = static_cast<FXCursor*>(FXCursor::metaClass.makeInstance());
     loaded->load(in);
@@ -114,10 +115,13 @@ TEST_F(CursorTest, BitmapCursorAndItsStreamForm) {
     EXPECT_EQ(loaded->getHotY(), 1);
     delete loaded;
 
-    // A stream claiming a cursor larger than any is bad data.
-    bytes[0] = 0xFF;
-    bytes[1] = 0x7F;
-    FXMemoryStream bad;
+    // A stream claiming a cursor larger than any is bad data: the width 9
+    // becomes 0x7F09.
+    const uint8_t width[4] = {9, 0, 0, 0};
+    auto at = std::search(bytes.begin(), bytes.end(), width, width + 4);
+    ASSERT_NE(at, bytes.end());
+    at[1] = 0x7F;
+    FXMemoryStream bad(app.get());
     bad.open(STREAM_LOAD, bytes.data(), bytes.size());
     FXCursor* refused = static_cast<FXCursor*>(FXCursor::metaClass.makeInstance());
     refused->load(bad);
