@@ -1,6 +1,8 @@
 // The event loop: nested invocations, the fetch step, the stop operations
 // and input suspension.
 #include "toolkit/app.h"
+#include "graphics/window.h"
+#include "toolkit/window.h"
 #include "toolkit/message_types.h"
 #include "toolkit/platform.h"
 
@@ -33,19 +35,35 @@ bool FXApp::fetchEvent(GrEvent* raw, bool blocking) {
     return fxwaitevent(raw, &timeout);
 }
 
-// The window tree walks itself through SEL_UPDATE; without one a refresh
-// only ends.
+// One window per call, depth first over the window tree.
 bool FXApp::runUpdateStep() {
-    if (update_cursor_) {
-        FXObject* window = update_cursor_;
-        update_cursor_ = nullptr;
-        send(window, fxsel(SEL_UPDATE, 0), &event_);
+    if (FXWindow* window = update_cursor_) {
+        if (window->surface() || (window->getFlags() & FLAG_WINDOWLESS)) send(window, fxsel(SEL_UPDATE, 0), &event_);
+        // A window destroyed meanwhile moved the cursor to its parent; the
+        // walk goes on from there.
+        if (update_cursor_ != window) {
+            update_cursor_ = update_cursor_ ? update_cursor_->getFirst() : nullptr;
+            return true;
+        }
+        // Shown while waiting for its layout: mapped now.
+        if (window->shown() && !window->isDirty() && window->surface() &&
+            !(window->surface()->flags & kGrWindowFlagMapped)) {
+            window->flags_ &= ~FLAG_SHOWN;
+            window->show();
+        }
+        if (window->getFirst()) {
+            update_cursor_ = window->getFirst();
+            return true;
+        }
+        while (!window->getNext() && window->getParent()) window = window->getParent();
+        update_cursor_ = window->getNext();
         return true;
     }
     if (!refresh_) return false;
-    update_cursor_ = suspended_ && invocation_ && invocation_->modality == MODAL_FOR_WINDOW && invocation_->window
-                         ? invocation_->window
-                         : root_window_;
+    FXWindow* modal = suspended_ && invocation_ && invocation_->modality == MODAL_FOR_WINDOW
+                          ? dynamic_cast<FXWindow*>(invocation_->window)
+                          : nullptr;
+    update_cursor_ = modal ? modal : root_window_;
     refresh_ = false;
     return true;
 }
@@ -124,6 +142,24 @@ int32_t FXApp::runModalForWindow(FXObject* window) {
     invocation.window = window;
     invocation.modality = MODAL_FOR_WINDOW;
     runInvocation(invocation, [] { return true; });
+    return invocation.code;
+}
+
+bool FXApp::runModalWhileShown(FXObject* window) {
+    auto* shown = dynamic_cast<FXWindow*>(window);
+    FXInvocation invocation;
+    invocation.window = window;
+    invocation.modality = MODAL_FOR_WINDOW;
+    runInvocation(invocation, [shown] { return !shown || shown->shown(); });
+    return invocation.done;
+}
+
+int32_t FXApp::runPopup(FXObject* window) {
+    auto* shown = dynamic_cast<FXWindow*>(window);
+    FXInvocation invocation;
+    invocation.window = window;
+    invocation.modality = MODAL_FOR_POPUP;
+    runInvocation(invocation, [shown] { return !shown || shown->shown(); });
     return invocation.code;
 }
 
@@ -212,6 +248,10 @@ void FXApp::resumeInput() {
 void FXApp::windowDestroyed(FXObject* window) {
     for (FXObject** field : {&focus_window_, &mouse_grab_, &keyboard_grab_, &key_window_, &pointer_window_})
         if (*field == window) *field = nullptr;
-    if (update_cursor_ == window) update_cursor_ = nullptr;
+    auto* destroyed = dynamic_cast<FXWindow*>(window);
+    FXWindow* parent = destroyed ? destroyed->getParent() : nullptr;
+    if (cursor_window_ == window) cursor_window_ = parent;
+    if (update_cursor_ == window) update_cursor_ = parent;
+    if (root_window_ == window) root_window_ = nullptr;
     forgetTarget(window);
 }

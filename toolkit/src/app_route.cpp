@@ -1,9 +1,11 @@
 // Routing: one graphics-layer event becomes toolkit messages in the
 // application's event record.
 #include <cstdlib>
+#include <vector>
 
 #include "graphics/window.h"
 #include "toolkit/app.h"
+#include "toolkit/window.h"
 #include "toolkit/message_types.h"
 #include "toolkit/platform.h"
 
@@ -36,13 +38,27 @@ FXObject* toolkit_window(const GrWindow* window) {
     return window ? static_cast<FXObject*>(window->user_data) : nullptr;
 }
 
-}  // namespace
+FXWindow* as_window(FXObject* object) { return dynamic_cast<FXWindow*>(object); }
 
-bool FXApp::allowsInput(FXObject* window) const {
-    const FXInvocation* inner = invocation_;
-    if (!inner || inner->modality == MODAL_FOR_NONE || !inner->window) return true;
-    return inner->modality == MODAL_FOR_WINDOW && window == inner->window;
+// The root position in the receiver's coordinates; a receiver that is not
+// a window takes the layer window's.
+void to_local(FXObject* receiver, const GrWindow* surface, int32_t root_x, int32_t root_y, int32_t& x, int32_t& y) {
+    if (FXWindow* window = as_window(receiver)) {
+        FXPoint point{static_cast<int16_t>(root_x), static_cast<int16_t>(root_y)};
+        window->rootToLocal(point);
+        x = point.x;
+        y = point.y;
+        return;
+    }
+    x = root_x - surface->x1;
+    y = root_y - surface->y1;
 }
+
+bool inside(const FXWindow* window, int32_t x, int32_t y) {
+    return 0 <= x && x < window->getWidth() && 0 <= y && y < window->getHeight();
+}
+
+}  // namespace
 
 void FXApp::routeEvent(GrEvent* raw) {
     if (raw->type == kGrLayoutChanged) {
@@ -83,6 +99,19 @@ void FXApp::routeEvent(GrEvent* raw) {
             event_.type = SEL_DESTROYED;
             if (send(window, fxsel(SEL_DESTROYED, 0), &event_)) refresh_ = true;
             return;
+        case kGrExpose: {
+            // Laid out first when it waits for it, then painted; nothing is sent.
+            event_.synthetic = true;
+            event_.rect.x = static_cast<int16_t>(raw->x1);
+            event_.rect.y = static_cast<int16_t>(raw->y1);
+            event_.rect.w = static_cast<int16_t>(raw->x2 - raw->x1);
+            event_.rect.h = static_cast<int16_t>(raw->y2 - raw->y1);
+            if (FXWindow* exposed = as_window(window); exposed && exposed->id()) {
+                if (exposed->isDirty()) exposed->layout();
+                exposed->paint(FXRect(event_.rect.x, event_.rect.y, event_.rect.w, event_.rect.h), nullptr);
+            }
+            return;
+        }
         case kGrWindowMapped:
         case kGrWindowUnmapped:
             event_.type = raw->type == kGrWindowMapped ? SEL_MAPPED : SEL_UNMAPPED;
@@ -93,28 +122,81 @@ void FXApp::routeEvent(GrEvent* raw) {
     }
 }
 
+// Leave from the previous pointer window up to the common ancestor (the
+// root never gets it), then enter down to the new one.
+void FXApp::crossWindows(FXObject* entered) {
+    FXWindow* to = as_window(entered);
+    FXWindow* from = as_window(pointer_window_);
+    if (!to) return;
+    event_.code = 0;
+    FXWindow* common = from ? FXWindow::commonAncestor(to, from) : to->getRoot();
+    if (from) {
+        event_.type = SEL_LEAVE;
+        for (FXWindow* window = from; window && window != common; window = window->getParent())
+            if (window->getParent()) send(window, fxsel(SEL_LEAVE, 0), &event_);
+    }
+    if (!mouse_grab_ || mouse_grab_ == entered) {
+        std::vector<FXWindow*> chain;
+        for (FXWindow* window = to; window && window != common; window = window->getParent()) chain.push_back(window);
+        event_.type = SEL_ENTER;
+        for (auto window = chain.rbegin(); window != chain.rend(); ++window) send(*window, fxsel(SEL_ENTER, 0), &event_);
+    }
+    refresh_ = true;
+}
+
+void FXApp::routeMotion(GrEvent* raw, FXObject* window) {
+    int32_t x = 0, y = 0;
+    event_.time = 0;
+    if (mouse_grab_) {
+        window = mouse_grab_;
+        to_local(window, raw->window, raw->x, raw->y, x, y);
+        // Only the grab window learns of crossings: its own border.
+        if (FXWindow* grab = as_window(window); grab && inside(grab, x, y) != inside(grab, event_.last_x, event_.last_y)) {
+            event_.type = inside(grab, x, y) ? SEL_ENTER : SEL_LEAVE;
+            event_.code = 0;
+            event_.win_x = static_cast<int16_t>(x);
+            event_.win_y = static_cast<int16_t>(y);
+            send(grab, fxsel(event_.type, 0), &event_);
+            refresh_ = true;
+        }
+    } else {
+        to_local(window, raw->window, raw->x, raw->y, x, y);
+        if (FXWindow* parent = as_window(window); parent && (parent->getFlags() & FLAG_CHILDLOOKUP)) {
+            FXPoint point{static_cast<int16_t>(x), static_cast<int16_t>(y)};
+            FXWindow* child = parent->childAtPoint(point);
+            if (child && child != parent) {
+                child->translateFromAncestor(parent, point);
+                window = child;
+                x = point.x;
+                y = point.y;
+            }
+        }
+        if (!allowsInput(window) && root_window_) {
+            window = root_window_;
+            x = raw->x;
+            y = raw->y;
+        }
+        event_.win_x = static_cast<int16_t>(x);
+        event_.win_y = static_cast<int16_t>(y);
+        if (window != pointer_window_) crossWindows(window);
+    }
+    pointer_window_ = window;
+    event_.type = SEL_MOTION;
+    event_.win_x = static_cast<int16_t>(x);
+    event_.win_y = static_cast<int16_t>(y);
+    event_.state = (event_.state & kButtonBits) | static_cast<uint32_t>(raw->state);
+    event_.code = 0;
+    if (std::abs(x - event_.click_x) >= drag_delta_ || std::abs(y - event_.click_y) >= drag_delta_) event_.moved = true;
+    if ((mouse_grab_ || allowsInput(window)) && send(window, fxsel(SEL_MOTION, 0), &event_)) refresh_ = true;
+    event_.last_x = x;
+    event_.last_y = y;
+}
+
 void FXApp::routePointer(GrEvent* raw, FXObject* window) {
     event_.root_x = static_cast<int16_t>(raw->x);
     event_.root_y = static_cast<int16_t>(raw->y);
-    const GrWindow* surface = raw->window;
-    if (mouse_grab_) window = mouse_grab_;
-    const int32_t x = raw->x - surface->x1;
-    const int32_t y = raw->y - surface->y1;
-    event_.win_x = static_cast<int16_t>(x);
-    event_.win_y = static_cast<int16_t>(y);
-    const bool allowed = mouse_grab_ || allowsInput(window);
-
     if (raw->type == kGrMotion) {
-        event_.time = 0;
-        pointer_window_ = window;
-        event_.type = SEL_MOTION;
-        event_.state = (event_.state & kButtonBits) | static_cast<uint32_t>(raw->state);
-        event_.code = 0;
-        if (std::abs(x - event_.click_x) >= drag_delta_ || std::abs(y - event_.click_y) >= drag_delta_)
-            event_.moved = true;
-        if (allowed && send(window, fxsel(SEL_MOTION, 0), &event_)) refresh_ = true;
-        event_.last_x = x;
-        event_.last_y = y;
+        routeMotion(raw, window);
         return;
     }
 
@@ -128,6 +210,24 @@ void FXApp::routePointer(GrEvent* raw, FXObject* window) {
     event_.state = (event_.state & kButtonBits) | static_cast<uint32_t>(raw->state);
     event_.type = button->type;
     event_.code = button->code;
+
+    if (mouse_grab_) window = mouse_grab_;
+    int32_t x = 0, y = 0;
+    to_local(window, raw->window, raw->x, raw->y, x, y);
+    if (FXWindow* parent = as_window(window); parent && !mouse_grab_) {
+        FXPoint point{static_cast<int16_t>(x), static_cast<int16_t>(y)};
+        FXWindow* child = parent->childAtPoint(point);
+        if (child && child != parent) {
+            child->translateFromAncestor(parent, point);
+            window = child;
+            x = point.x;
+            y = point.y;
+        }
+    }
+    event_.win_x = static_cast<int16_t>(x);
+    event_.win_y = static_cast<int16_t>(y);
+    const bool allowed = mouse_grab_ || allowsInput(window);
+
     if (!button->press) {
         event_.time = 0;
         if (allowed && send(window, fxsel(event_.type, 0), &event_)) refresh_ = true;
@@ -142,6 +242,8 @@ void FXApp::routePointer(GrEvent* raw, FXObject* window) {
         event_.click_count = 1;
     event_.click_x = x;
     event_.click_y = y;
+    event_.rootclick_x = raw->x;
+    event_.rootclick_y = raw->y;
     event_.click_button = event_.code;
     event_.click_time = event_.time;
     const uint32_t down = event_.state & kButtonBits;
@@ -150,9 +252,10 @@ void FXApp::routePointer(GrEvent* raw, FXObject* window) {
         beep();
         return;
     }
+    if (FXWindow* target = as_window(window))
+        if (FXWindow* shell = target->getShell(); shell && !shell->hasFocus()) shell->setFocus();
     if (send(window, fxsel(event_.type, 0), &event_)) refresh_ = true;
 }
-
 void FXApp::routeKey(GrEvent* raw) {
     const bool after_press = event_.type == SEL_KEYPRESS;
     event_.time = static_cast<uint32_t>(fxclock());

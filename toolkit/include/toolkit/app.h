@@ -45,6 +45,9 @@ struct FXInvocation {
 
 enum FXModality : int32_t { MODAL_FOR_NONE = 0, MODAL_FOR_WINDOW = 1, MODAL_FOR_POPUP = 2 };
 
+class FXVisual;
+class FXWindow;
+
 struct FXSignalTable;
 struct FXSignalTableDeleter {
     void operator()(FXSignalTable* table) const;
@@ -154,6 +157,18 @@ public:
     icu::BreakIterator* getCharacterBreakIterator();
     icu::Collator* getCollator();
 
+    // The window tree's anchors.
+    FXWindow* getRootWindow() const { return root_window_; }
+    void setRootWindow(FXWindow* window) { root_window_ = window; }
+    // The window that last received an enter message.
+    FXWindow* getCursorWindow() const { return cursor_window_; }
+    void setCursorWindow(FXWindow* window) { cursor_window_ = window; }
+    FXVisual* getDefaultVisual() const { return default_visual_; }
+    void setDefaultVisual(FXVisual* visual);
+    FXColor getBaseColor() const { return base_color_; }
+    // The toolkit window under the screen point, none outside the screen.
+    FXWindow* findWindowAt(int32_t x, int32_t y) const;
+
 protected:
     // Runs an invocation until it is done or the test answers false.
     template <class Continue>
@@ -166,14 +181,17 @@ protected:
     FXEvent event_;
     bool screen_open_ = false;
     // Windows the loop keeps (the window tree sets them).
-    FXObject* root_window_ = nullptr;
+    FXWindow* root_window_ = nullptr;
+    FXWindow* cursor_window_ = nullptr;
+    FXVisual* default_visual_ = nullptr;
+    FXColor base_color_ = 0xFFC0C0C0;
     FXObject* main_window_ = nullptr;
     FXObject* focus_window_ = nullptr;
     FXObject* mouse_grab_ = nullptr;
     FXObject* keyboard_grab_ = nullptr;
     FXObject* key_window_ = nullptr;
     FXObject* pointer_window_ = nullptr;
-    FXObject* update_cursor_ = nullptr;
+    FXWindow* update_cursor_ = nullptr;
     bool refresh_ = true;
     bool suspended_ = false;
     uint32_t click_speed_ = 400;
@@ -186,6 +204,8 @@ private:
     bool runChore();
     bool signalPending() const;
     void routePointer(GrEvent* raw, FXObject* window);
+    void routeMotion(GrEvent* raw, FXObject* window);
+    void crossWindows(FXObject* entered);
     void routeKey(GrEvent* raw);
     void insertTimer(FXTimer* timer);
     void parkTimersAndChores();

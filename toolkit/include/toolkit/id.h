@@ -18,6 +18,10 @@ public:
     // The graphics layer's record, none while not created.
     void* id() const { return resource_; }
 
+    // The object part, then the application as an object.
+    void save(FXStream& store) const override;
+    void load(FXStream& store) override;
+
     virtual void create();
     virtual void detach();
     virtual void destroy();

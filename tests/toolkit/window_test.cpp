@@ -1,0 +1,276 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "toolkit/stream.h"
+#include "window_fixture.h"
+
+namespace {
+
+using namespace toolkittest;
+
+class Windows : public WindowFixture {};
+
+bool Mapped(const FXWindow* window) { return window->surface() && (window->surface()->flags & kGrWindowFlagMapped); }
+
+TEST_F(Windows, KeysAreNeverRenumbered) {
+    FXWindow* parent = Child(root.get(), 0, 0, 100, 100, false);
+    auto first = std::make_unique<FXWindow>(parent);
+    auto second = std::make_unique<FXWindow>(parent);
+    auto third = std::make_unique<FXWindow>(parent);
+    EXPECT_EQ(first->getKey(), 1);
+    EXPECT_EQ(second->getKey(), 2);
+    EXPECT_EQ(third->getKey(), 3);
+    second.reset();
+    EXPECT_EQ(third->getKey(), 3);
+    EXPECT_EQ(parent->numChildren(), 2);
+    auto fourth = std::make_unique<FXWindow>(parent);
+    EXPECT_EQ(fourth->getKey(), 4);
+    EXPECT_EQ(parent->indexOfChild(fourth.get()), 2);
+    EXPECT_EQ(parent->childAtIndex(1), third.get());
+    EXPECT_EQ(parent->childAtIndex(3), nullptr);
+    fourth->linkAfter(nullptr);
+    EXPECT_EQ(parent->getFirst(), fourth.get());
+    fourth->linkBefore(nullptr);
+    EXPECT_EQ(parent->getLast(), fourth.get());
+    EXPECT_EQ(FXWindow::commonAncestor(first.get(), third.get()), parent);
+    EXPECT_EQ(FXWindow::commonAncestor(first.get(), nullptr), root.get());
+}
+
+TEST_F(Windows, CreateMakesAGraphicsLayerWindowAtTheParentsOrigin) {
+    FXWindow* parent = Child(root.get(), 20, 30, 100, 80);
+    FXWindow* child = Child(parent, 5, 6, 10, 12);
+    RunPending();
+    ASSERT_NE(child->surface(), nullptr);
+    EXPECT_EQ(child->surface()->user_data, child);
+    EXPECT_EQ(child->surface()->x1, 25);
+    EXPECT_EQ(child->surface()->y1, 36);
+    EXPECT_EQ(child->surface()->x2, 35);
+    FXPoint point{1, 2};
+    child->localToRoot(point);
+    EXPECT_EQ(point.x, 26);
+    EXPECT_EQ(point.y, 38);
+    child->rootToLocal(point);
+    EXPECT_EQ(point.x, 1);
+    child->translateToAncestor(root.get(), point);
+    EXPECT_EQ(point.x, 26);
+    EXPECT_EQ(app->findWindowAt(26, 38), child);
+    EXPECT_EQ(app->findWindowAt(22, 32), parent);
+
+    child->hide();
+    EXPECT_FALSE(Mapped(child));
+    child->destroy();
+    EXPECT_EQ(child->surface(), nullptr);
+    EXPECT_FALSE(child->created());
+    child->create();
+    EXPECT_FALSE(Mapped(child));
+    child->show();
+    EXPECT_TRUE(Mapped(child));
+}
+
+TEST_F(Windows, ResizeLaysOutOnlyFromTwoByOne) {
+    struct Case {
+        int32_t w, h;
+        int layouts;
+    };
+    const Case cases[] = {{1, 50, 0}, {2, 1, 1}, {0, 0, 0}};
+    for (const Case& c : cases) {
+        auto* window = Child<CountingWindow>(root.get(), 0, 0, 10, 10, false);
+        ASSERT_TRUE(window->isDirty());
+        window->resize(c.w, c.h);
+        EXPECT_EQ(window->layouts, c.layouts) << c.w << "x" << c.h;
+    }
+    auto* clean = Child<CountingWindow>(root.get(), 0, 0, 10, 10, false);
+    clean->layout();
+    clean->layouts = 0;
+    clean->resize(10, 10);
+    EXPECT_EQ(clean->layouts, 0);  // not dirty, same size: nothing
+}
+
+TEST_F(Windows, ADirtyWindowShownIsMappedByTheWalkAfterItsLayout) {
+    auto* window = Child<CountingWindow>(root.get(), 10, 10, 40, 20, false);
+    window->create();
+    window->show();
+    EXPECT_TRUE(window->shown());
+    EXPECT_FALSE(Mapped(window));
+    app->refresh();
+    RunPending();
+    EXPECT_EQ(window->layouts, 1);
+    EXPECT_FALSE(window->isDirty());
+    EXPECT_TRUE(Mapped(window));
+    // The expose painted it in its back colour.
+    EXPECT_EQ(Pixel(20, 15), window->getBackColor() & 0xFFFFFF);
+}
+
+TEST_F(Windows, InvalidatingOutsideTheWindowDoesNothing) {
+    FXWindow* window = Child(root.get(), 10, 10, 40, 20);
+    RunPending();
+    const GrRegion valid = GrValidScreenRegion();
+    window->invalidate(40, 0, 10, 10);
+    window->invalidate(-20, -20, 20, 20);
+    EXPECT_EQ(valid.bands.size(), GrValidScreenRegion().bands.size());
+    EXPECT_FALSE(GrNextExpose(nullptr));
+    window->invalidate(39, 0, 10, 10);
+    EXPECT_TRUE(GrNextExpose(nullptr));
+}
+
+TEST_F(Windows, ReparentingToTheSameParentDoesNothing) {
+    FXWindow* parent = Child(root.get(), 0, 0, 100, 100);
+    FXWindow* a = Child(parent, 0, 0, 10, 10);
+    FXWindow* b = Child(parent, 20, 0, 10, 10);
+    FXWindow* other = Child(root.get(), 100, 100, 50, 50);
+    RunPending();
+    a->reparent(parent);
+    EXPECT_EQ(parent->getFirst(), a);
+    EXPECT_FALSE(parent->isDirty());
+    a->reparent(other);
+    EXPECT_EQ(parent->getFirst(), b);
+    EXPECT_EQ(other->getLast(), a);
+    EXPECT_EQ(a->getOwner(), other);
+    EXPECT_EQ(a->getKey(), 1);
+    EXPECT_EQ(a->surface()->parent, other->surface());
+}
+
+TEST_F(Windows, MisuseEndsTheProgram) {
+    FXWindow* parent = Child(root.get(), 0, 0, 100, 100);
+    FXWindow* child = Child(parent, 0, 0, 10, 10);
+    EXPECT_DEATH(parent->reparent(child), "FXWindow::reparent: new parent is child of window.");
+    EXPECT_DEATH(child->reparent(root.get()), "FXWindow::reparent: cannot reparent toplevel window.");
+    FXWindow* unmade = Child(root.get(), 0, 0, 10, 10, false);
+    FXWindow* orphan = Child(unmade, 0, 0, 10, 10, false);
+    EXPECT_DEATH(orphan->create(), "FXWindow::create: trying to create window before creating parent window.");
+    EXPECT_DEATH(child->setDefaultCursor(nullptr), "FXWindow::setDefaultCursor: NULL cursor argument.");
+    EXPECT_DEATH(child->setVisual(visual.get()), "FXWindow::setVisual: visual should be set before calling create");
+}
+
+TEST_F(Windows, DeferredUpdatesRunTheWindowsOwnUpdateOnly) {
+    auto* window = Child<CountingWindow>(root.get(), 0, 0, 40, 20);
+    Recorder target(app.get(), 1);
+    window->setTarget(&target);
+    window->setSelector(70);
+    window->setDeferredUpdate();
+    RunPending();  // the first walk takes the initial all-ones mask
+    window->masks.clear();
+    EXPECT_EQ(target.count(SEL_UPDATE), 0u);
+
+    EXPECT_EQ(window->dispatchMessage(nullptr, fxsel(SEL_CHANGED, FXWindow::ID_CHANGES), reinterpret_cast<void*>(0x5)),
+              0);
+    app->refresh();
+    RunPending();
+    EXPECT_EQ(window->masks, (std::vector<uint32_t>{0x5}));
+    EXPECT_EQ(target.count(SEL_UPDATE), 0u);
+
+    // Held: the bits wait.
+    window->dispatchMessage(nullptr, fxsel(SEL_COMMAND, FXWindow::ID_HOLDUPDATE), nullptr);
+    window->dispatchMessage(nullptr, fxsel(SEL_CHANGED, FXWindow::ID_CHANGES), reinterpret_cast<void*>(0x2));
+    app->refresh();
+    RunPending();
+    EXPECT_EQ(window->masks.size(), 1u);
+    window->dispatchMessage(nullptr, fxsel(SEL_COMMAND, FXWindow::ID_HOLDUPDATE), reinterpret_cast<void*>(1));
+    app->refresh();
+    RunPending();
+    EXPECT_EQ(window->masks, (std::vector<uint32_t>{0x5, 0x2}));
+
+    // Without deferred updates the walk asks the target.
+    FXWindow* plain = Child(root.get(), 50, 0, 10, 10);
+    plain->setTarget(&target);
+    plain->setSelector(71);
+    app->refresh();
+    RunPending();
+    ASSERT_EQ(target.count(SEL_UPDATE), 1u);
+    EXPECT_EQ(target.received.back().id, 71u);
+}
+
+TEST_F(Windows, AStaleTargetEndsTheWalk) {
+    FXWindow* window = Child(root.get(), 0, 0, 10, 10);
+    auto target = std::make_unique<Recorder>(app.get(), 1);
+    window->setTarget(target.get());
+    target.reset();
+    EXPECT_DEATH(window->dispatchMessage(nullptr, fxsel(SEL_UPDATE, 0), nullptr),
+                 "FXWindow::onUpdate: 0x[0-9a-f]+ references a deleted target object at 0x[0-9a-f]+.");
+}
+
+TEST_F(Windows, PlacementKeysSkipTheDefaultSize) {
+    auto* window = Child<CountingWindow>(root.get(), 7, 8, 40, 30, false);
+    window->default_width = 40;
+    std::map<std::u16string, int32_t> written;
+    window->writePlacement([&](const char16_t* key, int32_t value) { written[key] = value; });
+    EXPECT_EQ(written, (std::map<std::u16string, int32_t>{{u"X", 7}, {u"Y", 8}, {u"Height", 30}, {u"Shown", 0}}));
+
+    std::map<std::u16string, int32_t> stored{{u"X", 1}, {u"Width", 90}, {u"Shown", 1}};
+    window->readPlacement([&](const char16_t* key, int32_t value) {
+        auto found = stored.find(key);
+        return found == stored.end() ? value : found->second;
+    });
+    EXPECT_EQ(window->getX(), 1);
+    EXPECT_EQ(window->getY(), 8);
+    EXPECT_EQ(window->getWidth(), 90);
+    EXPECT_EQ(window->getHeight(), 30);
+    EXPECT_TRUE(window->shown());
+    EXPECT_EQ(window->layouts, 0);
+}
+
+TEST_F(Windows, CommandsShowHideAndDelete) {
+    FXWindow* window = Child(root.get(), 0, 0, 20, 20);
+    RunPending();
+    window->dispatchMessage(nullptr, fxsel(SEL_COMMAND, FXWindow::ID_HIDE), nullptr);
+    EXPECT_FALSE(window->shown());
+    EXPECT_FALSE(Mapped(window));
+    window->dispatchMessage(nullptr, fxsel(SEL_COMMAND, FXWindow::ID_TOGGLESHOWN), nullptr);
+    EXPECT_TRUE(window->shown());
+    Recorder asker(app.get(), 1);
+    window->dispatchMessage(&asker, fxsel(SEL_UPDATE, FXWindow::ID_TOGGLESHOWN), nullptr);
+    ASSERT_EQ(asker.received.size(), 2u);
+    EXPECT_EQ(asker.received[0].id, FXWindow::ID_ENABLE);
+    EXPECT_EQ(asker.received[1].id, FXWindow::ID_SETVALUE);
+    EXPECT_EQ(asker.received[1].data, reinterpret_cast<void*>(1));
+
+    auto owned = std::make_unique<FXWindow>(root.get(), 0, 0, 0, 5, 5);
+    FXWindow* doomed = owned.release();
+    doomed->create();
+    doomed->dispatchMessage(nullptr, fxsel(SEL_COMMAND, FXWindow::ID_DELETE), nullptr);
+    EXPECT_EQ(root->getLast(), window);
+}
+
+TEST_F(Windows, SaveAndLoadKeepTheFieldsAndLinks) {
+    FXWindow* parent = Child(root.get(), 0, 0, 100, 100, false);
+    FXWindow* child = Child(parent, 3, 4, 50, 60, false);
+    child->setSelector(77);
+    FXMemoryStream out(app.get());
+    out.open(STREAM_SAVE, nullptr, 16);
+    out.saveObject(child);
+    ASSERT_EQ(out.status(), STREAM_OK);
+    uint8_t* bytes = nullptr;
+    size_t size = 0;
+    out.takeBuffer(bytes, size);
+    out.close();
+
+    FXMemoryStream in(app.get());
+    in.open(STREAM_LOAD, bytes, out.getPosition());
+    FXObject* loaded = nullptr;
+    in.loadObject(loaded);
+    ASSERT_EQ(in.status(), STREAM_OK);
+    auto* window = dynamic_cast<FXWindow*>(loaded);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->getApp(), app.get());
+    EXPECT_EQ(window->getWidth(), 50);
+    EXPECT_EQ(window->getX(), 3);
+    EXPECT_EQ(window->getSelector(), 77u);
+    EXPECT_EQ(window->getKey(), 1);
+    ASSERT_NE(window->getParent(), nullptr);
+    EXPECT_EQ(window->getParent()->getFirst(), window);
+    EXPECT_EQ(window->getVisual(), window->getParent()->getVisual());
+    // The loaded tree is its own: cut it loose before deleting it.
+    FXWindow* loaded_parent = window->getParent();
+    FXObject* loaded_root = loaded_parent->getParent();
+    FXObject* loaded_visual = window->getVisual();
+    in.close();
+    std::free(bytes);
+    delete window;
+    delete loaded_parent;
+    delete loaded_root;
+    delete loaded_visual;
+}
+
+}  // namespace

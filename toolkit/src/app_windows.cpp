@@ -1,0 +1,38 @@
+// What the application asks of the window tree: the modality test and the
+// window at a point.
+#include "graphics/window.h"
+#include "toolkit/app.h"
+#include "toolkit/diagnostics.h"
+#include "toolkit/window.h"
+
+void FXApp::setDefaultVisual(FXVisual* visual) {
+    if (!visual) fxfatal("%s::setDefaultVisual: NULL visual.\n", getClassName());
+    default_visual_ = visual;
+}
+
+// Inside the modal window, its shells and the shells it owns; popups,
+// menus, tooltips and the root take input always.
+bool FXApp::allowsInput(FXObject* window) const {
+    const FXInvocation* inner = invocation_;
+    if (!inner || inner->modality == MODAL_FOR_NONE || !inner->window) return true;
+    auto* candidate = dynamic_cast<FXWindow*>(window);
+    FXWindow* shell = candidate ? candidate->getShell() : nullptr;
+    if (inner->modality == MODAL_FOR_WINDOW) {
+        if (window == inner->window) return true;
+        if (auto* modal = dynamic_cast<FXWindow*>(inner->window); modal && candidate) {
+            if (modal->containsChild(candidate) || shell == modal || (shell && shell->getOwner() == modal))
+                return true;
+        }
+    }
+    return shell && shell->doesOverrideRedirect();
+}
+
+FXWindow* FXApp::findWindowAt(int32_t x, int32_t y) const {
+    GrWindow* surface = GrWindowAt(x, y, false);
+    auto* window = surface ? dynamic_cast<FXWindow*>(static_cast<FXObject*>(surface->user_data)) : nullptr;
+    if (!window || !(window->getFlags() & FLAG_CHILDLOOKUP)) return window;
+    FXPoint point{static_cast<int16_t>(x), static_cast<int16_t>(y)};
+    window->rootToLocal(point);
+    FXWindow* child = window->childAtPoint(point);
+    return child ? child : window;
+}

@@ -1,0 +1,74 @@
+// The focus chain and the grabs, as far as the window base needs them.
+#include "toolkit/app.h"
+#include "toolkit/diagnostics.h"
+#include "toolkit/message_types.h"
+#include "toolkit/window.h"
+
+void FXWindow::setFocus() {
+    if (parent_ && parent_->focus_ != this) {
+        if (parent_->focus_)
+            parent_->focus_->killFocus();
+        else
+            parent_->setFocus();
+        parent_->focus_ = this;
+        if (parent_->hasFocus()) dispatchMessage(this, fxsel(SEL_FOCUSIN, 0), nullptr);
+    }
+    flags_ |= FLAG_HELP;
+}
+
+void FXWindow::killFocus() {
+    if (parent_ && parent_->focus_ == this) {
+        if (focus_) focus_->killFocus();
+        if (hasFocus()) dispatchMessage(this, fxsel(SEL_FOCUSOUT, 0), nullptr);
+        parent_->focus_ = nullptr;
+    }
+    flags_ &= ~FLAG_HELP;
+}
+
+long FXWindow::onFocusIn(FXObject*, FXSelector, void* data) {
+    flags_ |= FLAG_FOCUSED;
+    if (focus_) focus_->dispatchMessage(this, fxsel(SEL_FOCUSIN, 0), nullptr);
+    if (target_) target_->dispatchMessage(this, fxsel(SEL_FOCUSIN, message_), data);
+    return 1;
+}
+
+long FXWindow::onFocusOut(FXObject*, FXSelector, void* data) {
+    flags_ &= ~FLAG_FOCUSED;
+    if (focus_) focus_->dispatchMessage(this, fxsel(SEL_FOCUSOUT, 0), nullptr);
+    if (target_) target_->dispatchMessage(this, fxsel(SEL_FOCUSOUT, message_), data);
+    return 1;
+}
+
+long FXWindow::onFocusSelf(FXObject*, FXSelector, void*) {
+    if (isEnabled() && canFocus()) {
+        setFocus();
+        return 1;
+    }
+    return 0;
+}
+
+void FXWindow::grab() {
+    if (!created() || !app_) return;
+    if (!shown()) fxwarn("%s::grab: Window is not visible.\n", getClassName());
+    if (FXObject* previous = app_->getMouseGrabWindow())
+        previous->dispatchMessage(this, fxsel(SEL_UNGRABBED, 0), const_cast<FXEvent*>(&app_->getEvent()));
+    app_->setMouseGrabWindow(this);
+}
+
+void FXWindow::ungrab() {
+    if (created() && app_) app_->setMouseGrabWindow(nullptr);
+}
+
+bool FXWindow::grabbed() const { return app_ && app_->getMouseGrabWindow() == this; }
+
+void FXWindow::grabKeyboard() {
+    if (!app_) return;
+    if (!shown()) fxwarn("%s::grabKeyboard: Window is not visible.\n", getClassName());
+    app_->setKeyboardGrabWindow(this);
+}
+
+void FXWindow::ungrabKeyboard() {
+    if (app_) app_->setKeyboardGrabWindow(nullptr);
+}
+
+bool FXWindow::grabbedKeyboard() const { return app_ && app_->getKeyboardGrabWindow() == this; }

@@ -1,0 +1,36 @@
+// The placement keys of windows with a registry section.
+#include "toolkit/window.h"
+
+void FXWindow::setRegistrySection(const FXWString* section) {
+    if (section)
+        section_ = *section;
+    else
+        section_.reset();
+}
+
+// Width and height are kept only where they differ from the defaults.
+void FXWindow::writePlacement(const PlacementWriter& write) {
+    write(u"X", x_);
+    write(u"Y", y_);
+    if (width_ != getDefaultWidth()) write(u"Width", width_);
+    if (height_ != getDefaultHeight(width_)) write(u"Height", height_);
+    write(u"Shown", shown() ? 1 : 0);
+}
+
+// Stored directly: nothing is moved or laid out.
+void FXWindow::readPlacement(const PlacementReader& read) {
+    x_ = read(u"X", x_);
+    y_ = read(u"Y", y_);
+    width_ = read(u"Width", width_);
+    height_ = read(u"Height", height_);
+    if (read(u"Shown", shown() ? 1 : 0))
+        flags_ |= FLAG_SHOWN;
+    else
+        flags_ &= ~FLAG_SHOWN;
+}
+
+// The application's registry comes with the settings; until then a
+// section keeps nothing.
+void FXWindow::saveToRegistry() {}
+
+int32_t FXWindow::loadFromRegistry() { return section_ ? 1 : 0; }
