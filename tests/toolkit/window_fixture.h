@@ -55,7 +55,7 @@ public:
 class WindowFixture : public AppFixture {
 protected:
     void SetUp() override {
-        OpenScreen(320, 200, 32);
+        OpenScreen(320, 200, 32, with_mouse);
         visual = std::make_unique<FXVisual>(app.get(), 0);
         app->setDefaultVisual(visual.get());
         root = std::make_unique<TestRoot>(app.get(), visual.get());
@@ -85,6 +85,17 @@ protected:
         return raw;
     }
 
+    // A created, shown top-level window (a shell under the root).
+    FXWindow* TopLevel(int32_t x, int32_t y, int32_t w, int32_t h, FXWindow* owner = nullptr) {
+        auto window = std::make_unique<FXWindow>(app.get(), owner, 0, x, y, w, h);
+        FXWindow* raw = window.get();
+        windows.insert(windows.begin(), std::move(window));
+        raw->create();
+        raw->show();
+        app->refresh();
+        return raw;
+    }
+
     // The colour of one pixel of the screen.
     FXColor Pixel(int32_t x, int32_t y) {
         FXDCWindow dc(root.get());
@@ -103,6 +114,7 @@ protected:
         app->routeEvent(&raw);
     }
 
+    bool with_mouse = false;  // a gpm stand-in feeds the pointer
     std::unique_ptr<FXVisual> visual;
     std::unique_ptr<TestRoot> root;
     std::vector<std::unique_ptr<FXWindow>> windows;
