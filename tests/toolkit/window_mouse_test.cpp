@@ -60,13 +60,16 @@ TEST_F(GpmClicks, DoubleClicksFollowTheToolkitsClock) {
         ASSERT_TRUE(gpm->Packet(kNoButton, 0, 0));
         ASSERT_TRUE(PumpPresses(1));
         Advance(c.apart);
-        if (c.move) ASSERT_TRUE(gpm->Packet(kNoButton, c.move, 0, c.move, 0));
+        if (c.move) {
+            ASSERT_TRUE(gpm->Packet(kNoButton, c.move, 0, c.move, 0));
+        }
         ASSERT_TRUE(gpm->Packet(kLeftButton, 0, 0));
         ASSERT_TRUE(gpm->Packet(kNoButton, 0, 0));
         ASSERT_TRUE(PumpPresses(2));
         std::vector<int32_t> counts;
-        for (const Received& got : log.received)
+        for (const Received& got : log.received) {
             if (got.type == SEL_LEFTBUTTONPRESS) counts.push_back(got.event.click_count);
+        }
         EXPECT_EQ(counts, (std::vector<int32_t>{1, c.count}));
     }
 }

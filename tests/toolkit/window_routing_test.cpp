@@ -18,7 +18,7 @@ protected:
         a = TopLevel(0, 0, 100, 100);
         a1 = Child(a, 10, 10, 30, 30);
         b = TopLevel(150, 0, 50, 50);
-        for (auto [window, id] : {std::pair{root.get(), 1}, {a, 2}, {a1, 3}, {b, 4}}) {
+        for (auto [window, id] : {std::pair<FXWindow*, int>{root.get(), 1}, {a, 2}, {a1, 3}, {b, 4}}) {
             window->setTarget(&log);
             window->setSelector(id);
         }
@@ -110,6 +110,8 @@ TEST_F(WindowRouting, OutsideTheModalWindowPressesAndKeysBeepOnce) {
     Route(kGrLeftUp, 20, 20);
     Route(kGrMotion, 25, 25);  // to the root, silently
     EXPECT_EQ(Beeps() - before, 1);
+    EXPECT_EQ(app->getEvent().type, SEL_MOTION);
+    EXPECT_EQ(app->getEvent().win_x, 25);  // in the root's coordinates
     app->setFocusWindow(a1);
     Route(kGrKeyPress, 0, 0, 'q');
     EXPECT_EQ(Beeps() - before, 2);
@@ -117,8 +119,6 @@ TEST_F(WindowRouting, OutsideTheModalWindowPressesAndKeysBeepOnce) {
         EXPECT_NE(r.id, 2u) << r.type;
         EXPECT_NE(r.id, 3u) << r.type;
     }
-    EXPECT_EQ(app->getEvent().type, SEL_MOTION);
-    EXPECT_EQ(app->getEvent().win_x, 25);  // in the root's coordinates
     // Inside it, input passes.
     Route(kGrLeftDown, 160, 10);
     EXPECT_EQ(log.received.back().id, 4u);

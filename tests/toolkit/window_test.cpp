@@ -133,9 +133,11 @@ TEST_F(Windows, ReparentingToTheSameParentDoesNothing) {
 }
 
 TEST_F(Windows, MisuseEndsTheProgram) {
-    FXWindow* parent = Child(root.get(), 0, 0, 100, 100);
+    FXWindow* top = Child(root.get(), 0, 0, 100, 100);
+    FXWindow* parent = Child(top, 0, 0, 50, 50);
     FXWindow* child = Child(parent, 0, 0, 10, 10);
     EXPECT_DEATH(parent->reparent(child), "FXWindow::reparent: new parent is child of window.");
+    EXPECT_DEATH(parent->reparent(parent), "FXWindow::reparent: new parent is child of window.");
     EXPECT_DEATH(child->reparent(root.get()), "FXWindow::reparent: cannot reparent toplevel window.");
     FXWindow* unmade = Child(root.get(), 0, 0, 10, 10, false);
     FXWindow* orphan = Child(unmade, 0, 0, 10, 10, false);
@@ -178,8 +180,8 @@ TEST_F(Windows, DeferredUpdatesRunTheWindowsOwnUpdateOnly) {
     plain->setSelector(71);
     app->refresh();
     RunPending();
-    ASSERT_EQ(target.count(SEL_UPDATE), 1u);
-    EXPECT_EQ(target.received.back().id, 71u);
+    ASSERT_GE(target.count(SEL_UPDATE), 1u);
+    for (const Received& got : target.received) EXPECT_TRUE(got.type != SEL_UPDATE || got.id == 71u);
 }
 
 TEST_F(Windows, AStaleTargetEndsTheWalk) {

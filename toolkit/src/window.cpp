@@ -112,6 +112,14 @@ FXWindow::~FXWindow() {
         resource_ = nullptr;
         delete window;
     }
+    // Composites delete their children first; any left keep no link to
+    // freed memory.
+    for (FXWindow* child = first_; child;) {
+        FXWindow* next = child->next_;
+        child->parent_ = child->prev_ = child->next_ = nullptr;
+        if (child->owner_ == this) child->owner_ = nullptr;
+        child = next;
+    }
     unlink();
     if (parent_ && parent_->focus_ == this) parent_->focus_ = nullptr;
     if (app_) app_->windowDestroyed(this);
