@@ -276,3 +276,18 @@ TEST_F(Windows, SaveAndLoadKeepTheFieldsAndLinks) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace toolkittest;
+
+TEST_F(Windows, TheVisualTakesTheScreensDepthAtCreate) {
+    EXPECT_TRUE(visual->id());
+    EXPECT_EQ(visual->getDepth(), 32u);
+    FXVisual fresh(app.get(), 0);
+    fresh.setMaxColors(1);
+    EXPECT_EQ(fresh.getMaxColors(), 2u);
+    EXPECT_DEATH(visual->setMaxColors(16), "FXVisual::setMaxColors: visual already initialized.");
+}
+
+}  // namespace
