@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "graphics/cursor.h"
+#include "toolkit/cursor.h"
 #include "window_fixture.h"
 
 namespace {
@@ -178,6 +180,23 @@ TEST_F(WindowRouting, LoopsWhileAWindowIsShown) {
     };
     app->addTimeout(0, &popdown);
     EXPECT_EQ(app->runPopup(b), 7);
+}
+
+TEST_F(WindowRouting, ThePointerTakesTheCursorOfTheWindowItIsOver) {
+    FXCursor text(app.get(), CURSOR_IBEAM), arrow(app.get(), CURSOR_ARROW), drag(app.get(), CURSOR_WATCH);
+    a1->setDefaultCursor(&text);
+    ASSERT_NE(text.handle(), nullptr);  // made at once for a created window
+    b->setDefaultCursor(&arrow);
+    a1->setDragCursor(&drag);
+    Route(kGrMotion, 20, 20);
+    EXPECT_EQ(GrCurrentCursor(), text.handle());
+    Route(kGrMotion, 160, 10);
+    EXPECT_EQ(GrCurrentCursor(), arrow.handle());
+    a1->grab();
+    EXPECT_EQ(GrCurrentCursor(), drag.handle());
+    a1->ungrab();
+    EXPECT_EQ(GrCurrentCursor(), text.handle());
+    GrSetCursor(nullptr);
 }
 
 TEST_F(WindowRouting, TheModalWindowsShellsAndPopupsTakeInput) {

@@ -3,8 +3,10 @@
 #include <cstdlib>
 #include <vector>
 
+#include "graphics/cursor.h"
 #include "graphics/window.h"
 #include "toolkit/app.h"
+#include "toolkit/cursor.h"
 #include "toolkit/window.h"
 #include "toolkit/message_types.h"
 #include "toolkit/platform.h"
@@ -178,7 +180,12 @@ void FXApp::routeMotion(GrEvent* raw, FXObject* window) {
         }
         event_.win_x = static_cast<int16_t>(x);
         event_.win_y = static_cast<int16_t>(y);
-        if (window != pointer_window_) crossWindows(window);
+        if (window != pointer_window_) {
+            // The pointer takes the cursor of the window it is over.
+            if (FXWindow* over = as_window(window); over && over->getDefaultCursor() && over->getDefaultCursor()->handle())
+                GrSetCursor(over->getDefaultCursor()->handle());
+            crossWindows(window);
+        }
     }
     pointer_window_ = window;
     event_.type = SEL_MOTION;

@@ -3,6 +3,7 @@
 
 #include "graphics/window.h"
 #include "toolkit/app.h"
+#include "toolkit/cursor.h"
 #include "toolkit/message_types.h"
 #include "toolkit/stream.h"
 #include "toolkit/visual.h"
@@ -271,8 +272,8 @@ void FXWindow::save(FXStream& store) const {
                                  static_cast<const FXObject*>(next_), static_cast<const FXObject*>(prev_),
                                  static_cast<const FXObject*>(focus_)})
         store.saveObject(link);
-    store.saveObject(reinterpret_cast<const FXObject*>(default_cursor_));
-    store.saveObject(reinterpret_cast<const FXObject*>(drag_cursor_));
+    store.saveObject(default_cursor_);
+    store.saveObject(drag_cursor_);
     store.saveObject(reinterpret_cast<const FXObject*>(accel_));
     store.saveObject(target_);
     store.save(message_).save(x_).save(y_).save(back_color_).save(options_).save(key_);
@@ -281,11 +282,8 @@ void FXWindow::save(FXStream& store) const {
 void FXWindow::load(FXStream& store) {
     FXDrawable::load(store);
     for (FXWindow** link : {&parent_, &owner_, &first_, &last_, &next_, &prev_, &focus_}) store.loadObject(*link);
-    FXObject* cursor = nullptr;
-    store.loadObject(cursor);
-    default_cursor_ = reinterpret_cast<FXCursor*>(cursor);
-    store.loadObject(cursor);
-    drag_cursor_ = reinterpret_cast<FXCursor*>(cursor);
+    store.loadObject(default_cursor_);
+    store.loadObject(drag_cursor_);
     FXObject* table = nullptr;
     store.loadObject(table);
     accel_ = reinterpret_cast<FXAccelTable*>(table);

@@ -2,8 +2,10 @@
 // hiding, stacking, enabling and reparenting.
 #include "graphics/window.h"
 
+#include "graphics/cursor.h"
 #include "graphics/screen.h"
 #include "toolkit/app.h"
+#include "toolkit/cursor.h"
 #include "toolkit/diagnostics.h"
 #include "toolkit/visual.h"
 #include "toolkit/window.h"
@@ -27,6 +29,8 @@ void FXWindow::create() {
         fxfatal("%s::create: trying to create window before creating owner window.\n", getClassName());
     if (!visual_) fxfatal("%s::create: trying to create window without a visual.\n", getClassName());
     visual_->create();
+    if (default_cursor_) default_cursor_->create();
+    if (drag_cursor_) drag_cursor_->create();
     int32_t ox, oy;
     parentOrigin(ox, oy);
     resource_ = new GrWindow(parent_->surface(), x_ + ox, y_ + oy, width_, height_, this);
@@ -147,12 +151,25 @@ void FXWindow::makeWindowless() {
     flags_ = (flags_ | FLAG_WINDOWLESS | FLAG_CHILDLOOKUP) & ~FLAG_BUFFERED;
 }
 
+// A created window's new cursor shows at once where it applies: the
+// default cursor while the window does not hold the grab, the drag cursor
+// while it does.
 void FXWindow::setDefaultCursor(FXCursor* cursor) {
     if (!cursor) fxfatal("%s::setDefaultCursor: NULL cursor argument.\n", getClassName());
+    if (cursor == default_cursor_) return;
+    if (created()) {
+        cursor->create();
+        if (!grabbed() && cursor->handle()) GrSetCursor(cursor->handle());
+    }
     default_cursor_ = cursor;
 }
 
 void FXWindow::setDragCursor(FXCursor* cursor) {
     if (!cursor) fxfatal("%s::setDragCursor: NULL cursor argument.\n", getClassName());
+    if (cursor == drag_cursor_) return;
+    if (created()) {
+        cursor->create();
+        if (grabbed() && cursor->handle()) GrSetCursor(cursor->handle());
+    }
     drag_cursor_ = cursor;
 }

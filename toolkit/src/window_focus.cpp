@@ -1,5 +1,7 @@
 // The focus chain and the grabs, as far as the window base needs them.
+#include "graphics/cursor.h"
 #include "toolkit/app.h"
+#include "toolkit/cursor.h"
 #include "toolkit/diagnostics.h"
 #include "toolkit/message_types.h"
 #include "toolkit/window.h"
@@ -49,14 +51,18 @@ long FXWindow::onFocusSelf(FXObject*, FXSelector, void*) {
 
 void FXWindow::grab() {
     if (!created() || !app_) return;
+    if (drag_cursor_) drag_cursor_->create();
     if (!shown()) fxwarn("%s::grab: Window is not visible.\n", getClassName());
     if (FXObject* previous = app_->getMouseGrabWindow())
         previous->dispatchMessage(this, fxsel(SEL_UNGRABBED, 0), const_cast<FXEvent*>(&app_->getEvent()));
+    if (drag_cursor_ && drag_cursor_->handle()) GrSetCursor(drag_cursor_->handle());
     app_->setMouseGrabWindow(this);
 }
 
 void FXWindow::ungrab() {
-    if (created() && app_) app_->setMouseGrabWindow(nullptr);
+    if (!created() || !app_) return;
+    app_->setMouseGrabWindow(nullptr);
+    if (default_cursor_ && default_cursor_->handle()) GrSetCursor(default_cursor_->handle());
 }
 
 bool FXWindow::grabbed() const { return app_ && app_->getMouseGrabWindow() == this; }
