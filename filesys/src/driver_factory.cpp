@@ -5,6 +5,7 @@
 
 #include "diskaccess/disk.h"
 #include "filesys/fat/fat_driver.h"
+#include "filesys/ntfs/ntfs_driver.h"
 
 std::unique_ptr<FileSystemDriver> create_fat_driver(smart_op_disk& device, std::uint64_t partition_start,
                                                     std::uint64_t volume_size, const std::uint8_t* boot_sector)
@@ -18,10 +19,15 @@ std::unique_ptr<FileSystemDriver> create_fat_driver(smart_op_disk& device, std::
     }
 }
 
-std::unique_ptr<FileSystemDriver> create_ntfs_driver(smart_op_disk&, std::uint64_t, std::uint64_t,
-                                                     const std::uint8_t*)
+std::unique_ptr<FileSystemDriver> create_ntfs_driver(smart_op_disk& device, std::uint64_t partition_start,
+                                                     std::uint64_t volume_size, const std::uint8_t* boot_sector)
 {
-    return nullptr;
+    try {
+        return std::make_unique<ntfs::NTFSDriver>(device, partition_start, volume_size, boot_sector);
+    } catch (...) {
+        // Not an NTFS volume, or one that cannot be opened.
+        return nullptr;
+    }
 }
 
 std::unique_ptr<FileSystemDriver> create_fs_driver(smart_op_disk& device, std::uint64_t partition_start,

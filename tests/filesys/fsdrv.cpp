@@ -2,6 +2,11 @@
 //
 //   fsdrv [--ro] [--sector-size N] TARGET info   geometry and counts, one "key: value" a line
 //   fsdrv [--ro] [--sector-size N] TARGET df     total, free and available bytes
+//   fsdrv ... TARGET label                        the volume label
+//   fsdrv ... TARGET record N                     an NTFS FILE record and its attributes
+//   fsdrv ... TARGET attr-read|attr-create|attr-delete N TYPE NAME
+//   fsdrv ... TARGET attr-write N TYPE NAME OFFSET SRC
+//   fsdrv ... TARGET attr-resize N TYPE NAME SIZE
 //
 // TARGET is PATH or PATH@FIRST:COUNT (a range in device sectors). --ro makes
 // the device refuse every write; --sector-size (256, 512, 4096...) applies
@@ -19,6 +24,8 @@
 
 #include "filesys/driver_factory.h"
 #include "filesys/fat/fat_driver.h"
+#include "filesys/ntfs/ntfs_driver.h"
+#include "fsdrv_ntfs.h"
 #include "test_device.h"
 
 namespace {
@@ -29,9 +36,22 @@ const char kUsage[] =
     "usage: fsdrv [--ro] [--sector-size N] TARGET COMMAND [ARG...]\n"
     "  info    print the volume's type and geometry, one \"key: value\" a line:\n"
     "          type, sector_size, cluster_size (bytes), clusters, free_clusters,\n"
-    "          fats, mirrored, reserved_sectors, sectors_per_fat,\n"
-    "          first_data_sector, root_cluster, info_sector\n"
+    "          then for FAT fats, mirrored, reserved_sectors, sectors_per_fat,\n"
+    "          first_data_sector, root_cluster, info_sector, for NTFS version,\n"
+    "          record_size, index_buffer_size, mft_cluster, mftmirr_cluster\n"
     "  df      print the total, free and available bytes on one line\n"
+    "  label   print the volume label\n"
+    "NTFS only (N a record number, TYPE an attribute type in hexadecimal, NAME an\n"
+    "attribute name or - for the unnamed one):\n"
+    "  record N                      the record's header fields, then one line per\n"
+    "                                attribute: type, name, resident or nonresident,\n"
+    "                                first and last VCN, data, allocated and\n"
+    "                                initialized size, runs as LCN:LENGTH\n"
+    "  attr-read N TYPE NAME         the value on standard output\n"
+    "  attr-write N TYPE NAME OFFSET SRC   write the file SRC at byte OFFSET\n"
+    "  attr-resize N TYPE NAME SIZE  set the data size\n"
+    "  attr-create N TYPE NAME       add an empty attribute\n"
+    "  attr-delete N TYPE NAME       remove the attribute and its clusters\n"
     "TARGET is PATH or PATH@FIRST:COUNT, FIRST and COUNT in device sectors; PATH is\n"
     "an image file or a block device (opened exclusively for writing).\n"
     "--ro       the device refuses every write\n"
@@ -87,6 +107,10 @@ bool ParseTarget(const std::string& text, Target* target)
 
 int Info(FileSystemDriver& driver)
 {
+    if (auto* ntfs_driver = dynamic_cast<ntfs::NTFSDriver*>(&driver)) {
+        fsdrv::PrintNtfsInfo(*ntfs_driver);
+        return 0;
+    }
     auto* fat = dynamic_cast<FATDriver*>(&driver);
     if (fat == nullptr)
         return Fail(fe_not_supported);
@@ -111,6 +135,14 @@ int Df(FileSystemDriver& driver)
     std::uint64_t total = 0, free = 0, available = 0;
     driver.GetSpace(total, free, available);
     std::printf("%" PRIu64 " %" PRIu64 " %" PRIu64 "\n", total, free, available);
+    return 0;
+}
+
+int Label(FileSystemDriver& driver)
+{
+    char16_t label[256] = {};
+    driver.GetVolumeLabel(label, 256);
+    std::printf("%s\n", fsdrv::ToUtf8(label).c_str());
     return 0;
 }
 
@@ -141,7 +173,8 @@ int main(int argc, char** argv)
         return Usage();
     const std::string command = args[i + 1];
     const std::vector<std::string> rest(args.begin() + static_cast<std::ptrdiff_t>(i) + 2, args.end());
-    if ((command != "info" && command != "df") || !rest.empty())
+    const bool record_command = fsdrv::IsNtfsRecordCommand(command, rest.size());
+    if (!record_command && ((command != "info" && command != "df" && command != "label") || !rest.empty()))
         return Usage();
 
     filesystest::TestDevice device(target.path, static_cast<std::uint32_t>(sector_size), read_only);
@@ -160,6 +193,20 @@ int main(int argc, char** argv)
         return Fail(fe_corrupt);
     try {
         Processor::MutexLock lock(driver->structure_lock());
+        if (record_command) {
+            auto* ntfs_driver = dynamic_cast<ntfs::NTFSDriver*>(driver.get());
+            if (ntfs_driver == nullptr)
+                return Fail(fe_not_supported);
+            if (!fsdrv::RunNtfsRecordCommand(*ntfs_driver, command, rest))
+                return Usage();
+            std::fflush(stdout);
+            // What the command changed reaches the device now.
+            if (!driver->FlushIfIdle())
+                return Fail(fe_write);
+            return 0;
+        }
+        if (command == "label")
+            return Label(*driver);
         return command == "info" ? Info(*driver) : Df(*driver);
     } catch (file_error error) {
         return Fail(error);

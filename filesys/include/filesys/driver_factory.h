@@ -16,6 +16,5 @@ std::unique_ptr<FileSystemDriver> create_fs_driver(smart_op_disk& device, std::u
 // Each answers none when its driver refuses the volume.
 std::unique_ptr<FileSystemDriver> create_fat_driver(smart_op_disk& device, std::uint64_t partition_start,
                                                     std::uint64_t volume_size, const std::uint8_t* boot_sector);
-// No NTFS driver exists yet: answers none.
 std::unique_ptr<FileSystemDriver> create_ntfs_driver(smart_op_disk& device, std::uint64_t partition_start,
                                                      std::uint64_t volume_size, const std::uint8_t* boot_sector);
