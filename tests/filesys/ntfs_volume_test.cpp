@@ -1,0 +1,271 @@
+// The NTFS driver in process on volumes made by mkntfs: opening, the
+// bitmaps and the MFT's record allocator, records and the log file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "filesys/ntfs/attribute.h"
+#include "filesys/ntfs/mft.h"
+#include "filesys/ntfs/ntfs_driver.h"
+#include "filesys/ntfs/record_table.h"
+#include "image_file.h"
+#include "ntfs_images.h"
+#include "temp_dir.h"
+#include "test_device.h"
+
+namespace {
+
+using filesystest::TestDevice;
+
+constexpr std::uint64_t kRootRecord = 5;
+
+class NtfsVolume : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!filesystest::have_ntfs_tools())
+            GTEST_SKIP() << "mkntfs or the ntfs-3g tools are missing";
+        image = dir.file("ntfs.img");
+        ASSERT_EQ(filesystest::make_ntfs_image(image, 16u << 20, "-c 4096"), "");
+    }
+
+    std::unique_ptr<ntfs::NTFSDriver> open(const std::string& path, TestDevice** device_out = nullptr)
+    {
+        devices.push_back(std::make_unique<TestDevice>(path));
+        if (device_out != nullptr)
+            *device_out = devices.back().get();
+        auto& device = *devices.back();
+        return std::make_unique<ntfs::NTFSDriver>(device, 0, device.last_sector + 1, nullptr);
+    }
+
+    // A named $DATA stream of the root holding the given bytes: a bitmap
+    // the test controls.
+    void make_stream(ntfs::NTFSDriver& driver, const std::u16string& name, const std::vector<std::uint8_t>& bytes)
+    {
+        ntfs::FileRecordRef root(driver, driver.record_table().OpenRecord(kRootRecord));
+        ntfs::AttributeRef stream(*root, root->CreateAttribute(ntfs::kTypeData, name, true));
+        ASSERT_EQ(stream->Write(0, static_cast<std::uint32_t>(bytes.size()), bytes.data()), bytes.size());
+    }
+
+    std::vector<std::uint8_t> read_attribute(ntfs::NTFSDriver& driver, std::uint64_t record, std::uint32_t type,
+                                             const std::u16string& name = u"")
+    {
+        ntfs::FileRecordRef holder(driver, driver.record_table().OpenRecord(record));
+        ntfs::AttributeRef attribute(*holder, holder->OpenAttribute(type, 0, name));
+        if (!attribute)
+            return {};
+        std::vector<std::uint8_t> bytes(attribute->GetDataSize());
+        attribute->Read(0, static_cast<std::uint32_t>(bytes.size()), bytes.data());
+        return bytes;
+    }
+
+    wipertest::TempDir dir;
+    std::string image;
+    std::vector<std::unique_ptr<TestDevice>> devices;
+};
+
+TEST_F(NtfsVolume, BitmapAllocatesRunsFromTheCursor)
+{
+    auto driver = open(image);
+    Processor::MutexLock lock(driver->structure_lock());
+    make_stream(*driver, u"bits", {0xF3, 0x00, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00});
+    ntfs::FileRecordRef root(*driver, driver->record_table().OpenRecord(kRootRecord));
+    ntfs::Bitmap bitmap(*root, ntfs::kTypeData, u"bits");
+    const std::uint64_t clear = bitmap.FreeCount();
+    EXPECT_EQ(clear, 2u + 8 + 40);
+    std::uint32_t obtained = 0;
+    EXPECT_EQ(bitmap.Allocate(3, &obtained, false), (std::vector<ntfs::Extent>{{2, 2}, {8, 1}}));
+    EXPECT_EQ(obtained, 3u);
+    EXPECT_EQ(bitmap.CursorBit(), 9u);
+    EXPECT_EQ(bitmap.FreeCount(), clear - 3);
+    // Whole 0xFF bytes are passed; the next allocation goes on after bit 9.
+    EXPECT_EQ(bitmap.Allocate(8, &obtained, false), (std::vector<ntfs::Extent>{{9, 7}, {24, 1}}));
+    // Freed bits below the cursor come first; bits already clear add nothing.
+    bitmap.Free(3, 1);
+    bitmap.Free(30, 2);
+    EXPECT_EQ(bitmap.FreeCount(), clear - 3 - 8 + 1);
+    EXPECT_EQ(bitmap.Allocate(1, &obtained, false), (std::vector<ntfs::Extent>{{3, 1}}));
+    // With growth the bitmap gains 8 bytes when it has no clear bit left.
+    bitmap.Allocate(1000, &obtained, false);
+    EXPECT_EQ(bitmap.Allocate(1, &obtained, false).size(), 0u);
+    EXPECT_EQ(bitmap.Allocate(2, &obtained, true), (std::vector<ntfs::Extent>{{64, 2}}));
+    EXPECT_EQ(read_attribute(*driver, kRootRecord, ntfs::kTypeData, u"bits").size(), 16u);
+}
+
+TEST_F(NtfsVolume, RecordAllocatorKeepsTheSystemRecords)
+{
+    auto driver = open(image);
+    Processor::MutexLock lock(driver->structure_lock());
+    // Record 12 is never freed.
+    driver->Flush();
+    const std::vector<std::uint8_t> before = filesystest::read_file(image);
+    driver->mft().FreeRecord(ntfs::FileReference{12, 0});
+    driver->Flush();
+    EXPECT_TRUE(filesystest::read_file(image) == before);
+
+    {
+        ntfs::FileRecordRef mft(*driver, driver->record_table().OpenRecord(0));
+        ntfs::AttributeRef bitmap(*mft, mft->OpenAttribute(ntfs::kTypeBitmap, 0, u""));
+        const std::uint8_t all = 0xFF;
+        ASSERT_EQ(bitmap->Write(2, 1, &all), 1u);
+    }
+    ntfs::Mft::FileRecordAllocator& records = driver->mft().allocator();
+    records.Free(10, 11);
+    const std::vector<std::uint8_t> bits = read_attribute(*driver, 0, ntfs::kTypeBitmap);
+    ASSERT_GE(bits.size(), 3u);
+    EXPECT_EQ(bits[1], 0xFF);
+    EXPECT_EQ(bits[2], 0xE0);
+    // Bits 16 to 20 are clear now, and still not handed out.
+    std::uint32_t obtained = 0;
+    const std::vector<ntfs::Extent> taken = records.Allocate(4, &obtained, false);
+    ASSERT_FALSE(taken.empty());
+    EXPECT_GE(taken.front().first, 24u);
+}
+
+TEST_F(NtfsVolume, ClustersBeyondTheVolumeAreNeverHandedOut)
+{
+    {
+        // Clear the bitmap's padding bits behind the last cluster.
+        auto driver = open(image);
+        Processor::MutexLock lock(driver->structure_lock());
+        ntfs::FileRecordRef record(*driver, driver->record_table().OpenRecord(6));
+        ntfs::AttributeRef data(*record, record->OpenAttribute(ntfs::kTypeData, 0, u""));
+        const std::uint64_t last_byte = driver->clusters() / 8;
+        ASSERT_LT(last_byte, data->GetDataSize());
+        std::uint8_t byte = 0;
+        ASSERT_EQ(data->Read(last_byte, 1, &byte), 1u);
+        byte = static_cast<std::uint8_t>(byte & ((1u << (driver->clusters() % 8)) - 1));
+        ASSERT_EQ(data->Write(last_byte, 1, &byte), 1u);
+        const std::vector<std::uint8_t> zeros(data->GetDataSize() - last_byte - 1, 0);
+        if (!zeros.empty())
+            data->Write(last_byte + 1, static_cast<std::uint32_t>(zeros.size()), zeros.data());
+    }
+    auto driver = open(image);
+    Processor::MutexLock lock(driver->structure_lock());
+    const std::uint64_t free = driver->cluster_allocator().FreeCount();
+    std::uint32_t obtained = 0;
+    const std::vector<ntfs::Extent> all = driver->cluster_allocator().Allocate(1u << 20, &obtained, false);
+    EXPECT_EQ(obtained, free);
+    for (const ntfs::Extent& extent : all)
+        EXPECT_LE(extent.first + extent.count, driver->clusters());
+    std::uint64_t total = 0, free_bytes = 0, available = 0;
+    driver->GetSpace(total, free_bytes, available);
+    EXPECT_EQ(free_bytes, 0u);
+    // Giving them all back counts every one again, and only once.
+    for (const ntfs::Extent& extent : all)
+        driver->cluster_allocator().Free(extent.first, extent.count);
+    driver->cluster_allocator().Free(all.front().first, 1);
+    driver->GetSpace(total, free_bytes, available);
+    EXPECT_EQ(free_bytes, free * driver->cluster_size());
+    EXPECT_EQ(available, free_bytes);
+}
+
+TEST_F(NtfsVolume, ResidentValueGrowsIntoClustersAndBack)
+{
+    auto driver = open(image);
+    Processor::MutexLock lock(driver->structure_lock());
+    std::vector<std::uint8_t> value(100);
+    for (std::size_t i = 0; i < value.size(); ++i)
+        value[i] = static_cast<std::uint8_t>(i + 1);
+    make_stream(*driver, u"grow", value);
+    ntfs::FileRecordRef root(*driver, driver->record_table().OpenRecord(kRootRecord));
+    ntfs::AttributeRef stream(*root, root->OpenAttribute(ntfs::kTypeData, 0, u"grow"));
+    const std::uint8_t one = 0x5A;
+    ASSERT_EQ(stream->Write(5000, 1, &one), 1u);
+    EXPECT_TRUE(ntfs::AttrIsNonResident(stream->GetHeader()));
+    EXPECT_EQ(stream->GetDataSize(), 5001u);
+    EXPECT_EQ(stream->GetAllocatedSize(), 8192u);
+    std::vector<std::uint8_t> back(5001);
+    ASSERT_EQ(stream->Read(0, 5001, back.data()), 5001u);
+    EXPECT_TRUE(std::equal(value.begin(), value.end(), back.begin()));
+    EXPECT_TRUE(std::all_of(back.begin() + 100, back.begin() + 5000, [](std::uint8_t b) { return b == 0; }));
+    EXPECT_EQ(back[5000], 0x5A);
+    EXPECT_THROW(stream->MapToSector(5001), file_error);
+    EXPECT_EQ(stream->MapToSector(4096) % driver->sectors_per_cluster(), 0u);
+    // Shrinking by less than a cluster keeps the clusters.
+    EXPECT_EQ(stream->Resize(4097, false), 4097u);
+    EXPECT_EQ(stream->GetAllocatedSize(), 8192u);
+    EXPECT_EQ(stream->Resize(1, false), 1u);
+    EXPECT_EQ(stream->GetAllocatedSize(), 4096u);
+}
+
+TEST_F(NtfsVolume, ResidentShrinkStopsAtTheTypeMinimum)
+{
+    auto driver = open(image);
+    Processor::MutexLock lock(driver->structure_lock());
+    ntfs::FileRecordRef root(*driver, driver->record_table().OpenRecord(kRootRecord));
+    ntfs::AttributeRef info(*root, root->OpenAttribute(ntfs::kTypeStandardInformation, 0, u""));
+    ASSERT_TRUE(info);
+    const ntfs::AttrDefTable::Entry* definition = driver->attr_defs().Find(ntfs::kTypeStandardInformation);
+    ASSERT_NE(definition, nullptr);
+    EXPECT_EQ(info->Resize(0, false), ntfs::AttrDefTable::MinimumSize(*definition));
+}
+
+TEST_F(NtfsVolume, EveryVolumeResetsItsOwnLogFile)
+{
+    const std::string second = dir.file("second.img");
+    ASSERT_EQ(filesystest::make_ntfs_image(second, 16u << 20, "-c 2048"), "");
+    auto first_driver = open(image);
+    auto second_driver = open(second);
+    for (auto* driver : {first_driver.get(), second_driver.get()}) {
+        Processor::MutexLock lock(driver->structure_lock());
+        make_stream(*driver, u"change", {1, 2, 3});
+        driver->Flush();
+    }
+    for (auto* driver : {first_driver.get(), second_driver.get()}) {
+        Processor::MutexLock lock(driver->structure_lock());
+        const std::vector<std::uint8_t> log = read_attribute(*driver, 2, ntfs::kTypeData);
+        ASSERT_FALSE(log.empty());
+        EXPECT_TRUE(std::all_of(log.begin(), log.end(), [](std::uint8_t b) { return b == 0xFF; }));
+    }
+}
+
+TEST_F(NtfsVolume, RefusedWriteChangesNothing)
+{
+    TestDevice* device = nullptr;
+    auto driver = open(image, &device);
+    const std::vector<std::uint8_t> before = filesystest::read_file(image);
+    device->refuse_writes = true;
+    {
+        Processor::MutexLock lock(driver->structure_lock());
+        ntfs::FileRecordRef root(*driver, driver->record_table().OpenRecord(kRootRecord));
+        try {
+            ntfs::AttributeRef stream(*root, root->CreateAttribute(ntfs::kTypeData, u"x", true));
+            ADD_FAILURE() << "created";
+        } catch (file_error e) {
+            EXPECT_EQ(e, fe_read_only);
+        }
+    }
+    driver.reset();
+    EXPECT_TRUE(filesystest::read_file(image) == before);
+}
+
+TEST_F(NtfsVolume, UnusedAndMissingRecordsGiveErrors)
+{
+    auto driver = open(image);
+    Processor::MutexLock lock(driver->structure_lock());
+    std::uint64_t data_size = 0, allocated = 0;
+    {
+        ntfs::FileRecordRef mft(*driver, driver->record_table().OpenRecord(0));
+        ntfs::AttributeRef data(*mft, mft->OpenAttribute(ntfs::kTypeData, 0, u""));
+        data_size = data->GetDataSize();
+        allocated = data->GetAllocatedSize();
+    }
+    auto error_opening = [&](std::uint64_t number) {
+        try {
+            driver->record_table().OpenRecord(number);
+        } catch (file_error e) {
+            return e;
+        }
+        return fe_none;
+    };
+    // A never-used record holds zeros and fails its update sequence.
+    if (data_size < allocated)
+        EXPECT_EQ(error_opening(data_size / driver->record_size()), fe_corrupt);
+    EXPECT_EQ(error_opening(allocated / driver->record_size()), fe_read);
+    EXPECT_EQ(error_opening(100000), fe_read);
+}
+
+}  // namespace
