@@ -242,7 +242,7 @@ void BaseFileRecordImpl::MoveTail(std::uint8_t* record, std::uint32_t at, std::i
 {
     const std::uint32_t end = EndMarkerOffset(record, driver_.record_size());
     const std::int64_t new_end = std::int64_t{end} + delta;
-    if (new_end < at || new_end + 8 > std::int64_t{RecordBytesAllocated(record)})
+    if (std::int64_t{at} + delta < 0 || new_end + 8 > std::int64_t{RecordBytesAllocated(record)})
         throw fe_disk_full;
     std::memmove(record + at + delta, record + at, end - at);
     Put32(record + new_end, kAttrEnd);
@@ -302,18 +302,18 @@ void BaseFileRecordImpl::ReleaseAttribute(Attribute* attribute)
 
 void BaseFileRecordImpl::RemoveAttributeRecord(std::uint8_t* header)
 {
-    if (AttrIsNonResident(header)) {
-        RunTable runs;
+    RunTable runs;
+    if (AttrIsNonResident(header))
         runs.Decode(header + AttrRunsOffset(header), AttrLength(header) - AttrRunsOffset(header),
                     AttrFirstVcn(header), AttrLastVcn(header));
-        runs.FreeClusters(driver_);
-    }
     const bool file_name = AttrType(header) == kTypeFileName;
     const auto at = static_cast<std::uint32_t>(header - bytes_);
     MoveTail(bytes_, at + AttrLength(header), -std::int64_t{AttrLength(header)});
     if (file_name && RecordLinks(bytes_) != 0)
         Put16(bytes_ + kRecLinks, RecordLinks(bytes_) - 1u);
     driver_.mft().WriteRecord(number_);
+    // Only once no record names them do the clusters go back.
+    runs.FreeClusters(driver_);
 }
 
 void BaseFileRecordImpl::Write() { driver_.mft().WriteRecord(number_); }
