@@ -18,19 +18,16 @@ using Processor::Put16;
 using Processor::Put32;
 using Processor::Put64;
 
-std::unique_ptr<Attribute> MakeAttribute(NTFSDriver& driver, BaseFileRecord& record, std::uint8_t* header)
-{
+std::unique_ptr<Attribute> MakeAttribute(NTFSDriver& driver, BaseFileRecord& record, std::uint8_t* header) {
     try {
-        if (!AttrIsNonResident(header))
-            return std::make_unique<ResAttribute>(driver, record, header);
+        if (!AttrIsNonResident(header)) return std::make_unique<ResAttribute>(driver, record, header);
         return std::make_unique<NonresAttribute>(driver, record, header);
     } catch (const std::bad_alloc&) {
         throw fe_no_memory;
     }
 }
 
-std::vector<std::uint8_t> BuildNonResidentHeader(NTFSDriver& driver, const std::uint8_t* resident)
-{
+std::vector<std::uint8_t> BuildNonResidentHeader(NTFSDriver& driver, const std::uint8_t* resident) {
     const std::uint32_t value_length = AttrValueLength(resident);
     const std::uint32_t cluster = driver.cluster_size();
     const auto clusters = static_cast<std::uint32_t>((std::uint64_t{value_length} + cluster - 1) / cluster);
@@ -62,10 +59,10 @@ std::vector<std::uint8_t> BuildNonResidentHeader(NTFSDriver& driver, const std::
         Put64(h + kAttrAllocatedSize, std::uint64_t{clusters} * cluster);
         Put64(h + kAttrDataSize, value_length);
         Put64(h + kAttrInitializedSize, value_length);
-        std::memcpy(h + kNonResidentHeaderSize, resident + Processor::Get16(resident + kAttrNameOffset), 2 * name_length);
+        std::memcpy(h + kNonResidentHeaderSize, resident + Processor::Get16(resident + kAttrNameOffset),
+                    2 * name_length);
         runs.Encode(h + runs_offset);
-        if (value_length != 0)
-            WriteRuns(driver, runs, 0, 0, true, resident + AttrValueOffset(resident), value_length);
+        if (value_length != 0) WriteRuns(driver, runs, 0, 0, true, resident + AttrValueOffset(resident), value_length);
         return header;
     } catch (...) {
         runs.FreeClusters(driver);
@@ -74,8 +71,7 @@ std::vector<std::uint8_t> BuildNonResidentHeader(NTFSDriver& driver, const std::
 }
 
 std::uint32_t WriteRuns(NTFSDriver& driver, const RunTable& runs, std::size_t index, std::uint64_t offset,
-                        bool ends_beyond_data, const std::uint8_t* data, std::uint32_t length)
-{
+                        bool ends_beyond_data, const std::uint8_t* data, std::uint32_t length) {
     const std::uint32_t cluster = driver.cluster_size();
     const std::uint32_t per_cluster = driver.sectors_per_cluster();
     std::uint64_t vcn = offset / cluster;
@@ -83,10 +79,8 @@ std::uint32_t WriteRuns(NTFSDriver& driver, const RunTable& runs, std::size_t in
     std::uint32_t done = 0;
     for (; index < runs.size() && done < length; ++index) {
         const Run& run = runs.runs()[index];
-        if (vcn < run.vcn || vcn >= run.end())
-            break;
-        if (run.sparse())
-            throw fe_corrupt;
+        if (vcn < run.vcn || vcn >= run.end()) break;
+        if (run.sparse()) throw fe_corrupt;
         for (; vcn < run.end() && done < length; ++vcn, within = 0) {
             const std::uint32_t piece = std::min(cluster - within, length - done);
             const std::uint32_t sector = driver.ClusterSector(run.lcn + (vcn - run.vcn));
@@ -99,8 +93,7 @@ std::uint32_t WriteRuns(NTFSDriver& driver, const RunTable& runs, std::size_t in
                 std::memset(block.data() + within, 0, piece);
             // Taken without reading: what lies after the piece is not data,
             // and must not show what the cluster held before.
-            if (whole && piece < cluster)
-                std::memset(block.data() + piece, 0, cluster - piece);
+            if (whole && piece < cluster) std::memset(block.data() + piece, 0, cluster - piece);
             block.mark_dirty();
             done += piece;
         }

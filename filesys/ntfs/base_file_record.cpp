@@ -31,35 +31,27 @@ constexpr std::uint8_t kSpaceDos = 2;
 // Records below this are the volume's own files, never deleted here.
 constexpr std::uint64_t kFirstUserRecord = 16;
 
-std::u16string_view FileNameOf(const std::vector<std::uint8_t>& value)
-{
+std::u16string_view FileNameOf(const std::vector<std::uint8_t>& value) {
     if (value.size() < kFileNameName || kFileNameName + 2 * std::size_t{value[kFileNameLength]} > value.size())
         throw fe_corrupt;
     return {reinterpret_cast<const char16_t*>(value.data() + kFileNameName), value[kFileNameLength]};
 }
 
-std::vector<std::uint8_t> ReadWhole(Attribute& attribute, file_error too_large)
-{
+std::vector<std::uint8_t> ReadWhole(Attribute& attribute, file_error too_large) {
     const std::uint64_t size = attribute.GetDataSize();
-    if (size >= (std::uint64_t{1} << 32))
-        throw too_large;
+    if (size >= (std::uint64_t{1} << 32)) throw too_large;
     std::vector<std::uint8_t> value(size);
-    if (size != 0 && attribute.Read(0, static_cast<std::uint32_t>(size), value.data()) != size)
-        throw fe_read;
+    if (size != 0 && attribute.Read(0, static_cast<std::uint32_t>(size), value.data()) != size) throw fe_read;
     return value;
 }
 
 }  // namespace
 
 BaseFileRecordImpl::BaseFileRecordImpl(NTFSDriver& driver, std::uint64_t number, std::uint8_t* bytes)
-    : driver_(driver), number_(number), bytes_(bytes)
-{
-}
+    : driver_(driver), number_(number), bytes_(bytes) {}
 
-BaseFileRecordImpl::~BaseFileRecordImpl()
-{
-    if (bytes_ == nullptr)
-        return;
+BaseFileRecordImpl::~BaseFileRecordImpl() {
+    if (bytes_ == nullptr) return;
     // The attribute objects go first; what they release on the way finds
     // nothing left to do.
     std::map<std::uint8_t*, OpenAttribute_> open;
@@ -78,16 +70,14 @@ BaseFileRecordImpl::~BaseFileRecordImpl()
     }
 }
 
-void BaseFileRecordImpl::DeleteFile()
-{
+void BaseFileRecordImpl::DeleteFile() {
     // Only a base record in use that lost its last name goes: an extension
     // or free record opened by number has no names to lose.
     if (!live_ || RecordLinks(bytes_) != 0 || !(RecordFlags(bytes_) & kRecInUse) ||
         Processor::Get64(bytes_ + kRecBaseReference) != 0 || number_ < kFirstUserRecord)
         return;
     for (AttributeWalk walk(bytes_, driver_.record_size()); std::uint8_t* h = walk.Current(); walk.Next()) {
-        if (!AttrIsNonResident(h))
-            continue;
+        if (!AttrIsNonResident(h)) continue;
         RunTable runs;
         runs.Decode(h + AttrRunsOffset(h), AttrLength(h) - AttrRunsOffset(h), AttrFirstVcn(h), AttrLastVcn(h));
         runs.FreeClusters(driver_);
@@ -95,34 +85,26 @@ void BaseFileRecordImpl::DeleteFile()
     driver_.mft().FreeRecord(GetReference());
 }
 
-void BaseFileRecordImpl::RefuseAttributeList()
-{
+void BaseFileRecordImpl::RefuseAttributeList() {
     for (AttributeWalk walk(bytes_, driver_.record_size()); std::uint8_t* h = walk.Current(); walk.Next()) {
-        if (AttrType(h) == kTypeAttributeList)
-            throw fe_corrupt;
-        if (AttrType(h) > kTypeAttributeList)
-            return;
+        if (AttrType(h) == kTypeAttributeList) throw fe_corrupt;
+        if (AttrType(h) > kTypeAttributeList) return;
     }
 }
 
 std::uint8_t* BaseFileRecordImpl::FindAttributeRecord(std::uint32_t type, std::uint64_t first_vcn,
-                                                      std::u16string_view name)
-{
+                                                      std::u16string_view name) {
     for (AttributeWalk walk(bytes_, driver_.record_size()); std::uint8_t* h = walk.Current(); walk.Next()) {
         const std::uint32_t t = AttrType(h);
-        if (t < type)
-            continue;
-        if (t > type)
-            return nullptr;
+        if (t < type) continue;
+        if (t > type) return nullptr;
         const bool vcn_matches = AttrIsNonResident(h) ? AttrFirstVcn(h) == first_vcn : first_vcn == 0;
-        if (vcn_matches && AttrName(h) == name)
-            return h;
+        if (vcn_matches && AttrName(h) == name) return h;
     }
     return nullptr;
 }
 
-Attribute* BaseFileRecordImpl::AttributeFor(std::uint8_t* header)
-{
+Attribute* BaseFileRecordImpl::AttributeFor(std::uint8_t* header) {
     auto found = open_.find(header);
     if (found != open_.end()) {
         ++found->second.use;
@@ -135,49 +117,39 @@ Attribute* BaseFileRecordImpl::AttributeFor(std::uint8_t* header)
     return entry.attribute.get();
 }
 
-BaseFileRecordImpl::OpenAttribute_* BaseFileRecordImpl::EntryOf(Attribute* attribute)
-{
+BaseFileRecordImpl::OpenAttribute_* BaseFileRecordImpl::EntryOf(Attribute* attribute) {
     for (auto& [header, entry] : open_)
-        if (entry.attribute.get() == attribute)
-            return &entry;
+        if (entry.attribute.get() == attribute) return &entry;
     return nullptr;
 }
 
-Attribute* BaseFileRecordImpl::OpenAttribute(std::uint32_t type, std::uint64_t first_vcn, std::u16string_view name)
-{
+Attribute* BaseFileRecordImpl::OpenAttribute(std::uint32_t type, std::uint64_t first_vcn, std::u16string_view name) {
     RefuseAttributeList();
     std::uint8_t* header = FindAttributeRecord(type, first_vcn, name);
     return header == nullptr ? nullptr : AttributeFor(header);
 }
 
-Attribute* BaseFileRecordImpl::NextAttribute(Attribute* after)
-{
+Attribute* BaseFileRecordImpl::NextAttribute(Attribute* after) {
     RefuseAttributeList();
     AttributeWalk walk(bytes_, driver_.record_size());
     if (after != nullptr) {
         const std::uint8_t* header = after->GetHeader();
-        while (walk.Current() != nullptr && walk.Current() != header)
-            walk.Next();
-        if (walk.Current() == nullptr)
-            return nullptr;
+        while (walk.Current() != nullptr && walk.Current() != header) walk.Next();
+        if (walk.Current() == nullptr) return nullptr;
         walk.Next();
     }
     std::uint8_t* next = walk.Current();
     return next == nullptr ? nullptr : AttributeFor(next);
 }
 
-Attribute* BaseFileRecordImpl::CreateAttribute(std::uint32_t type, std::u16string_view name, bool prefer_resident)
-{
+Attribute* BaseFileRecordImpl::CreateAttribute(std::uint32_t type, std::u16string_view name, bool prefer_resident) {
     RefuseAttributeList();
     const AttrDefTable::Entry* definition = driver_.attr_defs().Find(type);
-    if (definition == nullptr)
-        throw fe_not_supported;
-    if (name.size() > 255)
-        throw fe_invalid;
+    if (definition == nullptr) throw fe_not_supported;
+    if (name.size() > 255) throw fe_invalid;
     const std::uint64_t minimum = AttrDefTable::MinimumSize(*definition) & 0xFFFFFFFFu;
     const std::uint64_t length = (minimum + 2 * name.size() + 31) & ~std::uint64_t{7};
-    if (length > driver_.record_size())
-        throw fe_disk_full;
+    if (length > driver_.record_size()) throw fe_disk_full;
     std::vector<std::uint8_t> header(length, 0);
     std::uint8_t* h = header.data();
     Put32(h + kAttrType, type);
@@ -186,8 +158,7 @@ Attribute* BaseFileRecordImpl::CreateAttribute(std::uint32_t type, std::u16strin
     Put16(h + kAttrNameOffset, kResidentHeaderSize);
     Put32(h + kAttrValueLength, static_cast<std::uint32_t>(minimum));
     Put16(h + kAttrValueOffset, static_cast<std::uint32_t>(kResidentHeaderSize + 2 * name.size()));
-    for (std::size_t i = 0; i < name.size(); ++i)
-        Put16(h + kResidentHeaderSize + 2 * i, name[i]);
+    for (std::size_t i = 0; i < name.size(); ++i) Put16(h + kResidentHeaderSize + 2 * i, name[i]);
     bool built = false;
     if (!prefer_resident && !(AttrDefTable::Flags(*definition) & kAttrDefMustBeResident)) {
         header = BuildNonResidentHeader(driver_, header.data());
@@ -208,8 +179,7 @@ Attribute* BaseFileRecordImpl::CreateAttribute(std::uint32_t type, std::u16strin
     return AttributeFor(placed);
 }
 
-std::uint8_t* BaseFileRecordImpl::InsertAttributeRecord(std::uint8_t* record, const std::uint8_t* header)
-{
+std::uint8_t* BaseFileRecordImpl::InsertAttributeRecord(std::uint8_t* record, const std::uint8_t* header) {
     const std::uint32_t type = AttrType(header);
     const std::u16string name(AttrName(header));
     const std::uint32_t length = AttrLength(header);
@@ -217,8 +187,7 @@ std::uint8_t* BaseFileRecordImpl::InsertAttributeRecord(std::uint8_t* record, co
         AttributeWalk walk(record, driver_.record_size());
         for (; std::uint8_t* h = walk.Current(); walk.Next()) {
             const std::uint32_t t = AttrType(h);
-            if (t > type || (t == type && CollateNamesOrdered(driver_.upcase(), AttrName(h), name) >= 0))
-                break;
+            if (t > type || (t == type && CollateNamesOrdered(driver_.upcase(), AttrName(h), name) >= 0)) break;
         }
         const std::uint32_t at = walk.Offset();
         const std::uint32_t end = EndMarkerOffset(record, driver_.record_size());
@@ -238,18 +207,15 @@ std::uint8_t* BaseFileRecordImpl::InsertAttributeRecord(std::uint8_t* record, co
 
 void BaseFileRecordImpl::MakeRoom(std::uint8_t*, std::uint32_t) { throw fe_disk_full; }
 
-void BaseFileRecordImpl::MoveTail(std::uint8_t* record, std::uint32_t at, std::int64_t delta)
-{
+void BaseFileRecordImpl::MoveTail(std::uint8_t* record, std::uint32_t at, std::int64_t delta) {
     const std::uint32_t end = EndMarkerOffset(record, driver_.record_size());
     const std::int64_t new_end = std::int64_t{end} + delta;
-    if (std::int64_t{at} + delta < 0 || new_end + 8 > std::int64_t{RecordBytesAllocated(record)})
-        throw fe_disk_full;
+    if (std::int64_t{at} + delta < 0 || new_end + 8 > std::int64_t{RecordBytesAllocated(record)}) throw fe_disk_full;
     std::memmove(record + at + delta, record + at, end - at);
     Put32(record + new_end, kAttrEnd);
     Put32(record + new_end + 4, 0);
     Put32(record + kRecBytesInUse, static_cast<std::uint32_t>(new_end + 8));
-    if (delta == 0)
-        return;
+    if (delta == 0) return;
     // Rebind every open attribute whose header moved, re-keyed through a
     // temporary map so that no entry overwrites another.
     std::map<std::uint8_t*, OpenAttribute_> moved;
@@ -268,49 +234,39 @@ void BaseFileRecordImpl::MoveTail(std::uint8_t* record, std::uint32_t at, std::i
     }
 }
 
-Attribute* BaseFileRecordImpl::DeleteAttribute(Attribute* attribute, bool sole_user)
-{
-    if (attribute == nullptr)
-        return nullptr;
+Attribute* BaseFileRecordImpl::DeleteAttribute(Attribute* attribute, bool sole_user) {
+    if (attribute == nullptr) return nullptr;
     OpenAttribute_* entry = EntryOf(attribute);
-    if (entry == nullptr)
-        return attribute;
-    if (sole_user && entry->use != 1)
-        return attribute;
+    if (entry == nullptr) return attribute;
+    if (sole_user && entry->use != 1) return attribute;
     entry->delete_when_released = true;
     ReleaseAttribute(attribute);
     return nullptr;
 }
 
-void BaseFileRecordImpl::ReleaseAttribute(Attribute* attribute)
-{
+void BaseFileRecordImpl::ReleaseAttribute(Attribute* attribute) {
     for (auto it = open_.begin(); it != open_.end(); ++it) {
-        if (it->second.attribute.get() != attribute)
-            continue;
-        if (--it->second.use != 0)
-            return;
+        if (it->second.attribute.get() != attribute) continue;
+        if (--it->second.use != 0) return;
         std::uint8_t* header = it->first;
         const bool remove = it->second.delete_when_released;
         std::unique_ptr<Attribute> gone = std::move(it->second.attribute);
         open_.erase(it);
         gone.reset();
-        if (remove)
-            RemoveAttributeRecord(header);
+        if (remove) RemoveAttributeRecord(header);
         return;
     }
 }
 
-void BaseFileRecordImpl::RemoveAttributeRecord(std::uint8_t* header)
-{
+void BaseFileRecordImpl::RemoveAttributeRecord(std::uint8_t* header) {
     RunTable runs;
     if (AttrIsNonResident(header))
-        runs.Decode(header + AttrRunsOffset(header), AttrLength(header) - AttrRunsOffset(header),
-                    AttrFirstVcn(header), AttrLastVcn(header));
+        runs.Decode(header + AttrRunsOffset(header), AttrLength(header) - AttrRunsOffset(header), AttrFirstVcn(header),
+                    AttrLastVcn(header));
     const bool file_name = AttrType(header) == kTypeFileName;
     const auto at = static_cast<std::uint32_t>(header - bytes_);
     MoveTail(bytes_, at + AttrLength(header), -std::int64_t{AttrLength(header)});
-    if (file_name && RecordLinks(bytes_) != 0)
-        Put16(bytes_ + kRecLinks, RecordLinks(bytes_) - 1u);
+    if (file_name && RecordLinks(bytes_) != 0) Put16(bytes_ + kRecLinks, RecordLinks(bytes_) - 1u);
     driver_.mft().WriteRecord(number_);
     // Only once no record names them do the clusters go back.
     runs.FreeClusters(driver_);
@@ -318,8 +274,7 @@ void BaseFileRecordImpl::RemoveAttributeRecord(std::uint8_t* header)
 
 void BaseFileRecordImpl::Write() { driver_.mft().WriteRecord(number_); }
 
-void BaseFileRecordImpl::AddFileName(const std::uint8_t* value, std::uint16_t length)
-{
+void BaseFileRecordImpl::AddFileName(const std::uint8_t* value, std::uint16_t length) {
     Attribute* attribute = CreateAttribute(kTypeFileName, u"", true);
     attribute->SetIndexed();
     Put16(bytes_ + kRecLinks, RecordLinks(bytes_) + 1u);
@@ -327,21 +282,18 @@ void BaseFileRecordImpl::AddFileName(const std::uint8_t* value, std::uint16_t le
     try {
         written = attribute->Write(0, length, value);
     } catch (...) {
-        if (DeleteAttribute(attribute, true) != nullptr)
-            ReleaseAttribute(attribute);
+        if (DeleteAttribute(attribute, true) != nullptr) ReleaseAttribute(attribute);
         throw;
     }
     if (written < length) {
-        if (DeleteAttribute(attribute, true) != nullptr)
-            ReleaseAttribute(attribute);
+        if (DeleteAttribute(attribute, true) != nullptr) ReleaseAttribute(attribute);
         throw fe_write;
     }
     ReleaseAttribute(attribute);
 }
 
 std::pair<std::u16string, std::u16string> BaseFileRecordImpl::RemoveFileName(const std::uint8_t* value,
-                                                                              std::size_t length)
-{
+                                                                             std::size_t length) {
     const std::vector<std::uint8_t> wanted(value, value + length);
     const std::u16string_view wanted_name = FileNameOf(wanted);
     const std::uint8_t space = wanted[kFileNameSpace];
@@ -350,10 +302,8 @@ std::pair<std::u16string, std::u16string> BaseFileRecordImpl::RemoveFileName(con
     Attribute* remove = nullptr;
     Attribute* partner = nullptr;
     auto drop = [&] {
-        if (remove != nullptr)
-            ReleaseAttribute(remove);
-        if (partner != nullptr)
-            ReleaseAttribute(partner);
+        if (remove != nullptr) ReleaseAttribute(remove);
+        if (partner != nullptr) ReleaseAttribute(partner);
     };
     try {
         Attribute* at = OpenAttribute(kTypeFileName, 0, u"");
@@ -391,8 +341,7 @@ std::pair<std::u16string, std::u16string> BaseFileRecordImpl::RemoveFileName(con
                 }
             }
             Attribute* next = stop ? nullptr : NextAttribute(at);
-            if (!kept)
-                ReleaseAttribute(at);
+            if (!kept) ReleaseAttribute(at);
             at = next;
         }
     } catch (...) {
@@ -416,17 +365,13 @@ std::pair<std::u16string, std::u16string> BaseFileRecordImpl::RemoveFileName(con
     return names;
 }
 
-void BaseFileRecordImpl::SetIndexFlag(std::u16string_view index_name, std::uint32_t expected_type)
-{
+void BaseFileRecordImpl::SetIndexFlag(std::u16string_view index_name, std::uint32_t expected_type) {
     AttributeRef root(*this, OpenAttribute(kTypeIndexRoot, 0, index_name));
-    if (!root)
-        throw fe_corrupt;
+    if (!root) throw fe_corrupt;
     const std::uint64_t size = root->GetDataSize();
-    if (size < 48 || size >= (std::uint64_t{1} << 32))
-        throw fe_corrupt;
+    if (size < 48 || size >= (std::uint64_t{1} << 32)) throw fe_corrupt;
     const std::vector<std::uint8_t> value = ReadWhole(*root.get(), fe_corrupt);
-    if (Get32(value.data()) != expected_type)
-        throw fe_corrupt;
+    if (Get32(value.data()) != expected_type) throw fe_corrupt;
     const std::uint16_t flag = expected_type == kTypeFileName ? kRecDirectory : kRecOtherIndex;
     if (!(RecordFlags(bytes_) & flag)) {
         Put16(bytes_ + kRecFlags, RecordFlags(bytes_) | flag);
@@ -434,29 +379,27 @@ void BaseFileRecordImpl::SetIndexFlag(std::u16string_view index_name, std::uint3
     }
 }
 
-FileReference BaseFileRecordImpl::GetReference() { return FileReference{number_ & 0xFFFFFFFFu, RecordSequence(bytes_)}; }
+FileReference BaseFileRecordImpl::GetReference() {
+    return FileReference{number_ & 0xFFFFFFFFu, RecordSequence(bytes_)};
+}
 
-std::uint32_t BaseFileRecordImpl::MaxAttributeLength()
-{
+std::uint32_t BaseFileRecordImpl::MaxAttributeLength() {
     const std::uint32_t allocated = RecordBytesAllocated(bytes_);
     return allocated - ((2 * (allocated / driver_.sector_size()) + 7) & ~7u) - 56;
 }
 
-BaseFileRecord* BaseFileRecordImpl::Acquire()
-{
+BaseFileRecord* BaseFileRecordImpl::Acquire() {
     live_ = true;
     return this;
 }
 
-bool BaseFileRecordImpl::IsLarge(const std::uint8_t*, const std::uint8_t* header)
-{
+bool BaseFileRecordImpl::IsLarge(const std::uint8_t*, const std::uint8_t* header) {
     return AttrLength(header) >= driver_.record_size() * 5 / 16 || AttrType(header) == kTypeAttributeList;
 }
 
 bool BaseFileRecordImpl::IsLargeAttribute(const std::uint8_t* header) { return IsLarge(bytes_, header); }
 
-bool BaseFileRecordImpl::ResizeAttributeRecord(std::uint8_t* header, std::uint32_t new_length, bool make_room)
-{
+bool BaseFileRecordImpl::ResizeAttributeRecord(std::uint8_t* header, std::uint32_t new_length, bool make_room) {
     const std::uint32_t length = AttrLength(header);
     const auto at = static_cast<std::uint32_t>(header - bytes_);
     if (new_length < length) {
@@ -464,13 +407,11 @@ bool BaseFileRecordImpl::ResizeAttributeRecord(std::uint8_t* header, std::uint32
         Put32(header + kAttrLength, new_length);
         return true;
     }
-    if (new_length == length)
-        return true;
+    if (new_length == length) return true;
     const std::uint32_t growth = new_length - length;
     const std::uint32_t end = EndMarkerOffset(bytes_, driver_.record_size());
     if (RecordBytesAllocated(bytes_) < std::uint64_t{end} + 8 + growth) {
-        if (!make_room)
-            throw fe_disk_full;
+        if (!make_room) throw fe_disk_full;
         MakeRoom(bytes_, growth);
         return false;
     }
@@ -479,8 +420,7 @@ bool BaseFileRecordImpl::ResizeAttributeRecord(std::uint8_t* header, std::uint32
     return true;
 }
 
-BaseFileRecord* BaseFileRecordImpl::PlaceInNewExtension(std::uint8_t**, std::size_t)
-{
+BaseFileRecord* BaseFileRecordImpl::PlaceInNewExtension(std::uint8_t**, std::size_t) {
     // Needs an attribute list, which is not made here.
     throw fe_corrupt;
 }

@@ -14,15 +14,13 @@ using Processor::Put16;
 using Processor::Put32;
 using Processor::Put64;
 
-void InitFileRecord(std::uint8_t* record, std::uint32_t size)
-{
+void InitFileRecord(std::uint8_t* record, std::uint32_t size) {
     const std::uint32_t entries = size / 512 + 1;
     const std::uint32_t first = (2 * entries + 0x31) & ~7u;
     std::memcpy(record, "FILE", 4);
     Put16(record + kRecUsaOffset, kMinFileRecordUsaOffset);
     Put16(record + kRecUsaCount, entries);
-    if (Get16(record + kRecSequence) == 0)
-        Put16(record + kRecSequence, 1);
+    if (Get16(record + kRecSequence) == 0) Put16(record + kRecSequence, 1);
     Put16(record + kRecLinks, 0);
     Put16(record + kRecFirstAttribute, first);
     Put16(record + kRecFlags, kRecInUse);
@@ -37,13 +35,11 @@ void InitFileRecord(std::uint8_t* record, std::uint32_t size)
     Put32(record + first + 4, 0x11477982);
 }
 
-void ApplyFixups(std::uint8_t* record)
-{
+void ApplyFixups(std::uint8_t* record) {
     const std::uint32_t offset = Get16(record + kRecUsaOffset);
     const std::uint32_t entries = Get16(record + kRecUsaCount);
     std::uint32_t number = (Get16(record + offset) + 1) & 0xFFFF;
-    if (number == 0)
-        number = 1;
+    if (number == 0) number = 1;
     Put16(record + offset, number);
     for (std::uint32_t i = 0; i + 1 < entries; ++i) {
         std::uint8_t* word = record + 512 * i + 510;
@@ -52,25 +48,21 @@ void ApplyFixups(std::uint8_t* record)
     }
 }
 
-void UndoFixups(std::uint8_t* record, std::uint32_t minimum_offset, std::uint32_t size)
-{
+void UndoFixups(std::uint8_t* record, std::uint32_t minimum_offset, std::uint32_t size) {
     const std::uint32_t entries = Get16(record + kRecUsaCount);
     const std::uint32_t offset = Get16(record + kRecUsaOffset);
     if (size < 512 || entries != size / 512 + 1 || offset < minimum_offset || offset + 2 * entries > 510)
         throw fe_corrupt;
     const std::uint16_t number = Get16(record + offset);
-    if (number == 0)
-        throw fe_corrupt;
+    if (number == 0) throw fe_corrupt;
     for (std::uint32_t i = 0; i + 1 < entries; ++i) {
         std::uint8_t* word = record + 512 * i + 510;
-        if (Get16(word) != number)
-            throw fe_corrupt;
+        if (Get16(word) != number) throw fe_corrupt;
         Put16(word, Get16(record + offset + 2 * (i + 1)));
     }
 }
 
-AttributeWalk::AttributeWalk(std::uint8_t* record, std::uint32_t size) : record_(record)
-{
+AttributeWalk::AttributeWalk(std::uint8_t* record, std::uint32_t size) : record_(record) {
     in_use_ = RecordBytesInUse(record);
     offset_ = Get16(record + kRecFirstAttribute);
     if (RecordBytesAllocated(record) != size || in_use_ > size || offset_ % 8 != 0 || offset_ < kRecNextAttributeId + 2)
@@ -78,47 +70,36 @@ AttributeWalk::AttributeWalk(std::uint8_t* record, std::uint32_t size) : record_
     Check();
 }
 
-void AttributeWalk::Next()
-{
-    if (at_end_)
-        return;
+void AttributeWalk::Next() {
+    if (at_end_) return;
     offset_ += AttrLength(record_ + offset_);
     Check();
 }
 
-void AttributeWalk::Check()
-{
-    if (std::uint64_t{offset_} + 4 > in_use_)
-        throw fe_corrupt;
+void AttributeWalk::Check() {
+    if (std::uint64_t{offset_} + 4 > in_use_) throw fe_corrupt;
     const std::uint8_t* h = record_ + offset_;
     if (AttrType(h) == kAttrEnd) {
         at_end_ = true;
         return;
     }
-    if (std::uint64_t{offset_} + kResidentHeaderSize > in_use_)
-        throw fe_corrupt;
+    if (std::uint64_t{offset_} + kResidentHeaderSize > in_use_) throw fe_corrupt;
     const std::uint32_t length = AttrLength(h);
-    if (length < kResidentHeaderSize || length % 8 != 0 || std::uint64_t{offset_} + length > in_use_)
-        throw fe_corrupt;
+    if (length < kResidentHeaderSize || length % 8 != 0 || std::uint64_t{offset_} + length > in_use_) throw fe_corrupt;
     const std::uint32_t name_length = h[kAttrNameLength];
     const std::uint32_t name_offset = Get16(h + kAttrNameOffset);
-    if (name_length != 0 && (name_offset % 2 != 0 || name_offset + 2 * name_length > length))
-        throw fe_corrupt;
+    if (name_length != 0 && (name_offset % 2 != 0 || name_offset + 2 * name_length > length)) throw fe_corrupt;
     if (!AttrIsNonResident(h)) {
-        if (std::uint64_t{AttrValueOffset(h)} + AttrValueLength(h) > length)
-            throw fe_corrupt;
+        if (std::uint64_t{AttrValueOffset(h)} + AttrValueLength(h) > length) throw fe_corrupt;
         return;
     }
-    if (length < kNonResidentHeaderSize || AttrRunsOffset(h) >= length ||
-        AttrFirstVcn(h) > AttrLastVcn(h) + 1)
+    if (length < kNonResidentHeaderSize || AttrRunsOffset(h) >= length || AttrFirstVcn(h) > AttrLastVcn(h) + 1)
         throw fe_corrupt;
 }
 
-std::uint32_t EndMarkerOffset(std::uint8_t* record, std::uint32_t size)
-{
+std::uint32_t EndMarkerOffset(std::uint8_t* record, std::uint32_t size) {
     AttributeWalk walk(record, size);
-    while (walk.Current() != nullptr)
-        walk.Next();
+    while (walk.Current() != nullptr) walk.Next();
     return walk.Offset();
 }
 

@@ -24,8 +24,7 @@ constexpr std::uint64_t kMaxRecordNumber = 0xFFFFFFFFu;
 
 }  // namespace
 
-Mft::Mft(NTFSDriver& driver) : driver_(driver)
-{
+Mft::Mft(NTFSDriver& driver) : driver_(driver) {
     std::uint8_t* bytes = GetRecord(0);
     try {
         own_ = std::make_unique<BaseFileRecordImpl>(driver, 0, bytes);
@@ -37,8 +36,7 @@ Mft::Mft(NTFSDriver& driver) : driver_(driver)
     allocator_ = std::make_unique<FileRecordAllocator>(*own_);
 }
 
-Mft::~Mft()
-{
+Mft::~Mft() {
     if (spare_bytes_ != nullptr) {
         try {
             FreeRecord(spare_);
@@ -50,21 +48,17 @@ Mft::~Mft()
     own_.reset();
 }
 
-std::uint32_t Mft::RecordSector(std::uint64_t number)
-{
-    if (number == 0)
-        return driver_.ClusterSector(driver_.mft_cluster());
+std::uint32_t Mft::RecordSector(std::uint64_t number) {
+    if (number == 0) return driver_.ClusterSector(driver_.mft_cluster());
     try {
         AttributeRef data(*own_, own_->OpenAttribute(kTypeData, 0, u""));
-        if (data)
-            return static_cast<std::uint32_t>(data->MapToSector(number * driver_.record_size()));
+        if (data) return static_cast<std::uint32_t>(data->MapToSector(number * driver_.record_size()));
     } catch (file_error) {
     }
     return driver_.ClusterSector(driver_.mft_cluster());
 }
 
-void Mft::ReadRecord(std::uint64_t number, std::uint8_t* into)
-{
+void Mft::ReadRecord(std::uint64_t number, std::uint8_t* into) {
     const std::uint32_t size = driver_.record_size();
     if (number == 0) {
         // Record 0 says where the MFT lies, so it is read from the boot
@@ -79,18 +73,14 @@ void Mft::ReadRecord(std::uint64_t number, std::uint8_t* into)
         }
         return;
     }
-    if (number > kMaxRecordNumber)
-        throw fe_corrupt;
+    if (number > kMaxRecordNumber) throw fe_corrupt;
     AttributeRef data(*own_, own_->OpenAttribute(kTypeData, 0, u""));
-    if (!data)
-        throw fe_corrupt;
+    if (!data) throw fe_corrupt;
     const std::uint64_t offset = number * size;
-    if (offset >= data->GetAllocatedSize() || data->Read(offset, size, into) < size)
-        throw fe_read;
+    if (offset >= data->GetAllocatedSize() || data->Read(offset, size, into) < size) throw fe_read;
 }
 
-std::uint8_t* Mft::GetRecord(std::uint64_t number)
-{
+std::uint8_t* Mft::GetRecord(std::uint64_t number) {
     auto found = cache_.find(number);
     if (found != cache_.end()) {
         ++found->second->use;
@@ -111,28 +101,21 @@ std::uint8_t* Mft::GetRecord(std::uint64_t number)
     return bytes;
 }
 
-void Mft::ReleaseRecord(FileReference reference)
-{
+void Mft::ReleaseRecord(FileReference reference) {
     auto found = cache_.find(reference.record);
-    if (found == cache_.end())
-        return;
-    if (--found->second->use != 0)
-        return;
+    if (found == cache_.end()) return;
+    if (--found->second->use != 0) return;
     std::unique_ptr<CachedRecord> record = std::move(found->second);
     cache_.erase(found);
-    if (record->free_on_release)
-        MarkRecordFree(reference.record, record->bytes.data());
+    if (record->free_on_release) MarkRecordFree(reference.record, record->bytes.data());
 }
 
-void Mft::WriteRecord(std::uint64_t number)
-{
+void Mft::WriteRecord(std::uint64_t number) {
     auto found = cache_.find(number);
-    if (found != cache_.end() && !found->second->free_on_release)
-        StoreRecord(number, found->second->bytes.data());
+    if (found != cache_.end() && !found->second->free_on_release) StoreRecord(number, found->second->bytes.data());
 }
 
-void Mft::StoreRecord(std::uint64_t number, std::uint8_t* bytes)
-{
+void Mft::StoreRecord(std::uint64_t number, std::uint8_t* bytes) {
     const std::uint32_t size = driver_.record_size();
     // The probe and the log file's reset come before the bytes take their
     // protected form: the reset reads records of its own.
@@ -140,8 +123,7 @@ void Mft::StoreRecord(std::uint64_t number, std::uint8_t* bytes)
     ApplyFixups(bytes);
     std::vector<std::uint8_t> mirror;
     try {
-        if (number < kMirroredRecords)
-            mirror.assign(bytes, bytes + size);
+        if (number < kMirroredRecords) mirror.assign(bytes, bytes + size);
         if (number == 0) {
             const std::uint32_t per_cluster = driver_.sectors_per_cluster();
             const std::uint32_t first = driver_.ClusterSector(driver_.mft_cluster());
@@ -155,10 +137,8 @@ void Mft::StoreRecord(std::uint64_t number, std::uint8_t* bytes)
             }
         } else {
             AttributeRef data(*own_, own_->OpenAttribute(kTypeData, 0, u""));
-            if (!data)
-                throw fe_corrupt;
-            if (data->Write(number * size, size, bytes) < size)
-                throw fe_write;
+            if (!data) throw fe_corrupt;
+            if (data->Write(number * size, size, bytes) < size) throw fe_write;
         }
     } catch (...) {
         UndoFixups(bytes, kMinFileRecordUsaOffset, size);
@@ -169,26 +149,22 @@ void Mft::StoreRecord(std::uint64_t number, std::uint8_t* bytes)
         try {
             FileRecordRef record(driver_, driver_.record_table().OpenRecord(kMirrorRecord));
             AttributeRef data(*record, record->OpenAttribute(kTypeData, 0, u""));
-            if (data)
-                data->Write(number * size, size, mirror.data());
+            if (data) data->Write(number * size, size, mirror.data());
         } catch (file_error) {
             // The mirror is a copy; the record itself is written.
         }
     }
 }
 
-void Mft::MarkRecordFree(std::uint64_t number, std::uint8_t* bytes)
-{
-    if (number < kFirstFreeableRecord || !(RecordFlags(bytes) & kRecInUse))
-        return;
+void Mft::MarkRecordFree(std::uint64_t number, std::uint8_t* bytes) {
+    if (number < kFirstFreeableRecord || !(RecordFlags(bytes) & kRecInUse)) return;
     Processor::Put16(bytes + kRecSequence, RecordSequence(bytes) + 1u);
     Processor::Put16(bytes + kRecFlags, RecordFlags(bytes) & ~kRecInUse);
     StoreRecord(number, bytes);
     allocator_->Free(number, 1);
 }
 
-void Mft::FreeRecord(FileReference reference)
-{
+void Mft::FreeRecord(FileReference reference) {
     auto found = cache_.find(reference.record);
     if (found != cache_.end()) {
         found->second->free_on_release = true;
@@ -200,23 +176,18 @@ void Mft::FreeRecord(FileReference reference)
     MarkRecordFree(reference.record, bytes.data());
 }
 
-std::uint8_t* Mft::TakeFreeRecord(FileReference& out)
-{
+std::uint8_t* Mft::TakeFreeRecord(FileReference& out) {
     const std::uint32_t size = driver_.record_size();
     for (;;) {
         std::uint32_t obtained = 0;
         const std::vector<Extent> bits = allocator_->Allocate(1, &obtained, true);
-        if (obtained == 0 || bits.empty())
-            throw fe_disk_full;
+        if (obtained == 0 || bits.empty()) throw fe_disk_full;
         const std::uint64_t number = bits.front().first;
-        if (number > kMaxRecordNumber)
-            throw fe_disk_full;
+        if (number > kMaxRecordNumber) throw fe_disk_full;
         // Someone holds it: it is not free, whatever the bit said.
-        if (cache_.count(number) != 0)
-            continue;
+        if (cache_.count(number) != 0) continue;
         AttributeRef data(*own_, own_->OpenAttribute(kTypeData, 0, u""));
-        if (!data)
-            throw fe_corrupt;
+        if (!data) throw fe_corrupt;
         const std::uint64_t data_size = data->GetDataSize();
         if (number * size >= data_size) {
             const std::uint64_t grow = (number + 1) * size - data_size;
@@ -225,12 +196,10 @@ std::uint8_t* Mft::TakeFreeRecord(FileReference& out)
         }
         auto record = std::make_unique<CachedRecord>();
         record->bytes.assign(size + 1, 0);
-        if (data->Read(number * size, size, record->bytes.data()) < size)
-            throw fe_read;
+        if (data->Read(number * size, size, record->bytes.data()) < size) throw fe_read;
         // A record in use under a clear bit keeps its bit, which is now set,
         // and the next one is tried.
-        if (RecordFlags(record->bytes.data()) & kRecInUse)
-            continue;
+        if (RecordFlags(record->bytes.data()) & kRecInUse) continue;
         InitFileRecord(record->bytes.data(), size);
         StoreRecord(number, record->bytes.data());
         out = FileReference{number, RecordSequence(record->bytes.data())};
@@ -241,11 +210,9 @@ std::uint8_t* Mft::TakeFreeRecord(FileReference& out)
     }
 }
 
-std::uint8_t* Mft::AllocateRecord(FileReference& out, BaseFileRecord* requester)
-{
+std::uint8_t* Mft::AllocateRecord(FileReference& out, BaseFileRecord* requester) {
     if (spare_bytes_ == nullptr) {
-        if (spare_allocating_)
-            throw fe_disk_full;
+        if (spare_allocating_) throw fe_disk_full;
         spare_allocating_ = true;
         try {
             spare_bytes_ = TakeFreeRecord(spare_);
@@ -255,10 +222,8 @@ std::uint8_t* Mft::AllocateRecord(FileReference& out, BaseFileRecord* requester)
         }
         spare_allocating_ = false;
     }
-    if (requester == nullptr)
-        return TakeFreeRecord(out);
-    if (spare_bytes_ == nullptr)
-        throw fe_corrupt;
+    if (requester == nullptr) return TakeFreeRecord(out);
+    if (spare_bytes_ == nullptr) throw fe_corrupt;
     out = spare_;
     std::uint8_t* bytes = spare_bytes_;
     spare_ = FileReference{};
@@ -266,12 +231,10 @@ std::uint8_t* Mft::AllocateRecord(FileReference& out, BaseFileRecord* requester)
     return bytes;
 }
 
-void Mft::FileRecordAllocator::Free(std::uint64_t first, std::uint32_t count)
-{
+void Mft::FileRecordAllocator::Free(std::uint64_t first, std::uint32_t count) {
     if (first < kFirstFreeableRecord) {
         const std::uint64_t skip = kFirstFreeableRecord - first;
-        if (count <= skip)
-            return;
+        if (count <= skip) return;
         count -= static_cast<std::uint32_t>(skip);
         first = kFirstFreeableRecord;
     }

@@ -26,58 +26,44 @@ constexpr std::uint32_t kMaxRunBytes = 17;
 }  // namespace
 
 NonresAttribute::NonresAttribute(NTFSDriver& driver, BaseFileRecord& record, std::uint8_t* header)
-    : Attribute(driver, record), header_(header)
-{
+    : Attribute(driver, record), header_(header) {
     Rebind(header);
 }
 
-NonresAttribute::~NonresAttribute()
-{
-    if (next_ != nullptr)
-        record_.ReleaseAttribute(next_);
+NonresAttribute::~NonresAttribute() {
+    if (next_ != nullptr) record_.ReleaseAttribute(next_);
 }
 
-void NonresAttribute::Rebind(std::uint8_t* header)
-{
+void NonresAttribute::Rebind(std::uint8_t* header) {
     header_ = header;
     const std::uint32_t runs_offset = AttrRunsOffset(header);
     const std::uint32_t length = AttrLength(header);
-    if (runs_offset >= length)
-        throw fe_corrupt;
+    if (runs_offset >= length) throw fe_corrupt;
     runs_.Decode(header + runs_offset, length - runs_offset, AttrFirstVcn(header), AttrLastVcn(header));
 }
 
-NonresAttribute& NonresAttribute::FirstExtent()
-{
+NonresAttribute& NonresAttribute::FirstExtent() {
     NonresAttribute* extent = this;
-    while (extent->previous_ != nullptr)
-        extent = extent->previous_;
-    if (AttrFirstVcn(extent->header_) != 0)
-        throw fe_corrupt;
+    while (extent->previous_ != nullptr) extent = extent->previous_;
+    if (AttrFirstVcn(extent->header_) != 0) throw fe_corrupt;
     return *extent;
 }
 
-NonresAttribute& NonresAttribute::LastExtent()
-{
+NonresAttribute& NonresAttribute::LastExtent() {
     NonresAttribute* extent = this;
-    while (NonresAttribute* next = extent->NextExtent())
-        extent = next;
+    while (NonresAttribute* next = extent->NextExtent()) extent = next;
     return *extent;
 }
 
-NonresAttribute* NonresAttribute::NextExtent()
-{
-    if (next_ != nullptr)
-        return next_;
+NonresAttribute* NonresAttribute::NextExtent() {
+    if (next_ != nullptr) return next_;
     const std::uint32_t type = AttrType(header_);
     const std::uint64_t last = AttrLastVcn(header_);
     // An attribute list has one extent; an extent of no clusters is the last.
-    if (type == kTypeAttributeList || last + 1 <= AttrFirstVcn(header_))
-        return nullptr;
+    if (type == kTypeAttributeList || last + 1 <= AttrFirstVcn(header_)) return nullptr;
     const std::u16string name(AttrName(header_));
     Attribute* found = record_.OpenAttribute(type, last + 1, name);
-    if (found == nullptr)
-        return nullptr;
+    if (found == nullptr) return nullptr;
     auto* extent = dynamic_cast<NonresAttribute*>(found);
     if (extent == nullptr || extent == this) {
         record_.ReleaseAttribute(found);
@@ -92,39 +78,29 @@ std::uint64_t NonresAttribute::GetDataSize() { return Get64(FirstExtent().header
 
 std::uint64_t NonresAttribute::GetAllocatedSize() { return Get64(FirstExtent().header_ + kAttrAllocatedSize); }
 
-void NonresAttribute::CheckReadable() const
-{
-    if (Get16(header_ + kAttrFlags) & kAttrCompressionMask)
-        throw fe_not_supported;
+void NonresAttribute::CheckReadable() const {
+    if (Get16(header_ + kAttrFlags) & kAttrCompressionMask) throw fe_not_supported;
 }
 
-void NonresAttribute::CheckWritable() const
-{
-    if (Get16(header_ + kAttrFlags) & (kAttrCompressionMask | kAttrSparse))
-        throw fe_read_only;
+void NonresAttribute::CheckWritable() const {
+    if (Get16(header_ + kAttrFlags) & (kAttrCompressionMask | kAttrSparse)) throw fe_read_only;
 }
 
-std::uint64_t NonresAttribute::MapToSector(std::uint64_t offset)
-{
-    if (offset >= GetDataSize())
-        throw fe_end;
+std::uint64_t NonresAttribute::MapToSector(std::uint64_t offset) {
+    if (offset >= GetDataSize()) throw fe_end;
     const std::uint64_t vcn = offset / driver_.cluster_size();
     for (NonresAttribute* extent = this; extent != nullptr; extent = extent->NextExtent()) {
-        if (vcn > AttrLastVcn(extent->header_))
-            continue;
+        if (vcn > AttrLastVcn(extent->header_)) continue;
         const Run* run = extent->runs_.FindRun(vcn);
-        if (run == nullptr || run->sparse())
-            throw fe_corrupt;
+        if (run == nullptr || run->sparse()) throw fe_corrupt;
         const std::uint64_t within = offset % driver_.cluster_size();
         return driver_.ClusterSector(run->lcn + (vcn - run->vcn)) + within / driver_.sector_size();
     }
     throw fe_corrupt;
 }
 
-std::uint32_t NonresAttribute::Read(std::uint64_t offset, std::uint32_t length, void* buffer)
-{
-    if (length == 0 || buffer == nullptr)
-        return 0;
+std::uint32_t NonresAttribute::Read(std::uint64_t offset, std::uint32_t length, void* buffer) {
+    if (length == 0 || buffer == nullptr) return 0;
     CheckReadable();
     auto* out = static_cast<std::uint8_t*>(buffer);
     const std::uint32_t cluster = driver_.cluster_size();
@@ -132,12 +108,10 @@ std::uint32_t NonresAttribute::Read(std::uint64_t offset, std::uint32_t length, 
     std::uint32_t within = static_cast<std::uint32_t>(offset % cluster);
     std::uint32_t done = 0;
     for (NonresAttribute* extent = this; extent != nullptr && done < length; extent = extent->NextExtent()) {
-        if (vcn > AttrLastVcn(extent->header_))
-            continue;
+        if (vcn > AttrLastVcn(extent->header_)) continue;
         const RunTable& runs = extent->runs_;
         std::size_t index = runs.FindRunIndex(vcn);
-        if (index == runs.size())
-            break;
+        if (index == runs.size()) break;
         for (; index < runs.size() && done < length; ++index) {
             const Run& run = runs.runs()[index];
             for (; vcn < run.end() && done < length; ++vcn, within = 0) {
@@ -159,82 +133,67 @@ std::uint32_t NonresAttribute::Read(std::uint64_t offset, std::uint32_t length, 
 }
 
 std::uint32_t NonresAttribute::WriteExtents(std::uint64_t offset, std::uint32_t length, const std::uint8_t* data,
-                                            bool ends_beyond_data)
-{
+                                            bool ends_beyond_data) {
     const std::uint32_t cluster = driver_.cluster_size();
     std::uint32_t done = 0;
     for (NonresAttribute* extent = this; extent != nullptr && done < length; extent = extent->NextExtent()) {
         const std::uint64_t vcn = (offset + done) / cluster;
-        if (vcn > AttrLastVcn(extent->header_))
-            continue;
+        if (vcn > AttrLastVcn(extent->header_)) continue;
         const std::size_t index = extent->runs_.FindRunIndex(vcn);
-        if (index == extent->runs_.size())
-            break;
+        if (index == extent->runs_.size()) break;
         const std::uint32_t written = WriteRuns(driver_, extent->runs_, index, offset + done, ends_beyond_data,
                                                 data ? data + done : nullptr, length - done);
-        if (written == 0)
-            break;
+        if (written == 0) break;
         done += written;
     }
     return done;
 }
 
-std::uint32_t NonresAttribute::Write(std::uint64_t offset, std::uint32_t length, const void* data)
-{
+std::uint32_t NonresAttribute::Write(std::uint64_t offset, std::uint32_t length, const void* data) {
     CheckWritable();
-    if (offset > ~std::uint64_t{0} - length)
-        throw fe_write;
+    if (offset > ~std::uint64_t{0} - length) throw fe_write;
     const std::uint64_t old_size = GetDataSize();
     if (offset + length > old_size) {
         const std::uint64_t reached = Grow(offset + length, true, offset);
-        if (reached < offset + length)
-            length = reached > offset ? static_cast<std::uint32_t>(reached - offset) : 0;
+        if (reached < offset + length) length = reached > offset ? static_cast<std::uint32_t>(reached - offset) : 0;
     }
-    if (length == 0)
-        return 0;
+    if (length == 0) return 0;
     return WriteExtents(offset, length, static_cast<const std::uint8_t*>(data), offset + length >= old_size);
 }
 
-std::uint64_t NonresAttribute::Resize(std::uint64_t size, bool make_room)
-{
+std::uint64_t NonresAttribute::Resize(std::uint64_t size, bool make_room) {
     CheckWritable();
     const std::uint64_t data_size = GetDataSize();
-    if (size < data_size)
-        return Shrink(size);
-    if (size > data_size)
-        return Grow(size, make_room, size);
+    if (size < data_size) return Shrink(size);
+    if (size > data_size) return Grow(size, make_room, size);
     return data_size;
 }
 
-void NonresAttribute::SetSizes(std::uint64_t data_size)
-{
+void NonresAttribute::SetSizes(std::uint64_t data_size) {
     NonresAttribute& first = FirstExtent();
     Put64(first.header_ + kAttrDataSize, data_size);
     Put64(first.header_ + kAttrInitializedSize, data_size);
 }
 
-std::uint64_t NonresAttribute::Shrink(std::uint64_t size)
-{
+std::uint64_t NonresAttribute::Shrink(std::uint64_t size) {
     const std::uint64_t cluster = driver_.cluster_size();
     const std::uint64_t allocated = GetAllocatedSize();
     SetSizes(size);
     const std::uint64_t kept = (size + cluster - 1) / cluster * cluster;
-    if (allocated >= kept && allocated - kept >= cluster)
-        ReleaseTail(allocated - kept);
+    if (allocated >= kept && allocated - kept >= cluster) ReleaseTail(allocated - kept);
     record_.Write();
     return size;
 }
 
-std::uint64_t NonresAttribute::Grow(std::uint64_t size, bool make_room, std::uint64_t zero_until)
-{
+std::uint64_t NonresAttribute::Grow(std::uint64_t size, bool make_room, std::uint64_t zero_until) {
     const std::uint64_t cluster = driver_.cluster_size();
     const std::uint64_t old_size = GetDataSize();
     std::uint64_t allocated = GetAllocatedSize();
     if (size > allocated) {
         // More than the volume has is never there; asking for it all would
         // only take the last free cluster.
-        const std::uint64_t wanted = std::min((size + cluster - 1) / cluster * cluster - allocated,
-                                              driver_.clusters() * cluster);
+        const std::uint64_t wanted =
+            std::min((size + cluster - 1) / cluster * cluster - allocated, driver_.clusters() * cluster);
         AllocateClusters(wanted, make_room);
         allocated = GetAllocatedSize();
     }
@@ -244,8 +203,7 @@ std::uint64_t NonresAttribute::Grow(std::uint64_t size, bool make_room, std::uin
     for (std::uint64_t at = old_size; at < zero_end;) {
         const auto piece = static_cast<std::uint32_t>(std::min<std::uint64_t>(zero_end - at, 1u << 20));
         const std::uint32_t written = WriteExtents(at, piece, nullptr, true);
-        if (written == 0)
-            throw fe_corrupt;
+        if (written == 0) throw fe_corrupt;
         at += written;
     }
     SetSizes(reached);
@@ -253,8 +211,7 @@ std::uint64_t NonresAttribute::Grow(std::uint64_t size, bool make_room, std::uin
     return reached;
 }
 
-void NonresAttribute::ReleaseTail(std::uint64_t bytes)
-{
+void NonresAttribute::ReleaseTail(std::uint64_t bytes) {
     NonresAttribute& first = FirstExtent();
     const std::uint64_t cluster = driver_.cluster_size();
     Put64(first.header_ + kAttrAllocatedSize, Get64(first.header_ + kAttrAllocatedSize) - bytes);
@@ -262,8 +219,7 @@ void NonresAttribute::ReleaseTail(std::uint64_t bytes)
     NonresAttribute* last = &LastExtent();
     while (last != &first) {
         const std::uint64_t span = AttrLastVcn(last->header_) + 1 - AttrFirstVcn(last->header_);
-        if (count < span)
-            break;
+        if (count < span) break;
         NonresAttribute* previous = last->previous_;
         previous->next_ = nullptr;
         if (record_.DeleteAttribute(last, true) != nullptr) {
@@ -274,8 +230,7 @@ void NonresAttribute::ReleaseTail(std::uint64_t bytes)
         count -= span;
         last = previous;
     }
-    if (count == 0)
-        return;
+    if (count == 0) return;
     const std::uint64_t span = AttrLastVcn(last->header_) + 1 - AttrFirstVcn(last->header_);
     count = std::min(count, span);
     const std::uint64_t new_last = AttrLastVcn(last->header_) - count;
@@ -288,19 +243,16 @@ void NonresAttribute::ReleaseTail(std::uint64_t bytes)
     cut.FreeClusters(driver_);
 }
 
-void NonresAttribute::AllocateClusters(std::uint64_t bytes, bool make_room)
-{
+void NonresAttribute::AllocateClusters(std::uint64_t bytes, bool make_room) {
     const std::uint64_t cluster = driver_.cluster_size();
     const std::uint64_t wanted = std::min<std::uint64_t>(bytes / cluster, 0xFFFFFFFFu);
-    if (wanted == 0)
-        return;
+    if (wanted == 0) return;
     NonresAttribute* last = &LastExtent();
     std::uint32_t obtained = 0;
     std::vector<Extent> extents =
         driver_.cluster_allocator().Allocate(static_cast<std::uint32_t>(wanted), &obtained, false);
     RunTable fresh = RunTable::FromExtents(extents, AttrLastVcn(last->header_) + 1);
-    if (fresh.empty())
-        return;
+    if (fresh.empty()) return;
     const std::uint32_t limit = record_.MaxAttributeLength();
     const std::uint32_t runs_offset = AttrRunsOffset(last->header_);
     std::size_t placed = 0;
@@ -316,16 +268,14 @@ void NonresAttribute::AllocateClusters(std::uint64_t bytes, bool make_room)
             const std::uint32_t room = limit > length ? (limit - length) / kMaxRunBytes : 0;
             if (room >= 2) {
                 const std::size_t take = std::min<std::size_t>(room, fresh.size() - placed);
-                for (std::size_t i = 0; i < take; ++i)
-                    work.Append(fresh.runs()[placed + i]);
+                for (std::size_t i = 0; i < take; ++i) work.Append(fresh.runs()[placed + i]);
                 placed += take;
                 length = static_cast<std::uint32_t>(round8(runs_offset + work.EncodedLength()));
             } else {
                 RunTable tried = work;
                 tried.Append(fresh.runs()[placed]);
                 const std::uint64_t tried_length = round8(runs_offset + tried.EncodedLength());
-                if (tried_length > limit)
-                    break;
+                if (tried_length > limit) break;
                 work = std::move(tried);
                 length = static_cast<std::uint32_t>(tried_length);
                 ++placed;

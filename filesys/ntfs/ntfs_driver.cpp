@@ -31,23 +31,20 @@ constexpr std::uint32_t kMaxRecordBytes = 65536;
 // Destroys the object while the owner still reaches it: what it releases
 // on the way goes through the driver's other objects and through itself.
 template <typename T>
-void DestroyInPlace(std::unique_ptr<T>& owner)
-{
+void DestroyInPlace(std::unique_ptr<T>& owner) {
     delete owner.get();
     (void)owner.release();
 }
 
 // Sectors of a record or index buffer from its boot-sector byte; 0 when
 // the size is refused or comes out below one sector.
-std::uint32_t SizeSectors(std::int8_t value, std::uint32_t per_cluster, std::uint32_t sector_size)
-{
+std::uint32_t SizeSectors(std::int8_t value, std::uint32_t per_cluster, std::uint32_t sector_size) {
     std::uint64_t bytes = 0;
     if (value > 0)
         bytes = std::uint64_t(value) * per_cluster * sector_size;
     else if (value < 0 && value >= -31)
         bytes = std::uint64_t{1} << -value;
-    if (bytes > kMaxRecordBytes)
-        return 0;
+    if (bytes > kMaxRecordBytes) return 0;
     return static_cast<std::uint32_t>(bytes / sector_size);
 }
 
@@ -55,10 +52,8 @@ std::uint32_t SizeSectors(std::int8_t value, std::uint32_t per_cluster, std::uin
 
 NTFSDriver::NTFSDriver(smart_op_disk& device, std::uint64_t partition_start, std::uint64_t volume_size,
                        const std::uint8_t* boot_sector)
-    : FileSystemDriver(device, partition_start, volume_size)
-{
-    if (sector_size() < 512)
-        throw fe_corrupt;
+    : FileSystemDriver(device, partition_start, volume_size) {
+    if (sector_size() < 512) throw fe_corrupt;
     std::vector<std::uint8_t> boot(512);
     if (boot_sector != nullptr) {
         std::memcpy(boot.data(), boot_sector, 512);
@@ -81,8 +76,7 @@ NTFSDriver::NTFSDriver(smart_op_disk& device, std::uint64_t partition_start, std
     }
 }
 
-NTFSDriver::~NTFSDriver()
-{
+NTFSDriver::~NTFSDriver() {
     DropDirectories();
     DestroyInPlace(cluster_allocator_);
     DestroyInPlace(upcase_);
@@ -93,132 +87,106 @@ NTFSDriver::~NTFSDriver()
     Flush();
 }
 
-void NTFSDriver::CheckBootSector(const std::uint8_t* boot)
-{
-    if (Get16(boot + 510) != 0xAA55 || std::memcmp(boot + 3, "NTFS    ", 8) != 0)
-        throw fe_corrupt;
+void NTFSDriver::CheckBootSector(const std::uint8_t* boot) {
+    if (Get16(boot + 510) != 0xAA55 || std::memcmp(boot + 3, "NTFS    ", 8) != 0) throw fe_corrupt;
     const std::uint32_t per_cluster = boot[13];
-    if (per_cluster == 0 || per_cluster > 128 || (per_cluster & (per_cluster - 1)) != 0)
-        throw fe_corrupt;
-    if (Get32(boot + 44) != 0 || Get32(boot + 52) != 0 || Get32(boot + 60) != 0)
-        throw fe_corrupt;
+    if (per_cluster == 0 || per_cluster > 128 || (per_cluster & (per_cluster - 1)) != 0) throw fe_corrupt;
+    if (Get32(boot + 44) != 0 || Get32(boot + 52) != 0 || Get32(boot + 60) != 0) throw fe_corrupt;
     const std::uint32_t mft = Get32(boot + 48);
     const std::uint32_t mirror = Get32(boot + 56);
-    if (mft == 0 || mirror == 0 || mft == mirror)
-        throw fe_corrupt;
+    if (mft == 0 || mirror == 0 || mft == mirror) throw fe_corrupt;
     const auto record_byte = static_cast<std::int8_t>(boot[64]);
-    if (!(record_byte > 0 || (record_byte >= -16 && record_byte <= -9)))
-        throw fe_corrupt;
+    if (!(record_byte > 0 || (record_byte >= -16 && record_byte <= -9))) throw fe_corrupt;
     const auto index_byte = static_cast<std::int8_t>(boot[68]);
-    if (index_byte == 0)
-        throw fe_corrupt;
+    if (index_byte == 0) throw fe_corrupt;
     total_sectors_ = Get32(boot + 40);
-    if (total_sectors_ > volume_size())
-        throw fe_corrupt;
+    if (total_sectors_ > volume_size()) throw fe_corrupt;
     sectors_per_cluster_ = per_cluster;
     cluster_size_ = per_cluster * sector_size();
     sectors_per_record_ = SizeSectors(record_byte, per_cluster, sector_size());
     sectors_per_index_ = SizeSectors(index_byte, per_cluster, sector_size());
     // Records or buffers smaller than one device sector cannot be read.
-    if (sectors_per_record_ == 0 || sectors_per_index_ == 0)
-        throw fe_corrupt;
+    if (sectors_per_record_ == 0 || sectors_per_index_ == 0) throw fe_corrupt;
     record_size_ = sectors_per_record_ * sector_size();
     index_size_ = sectors_per_index_ * sector_size();
     mft_cluster_ = mft;
     mftmirr_cluster_ = mirror;
     const std::uint64_t mft_end = std::uint64_t{mft} * per_cluster + std::max(sectors_per_record_, per_cluster);
-    if (clusters() == 0 || mft_end > total_sectors_)
-        throw fe_corrupt;
+    if (clusters() == 0 || mft_end > total_sectors_) throw fe_corrupt;
 }
 
-void NTFSDriver::ReadVersion()
-{
+void NTFSDriver::ReadVersion() {
     FileRecordRef record(*this, records_->OpenRecord(kVolumeRecord));
     AttributeRef information(*record, record->OpenAttribute(kTypeVolumeInformation, 0, u""));
-    if (!information)
-        throw fe_corrupt;
+    if (!information) throw fe_corrupt;
     std::uint8_t bytes[12] = {};
     if (information->GetDataSize() < sizeof bytes || information->Read(0, sizeof bytes, bytes) < sizeof bytes)
         throw fe_read;
     version_ = static_cast<std::uint16_t>(bytes[8] << 8 | bytes[9]);
 }
 
-std::uint32_t NTFSDriver::ClusterSector(std::uint64_t lcn) const
-{
-    if (lcn >= clusters())
-        throw fe_corrupt;
+std::uint32_t NTFSDriver::ClusterSector(std::uint64_t lcn) const {
+    if (lcn >= clusters()) throw fe_corrupt;
     return static_cast<std::uint32_t>(lcn * sectors_per_cluster_);
 }
 
 FileSystemDriver::DirectoryObject* NTFSDriver::OpenDirectory(std::uint32_t) { throw fe_not_supported; }
 
-void NTFSDriver::GetSpace(std::uint64_t& total, std::uint64_t& free, std::uint64_t& available)
-{
+void NTFSDriver::GetSpace(std::uint64_t& total, std::uint64_t& free, std::uint64_t& available) {
     total = std::uint64_t{sector_size()} * total_sectors_;
     free = available = cluster_allocator_->FreeCount() * cluster_size_;
 }
 
-void NTFSDriver::GetVolumeLabel(char16_t* buffer, std::size_t capacity)
-{
-    if (buffer == nullptr || capacity == 0)
-        return;
+void NTFSDriver::GetVolumeLabel(char16_t* buffer, std::size_t capacity) {
+    if (buffer == nullptr || capacity == 0) return;
     buffer[0] = 0;
     FileRecordRef record(*this, records_->OpenRecord(kVolumeRecord));
     AttributeRef name(*record, record->OpenAttribute(kTypeVolumeName, 0, u""));
-    if (!name)
-        return;
+    if (!name) return;
     const std::uint64_t size = name->GetDataSize();
     const auto wanted = static_cast<std::uint32_t>(std::min<std::uint64_t>(size, 2 * (capacity - 1)));
     std::vector<std::uint8_t> bytes(wanted);
     const std::uint32_t got = wanted == 0 ? 0 : name->Read(0, wanted, bytes.data());
     const std::uint32_t units = got / 2;
-    for (std::uint32_t i = 0; i < units; ++i)
-        buffer[i] = static_cast<char16_t>(Get16(bytes.data() + 2 * i));
+    for (std::uint32_t i = 0; i < units; ++i) buffer[i] = static_cast<char16_t>(Get16(bytes.data() + 2 * i));
     buffer[units] = 0;
 }
 
-int NTFSDriver::CompareNames(const i_dir::identifier* a, const i_dir::identifier* b)
-{
+int NTFSDriver::CompareNames(const i_dir::identifier* a, const i_dir::identifier* b) {
     const auto* first = dynamic_cast<const windows_dir::identifier*>(a);
     const auto* second = dynamic_cast<const windows_dir::identifier*>(b);
-    if (first == nullptr || second == nullptr)
-        throw fe_invalid;
+    if (first == nullptr || second == nullptr) throw fe_invalid;
     // A $FILE_NAME holds at most 255 units of a name.
     std::u16string_view x(first->name());
     std::u16string_view y(second->name());
     return CollateNames(*upcase_, x.substr(0, 255), y.substr(0, 255), false);
 }
 
-void NTFSDriver::NormalizeName(std::u16string& name)
-{
+void NTFSDriver::NormalizeName(std::u16string& name) {
     const std::vector<char16_t>& table = upcase_->units();
     for (char16_t& c : name)
-        if (c < table.size())
-            c = table[c];
+        if (c < table.size()) c = table[c];
 }
 
-void NTFSDriver::BeforeChange(std::uint32_t sector)
-{
+void NTFSDriver::BeforeChange(std::uint32_t sector) {
     WriteProbe(sector);
     ResetLogFile();
 }
 
-void NTFSDriver::ResetLogFile()
-{
-    if (!log_reset_pending_)
-        return;
+void NTFSDriver::ResetLogFile() {
+    if (!log_reset_pending_) return;
     log_reset_pending_ = false;
     std::uint64_t size = 0;
     try {
         FileRecordRef record(*this, records_->OpenRecord(kLogFileRecord));
         AttributeRef data(*record, record->OpenAttribute(kTypeData, 0, u""));
-        if (!data)
-            return;
+        if (!data) return;
         size = data->GetDataSize();
         const std::vector<std::uint8_t> pattern(kLogPiece, 0xFF);
         for (std::uint64_t at = 0; at < size; at += kLogPiece) {
             try {
-                data->Write(at, static_cast<std::uint32_t>(std::min<std::uint64_t>(kLogPiece, size - at)), pattern.data());
+                data->Write(at, static_cast<std::uint32_t>(std::min<std::uint64_t>(kLogPiece, size - at)),
+                            pattern.data());
             } catch (file_error) {
                 // One piece that cannot be written leaves the others to do.
             }

@@ -9,19 +9,16 @@
 
 namespace ntfs {
 
-FileRecordTable::~FileRecordTable()
-{
+FileRecordTable::~FileRecordTable() {
     while (!open_.empty()) {
         std::unique_ptr<BaseFileRecordImpl> record = std::move(open_.begin()->second.record);
         open_.erase(open_.begin());
     }
 }
 
-BaseFileRecord* FileRecordTable::OpenRecord(std::uint64_t number)
-{
+BaseFileRecord* FileRecordTable::OpenRecord(std::uint64_t number) {
     // The MFT's own record has one object, the MFT's.
-    if (number == 0)
-        return driver_.mft().own_record().Acquire();
+    if (number == 0) return driver_.mft().own_record().Acquire();
     auto found = open_.find(number);
     if (found != open_.end()) {
         ++found->second.use;
@@ -41,8 +38,7 @@ BaseFileRecord* FileRecordTable::OpenRecord(std::uint64_t number)
     return entry.record->Acquire();
 }
 
-BaseFileRecord* FileRecordTable::CreateRecord(FileReference& out)
-{
+BaseFileRecord* FileRecordTable::CreateRecord(FileReference& out) {
     std::uint8_t* bytes = driver_.mft().AllocateRecord(out, nullptr);
     std::unique_ptr<BaseFileRecordImpl> record;
     try {
@@ -57,31 +53,23 @@ BaseFileRecord* FileRecordTable::CreateRecord(FileReference& out)
     return entry.record->Acquire();
 }
 
-void FileRecordTable::CloseRecord(BaseFileRecord* record)
-{
-    if (record == nullptr)
-        return;
+void FileRecordTable::CloseRecord(BaseFileRecord* record) {
+    if (record == nullptr) return;
     auto found = open_.find(record->GetReference().record);
-    if (found == open_.end() || found->second.record.get() != record)
-        return;
-    if (--found->second.use != 0)
-        return;
+    if (found == open_.end() || found->second.record.get() != record) return;
+    if (--found->second.use != 0) return;
     std::unique_ptr<BaseFileRecordImpl> gone = std::move(found->second.record);
     open_.erase(found);
 }
 
-void FileRecordRef::reset()
-{
-    if (owned_ && record_ != nullptr)
-        driver_->record_table().CloseRecord(record_);
+void FileRecordRef::reset() {
+    if (owned_ && record_ != nullptr) driver_->record_table().CloseRecord(record_);
     record_ = nullptr;
     owned_ = false;
 }
 
-void AttributeRef::reset()
-{
-    if (attribute_ != nullptr && record_ != nullptr)
-        record_->ReleaseAttribute(attribute_);
+void AttributeRef::reset() {
+    if (attribute_ != nullptr && record_ != nullptr) record_->ReleaseAttribute(attribute_);
     attribute_ = nullptr;
 }
 

@@ -9,21 +9,17 @@
 
 namespace ntfs {
 
-std::uint64_t ReadRunField(const std::uint8_t* bytes, unsigned width, std::uint64_t base)
-{
+std::uint64_t ReadRunField(const std::uint8_t* bytes, unsigned width, std::uint64_t base) {
     std::int64_t field = 0;
     if (width >= 1 && width <= 4) {
         std::uint64_t value = 0;
-        for (unsigned i = 0; i < width; ++i)
-            value |= std::uint64_t{bytes[i]} << (8 * i);
+        for (unsigned i = 0; i < width; ++i) value |= std::uint64_t{bytes[i]} << (8 * i);
         const unsigned bits = 8 * width;
-        if ((value >> (bits - 1)) & 1)
-            value |= ~std::uint64_t{0} << bits;
+        if ((value >> (bits - 1)) & 1) value |= ~std::uint64_t{0} << bits;
         field = static_cast<std::int64_t>(value);
     } else if (width == 5) {
         std::uint64_t value = 0;
-        for (unsigned i = 0; i < 4; ++i)
-            value |= std::uint64_t{bytes[i]} << (8 * i);
+        for (unsigned i = 0; i < 4; ++i) value |= std::uint64_t{bytes[i]} << (8 * i);
         if (bytes[4] == 0xFF)
             value |= ~std::uint64_t{0} << 32;
         else if (bytes[4] != 0x00)
@@ -34,48 +30,39 @@ std::uint64_t ReadRunField(const std::uint8_t* bytes, unsigned width, std::uint6
     }
     if (field < 0) {
         const std::uint64_t magnitude = static_cast<std::uint64_t>(-(field + 1)) + 1;
-        if (magnitude > base)
-            throw fe_corrupt;
+        if (magnitude > base) throw fe_corrupt;
         return base - magnitude;
     }
     const auto positive = static_cast<std::uint64_t>(field);
-    if (positive > ~std::uint64_t{0} - base)
-        throw fe_corrupt;
+    if (positive > ~std::uint64_t{0} - base) throw fe_corrupt;
     return base + positive;
 }
 
-unsigned RunFieldWidth(std::uint8_t* destination, std::uint32_t value, std::uint32_t previous)
-{
+unsigned RunFieldWidth(std::uint8_t* destination, std::uint32_t value, std::uint32_t previous) {
     const std::uint32_t d = value - previous;
     const bool negative = value < previous;
     const std::uint32_t magnitude = negative ? ~d : d;
     unsigned width = magnitude < 0x80 ? 1 : magnitude < 0x8000 ? 2 : magnitude < 0x800000 ? 3 : 4;
-    if (magnitude & 0x80000000u)
-        width = 5;
+    if (magnitude & 0x80000000u) width = 5;
     if (destination != nullptr) {
-        for (unsigned i = 0; i < width && i < 4; ++i)
-            destination[i] = static_cast<std::uint8_t>(d >> (8 * i));
-        if (width == 5)
-            destination[4] = negative ? 0xFF : 0x00;
+        for (unsigned i = 0; i < width && i < 4; ++i) destination[i] = static_cast<std::uint8_t>(d >> (8 * i));
+        if (width == 5) destination[4] = negative ? 0xFF : 0x00;
     }
     return width;
 }
 
-std::size_t EncodeRun(const Run& run, std::uint64_t previous_lcn, std::uint8_t* destination)
-{
+std::size_t EncodeRun(const Run& run, std::uint64_t previous_lcn, std::uint8_t* destination) {
     const unsigned length_width = RunFieldWidth(destination ? destination + 1 : nullptr, run.length, 0);
     unsigned lcn_width = 0;
     if (!run.sparse())
         lcn_width = RunFieldWidth(destination ? destination + 1 + length_width : nullptr,
                                   static_cast<std::uint32_t>(run.lcn), static_cast<std::uint32_t>(previous_lcn));
-    if (destination != nullptr)
-        destination[0] = static_cast<std::uint8_t>(length_width | lcn_width << 4);
+    if (destination != nullptr) destination[0] = static_cast<std::uint8_t>(length_width | lcn_width << 4);
     return 1 + length_width + lcn_width;
 }
 
 std::uint64_t RunTable::Decode(const std::uint8_t* bytes, std::size_t available, std::uint64_t first_vcn,
-                               std::uint64_t last_vcn)
-{
+                               std::uint64_t last_vcn) {
     Clear();
     start_vcn_ = first_vcn;
     runs_.reserve(available / 5);
@@ -87,13 +74,11 @@ std::uint64_t RunTable::Decode(const std::uint8_t* bytes, std::size_t available,
         while (at < available && bytes[at] != 0) {
             const unsigned length_width = bytes[at] & 0x0F;
             const unsigned lcn_width = bytes[at] >> 4;
-            if (length_width == 0 || at + 1 + length_width + lcn_width >= available)
-                throw fe_corrupt;
+            if (length_width == 0 || at + 1 + length_width + lcn_width >= available) throw fe_corrupt;
             const std::uint64_t length = ReadRunField(bytes + at + 1, length_width, 0);
             // A length field's sign bit set makes it negative; ReadRunField
             // already refused it, so only a zero length is left to refuse.
-            if (length == 0 || length > 0xFFFFFFFFu)
-                throw fe_corrupt;
+            if (length == 0 || length > 0xFFFFFFFFu) throw fe_corrupt;
             const std::uint64_t lcn_base = previous_lcn;
             Run run;
             run.vcn = vcn;
@@ -102,19 +87,16 @@ std::uint64_t RunTable::Decode(const std::uint8_t* bytes, std::size_t available,
                 run.lcn = kSparseLcn;
             } else {
                 run.lcn = ReadRunField(bytes + at + 1 + length_width, lcn_width, previous_lcn);
-                if (run.lcn == kSparseLcn || run.lcn > kSparseLcn - length)
-                    throw fe_corrupt;
+                if (run.lcn == kSparseLcn || run.lcn > kSparseLcn - length) throw fe_corrupt;
                 previous_lcn = run.lcn;
             }
-            if (vcn > ~std::uint64_t{0} - length)
-                throw fe_corrupt;
+            if (vcn > ~std::uint64_t{0} - length) throw fe_corrupt;
             vcn += length;
             runs_.push_back(run);
             encoded += static_cast<std::uint32_t>(EncodeRun(run, lcn_base, nullptr));
             at += 1 + length_width + lcn_width;
         }
-        if (at >= available || vcn - 1 != last_vcn)
-            throw fe_corrupt;
+        if (at >= available || vcn - 1 != last_vcn) throw fe_corrupt;
     } catch (...) {
         Clear();
         throw;
@@ -124,22 +106,18 @@ std::uint64_t RunTable::Decode(const std::uint8_t* bytes, std::size_t available,
     return last_vcn;
 }
 
-std::size_t RunTable::Encode(std::uint8_t* destination) const
-{
+std::size_t RunTable::Encode(std::uint8_t* destination) const {
     std::uint64_t previous = 0;
     std::size_t at = 0;
     for (const Run& run : runs_) {
         at += EncodeRun(run, previous, destination ? destination + at : nullptr);
-        if (!run.sparse())
-            previous = run.lcn;
+        if (!run.sparse()) previous = run.lcn;
     }
-    if (destination != nullptr)
-        destination[at] = 0;
+    if (destination != nullptr) destination[at] = 0;
     return at + 1;
 }
 
-std::size_t RunTable::EncodedLength()
-{
+std::size_t RunTable::EncodedLength() {
     if (!encoded_valid_) {
         encoded_length_ = static_cast<std::uint32_t>(Encode(nullptr));
         encoded_valid_ = true;
@@ -147,8 +125,7 @@ std::size_t RunTable::EncodedLength()
     return encoded_length_;
 }
 
-RunTable RunTable::FromExtents(const std::vector<Extent>& extents, std::uint64_t first_vcn)
-{
+RunTable RunTable::FromExtents(const std::vector<Extent>& extents, std::uint64_t first_vcn) {
     RunTable table;
     table.start_vcn_ = first_vcn;
     std::uint64_t vcn = first_vcn;
@@ -159,28 +136,23 @@ RunTable RunTable::FromExtents(const std::vector<Extent>& extents, std::uint64_t
     return table;
 }
 
-std::size_t RunTable::FindRunIndex(std::uint64_t vcn) const
-{
-    if (runs_.empty() || vcn < runs_.front().vcn || vcn >= runs_.back().end())
-        return runs_.size();
+std::size_t RunTable::FindRunIndex(std::uint64_t vcn) const {
+    if (runs_.empty() || vcn < runs_.front().vcn || vcn >= runs_.back().end()) return runs_.size();
     auto found = std::upper_bound(runs_.begin(), runs_.end(), vcn,
                                   [](std::uint64_t v, const Run& run) { return v < run.end(); });
     return static_cast<std::size_t>(found - runs_.begin());
 }
 
-const Run* RunTable::FindRun(std::uint64_t vcn) const
-{
+const Run* RunTable::FindRun(std::uint64_t vcn) const {
     const std::size_t index = FindRunIndex(vcn);
     return index == runs_.size() ? nullptr : &runs_[index];
 }
 
-RunTable RunTable::Split(std::uint64_t vcn)
-{
+RunTable RunTable::Split(std::uint64_t vcn) {
     RunTable tail;
     tail.start_vcn_ = vcn;
     const std::size_t index = FindRunIndex(vcn);
-    if (index == runs_.size())
-        return tail;
+    if (index == runs_.size()) return tail;
     std::size_t move_from = index;
     Run& run = runs_[index];
     if (vcn != run.vcn) {
@@ -195,16 +167,15 @@ RunTable RunTable::Split(std::uint64_t vcn)
     return tail;
 }
 
-void RunTable::Append(const Run& run)
-{
+void RunTable::Append(const Run& run) {
     encoded_valid_ = false;
     if (runs_.empty()) {
         runs_.push_back(Run{run.lcn, start_vcn_, run.length});
         return;
     }
     Run& last = runs_.back();
-    const bool continues = (!last.sparse() && !run.sparse() && last.lcn + last.length == run.lcn) ||
-                           (last.sparse() && run.sparse());
+    const bool continues =
+        (!last.sparse() && !run.sparse() && last.lcn + last.length == run.lcn) || (last.sparse() && run.sparse());
     if (continues && std::uint64_t{last.length} + run.length <= 0xFFFFFFFFu) {
         last.length += run.length;
         return;
@@ -212,16 +183,13 @@ void RunTable::Append(const Run& run)
     runs_.push_back(Run{run.lcn, last.end(), run.length});
 }
 
-void RunTable::FreeClusters(NTFSDriver& driver)
-{
+void RunTable::FreeClusters(NTFSDriver& driver) {
     for (const Run& run : runs_)
-        if (!run.sparse())
-            driver.cluster_allocator().Free(run.lcn, run.length);
+        if (!run.sparse()) driver.cluster_allocator().Free(run.lcn, run.length);
     Clear();
 }
 
-void RunTable::Clear()
-{
+void RunTable::Clear() {
     runs_.clear();
     encoded_length_ = 0;
     encoded_valid_ = false;

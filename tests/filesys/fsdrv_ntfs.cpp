@@ -21,8 +21,7 @@ namespace {
 
 constexpr std::uint32_t kPiece = 1u << 20;
 
-bool ParseUnsigned(const std::string& text, int base, std::uint64_t* out)
-{
+bool ParseUnsigned(const std::string& text, int base, std::uint64_t* out) {
     std::string digits = text;
     if (base == 16 && digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))
         digits = digits.substr(2);
@@ -32,8 +31,7 @@ bool ParseUnsigned(const std::string& text, int base, std::uint64_t* out)
     errno = 0;
     char* end = nullptr;
     const unsigned long long value = std::strtoull(digits.c_str(), &end, base);
-    if (errno != 0 || *end != '\0')
-        return false;
+    if (errno != 0 || *end != '\0') return false;
     *out = value;
     return true;
 }
@@ -44,24 +42,27 @@ struct AttributeAddress {
     std::u16string name;
 };
 
-bool ParseAddress(const std::vector<std::string>& args, AttributeAddress* address)
-{
+bool ParseAddress(const std::vector<std::string>& args, AttributeAddress* address) {
     std::uint64_t type = 0;
     if (!ParseUnsigned(args[0], 10, &address->record) || address->record > 0xFFFFFFFFu ||
         !ParseUnsigned(args[1], 16, &type) || type > 0xFFFFFFFFu)
         return false;
     address->type = static_cast<std::uint32_t>(type);
-    if (args[2] == "-")
-        return true;
+    if (args[2] == "-") return true;
     return FromUtf8(args[2], &address->name) && !address->name.empty() && address->name.size() <= 255;
 }
 
-void PrintRecord(ntfs::NTFSDriver& driver, std::uint64_t number)
-{
+void PrintRecord(ntfs::NTFSDriver& driver, std::uint64_t number) {
     using namespace ntfs;
-    FileRecordRef record(driver, driver.record_table().OpenRecord(number));
-    auto* impl = dynamic_cast<BaseFileRecordImpl*>(record.get());
-    std::uint8_t* bytes = impl->bytes();
+    // The cached bytes alone: no record object, which would delete a
+    // record without names when it goes.
+    struct Held {
+        Mft& mft;
+        std::uint64_t number;
+        std::uint8_t* bytes;
+        ~Held() { mft.ReleaseRecord(FileReference{number, 0}); }
+    } held{driver.mft(), number, driver.mft().GetRecord(number)};
+    std::uint8_t* bytes = held.bytes;
     std::printf("record: %" PRIu64 "\n", number);
     std::printf("sequence: %u\n", RecordSequence(bytes));
     std::printf("links: %u\n", RecordLinks(bytes));
@@ -95,8 +96,7 @@ void PrintRecord(ntfs::NTFSDriver& driver, std::uint64_t number)
 }
 
 // The record of a file in use; fe_not_found for a free record.
-ntfs::BaseFileRecord* OpenUsedRecord(ntfs::NTFSDriver& driver, std::uint64_t number)
-{
+ntfs::BaseFileRecord* OpenUsedRecord(ntfs::NTFSDriver& driver, std::uint64_t number) {
     ntfs::BaseFileRecord* record = driver.record_table().OpenRecord(number);
     auto* impl = dynamic_cast<ntfs::BaseFileRecordImpl*>(record);
     if (!(ntfs::RecordFlags(impl->bytes()) & ntfs::kRecInUse)) {
@@ -108,8 +108,7 @@ ntfs::BaseFileRecord* OpenUsedRecord(ntfs::NTFSDriver& driver, std::uint64_t num
 
 }  // namespace
 
-std::string ToUtf8(std::u16string_view text)
-{
+std::string ToUtf8(std::u16string_view text) {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
         std::uint32_t c = text[i];
@@ -134,8 +133,7 @@ std::string ToUtf8(std::u16string_view text)
     return out;
 }
 
-bool FromUtf8(const std::string& text, std::u16string* out)
-{
+bool FromUtf8(const std::string& text, std::u16string* out) {
     out->clear();
     for (std::size_t i = 0; i < text.size();) {
         const auto lead = static_cast<unsigned char>(text[i]);
@@ -156,8 +154,7 @@ bool FromUtf8(const std::string& text, std::u16string* out)
             return false;
         }
         for (std::size_t k = 1; k <= extra; ++k) {
-            if (i + k >= text.size() || (static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
-                return false;
+            if (i + k >= text.size() || (static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
             c = c << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
         }
         i += extra + 1;
@@ -172,8 +169,7 @@ bool FromUtf8(const std::string& text, std::u16string* out)
     return true;
 }
 
-void PrintNtfsInfo(ntfs::NTFSDriver& driver)
-{
+void PrintNtfsInfo(ntfs::NTFSDriver& driver) {
     const std::uint64_t free = driver.cluster_allocator().FreeCount();
     std::printf("type: NTFS\n");
     std::printf("version: %u.%u\n", driver.version() >> 8, driver.version() & 0xFF);
@@ -187,34 +183,28 @@ void PrintNtfsInfo(ntfs::NTFSDriver& driver)
     std::printf("mftmirr_cluster: %" PRIu32 "\n", driver.mftmirr_cluster());
 }
 
-bool IsNtfsRecordCommand(const std::string& command, std::size_t arguments)
-{
+bool IsNtfsRecordCommand(const std::string& command, std::size_t arguments) {
     return (command == "record" && arguments == 1) ||
            ((command == "attr-read" || command == "attr-create" || command == "attr-delete") && arguments == 3) ||
            (command == "attr-resize" && arguments == 4) || (command == "attr-write" && arguments == 5);
 }
 
-bool RunNtfsRecordCommand(ntfs::NTFSDriver& driver, const std::string& command, const std::vector<std::string>& args)
-{
+bool RunNtfsRecordCommand(ntfs::NTFSDriver& driver, const std::string& command, const std::vector<std::string>& args) {
     using namespace ntfs;
     if (command == "record") {
         std::uint64_t number = 0;
-        if (!ParseUnsigned(args[0], 10, &number) || number > 0xFFFFFFFFu)
-            return false;
+        if (!ParseUnsigned(args[0], 10, &number) || number > 0xFFFFFFFFu) return false;
         PrintRecord(driver, number);
         return true;
     }
     AttributeAddress address;
-    if (!ParseAddress(args, &address))
-        return false;
+    if (!ParseAddress(args, &address)) return false;
     std::uint64_t number = 0;
-    if ((command == "attr-resize" || command == "attr-write") && !ParseUnsigned(args[3], 10, &number))
-        return false;
+    if ((command == "attr-resize" || command == "attr-write") && !ParseUnsigned(args[3], 10, &number)) return false;
     std::vector<char> source;
     if (command == "attr-write") {
         std::ifstream in(args[4], std::ios::binary);
-        if (!in)
-            throw fe_not_found;
+        if (!in) throw fe_not_found;
         source.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     FileRecordRef record(driver, OpenUsedRecord(driver, address.record));
@@ -223,16 +213,14 @@ bool RunNtfsRecordCommand(ntfs::NTFSDriver& driver, const std::string& command, 
         return true;
     }
     AttributeRef attribute(*record, record->OpenAttribute(address.type, 0, address.name));
-    if (!attribute)
-        throw fe_not_found;
+    if (!attribute) throw fe_not_found;
     if (command == "attr-read") {
         const std::uint64_t size = attribute->GetDataSize();
         std::vector<std::uint8_t> buffer(kPiece);
         for (std::uint64_t at = 0; at < size;) {
             const auto piece = static_cast<std::uint32_t>(std::min<std::uint64_t>(kPiece, size - at));
             const std::uint32_t got = attribute->Read(at, piece, buffer.data());
-            if (got == 0)
-                throw fe_read;
+            if (got == 0) throw fe_read;
             std::fwrite(buffer.data(), 1, got, stdout);
             at += got;
         }
@@ -242,15 +230,13 @@ bool RunNtfsRecordCommand(ntfs::NTFSDriver& driver, const std::string& command, 
         for (std::size_t at = 0; at < source.size();) {
             const auto piece = static_cast<std::uint32_t>(std::min<std::size_t>(kPiece, source.size() - at));
             const std::uint32_t written = attribute->Write(number + at, piece, source.data() + at);
-            if (written < piece)
-                throw fe_write;
+            if (written < piece) throw fe_write;
             at += written;
         }
         return true;
     }
     if (command == "attr-resize") {
-        if (attribute->Resize(number, true) != number)
-            throw fe_disk_full;
+        if (attribute->Resize(number, true) != number) throw fe_disk_full;
         return true;
     }
     // attr-delete

@@ -21,13 +21,11 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using wipertest::shell_quote;
 
-int fsdrv(const std::string& arguments, std::string* output)
-{
+int fsdrv(const std::string& arguments, std::string* output) {
     return wipertest::run_captured(std::string(FSDRV_PATH) + " " + arguments + " 2>&1", output);
 }
 
-std::map<std::string, std::string> parse_lines(const std::string& text)
-{
+std::map<std::string, std::string> parse_lines(const std::string& text) {
     std::map<std::string, std::string> values;
     std::regex line(R"(^([a-z_]+): (.*)$)", std::regex::multiline);
     for (auto it = std::sregex_iterator(text.begin(), text.end(), line); it != std::sregex_iterator(); ++it)
@@ -35,16 +33,13 @@ std::map<std::string, std::string> parse_lines(const std::string& text)
     return values;
 }
 
-std::string ntfsinfo_value(const std::string& text, const std::string& key)
-{
+std::string ntfsinfo_value(const std::string& text, const std::string& key) {
     std::smatch m;
-    if (!std::regex_search(text, m, std::regex("\\t" + key + ": ([^\\n]*)")))
-        return "?";
+    if (!std::regex_search(text, m, std::regex("\\t" + key + ": ([^\\n]*)"))) return "?";
     return m[1];
 }
 
-Bytes pattern(std::size_t size, unsigned seed)
-{
+Bytes pattern(std::size_t size, unsigned seed) {
     Bytes bytes(size);
     std::uint32_t x = seed * 2654435761u + 1;
     for (auto& b : bytes) {
@@ -54,34 +49,27 @@ Bytes pattern(std::size_t size, unsigned seed)
     return bytes;
 }
 
-void write_file(const std::string& path, const Bytes& bytes)
-{
+void write_file(const std::string& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 class NtfsFsdrv : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        if (!filesystest::have_ntfs_tools())
-            GTEST_SKIP() << "mkntfs or the ntfs-3g tools are missing";
+    void SetUp() override {
+        if (!filesystest::have_ntfs_tools()) GTEST_SKIP() << "mkntfs or the ntfs-3g tools are missing";
         image = dir.file("ntfs.img");
     }
-    void need_mount()
-    {
-        if (!filesystest::can_mount_ntfs())
-            GTEST_SKIP() << "ntfs-3g cannot mount here (needs root and /dev/fuse)";
+    void need_mount() {
+        if (!filesystest::can_mount_ntfs()) GTEST_SKIP() << "ntfs-3g cannot mount here (needs root and /dev/fuse)";
     }
-    std::string run(const std::string& command)
-    {
+    std::string run(const std::string& command) {
         std::string out;
         const int status = fsdrv(shell_quote(image) + " " + command, &out);
         EXPECT_EQ(status, 0) << command << ": " << out;
         return out;
     }
-    void expect_cat(const std::string& arguments, const Bytes& expected)
-    {
+    void expect_cat(const std::string& arguments, const Bytes& expected) {
         Bytes got;
         ASSERT_TRUE(filesystest::ntfs_cat(image, arguments, &got)) << arguments;
         ASSERT_EQ(got.size(), expected.size()) << arguments;
@@ -89,12 +77,12 @@ protected:
     }
     void expect_sound() { EXPECT_EQ(filesystest::ntfs_tools_complaints(image), ""); }
     // The runs of the attribute's line in `record N`.
-    std::vector<std::string> runs_of(std::int64_t record, const std::string& type_and_name)
-    {
+    std::vector<std::string> runs_of(std::int64_t record, const std::string& type_and_name) {
         const std::string out = run("record " + std::to_string(record));
         std::smatch m;
         std::vector<std::string> runs;
-        if (!std::regex_search(out, m, std::regex("attribute: " + type_and_name + " nonresident( [0-9-]+){5}([^\\n]*)")))
+        if (!std::regex_search(out, m,
+                               std::regex("attribute: " + type_and_name + " nonresident( [0-9-]+){5}([^\\n]*)")))
             return runs;
         const std::string list = m[2];
         std::regex run_re(R"(\d+:\d+)");
@@ -107,14 +95,13 @@ protected:
     std::string image;
 };
 
-TEST_F(NtfsFsdrv, InfoDfAndLabelAgreeWithTheTools)
-{
+TEST_F(NtfsFsdrv, InfoDfAndLabelAgreeWithTheTools) {
     const struct {
         const char* mkntfs;
         const char* fsdrv;
     } cases[] = {
-        {"-c 512", ""}, {"-c 2048", ""}, {"-c 4096", ""}, {"-c 8192", ""}, {"-c 65536", ""},
-        {"-s 4096 -c 4096", "--sector-size 4096"},
+        {"-c 512", ""},  {"-c 2048", ""},  {"-c 4096", ""},
+        {"-c 8192", ""}, {"-c 65536", ""}, {"-s 4096 -c 4096", "--sector-size 4096"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mkntfs);
@@ -138,8 +125,7 @@ TEST_F(NtfsFsdrv, InfoDfAndLabelAgreeWithTheTools)
         ASSERT_TRUE(filesystest::ntfs_cat(image, "-i 6", &bitmap));
         const std::uint64_t clusters = std::stoull(info["clusters"]);
         std::uint64_t clear = 0;
-        for (std::uint64_t bit = 0; bit < clusters; ++bit)
-            clear += ((bitmap.at(bit / 8) >> (bit % 8)) & 1) == 0;
+        for (std::uint64_t bit = 0; bit < clusters; ++bit) clear += ((bitmap.at(bit / 8) >> (bit % 8)) & 1) == 0;
         EXPECT_EQ(std::stoull(info["free_clusters"]), clear);
         ASSERT_EQ(fsdrv(std::string(c.fsdrv) + " " + shell_quote(image) + " df", &out), 0) << out;
         const std::uint64_t cluster = std::stoull(info["cluster_size"]);
@@ -151,8 +137,7 @@ TEST_F(NtfsFsdrv, InfoDfAndLabelAgreeWithTheTools)
     }
 }
 
-TEST_F(NtfsFsdrv, BootSectorChecks)
-{
+TEST_F(NtfsFsdrv, BootSectorChecks) {
     ASSERT_EQ(filesystest::make_ntfs_image(image, 16u << 20, "-c 4096"), "");
     const Bytes original = filesystest::read_file(image);
     const std::uint64_t total = Processor::Get64(original.data() + 40);
@@ -191,8 +176,7 @@ TEST_F(NtfsFsdrv, BootSectorChecks)
     }
 }
 
-TEST_F(NtfsFsdrv, DataChangesJudgedByTheTools)
-{
+TEST_F(NtfsFsdrv, DataChangesJudgedByTheTools) {
     need_mount();
     ASSERT_EQ(filesystest::make_ntfs_image(image, 16u << 20, "-c 4096"), "");
     ASSERT_EQ(filesystest::in_ntfs_mount(image, dir.file("mnt"), "head -c 100 /dev/urandom > small"), "");
@@ -211,8 +195,7 @@ TEST_F(NtfsFsdrv, DataChangesJudgedByTheTools)
         run("attr-create 5 80 pad" + std::to_string(i));
         run("attr-write 5 80 pad" + std::to_string(i) + " 0 " + shell_quote(dir.file("pad")));
     }
-    for (int i = 0; i < 6; i += 2)
-        run("attr-delete 5 80 pad" + std::to_string(i));
+    for (int i = 0; i < 6; i += 2) run("attr-delete 5 80 pad" + std::to_string(i));
     expect_sound();
 
     // A resident value grows past the record into several runs.
@@ -262,15 +245,15 @@ TEST_F(NtfsFsdrv, DataChangesJudgedByTheTools)
     expect_sound();
 }
 
-TEST_F(NtfsFsdrv, GrowthReadsZerosWhereFreeSpaceHeldOldBytes)
-{
+TEST_F(NtfsFsdrv, GrowthReadsZerosWhereFreeSpaceHeldOldBytes) {
     need_mount();
     ASSERT_EQ(filesystest::make_ntfs_image(image, 16u << 20, "-c 4096"), "");
-    ASSERT_EQ(filesystest::in_ntfs_mount(image, dir.file("mnt"),
-                                         "head -c 10 /dev/urandom > grown && head -c 5000 /dev/urandom > written && "
-                                         "{ tr '\\000' '\\252' < /dev/zero | head -c 15000000 > fill; true; } && sync && "
-                                         "rm fill"),
-              "");
+    ASSERT_EQ(
+        filesystest::in_ntfs_mount(image, dir.file("mnt"),
+                                   "head -c 10 /dev/urandom > grown && head -c 5000 /dev/urandom > written && "
+                                   "{ tr '\\000' '\\252' < /dev/zero | head -c 15000000 > fill; true; } && sync && "
+                                   "rm fill"),
+        "");
     const std::string grown = std::to_string(filesystest::ntfs_record_of(image, "grown"));
     const std::string written = std::to_string(filesystest::ntfs_record_of(image, "written"));
     Bytes before_grown, before_written;
@@ -297,8 +280,7 @@ TEST_F(NtfsFsdrv, GrowthReadsZerosWhereFreeSpaceHeldOldBytes)
     expect_sound();
 }
 
-TEST_F(NtfsFsdrv, FirstChangeResetsTheLogFile)
-{
+TEST_F(NtfsFsdrv, FirstChangeResetsTheLogFile) {
     ASSERT_EQ(filesystest::make_ntfs_image(image, 16u << 20, "-c 4096"), "");
     // Overwrite the log file's clusters with a pattern first.
     for (const std::string& extent : runs_of(2, "0x80 -")) {
@@ -306,8 +288,8 @@ TEST_F(NtfsFsdrv, FirstChangeResetsTheLogFile)
         const std::uint64_t count = std::stoull(extent.substr(extent.find(':') + 1));
         std::string out;
         ASSERT_EQ(wipertest::run_captured("tr '\\000' '\\132' < /dev/zero | dd status=none of=" + shell_quote(image) +
-                                              " bs=4096 seek=" + std::to_string(lcn) + " count=" + std::to_string(count) +
-                                              " conv=notrunc iflag=fullblock",
+                                              " bs=4096 seek=" + std::to_string(lcn) +
+                                              " count=" + std::to_string(count) + " conv=notrunc iflag=fullblock",
                                           &out),
                   0)
             << out;
@@ -321,7 +303,8 @@ TEST_F(NtfsFsdrv, FirstChangeResetsTheLogFile)
     const Bytes before = filesystest::read_file(image);
     write_file(dir.file("one"), {1});
     std::string out;
-    EXPECT_EQ(fsdrv("--ro " + shell_quote(image) + " attr-write 5 80 extra 0 " + shell_quote(dir.file("one")), &out), 17)
+    EXPECT_EQ(fsdrv("--ro " + shell_quote(image) + " attr-write 5 80 extra 0 " + shell_quote(dir.file("one")), &out),
+              17)
         << out;
     EXPECT_EQ(fsdrv("--ro " + shell_quote(image) + " attr-create 5 80 extra", &out), 12) << out;
     EXPECT_TRUE(filesystest::read_file(image) == before);

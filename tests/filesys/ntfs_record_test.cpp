@@ -18,8 +18,7 @@ using Processor::Get32;
 using Processor::Put16;
 using Processor::Put32;
 
-file_error error_of(const std::function<void()>& f)
-{
+file_error error_of(const std::function<void()>& f) {
     try {
         f();
     } catch (file_error e) {
@@ -28,8 +27,7 @@ file_error error_of(const std::function<void()>& f)
     return fe_none;
 }
 
-TEST(NtfsFileRecord, InitFileRecord)
-{
+TEST(NtfsFileRecord, InitFileRecord) {
     const struct {
         std::uint32_t size;
         std::uint32_t entries;
@@ -58,8 +56,7 @@ TEST(NtfsFileRecord, InitFileRecord)
     }
 }
 
-TEST(NtfsFileRecord, UpdateSequenceRenewsAndRestores)
-{
+TEST(NtfsFileRecord, UpdateSequenceRenewsAndRestores) {
     const struct {
         std::uint16_t before;
         std::uint16_t after;
@@ -80,8 +77,7 @@ TEST(NtfsFileRecord, UpdateSequenceRenewsAndRestores)
     }
 }
 
-TEST(NtfsFileRecord, UpdateSequenceRefusals)
-{
+TEST(NtfsFileRecord, UpdateSequenceRefusals) {
     auto protected_record = [](std::uint16_t array_offset) {
         std::vector<std::uint8_t> record(1024, 0);
         ntfs::InitFileRecord(record.data(), 1024);
@@ -113,8 +109,7 @@ TEST(NtfsFileRecord, UpdateSequenceRefusals)
     }
 }
 
-TEST(NtfsFileRecord, WalkRefusesRecordsOutOfRange)
-{
+TEST(NtfsFileRecord, WalkRefusesRecordsOutOfRange) {
     auto record_with_data = [] {
         std::vector<std::uint8_t> record(1024, 0);
         ntfs::InitFileRecord(record.data(), 1024);
@@ -151,18 +146,15 @@ TEST(NtfsFileRecord, WalkRefusesRecordsOutOfRange)
     }
 }
 
-ntfs::UpcaseTable ascii_upcase(std::size_t units = 128)
-{
+ntfs::UpcaseTable ascii_upcase(std::size_t units = 128) {
     std::vector<char16_t> table(units);
-    for (std::size_t i = 0; i < units; ++i)
-        table[i] = static_cast<char16_t>(i >= 'a' && i <= 'z' ? i - 32 : i);
+    for (std::size_t i = 0; i < units; ++i) table[i] = static_cast<char16_t>(i >= 'a' && i <= 'z' ? i - 32 : i);
     ntfs::UpcaseTable upcase;
     upcase.Assign(std::move(table));
     return upcase;
 }
 
-TEST(NtfsCollation, CaseInsensitiveThenExact)
-{
+TEST(NtfsCollation, CaseInsensitiveThenExact) {
     const ntfs::UpcaseTable upcase = ascii_upcase();
     const struct {
         std::u16string_view a, b;
@@ -182,8 +174,7 @@ TEST(NtfsCollation, CaseInsensitiveThenExact)
     }
 }
 
-TEST(NtfsAttrDefs, BitmapMinimumAndFirstEntryWins)
-{
+TEST(NtfsAttrDefs, BitmapMinimumAndFirstEntryWins) {
     auto entry = [](std::uint32_t type, std::uint64_t minimum, std::uint64_t maximum, std::uint32_t flags = 0) {
         std::vector<std::uint8_t> e(ntfs::kAttrDefEntrySize, 0);
         Put32(e.data() + 0x80, type);

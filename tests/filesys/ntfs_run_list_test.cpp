@@ -21,14 +21,19 @@ struct DecodeCase {
     std::size_t encoded_length;
 };
 
-TEST(NtfsRunList, Decodes)
-{
+TEST(NtfsRunList, Decodes) {
     const DecodeCase cases[] = {
         {"one run", {0x21, 0x18, 0x34, 0x56, 0x00}, 0x17, {{0x5634, 0, 0x18}}, 5},
-        {"negative delta", {0x21, 0x18, 0x34, 0x56, 0x11, 0x10, 0xF0, 0x00}, 0x27,
-         {{0x5634, 0, 0x18}, {0x5624, 0x18, 0x10}}, 8},
-        {"sparse keeps the previous LCN", {0x21, 0x18, 0x34, 0x56, 0x01, 0x08, 0x11, 0x10, 0xF0, 0x00}, 0x2F,
-         {{0x5634, 0, 0x18}, {kSparseLcn, 0x18, 8}, {0x5624, 0x20, 0x10}}, 10},
+        {"negative delta",
+         {0x21, 0x18, 0x34, 0x56, 0x11, 0x10, 0xF0, 0x00},
+         0x27,
+         {{0x5634, 0, 0x18}, {0x5624, 0x18, 0x10}},
+         8},
+        {"sparse keeps the previous LCN",
+         {0x21, 0x18, 0x34, 0x56, 0x01, 0x08, 0x11, 0x10, 0xF0, 0x00},
+         0x2F,
+         {{0x5634, 0, 0x18}, {kSparseLcn, 0x18, 8}, {0x5624, 0x20, 0x10}},
+         10},
         {"wide fields decode as the minimal form", {0x32, 0x05, 0x00, 0x10, 0x00, 0x00, 0x00}, 4, {{0x10, 0, 5}}, 4},
         {"five-byte positive", {0x51, 0x01, 0x00, 0x00, 0x00, 0x80, 0x00, 0x00}, 0, {{0x80000000u, 0, 1}}, 8},
         {"empty", {0x00}, ~std::uint64_t{0}, {}, 1},
@@ -42,8 +47,7 @@ TEST(NtfsRunList, Decodes)
     }
 }
 
-TEST(NtfsRunList, RefusesMalformedLists)
-{
+TEST(NtfsRunList, RefusesMalformedLists) {
     const struct {
         const char* what;
         Bytes list;
@@ -71,8 +75,7 @@ TEST(NtfsRunList, RefusesMalformedLists)
     }
 }
 
-TEST(NtfsRunList, FieldWidthsAndEncoding)
-{
+TEST(NtfsRunList, FieldWidthsAndEncoding) {
     const struct {
         std::uint32_t value;
         std::uint32_t previous;
@@ -103,10 +106,9 @@ TEST(NtfsRunList, FieldWidthsAndEncoding)
     EXPECT_EQ(table.EncodedLength(), 10u);
 }
 
-TEST(NtfsRunList, AppendMergesAndSplitCuts)
-{
+TEST(NtfsRunList, AppendMergesAndSplitCuts) {
     RunTable table = RunTable::FromExtents({Extent{100, 4}, Extent{104, 2}}, 0);
-    ASSERT_EQ(table.size(), 2u);  // extents are not merged
+    ASSERT_EQ(table.size(), 2u);         // extents are not merged
     table.Append(ntfs::Run{106, 0, 3});  // continues the last run
     table.Append(ntfs::Run{kSparseLcn, 0, 2});
     table.Append(ntfs::Run{kSparseLcn, 0, 5});  // two sparse runs merge

@@ -23,39 +23,32 @@ constexpr std::uint64_t kRootRecord = 5;
 
 class NtfsVolume : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        if (!filesystest::have_ntfs_tools())
-            GTEST_SKIP() << "mkntfs or the ntfs-3g tools are missing";
+    void SetUp() override {
+        if (!filesystest::have_ntfs_tools()) GTEST_SKIP() << "mkntfs or the ntfs-3g tools are missing";
         image = dir.file("ntfs.img");
         ASSERT_EQ(filesystest::make_ntfs_image(image, 16u << 20, "-c 4096"), "");
     }
 
-    std::unique_ptr<ntfs::NTFSDriver> open(const std::string& path, TestDevice** device_out = nullptr)
-    {
+    std::unique_ptr<ntfs::NTFSDriver> open(const std::string& path, TestDevice** device_out = nullptr) {
         devices.push_back(std::make_unique<TestDevice>(path));
-        if (device_out != nullptr)
-            *device_out = devices.back().get();
+        if (device_out != nullptr) *device_out = devices.back().get();
         auto& device = *devices.back();
         return std::make_unique<ntfs::NTFSDriver>(device, 0, device.last_sector + 1, nullptr);
     }
 
     // A named $DATA stream of the root holding the given bytes: a bitmap
     // the test controls.
-    void make_stream(ntfs::NTFSDriver& driver, const std::u16string& name, const std::vector<std::uint8_t>& bytes)
-    {
+    void make_stream(ntfs::NTFSDriver& driver, const std::u16string& name, const std::vector<std::uint8_t>& bytes) {
         ntfs::FileRecordRef root(driver, driver.record_table().OpenRecord(kRootRecord));
         ntfs::AttributeRef stream(*root, root->CreateAttribute(ntfs::kTypeData, name, true));
         ASSERT_EQ(stream->Write(0, static_cast<std::uint32_t>(bytes.size()), bytes.data()), bytes.size());
     }
 
     std::vector<std::uint8_t> read_attribute(ntfs::NTFSDriver& driver, std::uint64_t record, std::uint32_t type,
-                                             const std::u16string& name = u"")
-    {
+                                             const std::u16string& name = u"") {
         ntfs::FileRecordRef holder(driver, driver.record_table().OpenRecord(record));
         ntfs::AttributeRef attribute(*holder, holder->OpenAttribute(type, 0, name));
-        if (!attribute)
-            return {};
+        if (!attribute) return {};
         std::vector<std::uint8_t> bytes(attribute->GetDataSize());
         attribute->Read(0, static_cast<std::uint32_t>(bytes.size()), bytes.data());
         return bytes;
@@ -66,8 +59,7 @@ protected:
     std::vector<std::unique_ptr<TestDevice>> devices;
 };
 
-TEST_F(NtfsVolume, BitmapAllocatesRunsFromTheCursor)
-{
+TEST_F(NtfsVolume, BitmapAllocatesRunsFromTheCursor) {
     auto driver = open(image);
     Processor::MutexLock lock(driver->structure_lock());
     make_stream(*driver, u"bits", {0xF3, 0x00, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00});
@@ -94,8 +86,7 @@ TEST_F(NtfsVolume, BitmapAllocatesRunsFromTheCursor)
     EXPECT_EQ(read_attribute(*driver, kRootRecord, ntfs::kTypeData, u"bits").size(), 16u);
 }
 
-TEST_F(NtfsVolume, RecordAllocatorKeepsTheSystemRecords)
-{
+TEST_F(NtfsVolume, RecordAllocatorKeepsTheSystemRecords) {
     auto driver = open(image);
     Processor::MutexLock lock(driver->structure_lock());
     // Record 12 is never freed.
@@ -124,8 +115,7 @@ TEST_F(NtfsVolume, RecordAllocatorKeepsTheSystemRecords)
     EXPECT_GE(taken.front().first, 24u);
 }
 
-TEST_F(NtfsVolume, ClustersBeyondTheVolumeAreNeverHandedOut)
-{
+TEST_F(NtfsVolume, ClustersBeyondTheVolumeAreNeverHandedOut) {
     {
         // Clear the bitmap's padding bits behind the last cluster.
         auto driver = open(image);
@@ -139,8 +129,7 @@ TEST_F(NtfsVolume, ClustersBeyondTheVolumeAreNeverHandedOut)
         byte = static_cast<std::uint8_t>(byte & ((1u << (driver->clusters() % 8)) - 1));
         ASSERT_EQ(data->Write(last_byte, 1, &byte), 1u);
         const std::vector<std::uint8_t> zeros(data->GetDataSize() - last_byte - 1, 0);
-        if (!zeros.empty())
-            data->Write(last_byte + 1, static_cast<std::uint32_t>(zeros.size()), zeros.data());
+        if (!zeros.empty()) data->Write(last_byte + 1, static_cast<std::uint32_t>(zeros.size()), zeros.data());
     }
     auto driver = open(image);
     Processor::MutexLock lock(driver->structure_lock());
@@ -148,27 +137,23 @@ TEST_F(NtfsVolume, ClustersBeyondTheVolumeAreNeverHandedOut)
     std::uint32_t obtained = 0;
     const std::vector<ntfs::Extent> all = driver->cluster_allocator().Allocate(1u << 20, &obtained, false);
     EXPECT_EQ(obtained, free);
-    for (const ntfs::Extent& extent : all)
-        EXPECT_LE(extent.first + extent.count, driver->clusters());
+    for (const ntfs::Extent& extent : all) EXPECT_LE(extent.first + extent.count, driver->clusters());
     std::uint64_t total = 0, free_bytes = 0, available = 0;
     driver->GetSpace(total, free_bytes, available);
     EXPECT_EQ(free_bytes, 0u);
     // Giving them all back counts every one again, and only once.
-    for (const ntfs::Extent& extent : all)
-        driver->cluster_allocator().Free(extent.first, extent.count);
+    for (const ntfs::Extent& extent : all) driver->cluster_allocator().Free(extent.first, extent.count);
     driver->cluster_allocator().Free(all.front().first, 1);
     driver->GetSpace(total, free_bytes, available);
     EXPECT_EQ(free_bytes, free * driver->cluster_size());
     EXPECT_EQ(available, free_bytes);
 }
 
-TEST_F(NtfsVolume, ResidentValueGrowsIntoClustersAndBack)
-{
+TEST_F(NtfsVolume, ResidentValueGrowsIntoClustersAndBack) {
     auto driver = open(image);
     Processor::MutexLock lock(driver->structure_lock());
     std::vector<std::uint8_t> value(100);
-    for (std::size_t i = 0; i < value.size(); ++i)
-        value[i] = static_cast<std::uint8_t>(i + 1);
+    for (std::size_t i = 0; i < value.size(); ++i) value[i] = static_cast<std::uint8_t>(i + 1);
     make_stream(*driver, u"grow", value);
     ntfs::FileRecordRef root(*driver, driver->record_table().OpenRecord(kRootRecord));
     ntfs::AttributeRef stream(*root, root->OpenAttribute(ntfs::kTypeData, 0, u"grow"));
@@ -191,8 +176,7 @@ TEST_F(NtfsVolume, ResidentValueGrowsIntoClustersAndBack)
     EXPECT_EQ(stream->GetAllocatedSize(), 4096u);
 }
 
-TEST_F(NtfsVolume, ResidentShrinkStopsAtTheTypeMinimum)
-{
+TEST_F(NtfsVolume, ResidentShrinkStopsAtTheTypeMinimum) {
     auto driver = open(image);
     Processor::MutexLock lock(driver->structure_lock());
     ntfs::FileRecordRef root(*driver, driver->record_table().OpenRecord(kRootRecord));
@@ -203,8 +187,7 @@ TEST_F(NtfsVolume, ResidentShrinkStopsAtTheTypeMinimum)
     EXPECT_EQ(info->Resize(0, false), ntfs::AttrDefTable::MinimumSize(*definition));
 }
 
-TEST_F(NtfsVolume, EveryVolumeResetsItsOwnLogFile)
-{
+TEST_F(NtfsVolume, EveryVolumeResetsItsOwnLogFile) {
     const std::string second = dir.file("second.img");
     ASSERT_EQ(filesystest::make_ntfs_image(second, 16u << 20, "-c 2048"), "");
     auto first_driver = open(image);
@@ -222,8 +205,7 @@ TEST_F(NtfsVolume, EveryVolumeResetsItsOwnLogFile)
     }
 }
 
-TEST_F(NtfsVolume, RefusedWriteChangesNothing)
-{
+TEST_F(NtfsVolume, RefusedWriteChangesNothing) {
     TestDevice* device = nullptr;
     auto driver = open(image, &device);
     const std::vector<std::uint8_t> before = filesystest::read_file(image);
@@ -242,8 +224,88 @@ TEST_F(NtfsVolume, RefusedWriteChangesNothing)
     EXPECT_TRUE(filesystest::read_file(image) == before);
 }
 
-TEST_F(NtfsVolume, UnusedAndMissingRecordsGiveErrors)
-{
+// A $FILE_NAME value: parent reference, times and sizes zero, the name.
+std::vector<std::uint8_t> file_name_value(const std::u16string& name, std::uint8_t space) {
+    std::vector<std::uint8_t> value(0x42 + 2 * name.size(), 0);
+    Processor::Put64(value.data(), ntfs::FileReference{kRootRecord, kRootRecord}.Pack());
+    value[0x40] = static_cast<std::uint8_t>(name.size());
+    value[0x41] = space;
+    for (std::size_t i = 0; i < name.size(); ++i) Processor::Put16(value.data() + 0x42 + 2 * i, name[i]);
+    return value;
+}
+
+TEST_F(NtfsVolume, NamesLinksAndDeletion) {
+    auto driver = open(image);
+    {
+        Processor::MutexLock lock(driver->structure_lock());
+        std::uint64_t free_before = 0;
+        ntfs::FileReference reference;
+        {
+            ntfs::FileRecordRef record(*driver, driver->record_table().CreateRecord(reference));
+            EXPECT_GE(reference.record, 24u);
+            // Taking the record (and the MFT's spare) may have grown the MFT.
+            free_before = driver->cluster_allocator().FreeCount();
+            EXPECT_EQ(record->MaxAttributeLength(), 960u);
+            auto* impl = dynamic_cast<ntfs::BaseFileRecordImpl*>(record.get());
+            const auto win32 = file_name_value(u"Long File Name.txt", 1);
+            const auto dos = file_name_value(u"LONGFI~1.TXT", 2);
+            const auto posix = file_name_value(u"other", 0);
+            record->AddFileName(win32.data(), static_cast<std::uint16_t>(win32.size()));
+            record->AddFileName(dos.data(), static_cast<std::uint16_t>(dos.size()));
+            record->AddFileName(posix.data(), static_cast<std::uint16_t>(posix.size()));
+            EXPECT_EQ(ntfs::RecordLinks(impl->bytes()), 3u);
+            {
+                ntfs::AttributeRef data(*record, record->CreateAttribute(ntfs::kTypeData, u"", false));
+                const std::vector<std::uint8_t> bytes(40000, 0x42);
+                ASSERT_EQ(data->Write(0, 40000, bytes.data()), 40000u);
+                EXPECT_FALSE(record->IsLargeAttribute(data->GetHeader()));
+            }
+            EXPECT_LT(driver->cluster_allocator().FreeCount(), free_before);
+
+            // Removing the Win32 name takes its DOS partner along, matched
+            // case-insensitively.
+            const auto asked = file_name_value(u"LONG FILE NAME.TXT", 1);
+            const auto names = record->RemoveFileName(asked.data(), asked.size());
+            EXPECT_EQ(names.first, u"Long File Name.txt");
+            EXPECT_EQ(names.second, u"LONGFI~1.TXT");
+            EXPECT_EQ(ntfs::RecordLinks(impl->bytes()), 1u);
+            ntfs::AttributeRef left(*record, record->OpenAttribute(ntfs::kTypeFileName, 0, u""));
+            ASSERT_TRUE(left);
+            std::vector<std::uint8_t> value(left->GetDataSize());
+            left->Read(0, static_cast<std::uint32_t>(value.size()), value.data());
+            EXPECT_EQ(value, posix);
+            left.reset();
+            EXPECT_EQ(record->RemoveFileName(posix.data(), posix.size()).second, u"");
+            EXPECT_EQ(ntfs::RecordLinks(impl->bytes()), 0u);
+            const auto missing = file_name_value(u"nothing", 0);
+            EXPECT_THROW(record->RemoveFileName(missing.data(), missing.size()), file_error);
+        }
+        // Its last name gone and its object closed, the file is deleted.
+        EXPECT_EQ(driver->cluster_allocator().FreeCount(), free_before);
+        std::uint8_t* bytes = driver->mft().GetRecord(reference.record);
+        EXPECT_EQ(ntfs::RecordFlags(bytes) & ntfs::kRecInUse, 0);
+        EXPECT_EQ(ntfs::RecordSequence(bytes), reference.sequence + 1u);
+        driver->mft().ReleaseRecord(reference);
+        const std::vector<std::uint8_t> bits = read_attribute(*driver, 0, ntfs::kTypeBitmap);
+        EXPECT_EQ((bits.at(reference.record / 8) >> (reference.record % 8)) & 1, 0);
+    }
+    // The MFT grew and gave its spare back: the tools find it sound.
+    driver.reset();
+    EXPECT_EQ(filesystest::ntfs_tools_complaints(image), "");
+}
+
+TEST_F(NtfsVolume, IndexFlagFollowsTheIndexedType) {
+    auto driver = open(image);
+    Processor::MutexLock lock(driver->structure_lock());
+    ntfs::FileRecordRef root(*driver, driver->record_table().OpenRecord(kRootRecord));
+    root->SetIndexFlag(u"$I30", ntfs::kTypeFileName);
+    EXPECT_THROW(root->SetIndexFlag(u"$I30", ntfs::kTypeData), file_error);
+    EXPECT_THROW(root->SetIndexFlag(u"$O", ntfs::kTypeFileName), file_error);
+    auto* impl = dynamic_cast<ntfs::BaseFileRecordImpl*>(root.get());
+    EXPECT_EQ(ntfs::RecordFlags(impl->bytes()) & ntfs::kRecDirectory, ntfs::kRecDirectory);
+}
+
+TEST_F(NtfsVolume, UnusedAndMissingRecordsGiveErrors) {
     auto driver = open(image);
     Processor::MutexLock lock(driver->structure_lock());
     std::uint64_t data_size = 0, allocated = 0;
@@ -262,8 +324,9 @@ TEST_F(NtfsVolume, UnusedAndMissingRecordsGiveErrors)
         return fe_none;
     };
     // A never-used record holds zeros and fails its update sequence.
-    if (data_size < allocated)
+    if (data_size < allocated) {
         EXPECT_EQ(error_opening(data_size / driver->record_size()), fe_corrupt);
+    }
     EXPECT_EQ(error_opening(allocated / driver->record_size()), fe_read);
     EXPECT_EQ(error_opening(100000), fe_read);
 }

@@ -59,6 +59,8 @@ mkimage 40M mkfs.fat -F 32 -s 1 "$tmp/fs.img"; seed fat fat32 "$tmp/fs.img"
 mkimage 2M mkfs.ext2 -q -F -b 1024 "$tmp/fs.img"; seed ext2 ext2 "$tmp/fs.img"
 mkimage 4M mkfs.ext2 -q -F -j -b 1024 "$tmp/fs.img"; seed ext2 ext3 "$tmp/fs.img"
 mkimage 4M mkntfs -q -F -Q "$tmp/fs.img"; seed ntfs mkntfs "$tmp/fs.img" --skip-ff
+mkimage 4M mkntfs -q -F -Q -c 4096 "$tmp/fs.img"; seed ntfs_records mkntfs-4k "$tmp/fs.img" --skip-ff
+mkimage 4M mkntfs -q -F -Q -c 512 "$tmp/fs.img"; seed ntfs_records mkntfs-512 "$tmp/fs.img" --skip-ff
 mkimage 40M mkfs.reiserfs -q -f "$tmp/fs.img"; seed reiserfs mkfs "$tmp/fs.img"
 mkimage 1M mkswap "$tmp/fs.img"; seed swap mkswap "$tmp/fs.img"
 # The project's own formatter, where the build has it.
@@ -78,6 +80,12 @@ copy catalogue vorlex.msg
 copy font quorcode.qmf
 copy keyboard keyboard.kbd
 copy zip wipedrv.dat
+# NTFS run lists: the last VCN (64-bit) and the list: one run, a negative
+# delta, a sparse run, a five-byte field.
+mkdir -p "$corpus/ntfs_runlist"
+printf '\x17\0\0\0\0\0\0\0\x21\x18\x34\x56\x00' > "$corpus/ntfs_runlist/seed-one"
+printf '\x2f\0\0\0\0\0\0\0\x21\x18\x34\x56\x01\x08\x11\x10\xf0\x00' > "$corpus/ntfs_runlist/seed-sparse"
+printf '\0\0\0\0\0\0\0\0\x51\x01\0\0\0\x80\0\x00' > "$corpus/ntfs_runlist/seed-wide"
 # gpm: a few packets, one cut and one with a stray byte.
 mkdir -p "$corpus/gpm"
 printf '\x07\x87\x01\x02\x00\x00\x86\xff\xfe\x00\x00\x85\x03\x33\x84\x00\x00\x00\x00' > "$corpus/gpm/seed-packets"

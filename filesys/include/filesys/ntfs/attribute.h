@@ -63,9 +63,7 @@ std::uint32_t WriteRuns(NTFSDriver& driver, const RunTable& runs, std::size_t in
 class ResAttribute : public Attribute {
 public:
     ResAttribute(NTFSDriver& driver, BaseFileRecord& record, std::uint8_t* header)
-        : Attribute(driver, record), header_(header)
-    {
-    }
+        : Attribute(driver, record), header_(header) {}
 
     std::uint64_t MapToSector(std::uint64_t offset) override;
     std::uint32_t Read(std::uint64_t offset, std::uint32_t length, void* buffer) override;

@@ -43,8 +43,7 @@ public:
     virtual void AddFileName(const std::uint8_t* value, std::uint16_t length) = 0;
     // Removes the $FILE_NAME of that value and its DOS or Win32 partner;
     // answers their names (the second empty without a partner).
-    virtual std::pair<std::u16string, std::u16string> RemoveFileName(const std::uint8_t* value,
-                                                                      std::size_t length) = 0;
+    virtual std::pair<std::u16string, std::u16string> RemoveFileName(const std::uint8_t* value, std::size_t length) = 0;
     virtual void SetIndexFlag(std::u16string_view index_name, std::uint32_t expected_type) = 0;
     virtual FileReference GetReference() = 0;
     virtual std::uint32_t MaxAttributeLength() = 0;

@@ -71,8 +71,7 @@ struct FileReference {
     std::uint16_t sequence = 0;
 
     std::uint64_t Pack() const { return (record & 0xFFFFFFFFu) | std::uint64_t{sequence} << 48; }
-    static FileReference Unpack(std::uint64_t value)
-    {
+    static FileReference Unpack(std::uint64_t value) {
         return FileReference{value & 0xFFFFFFFFFFFFu, static_cast<std::uint16_t>(value >> 48)};
     }
     bool operator==(const FileReference&) const = default;
@@ -91,8 +90,7 @@ void UndoFixups(std::uint8_t* record, std::uint32_t minimum_offset, std::uint32_
 inline std::uint32_t AttrType(const std::uint8_t* h) { return Processor::Get32(h + kAttrType); }
 inline std::uint32_t AttrLength(const std::uint8_t* h) { return Processor::Get32(h + kAttrLength); }
 inline bool AttrIsNonResident(const std::uint8_t* h) { return h[kAttrNonResident] != 0; }
-inline std::u16string_view AttrName(const std::uint8_t* h)
-{
+inline std::u16string_view AttrName(const std::uint8_t* h) {
     return {reinterpret_cast<const char16_t*>(h + Processor::Get16(h + kAttrNameOffset)), h[kAttrNameLength]};
 }
 inline std::uint32_t AttrValueLength(const std::uint8_t* h) { return Processor::Get32(h + kAttrValueLength); }

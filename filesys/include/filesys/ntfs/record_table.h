@@ -69,8 +69,7 @@ public:
 
     void reset();
     // Hands the use over to the caller.
-    Attribute* release()
-    {
+    Attribute* release() {
         Attribute* attribute = attribute_;
         attribute_ = nullptr;
         return attribute;
