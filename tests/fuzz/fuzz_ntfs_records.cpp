@@ -35,7 +35,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::uint8_t> buffer(65536);
     for (std::uint64_t number = 0; number < 40; ++number) {
         try {
-            ntfs::FileRecordRef record(*driver, driver->record_table().OpenRecord(number));
+            // A record object of its own that was never handed out as live:
+            // closing it never deletes a nameless file, which would write.
+            std::unique_ptr<ntfs::BaseFileRecordImpl> own;
+            ntfs::BaseFileRecord* record = &driver->mft().own_record();
+            if (number != 0) {
+                std::uint8_t* bytes = driver->mft().GetRecord(number);
+                own = std::make_unique<ntfs::BaseFileRecordImpl>(*driver, number, bytes);
+                record = own.get();
+            }
             for (ntfs::Attribute* at = record->NextAttribute(nullptr); at != nullptr;) {
                 ntfs::AttributeRef held(*record, at);
                 try {
