@@ -127,8 +127,12 @@ void disk_u::query_identify() {
 bool disk_u::open_device(const std::string& path) {
     // Writable first: exclusive for a block device, so that a mounted or
     // busy one is refused; without O_DIRECT only where it is not supported.
+    // Image files go through the page cache: with O_DIRECT every write into
+    // a hole of a sparse file waits for its allocation. What they wrote is
+    // flushed and dropped before it is read back.
     const int exclusive = block_device_ ? O_EXCL : 0;
-    for (int direct : {O_DIRECT, 0}) {
+    const int first_try = block_device_ ? O_DIRECT : 0;
+    for (int direct : {first_try, 0}) {
         fd_ = open_retrying(path.c_str(), O_RDWR | exclusive | direct);
         if (fd_ >= 0) {
             direct_ = direct != 0;
@@ -139,7 +143,7 @@ bool disk_u::open_device(const std::string& path) {
             break;
     }
     write_refusal_ = errno;
-    for (int direct : {O_DIRECT, 0}) {
+    for (int direct : {first_try, 0}) {
         fd_ = open_retrying(path.c_str(), O_RDONLY | direct);
         if (fd_ >= 0) {
             direct_ = direct != 0;

@@ -4,9 +4,10 @@
 //
 // A writable disk is opened with O_EXCL, so a mounted or busy disk is never
 // written: it is opened read-only instead and the refusal is kept for the
-// lock question. Transfers use O_DIRECT so that a read after a write reaches
-// the medium; where the device or file system refuses O_DIRECT the disk
-// flushes and drops the cache before it reads back what it wrote.
+// lock question. Transfers to block devices use O_DIRECT so that a read
+// after a write reaches the medium; image files, and devices that refuse
+// O_DIRECT, go through the page cache, and the disk flushes and drops the
+// cache before it reads back what it wrote.
 #include "diskaccess/disk.h"
 #include "runtime/mutex.h"
 

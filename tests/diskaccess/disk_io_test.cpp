@@ -360,6 +360,7 @@ TEST(ImageFileDisk, ReadsAndWritesRunsOfSectors) {
     EXPECT_EQ(disk.sector_size, 512u);
     EXPECT_EQ(disk.sector_count(), 8192u);
     EXPECT_EQ(disk.device_path, image);
+    EXPECT_FALSE(disk.direct_io()) << "image files go through the page cache";
     EXPECT_TRUE(disk.op(DISK_OP_REREAD_TABLE, 0, nullptr, 0, nullptr));  // never written
     exercise_runs(disk, image);
     EXPECT_TRUE(disk.written.load());
