@@ -377,10 +377,22 @@ void FATProcessor::BuildFatPiece(std::uint64_t firstEntry, std::uint64_t n, std:
     const std::uint64_t from = std::max<std::uint64_t>(firstEntry, 2) - 2;
     const std::uint64_t to = std::min(firstEntry + n, blockCount + 2);
     if (to <= 2 || from >= to - 2) return;
+    // Clusters in disk order; a chain that goes on to the next used cluster
+    // (the usual case) needs no search for its position.
     std::uint64_t compact = rank.CountSet(0, from);
-    for (std::int64_t cluster = used.Find(from, 0, to - 2); cluster >= 0;
-         cluster = used.Find(static_cast<std::uint64_t>(cluster) + 1, 0, to - 2), ++compact)
-        put(static_cast<std::uint64_t>(cluster) + 2 - firstEntry, OutputEntry(compact, endMark, badMark, invalid));
+    std::int64_t cluster = used.Find(from, 0, to - 2);
+    while (cluster >= 0) {
+        const std::int64_t next = used.Find(static_cast<std::uint64_t>(cluster) + 1, 0, blockCount);
+        const std::uint64_t v = fat.Get(compact);
+        std::uint32_t entry;
+        if (v == compact + 4 && next >= 0)
+            entry = static_cast<std::uint32_t>(next + 2);
+        else
+            entry = OutputEntry(compact, endMark, badMark, invalid);
+        put(static_cast<std::uint64_t>(cluster) + 2 - firstEntry, entry);
+        ++compact;
+        cluster = next >= 0 && static_cast<std::uint64_t>(next) < to - 2 ? next : -1;
+    }
 }
 
 void FATProcessor::WriteFatCopies(unsigned pieceSectors, std::uint32_t endMark, std::uint32_t badMark,
@@ -389,9 +401,10 @@ void FATProcessor::WriteFatCopies(unsigned pieceSectors, std::uint32_t endMark, 
     AlignedBuffer buffer(std::uint64_t{pieceSectors} * 512, 512);
     std::uint8_t* b = buffer.data();
     const std::uint64_t perPiece = std::uint64_t{pieceSectors} * 512 * 8 / width;
-    for (unsigned copy = 0; copy < fatCount; ++copy) {
-        for (std::uint64_t first = 0; first < sectorsPerFAT; first += pieceSectors) {
-            const std::uint64_t n = std::min<std::uint64_t>(pieceSectors, sectorsPerFAT - first);
+    // Each piece is built once and written into every copy.
+    for (std::uint64_t first = 0; first < sectorsPerFAT; first += pieceSectors) {
+        const std::uint64_t n = std::min<std::uint64_t>(pieceSectors, sectorsPerFAT - first);
+        {
             std::memset(b, 0, pieceSectors * 512);
             const std::uint64_t firstEntry = first / pieceSectors * perPiece;
             BuildFatPiece(firstEntry, perPiece, endMark, badMark, entry0, entry1, invalid,
@@ -411,11 +424,13 @@ void FATProcessor::WriteFatCopies(unsigned pieceSectors, std::uint32_t endMark, 
                                   }
                               }
                           });
+        }
+        for (unsigned copy = 0; copy < fatCount; ++copy) {
             WriteSectors(FatSector(copy) + first, n, b);
             if (width == 32) ReportProgress();
         }
-        if (width == 32) ReportProgress();
     }
+    if (width == 32) ReportProgress();
 }
 
 void FAT16Processor::WriteSystemArea() {
