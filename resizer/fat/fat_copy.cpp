@@ -184,6 +184,7 @@ std::uint64_t FATProcessor::PrepareSource() {
         }
     }
     delivered_.Resize(GetBlockCount());
+    freePlaced_.Resize(0);
     deliveryState_ = 0;
     prepared_ = true;
     return std::max<std::uint64_t>(1, GetBlockCount());
@@ -191,12 +192,63 @@ std::uint64_t FATProcessor::PrepareSource() {
 
 void FATProcessor::StartCoping(FATProcessor* overlapTarget) {
     PrepareSource();
-    if (overlapTarget != nullptr && overlapTarget->disk != disk) Raise(fatmsg::InvalidDestDrive);
     delivered_.Resize(GetBlockCount());
     deliveryPos_ = 0;
+    freePlacedPos_ = 0;
     deliveryState_ = 1;
     rootRegionDelivered_ = false;
-    overlapTarget_ = overlapTarget;
+    // A restart without a target keeps what the first start noted, so the
+    // second pass delivers in the order of the first.
+    if (overlapTarget != nullptr && !targetLarger_ && ratio_ > 1) {
+        if (overlapTarget->disk != disk) Raise(fatmsg::InvalidDestDrive);
+        NoteFreePlaces(*overlapTarget);
+    }
+}
+
+bool FATProcessor::HoldsFreeCluster(std::uint64_t first, std::uint64_t count) const {
+    const std::uint64_t dataStart = start + firstDataSector;
+    if (count == 0 || first < dataStart) return false;
+    const std::uint64_t k0 = (first - dataStart) / blockSize;
+    const std::uint64_t k1 = std::min<std::uint64_t>((first + count - 1 - dataStart) / blockSize + 1, blockCount);
+    for (std::uint64_t k = k0; k < k1; ++k)
+        if (!used.Get(k)) return true;
+    return false;
+}
+
+void FATProcessor::NoteFreePlaces(const FATProcessor& target) {
+    freePlaced_.Resize(0);
+    freePlaced_.Resize(GetBlockCount());
+    std::uint64_t c = 0;
+    for (std::int64_t k = used.Find(0, 0, blockCount); k >= 0 && c < usedCount;
+         k = used.Find(static_cast<std::uint64_t>(k) + 1, 0, blockCount), ++c) {
+        if (fat.Get(c) < 2 || IsDirectoryCluster(c)) continue;
+        const std::uint64_t withData = CeilDiv(FileDataSectors(c), copyTargetCluster_);
+        const std::uint64_t sector = start + ClusterSector(static_cast<std::uint64_t>(k));
+        for (std::uint64_t p = 0; p < withData; ++p)
+            if (target.HoldsFreeCluster(sector + p * copyTargetCluster_, copyTargetCluster_))
+                freePlaced_.Set(c * ratio_ + p);
+    }
+}
+
+std::uint64_t FATProcessor::DeliverFreePlaced(std::int64_t* list, std::uint64_t capacity) {
+    std::uint64_t n = 0;
+    if (freePlaced_.BitCount() == 0) return 0;
+    for (; freePlacedPos_ < usedCount; ++freePlacedPos_) {
+        const std::uint64_t c = freePlacedPos_;
+        std::uint64_t pending = 0;
+        for (std::uint64_t p = 0; p < ratio_; ++p)
+            if (freePlaced_.Get(c * ratio_ + p) && !delivered_.Get(c * ratio_ + p)) ++pending;
+        if (pending == 0) continue;
+        if (n + pending > capacity) break;
+        for (std::uint64_t p = 0; p < ratio_; ++p) {
+            const std::uint64_t block = c * ratio_ + p;
+            if (!freePlaced_.Get(block) || delivered_.Get(block)) continue;
+            list[n++] = static_cast<std::int64_t>(block);
+            delivered_.Set(block);
+        }
+    }
+    if (n == 0 && freePlacedPos_ < usedCount) throw GetBlocksError();
+    return n;
 }
 
 // ---- the sector query ----
@@ -318,10 +370,8 @@ std::uint64_t FATProcessor::GetBlocks(bool freeFirst, std::int64_t* list, std::u
     *rootAt = kListNone;
     if (deliveryState_ == 0) Raise(fatmsg::CopingNotStarted);
     if (freeFirst) {
-        // Everything is delivered in disk order; the overlap care is the
-        // target's placement.
         if (deliveryState_ == 2) Raise(fatmsg::CopingNotRestarted);
-        return 0;
+        return DeliverFreePlaced(list, capacity);
     }
     std::uint64_t n = 0;
     if (deliveryState_ == 1 && GetType() != kFsFat32 && !rootRegionDelivered_) {

@@ -2,6 +2,7 @@
 // first pass, then reads, converts and writes them in the same order in a
 // second, so that on a shared disk no sector is written before it was read.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "fat_boot.h"
@@ -17,6 +18,8 @@ namespace {
 // data held back than the usual batch (in bytes of block data).
 constexpr std::uint64_t kBatchBytes = 4u << 20;
 constexpr std::uint64_t kMaxBatchBytes = 256u << 20;
+std::atomic<std::uint64_t> gBatchBytes{kBatchBytes};
+std::atomic<std::uint64_t> gMaxBatchBytes{kMaxBatchBytes};
 
 // The first clear bit in [from, limit), or kNotFound; whole used words are
 // skipped, so a search costs the distance it covers.
@@ -35,6 +38,11 @@ std::int64_t NextClear(const Bitmap& bits, std::uint64_t from, std::uint64_t lim
 }
 
 }  // namespace
+
+void SetFatCopyBatchBytes(std::uint64_t batch, std::uint64_t most) {
+    gBatchBytes = batch != 0 ? batch : kBatchBytes;
+    gMaxBatchBytes = most != 0 ? most : kMaxBatchBytes;
+}
 
 void FATProcessor::AlignDataArea(const PartitionOptions& opts, FATSourceProcessor* source) {
     if (source == nullptr || opts.exactStart || disk == nullptr || source->disk != disk) return;
@@ -135,13 +143,14 @@ void FATProcessor::RunCopy(FATSourceProcessor* source, PackedArray& map, std::ve
     const std::uint64_t rootSlots = source->GetRootBlockCount();
     const bool rootInRegion = GetType() != kFsFat32;
     FATProcessor* overlap = direct ? nullptr : this;
-    std::uint64_t capacity = std::max(perCluster, kBatchBytes / slotBytes / perCluster * perCluster);
+    std::uint64_t capacity = std::max(perCluster, gBatchBytes / slotBytes / perCluster * perCluster);
     capacity = std::max(capacity, rootSlots);
 
     struct Batch {
         std::uint64_t capacity;
         std::uint64_t delivered;
         std::uint64_t placed;  // list entries written at the end of the batch
+        bool freeFirst;        // delivered by a request for free places first
     };
     std::vector<Batch> batches;
     std::vector<std::int64_t> list;
@@ -160,11 +169,11 @@ void FATProcessor::RunCopy(FATSourceProcessor* source, PackedArray& map, std::ve
     };
     // Delivers into the free part of the list; false when nothing fitted.
     std::uint64_t n = 0;
-    const auto deliver = [&](std::uint64_t room, std::uint64_t* got) {
+    const auto deliver = [&](bool freeFirst, std::uint64_t room, std::uint64_t* got) {
         std::int64_t rootAt = kListNone;
         *got = 0;
         try {
-            *got = source->GetBlocks(false, list.data() + n, room, &rootAt);
+            *got = source->GetBlocks(freeFirst, list.data() + n, room, &rootAt);
         } catch (const GetBlocksError&) {
             return false;
         }
@@ -216,12 +225,23 @@ void FATProcessor::RunCopy(FATSourceProcessor* source, PackedArray& map, std::ve
         return false;
     };
     bool exhausted = false;
+    // An overlapping copy first takes the blocks whose places are free in
+    // the target; once that gives nothing, the full delivery in disk order
+    // begins and the search for places starts again from cluster 0.
+    bool freeFirst = !direct;
     for (;;) {
         std::uint64_t got = 0;
-        bool fitted = true;
-        if (!exhausted && n < capacity) {
-            fitted = deliver(capacity - n, &got);
-            if (fitted && got == 0) exhausted = true;
+        bool fromFreeFirst = false;
+        if (!exhausted && n < capacity && freeFirst) {
+            if (deliver(true, capacity - n, &got) && got != 0) {
+                fromFreeFirst = true;
+            } else {
+                freeFirst = false;
+                cursor = 0;
+            }
+        }
+        if (!exhausted && n < capacity && !fromFreeFirst) {
+            if (deliver(false, capacity - n, &got) && got == 0) exhausted = true;
         }
         n += got;
         std::uint64_t placed = 0;
@@ -245,16 +265,15 @@ void FATProcessor::RunCopy(FATSourceProcessor* source, PackedArray& map, std::ve
             }
             placed += perCluster;
         }
-        batches.push_back({capacity, got, placed});
+        batches.push_back({capacity, got, placed, fromFreeFirst});
         shiftList(placed);
         if (exhausted && n == 0) break;
         if (got == 0 && placed == 0) {
             // Nothing moved: hold more data back, if memory allows.
-            if (exhausted || capacity * 2 * slotBytes > kMaxBatchBytes) {
+            if (exhausted || capacity * 2 * slotBytes > gMaxBatchBytes) {
                 if (exhausted) Raise(fatmsg::NotEnoughBlocks);
                 Raise(msg::NotEnoughMemory);
             }
-            (void)fitted;
             capacity *= 2;
             list.resize(capacity, kListNone);
             rootTag.resize(capacity, 0);
@@ -272,13 +291,13 @@ void FATProcessor::RunCopy(FATSourceProcessor* source, PackedArray& map, std::ve
     list.assign(most, kListNone);
     rootTag.assign(most, 0);
     n = 0;
-    source->StartCoping(overlap);
+    source->StartCoping(nullptr);
     offerExact(false);
     std::size_t rootUnit = 0;
     for (const Batch& b : batches) {
         if (b.delivered != 0) {
             std::uint64_t got = 0;
-            if (!deliver(b.capacity - n, &got) || got != b.delivered) throw GetBlocksError();
+            if (!deliver(b.freeFirst, b.capacity - n, &got) || got != b.delivered) throw GetBlocksError();
             source->ReadBlocks(buffer.data() + n * slotBytes, list.data() + n, got, 0, map, 0);
             n += got;
         }

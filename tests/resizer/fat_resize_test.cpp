@@ -310,6 +310,52 @@ TEST_F(FatResizeTest, MovesDenseDataFurtherThanOneBatchHolds) {
     ExpectSameTree(disk, 2048 + 6 * mib + 3, 24 * mib);
 }
 
+TEST_F(FatResizeTest, OverlappingCopiesOfAFullVolumeHoldLittleBack) {
+    // A volume over 90 % full, rewritten over itself with at most 1 MiB of
+    // data held back: its clusters halved where it lies, halved with a shift
+    // that keeps no block in place (the blocks over free target places go
+    // first), and moved by half a cluster.
+    resizer::SetFatCopyBatchBytes(256u << 10, 1u << 20);
+    struct Case {
+        const char* what;
+        std::uint64_t shift;  // sectors towards the end
+        std::uint8_t clusterSectors;
+    };
+    const Case cases[] = {
+        {"clusters halved in place", 0, 4},
+        {"clusters halved, moved by a sector", 1, 4},
+        {"moved by half a cluster", 4, 8},
+    };
+    const std::uint64_t mib = 2048;
+    const std::string volume = dir.file("volume.img");
+    const std::string disk = dir.file("disk.img");
+    MakeFat(volume, 32, "-F 16 -s 8");
+    Populate(dir, volume);
+    const Analysis before = Analyse(volume, Depth::Strict);
+    ASSERT_EQ(Text(before.record), "none");
+    const std::uint64_t clusters = before.params.blockCount;
+    const std::uint64_t keepFree = clusters * 6 / 100;
+    ASSERT_GT(before.params.freeBlocks, keepFree);
+    WriteLocal(dir.file("filler"), (before.params.freeBlocks - keepFree) * 4096, 12);
+    Sh("mcopy -i " + shell_quote(volume) + " " + shell_quote(dir.file("filler")) + " ::/frag/FILLER.BIN");
+    const Analysis full = Analyse(volume, Depth::Strict);
+    ASSERT_LT(full.params.freeBlocks * 10, clusters) << "the volume is over 90 % full";
+    Extract(volume, dir.file("before"));
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        MakeDiskWithVolume(dir, disk, volume, 2048 + 40 * mib);
+        resizer::PartitionOptions opts;
+        opts.blockSize = k.clusterSectors;
+        opts.exactStart = 1;
+        const CopyResult r = Copy({disk, 2048, 32 * mib}, {disk, 2048 + k.shift, 32 * mib}, resizer::kFsFat16, opts);
+        ASSERT_EQ(Text(r.record), "none");
+        EXPECT_EQ(r.out.start, 2048 + k.shift);
+        EXPECT_EQ(r.out.blockSize, k.clusterSectors);
+        ExpectSameTree(disk, 2048 + k.shift, 32 * mib);
+    }
+    resizer::SetFatCopyBatchBytes(0, 0);
+}
+
 namespace {
 
 // Marks cluster index (cluster number - 2) bad in both FATs of a FAT16 image.

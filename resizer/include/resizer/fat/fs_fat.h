@@ -254,6 +254,9 @@ protected:
     template <typename Put>
     void BuildFatPiece(std::uint64_t firstEntry, std::uint64_t n, std::uint32_t endMark, std::uint32_t badMark,
                        std::uint32_t entry0, std::uint32_t entry1, const MessageRecord& invalid, Put put) const;
+    // True when a cluster of this volume's data area that is not in use
+    // lies within [first, first + count) (absolute sectors).
+    bool HoldsFreeCluster(std::uint64_t first, std::uint64_t count) const;
     // Boot-sector fields common to every type, over the reserved buffer.
     void FillCommonBootFields(std::uint8_t* b);
     // The 11-byte boot-sector label for the current label.
@@ -299,7 +302,12 @@ protected:
     std::uint64_t deliveryPos_ = 0;        // compact index
     int deliveryState_ = 0;
     bool rootRegionDelivered_ = false;
-    FATProcessor* overlapTarget_ = nullptr;
+    // Split file blocks whose place in the overlapping target is free: they
+    // are delivered first, so that their sectors are soon free for others.
+    Bitmap freePlaced_;                    // over blocks
+    std::uint64_t freePlacedPos_ = 0;      // compact index
+    void NoteFreePlaces(const FATProcessor& target);
+    std::uint64_t DeliverFreePlaced(std::int64_t* list, std::uint64_t capacity);
 
     std::uint64_t BlockSectors() const;
     std::uint64_t SlotsPerTargetCluster() const;
@@ -378,5 +386,9 @@ public:
 
 // Registers the two FAT processors in the factory (indices 6 and 7).
 void RegisterFATProcessors();
+
+// For tests: the bytes of block data a copy's batch starts with and the most
+// it may hold back (0: the defaults, 4 MiB and 256 MiB).
+void SetFatCopyBatchBytes(std::uint64_t batch, std::uint64_t most);
 
 }  // namespace resizer
