@@ -27,6 +27,7 @@ inline constexpr MessageRecord SectorUndefined{1, "Internal error: source sector
 inline constexpr MessageRecord OffsetNotZero{1, "Internal error: offset is not zero"};
 inline constexpr MessageRecord NoSpaceInMerged{1, "Internal error: no space in merged directory"};
 inline constexpr MessageRecord NoSpaceInRoot{1, "Internal error: no space in root directory"};
+inline constexpr MessageRecord AdapterCount{1, "Internal error: invalid count in FATAdapterProcessor::ReadBlocks"};
 }  // namespace mergemsg
 
 namespace {
@@ -345,10 +346,54 @@ void FATSecondProcessor::ReadBlocks(std::uint8_t* buffer, const std::int64_t* li
     }
 }
 
+// ---- the adapter ----
+
+FATAdapterProcessor::FATAdapterProcessor(FATSourceProcessor* source, std::uint64_t ratio)
+    : source_(source), ratio_(ratio) {
+    disk = source->disk;
+    sectorSize = source->sectorSize;
+    start = source->start;
+    size = source->size;
+    blockSize = source->blockSize;
+    blockCount = source->blockCount;
+    freeBlocks = source->freeBlocks;
+    badBlocks = source->badBlocks;
+    fsFlags = source->fsFlags;
+    std::memcpy(label, source->label, sizeof label);
+    std::memcpy(volumeId, source->volumeId, sizeof volumeId);
+    std::memcpy(neededClusters, source->neededClusters, sizeof neededClusters);
+}
+
+std::uint64_t FATAdapterProcessor::GetBlocks(bool freeFirst, std::int64_t* list, std::uint64_t capacity,
+                                             std::int64_t* rootAt) {
+    std::int64_t root = kListNone;
+    const std::uint64_t n = source_->GetBlocks(freeFirst, list, capacity / ratio_, &root);
+    // Spread from the end, so no entry is overwritten before it moved.
+    for (std::uint64_t k = n; k-- > 0;) {
+        const std::int64_t e = list[k];
+        for (std::uint64_t j = 1; j < ratio_; ++j) list[k * ratio_ + j] = kListFree;
+        list[k * ratio_] = e;
+    }
+    *rootAt = root >= 0 ? root * static_cast<std::int64_t>(ratio_) : root;
+    return n * ratio_;
+}
+
+void FATAdapterProcessor::ReadBlocks(std::uint8_t* buffer, const std::int64_t* list, std::uint64_t count,
+                                     std::uint64_t blockOffset, const PackedArray& map, std::uint64_t mapOffset) {
+    if (count % ratio_ != 0) Raise(mergemsg::AdapterCount);
+    own_.resize(count / ratio_);
+    for (std::uint64_t k = 0; k < own_.size(); ++k) own_[k] = list[k * ratio_];
+    source_->ReadBlocks(buffer, own_.data(), own_.size(), blockOffset, map, mapOffset);
+}
+
 // ---- the merge ----
 
 FATMergeProcessor::FATMergeProcessor(FATProcessor* first, FATProcessor* second, const char16_t* name)
-    : first_(first), second_(std::make_unique<FATSecondProcessor>(second)), name_(CleanMergeName(name)) {
+    : first_(first),
+      second_(std::make_unique<FATSecondProcessor>(second)),
+      firstSource_(first),
+      secondSource_(second_.get()),
+      name_(CleanMergeName(name)) {
     // Room in the first root for the new entry and its long name, with a
     // " (n)" suffix.
     const std::uint64_t length = name == nullptr ? kMaxName : name_.size();
@@ -389,14 +434,23 @@ int FATMergeProcessor::GetDataAreaStarts(std::uint64_t* starts) {
 
 void FATMergeProcessor::SetTargetBlockSize(FATProcessor* target) {
     disk = target->disk != nullptr && target->disk == second_->disk ? second_->disk : first_->disk;
-    // Both volumes must deliver blocks of one size: of the target's
-    // clusters, or of the volumes' when theirs are equal and smaller.
+    // Blocks of the smallest cluster size involved; a volume whose blocks
+    // for this target are larger is read through an adapter.
     const std::uint32_t t = target->blockSize;
-    const std::uint32_t a = std::min(t, first_->blockSize);
-    const std::uint32_t b = std::min(t, second_->blockSize);
-    if (a != b) Raise(msg::ResizeImpossible);
-    blockSize = a;
+    if (t == 0) Raise(msg::ResizeImpossible);
+    blockSize = std::min({t, first_->blockSize, second_->blockSize});
     slotBytes_ = std::uint64_t{blockSize} * 512;
+    const auto adapt = [&](FATSourceProcessor* source, std::uint32_t cluster,
+                           std::unique_ptr<FATAdapterProcessor>* adapter) -> FATSourceProcessor* {
+        adapter->reset();
+        if (cluster % blockSize != 0 || t % blockSize != 0) Raise(msg::ResizeImpossible);
+        const std::uint64_t ratio = std::min(t, cluster) / blockSize;
+        if (ratio <= 1) return source;
+        *adapter = std::make_unique<FATAdapterProcessor>(source, ratio);
+        return adapter->get();
+    };
+    firstSource_ = adapt(first_.get(), first_->blockSize, &firstAdapter_);
+    secondSource_ = adapt(second_.get(), second_->blockSize, &secondAdapter_);
     first_->SetTargetBlockSize(target);
     second_->SetTargetBlockSize(target);
 }
@@ -443,12 +497,12 @@ std::uint64_t FATMergeProcessor::GetBlocks(bool freeFirst, std::int64_t* list, s
     if (state_ == 1) {
         state_ = 2;
         const bool secondFirst = second_->disk == first_->disk && second_->start < first_->start;
-        current_ = secondFirst ? static_cast<FATSourceProcessor*>(second_.get()) : first_.get();
+        current_ = secondFirst ? secondSource_ : firstSource_;
     }
     for (;;) {
         std::int64_t root = kListNone;
         const std::uint64_t n = current_->GetBlocks(false, list, capacity, &root);
-        if (current_ == second_.get()) {
+        if (current_ == secondSource_) {
             for (std::uint64_t k = 0; k < n; ++k)
                 if (list[k] >= 0) list[k] += static_cast<std::int64_t>(Offset());
         } else {
@@ -481,15 +535,15 @@ void FATMergeProcessor::ReadBlocks(std::uint8_t* buffer, const std::int64_t* lis
         while (i + run < count && (list[i + run] == kListFree || fromSecond(list[i + run]) == second)) ++run;
         std::uint8_t* at = buffer + i * slotBytes_;
         if (second) {
-            second_->ReadBlocks(at, list + i, run, offset, map, offset);
+            secondSource_->ReadBlocks(at, list + i, run, offset, map, offset);
             for (std::uint64_t k = 0; k < run; ++k)
                 if (list[i + k] == secondRoot)
-                    InsertDotEntries(at + k * slotBytes_, second_->GetRootBlockCount() * slotBytes_ / 32);
+                    InsertDotEntries(at + k * slotBytes_, secondSource_->GetRootBlockCount() * slotBytes_ / 32);
         } else {
-            first_->ReadBlocks(at, list + i, run, 0, map, 0);
+            firstSource_->ReadBlocks(at, list + i, run, 0, map, 0);
             for (std::uint64_t k = 0; k < run; ++k)
                 if (list[i + k] == firstRoot)
-                    InsertMergeEntry(at + k * slotBytes_, first_->GetRootBlockCount() * slotBytes_ / 32);
+                    InsertMergeEntry(at + k * slotBytes_, firstSource_->GetRootBlockCount() * slotBytes_ / 32);
         }
         i += run;
     }

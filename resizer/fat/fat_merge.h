@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "resizer/fat/fs_fat.h"
 
@@ -63,6 +64,41 @@ private:
     std::int64_t lastRootBlock_ = kListNone;  // FAT32: the end of the root's chain
 };
 
+// A source whose blocks are ratio times the merge's: every entry it lists
+// becomes ratio list slots, its own followed by free ones, and is read as
+// one block of its own size over them. The source stays its owner's.
+class FATAdapterProcessor : public FATSourceProcessorEx {
+public:
+    FATAdapterProcessor(FATSourceProcessor* source, std::uint64_t ratio);
+
+    int GetType() const override { return source_->GetType(); }
+    FATProcessor* GetFATProcessor() override { return source_->GetFATProcessor(); }
+    int GetDataAreaStarts(std::uint64_t* starts) override { return source_->GetDataAreaStarts(starts); }
+    std::uint64_t PrepareSource() override { return source_->PrepareSource(); }
+    unsigned QuerySectors(std::uint64_t first, std::uint64_t count) override {
+        return source_->QuerySectors(first, count);
+    }
+    std::uint64_t GetBlocks(bool freeFirst, std::int64_t* list, std::uint64_t capacity,
+                            std::int64_t* rootAt) override;
+    void SetTargetBlockSize(FATProcessor* target) override { source_->SetTargetBlockSize(target); }
+    void StartCoping(FATProcessor* overlapTarget) override { source_->StartCoping(overlapTarget); }
+    std::uint64_t CurrentSourceSector() override { return source_->CurrentSourceSector(); }
+    void ReadBlocks(std::uint8_t* buffer, const std::int64_t* list, std::uint64_t count, std::uint64_t blockOffset,
+                    const PackedArray& map, std::uint64_t mapOffset) override;
+    std::uint64_t GetFirstBlockIndex(std::uint64_t compact) override { return source_->GetFirstBlockIndex(compact); }
+    std::uint64_t GetFirstBlock(std::uint64_t block) override { return source_->GetFirstBlock(block); }
+    std::int64_t GetNextBlock(std::uint64_t block) override { return source_->GetNextBlock(block); }
+    std::int64_t GetExactBlock(std::uint64_t sector) override { return source_->GetExactBlock(sector); }
+    std::uint64_t GetRootBlockCount() override { return source_->GetRootBlockCount() * ratio_; }
+    std::int64_t GetRootBlock() override { return source_->GetRootBlock(); }
+    std::uint64_t GetBlockCount() override { return source_->GetBlockCount(); }
+
+private:
+    FATSourceProcessor* source_;
+    std::uint64_t ratio_;
+    std::vector<std::int64_t> own_;  // the source's entries of one read
+};
+
 class FATMergeProcessor : public FATSourceProcessorEx {
 public:
     // Takes both volumes; name is the merge directory's UTF-16 name (null:
@@ -85,7 +121,7 @@ public:
     std::uint64_t GetFirstBlock(std::uint64_t block) override { return block; }
     std::int64_t GetNextBlock(std::uint64_t block) override;
     std::int64_t GetExactBlock(std::uint64_t sector) override;
-    std::uint64_t GetRootBlockCount() override { return first_->GetRootBlockCount(); }
+    std::uint64_t GetRootBlockCount() override { return firstSource_->GetRootBlockCount(); }
     std::int64_t GetRootBlock() override { return first_->GetRootBlock(); }
     std::uint64_t GetBlockCount() override;
 
@@ -93,15 +129,18 @@ public:
 
 private:
     std::uint64_t Offset() const;
-    FATSourceProcessor* Other(FATSourceProcessor* s) {
-        if (s == first_.get()) return second_.get();
-        return first_.get();
-    }
+    FATSourceProcessor* Other(FATSourceProcessor* s) { return s == firstSource_ ? secondSource_ : firstSource_; }
     void InsertMergeEntry(std::uint8_t* entries, std::size_t count);
     void InsertDotEntries(std::uint8_t* entries, std::size_t count);
 
     std::unique_ptr<FATProcessor> first_;
     std::unique_ptr<FATSecondProcessor> second_;
+    // Where a volume's clusters hold several blocks of the merge, its
+    // adapter; the sources asked are these or the volumes themselves.
+    std::unique_ptr<FATAdapterProcessor> firstAdapter_;
+    std::unique_ptr<FATAdapterProcessor> secondAdapter_;
+    FATSourceProcessor* firstSource_ = nullptr;
+    FATSourceProcessor* secondSource_ = nullptr;
     std::u16string name_;
     int state_ = 0;
     FATSourceProcessor* current_ = nullptr;

@@ -187,3 +187,44 @@ TEST_F(FatMergeTest, AFat32VolumeGoesIntoAFat16One) {
     EXPECT_NE(out.find("fatType: FAT16"), std::string::npos) << out;
     ExpectMerged(target, "Big", "SECONDVOL");
 }
+
+TEST_F(FatMergeTest, VolumesWhoseClustersStraddleTheTargetsAreMerged) {
+    // One volume's clusters are smaller than the target's, the other's hold
+    // several of the blocks the merge works in.
+    struct Case {
+        const char* firstMkfs;
+        unsigned firstMiB;
+        const char* secondMkfs;
+        unsigned secondMiB;
+        unsigned clusterBytes;
+        unsigned targetMiB;
+        const char* type;
+    };
+    const Case cases[] = {
+        {"-F 32 -s 1", 40, "-F 16 -s 8", 16, 1024, 100, "FAT32"},  // the second's clusters split
+        {"-F 32 -s 1", 40, "-F 16 -s 2", 16, 2048, 160, "FAT32"},  // the second's in pieces of two
+        {"-F 16 -s 8", 16, "-F 32 -s 1", 40, 2048, 100, "FAT16"},  // the first's, with its root region
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.firstMkfs) + " + " + k.secondMkfs + " -> " + std::to_string(k.clusterBytes));
+        first = dir.file("first.img");
+        second = dir.file("second.img");
+        MakeFat(first, k.firstMiB, std::string(k.firstMkfs) + " -n FIRSTVOL");
+        Fill(dir, first, "one");
+        MakeFat(second, k.secondMiB, std::string(k.secondMkfs) + " -n SECONDVOL");
+        Fill(dir, second, "two");
+        Extract(first, "/", dir.file("first-tree"));
+        Extract(second, "/", dir.file("second-tree"));
+        const std::string target = dir.file("target.img");
+        MakeEmpty(target, k.targetMiB * 2048);
+        std::string out;
+        ASSERT_EQ(run_captured(Rsz() + " merge --name Merged --cluster " + std::to_string(k.clusterBytes) + " " +
+                                   shell_quote(first) + " " + shell_quote(second) + " " + shell_quote(target),
+                               &out),
+                  0)
+            << out;
+        EXPECT_NE(out.find(std::string("fatType: ") + k.type), std::string::npos) << out;
+        EXPECT_NE(out.find("clusterBytes: " + std::to_string(k.clusterBytes)), std::string::npos) << out;
+        ExpectMerged(target, "Merged");
+    }
+}

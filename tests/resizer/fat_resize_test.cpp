@@ -783,6 +783,43 @@ TEST_F(FatResizeTest, DriverCancelStopsACopyButNotAMove) {
     ExpectSameTree(disk, 2048 + 1001, 32 * mib);
 }
 
+TEST_F(FatResizeTest, DriverSaysModifiedOnlyWhenAFailedCopyWroteOverItsSource) {
+    // Writes past a file-size limit fail (its signal ignored).
+    const auto limited = [](std::uint64_t sectors, const std::string& command) {
+        return "trap '' XFSZ; ulimit -f " + std::to_string(sectors) + "; " + command;
+    };
+    const std::uint64_t mib = 2048;
+    const std::string volume = dir.file("volume.img");
+    const std::string disk = dir.file("disk.img");
+    MakeSource(volume, 32, "-F 16 -s 4");
+    MakeDiskWithVolume(dir, disk, volume, 2048 + 40 * mib);
+    Sh("cp " + shell_quote(disk) + " " + shell_quote(dir.file("disk.orig")));
+    const std::string from = shell_quote(disk + "@2048:" + std::to_string(32 * mib));
+    std::string out;
+    {
+        SCOPED_TRACE("a copy to another image");
+        const std::string other = dir.file("other.img");
+        MakeEmpty(other, 40 * mib);
+        const int code = run_captured(limited(256, Rsz() + " copy --fs fat16 " + from + " " + shell_quote(other)), &out);
+        EXPECT_NE(code, 0) << out;
+        EXPECT_NE(code, 64) << out;
+        EXPECT_NE(out.find("modified: 0"), std::string::npos) << out;
+        EXPECT_TRUE(SameFile(disk, dir.file("disk.orig"))) << "the source is intact";
+    }
+    {
+        SCOPED_TRACE("a move over itself that stops in its second pass");
+        // The limit lies in the new place's system area: its clusters fail.
+        const std::uint64_t to = 2048 + 1001;
+        const int code = run_captured(
+            limited(to + 100, Rsz() + " copy --fs fat16 --exact " + from + " " +
+                                  shell_quote(disk + "@" + std::to_string(to) + ":" + std::to_string(32 * mib))),
+            &out);
+        EXPECT_NE(code, 0) << out;
+        EXPECT_NE(code, 64) << out;
+        EXPECT_NE(out.find("modified: 1"), std::string::npos) << out;
+    }
+}
+
 TEST_F(FatResizeTest, DriverLabelsAFullRootRegion) {
     const std::string image = dir.file("full.img");
     MakeFat(image, 16, "-F 16 -r 512");

@@ -57,7 +57,7 @@ const char kUsage[] =
     "                           write a new file system; without --fs erase the\n"
     "                           signatures at the start and end of TARGET\n"
     "  rsz label TARGET TEXT    set the volume label of the file system on TARGET\n"
-    "  rsz merge [--name TEXT] FIRST SECOND TARGET\n"
+    "  rsz merge [--name TEXT] [--cluster BYTES] FIRST SECOND TARGET\n"
     "                           write FIRST with the files of SECOND in directory TEXT\n"
     "                           as a new volume of FIRST's type on TARGET\n"
     "  rsz stream SOURCE IMAGE  write the sectors in use of SOURCE (checked strictly)\n"
@@ -664,7 +664,7 @@ int Label(Disks& disks, const Request& r) {
 }
 
 int Merge(Disks& disks, const Request& r) {
-    if (r.positional.size() != 3 || !OnlyOptions(r, {"--name"})) return Usage();
+    if (r.positional.size() != 3 || !OnlyOptions(r, {"--name", "--cluster"})) return Usage();
     Target first, second, target;
     if (!ParseTarget(r.positional[0], &first) || !ParseTarget(r.positional[1], &second) ||
         !ParseTarget(r.positional[2], &target))
@@ -684,6 +684,7 @@ int Merge(Disks& disks, const Request& r) {
     resizer::PartitionOptions opts;
     opts.fsIndex = a.fsIndex;
     opts.mergeDirectory = name.c_str();
+    opts.blockSize = static_cast<std::uint8_t>(r.clusterBytes / 512);
     opts.progress = PrintProgress;
     std::uint8_t modified = 0;
     const resizer::MessageRecord* result = resizer::MergePartitions(&out, &a, &b, &opts, &modified);
