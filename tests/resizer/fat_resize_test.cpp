@@ -269,6 +269,56 @@ TEST_F(FatResizeTest, MovesAndResizesOnTheSameDisk) {
     }
 }
 
+TEST_F(FatResizeTest, ADirectoryOf600EntriesAndA3MBFileSurviveEveryKindOfCopy) {
+    const std::uint64_t mib = 2048;
+    const std::string volume = dir.file("volume.img");
+    MakeFat(volume, 32, "-F 16 -s 4");
+    Populate(dir, volume);
+    const std::string tree = dir.file("large");
+    Sh("rm -rf " + shell_quote(tree) + " && mkdir -p " + shell_quote(tree + "/Six hundred entries") + " && cd " +
+       shell_quote(tree + "/Six hundred entries") +
+       " && for i in $(seq 1 600); do echo \"entry $i\" > \"a long file name, number $i.txt\"; done");
+    WriteLocal(tree + "/three megabytes.bin", 3 * 1024 * 1024 + 123, 13);
+    Sh("mcopy -s -i " + shell_quote(volume) + " " + shell_quote(tree) + "/* ::/");
+    Extract(volume, dir.file("before"));
+    std::string out;
+    run_captured("ls " + shell_quote(dir.file("before") + "/Six hundred entries") + " | wc -l", &out);
+    ASSERT_EQ(std::stoi(out), 600);
+
+    struct Case {
+        const char* what;
+        bool otherImage;
+        std::uint64_t first;
+        std::uint64_t count;
+        int fsIndex;
+        std::uint8_t clusterSectors;
+    };
+    const Case cases[] = {
+        {"to FAT32 on another image", true, 0, 80 * mib, resizer::kFsFat32, 1},
+        {"clusters halved in place", false, 2048, 32 * mib, resizer::kFsFat16, 2},
+        {"to FAT32, grown in place", false, 2048, 64 * mib, resizer::kFsFat32, 1},
+        {"moved towards the start", false, 1001, 32 * mib, resizer::kFsFat16, 8},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const std::string disk = dir.file("disk.img");
+        MakeDiskWithVolume(dir, disk, volume, 2048 + 72 * mib);
+        std::string target = disk;
+        if (k.otherImage) {
+            target = dir.file("other.img");
+            MakeEmpty(target, k.count);
+        }
+        resizer::PartitionOptions opts;
+        opts.blockSize = k.clusterSectors;
+        const CopyResult r = Copy({disk, 2048, 32 * mib}, {target, k.first, k.count}, k.fsIndex, opts);
+        ASSERT_EQ(Text(r.record), "none");
+        if (k.otherImage)
+            ExpectSameTree(target);
+        else
+            ExpectSameTree(disk, r.out.start, k.count);
+    }
+}
+
 TEST_F(FatResizeTest, ShrinkMovesDataFromTheEndIntoTheHoles) {
     for (const char* mkfs : {"-F 16 -s 4", "-F 32 -s 1"}) {
         SCOPED_TRACE(mkfs);
