@@ -6,6 +6,7 @@
 #include <string>
 
 #include "runtime/file_name_codec.h"
+#include "toolkit/color_names.h"
 #include "toolkit/file_match.h"
 #include "toolkit/file_system.h"
 #include "toolkit/memory.h"
@@ -27,7 +28,11 @@ const char kUsage[] =
     "                                 copy a file or tree; exit 0 on success\n"
     "  png-decode FILE OUT.rgba       print width and height, write 8-bit RGBA rows\n"
     "  png-encode IN.rgba WIDTH HEIGHT OUT.png\n"
-    "                                 write 8-bit RGBA rows as a PNG\n";
+    "                                 write 8-bit RGBA rows as a PNG\n"
+    "  colour NAME                    print the colour as eight hexadecimal\n"
+    "                                 digits, alpha first (00000000: none)\n"
+    "  colour-name VALUE              print the name of a colour given in\n"
+    "                                 that form\n";
 
 FXWString argument(const char* bytes) {
     wide_name wide(from_native_name(bytes));
@@ -134,6 +139,14 @@ int main(int argc, char** argv) {
     if (command == "png-encode" && count == 4) {
         const int code = png_encode(argv[2], argv[3], argv[4], argv[5]);
         return code == 2 ? usage_error() : code;
+    }
+    if (command == "colour" && count == 1) {
+        std::printf("%08x\n", static_cast<unsigned>(fxcolorbyname(argument(argv[2]))));
+        return 0;
+    }
+    if (command == "colour-name" && count == 1) {
+        if (std::strlen(argv[2]) != 8 || std::strspn(argv[2], "0123456789abcdefABCDEF") != 8) return usage_error();
+        return print(fxcolorname(static_cast<FXColor>(std::strtoul(argv[2], nullptr, 16))));
     }
     return usage_error();
 }
