@@ -99,3 +99,9 @@ pngseed grey-trns -size 4x3 xc:gray50 -fill black -draw 'point 1 1' -transparent
 pngseed interlaced -size 8x6 gradient:yellow-navy -depth 8 -interlace PNG PNG24:-
 pngseed rgb16 -size 5x7 gradient:red-blue PNG48:-
 pngseed rgba -size 6x4 gradient:none-green PNG32:-
+# Settings files: the application's keys, quoting and escapes, comments, and
+# a line longer than the reader's buffer.
+mkdir -p "$corpus/settings"
+printf '# comment\n[SETTINGS]\ntypingspeed = 0x320\nbasecolor = "light blue"\nnormalfont = "helvetica,110,bold"\n; more\n[DontShow]\nkey/with\\odd:chars. - _ = 1\n' > "$corpus/settings/seed-settings"
+printf '[s]\nv = "\\a\\b\\f\\n\\r\\t\\v\\x41\\"\\\\\\z"\n[]\n = x\nkey\n[bad!]\nlast' > "$corpus/settings/seed-escapes"
+{ printf '[s]\nk = '; head -c 4500 /dev/zero | tr '\0' a; printf 'evil=1\nnext = 2\n'; } > "$corpus/settings/seed-long-line"

@@ -12,6 +12,7 @@
 #include "toolkit/memory.h"
 #include "toolkit/png_io.h"
 #include "toolkit/stream.h"
+#include "toolkit/settings.h"
 #include "toolkit/wide_path.h"
 
 namespace {
@@ -29,6 +30,8 @@ const char kUsage[] =
     "  png-decode FILE OUT.rgba       print width and height, write 8-bit RGBA rows\n"
     "  png-encode IN.rgba WIDTH HEIGHT OUT.png\n"
     "                                 write 8-bit RGBA rows as a PNG\n"
+    "  settings-copy IN OUT           read a settings file as the user's own\n"
+    "                                 and write it to OUT; exit 0 on success\n"
     "  colour NAME                    print the colour as eight hexadecimal\n"
     "                                 digits, alpha first (00000000: none)\n"
     "  colour-name VALUE              print the name of a colour given in\n"
@@ -139,6 +142,18 @@ int main(int argc, char** argv) {
     if (command == "png-encode" && count == 4) {
         const int code = png_encode(argv[2], argv[3], argv[4], argv[5]);
         return code == 2 ? usage_error() : code;
+    }
+    if (command == "settings-copy" && count == 2) {
+        FXSettings settings;
+        if (!settings.loadText(argument(argv[2]), true)) {
+            std::fprintf(stderr, "tkcore: %s: cannot be read\n", argv[2]);
+            return 1;
+        }
+        if (!settings.saveText(argument(argv[3]))) {
+            std::fprintf(stderr, "tkcore: %s: cannot be written\n", argv[3]);
+            return 1;
+        }
+        return 0;
     }
     if (command == "colour" && count == 1) {
         std::printf("%08x\n", static_cast<unsigned>(fxcolorbyname(argument(argv[2]))));

@@ -1,0 +1,275 @@
+// The settings file: reading it line by line, writing it back, and the
+// default file hooks on C streams.
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "runtime/file_name_codec.h"
+#include "toolkit/codepage.h"
+#include "toolkit/diagnostics.h"
+#include "toolkit/settings.h"
+#include "toolkit/wide_path.h"
+
+namespace {
+
+constexpr size_t kMaxSectionName = 200;
+constexpr size_t kMaxKey = 199;
+
+bool is_space(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+bool is_alnum(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
+bool is_print(char c) { return std::isprint(static_cast<unsigned char>(c)) != 0; }
+
+bool is_section_char(char c) { return is_alnum(c) || c == '_' || c == '-' || c == '.' || c == ' '; }
+bool is_key_char(char c) { return is_section_char(c) || c == '/' || c == '\\' || c == ':'; }
+
+// A digit of "\xHH": up to '9' its value, else its upper-case form minus
+// 55; nothing further is checked.
+int escape_digit(char c) {
+    const int byte = static_cast<unsigned char>(c);
+    return byte <= '9' ? byte - '0' : std::toupper(byte) - 55;
+}
+
+// Each byte becomes the unit of the same value.
+FXWString units_of(const std::string& bytes) {
+    FXWString text;
+    for (char c : bytes) text.append(static_cast<char16_t>(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string narrow(const FXWString& text) {
+    FXWString copy(text);
+    std::unique_ptr<char[]> bytes;
+    fxutf16tocodepage(bytes, copy.getTerminatedBuffer(), nullptr);
+    return bytes ? std::string(bytes.get()) : std::string();
+}
+
+std::string file_name_bytes(const FXWString& file) {
+    FXWString copy(file);
+    native_name bytes(to_native_name(copy.getTerminatedBuffer()));
+    return bytes ? std::string(bytes.get()) : std::string();
+}
+
+// One line's parse, with where it came from for the warnings.
+class LineReader {
+public:
+    LineReader(FXSettings& settings, const std::string& file, bool mark)
+        : settings_(settings), file_(file), mark_(mark) {}
+
+    void parse(const char* p, int32_t line) {
+        line_ = line;
+        while (is_space(*p)) ++p;
+        if (*p == '\0' || *p == '#' || *p == ';') return;
+        if (*p == '[') return section(p + 1);
+        if (!section_) return warn("settings entry should follow a section");
+        entry(p);
+    }
+
+    void warn(const char* what) const { fxwarn("%s:%d: %s.\n", file_.c_str(), line_, what); }
+
+private:
+    void section(const char* p) {
+        std::string name;
+        for (; *p != ']'; ++p) {
+            if (!is_section_char(*p)) return warn("illegal section name");
+            if (name.size() == kMaxSectionName) return warn("section name to long");
+            name += *p;
+        }
+        if (name.empty()) return warn("illegal section name");
+        section_ = static_cast<FXStringDict*>(settings_.insert(units_of(name), nullptr, false));
+    }
+
+    void entry(const char* p) {
+        std::string key;
+        for (; *p != '='; ++p) {
+            if (*p == '\0') return warn("expected FX_C('=') to follow key");
+            if (!is_key_char(*p)) return warn("illegal key name");
+            if (key.size() == kMaxKey) return warn("key name to long");
+            key += *p;
+        }
+        while (!key.empty() && key.back() == ' ') key.pop_back();
+        if (key.empty()) return warn("illegal key name");
+        ++p;
+        while (is_space(*p)) ++p;
+        FXWString value;
+        if (*p == '"') {
+            if (!quoted(p + 1, value)) return warn("error parsing value");
+        } else {
+            for (; *p && is_print(*p) && !is_space(*p); ++p) value.append(static_cast<char16_t>(static_cast<unsigned char>(*p)));
+        }
+        const int32_t end = value.indexOf(u'\0');
+        if (end >= 0) value.truncate(end);
+        section_->replace(units_of(key), value.getTerminatedBuffer(), mark_);
+    }
+
+    static bool quoted(const char* p, FXWString& value) {
+        for (;;) {
+            char c = *p;
+            if (c == '\0') return false;
+            if (c == '"') return true;
+            if (c != '\\') {
+                value.append(static_cast<char16_t>(static_cast<unsigned char>(c)));
+                ++p;
+                continue;
+            }
+            c = *++p;
+            switch (c) {
+                case '\0': return false;
+                case 'a': value.append(u'\a'); break;
+                case 'b': value.append(u'\b'); break;
+                case 'f': value.append(u'\f'); break;
+                case 'n': value.append(u'\n'); break;
+                case 'r': value.append(u'\r'); break;
+                case 't': value.append(u'\t'); break;
+                case 'v': value.append(u'\v'); break;
+                case 'x':
+                    if (p[1] == '\0' || p[2] == '\0') return false;
+                    value.append(static_cast<char16_t>(escape_digit(p[1]) * 16 + escape_digit(p[2])));
+                    p += 2;
+                    break;
+                default: value.append(static_cast<char16_t>(static_cast<unsigned char>(c))); break;
+            }
+            ++p;
+        }
+    }
+
+    FXSettings& settings_;
+    const std::string& file_;
+    const bool mark_;
+    FXStringDict* section_ = nullptr;
+    int32_t line_ = 0;
+};
+
+FILE* stream_of(FXSettingsHandle handle) { return reinterpret_cast<FILE*>(handle); }
+
+}  // namespace
+
+bool FXSettings::loadText(const FXWString& file, bool mark) {
+    FXSettingsHandle handle = 0;
+    openForReading(handle, file);
+    if (!handle) return false;
+    const std::string name = file_name_bytes(file);
+    LineReader reader(*this, name, mark);
+    char buffer[kLineCapacity];
+    int32_t line = 0;
+    while (readLine(buffer, kLineCapacity, handle)) {
+        ++line;
+        buffer[kLineCapacity - 1] = '\0';
+        const size_t length = std::strlen(buffer);
+        reader.parse(buffer, line);
+        if (length < static_cast<size_t>(kLineCapacity - 1) || buffer[length - 1] == '\n') continue;
+        // The buffer filled before the line ended: its rest is never a line
+        // of its own, so text inside a long value cannot become an entry.
+        bool discarded = false;
+        while (readLine(buffer, kLineCapacity, handle)) {
+            buffer[kLineCapacity - 1] = '\0';
+            const size_t rest = std::strlen(buffer);
+            for (size_t i = 0; i < rest; ++i) discarded |= !is_space(buffer[i]);
+            if (rest > 0 && buffer[rest - 1] == '\n') break;
+        }
+        if (discarded) reader.warn("line too long, its rest is ignored");
+    }
+    closeFile(handle, true);
+    return true;
+}
+
+std::string FXSettings::quote(const char16_t* value, bool* needs_quotes) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    bool quoted = false;
+    for (; value && *value; ++value) {
+        const char16_t unit = *value;
+        if (unit >= 7 && unit <= 13) {
+            out += '\\';
+            out += "abtnvfr"[unit - 7];
+            quoted = true;
+        } else if (unit == u'"' || unit == u'\\') {
+            out += '\\';
+            out += static_cast<char>(unit);
+            quoted = true;
+        } else if (unit >= 32 && unit < 127) {
+            // Delete (127) is escaped too: the reader would end an unquoted
+            // value at it.
+            out += static_cast<char>(unit);
+            quoted |= unit == u' ';
+        } else {
+            out += "\\x";
+            out += kHex[unit >> 4 & 0xF];
+            out += kHex[unit & 0xF];
+            quoted = true;
+        }
+    }
+    if (needs_quotes) *needs_quotes = quoted;
+    return out;
+}
+
+bool FXSettings::saveText(const FXWString& file) {
+    FXSettingsHandle handle = 0;
+    bool opened = false;
+    bool ok = true;
+    for (int32_t s = first(); s < size(); s = next(s)) {
+        if (!opened) {
+            opened = true;
+            openForWriting(handle, file);
+            if (!handle) {
+                ok = false;
+                break;
+            }
+        }
+        const FXStringDict* dict = sectionAt(s);
+        if (!dict) continue;
+        bool wrote = false;
+        for (int32_t e = dict->first(); e < dict->size(); e = dict->next(e)) {
+            if (!dict->mark(e)) continue;
+            if (!wrote) {
+                writeText(("[" + narrow(key(s)) + "]").c_str(), handle);
+                writeNewline(handle);
+                wrote = true;
+            }
+            const std::string entry_key = narrow(dict->key(e)) + "=";
+            bool needs_quotes = false;
+            std::string value = quote(dict->data(e), &needs_quotes);
+            if (needs_quotes) value = "\"" + value + "\"";
+            if (entry_key.size() + value.size() + 1 > static_cast<size_t>(kLineCapacity - 1))
+                fxwarn("%s: the entry %s in section %s is too long to be read back whole.\n",
+                       file_name_bytes(file).c_str(), entry_key.substr(0, entry_key.size() - 1).c_str(),
+                       narrow(key(s)).c_str());
+            writeText(entry_key.c_str(), handle);
+            writeText(value.c_str(), handle);
+            writeNewline(handle);
+        }
+        if (wrote) writeNewline(handle);
+    }
+    const bool closed = closeFile(handle, false);
+    return ok && closed;
+}
+
+void FXSettings::openForReading(FXSettingsHandle& handle, const FXWString& file) {
+    handle = reinterpret_cast<FXSettingsHandle>(fxwfopen(file, FXWString(u"r")));
+}
+
+void FXSettings::openForWriting(FXSettingsHandle& handle, const FXWString& file) {
+    handle = reinterpret_cast<FXSettingsHandle>(fxwfopen(file, FXWString(u"w")));
+}
+
+bool FXSettings::readLine(char* buffer, int32_t capacity, FXSettingsHandle handle) {
+    return std::fgets(buffer, capacity, stream_of(handle)) != nullptr;
+}
+
+bool FXSettings::closeFile(FXSettingsHandle handle, bool reading) {
+    FILE* stream = stream_of(handle);
+    if (!stream) return true;
+    if (reading) {
+        std::fclose(stream);
+        return true;
+    }
+    // On the medium before anyone renames it over the old file.
+    bool ok = std::fflush(stream) == 0 && !std::ferror(stream) && ::fsync(fileno(stream)) == 0;
+    return std::fclose(stream) == 0 && ok;
+}
+
+void FXSettings::writeText(const char* text, FXSettingsHandle handle) { std::fputs(text, stream_of(handle)); }
+
+void FXSettings::writeNewline(FXSettingsHandle handle) { std::fputc('\n', stream_of(handle)); }
