@@ -1,0 +1,272 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "temp_dir.h"
+#include "toolkit/registry.h"
+
+namespace {
+
+FXWString W(const std::string& text) { return FXWString::fromUTF8(text); }
+
+std::string U8(const FXWString& text) {
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+// Keeps every file the registry tries to read.
+class LoggingRegistry : public FXRegistry {
+public:
+    using FXRegistry::FXRegistry;
+    std::vector<std::string> opened;
+
+protected:
+    void openForReading(FXSettingsHandle& handle, const FXWString& file) override {
+        opened.push_back(U8(file));
+        FXRegistry::openForReading(handle, file);
+    }
+};
+
+// HOME, FXDIR, PATH and the system places all inside the test's folder.
+class RegistryTest : public testing::Test {
+protected:
+    RegistryTest() {
+        for (const char* name : {"HOME", "FXDIR", "PATH"}) {
+            const char* value = std::getenv(name);
+            saved_.push_back({name, value ? value : "", value != nullptr});
+        }
+        ::mkdir(Path("home").c_str(), 0755);
+        ::mkdir(Path("etc").c_str(), 0755);
+        ::mkdir(Path("bin").c_str(), 0755);
+        ::setenv("HOME", Path("home").c_str(), 1);
+        ::setenv("PATH", Path("bin").c_str(), 1);
+        ::unsetenv("FXDIR");
+    }
+    ~RegistryTest() override {
+        for (const Saved& s : saved_) {
+            if (s.set)
+                ::setenv(s.name.c_str(), s.value.c_str(), 1);
+            else
+                ::unsetenv(s.name.c_str());
+        }
+    }
+    std::string Path(const std::string& relative) const { return dir_.file(relative); }
+    void MakeDirs(const std::string& relative) {
+        std::string path = dir_.path();
+        std::stringstream parts(relative);
+        for (std::string part; std::getline(parts, part, '/');) ::mkdir((path += "/" + part).c_str(), 0755);
+    }
+    std::string Read(LoggingRegistry& registry, const std::string& key) {
+        const char16_t* text = registry.readStringEntry(W("S"), W(key), nullptr);
+        return text ? U8(FXWString(text)) : "(none)";
+    }
+    // The names in a directory, sorted, one a line.
+    std::string Listing(const std::string& relative) const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(Path(relative)))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        std::string out;
+        for (const std::string& name : names) out += name + "\n";
+        return out;
+    }
+    void UseSystemDirs(FXRegistry& registry) { registry.setSystemDirs(W(Path("etc") + ":" + Path("usr/lib"))); }
+
+    struct Saved {
+        std::string name, value;
+        bool set;
+    };
+    wipertest::TempDir dir_;
+    std::vector<Saved> saved_;
+};
+
+TEST_F(RegistryTest, ReadsEachDirectoryInOrderAndTheUsersEntriesWin) {
+    MakeDirs("sys/V");
+    MakeDirs("home/.fxrc/V");
+    WriteFile(Path("sys/Desktop"), "[S]\ndesk = sys\nboth = sys\n");
+    WriteFile(Path("sys/V/V"), "[S]\nvendor = sys\n");
+    WriteFile(Path("sys/V/A"), "[S]\napp = sys\nboth = sysapp\n");
+    WriteFile(Path("home/.fxrc/V/A"), "[S]\nboth = user\n");
+    ::setenv("FXDIR", Path("sys").c_str(), 1);
+    LoggingRegistry registry(W("A"), W("V"));
+    UseSystemDirs(registry);
+    EXPECT_TRUE(registry.readAll());
+    const std::vector<std::string> expected = {
+        Path("sys/Desktop"),        Path("sys/V/V"),        Path("sys/V/A"),
+        Path("home/.fxrc/Desktop"), Path("home/.fxrc/V/V"), Path("home/.fxrc/V/A"),
+    };
+    EXPECT_EQ(registry.opened, expected);
+    EXPECT_EQ(Read(registry, "desk"), "sys");
+    EXPECT_EQ(Read(registry, "vendor"), "sys");
+    EXPECT_EQ(Read(registry, "both"), "user");
+    EXPECT_FALSE(registry.isModified());
+
+    // Without a vendor the application's file sits in the directory itself.
+    LoggingRegistry plain(W("A"));
+    UseSystemDirs(plain);
+    plain.readAll();
+    EXPECT_EQ(plain.opened[1], Path("sys/A"));
+}
+
+TEST_F(RegistryTest, SearchFallsFromFxdirToTheSystemPlacesToPath) {
+    MakeDirs("usr/lib/fxrc");
+    MakeDirs("bin/fxrc");
+    WriteFile(Path("usr/lib/fxrc/Desktop"), "[S]\nfrom = system\n");
+    WriteFile(Path("bin/fxrc/Desktop"), "[S]\nfrom = path\n");
+    ::setenv("FXDIR", Path("empty").c_str(), 1);  // reads nothing
+    LoggingRegistry registry(W("A"));
+    UseSystemDirs(registry);
+    EXPECT_TRUE(registry.readAll());
+    EXPECT_EQ(Read(registry, "from"), "system");
+    for (const std::string& file : registry.opened) EXPECT_EQ(file.find(Path("bin")), std::string::npos) << file;
+
+    // A Desktop file under FXDIR keeps the fxrc places unread.
+    MakeDirs("fx");
+    WriteFile(Path("fx/Desktop"), "[S]\nfrom = fxdir\n");
+    ::setenv("FXDIR", Path("fx").c_str(), 1);
+    LoggingRegistry fxdir(W("A"));
+    UseSystemDirs(fxdir);
+    fxdir.readAll();
+    EXPECT_EQ(Read(fxdir, "from"), "fxdir");
+    for (const std::string& file : fxdir.opened) {
+        EXPECT_EQ(file.find(Path("usr")), std::string::npos) << file;
+        EXPECT_EQ(file.find(Path("bin")), std::string::npos) << file;
+    }
+
+    // With none of the system places, PATH's.
+    ::unsetenv("FXDIR");
+    LoggingRegistry path(W("A"));
+    path.setSystemDirs(W(Path("nowhere")));
+    path.readAll();
+    EXPECT_EQ(Read(path, "from"), "path");
+}
+
+TEST_F(RegistryTest, NothingChangedWritesNothing) {
+    FXRegistry registry(W("A"), W("V"));
+    UseSystemDirs(registry);
+    EXPECT_FALSE(registry.readAll());
+    EXPECT_TRUE(registry.writeUser());
+    struct stat status;
+    EXPECT_NE(::stat(Path("home/.fxrc").c_str(), &status), 0);
+}
+
+TEST_F(RegistryTest, WriteBackKeepsTheUsersUntouchedEntries) {
+    MakeDirs("home/.fxrc");
+    WriteFile(Path("home/.fxrc/A"), "[S]\nkept = 1\nchanged = 1\n");
+    FXRegistry registry(W("A"));
+    UseSystemDirs(registry);
+    registry.readAll();
+    registry.writeIntEntry(W("S"), W("changed"), 2);
+    registry.writeIntEntry(W("T"), W("new"), 3);
+    EXPECT_TRUE(registry.writeUser());
+    EXPECT_FALSE(registry.isModified());
+    const std::string written = ReadFile(Path("home/.fxrc/A"));
+    EXPECT_NE(written.find("KEPT=1\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("CHANGED=2\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("[T]\nNEW=3\n"), std::string::npos) << written;
+    // No temporary file is left beside it.
+    EXPECT_EQ(Listing("home/.fxrc"), "A\n");
+
+    // Deleting every section empties the file rather than keeping it.
+    registry.deleteSection(W("S"));
+    registry.deleteSection(W("T"));
+    EXPECT_TRUE(registry.writeUser());
+    EXPECT_EQ(ReadFile(Path("home/.fxrc/A")), "");
+}
+
+TEST_F(RegistryTest, VendorDirectoryIsMade) {
+    FXRegistry registry(W("A"), W("V"));
+    registry.writeStringEntry(W("S"), W("k"), u"v");
+    EXPECT_TRUE(registry.writeUser());
+    EXPECT_EQ(ReadFile(Path("home/.fxrc/V/A")), "[S]\nK=v\n\n");
+    FXRegistry nameless;
+    nameless.writeStringEntry(W("S"), W("k"), u"v");
+    EXPECT_FALSE(nameless.writeUser());
+}
+
+TEST_F(RegistryTest, PlainFileInPlaceOfTheDirectoryStays) {
+    WriteFile(Path("home/.fxrc"), "not a directory");
+    FXRegistry registry(W("A"));
+    registry.writeStringEntry(W("S"), W("k"), u"v");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(registry.writeUser());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), Path("home/.fxrc") + ": is not a directory.\n");
+    EXPECT_EQ(ReadFile(Path("home/.fxrc")), "not a directory");
+    EXPECT_TRUE(registry.isModified());
+
+    // A directory where the file goes is the user's: warned of, kept.
+    ::unlink(Path("home/.fxrc").c_str());
+    MakeDirs("home/.fxrc/A");
+    WriteFile(Path("home/.fxrc/A/x"), "mine");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(registry.writeUser());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unable to save registry.\n");
+    EXPECT_EQ(ReadFile(Path("home/.fxrc/A/x")), "mine");
+}
+
+// Ends the process once the temporary file is complete, before the rename.
+class StoppedRegistry : public FXRegistry {
+public:
+    using FXRegistry::FXRegistry;
+
+protected:
+    bool closeFile(FXSettingsHandle handle, bool reading) override {
+        const bool closed = FXRegistry::closeFile(handle, reading);
+        if (!reading && handle) std::_Exit(3);
+        return closed;
+    }
+};
+
+// Fails every write after the first piece.
+class FullDiskRegistry : public FXRegistry {
+public:
+    using FXRegistry::FXRegistry;
+
+protected:
+    bool closeFile(FXSettingsHandle handle, bool reading) override {
+        const bool closed = FXRegistry::closeFile(handle, reading);
+        return reading ? closed : false;
+    }
+};
+
+TEST_F(RegistryTest, InterruptedWriteBackLeavesTheOldFileWhole) {
+    MakeDirs("home/.fxrc");
+    const std::string old_contents = "[S]\nK=old\n\n";
+    WriteFile(Path("home/.fxrc/A"), old_contents);
+    EXPECT_EXIT(
+        {
+            StoppedRegistry registry(W("A"));
+            registry.readAll();
+            registry.writeStringEntry(W("S"), W("k"), u"new");
+            registry.writeUser();
+        },
+        testing::ExitedWithCode(3), "");
+    EXPECT_EQ(ReadFile(Path("home/.fxrc/A")), old_contents);
+
+    FullDiskRegistry full(W("A"));
+    full.readAll();
+    full.writeStringEntry(W("S"), W("k"), u"new");
+    EXPECT_FALSE(full.writeUser());
+    EXPECT_TRUE(full.isModified());
+    EXPECT_EQ(ReadFile(Path("home/.fxrc/A")), old_contents);
+    EXPECT_EQ(Listing("home/.fxrc").substr(0, 2), "A\n");  // the stopped run's temporary file may stay
+}
+
+}  // namespace

@@ -1,0 +1,102 @@
+#include "toolkit/registry.h"
+
+#include "runtime/file_name_codec.h"
+#include "toolkit/diagnostics.h"
+#include "toolkit/file_system.h"
+#include "toolkit/process.h"
+#include "toolkit/wide_path.h"
+
+namespace {
+
+constexpr char16_t kSystemDirs[] = u"/etc:/usr/lib:/usr/local/lib";
+constexpr uint32_t kDirMode = 0777;
+
+std::string bytes_of(const FXWString& path) {
+    FXWString copy(path);
+    native_name bytes(to_native_name(copy.getTerminatedBuffer()));
+    return bytes ? std::string(bytes.get()) : std::string();
+}
+
+FXWString joined(const FXWString& directory, const FXWString& name) {
+    FXWString path(directory);
+    if (!path.endsWith(u'/')) path.append(u'/');
+    path.append(name);
+    return path;
+}
+
+FXWString user_dir() { return joined(FXFileSystem::homeDir(), FXWString(u".fxrc")); }
+
+}  // namespace
+
+FXRegistry::FXRegistry(const FXWString& application, const FXWString& vendor)
+    : application_(application), vendor_(vendor), system_dirs_(kSystemDirs) {}
+
+FXRegistry::~FXRegistry() = default;
+
+bool FXRegistry::readFromDir(const FXWString& directory, bool mark) {
+    if (directory.isEmpty()) return false;
+    bool read = loadText(joined(directory, FXWString(u"Desktop")), false);
+    if (!vendor_.isEmpty()) {
+        const FXWString vendor_dir = joined(directory, vendor_);
+        read |= loadText(joined(vendor_dir, vendor_), false);
+        if (!application_.isEmpty()) read |= loadText(joined(vendor_dir, application_), mark);
+    } else if (!application_.isEmpty()) {
+        read |= loadText(joined(directory, application_), mark);
+    }
+    return read;
+}
+
+bool FXRegistry::readAll() {
+    bool read = false;
+    if (const char16_t* fxdir = fxwgetenv(FXWString(u"FXDIR")); fxdir && *fxdir)
+        read = readFromDir(FXWString(fxdir), false);
+    if (!read) read = readFromDir(FXFileSystem::findInPathList(system_dirs_, FXWString(u"fxrc")), false);
+    if (!read)
+        read = readFromDir(FXFileSystem::findInPathList(FXFileSystem::programSearchPath(), FXWString(u"fxrc")), false);
+    read |= readFromDir(user_dir(), true);
+    return read;
+}
+
+bool FXRegistry::haveDir(const FXWString& directory) {
+    if (FXFileSystem::pathExists(directory)) {
+        if (FXFileSystem::isDir(directory)) return true;
+        fxwarn("%s: is not a directory.\n", bytes_of(directory).c_str());
+        return false;
+    }
+    if (FXFileSystem::makeDir(directory, kDirMode)) return true;
+    fxwarn("%s: unable to create directory.\n", bytes_of(directory).c_str());
+    return false;
+}
+
+bool FXRegistry::writeUser() {
+    if (!isModified()) return true;
+    if (application_.isEmpty()) return false;
+    FXWString directory = user_dir();
+    if (!haveDir(directory)) return false;
+    if (!vendor_.isEmpty()) {
+        directory = joined(directory, vendor_);
+        if (!haveDir(directory)) return false;
+    }
+    const FXWString target = joined(directory, application_);
+    FXWString suffix;
+    suffix.format(L"_%d", fxprocessid());
+    const FXWString temporary = FXWString::concat(target, suffix);
+    if (!saveText(temporary)) {
+        FXFileSystem::removeTree(temporary);
+        return false;
+    }
+    // Settings without sections write no file; the user's file then
+    // becomes empty, or the removed entries would come back.
+    if (!FXFileSystem::pathExists(temporary) && !FXFileSystem::makeEmptyFile(temporary, 0666)) {
+        fxwarn("Unable to save registry.\n");
+        return false;
+    }
+    // A directory in the target's place is the user's, not ours to clear.
+    if (FXFileSystem::isDir(target) || !FXFileSystem::moveTree(temporary, target, true)) {
+        fxwarn("Unable to save registry.\n");
+        FXFileSystem::removeTree(temporary);
+        return false;
+    }
+    setModified(false);
+    return true;
+}
