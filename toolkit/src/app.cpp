@@ -2,13 +2,34 @@
 
 #include "graphics/screen.h"
 #include "graphics/window.h"
+#include "toolkit/colors.h"
 #include "toolkit/diagnostics.h"
+#include "toolkit/message_types.h"
+#include "toolkit/registry.h"
+#include "toolkit/theme.h"
 
 std::atomic<FXApp*> FXApp::app_{nullptr};
 
-FX_CLASS_RECORD(FXApp, FXObject, nullptr, 0)
+namespace {
 
-FXApp::FXApp() {
+const FXMapEntry kAppMap[] = {
+    fxMapRow(SEL_COMMAND, FXApp::ID_QUIT, &FXApp::onCmdQuit),
+};
+
+// The modes asked for in turn; the graphics layer keeps the one the
+// framebuffer has, so the first normally succeeds.
+struct ScreenMode {
+    int32_t width, height, depth;
+};
+constexpr ScreenMode kScreenModes[] = {{800, 600, 16}, {640, 480, 8}, {640, 480, 4}};
+
+}  // namespace
+
+FX_CLASS_RECORD(FXApp, FXObject, kAppMap, sizeof(kAppMap) / sizeof(kAppMap[0]))
+
+FXApp::FXApp(const FXWString& name, const FXWString& vendor)
+    : app_name_(name), vendor_name_(vendor), hilite_color_(fxhighlightcolor(base_color_)),
+      shadow_color_(fxshadowcolor(base_color_)) {
     FXApp* none = nullptr;
     if (!app_.compare_exchange_strong(none, this))
         fxfatal("Warning: Trying to construct multiple application objects.\n");
@@ -23,16 +44,56 @@ FXApp::~FXApp() {
         if (inner->owned) delete inner;
     }
     closeScreen();
+    registry_.reset();
+    theme_.reset();
     app_.store(nullptr, std::memory_order_release);
 }
 
 bool FXApp::openScreen() {
     if (screen_open_) return true;
-    int32_t width = 800, height = 600, depth = 16;
-    if (!GrOpenScreen(&width, &height, &depth)) return false;
+    ScreenMode mode{};
+    bool opened = false;
+    for (const ScreenMode& tried : kScreenModes) {
+        mode = tried;
+        if ((opened = GrOpenScreen(&mode.width, &mode.height, &mode.depth))) break;
+    }
+    if (!opened)
+        fxfatal("%s: unable to set video mode %ux%ux%u\n", getClassName(), static_cast<unsigned>(mode.width),
+                static_cast<unsigned>(mode.height), static_cast<unsigned>(mode.depth));
     GrSetEventHandler(&FXApp::eventCallback);
+    createTheme(mode.width, mode.height, mode.depth);
+    takeThemeColors();
     screen_open_ = true;
     return true;
+}
+
+void FXApp::createTheme(int32_t, int32_t, int32_t depth) {
+    // The skinned theme of deeper screens is not built yet: the plain one
+    // stands in, and the paint hook follows the depth all the same.
+    theme_ = std::make_unique<FXTheme>();
+    paints_face_ = depth >= 9;
+}
+
+void FXApp::setTheme(std::unique_ptr<FXTheme> theme) { theme_ = std::move(theme); }
+
+// Only when the theme has a base colour does it choose the others; a hook
+// that answers without storing leaves the colour as it was.
+void FXApp::takeThemeColors() {
+    auto ask = [this](int32_t index, FXColor& field) {
+        FXColor color = field;
+        if (!theme_->getDefaultColor(color, index)) return false;
+        field = color;
+        return true;
+    };
+    if (!theme_ || !ask(0, base_color_)) return;
+    ask(1, border_color_);
+    ask(2, hilite_color_);
+    ask(3, shadow_color_);
+    ask(5, back_color_);
+    ask(4, fore_color_);
+    ask(4, fore_color_);
+    ask(6, selfore_color_);
+    ask(7, selback_color_);
 }
 
 bool FXApp::closeScreen() {

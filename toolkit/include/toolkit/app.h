@@ -11,6 +11,13 @@
 #include "graphics/event.h"
 #include "toolkit/event.h"
 #include "toolkit/object.h"
+#include "toolkit/wstring.h"
+
+class FXRegistry;
+class FXTheme;
+
+// A registered drag type's number: 0 the empty name, 1 "*** STRING ***".
+using FXDragType = uint32_t;
 
 // A pending timer; the requester keeps the handle to cancel it.
 struct FXTimer {
@@ -63,10 +70,101 @@ class FXApp : public FXObject {
     FX_OBJECT_CLASS(FXApp)
 
 public:
-    FXApp();
+    // Message ids of the application's own commands.
+    enum : uint32_t { ID_QUIT = 0 };
+
+    explicit FXApp(const FXWString& name = FXWString(), const FXWString& vendor = FXWString());
     ~FXApp() override;
     FXApp(const FXApp&) = delete;
     FXApp& operator=(const FXApp&) = delete;
+
+    // Start-up: takes the toolkit's options ("-tracelevel N", "-maxcolors
+    // N") out of the command line, opens the screen, reads the registry and
+    // its "SETTINGS" section. A bad option ends the process with status 1.
+    virtual void init(int& argc, char** argv);
+    // Resources on the graphics layer: made after init, freed before the
+    // screen closes; destroy also writes the registry back.
+    virtual void create();
+    virtual void destroy();
+    virtual void detach();
+    // Stops the outermost loop with the code.
+    virtual void exit(int32_t code = 0);
+    virtual FXRegistry* createRegistry();
+    virtual bool hasAppString() const;
+    // The theme for the screen's depth; below 9 bits per pixel windows paint
+    // through draw, from 9 on through drawFace.
+    virtual void createTheme(int32_t width, int32_t height, int32_t depth);
+    void save(FXStream& store) const override;
+    void load(FXStream& store) override;
+
+    long onCmdQuit(FXObject* sender, FXSelector selector, void* data);
+
+    const FXWString& getAppName() const { return app_name_; }
+    const FXWString& getVendorName() const { return vendor_name_; }
+    // None before init.
+    FXRegistry* getRegistry() const { return registry_.get(); }
+    FXTheme* getTheme() const { return theme_.get(); }
+    // Whether windows paint through drawFace (else draw).
+    bool paintsFace() const { return paints_face_; }
+
+    // Drag types, shared by the process; the screen must be open. A full
+    // table (128 names) answers 0.
+    FXDragType registerDragType(const FXWString& name) const;
+    FXWString getDragTypeName(FXDragType type) const;
+
+    // The "SETTINGS" values; each setter also writes its key to the
+    // registry once there is one.
+    uint32_t getTypingSpeed() const { return typing_speed_; }
+    uint32_t getScrollSpeed() const { return scroll_speed_; }
+    uint32_t getScrollDelay() const { return scroll_delay_; }
+    uint32_t getBlinkSpeed() const { return blink_speed_; }
+    uint32_t getAnimSpeed() const { return anim_speed_; }
+    uint32_t getMenuPause() const { return menu_pause_; }
+    uint32_t getTooltipPause() const { return tooltip_pause_; }
+    uint32_t getTooltipTime() const { return tooltip_time_; }
+    int32_t getWheelLines() const { return wheel_lines_; }
+    uint32_t getMaxColors() const { return max_colors_; }
+    // The "normalfont" description read from the settings, empty when none.
+    const FXWString& getNormalFontDescription() const { return normal_font_description_; }
+    void setTypingSpeed(uint32_t milliseconds);
+    void setScrollSpeed(uint32_t milliseconds);
+    void setScrollDelay(uint32_t milliseconds);
+    void setBlinkSpeed(uint32_t milliseconds);
+    void setAnimSpeed(uint32_t speed);
+    void setMenuPause(uint32_t milliseconds);
+    void setTooltipPause(uint32_t milliseconds);
+    void setTooltipTime(uint32_t milliseconds);
+    void setWheelLines(int32_t lines);
+
+    FXColor getBorderColor() const { return border_color_; }
+    FXColor getBaseColor() const { return base_color_; }
+    FXColor getHiliteColor() const { return hilite_color_; }
+    FXColor getShadowColor() const { return shadow_color_; }
+    FXColor getBackColor() const { return back_color_; }
+    FXColor getForeColor() const { return fore_color_; }
+    FXColor getSelforeColor() const { return selfore_color_; }
+    FXColor getSelbackColor() const { return selback_color_; }
+    FXColor getTipforeColor() const { return tipfore_color_; }
+    FXColor getTipbackColor() const { return tipback_color_; }
+    FXColor getGrayTextColor() const { return graytext_color_; }
+    void setBorderColor(FXColor color);
+    void setBaseColor(FXColor color);
+    void setHiliteColor(FXColor color);
+    void setShadowColor(FXColor color);
+    void setBackColor(FXColor color);
+    void setForeColor(FXColor color);
+    void setSelforeColor(FXColor color);
+    void setSelbackColor(FXColor color);
+    void setTipforeColor(FXColor color);
+    void setTipbackColor(FXColor color);
+    void setGrayTextColor(FXColor color);
+
+    // Four operations nothing here calls: the graphics layer's halt is
+    // never reached from the toolkit, so they answer 0 and do nothing.
+    uint32_t haltMachine();
+    uint32_t haltMachineNow();
+    bool screenQuery() const;
+    bool screenQuery3() const;
 
     // The process's application, none when there is none.
     static FXApp* instance() { return app_.load(std::memory_order_acquire); }
@@ -135,9 +233,9 @@ public:
 
     // Double clicks and drags.
     uint32_t getClickSpeed() const { return click_speed_; }
-    void setClickSpeed(uint32_t milliseconds) { click_speed_ = milliseconds; }
+    void setClickSpeed(uint32_t milliseconds);
     int32_t getDragDelta() const { return drag_delta_; }
-    void setDragDelta(int32_t pixels) { drag_delta_ = pixels; }
+    void setDragDelta(int32_t pixels);
     FXObject* getFocusWindow() const { return focus_window_; }
     void setFocusWindow(FXObject* window) { focus_window_ = window; }
     FXObject* getMainWindow() const { return main_window_; }
@@ -170,6 +268,8 @@ public:
     FXWindow* findWindowAt(int32_t x, int32_t y) const;
 
 protected:
+    // For a createTheme of a subclass.
+    void setTheme(std::unique_ptr<FXTheme> theme);
     // Runs an invocation until it is done or the test answers false.
     template <class Continue>
     void runInvocation(FXInvocation& invocation, Continue more);
@@ -229,4 +329,41 @@ private:
     FXChore* parked_chores_ = nullptr;
     std::unique_ptr<FXSignalTable, FXSignalTableDeleter> signals_;
     std::unique_ptr<FXTextServices, FXTextServicesDeleter> text_services_;
+
+    // Start-up, settings and shared resources.
+    void readSettings(bool have_max_colors, uint32_t max_colors);
+    void writeSetting(const char16_t* key, uint32_t value);
+    void writeSetting(const char16_t* key, int32_t value);
+    void writeColorSetting(const char16_t* key, FXColor color);
+    // Asks the theme for the application's colours.
+    void takeThemeColors();
+
+    FXWString app_name_;
+    FXWString vendor_name_;
+    std::unique_ptr<FXRegistry> registry_;
+    std::unique_ptr<FXTheme> theme_;
+    bool paints_face_ = false;
+    uint32_t typing_speed_ = 800;
+    uint32_t scroll_speed_ = 80;
+    uint32_t scroll_delay_ = 600;
+    uint32_t blink_speed_ = 500;
+    uint32_t anim_speed_ = 1;
+    uint32_t menu_pause_ = 400;
+    uint32_t tooltip_pause_ = 800;
+    uint32_t tooltip_time_ = 3000;
+    int32_t wheel_lines_ = 1;
+    uint32_t max_colors_ = 125;
+    FXWString normal_font_description_;
+    FXColor border_color_ = 0xFF000000;
+    FXColor base_color_ = 0xFFC0C0C0;
+    FXColor hilite_color_;
+    FXColor shadow_color_;
+    FXColor back_color_ = 0xFFFFFFFF;
+    FXColor fore_color_ = 0xFF000000;
+    FXColor selfore_color_ = 0xFFFFFFFF;
+    FXColor selback_color_ = 0xFF800000;
+    FXColor tipfore_color_ = 0xFF000000;
+    FXColor tipback_color_ = 0xFFC0FFFF;
+    FXColor graytext_color_ = 0xFFC0C0C0;
+
 };

@@ -1,0 +1,309 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app_fixture.h"
+#include "temp_dir.h"
+#include "toolkit/diagnostics.h"
+#include "toolkit/registry.h"
+#include "toolkit/stream.h"
+#include "toolkit/theme.h"
+
+namespace {
+
+using toolkittest::AppFixture;
+
+FXWString W(const std::string& text) { return FXWString::fromUTF8(text); }
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+// Counts its write-backs.
+class CountingRegistry : public FXRegistry {
+public:
+    CountingRegistry(const FXWString& application, const FXWString& vendor, int& writes)
+        : FXRegistry(application, vendor), writes_(writes) {}
+    bool writeUser() override {
+        ++writes_;
+        return FXRegistry::writeUser();
+    }
+
+private:
+    int& writes_;
+};
+
+// A theme with colours of its own, or one that declines the base colour.
+class ColorTheme : public FXTheme {
+public:
+    ColorTheme(bool has_base, std::vector<int32_t>& asked) : has_base_(has_base), asked_(asked) {}
+    bool getDefaultColor(FXColor& color, int32_t index) override {
+        asked_.push_back(index);
+        if (index == 0 && !has_base_) return false;
+        if (index != 3) color = 0xFF000000u | static_cast<FXColor>(index + 1);  // 3 answers without storing
+        return true;
+    }
+
+private:
+    bool has_base_;
+    std::vector<int32_t>& asked_;
+};
+
+class TestApp : public FXApp {
+public:
+    TestApp(const FXWString& name, const FXWString& vendor) : FXApp(name, vendor) {}
+    int writes = 0;
+    int theme_kind = 0;  // 0 the application's own, 1 with a base colour, 2 without
+    std::vector<int32_t> asked;
+    FXRegistry* createRegistry() override { return new CountingRegistry(getAppName(), getVendorName(), writes); }
+    void createTheme(int32_t width, int32_t height, int32_t depth) override {
+        FXApp::createTheme(width, height, depth);
+        if (theme_kind) setTheme(std::make_unique<ColorTheme>(theme_kind == 1, asked));
+    }
+};
+
+// HOME and FXDIR inside the test's folder (FXDIR with a Desktop file); the application named "App" of
+// vendor "Maker".
+class AppStartTest : public AppFixture {
+protected:
+    AppStartTest() {
+        for (const char* name : {"HOME", "FXDIR"}) {
+            const char* value = std::getenv(name);
+            saved_.push_back({name, value ? value : "", value != nullptr});
+        }
+        ::mkdir(dir_.file("home").c_str(), 0755);
+        ::mkdir(dir_.file("system").c_str(), 0755);
+        ::setenv("HOME", dir_.file("home").c_str(), 1);
+        ::setenv("FXDIR", dir_.file("system").c_str(), 1);
+        // Found under FXDIR, so the system's own places stay unread.
+        std::ofstream(dir_.file("system/Desktop")) << "# toolkit-wide settings\n";
+        app.reset();
+        app = std::make_unique<TestApp>(W("App"), W("Maker"));
+        previous_level_ = fxtracelevel.load();
+    }
+    ~AppStartTest() override {
+        fxtracelevel.store(previous_level_);
+        for (const Saved& s : saved_) {
+            if (s.set)
+                ::setenv(s.name.c_str(), s.value.c_str(), 1);
+            else
+                ::unsetenv(s.name.c_str());
+        }
+    }
+    TestApp& App() { return static_cast<TestApp&>(*app); }
+
+    // The user's settings file, as the registry finds it.
+    void UserSettings(const std::string& text) {
+        ::mkdir(dir_.file("home/.fxrc").c_str(), 0755);
+        ::mkdir(dir_.file("home/.fxrc/Maker").c_str(), 0755);
+        std::ofstream(dir_.file("home/.fxrc/Maker/App")) << text;
+    }
+
+    // init on a memory screen of that depth with the arguments after "prog".
+    std::vector<std::string> Init(std::vector<std::string> arguments, int bpp = 32) {
+        GrSetPlatform(GrMemoryFramebuffer::Preset(640, 480, bpp), std::make_unique<GrTestConsole>());
+        arguments.insert(arguments.begin(), "prog");
+        args_ = arguments;
+        std::vector<char*> argv;
+        for (std::string& a : args_) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int argc = static_cast<int>(args_.size());
+        app->init(argc, argv.data());
+        std::vector<std::string> kept;
+        for (int i = 0; i < argc; ++i) kept.push_back(argv[i]);
+        EXPECT_EQ(argv[argc], nullptr);
+        return kept;
+    }
+
+    struct Saved {
+        std::string name, value;
+        bool set;
+    };
+    wipertest::TempDir dir_;
+    std::vector<Saved> saved_;
+    std::vector<std::string> args_;
+    uint32_t previous_level_ = 0;
+};
+
+TEST_F(AppStartTest, ToolkitOptionsLeaveTheCommandLine) {
+    EXPECT_EQ(Init({"-tracelevel", "3", "file"}), (std::vector<std::string>{"prog", "file"}));
+    EXPECT_EQ(fxtracelevel.load(), 3u);
+    EXPECT_TRUE(app->isScreenOpen());
+    EXPECT_NE(app->getRegistry(), nullptr);
+}
+
+TEST_F(AppStartTest, OtherArgumentsStayInOrder) {
+    EXPECT_EQ(Init({"a", "-maxcolors", "16", "-x", "b"}), (std::vector<std::string>{"prog", "a", "-x", "b"}));
+    EXPECT_EQ(app->getMaxColors(), 16u);
+}
+
+TEST_F(AppStartTest, MaxColorsFromTheCommandLineOverridesTheSetting) {
+    UserSettings("[SETTINGS]\nmaxcolors = 50\n");
+    Init({"-maxcolors", "16"});
+    EXPECT_EQ(app->getMaxColors(), 16u);
+}
+
+TEST_F(AppStartTest, MaxColorsSettingWithoutTheOption) {
+    UserSettings("[SETTINGS]\nmaxcolors = 50\n");
+    Init({});
+    EXPECT_EQ(app->getMaxColors(), 50u);
+}
+
+TEST_F(AppStartTest, BadOptionsEndTheProcess) {
+    const struct {
+        std::vector<std::string> arguments;
+        const char* message;
+    } cases[] = {
+        {{"-maxcolors", "1"}, "FXApp::init: expected number of colors > 2\\."},
+        {{"-maxcolors", "many"}, "expected number of colors > 2\\."},
+        {{"-maxcolors"}, "missing argument for -maxcolors\\."},
+        {{"-tracelevel"}, "missing argument for -tracelevel\\."},
+        {{"-tracelevel", "high"}, "expected trace level number\\."},
+    };
+    for (const auto& c : cases) EXPECT_EXIT(Init(c.arguments), testing::ExitedWithCode(1), c.message);
+}
+
+TEST_F(AppStartTest, WithoutSettingsEveryDefaultStays) {
+    Init({});
+    FXApp& a = *app;
+    const uint32_t numbers[] = {a.getTypingSpeed(), a.getClickSpeed(),   a.getScrollSpeed(),   a.getScrollDelay(),
+                                a.getBlinkSpeed(),  a.getAnimSpeed(),    a.getMenuPause(),     a.getTooltipPause(),
+                                a.getTooltipTime(), static_cast<uint32_t>(a.getDragDelta()),
+                                static_cast<uint32_t>(a.getWheelLines()), a.getMaxColors()};
+    const uint32_t defaults[] = {800, 400, 80, 600, 500, 1, 400, 800, 3000, 6, 1, 125};
+    for (size_t i = 0; i < std::size(defaults); ++i) EXPECT_EQ(numbers[i], defaults[i]) << i;
+    const FXColor colors[] = {a.getBorderColor(),  a.getBaseColor(),    a.getHiliteColor(),   a.getShadowColor(),
+                              a.getBackColor(),    a.getForeColor(),    a.getSelforeColor(),  a.getSelbackColor(),
+                              a.getTipforeColor(), a.getTipbackColor(), a.getGrayTextColor()};
+    const FXColor color_defaults[] = {0xFF000000, 0xFFC0C0C0, 0xFFFFFFFF, 0xFF7E7E7E, 0xFFFFFFFF, 0xFF000000,
+                                      0xFFFFFFFF, 0xFF800000, 0xFF000000, 0xFFC0FFFF, 0xFFC0C0C0};
+    for (size_t i = 0; i < std::size(color_defaults); ++i) EXPECT_EQ(colors[i], color_defaults[i]) << i;
+    EXPECT_TRUE(a.getNormalFontDescription().isEmpty());
+    EXPECT_FALSE(a.getRegistry()->isModified());
+}
+
+TEST_F(AppStartTest, SettingsReplaceTheDefaults) {
+    UserSettings("[SETTINGS]\nbasecolor = red\ntypingspeed = 0x100\ndragdelta = -2\nselbackcolor = #102030\n"
+                 "normalfont = \"helvetica,120\"\ngraytextcolor = blue\nclickspeed = soon\n");
+    Init({});
+    EXPECT_EQ(app->getBaseColor(), 0xFF0000FFu);
+    EXPECT_EQ(app->getHiliteColor(), 0xFFFFFFFFu);  // the default base's, not red's
+    EXPECT_EQ(app->getTypingSpeed(), 256u);
+    EXPECT_EQ(app->getDragDelta(), -2);
+    EXPECT_EQ(app->getSelbackColor(), 0xFF302010u);
+    EXPECT_EQ(app->getNormalFontDescription(), W("helvetica,120"));
+    EXPECT_EQ(app->getGrayTextColor(), 0xFFC0C0C0u);  // never read
+    EXPECT_EQ(app->getClickSpeed(), 400u);            // does not parse
+}
+
+TEST_F(AppStartTest, SettersWriteTheirKeys) {
+    Init({});
+    app->setBaseColor(0xFF0000FF);
+    app->setTooltipTime(1234);
+    app->setDragDelta(-3);
+    FXRegistry& registry = *app->getRegistry();
+    EXPECT_TRUE(registry.isModified());
+    EXPECT_EQ(FXWString(registry.readStringEntry(W("SETTINGS"), W("basecolor"), u"")), W("red"));
+    EXPECT_EQ(registry.readUnsignedEntry(W("SETTINGS"), W("tiptime"), 0), 1234u);
+    EXPECT_EQ(registry.readIntEntry(W("SETTINGS"), W("dragdelta"), 0), -3);
+    EXPECT_EQ(app->getTooltipTime(), 1234u);
+}
+
+TEST_F(AppStartTest, DestroyWritesTheRegistryOnce) {
+    UserSettings("[SETTINGS]\nkept = yes\n");
+    Init({});
+    app->setWheelLines(3);
+    app->destroy();
+    app->destroy();
+    EXPECT_EQ(App().writes, 1);
+    EXPECT_EQ(app->getRegistry(), nullptr);
+    const std::string written = ReadFile(dir_.file("home/.fxrc/Maker/App"));
+    EXPECT_NE(written.find("KEPT=yes\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("WHEELLINES=3\n"), std::string::npos) << written;
+}
+
+TEST_F(AppStartTest, ShallowScreensPaintThroughDraw) {
+    Init({}, 8);
+    ASSERT_NE(app->getTheme(), nullptr);
+    EXPECT_FALSE(app->paintsFace());
+    int32_t size = 0;
+    EXPECT_TRUE(app->getTheme()->getScrollbarSize(size));
+    EXPECT_EQ(size, 15);
+}
+
+TEST_F(AppStartTest, DeeperScreensPaintThroughDrawFace) {
+    Init({}, 16);
+    EXPECT_TRUE(app->paintsFace());
+}
+
+TEST_F(AppStartTest, ThemeDecliningTheBaseColourLeavesEveryColour) {
+    App().theme_kind = 2;
+    Init({});
+    EXPECT_EQ(App().asked, std::vector<int32_t>{0});
+    EXPECT_EQ(app->getBaseColor(), 0xFFC0C0C0u);
+    EXPECT_EQ(app->getBorderColor(), 0xFF000000u);
+    EXPECT_EQ(app->getSelbackColor(), 0xFF800000u);
+}
+
+TEST_F(AppStartTest, ThemeColoursAreAskedInOrder) {
+    App().theme_kind = 1;
+    Init({});
+    EXPECT_EQ(App().asked, (std::vector<int32_t>{0, 1, 2, 3, 5, 4, 4, 6, 7}));
+    EXPECT_EQ(app->getBaseColor(), 0xFF000001u);
+    EXPECT_EQ(app->getBorderColor(), 0xFF000002u);
+    EXPECT_EQ(app->getShadowColor(), 0xFF7E7E7Eu);  // answered without storing
+    EXPECT_EQ(app->getForeColor(), 0xFF000005u);
+    EXPECT_EQ(app->getSelbackColor(), 0xFF000008u);
+}
+
+TEST_F(AppStartTest, DragTypes) {
+    Init({});
+    EXPECT_EQ(app->registerDragType(FXWString()), 0u);
+    EXPECT_EQ(app->registerDragType(W("*** STRING ***")), 1u);
+    EXPECT_EQ(app->registerDragType(W("text/plain")), 2u);
+    EXPECT_EQ(app->registerDragType(W("text/plain")), 2u);
+    EXPECT_EQ(app->getDragTypeName(2), W("text/plain"));
+    for (uint32_t i = 3; i < 128; ++i) EXPECT_EQ(app->registerDragType(W("type" + std::to_string(i))), i);
+    EXPECT_EQ(app->registerDragType(W("one too many")), 0u);  // the 129th name
+    EXPECT_EQ(app->getDragTypeName(500), FXWString());
+}
+
+TEST(AppStartDeathTest, DragTypesNeedTheScreen) {
+    FXApp app;
+    EXPECT_DEATH(app.registerDragType(W("x")), "FXApp::registerDragType: Should open display first.");
+    EXPECT_DEATH(app.getDragTypeName(1), "FXApp::getDragTypeName: Should open display first.");
+}
+
+TEST_F(AppStartTest, QuitCommandStopsTheLoopAndSettingsStream) {
+    EXPECT_EQ(app->dispatchMessage(nullptr, fxsel(SEL_COMMAND, FXApp::ID_QUIT), nullptr), 1);
+    EXPECT_EQ(app->haltMachine(), 0u);
+    EXPECT_FALSE(app->screenQuery());
+
+    app->setClickSpeed(250);
+    app->setTipbackColor(0xFF123456);
+    FXMemoryStream out;
+    out.open(STREAM_SAVE);
+    app->save(out);
+    EXPECT_EQ(out.getPosition(), 18 * 4u);
+    uint8_t* bytes = nullptr;
+    size_t size = 0;
+    out.takeBuffer(bytes, size);
+    app->setClickSpeed(1);
+    app->setTipbackColor(0);
+    FXMemoryStream in;
+    in.open(STREAM_LOAD, bytes, 18 * 4);
+    app->load(in);
+    EXPECT_EQ(app->getClickSpeed(), 250u);
+    EXPECT_EQ(app->getTipbackColor(), 0xFF123456u);
+    std::free(bytes);
+}
+
+}  // namespace
