@@ -2,7 +2,7 @@
 // here from memory), then written back and read once more.
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
+#include <cstdio>
 #include <string>
 
 #include "toolkit/settings.h"
