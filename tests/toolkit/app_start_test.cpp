@@ -13,6 +13,7 @@
 #include "toolkit/registry.h"
 #include "toolkit/stream.h"
 #include "toolkit/theme.h"
+#include "toolkit/window.h"
 
 namespace {
 
@@ -234,6 +235,7 @@ TEST_F(AppStartTest, ShallowScreensPaintThroughDraw) {
     Init({}, 8);
     ASSERT_NE(app->getTheme(), nullptr);
     EXPECT_FALSE(app->paintsFace());
+    EXPECT_EQ(FXWindow::getPaintHook(), FXWindow::PAINT_DRAW);
     int32_t size = 0;
     EXPECT_TRUE(app->getTheme()->getScrollbarSize(size));
     EXPECT_EQ(size, 15);
@@ -242,6 +244,8 @@ TEST_F(AppStartTest, ShallowScreensPaintThroughDraw) {
 TEST_F(AppStartTest, DeeperScreensPaintThroughDrawFace) {
     Init({}, 16);
     EXPECT_TRUE(app->paintsFace());
+    EXPECT_EQ(FXWindow::getPaintHook(), FXWindow::PAINT_DRAWFACE);
+    FXWindow::setPaintHook(FXWindow::PAINT_DRAW);
 }
 
 TEST_F(AppStartTest, ThemeDecliningTheBaseColourLeavesEveryColour) {

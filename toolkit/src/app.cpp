@@ -7,6 +7,7 @@
 #include "toolkit/message_types.h"
 #include "toolkit/registry.h"
 #include "toolkit/theme.h"
+#include "toolkit/window.h"
 
 std::atomic<FXApp*> FXApp::app_{nullptr};
 
@@ -72,6 +73,7 @@ void FXApp::createTheme(int32_t, int32_t, int32_t depth) {
     // stands in, and the paint hook follows the depth all the same.
     theme_ = std::make_unique<FXTheme>();
     paints_face_ = depth >= 9;
+    FXWindow::setPaintHook(paints_face_ ? FXWindow::PAINT_DRAWFACE : FXWindow::PAINT_DRAW);
 }
 
 void FXApp::setTheme(std::unique_ptr<FXTheme> theme) { theme_ = std::move(theme); }

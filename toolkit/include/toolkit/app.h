@@ -137,7 +137,6 @@ public:
     void setWheelLines(int32_t lines);
 
     FXColor getBorderColor() const { return border_color_; }
-    FXColor getBaseColor() const { return base_color_; }
     FXColor getHiliteColor() const { return hilite_color_; }
     FXColor getShadowColor() const { return shadow_color_; }
     FXColor getBackColor() const { return back_color_; }
@@ -355,7 +354,6 @@ private:
     uint32_t max_colors_ = 125;
     FXWString normal_font_description_;
     FXColor border_color_ = 0xFF000000;
-    FXColor base_color_ = 0xFFC0C0C0;
     FXColor hilite_color_;
     FXColor shadow_color_;
     FXColor back_color_ = 0xFFFFFFFF;
