@@ -3,9 +3,11 @@
 #include "filesys/fat/fat_driver.h"
 
 #include <algorithm>
+#include <ctime>
 
 #include "diskaccess/disk.h"
 #include "fat_fields.h"
+#include "fat_objects.h"
 #include "filesys/block_cache.h"
 
 namespace {
@@ -29,7 +31,8 @@ bool fat_info_signatures_hold(const std::uint8_t* sector)
 
 FATDriver::FATDriver(smart_op_disk& device, std::uint64_t partition_start, std::uint64_t volume_size,
                      const std::uint8_t* boot_sector)
-    : FileSystemDriver(device, partition_start, volume_size)
+    : FileSystemDriver(device, partition_start, volume_size),
+      tail_state_(static_cast<std::uint32_t>(CurrentTimeMs()))
 {
     if (sector_size() < 512)
         throw fe_corrupt;
@@ -166,7 +169,7 @@ FileSystemDriver::DirectoryObject* FATDriver::OpenDirectory(std::uint32_t id)
 {
     if (id != 0 && !IsCluster(id))
         throw fe_invalid;
-    throw fe_not_supported;
+    return new FATDirectory(*this, id);
 }
 
 void FATDriver::GetSpace(std::uint64_t& total, std::uint64_t& free, std::uint64_t& available)
@@ -175,10 +178,6 @@ void FATDriver::GetSpace(std::uint64_t& total, std::uint64_t& free, std::uint64_
     total = (std::uint64_t{sectors_per_cluster_} * clusters_ + first_data_sector_) * sector_size();
     free = available = FreeCount(false) * cluster_bytes;
 }
-
-void FATDriver::GetVolumeLabel(char16_t*, std::size_t) { throw fe_not_supported; }
-
-int FATDriver::CompareNames(const i_dir::identifier*, const i_dir::identifier*) { throw fe_not_supported; }
 
 bool FATDriver::WriteBlock(cache_block& block)
 {

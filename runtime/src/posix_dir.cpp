@@ -129,34 +129,34 @@ si_file* posix_dir::open_file(const i_dir::identifier* id, std::uint8_t)
     return open_entry(entry_name(id), 0);
 }
 
-o_file* posix_dir::open_write(const char16_t* name) { return open_named(name, 1); }
+o_file* posix_dir::open_write(const char16_t* name, std::uint8_t) { return open_named(name, 1); }
 
-o_file* posix_dir::open_write(i_dir::iterator* entry)
+o_file* posix_dir::open_write(i_dir::iterator* entry, std::uint8_t)
 {
     return open_entry(entry_name(entry), 1);
 }
 
-o_file* posix_dir::open_write(const i_dir::identifier* id)
+o_file* posix_dir::open_write(const i_dir::identifier* id, std::uint8_t)
 {
     return open_entry(entry_name(id), 1);
 }
 
-rio_file* posix_dir::open_read_write(const char16_t* name)
+rio_file* posix_dir::open_read_write(const char16_t* name, std::uint8_t)
 {
     return open_named(name, 2);
 }
 
-rio_file* posix_dir::open_read_write(i_dir::iterator* entry)
+rio_file* posix_dir::open_read_write(i_dir::iterator* entry, std::uint8_t)
 {
     return open_entry(entry_name(entry), 2);
 }
 
-rio_file* posix_dir::open_read_write(const i_dir::identifier* id)
+rio_file* posix_dir::open_read_write(const i_dir::identifier* id, std::uint8_t)
 {
     return open_entry(entry_name(id), 2);
 }
 
-o_file* posix_dir::create_file(const char16_t* name) { return open_named(name, 3); }
+o_file* posix_dir::create_file(const char16_t* name, std::uint8_t) { return open_named(name, 3); }
 
 // ---- posix_dir: directories
 

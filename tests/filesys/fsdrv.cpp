@@ -7,10 +7,13 @@
 //   fsdrv ... TARGET attr-read|attr-create|attr-delete N TYPE NAME
 //   fsdrv ... TARGET attr-write N TYPE NAME OFFSET SRC
 //   fsdrv ... TARGET attr-resize N TYPE NAME SIZE
+//   fsdrv ... TARGET ls|stat|cat|put|... paths inside the volume, through the adapters
 //
 // TARGET is PATH or PATH@FIRST:COUNT (a range in device sectors). --ro makes
 // the device refuse every write; --sector-size (256, 512, 4096...) applies
-// to image files. A failing command prints "error N" on standard error and
+// to image files. info and df show the volume; the other commands work on
+// paths inside it through the adapters of the file object model (see the
+// usage text). A failing command prints "error N" on standard error and
 // exits with the file_error value N; a wrong command line prints the usage
 // and exits with 64.
 #include <cerrno>
@@ -22,15 +25,19 @@
 #include <string>
 #include <vector>
 
+#include "device_target.h"
+#include "filesys/driver_adapters.h"
+#include "filesys/driver_controls.h"
 #include "filesys/driver_factory.h"
 #include "filesys/fat/fat_driver.h"
 #include "filesys/ntfs/ntfs_driver.h"
 #include "fsdrv_ntfs.h"
+#include "fsdrv_commands.h"
 #include "test_device.h"
 
 namespace {
 
-constexpr int kExitUsage = 64;
+using fsdrv::kExitUsage;
 
 const char kUsage[] =
     "usage: fsdrv [--ro] [--sector-size N] TARGET COMMAND [ARG...]\n"
@@ -40,7 +47,29 @@ const char kUsage[] =
     "          first_data_sector, root_cluster, info_sector, for NTFS version,\n"
     "          record_size, index_buffer_size, mft_cluster, mftmirr_cluster\n"
     "  df      print the total, free and available bytes on one line\n"
-    "  label   print the volume label\n"
+    "Commands on paths inside the volume (\"/\" or \"\\\" separated, \"/\" the root):\n"
+    "  label                   the volume label\n"
+    "  ls [-l] [-R] DIR        one entry a line in the directory's order; -l: type\n"
+    "                          (d or f), size, allocated size, attributes (hex),\n"
+    "                          modification time (ms since 1970), short name or -,\n"
+    "                          name, tab-separated; -R: subdirectories depth first\n"
+    "  stat PATH               the entry's ls -l line\n"
+    "  cat FILE                the file's bytes on standard output\n"
+    "  put [--chunk N] SRC FILE  create FILE and write SRC (- standard input) into\n"
+    "                          it in writes of N bytes (default 65536)\n"
+    "  write FILE OFFSET SRC   write SRC into FILE at OFFSET\n"
+    "  truncate FILE LENGTH    shorten FILE\n"
+    "  mkdir DIR, rmdir DIR, rm FILE, mv OLD NEW\n"
+    "  attrib PATH BITS        set the read-only, hidden, system and archive bits\n"
+    "  touch FILE MODIFIED CREATED ACCESSED   times in ms since 1970\n"
+    "  sectors FILE            the sector of every sector-sized position of FILE\n"
+    "  defrag FILE LENGTH      move the first LENGTH bytes onto consecutive clusters\n"
+    "  shortname PATH SHORT    give the entry another short name\n"
+    "  first NAME [NAME]       move the root entries to the first root slots\n"
+    "  dmnt                    write every changed block of the volume\n"
+    "  script FILE             one command a line (- standard input), each followed\n"
+    "                          by \"= N\", N its error; also hold PATH r|w|rw [shared]\n"
+    "                          keeps a handle open until release PATH or the end\n"
     "NTFS only (N a record number, TYPE an attribute type in hexadecimal, NAME an\n"
     "attribute name or - for the unnamed one):\n"
     "  record N                      the record's header fields, then one line per\n"
@@ -71,39 +100,7 @@ int Fail(file_error error)
     return static_cast<int>(error);
 }
 
-bool ParseNumber(const std::string& text, std::uint64_t* out)
-{
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
-        return false;
-    errno = 0;
-    char* end = nullptr;
-    const unsigned long long value = std::strtoull(text.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0')
-        return false;
-    *out = value;
-    return true;
-}
-
-struct Target {
-    std::string path;
-    bool ranged = false;
-    std::uint64_t first = 0;
-    std::uint64_t count = 0;
-};
-
-bool ParseTarget(const std::string& text, Target* target)
-{
-    const std::size_t at = text.rfind('@');
-    const std::size_t colon = at == std::string::npos ? std::string::npos : text.find(':', at);
-    if (at == std::string::npos || colon == std::string::npos) {
-        target->path = text;
-        return !text.empty();
-    }
-    target->path = text.substr(0, at);
-    target->ranged = true;
-    return !target->path.empty() && ParseNumber(text.substr(at + 1, colon - at - 1), &target->first) &&
-           ParseNumber(text.substr(colon + 1), &target->count) && target->count > 0;
-}
+bool ParseNumber(const std::string& text, std::uint64_t* out) { return wipertest::parse_decimal(text, out); }
 
 int Info(FileSystemDriver& driver)
 {
@@ -168,13 +165,14 @@ int main(int argc, char** argv)
             return Usage();
         }
     }
-    Target target;
-    if (args.size() - i < 2 || !ParseTarget(args[i], &target))
+    wipertest::DeviceTarget target;
+    if (args.size() - i < 2 || !wipertest::parse_device_target(args[i], &target, false))
         return Usage();
     const std::string command = args[i + 1];
     const std::vector<std::string> rest(args.begin() + static_cast<std::ptrdiff_t>(i) + 2, args.end());
     const bool record_command = fsdrv::IsNtfsRecordCommand(command, rest.size());
-    if (!record_command && ((command != "info" && command != "df" && command != "label") || !rest.empty()))
+    const bool volume_command = fsdrv::is_volume_command(command);
+    if (!record_command && !volume_command && ((command != "info" && command != "df") || !rest.empty()))
         return Usage();
 
     filesystest::TestDevice device(target.path, static_cast<std::uint32_t>(sector_size), read_only);
@@ -191,6 +189,24 @@ int main(int argc, char** argv)
     std::unique_ptr<FileSystemDriver> driver = create_fs_driver(device, target.first, target.count);
     if (!driver)
         return Fail(fe_corrupt);
+    if (volume_command) {
+        fsdrv::Session session;
+        session.sector_size = driver->sector_size();
+        auto root = std::make_unique<FileSystemDriver::RootDirReference>(std::move(driver));
+        session.root = root.get();
+        const std::vector<std::string> words(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
+        int status = fsdrv::run_volume_command(session, words);
+        std::fflush(stdout);
+        if (status == kExitUsage)
+            return Usage();
+        session.held.clear();
+        // What the command changed reaches the device now, or the failure shows.
+        FlushVolumeRequest flush;
+        root->query(&flush);
+        if (status == 0 && root->failed())
+            status = root->error();
+        return status == 0 ? 0 : Fail(static_cast<file_error>(status));
+    }
     try {
         Processor::MutexLock lock(driver->structure_lock());
         if (record_command) {

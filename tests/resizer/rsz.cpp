@@ -19,6 +19,7 @@
 
 #include "disk/disk_u.h"
 #include "disk/medium.h"
+#include "device_target.h"
 #include "resizer/dispatcher.h"
 #include "resizer/entry_points.h"
 #include "resizer/factory.h"
@@ -86,35 +87,11 @@ int Usage() {
     return kExitUsage;
 }
 
-struct Target {
-    std::string path;
-    bool ranged = false;
-    std::uint64_t first = 0;
-    std::uint64_t count = 0;
-};
+using Target = wipertest::DeviceTarget;
 
-bool ParseNumber(const std::string& text, std::uint64_t* out) {
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
-    errno = 0;
-    char* end = nullptr;
-    unsigned long long v = std::strtoull(text.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0') return false;
-    *out = v;
-    return true;
-}
+bool ParseNumber(const std::string& text, std::uint64_t* out) { return wipertest::parse_decimal(text, out); }
 
-bool ParseTarget(const std::string& text, Target* target) {
-    const std::size_t at = text.rfind('@');
-    const std::size_t colon = at == std::string::npos ? std::string::npos : text.find(':', at);
-    if (at == std::string::npos || colon == std::string::npos) {
-        target->path = text;
-        return !text.empty();
-    }
-    target->path = text.substr(0, at);
-    target->ranged = true;
-    return !target->path.empty() && ParseNumber(text.substr(at + 1, colon - at - 1), &target->first) &&
-           ParseNumber(text.substr(colon + 1), &target->count);
-}
+bool ParseTarget(const std::string& text, Target* target) { return wipertest::parse_device_target(text, target, true); }
 
 // One disk object per medium, so a copy within one image opens it once,
 // however the image is named: a loop device over it is the same disk.

@@ -42,13 +42,13 @@ public:
     using stub_read_ops<Base>::stub_read_ops;
     using typename i_dir::iterator;
     using typename i_dir::identifier;
-    o_file* open_write(const char16_t*) override { return none<o_file>(this); }
-    o_file* open_write(iterator*) override { return none<o_file>(this); }
-    o_file* open_write(const identifier*) override { return none<o_file>(this); }
-    rio_file* open_read_write(const char16_t*) override { return none<rio_file>(this); }
-    rio_file* open_read_write(iterator*) override { return none<rio_file>(this); }
-    rio_file* open_read_write(const identifier*) override { return none<rio_file>(this); }
-    o_file* create_file(const char16_t*) override { return none<o_file>(this); }
+    o_file* open_write(const char16_t*, std::uint8_t) override { return none<o_file>(this); }
+    o_file* open_write(iterator*, std::uint8_t) override { return none<o_file>(this); }
+    o_file* open_write(const identifier*, std::uint8_t) override { return none<o_file>(this); }
+    rio_file* open_read_write(const char16_t*, std::uint8_t) override { return none<rio_file>(this); }
+    rio_file* open_read_write(iterator*, std::uint8_t) override { return none<rio_file>(this); }
+    rio_file* open_read_write(const identifier*, std::uint8_t) override { return none<rio_file>(this); }
+    o_file* create_file(const char16_t*, std::uint8_t) override { return none<o_file>(this); }
     void remove_file(const char16_t*) override { this->set_error(fe_not_supported); }
     void rename(const char16_t*, const char16_t*) override { this->set_error(fe_not_supported); }
     void create_dir(const char16_t*) override { this->set_error(fe_not_supported); }

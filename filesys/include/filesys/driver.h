@@ -46,6 +46,12 @@ public:
     class DirectoryObject;
     class FileObject;
     class IteratorObject;
+    // The adapters to the file object model (filesys/driver_adapters.h).
+    class DirReference;
+    class RootDirReference;
+    class FileReference;
+    class IteratorReference;
+    class RootSelfIterator;
 
     // volume_size is in sectors; a volume of 2^32 sectors or more is seen as
     // 2^32 - 1 sectors, which no 32-bit on-disk structure can exceed.
@@ -80,6 +86,23 @@ public:
     static void TrimDirectories(DirectoryObject* held);
     // The number of live directory objects of all drivers.
     static std::uint32_t DirectoryCount();
+
+    // The directory of a full path of the pseudo drive ("C:\a\b\"),
+    // through the path cache; its count is not raised. fe_invalid for a
+    // path of another form. Called with the structure lock held.
+    DirectoryObject* OpenPath(const std::u16string& full_path);
+    // Renames or moves the entry of one full path to another; fe_rename for
+    // a directory moved into itself or below itself.
+    void Move(const std::u16string& old_path, const std::u16string& new_path);
+    // Destroys an unreferenced open directory object and forgets its paths.
+    void CloseDirectory(DirectoryObject* dir);
+
+    // Adapters hold the driver: Hold raises its count; Release lowers it and
+    // destroys a driver whose owner has let it go (Abandon) once the count
+    // reaches 0.
+    void Hold();
+    static void Release(FileSystemDriver* driver);
+    static void Abandon(FileSystemDriver* driver);
 
     // Flushes when no adapter holds the driver; false when it is held or
     // when the device refuses a write (a refused block stays dirty, so every
@@ -134,6 +157,7 @@ private:
     std::uint32_t volume_word_ = 0;
     bool probed_ = false;
     bool read_only_ = false;
+    bool abandoned_ = false;
     std::atomic<bool> write_failed_{false};
     // Guarded by the block cache's mutex, which the trimming of any thread
     // and this driver's own lookups both hold.

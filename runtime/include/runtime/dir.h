@@ -132,10 +132,12 @@ class ri_dir : public si_dir {};
 // the error code.
 class o_dir : public virtual file_object {
 public:
-    // An existing file opened for writing.
-    virtual o_file* open_write(const char16_t* name) = 0;
+    // An existing file opened for writing. The flag of the opening and
+    // creating operations asks for shared access where a medium keeps share
+    // modes (the volume drivers); others ignore it.
+    virtual o_file* open_write(const char16_t* name, std::uint8_t flag = 0) = 0;
     // A new or emptied file.
-    virtual o_file* create_file(const char16_t* name) = 0;
+    virtual o_file* create_file(const char16_t* name, std::uint8_t flag = 0) = 0;
     virtual void remove_file(const char16_t* name) = 0;
     virtual void rename(const char16_t* old_name, const char16_t* new_name) = 0;
     virtual void create_dir(const char16_t* name) = 0;
@@ -155,12 +157,12 @@ class ro_dir : public o_dir {};
 class rio_dir : public ri_dir, public ro_dir {
 public:
     // The form by name also answers o_dir::open_write.
-    o_file* open_write(const char16_t* name) override = 0;
-    virtual o_file* open_write(iterator* entry) = 0;
-    virtual o_file* open_write(const identifier* id) = 0;
-    virtual rio_file* open_read_write(const char16_t* name) = 0;
-    virtual rio_file* open_read_write(iterator* entry) = 0;
-    virtual rio_file* open_read_write(const identifier* id) = 0;
+    o_file* open_write(const char16_t* name, std::uint8_t flag = 0) override = 0;
+    virtual o_file* open_write(iterator* entry, std::uint8_t flag = 0) = 0;
+    virtual o_file* open_write(const identifier* id, std::uint8_t flag = 0) = 0;
+    virtual rio_file* open_read_write(const char16_t* name, std::uint8_t flag = 0) = 0;
+    virtual rio_file* open_read_write(iterator* entry, std::uint8_t flag = 0) = 0;
+    virtual rio_file* open_read_write(const identifier* id, std::uint8_t flag = 0) = 0;
 
     // i_dir::open_dir and i_dir::open_path_dir seen through the result's
     // write side; a result without one is dropped with fe_not_supported.

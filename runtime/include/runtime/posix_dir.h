@@ -40,13 +40,13 @@ public:
     bool is_separator(char16_t c) override { return c == u'/'; }
     char16_t separator() override { return u'/'; }
 
-    o_file* open_write(const char16_t* name) override;
-    o_file* open_write(i_dir::iterator* entry) override;
-    o_file* open_write(const i_dir::identifier* id) override;
-    rio_file* open_read_write(const char16_t* name) override;
-    rio_file* open_read_write(i_dir::iterator* entry) override;
-    rio_file* open_read_write(const i_dir::identifier* id) override;
-    o_file* create_file(const char16_t* name) override;
+    o_file* open_write(const char16_t* name, std::uint8_t flag = 0) override;
+    o_file* open_write(i_dir::iterator* entry, std::uint8_t flag = 0) override;
+    o_file* open_write(const i_dir::identifier* id, std::uint8_t flag = 0) override;
+    rio_file* open_read_write(const char16_t* name, std::uint8_t flag = 0) override;
+    rio_file* open_read_write(i_dir::iterator* entry, std::uint8_t flag = 0) override;
+    rio_file* open_read_write(const i_dir::identifier* id, std::uint8_t flag = 0) override;
+    o_file* create_file(const char16_t* name, std::uint8_t flag = 0) override;
     void remove_file(const char16_t* name) override;
     void rename(const char16_t* old_name, const char16_t* new_name) override;
     void create_dir(const char16_t* name) override;

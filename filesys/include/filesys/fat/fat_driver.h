@@ -14,6 +14,9 @@
 class FATDriver : public FileSystemDriver {
 public:
     class FATHandler;
+    class FATDirectory;
+    class FATIterator;
+    class FATFile;
 
     // A walk along a chain: the run of consecutive clusters found last
     // [run_start, run_end), and the cluster that follows it.
@@ -55,6 +58,9 @@ public:
     void GetSpace(std::uint64_t& total, std::uint64_t& free, std::uint64_t& available) override;
     void GetVolumeLabel(char16_t* buffer, std::size_t capacity) override;
     int CompareNames(const i_dir::identifier* a, const i_dir::identifier* b) override;
+    // Upper case in the root locale.
+    void NormalizeName(std::u16string& name) override;
+    void PutFilesFirst(const char16_t* first, const char16_t* second) override;
     // A block of the active FAT goes to every copy while the copies are mirrored.
     bool WriteBlock(cache_block& block) override;
     // n when it names a cluster of the volume, else 2.
@@ -83,6 +89,13 @@ public:
     std::uint32_t root_dir_sectors() const { return root_dir_sectors_; }
     std::uint32_t first_data_sector() const { return first_data_sector_; }
     bool mirrored() const { return mirrored_; }
+    bool fat32() const { return fat_bits_ == 32; }
+    std::uint32_t cluster_bytes() const { return sectors_per_cluster_ * sector_size(); }
+
+    // The pseudo-random numbers of the LO~hhhhd short names; seeded from the
+    // time when made, fixed by tests.
+    void SeedShortNames(std::uint32_t seed) { tail_state_ = seed; }
+    std::uint16_t NextShortNameNumber();
 
 private:
     void Recognize(const std::uint8_t* boot);
@@ -107,6 +120,7 @@ private:
     bool mirrored_ = false;
     std::unique_ptr<FATHandler> handler_;
     FreeRunCursor window_{2, 2, 2};
+    std::uint32_t tail_state_;
 };
 
 // Reads and changes the active allocation table.
