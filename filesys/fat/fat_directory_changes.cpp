@@ -148,7 +148,7 @@ std::uint32_t FATDriver::FATDirectory::AddEntry(const std::u16string& name, std:
     const std::uint64_t end = std::uint64_t{run_start} + n;  // one past the short entry
     if (end > count_ && id == 0 && !fat().fat32())
         throw fe_create;
-    Probe(run_start);
+    Probe(run_start < count_ ? run_start : count_ - 1);
     while (end > count_)
         Grow();
     const std::uint32_t slot = static_cast<std::uint32_t>(end - 1);
