@@ -70,6 +70,22 @@ if [[ -x "$build/rsz" ]]; then
     mkimage 2M "$build/rsz" format --fs ext2 "$tmp/fs.img"; seed ext2 rsz "$tmp/fs.img"
     mkimage 2M "$build/rsz" format --fs fat12 "$tmp/fs.img"; seed fat rsz-fat12 "$tmp/fs.img"
 fi
+# FAT directories: trees with long, non-ASCII and deleted names, nested
+# folders, and files across clusters, on each FAT type.
+mktree() {
+    rm -rf "$tmp/tree"; mkdir -p "$tmp/tree/Sub Folder/deeper" "$tmp/tree/empty"
+    printf 'x' > "$tmp/tree/readme.txt"
+    head -c 1500 /dev/zero | tr '\0' 'a' > "$tmp/tree/Sub Folder/A Long File Name.text"
+    printf 'é' > "$tmp/tree/Sub Folder/deeper/naïve €.txt"
+    printf 'g' > "$tmp/tree/gone.txt"
+}
+for fat in "1M -F 12" "16M -F 16 -s 1" "40M -F 32 -s 1"; do
+    read -r size opts <<<"$fat"
+    mktree
+    mkimage "$size" mkfs.fat -n LABEL $opts "$tmp/fs.img"
+    (cd "$tmp/tree" && mcopy -s -i "$tmp/fs.img" ./* ::/ && mdel -i "$tmp/fs.img" ::/gone.txt)
+    name=${opts#-F }; seed fat_dir "fat${name%% *}" "$tmp/fs.img"
+done
 # HPFS has no maker here: its seed is a FAT image for the recogniser to refuse.
 mkdir -p "$corpus/hpfs"; cp "$corpus/fat/seed-fat12" "$corpus/hpfs/seed-fat12"
 
