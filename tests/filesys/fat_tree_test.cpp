@@ -354,4 +354,42 @@ TEST_F(FatTree, FullRootAndGrowingSubdirectory)
     EXPECT_NE(listing.find("72 files"), std::string::npos) << listing;  // with "." and ".."
 }
 
+TEST_F(FatTree, ShortNamesFilesFirstAndHeldHandles)
+{
+    const std::string image = Image(kTypes[1]);
+    const std::string source = dir.file("one.txt");
+    filesystest::write_bytes(source, filesystest::pattern_bytes(5, 1));
+    const std::string script = "mkdir /d\n"
+                               "put " + source + " \"/d/Long File Name 1.text\"\n"
+                               "put " + source + " \"/d/Long File Name 2.text\"\n"
+                               "put " + source + " /d/readme.txt\n"
+                               "put " + source + " /d/PLAIN.TXT\n"
+                               "shortname \"/d/Long File Name 2.text\" LONGFI~1.TEX\n"  // the two swap
+                               "shortname /d/readme.txt OTHER.TXT\n"                     // an exact name: 9
+                               "shortname \"/d/Long File Name 1.text\" PLAIN.TXT\n"     // taken by an exact one: 19
+                               "put " + source + " /A.TXT\n"
+                               "put " + source + " /B.TXT\n"
+                               "put " + source + " /c.txt\n"
+                               "first c.txt B.TXT\n"
+                               "hold /A.TXT r\n"
+                               "rm /A.TXT\n"
+                               "cat /A.TXT\n"
+                               "release /A.TXT\n"
+                               "rm /A.TXT\n";
+    const std::string file = dir.file("script.txt");
+    std::ofstream(file) << script;
+    std::string out;
+    ASSERT_EQ(run_fsdrv(shell_quote(image) + " script " + shell_quote(file), &out), 0) << out;
+    const std::string expected_status = "= 0\n= 0\n= 0\n= 0\n= 0\n= 0\n= 9\n= 19\n= 0\n= 0\n= 0\n= 0\n= 0\n= 8\n";
+    EXPECT_EQ(out.substr(0, expected_status.size()), expected_status) << out;
+    const auto bytes = filesystest::pattern_bytes(5, 1);
+    EXPECT_EQ(out.substr(expected_status.size()), std::string(bytes.begin(), bytes.end()) + "= 0\n= 0\n= 0\n") << out;
+    const std::string listing = mdir(image, "/d");
+    EXPECT_TRUE(std::regex_search(listing, std::regex(R"(LONGFI~2 TEX\s+5 .* Long File Name 1\.text)"))) << listing;
+    EXPECT_TRUE(std::regex_search(listing, std::regex(R"(LONGFI~1 TEX\s+5 .* Long File Name 2\.text)"))) << listing;
+    ASSERT_EQ(run_fsdrv(shell_quote(image) + " ls /", &out), 0) << out;
+    EXPECT_EQ(out, "c.txt\nB.TXT\nd\n");
+    ASSERT_EQ(filesystest::fsck_fat(image, &out), 0) << out;
+}
+
 }  // namespace
