@@ -393,4 +393,23 @@ TEST_F(FatAdapters, FileCasesOnTheImage)
     }
 }
 
+TEST_F(FatAdapters, RefusedWritesChangeNothing)
+{
+    Put("/kept.txt", 3000);
+    const auto before = filesystest::read_file(image);
+    const std::string source = dir.file("new.bin");
+    filesystest::write_bytes(source, filesystest::pattern_bytes(10, 3));
+    for (const std::string& change :
+         {std::string("mkdir /x"), "put " + shell_quote(source) + " /new.bin", std::string("rm /kept.txt"),
+          std::string("truncate /kept.txt 1"), "write /kept.txt 10 " + shell_quote(source),
+          std::string("mv /kept.txt /moved.txt"), std::string("attrib /kept.txt 1")}) {
+        std::string out;
+        EXPECT_EQ(filesystest::run_fsdrv("--ro " + shell_quote(image) + " " + change, &out), 12) << change << out;
+    }
+    EXPECT_TRUE(filesystest::read_file(image) == before);
+    std::string out;
+    EXPECT_EQ(filesystest::run_fsdrv("--ro " + shell_quote(image) + " cat /kept.txt", &out), 0);
+    EXPECT_EQ(out.size(), 3000u);
+}
+
 }  // namespace

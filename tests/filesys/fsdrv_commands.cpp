@@ -58,6 +58,15 @@ int report(const file_object& object)
     return static_cast<int>(object.error());
 }
 
+// Closing a handle brings its entry up to date silently: a flush first
+// reports what that costs.
+int flushed(o_file& file)
+{
+    if (!file.failed())
+        file.flush();
+    return report(file);
+}
+
 bool number(const std::string& text, std::uint64_t* out)
 {
     if (text.empty())
@@ -236,7 +245,8 @@ int command_put(Session& session, const std::vector<std::string>& args)
     std::unique_ptr<o_file> out(session.root->create_file(volume_name(args[at + 1]).c_str(), 0));
     if (!out)
         return report(*session.root);
-    return copy_in(args[at], *out, static_cast<std::size_t>(chunk));
+    const int status = copy_in(args[at], *out, static_cast<std::size_t>(chunk));
+    return status != 0 ? status : flushed(*out);
 }
 
 std::unique_ptr<rio_file> open_rw(Session& session, const std::string& path)
@@ -253,7 +263,8 @@ int command_write(Session& session, const std::vector<std::string>& args)
     if (!file)
         return report(*session.root);
     file->seek(offset);
-    return copy_in(args[2], *file, 65536);
+    const int status = copy_in(args[2], *file, 65536);
+    return status != 0 ? status : flushed(*file);
 }
 
 int command_truncate(Session& session, const std::vector<std::string>& args)
@@ -265,7 +276,7 @@ int command_truncate(Session& session, const std::vector<std::string>& args)
     if (!file)
         return report(*session.root);
     file->truncate(length);
-    return report(*file);
+    return flushed(*file);
 }
 
 template <typename F>
