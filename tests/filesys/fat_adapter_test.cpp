@@ -313,6 +313,13 @@ TEST_F(FatAdapters, DamagedDirectoriesGiveErrors)
     const auto loop_cluster = bytes_at(image, loop + 26, 2);
     patch(image, layout.fat + 2 * (loop_cluster[0] | loop_cluster[1] << 8), loop_cluster);
     Fsdrv("ls -R /loop", 13);
+    Open();
+    std::unique_ptr<i_dir::iterator> looped(root->find(u"loop"));
+    ASSERT_NE(looped, nullptr);
+    EXPECT_EQ(looped->allocated_size(), 0u);  // the query keeps the error
+    EXPECT_EQ(looped->error(), fe_corrupt);
+    looped.reset();
+    Close();
     // A subdirectory entry that names its own parent makes the tree loop.
     Fsdrv("mkdir /again");
     const std::uint64_t again = root_entry(image, "AGAIN      ");
@@ -410,6 +417,30 @@ TEST_F(FatAdapters, RefusedWritesChangeNothing)
     std::string out;
     EXPECT_EQ(filesystest::run_fsdrv("--ro " + shell_quote(image) + " cat /kept.txt", &out), 0);
     EXPECT_EQ(out.size(), 3000u);
+}
+
+TEST_F(FatAdapters, FlushReportsBlocksTheDeviceRefused)
+{
+    Open();
+    std::unique_ptr<o_file> file(root->create_file(u"x.bin", 0));
+    ASSERT_NE(file, nullptr);
+    std::size_t done = 0;
+    file->write("0123456789", 10, done);
+    ASSERT_EQ(done, 10u);
+    device->refuse_writes = true;
+    file->flush();
+    EXPECT_EQ(file->error(), fe_write);
+    FlushVolumeRequest flush;
+    root->query(&flush);
+    EXPECT_EQ(root->error(), fe_write);
+    device->refuse_writes = false;
+    root->query(&flush);  // the refused blocks stayed dirty and go now
+    EXPECT_EQ(root->error(), fe_none);
+    file.reset();
+    Close();
+    std::string out;
+    EXPECT_EQ(filesystest::fsck_fat(image, &out), 0) << out;
+    EXPECT_EQ(Fsdrv("cat /x.bin"), "0123456789");
 }
 
 }  // namespace
