@@ -79,6 +79,17 @@ void FATDriver::FATFile::Read(void* buffer, std::uint64_t position, std::uint32_
         if (cluster == 0)
             throw fe_corrupt;
         const std::uint32_t offset = static_cast<std::uint32_t>(at % cluster_bytes);
+        // Whole clusters of the cached run that nobody holds in the cache are
+        // read in one transfer.
+        const std::uint32_t k = static_cast<std::uint32_t>(at / cluster_bytes);
+        const std::uint32_t in_run = run_index_ + run_length_ - k;
+        const std::uint32_t whole = std::min(in_run, (count - copied) / cluster_bytes);
+        if (offset == 0 && whole > 1 &&
+            fat().ReadUncached(fat().ClusterSector(cluster), whole * fat().sectors_per_cluster(), out + copied)) {
+            copied += whole * cluster_bytes;
+            *done = copied;
+            continue;
+        }
         const std::uint32_t n = std::min(count - copied, cluster_bytes - offset);
         block_handle block(fat(), fat().ClusterSector(cluster), fat().sectors_per_cluster());
         std::memcpy(out + copied, block.data() + offset, n);

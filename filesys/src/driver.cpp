@@ -1,6 +1,9 @@
 #include "filesys/driver.h"
 
+#include <algorithm>
+#include <cstring>
 #include <ctime>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <vector>
@@ -110,6 +113,40 @@ bool FileSystemDriver::Transfer(int code, std::uint32_t sector, void* buffer, st
         return false;
     da_sector done = 0;
     return device_.op(code, partition_start_ + sector, buffer, count, &done) && done == count;
+}
+
+bool FileSystemDriver::ReadUncached(std::uint32_t sector, std::uint32_t count, void* out)
+{
+    Processor::MutexLock lock(driver_lock_.get());
+    const std::uint64_t end = std::uint64_t{sector} + count;
+    auto after = blocks_.lower_bound(sector);
+    if (after != blocks_.end() && after->first < end)
+        return false;
+    if (after != blocks_.begin()) {
+        const cache_block* before = std::prev(after)->second;
+        if (std::uint64_t{before->start} + before->count > sector)
+            return false;
+    }
+    // Through an aligned buffer: the device may need one.
+    constexpr std::uint32_t kChunkBytes = 256 * 1024;
+    const std::uint32_t per_chunk = std::max<std::uint32_t>(1, kChunkBytes / sector_size_);
+    struct AlignedFree {
+        std::uint32_t alignment;
+        void operator()(void* p) const { ::operator delete(p, std::align_val_t{alignment}); }
+    };
+    const std::uint32_t chunk = std::min(per_chunk, count);
+    std::unique_ptr<void, AlignedFree> buffer(::operator new(std::size_t{chunk} * sector_size_,
+                                                             std::align_val_t{sector_size_}),
+                                              AlignedFree{sector_size_});
+    auto* bytes = static_cast<std::uint8_t*>(out);
+    for (std::uint32_t done = 0; done < count;) {
+        const std::uint32_t n = std::min(chunk, count - done);
+        if (!Transfer(DISK_OP_READ, sector + done, buffer.get(), n))
+            throw fe_read;
+        std::memcpy(bytes + std::size_t{done} * sector_size_, buffer.get(), std::size_t{n} * sector_size_);
+        done += n;
+    }
+    return true;
 }
 
 FileSystemDriver::DirectoryObject* FileSystemDriver::GetDirectory(std::uint32_t id)

@@ -122,6 +122,11 @@ public:
     // read-only.
     void WriteProbe(std::uint32_t sector);
 
+    // Reads sectors straight from the device into out when no cached block
+    // overlaps them (false, nothing read, when one does); fe_read when the
+    // device refuses. Long reads skip the cache this way.
+    bool ReadUncached(std::uint32_t sector, std::uint32_t count, void* out);
+
     // One transfer of whole sectors relative to the partition start.
     bool Transfer(int code, std::uint32_t sector, void* buffer, std::uint32_t count);
 
