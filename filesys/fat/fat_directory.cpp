@@ -10,9 +10,6 @@
 
 namespace {
 
-// The most entries a directory may hold; a longer chain is damaged.
-constexpr std::uint64_t kMaxEntries = 65536;
-
 bool is_dot_entry(const std::uint8_t* e, const char* name)
 {
     return std::memcmp(e, name, 11) == 0 && (e[fatentry::kAttributes] & fatentry::kDirectory) &&
@@ -35,7 +32,7 @@ FATDriver::FATDirectory::FATDirectory(FATDriver& driver, std::uint32_t id) : Dir
     ChainWalk walk(driver, id == 0 ? driver.root_cluster() : id);
     while (walk.Next()) {
         for (std::uint32_t c = walk.run_start(); c < walk.run_end(); ++c) {
-            if ((clusters.size() + 1) * std::uint64_t{per_block_} > kMaxEntries)
+            if ((clusters.size() + 1) * std::uint64_t{per_block_} > fatentry::kMaxDirectoryEntries)
                 throw fe_corrupt;
             clusters.push_back(c);
         }

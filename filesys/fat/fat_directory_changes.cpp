@@ -12,7 +12,6 @@
 namespace {
 
 constexpr std::uint32_t kMaxNameUnits = 255;
-constexpr std::uint64_t kMaxEntries = 65536;
 
 const char kHex[] = "0123456789ABCDEF";
 
@@ -97,7 +96,7 @@ void FATDriver::FATDirectory::StoreLongName(const std::u16string& name, const st
 void FATDriver::FATDirectory::Grow()
 {
     FATDriver& driver = fat();
-    if (std::uint64_t{count_} + per_block_ > kMaxEntries)
+    if (std::uint64_t{count_} + per_block_ > fatentry::kMaxDirectoryEntries)
         throw fe_create;
     const std::uint32_t cluster = driver.AllocateCluster();
     try {

@@ -7,6 +7,8 @@
 namespace fatentry {
 
 constexpr std::uint32_t kSize = 32;
+// The most entries a directory holds (2 MiB); a longer chain is damaged.
+constexpr std::uint64_t kMaxDirectoryEntries = 65536;
 
 constexpr std::uint8_t kEndMark = 0x00;
 constexpr std::uint8_t kDeleted = 0xE5;

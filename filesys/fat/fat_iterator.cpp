@@ -81,10 +81,16 @@ std::uint64_t FATDriver::FATIterator::AllocatedSize()
     const std::uint64_t cluster = fat.cluster_bytes();
     if (!fatentry::is_directory(e))
         return (fatentry::length(e) + cluster - 1) / cluster * cluster;
+    // No directory is longer than its most entries: a longer chain is
+    // damaged, and is not walked to its end.
+    const std::uint64_t most = fatentry::kMaxDirectoryEntries * fatentry::kSize;
     std::uint64_t clusters = 0;
     ChainWalk walk(fat, fatentry::first_cluster(e, fat.fat32()));
-    while (walk.Next())
+    while (walk.Next()) {
         clusters += walk.run_end() - walk.run_start();
+        if (clusters * cluster > most)
+            throw fe_corrupt;
+    }
     return clusters * cluster;
 }
 
