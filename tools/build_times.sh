@@ -3,8 +3,8 @@
 # link and test of each build folder, wall and CPU time.
 #   tools/build_times.sh [TREE]      (default: this repository)
 # Cold means empty build folders and no ccache: the script removes build/,
-# build-asan/ and build-tsan/ of TREE and sets CCACHE_DISABLE=1. Pin it as
-# the budget asks:  taskset -c 0,1 tools/build_times.sh
+# build-asan/, build-tsan/ and build-fuzz/ of TREE and sets CCACHE_DISABLE=1.
+# Pin it as the budget asks:  taskset -c 0,1 tools/build_times.sh
 set -euo pipefail
 tree=$(cd "${1:-$(dirname "$0")/..}" && pwd)
 work=$(mktemp -d)
@@ -32,13 +32,13 @@ WRAP
 done
 
 cd "$tree"
-rm -rf build build-asan build-tsan
+rm -rf build build-asan build-tsan build-fuzz
 start=$(date +%s.%N)
 # The output of test.sh stays in build-times.log beside the build folders.
 CCACHE_DISABLE=1 PATH="$work/bin:$PATH" /usr/bin/time -o "$work/total" -f "%e %U %S" ./test.sh >build-times.log 2>&1 || {
     tail -n 60 build-times.log; echo "test.sh failed"; exit 1; }
 
-python3 - "$log" "$work/total" build build-asan build-tsan <<'PY'
+python3 - "$log" "$work/total" build build-asan build-tsan build-fuzz <<'PY'
 import sys, os
 log, total, dirs = sys.argv[1], sys.argv[2], sys.argv[3:]
 steps = {}
@@ -60,7 +60,7 @@ def edges(d):
             continue
         seen.add(key)
         s, e = int(s) / 1000, int(e) / 1000
-        if name.endswith(".o"):
+        if name.endswith((".o", ".gch", ".pch")):
             kind = "compile"
         elif name.endswith(".a") or "CMakeFiles" not in name and "." not in os.path.basename(name):
             kind = "link"
@@ -83,6 +83,9 @@ def union(iv):
 def m(sec):
     return "%d:%02d" % (int(sec) // 60, int(sec) % 60)
 
+tw, tu, ts = (float(x) for x in open(total).read().split())
+rest = (tw - sum(v[0] for v in steps.values()), 0.0,
+        tu + ts - sum(v[1] + v[2] for v in steps.values()))
 print("| build | configure | compile | link | test | all |")
 print("|---|---|---|---|---|---|")
 for d in dirs:
@@ -95,7 +98,9 @@ for d in dirs:
     for kind in ("compile", "link"):
         iv = [(s, e) for k, s, e in ed if k == kind]
         cells.append("%s / %s" % (m(union(iv)), m(sum(e - s for s, e in iv))))
-    t = steps[("test", d)]
+    # The fuzz build's corpus run is no ctest: it is what test.sh spent
+    # outside the recorded steps (the package check is the rest of it).
+    t = steps.get(("test", d)) or rest
     cells.append("%s / %s" % (m(t[0]), m(t[1] + t[2])))
     b = steps[("build", d)]
     wall = c[0] + b[0] + t[0]; cpu = c[1] + c[2] + b[1] + b[2] + t[1] + t[2]
@@ -107,4 +112,4 @@ print()
 print("cells: wall / CPU (minutes:seconds); compile and link: wall while at least one such step ran / sum of the steps' times")
 PY
 # Tests run in each build, as ctest counted them.
-grep -E "tests passed|Total Test time" build-times.log
+grep -E "tests passed|Total Test time|^regress:" build-times.log
