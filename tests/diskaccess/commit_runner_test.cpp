@@ -25,6 +25,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -573,7 +574,9 @@ std::string make_image(const wipertest::TempDir& dir, std::uint64_t bytes, char 
 
 std::uint64_t count_bytes(const std::string& path, char value) {
     std::ifstream in(path, std::ios::binary);
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ostringstream read;
+    read << in.rdbuf();
+    const std::string bytes = read.str();
     return static_cast<std::uint64_t>(std::count(bytes.begin(), bytes.end(), value));
 }
 

@@ -20,12 +20,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "only_disks.h"
@@ -75,8 +78,27 @@ void make_image(const std::string& path, std::uint8_t tag, const std::vector<std
 }
 
 std::vector<std::uint8_t> read_image(const std::string& path) {
+    // In blocks: byte by byte takes minutes under AddressSanitizer at -O0.
     std::ifstream in(path, std::ios::binary);
-    return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::uint8_t> bytes;
+    char chunk[1 << 16];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+        const auto* read = reinterpret_cast<const std::uint8_t*>(chunk);
+        bytes.insert(bytes.end(), read, read + in.gcount());
+    }
+    return bytes;
+}
+
+// The first byte in [from, to) where the images differ; to (or the end of
+// the image) when none does.
+std::size_t first_difference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b,
+                             std::size_t from, std::size_t to) {
+    to = std::min({to, a.size(), b.size()});
+    if (from >= to || std::memcmp(a.data() + from, b.data() + from, to - from) == 0)
+        return to;
+    while (a[from] == b[from])
+        ++from;
+    return from;
 }
 
 std::uint8_t run_registered(std::uint32_t, std::uint32_t, std::uint32_t* id) {
@@ -219,11 +241,11 @@ TEST_F(FailureReachesTheCaller, EveryCommandReturnsItsErrorAndWritesNothingElse)
 
         const std::vector<std::uint8_t> after = read_image(target);
         ASSERT_EQ(after.size(), before.size());
-        for (std::size_t o = 0; o < after.size(); ++o) {
-            const da_sector s = o / 512;
-            if (s >= c.may_first && s < c.may_end)
-                continue;
-            ASSERT_EQ(after[o], before[o]) << "sector " << s << " byte " << o % 512;
+        // Outside [may_first, may_end) every byte is as it was.
+        for (const auto& [from, to] : {std::pair<std::size_t, std::size_t>{0, c.may_first * 512},
+                                      std::pair<std::size_t, std::size_t>{c.may_end * 512, after.size()}}) {
+            const std::size_t o = first_difference(before, after, from, to);
+            ASSERT_EQ(o, std::min(to, after.size())) << "sector " << o / 512 << " byte " << o % 512;
         }
         EXPECT_EQ(read_image(source), source_before);
         if (c.may_end == 0) {

@@ -108,7 +108,13 @@ protected:
 
     std::vector<std::uint8_t> bytes(const std::string& image) {
         std::ifstream in(image, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
+        std::vector<std::uint8_t> bytes;
+        char chunk[1 << 16];
+        while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+            const auto* read = reinterpret_cast<const std::uint8_t*>(chunk);
+            bytes.insert(bytes.end(), read, read + in.gcount());
+        }
+        return bytes;
     }
 
     wipertest::TempDir dir;

@@ -137,8 +137,15 @@ void make_image(const std::string& path, std::uint64_t bytes, std::uint8_t fill)
 }
 
 std::vector<std::uint8_t> read_image(const std::string& path) {
+    // In blocks: byte by byte takes minutes under AddressSanitizer at -O0.
     std::ifstream in(path, std::ios::binary);
-    return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::uint8_t> bytes;
+    char chunk[1 << 16];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+        const auto* read = reinterpret_cast<const std::uint8_t*>(chunk);
+        bytes.insert(bytes.end(), read, read + in.gcount());
+    }
+    return bytes;
 }
 
 class WipeOperations : public ::testing::Test {

@@ -33,8 +33,15 @@ std::vector<std::uint8_t> read_sector(const std::string& path, std::uint64_t sec
 
 std::vector<std::uint8_t> read_file(const std::string& path)
 {
+    // In blocks: byte by byte takes minutes under AddressSanitizer at -O0.
     std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<std::uint8_t> bytes;
+    char chunk[1 << 16];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+        const auto* read = reinterpret_cast<const std::uint8_t*>(chunk);
+        bytes.insert(bytes.end(), read, read + in.gcount());
+    }
+    return bytes;
 }
 
 }  // namespace filesystest
