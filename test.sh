@@ -29,7 +29,9 @@ build_and_test() {
     if [[ "${1:-}" == "--target" ]]; then target_args=(--target "$2"); shift 2; fi
     cmake -S . -B "$dir" -G Ninja "$@"
     cmake --build "$dir" -j "$jobs" ${target_args[@]+"${target_args[@]}"}
-    ctest --test-dir "$dir" --output-on-failure -j "$jobs" "${label_args[@]}"
+    # Twice as many test processes as cores: a third of the tests' time is
+    # spent waiting on disk flushes and the file-system tools they call.
+    ctest --test-dir "$dir" --output-on-failure -j "$((2 * jobs))" "${label_args[@]}"
 }
 
 build_and_test build

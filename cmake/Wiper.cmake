@@ -28,6 +28,28 @@ if(WIPER_SAN_FLAGS)
   add_link_options(${WIPER_SAN_FLAGS})
 endif()
 
+# Unity builds: every test executable compiles its test files in batches, so
+# GoogleTest, the standard headers and the project's headers are parsed and
+# instantiated once per batch rather than once per file. wiper_test() sets it,
+# so a new test executable has it too. In a batch, what one file declares
+# outside a namespace of its own (its unnamed namespace included) is seen by
+# the files after it, and a helper of the same name can silently take the
+# place of the one a neighbour meant to call. So each FILE_test.cpp puts
+# everything after its includes into "namespace FILE_test { ... }", and
+# wiper_test() refuses a test file without it. Other sources of a test
+# executable (shared helpers) compile on their own. -DWIPER_UNITY_BUILD=OFF
+# builds file by file; tools/unity_check.sh compares the tests both ways.
+# The libraries stay file by file: their files keep private helpers of the
+# same names, and at -O2 the code generation, not the headers, takes the time.
+option(WIPER_UNITY_BUILD "Compile test sources in batches (unity build)" ON)
+set(WIPER_UNITY_BATCH 8)
+
+# The test code's compile options. wiper_testmain compiles with the same
+# options, so its precompiled GoogleTest header serves every test executable.
+# The libraries under test keep -O2; the test code itself gains nothing from
+# it and compiles a third faster at -O1.
+set(WIPER_TEST_OPTIONS ${WIPER_WARNINGS} $<$<CONFIG:RelWithDebInfo>:-O1>)
+
 # wiper_library(NAME SOURCES... [LINKS lib...])
 # Headers live in NAME/include/NAME/, so only libraries that link NAME can
 # include them: a wrong-way include fails to build.
@@ -45,9 +67,27 @@ include(GoogleTest)
 function(wiper_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  # The libraries under test keep -O2; the test code itself gains nothing
-  # from it and compiles a third faster at -O1.
-  target_compile_options(${name} PRIVATE ${WIPER_WARNINGS} $<$<CONFIG:RelWithDebInfo>:-O1>)
+  foreach(source IN LISTS ARG_SOURCES)
+    get_filename_component(stem ${source} NAME_WE)
+    if(NOT stem MATCHES "_test$")
+      set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      continue()
+    endif()
+    get_filename_component(path ${source} ABSOLUTE)
+    file(STRINGS ${path} opening REGEX "^namespace ${stem} {$")
+    if(NOT opening)
+      message(FATAL_ERROR "${source}: put everything after the includes into "
+        "\"namespace ${stem} {\" ... \"}  // namespace ${stem}\": test files "
+        "compile in unity batches, where a neighbour's helper of the same name "
+        "could silently take the place of this file's")
+    endif()
+  endforeach()
+  target_compile_options(${name} PRIVATE ${WIPER_TEST_OPTIONS})
+  set_target_properties(${name} PROPERTIES
+    UNITY_BUILD ${WIPER_UNITY_BUILD} UNITY_BUILD_BATCH_SIZE ${WIPER_UNITY_BATCH})
+  if(WIPER_TEST_PCH)
+    target_precompile_headers(${name} REUSE_FROM wiper_testmain)
+  endif()
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/common)
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gmock wiper_testmain)
   gtest_discover_tests(${name}

@@ -12,6 +12,8 @@
 #include "diskaccess/wipe_random.h"
 #include "runtime/memory_file.h"
 
+namespace algorithm_file_test {
+
 namespace {
 
 // Counts up from 1, so random bytes are predictable.
@@ -477,3 +479,5 @@ TEST(AlgorithmFile, DeliveredFileLoadsAndEveryAlgorithmIsValid) {
 }
 
 }  // namespace
+
+}  // namespace algorithm_file_test

@@ -13,6 +13,8 @@
 #include <fstream>
 #include <zlib.h>
 
+namespace chs_bios_test {
+
 namespace {
 
 TEST(Chs, LbaRoundTripsThroughAddresses) {
@@ -319,3 +321,5 @@ TEST_F(BiosDiscoveryTest, WithoutTheKeyThereIsNoMap) {
 }
 
 }  // namespace
+
+}  // namespace chs_bios_test

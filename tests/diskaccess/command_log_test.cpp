@@ -29,6 +29,8 @@
 
 #include "only_disks.h"
 
+namespace command_log_test {
+
 namespace {
 
 using entry = std::pair<std::uint32_t, da_value>;
@@ -630,3 +632,5 @@ TEST_F(LoopCommit, DiskStateChangeIsRecordedWhenSizing) {
 }
 
 }  // namespace
+
+}  // namespace command_log_test

@@ -31,6 +31,8 @@
 
 #include "only_disks.h"
 
+namespace commit_runner_test {
+
 namespace {
 
 using DaProcessor::Commit;
@@ -746,3 +748,5 @@ TEST_F(CommitOnImage, CheckDisksPassesAComputerWithAUsableDisk) {
 }
 
 }  // namespace
+
+}  // namespace commit_runner_test

@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+namespace computer_test {
+
 namespace {
 
 // --- hooks ---------------------------------------------------------------------
@@ -381,3 +383,5 @@ TEST(Mounter, ScriptedMountManagerMakesVolumesAndLetters) {
 }
 
 }  // namespace
+
+}  // namespace computer_test

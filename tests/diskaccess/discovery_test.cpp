@@ -15,6 +15,8 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+namespace discovery_test {
+
 namespace {
 
 discovery_config nothing_outside() {
@@ -275,3 +277,5 @@ TEST_F(DiscoveryTest, NoTreeNoDisks) {
 }
 
 }  // namespace
+
+}  // namespace discovery_test

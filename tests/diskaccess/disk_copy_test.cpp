@@ -29,6 +29,8 @@
 #include "commit_probes.h"
 #include "only_disks.h"
 
+namespace disk_copy_test {
+
 namespace {
 
 using namespace commit_probes;
@@ -257,3 +259,5 @@ TEST_F(DiskCopy, CancelDuringTheCopyLeavesTheTargetEmpty) {
 }
 
 }  // namespace
+
+}  // namespace disk_copy_test

@@ -20,6 +20,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace disk_io_test {
+
 namespace {
 
 // A disk in memory whose raw transfer fails on chosen sectors.
@@ -548,3 +550,5 @@ TEST(ImageFileDisk, ThreadsShareOneDisk) {
 }
 
 }  // namespace
+
+}  // namespace disk_io_test

@@ -18,6 +18,8 @@
 
 #include "only_disks.h"
 
+namespace disk_objects_test {
+
 namespace {
 
 using namespace DaProcessor;
@@ -282,3 +284,5 @@ TEST_F(DiskObjects, FactoriesForGivenObjects) {
 }
 
 }  // namespace
+
+}  // namespace disk_objects_test

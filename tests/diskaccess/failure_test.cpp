@@ -33,6 +33,8 @@
 
 #include "only_disks.h"
 
+namespace failure_test {
+
 namespace {
 
 using DaProcessor::AlgorithmWipeOperation;
@@ -294,3 +296,5 @@ TEST_F(FailureReachesTheCaller, TableWriteOntoAReadOnlyLoopDeviceFailsTheCommit)
 }
 
 }  // namespace
+
+}  // namespace failure_test

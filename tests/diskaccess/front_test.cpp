@@ -22,6 +22,8 @@
 
 #include "only_disks.h"
 
+namespace front_test {
+
 namespace {
 
 // Every test starts and ends with a fresh front and no computers.
@@ -261,3 +263,5 @@ TEST_F(FrontFixture, CancelFromAnotherThreadTouchesOnlyTheFlag) {
 }
 
 }  // namespace
+
+}  // namespace front_test

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace fs_info_test {
+
 namespace {
 
 using namespace tabletest;
@@ -200,3 +202,5 @@ TEST(TypePredicates, Table) {
 }
 
 }  // namespace
+
+}  // namespace fs_info_test

@@ -12,6 +12,8 @@
 #include <array>
 #include <cstring>
 
+namespace holder_test {
+
 namespace {
 
 using namespace tabletest;
@@ -627,3 +629,5 @@ TEST(BootArea, ReferenceFromTheFirstBiosDisk) {
 }
 
 }  // namespace
+
+}  // namespace holder_test

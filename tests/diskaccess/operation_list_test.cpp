@@ -23,6 +23,8 @@
 
 #include "only_disks.h"
 
+namespace operation_list_test {
+
 namespace {
 
 using namespace DaProcessor;
@@ -578,3 +580,5 @@ TEST_F(OperationListOnImage, DescriptionsAndLabelsOfHolders) {
 }
 
 }  // namespace
+
+}  // namespace operation_list_test

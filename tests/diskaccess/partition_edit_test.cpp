@@ -26,6 +26,8 @@
 #include "commit_probes.h"
 #include "only_disks.h"
 
+namespace partition_edit_test {
+
 namespace {
 
 using namespace commit_probes;
@@ -532,3 +534,5 @@ TEST_F(PartitionEdit, NewLogicalPartitionGetsItsTableTrackAndAFileSystem) {
 }
 
 }  // namespace
+
+}  // namespace partition_edit_test

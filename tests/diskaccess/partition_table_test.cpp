@@ -16,6 +16,8 @@
 #include <regex>
 #include <sstream>
 
+namespace partition_table_test {
+
 namespace {
 
 using namespace tabletest;
@@ -320,3 +322,5 @@ TEST(PartitionTypes, NamesAndPredicates) {
 }
 
 }  // namespace
+
+}  // namespace partition_table_test

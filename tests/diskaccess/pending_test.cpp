@@ -8,6 +8,8 @@
 
 #include <memory>
 
+namespace pending_test {
+
 namespace {
 
 // A copy of a partition on a disk with the given speed (0: no disk).
@@ -157,3 +159,5 @@ TEST_F(PendingList, IteratorWalksTheRecordsAndThePendingViewReadsTheirCopies) {
 }
 
 }  // namespace
+
+}  // namespace pending_test

@@ -17,6 +17,8 @@
 
 #include "only_disks.h"
 
+namespace rescan_test {
+
 namespace {
 
 int quiet(const std::string& command) { return wipertest::run_command(command + " >/dev/null 2>&1"); }
@@ -98,3 +100,5 @@ TEST_F(Rescan, NothingHappensWhileChangesAreNotWatched) {
 }
 
 }  // namespace
+
+}  // namespace rescan_test

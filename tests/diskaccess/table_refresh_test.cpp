@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace table_refresh_test {
+
 namespace {
 
 using namespace tabletest;
@@ -188,3 +190,5 @@ TEST(EntryRepair, LbaTypesFollowTheChsLimit) {
 }
 
 }  // namespace
+
+}  // namespace table_refresh_test

@@ -31,6 +31,8 @@
 
 #include "only_disks.h"
 
+namespace user_operations_test {
+
 namespace {
 
 using DaProcessor::AlgorithmWipeOperation;
@@ -433,3 +435,5 @@ TEST_F(WipeOperations, AnIgnoreAllFromBeforeDoesNotSilenceTheWipe) {
 }
 
 }  // namespace
+
+}  // namespace user_operations_test

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+namespace volume_lock_test {
+
 namespace {
 
 using namespace tabletest;
@@ -351,3 +353,5 @@ TEST_F(VolumeLock, BusyBlockDeviceIsRefusedThroughTheLockQuestion) {
 }
 
 }  // namespace
+
+}  // namespace volume_lock_test

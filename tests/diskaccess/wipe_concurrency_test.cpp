@@ -24,6 +24,8 @@
 
 #include "only_disks.h"
 
+namespace wipe_concurrency_test {
+
 namespace {
 
 using faulttest::fault_disk;
@@ -129,3 +131,5 @@ TEST(WipeBesideARescan, EachDisksErrorsReachItsOwnCaller) {
 }
 
 }  // namespace
+
+}  // namespace wipe_concurrency_test

@@ -22,6 +22,8 @@
 #include "loop_device.h"
 #include "temp_dir.h"
 
+namespace wipe_engine_test {
+
 namespace {
 
 constexpr std::uint8_t old_byte = 0xE5;
@@ -551,3 +553,5 @@ TEST_F(WipeOnLoopDevice, FourKilobyteSectorsMakeChunksOf32Sectors) {
 }
 
 }  // namespace
+
+}  // namespace wipe_engine_test

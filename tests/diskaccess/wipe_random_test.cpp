@@ -5,6 +5,8 @@
 
 #include "diskaccess/wipe_random.h"
 
+namespace wipe_random_test {
+
 namespace {
 
 TEST(WipeRandom, ZeroSeedGivesPublishedValues) {
@@ -33,3 +35,5 @@ TEST(WipeRandom, TwoSeededGeneratorsDiffer) {
 }
 
 }  // namespace
+
+}  // namespace wipe_random_test

@@ -13,6 +13,8 @@
 #include "temp_dir.h"
 #include "test_device.h"
 
+namespace block_cache_test {
+
 namespace {
 
 using filesystest::numbered_sector;
@@ -278,3 +280,5 @@ TEST(BlockCacheWide, SectorsBeyondThirtyTwoBitsReachTheDeviceWhole)
 }
 
 }  // namespace
+
+}  // namespace block_cache_test

@@ -20,6 +20,8 @@
 #include "filesys/samba_browser.h"
 #include "standin_helper.h"
 
+namespace dhcp_handler_test {
+
 namespace {
 
 using filesys::SambaBrowser;
@@ -345,3 +347,5 @@ TEST_F(DhcpHandler, HelpersInheritOnlyTheStandardDescriptorsWhileOthersRun) {
 }
 
 }  // namespace
+
+}  // namespace dhcp_handler_test

@@ -10,6 +10,8 @@
 #include "temp_dir.h"
 #include "test_device.h"
 
+namespace directory_list_test {
+
 namespace {
 
 using filesystest::PlainDriver;
@@ -87,3 +89,5 @@ TEST_F(DirectoryList, ReferencedObjectsSurviveEvenAboveEight)
 }
 
 }  // namespace
+
+}  // namespace directory_list_test

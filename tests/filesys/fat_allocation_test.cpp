@@ -17,6 +17,8 @@
 #include "temp_dir.h"
 #include "test_device.h"
 
+namespace fat_allocation_test {
+
 namespace {
 
 using filesystest::read_file;
@@ -303,3 +305,5 @@ TEST_F(FatAllocation, ReadOnlyLoopDeviceFailsTheFirstChangeWithReadOnly)
 }
 
 }  // namespace
+
+}  // namespace fat_allocation_test

@@ -15,6 +15,8 @@
 #include "temp_dir.h"
 #include "test_device.h"
 
+namespace fat_recognition_test {
+
 namespace {
 
 using filesystest::TestDevice;
@@ -262,3 +264,5 @@ TEST(FatRecognition, RefusedBootSectorReadGivesNone)
 }
 
 }  // namespace
+
+}  // namespace fat_recognition_test

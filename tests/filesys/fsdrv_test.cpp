@@ -10,6 +10,8 @@
 #include "fat_images.h"
 #include "temp_dir.h"
 
+namespace fsdrv_test {
+
 namespace {
 
 using wipertest::shell_quote;
@@ -165,3 +167,5 @@ TEST_F(Fsdrv, CommandLineErrors)
 }
 
 }  // namespace
+
+}  // namespace fsdrv_test

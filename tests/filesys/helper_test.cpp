@@ -17,6 +17,8 @@
 #include "filesys/helper_records.h"
 #include "standin_helper.h"
 
+namespace helper_test {
+
 namespace {
 
 using filesys::HelperCommand;
@@ -295,3 +297,5 @@ TEST(NetworkPaths, DefaultsAndTheirEnvironmentOverrides) {
 }
 
 }  // namespace
+
+}  // namespace helper_test

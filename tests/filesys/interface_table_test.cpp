@@ -11,6 +11,8 @@
 #include "filesys/samba_browser.h"
 #include "standin_helper.h"
 
+namespace interface_table_test {
+
 namespace {
 
 using ::testing::ElementsAre;
@@ -119,3 +121,5 @@ TEST(DhcpReportLines, SplitAtTheFirstEqualsSign) {
 }
 
 }  // namespace
+
+}  // namespace interface_table_test

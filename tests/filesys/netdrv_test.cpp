@@ -21,6 +21,8 @@
 
 #include "standin_helper.h"
 
+namespace netdrv_test {
+
 namespace {
 
 using ::testing::HasSubstr;
@@ -199,3 +201,5 @@ TEST_F(NetDriver, ScriptRunsNetworkingAndTeardownStopsTheClients) {
 }
 
 }  // namespace
+
+}  // namespace netdrv_test

@@ -16,6 +16,8 @@
 #include "runtime/le_bytes.h"
 #include "temp_dir.h"
 
+namespace ntfs_fsdrv_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -316,3 +318,5 @@ TEST_F(NtfsFsdrv, FirstChangeResetsTheLogFile) {
 }
 
 }  // namespace
+
+}  // namespace ntfs_fsdrv_test

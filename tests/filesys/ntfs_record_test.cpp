@@ -11,6 +11,8 @@
 #include "runtime/file_object.h"
 #include "runtime/le_bytes.h"
 
+namespace ntfs_record_test {
+
 namespace {
 
 using Processor::Get16;
@@ -205,3 +207,5 @@ TEST(NtfsAttrDefs, BitmapMinimumAndFirstEntryWins) {
 }
 
 }  // namespace
+
+}  // namespace ntfs_record_test

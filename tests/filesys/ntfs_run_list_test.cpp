@@ -6,6 +6,8 @@
 #include "filesys/ntfs/run_list.h"
 #include "runtime/file_object.h"
 
+namespace ntfs_run_list_test {
+
 namespace {
 
 using ntfs::Extent;
@@ -130,3 +132,5 @@ TEST(NtfsRunList, AppendMergesAndSplitCuts) {
 }
 
 }  // namespace
+
+}  // namespace ntfs_run_list_test

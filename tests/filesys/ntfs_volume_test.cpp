@@ -15,6 +15,8 @@
 #include "temp_dir.h"
 #include "test_device.h"
 
+namespace ntfs_volume_test {
+
 namespace {
 
 using filesystest::TestDevice;
@@ -332,3 +334,5 @@ TEST_F(NtfsVolume, UnusedAndMissingRecordsGiveErrors) {
 }
 
 }  // namespace
+
+}  // namespace ntfs_volume_test

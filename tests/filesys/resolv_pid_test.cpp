@@ -18,6 +18,8 @@
 #include "filesys/pid_file.h"
 #include "standin_helper.h"
 
+namespace resolv_pid_test {
+
 namespace {
 
 TEST(NameServerFile, WritesValidServersAndDomainsOnly) {
@@ -177,3 +179,5 @@ TEST(PidFile, AnotherUsersProcessIsNotNamed) {
 }
 
 }  // namespace
+
+}  // namespace resolv_pid_test

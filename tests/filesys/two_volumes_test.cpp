@@ -18,6 +18,8 @@
 #include "temp_dir.h"
 #include "test_device.h"
 
+namespace two_volumes_test {
+
 namespace {
 
 using filesystest::TestDevice;
@@ -106,3 +108,5 @@ TEST(TwoVolumes, ThreadsOnTwoVolumesShareTheCacheAndTheDirectoryList)
 }
 
 }  // namespace
+
+}  // namespace two_volumes_test

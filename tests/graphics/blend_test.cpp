@@ -12,6 +12,8 @@
 #include "graphics/image.h"
 #include "memory_screen.h"
 
+namespace blend_test {
+
 namespace {
 
 void SetWord(GrImage& image, int x, int y, uint32_t word) {
@@ -229,3 +231,5 @@ TEST(Blend, PutImageAlphaIntoAnImageStopsAtItsEdges) {
 }
 
 }  // namespace
+
+}  // namespace blend_test

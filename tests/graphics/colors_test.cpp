@@ -4,6 +4,8 @@
 
 #include <functional>
 
+namespace colors_test {
+
 namespace {
 
 struct ColourFact {
@@ -96,3 +98,5 @@ TEST(Colors, PackedModelsFollowTheDeviceChannelOffsets) {
 }
 
 }  // namespace
+
+}  // namespace colors_test

@@ -16,6 +16,8 @@
 #include "layout_file.h"
 #include "memory_screen.h"
 
+namespace console_keyboard_test {
+
 namespace {
 
 using Op = GrTestConsole::Op;
@@ -419,3 +421,5 @@ TEST_F(ConsoleKeyboard, FullRingBeepsAndDropsTheRest) {
 }
 
 }  // namespace
+
+}  // namespace console_keyboard_test

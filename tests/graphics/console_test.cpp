@@ -14,6 +14,8 @@
 #include "graphics/event.h"
 #include "memory_screen.h"
 
+namespace console_test {
+
 namespace {
 
 using Op = GrTestConsole::Op;
@@ -164,3 +166,5 @@ TEST(Console, TextConsoleRestoredOnEveryWayOut) {
 }
 
 }  // namespace
+
+}  // namespace console_test

@@ -9,6 +9,8 @@
 #include "graphics/image.h"
 #include "memory_screen.h"
 
+namespace context_test {
+
 namespace {
 
 const uint32_t kWhite = GrRgb(255, 255, 255);
@@ -262,3 +264,5 @@ TEST(ContextFormats, InvertingBlackGivesWhiteInEveryFormat) {
 }
 
 }  // namespace
+
+}  // namespace context_test

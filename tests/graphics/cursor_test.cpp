@@ -19,6 +19,8 @@
 #include "graphics/image.h"
 #include "memory_screen.h"
 
+namespace cursor_test {
+
 namespace {
 
 struct CursorDeleter {
@@ -320,3 +322,5 @@ TEST_F(Cursors, PlanarScreenSavesWholeBytesBelowTheVisibleRows) {
 }
 
 }  // namespace
+
+}  // namespace cursor_test

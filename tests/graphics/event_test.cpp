@@ -10,6 +10,8 @@
 
 #include "memory_screen.h"
 
+namespace event_test {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -187,3 +189,5 @@ TEST(GraphicsLock, IsRecursive) {
 }
 
 }  // namespace
+
+}  // namespace event_test

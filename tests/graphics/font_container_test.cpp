@@ -7,6 +7,8 @@
 #include "graphics/font.h"
 #include "qmf_builder.h"
 
+namespace font_container_test {
+
 namespace {
 
 bool LoadInto(QMF_Container& container, const std::vector<uint8_t>& bytes) {
@@ -295,3 +297,5 @@ TEST(FontContainer, EveryTruncationIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace font_container_test

@@ -12,6 +12,8 @@
 #include "graphics/font.h"
 #include "graphics/font_container.h"
 
+namespace font_file_test {
+
 namespace {
 
 struct CheckedGlyph {
@@ -193,3 +195,5 @@ TEST(BuiltFontFile, ReadByTheProgram) {
 }
 
 }  // namespace
+
+}  // namespace font_file_test

@@ -12,6 +12,8 @@
 #include "runtime/memory_file.h"
 #include "runtime/resources.h"
 
+namespace font_test {
+
 namespace {
 
 // A stream that does not know its size and may stop early.
@@ -315,3 +317,4 @@ TEST_F(FontFile, AFontMadeBeforeScreenOpenCreatesTheContainer) {
 
 }  // namespace
 
+}  // namespace font_test

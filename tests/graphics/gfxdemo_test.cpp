@@ -10,6 +10,8 @@
 #include "graphics/colors.h"
 #include "temp_dir.h"
 
+namespace gfxdemo_test {
+
 namespace {
 
 struct Probe {
@@ -120,3 +122,5 @@ TEST(GfxDemo, RefusesBadArguments) {
 }
 
 }  // namespace
+
+}  // namespace gfxdemo_test

@@ -8,6 +8,8 @@
 #include "graphics/context.h"
 #include "memory_screen.h"
 
+namespace image_test {
+
 namespace {
 
 TEST(Image, FlagsAndBuffers) {
@@ -88,3 +90,5 @@ TEST(Image, RenderAndReadThroughTheScreenFormat) {
 }
 
 }  // namespace
+
+}  // namespace image_test

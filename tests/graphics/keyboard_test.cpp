@@ -8,6 +8,8 @@
 #include "layout_file.h"
 #include "runtime/memory_file.h"
 
+namespace keyboard_test {
+
 namespace {
 
 // A keyboard whose lights are a variable, loaded from built layout files.
@@ -301,3 +303,5 @@ TEST_F(Keyboard, BuiltLayoutFile) {
 }
 
 }  // namespace
+
+}  // namespace keyboard_test

@@ -12,6 +12,8 @@
 #include "graphics/gpm_stand_in.h"
 #include "memory_screen.h"
 
+namespace mouse_test {
+
 namespace {
 
 constexpr uint8_t kNone = 7, kLeft = 3, kRight = 6, kMiddle = 5;  // a clear bit is a pressed button
@@ -287,3 +289,5 @@ TEST_F(Mouse, ReaderStopsCleanly) {
 }
 
 }  // namespace
+
+}  // namespace mouse_test

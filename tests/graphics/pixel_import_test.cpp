@@ -13,6 +13,8 @@
 #include "graphics/image.h"
 #include "memory_screen.h"
 
+namespace pixel_import_test {
+
 namespace {
 
 uint32_t Word(const GrImage& image, int i) {
@@ -133,3 +135,5 @@ TEST(PixelExport, EightBitEndsOfThePaletteAreBlackAndWhite) {
 }
 
 }  // namespace
+
+}  // namespace pixel_import_test

@@ -11,6 +11,8 @@
 #include "memory_screen.h"
 #include "vga_emulator.h"
 
+namespace planar_context_test {
+
 namespace {
 
 constexpr int32_t kWidth = 64, kHeight = 8;
@@ -169,3 +171,5 @@ TEST_F(PlanarContext, ImageThroughABitMask) {
 }
 
 }  // namespace
+
+}  // namespace planar_context_test

@@ -23,6 +23,8 @@
 #include "runtime/memory_file.h"
 #include "runtime/resources.h"
 
+namespace raster_test {
+
 namespace {
 
 const int kFormats[] = {8, 15, 16, 24, 32};
@@ -615,3 +617,5 @@ TEST(RasterBuiltFont, InkStaysInsideTheMetrics) {
 }
 
 }  // namespace
+
+}  // namespace raster_test

@@ -9,6 +9,8 @@
 #include <string>
 #include <utility>
 
+namespace region_test {
+
 namespace {
 
 // "y1..y2 [x1,x2) [x1,x2) | ..." for comparing band structures.
@@ -293,3 +295,5 @@ TEST(Region, RandomOperationsMatchPixelModel) {
 }
 
 }  // namespace
+
+}  // namespace region_test

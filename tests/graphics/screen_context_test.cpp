@@ -12,6 +12,8 @@
 #include "graphics/image.h"
 #include "memory_screen.h"
 
+namespace screen_context_test {
+
 namespace {
 
 const int kFormats[] = {8, 15, 16, 24, 32};
@@ -198,3 +200,5 @@ TEST(ScreenContext, BlendingWithConstantAlpha) {
 }
 
 }  // namespace
+
+}  // namespace screen_context_test

@@ -14,6 +14,8 @@
 #include "memory_screen.h"
 #include "temp_dir.h"
 
+namespace screen_test {
+
 namespace {
 
 std::vector<uint8_t> Bytes(const uint8_t* p, int n) { return std::vector<uint8_t>(p, p + n); }
@@ -252,3 +254,5 @@ TEST(Screen, EnvironmentChoosesThePlatform) {
 }
 
 }  // namespace
+
+}  // namespace screen_test

@@ -4,6 +4,8 @@
 
 #include "vga_emulator.h"
 
+namespace vga_planar_test {
+
 namespace {
 
 constexpr int32_t kLine = 8;  // 64 pixels a row
@@ -118,3 +120,5 @@ TEST_F(Planar, ImageRows) {
 }
 
 }  // namespace
+
+}  // namespace vga_planar_test

@@ -16,6 +16,8 @@
 #include "graphics/event.h"
 #include "memory_screen.h"
 
+namespace window_test {
+
 namespace {
 
 struct Seen {
@@ -329,3 +331,5 @@ TEST_F(WindowTree, MarksSkipAreasAlreadyInvalidAndExposeClearsThem) {
 }
 
 }  // namespace
+
+}  // namespace window_test

@@ -9,6 +9,8 @@
 
 #include "resizer/errors.h"
 
+namespace bitmap_test {
+
 using namespace resizer;
 
 namespace {
@@ -184,3 +186,5 @@ TEST(RankIndex, AgreesWithAPlainWalk) {
         }
     }
 }
+
+}  // namespace bitmap_test

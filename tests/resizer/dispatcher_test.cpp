@@ -15,6 +15,8 @@
 #include "resizer/factory.h"
 #include "resizer/fs_none.h"
 
+namespace dispatcher_test {
+
 using namespace resizer;
 using rsztest::MemDisk;
 
@@ -359,3 +361,5 @@ TEST_F(Dispatcher, LabelRetryWithoutAKnownFileSystemIsRefused) {
         EXPECT_EQ(result, msg::ResizeImpossible);
     }
 }
+
+}  // namespace dispatcher_test

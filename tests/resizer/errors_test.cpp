@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace errors_test {
+
 using namespace resizer;
 
 TEST(MessageRecords, UserTableHoldsEveryCodeOnceInItsOrder) {
@@ -91,3 +93,5 @@ TEST(OutOfMemoryHandler, AllocationFailureBecomesTheHandlersRecord) {
     EXPECT_TRUE(isBadAlloc) << "a new-handler may throw only bad_alloc";
     EXPECT_EQ(std::get_new_handler(), before) << "the previous handler is back";
 }
+
+}  // namespace errors_test

@@ -6,6 +6,8 @@
 #include "fat_fixture.h"
 #include "resizer/ext2/fs_ext2.h"
 
+namespace ext2_format_test {
+
 using fattest::Analyse;
 using fattest::Analysis;
 using fattest::Depth;
@@ -328,3 +330,5 @@ TEST_F(Ext2FormatTest, CopyIsRefusedWithoutWriting) {
 }
 
 }  // namespace
+
+}  // namespace ext2_format_test

@@ -9,6 +9,8 @@
 #include "resizer/dispatcher.h"
 #include "resizer/ext2/fs_ext2.h"
 
+namespace ext2_read_test {
+
 using fattest::Analyse;
 using fattest::Analysis;
 using fattest::Depth;
@@ -597,3 +599,5 @@ TEST_F(Ext2Test, StreamOutCopiesTheBlocksInUse) {
 }
 
 }  // namespace
+
+}  // namespace ext2_read_test

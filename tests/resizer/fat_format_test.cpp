@@ -7,6 +7,8 @@
 #include "fat_fixture.h"
 #include "resizer/dispatcher.h"
 
+namespace fat_format_test {
+
 using namespace fattest;
 
 namespace {
@@ -607,3 +609,5 @@ TEST_F(FatFormatTest, StreamOutCarriesWhatARestoreNeeds) {
     EXPECT_EQ(run_command("cmp -s " + shell_quote(dir.file("a")) + " " + shell_quote(dir.file("b"))), 0);
     EXPECT_EQ(run_captured("mtype -i " + shell_quote(stream) + " ::/DIR/B.BIN > /dev/null", &text), 0) << text;
 }
+
+}  // namespace fat_format_test

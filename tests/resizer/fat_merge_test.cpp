@@ -4,6 +4,8 @@
 
 #include "fat_fixture.h"
 
+namespace fat_merge_test {
+
 using namespace fattest;
 
 namespace {
@@ -228,3 +230,5 @@ TEST_F(FatMergeTest, VolumesWhoseClustersStraddleTheTargetsAreMerged) {
         ExpectMerged(target, "Merged");
     }
 }
+
+}  // namespace fat_merge_test

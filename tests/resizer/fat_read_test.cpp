@@ -7,6 +7,8 @@
 
 #include "fat_fixture.h"
 
+namespace fat_read_test {
+
 using namespace fattest;
 
 namespace {
@@ -389,3 +391,5 @@ TEST_F(FatReadTest, AFatShorterThanTheDataAreaCutsTheCount) {
     EXPECT_EQ(Text(small.record), "Invalid partition size");
     EXPECT_EQ(small.params.fsIndex, resizer::kFsFat16);
 }
+
+}  // namespace fat_read_test

@@ -7,6 +7,8 @@
 #include "fat_fixture.h"
 #include "loop_device.h"
 
+namespace fat_resize_test {
+
 using namespace fattest;
 
 namespace {
@@ -897,3 +899,5 @@ TEST_F(FatResizeTest, DriverStreamsAVolumeAndTheBootSectorUpkeepCompletesIt) {
     ASSERT_EQ(run_captured(Rsz() + " bootsector --hidden-base 0 " + shell_quote(stream), &out), 0) << out;
     ExpectSameTree(stream);
 }
+
+}  // namespace fat_resize_test

@@ -15,6 +15,8 @@
 #include "resizer/entry_points.h"
 #include "resizer/factory.h"
 
+namespace fs_none_test {
+
 using namespace resizer;
 using rsztest::MemDisk;
 
@@ -291,3 +293,5 @@ TEST_F(RawCopy, CalculationsNeedNoDisk) {
     EXPECT_EQ(target.fsSize, 800u);
     EXPECT_EQ(target.partitionSize, 1000u);
 }
+
+}  // namespace fs_none_test

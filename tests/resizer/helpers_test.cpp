@@ -10,6 +10,8 @@
 
 #include "resizer/upcase.h"
 
+namespace helpers_test {
+
 using namespace resizer;
 
 TEST(Helpers, IntegerLog2AndSquareRoot) {
@@ -111,3 +113,5 @@ TEST(UpcaseTable, ChangesExactlyTheListedCodeUnits) {
     }
     EXPECT_EQ(changed, 636u);
 }
+
+}  // namespace helpers_test

@@ -14,6 +14,8 @@
 #include "resizer/factory.h"
 #include "resizer/fs_none.h"
 
+namespace hpfs_read_test {
+
 using namespace resizer;
 using rsztest::MemDisk;
 
@@ -271,3 +273,5 @@ TEST_F(Hpfs, EveryOperationButARawCopyIsRefused) {
     EXPECT_EQ(GetPartitionInfo(&copy), nullptr);
     EXPECT_EQ(copy.fsIndex, kFsHpfs);
 }
+
+}  // namespace hpfs_read_test

@@ -17,6 +17,8 @@
 #include "resizer/blkcopy.h"
 #include "resizer/fs_none.h"
 
+namespace job_queue_test {
+
 using namespace resizer;
 using rsztest::MemDisk;
 
@@ -200,3 +202,5 @@ TEST(BlockWriter, QueuedSlotsAdvanceBufferAndListByBlocks) {
     for (unsigned b = 0; b < 10; ++b) EXPECT_EQ(target.Sector(4 * (90 + b))[0], b + 1) << b;
     EXPECT_EQ(target.writerThreads.count(std::this_thread::get_id()), 0u);
 }
+
+}  // namespace job_queue_test

@@ -5,6 +5,8 @@
 #include "fat_fixture.h"
 #include "resizer/ntfs/fs_ntfs.h"
 
+namespace ntfs_format_test {
+
 using namespace fattest;
 using resizer::MessageRecord;
 namespace msg = resizer::msg;
@@ -196,3 +198,5 @@ TEST_F(NtfsFormatTest, MarkedMiddleClusterHoldsTheBackupBootSector) {
     ASSERT_EQ(resizer::CheckPartitionFull(&known), nullptr);
     EXPECT_EQ(known.fsWordsC[17], 1u);
 }
+
+}  // namespace ntfs_format_test

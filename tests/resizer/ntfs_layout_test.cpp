@@ -6,6 +6,8 @@
 #include "resizer/fs_none.h"
 #include "resizer/ntfs/fs_ntfs.h"
 
+namespace ntfs_layout_test {
+
 using namespace resizer;
 
 namespace {
@@ -139,3 +141,5 @@ TEST(NtfsLayout, CopiesKeepOrSplitTheSourceClusters) {
     ASSERT_EQ(fresh.Calculate(opts, &source), nullptr);
     EXPECT_EQ(fresh.p.volumeId[0], 0x11);
 }
+
+}  // namespace ntfs_layout_test

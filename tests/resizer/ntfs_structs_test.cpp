@@ -8,6 +8,8 @@
 #include "resizer/bitmap.h"
 #include "resizer/ntfs/fs_ntfs.h"
 
+namespace ntfs_structs_test {
+
 using namespace resizer;
 using namespace resizer::ntfs;
 
@@ -200,3 +202,5 @@ TEST(NtfsIndexHeader, ValidatesEntriesAndChildPointers) {
     Put32(bad.data() + 4, 72);
     EXPECT_FALSE(ValidateIndexHeader(bad.data(), 80, 8, nullptr)) << "last entry past the total";
 }
+
+}  // namespace ntfs_structs_test

@@ -6,6 +6,8 @@
 #include "fat_fixture.h"
 #include "resizer/ntfs/fs_ntfs.h"
 
+namespace ntfs_volume_test {
+
 using namespace fattest;
 using resizer::MessageRecord;
 namespace msg = resizer::msg;
@@ -413,3 +415,5 @@ TEST_F(NtfsVolumeTest, RandomDamageGivesCodedMessages) {
     WriteBytes(image, index, block);
     EXPECT_EQ(Analyse(image, Depth::Strict).record, nullptr);
 }
+
+}  // namespace ntfs_volume_test

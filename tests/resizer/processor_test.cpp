@@ -13,6 +13,8 @@
 #include "resizer/stored_fields.h"
 #include "resizer/fs_none.h"
 
+namespace processor_test {
+
 using namespace resizer;
 using rsztest::MemDisk;
 
@@ -254,3 +256,5 @@ TEST(ParameterRecord, BaseStubsAndRawOnlyOperations) {
     EXPECT_EQ(raw.blockCount, 12u);
     EXPECT_EQ(raw.directoryCount, 0u);
 }
+
+}  // namespace processor_test

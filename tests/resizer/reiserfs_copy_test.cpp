@@ -7,6 +7,8 @@
 #include "reiserfs_fixture.h"
 #include "resizer/dispatcher.h"
 
+namespace reiserfs_copy_test {
+
 using namespace reistest;
 
 namespace {
@@ -352,3 +354,5 @@ TEST_F(ReiserCopyTest, WriteFailuresAreReportedAndOnlyInPlaceOnesMarkTheVolumeMo
         EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), from.data.begin()));
     }
 }
+
+}  // namespace reiserfs_copy_test

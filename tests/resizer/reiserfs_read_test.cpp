@@ -4,6 +4,8 @@
 
 #include "reiserfs_fixture.h"
 
+namespace reiserfs_read_test {
+
 using namespace reistest;
 
 namespace {
@@ -270,3 +272,5 @@ TEST_F(ReiserReadTest, LoopsAndSharedBlocksInTheTreeAreRefused) {
         EXPECT_EQ(Text(resizer::CheckPartitionFull(&part.params)), "Node corrupted");
     }
 }
+
+}  // namespace reiserfs_read_test

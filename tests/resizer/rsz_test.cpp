@@ -12,6 +12,8 @@
 #include "loop_device.h"
 #include "temp_dir.h"
 
+namespace rsz_test {
+
 using wipertest::LoopDevice;
 using wipertest::run_captured;
 using wipertest::run_command;
@@ -213,3 +215,5 @@ TEST(Rsz, FormatTakesTheExtOptionsAndLabels) {
     ASSERT_EQ(run_captured(Rsz() + " calc --fs ext3 --features -filetype '" + image + "'", &out), 0) << out;
     EXPECT_EQ(run_captured(Rsz() + " calc --fs ext2 --label x '" + image + "'", &out), 64);
 }
+
+}  // namespace rsz_test

@@ -7,6 +7,8 @@
 #include "resizer/dispatcher.h"
 #include "swap_fixture.h"
 
+namespace swap_format_test {
+
 using namespace swaptest;
 using namespace resizer;
 using rsztest::MemDisk;
@@ -332,3 +334,5 @@ TEST_F(SwapTest, RszFormatsAndReadsSwap) {
     EXPECT_NE(out.find("fsIndex: 8"), std::string::npos) << out;
     EXPECT_NE(out.find("blockCount: 512"), std::string::npos) << out;
 }
+
+}  // namespace swap_format_test

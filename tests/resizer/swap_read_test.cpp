@@ -7,6 +7,8 @@
 #include "mem_disk.h"
 #include "swap_fixture.h"
 
+namespace swap_read_test {
+
 using namespace swaptest;
 using namespace resizer;
 using rsztest::MemDisk;
@@ -220,3 +222,5 @@ TEST_F(SwapTest, PagesAreMadeOfWholeSectors) {
     std::memcpy(tiny.Sector(0), header.data(), 7 * 512);
     EXPECT_EQ(AnalyseMem(tiny, &p, kFsSwap, false), msg::InvalidFormat);
 }
+
+}  // namespace swap_read_test

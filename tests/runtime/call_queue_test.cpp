@@ -5,6 +5,8 @@
 #include <thread>
 #include <vector>
 
+namespace call_queue_test {
+
 namespace {
 
 using Processor::CallQueue;
@@ -95,3 +97,5 @@ TEST(CallQueue, WaitForWorkReturnsWhenACallIsPostedOrTheQueueStops) {
 }
 
 }  // namespace
+
+}  // namespace call_queue_test

@@ -9,6 +9,8 @@
 
 #include "runtime/file_name_codec.h"
 
+namespace converter_test {
+
 namespace {
 
 using Processor::Converter;
@@ -232,3 +234,5 @@ TEST(LocalText, CaseMappingMayChangeTheLength)
 }
 
 }  // namespace
+
+}  // namespace converter_test

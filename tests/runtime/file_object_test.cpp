@@ -10,6 +10,8 @@
 
 #include "stub_dir.h"
 
+namespace file_object_test {
+
 namespace {
 
 std::string read_all(i_file& file, std::size_t step)
@@ -257,3 +259,5 @@ TEST(NameEqualIgnoreCase, AsciiCaseAndBothSlashes)
 }
 
 }  // namespace
+
+}  // namespace file_object_test

@@ -4,6 +4,8 @@
 
 #include <thread>
 
+namespace hooks_test {
+
 namespace {
 
 using namespace Processor;
@@ -57,3 +59,5 @@ TEST_F(QuestionHookTest, NullOverrideSilencesOnlyItsOwnThread) {
 }
 
 }  // namespace
+
+}  // namespace hooks_test

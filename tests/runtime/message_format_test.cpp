@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace message_format_test {
+
 using namespace Processor;
 
 namespace {
@@ -106,3 +108,5 @@ TEST(MessageFormat, ObjectTakesValueRecords)
 }
 
 }  // namespace
+
+}  // namespace message_format_test

@@ -14,6 +14,8 @@
 #include "runtime/trace.h"
 #include "scoped_catalogue.h"
 
+namespace messenger_test {
+
 using namespace Processor;
 namespace mf = Processor::message_flags;
 
@@ -355,3 +357,5 @@ TEST(BrowserItem, EqualsMeansCompareAnswersOne)
 }
 
 }  // namespace
+
+}  // namespace messenger_test

@@ -4,6 +4,8 @@
 
 #include <thread>
 
+namespace mutex_test {
+
 TEST(Mutex, RecursiveLockTwiceThenFreeForOthers) {
     Processor::Mutex m;
     Processor::init_mutex(&m);
@@ -21,3 +23,5 @@ TEST(Mutex, RecursiveLockTwiceThenFreeForOthers) {
     EXPECT_TRUE(other_got_it);
     Processor::destroy_mutex(&m);
 }
+
+}  // namespace mutex_test

@@ -10,6 +10,8 @@
 #include "runtime/number_format.h"
 #include "runtime/size_format.h"
 
+namespace number_format_test {
+
 using namespace Processor;
 
 namespace {
@@ -184,3 +186,5 @@ TEST(NumberFormatObjects, LocaleNumbersAndPlainUnsignedDigits)
 }
 
 }  // namespace
+
+}  // namespace number_format_test

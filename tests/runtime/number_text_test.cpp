@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+namespace number_text_test {
+
 using namespace Processor;
 
 namespace {
@@ -178,3 +180,5 @@ TEST(NumberText, EightBitParserMatchesTheWideOne)
 }
 
 }  // namespace
+
+}  // namespace number_text_test

@@ -20,6 +20,8 @@
 #include "runtime/windows_dir.h"
 #include "temp_dir.h"
 
+namespace posix_file_test {
+
 namespace {
 
 using wipertest::TempDir;
@@ -368,3 +370,5 @@ TEST(PasswordHook, ThreadOverridesAndTheirRemoval)
 }
 
 }  // namespace
+
+}  // namespace posix_file_test

@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+namespace random_test {
+
 namespace {
 
 using Processor::random_bytes;
@@ -78,3 +80,5 @@ TEST_F(RandomBytes, ConcurrentCallsAreSafe) {
 }
 
 }  // namespace
+
+}  // namespace random_test

@@ -6,6 +6,8 @@
 #include <barrier>
 #include <thread>
 
+namespace ref_object_test {
+
 namespace {
 
 // Counts Destroy calls instead of deleting, so the count can be read after.
@@ -143,3 +145,5 @@ TEST(ProtectedObject, OwnsARecursiveMutex) {
 }
 
 }  // namespace
+
+}  // namespace ref_object_test

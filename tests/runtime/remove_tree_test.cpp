@@ -15,6 +15,8 @@
 #include "stub_dir.h"
 #include "temp_dir.h"
 
+namespace remove_tree_test {
+
 namespace {
 
 // A tree of names in memory. Like the volume drivers it refuses to remove
@@ -288,3 +290,5 @@ TEST(RemoveTree, RealDirectoryWithLinksLeadingOut)
 }
 
 }  // namespace
+
+}  // namespace remove_tree_test

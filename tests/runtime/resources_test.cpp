@@ -22,6 +22,8 @@
 #include "temp_dir.h"
 #include "zip_fixture.h"
 
+namespace resources_test {
+
 namespace {
 
 using wipertest::TempDir;
@@ -401,3 +403,5 @@ TEST_F(Opener, IcuTakesAPackageFoundInTheArchive)
 }
 
 }  // namespace
+
+}  // namespace resources_test

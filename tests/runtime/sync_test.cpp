@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+namespace sync_test {
+
 namespace {
 
 using Processor::Event;
@@ -149,3 +151,5 @@ TEST(Semaphore, CountsPostsAndWaits) {
 }
 
 }  // namespace
+
+}  // namespace sync_test

@@ -8,6 +8,8 @@
 
 #include "runtime/sync.h"
 
+namespace thread_test {
+
 namespace {
 
 using Processor::Thread;
@@ -205,3 +207,5 @@ TEST(Thread, FailedStartLeavesTheObjectWithoutThread) {
 }
 
 }  // namespace
+
+}  // namespace thread_test

@@ -8,6 +8,8 @@
 #include "runtime/file.h"
 #include "runtime/message_code.h"
 
+namespace trace_test {
+
 namespace {
 
 using namespace Processor;
@@ -166,3 +168,5 @@ TEST(TraceFile, WritesTheLineAsUtf16AndReportsAShortWriteAsDiskFull) {
 }
 
 }  // namespace
+
+}  // namespace trace_test

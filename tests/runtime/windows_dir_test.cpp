@@ -7,6 +7,8 @@
 
 #include "stub_dir.h"
 
+namespace windows_dir_test {
+
 namespace {
 
 std::string narrow(std::u16string_view text)
@@ -263,3 +265,5 @@ TEST(WindowsDirRootIterator, OneEntryForTheComputer)
 }
 
 }  // namespace
+
+}  // namespace windows_dir_test

@@ -11,6 +11,8 @@
 #include "temp_dir.h"
 #include "zip_fixture.h"
 
+namespace zip_file_test {
+
 namespace {
 
 using wipertest::TempDir;
@@ -258,3 +260,5 @@ TEST_F(ZipFile, StopsAtACentralHeaderThatLeavesTheDirectory)
 }
 
 }  // namespace
+
+}  // namespace zip_file_test

@@ -5,6 +5,8 @@
 #include "app_fixture.h"
 #include "graphics/window.h"
 
+namespace app_loop_test {
+
 namespace {
 
 using toolkittest::AppFixture;
@@ -304,3 +306,5 @@ TEST_F(Routing, TheScreenCanBeWrittenAsPng) {
 }
 
 }  // namespace
+
+}  // namespace app_loop_test

@@ -7,6 +7,8 @@
 
 #include "app_fixture.h"
 
+namespace app_signal_test {
+
 namespace {
 
 using toolkittest::AppFixture;
@@ -94,3 +96,5 @@ TEST(SignalNumbers, OutsideTheTableEndTheProgram) {
 }
 
 }  // namespace
+
+}  // namespace app_signal_test

@@ -15,6 +15,8 @@
 #include "toolkit/theme.h"
 #include "toolkit/window.h"
 
+namespace app_start_test {
+
 namespace {
 
 using toolkittest::AppFixture;
@@ -311,3 +313,5 @@ TEST_F(AppStartTest, QuitCommandStopsTheLoopAndSettingsStream) {
 }
 
 }  // namespace
+
+}  // namespace app_start_test

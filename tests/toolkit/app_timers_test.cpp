@@ -5,6 +5,8 @@
 
 #include "app_fixture.h"
 
+namespace app_timers_test {
+
 namespace {
 
 using toolkittest::AppFixture;
@@ -212,3 +214,5 @@ TEST_F(Timers, ADestroyedWindowGetsNothingOfItsParkedTimersAfterResume) {
 }
 
 }  // namespace
+
+}  // namespace app_timers_test

@@ -9,6 +9,8 @@
 #include "toolkit/memory.h"
 #include "toolkit/png_io.h"
 
+namespace builtin_pictures_test {
+
 namespace {
 
 struct Expected {
@@ -53,3 +55,5 @@ TEST(BuiltinPictures, SizesAndBands) {
 }
 
 }  // namespace
+
+}  // namespace builtin_pictures_test

@@ -5,6 +5,8 @@
 
 #include "toolkit/codepage.h"
 
+namespace codepage_test {
+
 namespace {
 
 TEST(CodePage, ConverterOpenedOnceForOneName) {
@@ -78,3 +80,5 @@ TEST(CodePage, WideCopy) {
 }
 
 }  // namespace
+
+}  // namespace codepage_test

@@ -6,6 +6,8 @@
 #include "temp_dir.h"
 #include "toolkit/color_names.h"
 
+namespace color_names_test {
+
 namespace {
 
 std::string utf8(const FXWString& text) {
@@ -121,3 +123,5 @@ TEST(ColorDriver, ColourAndColourName) {
 }
 
 }  // namespace
+
+}  // namespace color_names_test

@@ -17,6 +17,8 @@
 #include "toolkit/png_io.h"
 #include "toolkit/stream.h"
 
+namespace cursor_test {
+
 namespace {
 
 using toolkittest::AppFixture;
@@ -196,3 +198,5 @@ TEST_F(CursorDeathTest, Misuse) {
 }
 
 }  // namespace
+
+}  // namespace cursor_test

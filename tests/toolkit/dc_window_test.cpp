@@ -7,6 +7,8 @@
 #include "graphics/image.h"
 #include "window_fixture.h"
 
+namespace dc_window_test {
+
 namespace {
 
 using namespace toolkittest;
@@ -202,3 +204,5 @@ TEST_F(DrawingContext, MisuseEndsTheProgram) {
 }
 
 }  // namespace
+
+}  // namespace dc_window_test

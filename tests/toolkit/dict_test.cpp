@@ -6,6 +6,8 @@
 #include "toolkit/stream.h"
 #include "toolkit/string_dict.h"
 
+namespace dict_test {
+
 namespace {
 
 FXWString W(const std::string& text) { return FXWString::fromUTF8(text); }
@@ -136,3 +138,5 @@ TEST(DictDeathTest, EmptyKeysEndTheProgram) {
 }
 
 }  // namespace
+
+}  // namespace dict_test

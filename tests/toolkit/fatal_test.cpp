@@ -16,6 +16,8 @@
 #include "graphics/screen.h"
 #include "toolkit/diagnostics.h"
 
+namespace fatal_test {
+
 namespace {
 
 using Op = GrTestConsole::Op;
@@ -92,3 +94,5 @@ TEST(FatalError, AssertionFromASecondThreadRestoresTheConsoleAndReturns) {
 }
 
 }  // namespace
+
+}  // namespace fatal_test

@@ -8,6 +8,8 @@
 #include "toolkit/file_match.h"
 #include "toolkit/stream.h"
 
+namespace file_match_test {
+
 namespace {
 
 FXWString Text(const char* utf8) { return FXWString(icu::UnicodeString::fromUTF8(utf8)); }
@@ -133,3 +135,5 @@ TEST(CharBitSet, MembersTextAndStream) {
 }
 
 }  // namespace
+
+}  // namespace file_match_test

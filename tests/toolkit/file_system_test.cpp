@@ -12,6 +12,8 @@
 #include "toolkit/path_parts.h"
 #include "toolkit/wide_path.h"
 
+namespace file_system_test {
+
 namespace {
 
 using namespace FXFileSystem;
@@ -320,3 +322,5 @@ TEST_F(FileSystemTest, OlderPathFunctions) {
 }
 
 }  // namespace
+
+}  // namespace file_system_test

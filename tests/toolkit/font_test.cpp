@@ -9,6 +9,8 @@
 #include "toolkit/font_desc.h"
 #include "toolkit/word_layout.h"
 
+namespace font_test {
+
 namespace {
 
 // Every unit 10 pixels wide, lines 13 high: widths the cases can count.
@@ -204,3 +206,5 @@ TEST_F(WordLayoutTest, HeightForWidthKeepsTheLines) {
 }
 
 }  // namespace
+
+}  // namespace font_test

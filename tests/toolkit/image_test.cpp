@@ -15,6 +15,8 @@
 #include "toolkit/stream.h"
 #include "toolkit/visual.h"
 
+namespace image_test {
+
 namespace {
 
 using toolkittest::AppFixture;
@@ -258,3 +260,5 @@ TEST_F(ImageDeathTest, CropOutsideEndsTheProgram) {
 }
 
 }  // namespace
+
+}  // namespace image_test

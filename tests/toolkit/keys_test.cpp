@@ -3,6 +3,8 @@
 #include "graphics/keyboard.h"
 #include "toolkit/keys.h"
 
+namespace keys_test {
+
 namespace {
 
 FXWString W(const char16_t* text) { return FXWString(text); }
@@ -78,3 +80,5 @@ TEST(Keys, CharacterOfAKeySymbol) {
 }
 
 }  // namespace
+
+}  // namespace keys_test

@@ -6,6 +6,8 @@
 #include "toolkit/message_types.h"
 #include "toolkit/object.h"
 
+namespace object_test {
+
 namespace {
 
 // Each handler answers its own code, so a dispatch shows which one ran.
@@ -176,3 +178,5 @@ TEST(ObjectLifetime, DestroyedObjectsAreNotLive) {
 }
 
 }  // namespace
+
+}  // namespace object_test

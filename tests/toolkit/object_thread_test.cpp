@@ -7,6 +7,8 @@
 #include "toolkit/message_types.h"
 #include "toolkit/object.h"
 
+namespace object_thread_test {
+
 namespace {
 
 class RaceBase : public FXObject {
@@ -51,3 +53,5 @@ TEST(ObjectDispatchThreads, FirstMessagesFromSeveralThreads) {
 }
 
 }  // namespace
+
+}  // namespace object_thread_test

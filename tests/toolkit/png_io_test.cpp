@@ -14,6 +14,8 @@
 #include "toolkit/png_io.h"
 #include "toolkit/stream.h"
 
+namespace png_io_test {
+
 namespace {
 
 using wipertest::run_captured;
@@ -222,3 +224,5 @@ TEST(PngWrite, RefusesEmptyPictures) {
 }
 
 }  // namespace
+
+}  // namespace png_io_test

@@ -6,6 +6,8 @@
 #include "toolkit/rect.h"
 #include "toolkit/stream.h"
 
+namespace rect_test {
+
 namespace {
 
 TEST(Rect, OperationsFromTheTable) {
@@ -75,3 +77,5 @@ TEST(ClipRegion, Algebra) {
 }
 
 }  // namespace
+
+}  // namespace rect_test

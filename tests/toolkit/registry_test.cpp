@@ -12,6 +12,8 @@
 #include "temp_dir.h"
 #include "toolkit/registry.h"
 
+namespace registry_test {
+
 namespace {
 
 FXWString W(const std::string& text) { return FXWString::fromUTF8(text); }
@@ -270,3 +272,5 @@ TEST_F(RegistryTest, InterruptedWriteBackLeavesTheOldFileWhole) {
 }
 
 }  // namespace
+
+}  // namespace registry_test

@@ -9,6 +9,8 @@
 #include "temp_dir.h"
 #include "toolkit/settings.h"
 
+namespace settings_test {
+
 namespace {
 
 FXWString W(const std::string& text) { return FXWString::fromUTF8(text); }
@@ -331,3 +333,5 @@ TEST(SettingsHooks, CalledInOrder) {
 }
 
 }  // namespace
+
+}  // namespace settings_test

@@ -10,6 +10,8 @@
 #include "toolkit/skin.h"
 #include "toolkit/visual.h"
 
+namespace skin_test {
+
 namespace {
 
 class SkinTest : public toolkittest::AppFixture {
@@ -114,3 +116,5 @@ TEST_F(SkinTest, GradientBands) {
 }
 
 }  // namespace
+
+}  // namespace skin_test

@@ -5,6 +5,8 @@
 
 #include "runtime/resources.h"
 
+namespace start_pictures_test {
+
 namespace {
 
 // Width and height from the PNG header, 0 when it is none.
@@ -33,3 +35,5 @@ TEST(StartPictures, IconAndLogoArePngs) {
 }
 
 }  // namespace
+
+}  // namespace start_pictures_test

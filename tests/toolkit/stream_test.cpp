@@ -10,6 +10,8 @@
 #include "toolkit/message_types.h"
 #include "toolkit/stream.h"
 
+namespace stream_test {
+
 namespace {
 
 // An object with one field and one reference to another object.
@@ -266,3 +268,5 @@ TEST(Document, SendsTitleAndFileNameMarkedWhenModified) {
 }
 
 }  // namespace
+
+}  // namespace stream_test

@@ -6,6 +6,8 @@
 
 #include "toolkit/theme.h"
 
+namespace theme_test {
+
 namespace {
 
 // The plain theme declines every hook but the scroll bar thickness; the
@@ -84,3 +86,5 @@ TEST(ThemeHooks, DerivedThemeInitsAndReleasesItself) {
 }
 
 }  // namespace
+
+}  // namespace theme_test

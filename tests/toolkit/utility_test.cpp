@@ -14,6 +14,8 @@
 #include "toolkit/process.h"
 #include "toolkit/wide_text.h"
 
+namespace utility_test {
+
 namespace {
 
 TEST(ColorShades, HighlightAndShadow) {
@@ -186,3 +188,5 @@ TEST(Process, SleepAndId) {
 }
 
 }  // namespace
+
+}  // namespace utility_test

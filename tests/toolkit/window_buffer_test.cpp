@@ -4,6 +4,8 @@
 
 #include "window_fixture.h"
 
+namespace window_buffer_test {
+
 namespace {
 
 using toolkittest::WindowFixture;
@@ -40,3 +42,5 @@ TEST_F(WindowBufferTest, PaintsTheImageOnceAndCopiesIt) {
 }
 
 }  // namespace
+
+}  // namespace window_buffer_test

@@ -7,6 +7,8 @@
 
 #include "window_fixture.h"
 
+namespace window_mouse_test {
+
 namespace {
 
 using namespace toolkittest;
@@ -75,3 +77,5 @@ TEST_F(GpmClicks, DoubleClicksFollowTheToolkitsClock) {
 }
 
 }  // namespace
+
+}  // namespace window_mouse_test

@@ -7,6 +7,8 @@
 #include "toolkit/cursor.h"
 #include "window_fixture.h"
 
+namespace window_routing_test {
+
 namespace {
 
 using namespace toolkittest;
@@ -211,3 +213,5 @@ TEST_F(WindowRouting, TheModalWindowsShellsAndPopupsTakeInput) {
 }
 
 }  // namespace
+
+}  // namespace window_routing_test

@@ -6,6 +6,8 @@
 #include "toolkit/stream.h"
 #include "window_fixture.h"
 
+namespace window_test {
+
 namespace {
 
 using namespace toolkittest;
@@ -291,3 +293,5 @@ TEST_F(Windows, TheVisualTakesTheScreensDepthAtCreate) {
 }
 
 }  // namespace
+
+}  // namespace window_test

@@ -6,6 +6,8 @@
 #include "toolkit/codepage.h"
 #include "toolkit/wstring.h"
 
+namespace wstring_test {
+
 namespace {
 
 std::string utf8(const icu::UnicodeString& s) {
@@ -217,3 +219,5 @@ TEST(WStringCompare, Suffix) {
 }
 
 }  // namespace
+
+}  // namespace wstring_test

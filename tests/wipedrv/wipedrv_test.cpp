@@ -19,6 +19,8 @@
 #include "loop_device.h"
 #include "temp_dir.h"
 
+namespace wipedrv_test {
+
 namespace {
 
 constexpr std::uint8_t old_byte = 0xC3;
@@ -379,3 +381,5 @@ TEST_F(WipedrvWriteErrors, RetryGivesUpAfterThreeTries) {
 }
 
 }  // namespace
+
+}  // namespace wipedrv_test
