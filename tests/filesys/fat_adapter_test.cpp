@@ -17,6 +17,8 @@
 #include "temp_dir.h"
 #include "test_device.h"
 
+namespace fat_adapter_test {
+
 namespace {
 
 using Root = FileSystemDriver::RootDirReference;
@@ -444,3 +446,5 @@ TEST_F(FatAdapters, FlushReportsBlocksTheDeviceRefused)
 }
 
 }  // namespace
+
+}  // namespace fat_adapter_test

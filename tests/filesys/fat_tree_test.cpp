@@ -15,6 +15,8 @@
 #include "image_file.h"
 #include "temp_dir.h"
 
+namespace fat_tree_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -393,3 +395,5 @@ TEST_F(FatTree, ShortNamesFilesFirstAndHeldHandles)
 }
 
 }  // namespace
+
+}  // namespace fat_tree_test
