@@ -240,8 +240,9 @@ TEST_F(FatAdapters, PathCacheIsEmptiedPast256Prefixes)
     auto& cache = root->driver().path_cache;
     std::size_t largest = 0;
     for (int i = 0; i < 300; ++i) {
+        const std::string number = std::to_string(i);
         const std::u16string name = u"D" + std::u16string(1, u'0' + i % 10) + u"\\..\\D" +
-                                    std::u16string(std::to_string(i).begin(), std::to_string(i).end());
+                                    std::u16string(number.begin(), number.end());
         std::unique_ptr<i_dir> sub(root->open_dir(name.c_str()));
         ASSERT_NE(sub, nullptr);
         std::unique_ptr<i_dir::iterator> entries(sub->iterate());
