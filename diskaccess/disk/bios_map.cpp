@@ -3,6 +3,7 @@
 #include "disk/chs.h"
 #include "disk/discovery.h"
 #include "diskaccess/disk.h"
+#include "runtime/le_bytes.h"
 
 #include <cctype>
 #include <cstring>
@@ -19,14 +20,6 @@ bool loaded = false;
 std::optional<bios_drive_map> loaded_map;
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-std::uint32_t le32(const std::uint8_t* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
-std::uint64_t le64(const std::uint8_t* p) {
-    return le32(p) | (static_cast<std::uint64_t>(le32(p + 4)) << 32);
-}
 
 bool read_at(int fd, std::uint64_t offset, std::uint8_t* bytes, std::size_t length) {
     std::size_t got = 0;
@@ -95,7 +88,7 @@ std::optional<bios_drive_map> read_bios_drive_map(const std::string& cmdline_pat
     std::vector<std::uint8_t> table(9 + bios_record_size * count);
     if (!read_at(fd, bios_table_address, table.data(), table.size()))
         return std::nullopt;
-    const std::uint32_t stored = le32(table.data() + 5);
+    const std::uint32_t stored = Processor::Get32(table.data() + 5);
     std::memset(table.data() + 5, 0, 4);
     if (crc32(0L, table.data(), static_cast<uInt>(table.size())) != stored)
         return std::nullopt;
@@ -183,7 +176,7 @@ void apply_bios_record(plain_disk* disk, const bios_drive_record& record, std::s
             const unsigned bytes_per_sector = p[27] | (p[28] << 8);
             if (bytes_per_sector == 512) {
                 disk->set_edd_used(1);
-                const std::uint64_t total = le64(p + 19);
+                const std::uint64_t total = Processor::Get64(p + 19);
                 if (total > chs_last)
                     bios_last = total - 1;
             }

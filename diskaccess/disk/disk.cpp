@@ -245,13 +245,6 @@ bool sample_speed(stddisk* disk, bool stop) {
 sector_buffer::sector_buffer(std::uint32_t sector_size, da_sector count) {
     if (sector_size == 0 || (sector_size & (sector_size - 1)) != 0)
         return;
-    const std::size_t bytes = static_cast<std::size_t>(sector_size) * count;
-    block_.reset(new (std::nothrow) std::uint8_t[bytes + sector_size]);
-    if (!block_)
-        return;
-    auto address = reinterpret_cast<std::uintptr_t>(block_.get());
-    address = (address + sector_size - 1) & ~static_cast<std::uintptr_t>(sector_size - 1);
-    data_ = reinterpret_cast<std::uint8_t*>(address);
-    size_ = bytes;
-    std::memset(data_, 0, size_);
+    // Left empty when the memory is not there: the caller reports it.
+    (void)buffer_.TryAllocate(static_cast<std::size_t>(sector_size) * count, sector_size);
 }

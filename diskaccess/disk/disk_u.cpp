@@ -270,24 +270,21 @@ bool disk_u::raw_op(int code, da_sector first, void* buffer, da_sector count, da
     }
 
     // O_DIRECT needs an aligned buffer: go through the bounce buffer.
-    if (!bounce_) {
+    if (bounce_.empty()) {
         bounce_sectors_ = bounce_bytes / size ? bounce_bytes / size : 1;
-        bounce_block_.reset(new (std::nothrow) std::uint8_t[bounce_sectors_ * size + size - 1]);
-        if (!bounce_block_)
+        if (!bounce_.TryAllocate(bounce_sectors_ * size, size))
             return false;
-        auto address = reinterpret_cast<std::uintptr_t>(bounce_block_.get());
-        bounce_ = reinterpret_cast<std::uint8_t*>((address + size - 1) & ~(std::uintptr_t(size) - 1));
     }
     da_sector moved_sectors = 0;
     while (moved_sectors < count) {
         const da_sector n = std::min<da_sector>(bounce_sectors_, count - moved_sectors);
         std::uint8_t* part = bytes + moved_sectors * size;
         if (code == DISK_OP_WRITE)
-            std::memcpy(bounce_, part, n * size);
+            std::memcpy(bounce_.data(), part, n * size);
         std::size_t moved = 0;
-        bool ok = transfer(code, offset + moved_sectors * size, bounce_, n * size, &moved);
+        bool ok = transfer(code, offset + moved_sectors * size, bounce_.data(), n * size, &moved);
         if (code == DISK_OP_READ && moved > 0)
-            std::memcpy(part, bounce_, moved);
+            std::memcpy(part, bounce_.data(), moved);
         moved_sectors += moved / size;
         if (done)
             *done = moved_sectors;

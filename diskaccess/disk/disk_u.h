@@ -9,6 +9,7 @@
 // O_DIRECT, go through the page cache, and the disk flushes and drops the
 // cache before it reads back what it wrote.
 #include "diskaccess/disk.h"
+#include "runtime/aligned_buffer.h"
 #include "runtime/mutex.h"
 
 #include <array>
@@ -66,8 +67,7 @@ private:
     bool block_device_ = false;
     dev_t device_number_ = 0;
     std::optional<std::array<std::uint8_t, 512>> identify_;
-    std::unique_ptr<std::uint8_t[]> bounce_block_;
-    std::uint8_t* bounce_ = nullptr;
+    Processor::AlignedBuffer bounce_;
     std::size_t bounce_sectors_ = 0;
 };
 

@@ -13,6 +13,8 @@
 #include "front/pending.h"
 #include "disk/volume.h"
 #include "tables/volume_lock.h"
+#include "front/front_context.h"
+#include "front/front_selection.h"
 
 #include <cstring>
 #include <iterator>

@@ -11,6 +11,7 @@
 #include "tables/volume_lock.h"
 
 #include "resizer/fs_none.h"
+#include "front/front_context.h"
 
 #include <vector>
 

@@ -18,6 +18,8 @@
 #include "tables/volume_lock.h"
 #include "resizer/entry_points.h"
 #include "runtime/trace.h"
+#include "front/front_context.h"
+#include "front/front_selection.h"
 
 #include <algorithm>
 #include <cstring>

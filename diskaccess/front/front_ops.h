@@ -5,6 +5,7 @@
 // the running command (code and argument in, result and the code it is
 // logged under out) and leaves failures in the context.
 #include "diskaccess/front.h"
+#include "front/front_context.h"
 
 // Partition edit: begin (9, 10, 11-13), end (16), edit values (69-91).
 void da_edit_begin(da_command_outcome& r);

@@ -17,6 +17,8 @@
 #include "resizer/swap/fs_swap.h"
 #include "resizer/ntfs/fs_ntfs.h"
 #include "runtime/random.h"
+#include "front/front_context.h"
+#include "front/front_selection.h"
 
 #include <chrono>
 #include <cstdlib>

@@ -20,6 +20,8 @@
 #include "tables/table_check.h"
 #include "tables/volume_lock.h"
 #include "resizer/entry_points.h"
+#include "front/front_context.h"
+#include "front/front_selection.h"
 
 #include <algorithm>
 #include <cstring>

@@ -5,6 +5,7 @@
 #include "front/fs_info.h"
 #include "diskaccess/hooks.h"
 #include "tables/volume_lock.h"
+#include "front/front_context.h"
 
 #include <algorithm>
 

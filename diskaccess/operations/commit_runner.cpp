@@ -17,6 +17,7 @@
 #include "runtime/mutex.h"
 #include "runtime/sync.h"
 #include "runtime/trace.h"
+#include "front/front_context.h"
 
 #include <cstring>
 #include <ctime>
@@ -58,13 +59,6 @@ std::int64_t now_seconds() {
         return clock();
     return static_cast<std::int64_t>(std::time(nullptr));
 }
-
-struct locked {
-    locked() { Processor::lock_mutex(commit_mutex()); }
-    ~locked() { Processor::unlock_mutex(commit_mutex()); }
-    locked(const locked&) = delete;
-    locked& operator=(const locked&) = delete;
-};
 
 bool same_text(const Processor::String& a, const Processor::String& b) {
     if (a.isBogus() || b.isBogus())
@@ -170,7 +164,7 @@ void reset_sticky_disk_answers() {
 // (a question, a progress display) then never holds the runner's mutex
 // while that thread, holding its GUI lock, reads the board or cancels.
 Commit* current_runner() {
-    locked lock;
+    Processor::MutexLock lock(commit_mutex());
     return current_commit;
 }
 
@@ -239,7 +233,7 @@ bool WaitStatusChange(int milliseconds) {
 void SetStatusClock(StatusClock clock) { clock_cell.store(clock); }
 
 Commit* CurrentCommit() {
-    locked lock;
+    Processor::MutexLock lock(commit_mutex());
     return current_commit;
 }
 
@@ -248,7 +242,7 @@ Commit* CurrentCommit() {
 Commit::Commit() = default;
 
 Commit::~Commit() {
-    locked lock;
+    Processor::MutexLock lock(commit_mutex());
     stamps_.clear();
     // A runner that goes away must not stay behind the hooks' handlers.
     if (current_commit == this)
@@ -256,7 +250,7 @@ Commit::~Commit() {
 }
 
 void Commit::RequestCancel() {
-    locked lock;
+    Processor::MutexLock lock(commit_mutex());
     da_command(DA_CANCEL, 1);
     CommitStatus status;
     status.flags = CommitStatus::state_bit | CommitStatus::running_bit;
@@ -269,7 +263,7 @@ void Commit::RequestCancel() {
 }
 
 bool Commit::Begin() {
-    locked lock;
+    Processor::MutexLock lock(commit_mutex());
     BuildOperationList(0, 1);
     reset_sticky_disk_answers();
     InstallHooks();
@@ -289,7 +283,7 @@ bool Commit::Begin() {
 }
 
 void Commit::End() {
-    locked lock;
+    Processor::MutexLock lock(commit_mutex());
     // What the commit left in the front: a stopping error, or one the
     // replay went on after. A cancel outranks it.
     const auto front_error = static_cast<std::uint32_t>(da_get_value(DA_ERROR));
@@ -308,7 +302,7 @@ void Commit::End() {
 bool Commit::RunCommit() {
     const std::uint32_t result = da_commit();
     const bool cancelled = da_commit_cancelled();
-    locked lock;
+    Processor::MutexLock lock(commit_mutex());
     commit_error_ = result;
     if (cancelled)
         run_flags_ |= cancel_requested;
@@ -316,7 +310,7 @@ bool Commit::RunCommit() {
 }
 
 bool Commit::IsCancelled() {
-    locked lock;
+    Processor::MutexLock lock(commit_mutex());
     // The flag itself, not a front read: a read would clear the context's
     // error, which belongs to the committing thread.
     return (run_flags_ & cancel_requested) || da_cancel_requested();
@@ -327,7 +321,7 @@ std::int32_t Commit::GetErrorCode() { return error_code_.load(); }
 void Commit::OnStatusChanged(const CommitStatus&) { SetAllControls(-1); }
 
 void Commit::InstallHooks() {
-    locked lock;
+    Processor::MutexLock lock(commit_mutex());
     if (run_flags_ & hooks_installed)
         return;
     previous_ = current_commit;
@@ -350,7 +344,7 @@ void Commit::InstallHooks() {
 }
 
 void Commit::RestoreHooks() {
-    locked lock;
+    Processor::MutexLock lock(commit_mutex());
     if (!(run_flags_ & hooks_installed))
         return;
     da_set_io_error_hook(saved_io_error_);
@@ -371,7 +365,7 @@ int Commit::AskDiskError(da_value disk, int operation, da_sector sector, da_valu
         return DA_IO_ABORT;
     Processor::MessageRecord record;
     {
-        locked lock;
+        Processor::MutexLock lock(commit_mutex());
         std::uint32_t number = 0;
         if (stddisk* d = da_find_disk(disk))
             number = d->disk_number();
@@ -408,7 +402,7 @@ int Commit::AskDiskError(da_value disk, int operation, da_sector sector, da_valu
 int Commit::AskLock(da_value, std::uint32_t, const char*) { return 1; }
 
 void Commit::OnLockProgress(da_value holder, std::uint64_t done, std::uint64_t total) {
-    locked lock;
+    Processor::MutexLock lock(commit_mutex());
     if (IsCancelled())
         return;
     CommitStatus status;
@@ -421,7 +415,7 @@ void Commit::OnLockProgress(da_value holder, std::uint64_t done, std::uint64_t t
 }
 
 void Commit::OnProgress(da_value holder, std::uint8_t, std::uint64_t done, std::uint64_t total) {
-    locked lock;
+    Processor::MutexLock lock(commit_mutex());
     if (IsCancelled())
         return;
     CommitStatus status;
@@ -437,7 +431,7 @@ void Commit::OnProgress(da_value holder, std::uint8_t, std::uint64_t done, std::
 }
 
 void Commit::OnOperationStart(std::uint32_t code) {
-    locked lock;
+    Processor::MutexLock lock(commit_mutex());
     const OperationList& list = GetOperationList();
     CommitStatus status;
     if (code == commit_done_notice) {
@@ -475,7 +469,7 @@ void Commit::OnOperationStart(std::uint32_t code) {
 
 void Commit::OnError(da_value disk, da_value holder, std::uint32_t operation, std::uint8_t code, const char* text,
                      std::uint8_t default_answer) {
-    locked lock;
+    Processor::MutexLock lock(commit_mutex());
     Processor::String message;
     if (text) {
         std::unique_ptr<Processor::Converter> converter = Processor::CreateConverter(0);
@@ -492,7 +486,7 @@ void Commit::OnError(da_value disk, da_value holder, std::uint32_t operation, st
 }
 
 void Commit::OnStepProgress(std::uint64_t done, std::uint64_t total) {
-    locked lock;
+    Processor::MutexLock lock(commit_mutex());
     const OperationList& list = GetOperationList();
     const std::uint64_t amount = list.cursor ? list.cursor->amount : 0;
     // Without a total the step's share is unknown: only the work before it
@@ -517,7 +511,7 @@ void Commit::ReleaseUserOperation(std::uint32_t) {}
 void Commit::GetUserOperationSize(std::uint32_t, std::uint32_t*, std::uint32_t*, da_value*, std::uint64_t*) {}
 
 void Commit::SetStatus(const CommitStatus& status) {
-    locked lock;
+    Processor::MutexLock lock(commit_mutex());
     bool changed = false;
     for (std::uint32_t bit : set_order) {
         if (!(status.flags & bit))
@@ -535,7 +529,7 @@ void Commit::SetStatus(const CommitStatus& status) {
 }
 
 bool Commit::GetStatus(CommitStatus& status) {
-    locked lock;
+    Processor::MutexLock lock(commit_mutex());
     std::uint32_t newest = 0;
     bool answered = false;
     for (std::uint32_t bit : get_order) {
@@ -562,7 +556,7 @@ bool Commit::GetStatus(CommitStatus& status) {
 }
 
 std::uint32_t Commit::Generation() {
-    locked lock;
+    Processor::MutexLock lock(commit_mutex());
     return generation_;
 }
 

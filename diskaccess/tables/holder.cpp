@@ -13,7 +13,7 @@
 #include <functional>
 #include <limits>
 
-#include "tables/le_bytes.h"
+#include "runtime/le_bytes.h"
 
 namespace {
 
@@ -48,10 +48,10 @@ void for_each_in_chain(holder* root, const std::function<void(holder*)>& fn) {
 
 // --- decoded entries ---------------------------------------------------------------
 
-std::uint32_t decoded_entry::start() const { return get_u32(raw.data() + 8); }
-std::uint32_t decoded_entry::count() const { return get_u32(raw.data() + 12); }
-void decoded_entry::set_start(std::uint32_t value) { put_u32(raw.data() + 8, value); }
-void decoded_entry::set_count(std::uint32_t value) { put_u32(raw.data() + 12, value); }
+std::uint32_t decoded_entry::start() const { return Processor::Get32(raw.data() + 8); }
+std::uint32_t decoded_entry::count() const { return Processor::Get32(raw.data() + 12); }
+void decoded_entry::set_start(std::uint32_t value) { Processor::Put32(raw.data() + 8, value); }
+void decoded_entry::set_count(std::uint32_t value) { Processor::Put32(raw.data() + 12, value); }
 
 // --- identities ----------------------------------------------------------------------
 

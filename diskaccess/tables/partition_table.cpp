@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "tables/le_bytes.h"
+#include "runtime/le_bytes.h"
 
 namespace {
 
@@ -89,7 +89,7 @@ void decode_table(ptable_walker* w, table_holder* t, const std::uint8_t* sector)
             area->bytes = {record.bytes[0], record.bytes[1], record.bytes[2], 0};
         }
         disk->set_boot_area_marked(record.layout != 0 ? 1 : 0);
-        disk->set_signature(get_u32(sector + 440));
+        disk->set_signature(Processor::Get32(sector + 440));
     }
     for (int i = 0; i < 4; ++i) {
         decoded_entry& e = t->entry[i];
@@ -706,23 +706,23 @@ boot_area_parse parse_boot_area(const std::uint8_t* s, const smart_op_disk* disk
             total += s[i];
         return total & 0xFF;
     };
-    if (get_u16(s + 438) == 14 && sum(426, 439) == 0) {
+    if (Processor::Get16(s + 438) == 14 && sum(426, 439) == 0) {
         r.layout = 14;
         std::memcpy(r.type_map.data(), s + 430, 4);
         if (s[434] & 0x80) {
             r.has_start = true;
-            r.start = get_u32(s + 426);
+            r.start = Processor::Get32(s + 426);
             r.bytes = {s[434], s[435], s[436]};
         }
-    } else if (get_u16(s + 438) == 16 && sum(424, 439) == 0) {
+    } else if (Processor::Get16(s + 438) == 16 && sum(424, 439) == 0) {
         r.layout = 16;
         std::memcpy(r.type_map.data(), s + 424, 4);
         if (s[428] & 0x80) {
             r.has_start = true;
-            r.start = get_u32(s + 429);
+            r.start = Processor::Get32(s + 429);
             r.bytes = {s[428], 0, 0};
         }
-    } else if (get_u16(s + 428) == 0x5678 && s[430] >= 0x80) {
+    } else if (Processor::Get16(s + 428) == 0x5678 && s[430] >= 0x80) {
         r.layout = 1;
         r.has_start = true;
         r.bytes = {s[430], 0, 0};
@@ -736,7 +736,7 @@ boot_area_parse parse_boot_area(const std::uint8_t* s, const smart_op_disk* disk
 void write_boot_area(std::uint8_t* s, const std::array<std::uint8_t, 4>& type_map, da_sector start,
                      const std::array<std::uint8_t, 3>& bytes) {
     std::memset(s + 426, 0, 14);
-    put_u32(s + 426, static_cast<std::uint32_t>(start));
+    Processor::Put32(s + 426, static_cast<std::uint32_t>(start));
     std::memcpy(s + 430, type_map.data(), 4);
     s[434] = bytes[0];
     s[435] = bytes[1];

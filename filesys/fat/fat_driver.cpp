@@ -23,8 +23,8 @@ constexpr std::uint32_t kInfoFreeCountOffset = 488;
 
 bool fat_info_signatures_hold(const std::uint8_t* sector)
 {
-    return fatfields::get32(sector) == kInfoLeadSignature && fatfields::get32(sector + 484) == kInfoStructSignature &&
-           fatfields::get16(sector + 510) == 0xAA55;
+    return Processor::Get32(sector) == kInfoLeadSignature && Processor::Get32(sector + 484) == kInfoStructSignature &&
+           Processor::Get16(sector + 510) == 0xAA55;
 }
 
 }  // namespace
@@ -47,17 +47,17 @@ FATDriver::FATDriver(smart_op_disk& device, std::uint64_t partition_start, std::
 
 void FATDriver::Recognize(const std::uint8_t* boot)
 {
-    using fatfields::get16;
-    if (get16(boot + 510) != 0xAA55 || (boot[0] != 0xE9 && boot[0] != 0xEB))
+    using Processor::Get16;
+    if (Get16(boot + 510) != 0xAA55 || (boot[0] != 0xE9 && boot[0] != 0xEB))
         throw fe_corrupt;
     sectors_per_cluster_ = boot[13];
     if (sectors_per_cluster_ == 0 || sectors_per_cluster_ > 128 || (sectors_per_cluster_ & (sectors_per_cluster_ - 1)))
         throw fe_corrupt;
-    reserved_sectors_ = get16(boot + 14);
+    reserved_sectors_ = Get16(boot + 14);
     fats_ = boot[16];
     if (reserved_sectors_ == 0 || fats_ < 1 || fats_ > 127)
         throw fe_corrupt;
-    if (get16(boot + 22) != 0)
+    if (Get16(boot + 22) != 0)
         RecognizeFat1216(boot);
     else
         RecognizeFat32(boot);
@@ -65,13 +65,13 @@ void FATDriver::Recognize(const std::uint8_t* boot)
 
 void FATDriver::RecognizeFat1216(const std::uint8_t* boot)
 {
-    using fatfields::get16;
-    using fatfields::get32;
-    sectors_per_fat_ = get16(boot + 22);
-    const std::uint32_t total = get16(boot + 19) != 0 ? get16(boot + 19) : get32(boot + 32);
+    using Processor::Get16;
+    using Processor::Get32;
+    sectors_per_fat_ = Get16(boot + 22);
+    const std::uint32_t total = Get16(boot + 19) != 0 ? Get16(boot + 19) : Get32(boot + 32);
     if (total > volume_size())
         throw fe_corrupt;
-    const std::uint32_t root_entries = get16(boot + 17);
+    const std::uint32_t root_entries = Get16(boot + 17);
     const std::uint32_t per_sector = sector_size() / 32;
     if (root_entries == 0 || root_entries % per_sector != 0)
         throw fe_corrupt;
@@ -107,12 +107,12 @@ void FATDriver::RecognizeFat1216(const std::uint8_t* boot)
 
 void FATDriver::RecognizeFat32(const std::uint8_t* boot)
 {
-    using fatfields::get16;
-    using fatfields::get32;
-    if (get16(boot + 42) != 0)
+    using Processor::Get16;
+    using Processor::Get32;
+    if (Get16(boot + 42) != 0)
         throw fe_corrupt;
-    const std::uint32_t total = get32(boot + 32) != 0 ? get32(boot + 32) : get16(boot + 19);
-    sectors_per_fat_ = get32(boot + 36);
+    const std::uint32_t total = Get32(boot + 32) != 0 ? Get32(boot + 32) : Get16(boot + 19);
+    sectors_per_fat_ = Get32(boot + 36);
     if (sectors_per_fat_ == 0)
         throw fe_corrupt;
     const std::uint64_t first_data = std::uint64_t{reserved_sectors_} + std::uint64_t{fats_} * sectors_per_fat_;
@@ -128,15 +128,15 @@ void FATDriver::RecognizeFat32(const std::uint8_t* boot)
     if (sectors_per_cluster_ * clusters + first_data > volume_size())
         throw fe_corrupt;
     clusters_ = static_cast<std::uint32_t>(clusters);
-    root_cluster_ = get32(boot + 44);
+    root_cluster_ = Get32(boot + 44);
     if (root_cluster_ - 2 >= clusters_)
         throw fe_corrupt;
-    const std::uint32_t flags = get16(boot + 40);
+    const std::uint32_t flags = Get16(boot + 40);
     const std::uint32_t active = flags & 0x0F;
     if (active >= fats_)
         throw fe_corrupt;
     active_fat_sector_ = reserved_sectors_ + active * sectors_per_fat_;
-    const std::uint32_t info = get16(boot + 48);
+    const std::uint32_t info = Get16(boot + 48);
     info_sector_ = info < reserved_sectors_ ? info : 0;
     mirrored_ = fats_ > 1 && (flags & 0x80) == 0;
     root_dir_sectors_ = 0;
@@ -151,7 +151,7 @@ FATDriver::~FATDriver()
             const std::uint32_t count = FreeCount(true);
             block_handle info(*this, info_sector_, 1);
             WriteProbe(info_sector_);
-            fatfields::put32(info.data() + kInfoFreeCountOffset, count);
+            Processor::Put32(info.data() + kInfoFreeCountOffset, count);
             info.mark_dirty();
             info_free_ = count;
         } catch (file_error) {
@@ -238,7 +238,7 @@ std::uint32_t FATDriver::FreeCount(bool strict)
     if (info_sector_ != 0 && !free_valid_) {
         block_handle info(*this, info_sector_, 1);
         if (fat_info_signatures_hold(info.data())) {
-            const std::uint32_t stored = fatfields::get32(info.data() + kInfoFreeCountOffset);
+            const std::uint32_t stored = Processor::Get32(info.data() + kInfoFreeCountOffset);
             free_ += stored - info_free_;
             info_free_ = stored;
             free_valid_ = stored < clusters_;

@@ -86,7 +86,7 @@ public:
 
     std::uint32_t GetEntry(std::uint32_t cluster) override
     {
-        const std::uint32_t word = fatfields::get16(Table() + cluster * 3 / 2);
+        const std::uint32_t word = Processor::Get16(Table() + cluster * 3 / 2);
         return cluster & 1 ? word >> 4 : word & 0xFFF;
     }
 
@@ -94,9 +94,9 @@ public:
     {
         std::uint8_t* at = Table() + cluster * 3 / 2;
         driver_.WriteProbe(table_.start());
-        const std::uint32_t word = fatfields::get16(at);
+        const std::uint32_t word = Processor::Get16(at);
         value &= 0xFFF;
-        fatfields::put16(at, cluster & 1 ? (word & 0x000F) | value << 4 : (word & 0xF000) | value);
+        Processor::Put16(at, cluster & 1 ? (word & 0x000F) | value << 4 : (word & 0xF000) | value);
         table_.mark_dirty();
     }
 
@@ -126,7 +126,7 @@ public:
     std::uint32_t GetEntry(std::uint32_t cluster) override
     {
         const std::uint8_t* at = At(cluster);
-        return (sizeof(Entry) == 2 ? fatfields::get16(at) : fatfields::get32(at)) & kMask;
+        return (sizeof(Entry) == 2 ? Processor::Get16(at) : Processor::Get32(at)) & kMask;
     }
 
     void SetEntry(std::uint32_t cluster, std::uint32_t value) override
@@ -134,9 +134,9 @@ public:
         std::uint8_t* at = At(cluster);
         driver_.WriteProbe(held_.start());
         if (sizeof(Entry) == 2)
-            fatfields::put16(at, value & kMask);
+            Processor::Put16(at, value & kMask);
         else
-            fatfields::put32(at, value & kMask);  // the top four bits become 0
+            Processor::Put32(at, value & kMask);  // the top four bits become 0
         held_.mark_dirty();
     }
 

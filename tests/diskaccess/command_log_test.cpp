@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "only_disks.h"
+#include "front/front_context.h"
 
 namespace command_log_test {
 

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "only_disks.h"
+#include "front/front_context.h"
 
 namespace commit_runner_test {
 

@@ -28,6 +28,7 @@
 
 #include "commit_probes.h"
 #include "only_disks.h"
+#include "front/front_context.h"
 
 namespace disk_copy_test {
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "only_disks.h"
+#include "front/front_context.h"
 
 namespace disk_objects_test {
 

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "only_disks.h"
+#include "front/front_context.h"
 
 namespace failure_test {
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "only_disks.h"
+#include "front/front_context.h"
 
 namespace front_test {
 

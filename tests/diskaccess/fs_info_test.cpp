@@ -6,6 +6,7 @@
 #include "tables/partition_table.h"
 
 #include "table_fixtures.h"
+#include "front/front_context.h"
 
 #include <gtest/gtest.h>
 

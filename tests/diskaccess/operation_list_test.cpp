@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "only_disks.h"
+#include "front/front_context.h"
 
 namespace operation_list_test {
 

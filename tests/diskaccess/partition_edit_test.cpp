@@ -25,6 +25,7 @@
 
 #include "commit_probes.h"
 #include "only_disks.h"
+#include "front/front_context.h"
 
 namespace partition_edit_test {
 

@@ -3,6 +3,7 @@
 #include "diskaccess/front.h"
 #include "diskaccess/hooks.h"
 #include "front/pending.h"
+#include "front/front_context.h"
 
 #include <gtest/gtest.h>
 

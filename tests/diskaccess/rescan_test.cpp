@@ -16,6 +16,7 @@
 #include <string>
 
 #include "only_disks.h"
+#include "front/front_context.h"
 
 namespace rescan_test {
 

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "only_disks.h"
+#include "front/front_context.h"
 
 namespace user_operations_test {
 

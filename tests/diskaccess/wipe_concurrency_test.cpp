@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "only_disks.h"
+#include "front/front_context.h"
 
 namespace wipe_concurrency_test {
 

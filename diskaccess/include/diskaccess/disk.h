@@ -10,6 +10,7 @@
 #include "diskaccess/da_types.h"
 #include "diskaccess/holder_chain.h"
 #include "resizer/disk_io.h"
+#include "runtime/aligned_buffer.h"
 
 #include <array>
 #include <atomic>
@@ -326,13 +327,12 @@ bool sample_speed(stddisk* disk, bool stop);
 class sector_buffer {
 public:
     sector_buffer(std::uint32_t sector_size, da_sector count = 1);
-    std::uint8_t* data() const { return data_; }
-    std::size_t size() const { return size_; }
-    explicit operator bool() const { return data_ != nullptr; }
+    std::uint8_t* data() { return buffer_.data(); }
+    const std::uint8_t* data() const { return buffer_.data(); }
+    std::size_t size() const { return buffer_.size(); }
+    explicit operator bool() const { return !buffer_.empty(); }
 
 private:
-    std::unique_ptr<std::uint8_t[]> block_;
-    std::uint8_t* data_ = nullptr;
-    std::size_t size_ = 0;
+    Processor::AlignedBuffer buffer_;
 };
 
