@@ -613,4 +613,45 @@ bool Commit::CheckDisks(Processor::Messenger* messenger, std::int32_t error, boo
     return false;
 }
 
+// --- the user-operation hooks -------------------------------------------------------------------
+
+namespace {
+
+Commit* user_operation_host = nullptr;
+
+std::uint8_t run_user_operation(std::uint32_t serial, std::uint32_t previous_id, std::uint32_t* id) {
+    return user_operation_host ? user_operation_host->RunUserOperation(serial, previous_id, id) : 0;
+}
+
+void release_user_operation(std::uint32_t serial) {
+    if (user_operation_host)
+        user_operation_host->ReleaseUserOperation(serial);
+}
+
+void size_user_operation(std::uint32_t serial, std::uint32_t* previous_id, std::uint32_t* id, da_value* argument,
+                         std::uint64_t* amount) {
+    if (user_operation_host)
+        user_operation_host->GetUserOperationSize(serial, previous_id, id, argument, amount);
+}
+
+}  // namespace
+
+UserOperationHooks::UserOperationHooks(Commit* host)
+    : previous_host_(user_operation_host),
+      run_(da_get_user_op_run_hook()),
+      release_(da_get_user_op_release_hook()),
+      size_(da_get_user_op_size_hook()) {
+    user_operation_host = host;
+    da_set_user_op_run_hook(run_user_operation);
+    da_set_user_op_release_hook(release_user_operation);
+    da_set_user_op_size_hook(size_user_operation);
+}
+
+UserOperationHooks::~UserOperationHooks() {
+    da_set_user_op_run_hook(run_);
+    da_set_user_op_release_hook(release_);
+    da_set_user_op_size_hook(size_);
+    user_operation_host = previous_host_;
+}
+
 }  // namespace DaProcessor

@@ -750,4 +750,48 @@ TEST_F(CommitOnImage, CheckDisksPassesAComputerWithAUsableDisk) {
 
 }  // namespace
 
+namespace {
+
+std::uint8_t earlier_run_hook(std::uint32_t, std::uint32_t, std::uint32_t*) { return 9; }
+
+// A host that notes which of its user-operation handlers the hooks called.
+struct NotingHost : Commit {
+    std::vector<std::uint32_t> calls;
+    std::uint8_t RunUserOperation(std::uint32_t serial, std::uint32_t, std::uint32_t*) override {
+        calls.push_back(serial);
+        return 7;
+    }
+    void ReleaseUserOperation(std::uint32_t serial) override { calls.push_back(100 + serial); }
+    void GetUserOperationSize(std::uint32_t serial, std::uint32_t*, std::uint32_t*, da_value*,
+                              std::uint64_t* amount) override {
+        calls.push_back(200 + serial);
+        *amount = 42;
+    }
+};
+
+}  // namespace
+
+TEST(UserOperationHooks, RouteTheThreeHooksToTheHostAndPutBackWhatWasThere) {
+    NotingHost outer, inner;
+    da_set_user_op_run_hook(earlier_run_hook);
+    {
+        DaProcessor::UserOperationHooks hooks(&outer);
+        {
+            DaProcessor::UserOperationHooks nested(&inner);
+            EXPECT_EQ(da_call_user_op_run_hook(1, 0, nullptr), 7);
+        }
+        EXPECT_EQ(da_call_user_op_run_hook(2, 0, nullptr), 7);
+        da_call_user_op_release_hook(3);
+        std::uint64_t amount = 0;
+        da_call_user_op_size_hook(4, nullptr, nullptr, nullptr, &amount);
+        EXPECT_EQ(amount, 42u);
+    }
+    EXPECT_EQ(inner.calls, (std::vector<std::uint32_t>{1}));
+    EXPECT_EQ(outer.calls, (std::vector<std::uint32_t>{2, 103, 204}));
+    EXPECT_EQ(da_get_user_op_run_hook(), &earlier_run_hook);
+    EXPECT_EQ(da_get_user_op_release_hook(), nullptr);
+    EXPECT_EQ(da_get_user_op_size_hook(), nullptr);
+    da_set_user_op_run_hook(nullptr);
+}
+
 }  // namespace commit_runner_test

@@ -240,44 +240,6 @@ private:
     std::uint64_t reports_ = 0;
 };
 
-wipe_host* the_host = nullptr;
-
-std::uint8_t run_hook(std::uint32_t serial, std::uint32_t previous_id, std::uint32_t* id) {
-    return the_host ? the_host->RunUserOperation(serial, previous_id, id) : 0;
-}
-void release_hook(std::uint32_t serial) {
-    if (the_host)
-        the_host->ReleaseUserOperation(serial);
-}
-void size_hook(std::uint32_t serial, std::uint32_t* previous_id, std::uint32_t* id, da_value* argument,
-               std::uint64_t* amount) {
-    if (the_host)
-        the_host->GetUserOperationSize(serial, previous_id, id, argument, amount);
-}
-
-// The host's three user-operation hooks for the whole run.
-class user_operation_hooks {
-public:
-    explicit user_operation_hooks(wipe_host* host)
-        : run_(da_get_user_op_run_hook()), release_(da_get_user_op_release_hook()), size_(da_get_user_op_size_hook()) {
-        the_host = host;
-        da_set_user_op_run_hook(run_hook);
-        da_set_user_op_release_hook(release_hook);
-        da_set_user_op_size_hook(size_hook);
-    }
-    ~user_operation_hooks() {
-        da_set_user_op_run_hook(run_);
-        da_set_user_op_release_hook(release_);
-        da_set_user_op_size_hook(size_);
-        the_host = nullptr;
-    }
-
-private:
-    da_user_op_run_hook run_;
-    da_user_op_release_hook release_;
-    da_user_op_size_hook size_;
-};
-
 struct target {
     std::uint64_t disk = 0;
     std::uint64_t partition = 0;  // 0: the whole disk
@@ -356,7 +318,7 @@ int wipe(const std::string& file, const std::string& name, answer_kind answer, s
     bool committed = false;
     const std::size_t log_mark = the_wipe_log().size();
     {
-        user_operation_hooks hooks(&host);
+        DaProcessor::UserOperationHooks hooks(&host);
         // The pending list as the host's dialog shows it before the run.
         DaProcessor::BuildOperationList(0, 0);
         const DaProcessor::OperationList& list = DaProcessor::GetOperationList();

@@ -118,7 +118,7 @@ public:
     virtual void OnError(da_value disk, da_value holder, std::uint32_t operation, std::uint8_t code,
                          const char* text, std::uint8_t default_answer);
     virtual void OnStepProgress(std::uint64_t done, std::uint64_t total);
-    // User operations: the host installs these on their hooks itself.
+    // User operations: a UserOperationHooks puts them on their hooks.
     virtual std::uint8_t RunUserOperation(std::uint32_t serial, std::uint32_t previous_id, std::uint32_t* id);
     virtual void ReleaseUserOperation(std::uint32_t serial);
     virtual void GetUserOperationSize(std::uint32_t serial, std::uint32_t* previous_id, std::uint32_t* id,
@@ -168,5 +168,23 @@ private:
 
 // The runner whose handlers the hooks call now, or none.
 Commit* CurrentCommit();
+
+// For its life, the three user-operation hooks call the host's
+// RunUserOperation, ReleaseUserOperation and GetUserOperationSize; the hooks
+// and the host found are put back when it ends. One host at a time, on the
+// thread that uses the front.
+class UserOperationHooks {
+public:
+    explicit UserOperationHooks(Commit* host);
+    ~UserOperationHooks();
+    UserOperationHooks(const UserOperationHooks&) = delete;
+    UserOperationHooks& operator=(const UserOperationHooks&) = delete;
+
+private:
+    Commit* previous_host_;
+    da_user_op_run_hook run_;
+    da_user_op_release_hook release_;
+    da_user_op_size_hook size_;
+};
 
 }  // namespace DaProcessor
