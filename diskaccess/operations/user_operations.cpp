@@ -9,6 +9,8 @@
 #include "diskaccess/operation_list.h"
 #include "operations/operation_texts.h"
 #include "diskaccess/wipe_algorithm.h"
+#include "front/front_selection.h"
+#include "tables/wipe_range.h"
 #include "wipe/wipe_engine.h"
 #include "runtime/converter.h"
 #include "runtime/message_catalogue.h"
@@ -43,11 +45,6 @@ struct registry_holder {
 UserOperation::Registry& registry() {
     static registry_holder holder;
     return holder.list;
-}
-
-da_sector saturating_end(da_sector first, da_sector count) {
-    const da_sector max = std::numeric_limits<da_sector>::max();
-    return count > max - first ? max : first + count;
 }
 
 // The size text of a byte count, in the unit that suits it.
@@ -106,53 +103,7 @@ void UserOperation::SizeRegistered(std::uint32_t id, std::uint64_t* amount) {
 // --- the range of a partition wipe ---------------------------------------------------------------
 
 bool WipeRangeOfSelection(da_sector* out_first, da_sector* out_count) {
-    if (da_get_value(DA_PARTITION) == 0)
-        return false;
-    const da_sector first = da_get_value(DA_FIRST_SECTOR);
-    da_sector count = da_get_value(DA_SECTOR_COUNT);
-    const da_sector disk_end = da_get_value(DA_LAST_SECTOR) + 1;
-    const da_sector track_end = da_get_value(DA_SECTORS_PER_TRACK);
-
-    // Logging goes off before the holder selection is saved, so that not
-    // even the saving enters the command log.
-    da_command(DA_PUSH_SETTING, DA_SETTINGS_MARK);
-    da_command(DA_PUSH_SETTING, DA_UNLOGGED);
-    da_command(DA_UNLOGGED, 1);
-    da_command(DA_PUSH_SETTING, DA_PARTITION);
-    da_command(DA_PARTITION, 0);
-
-    const da_sector end = saturating_end(first, count);
-    count = end - first;
-    da_sector low = std::min(track_end, first);
-    da_sector high = std::max(disk_end, end);
-    da_sector range_first = first, range_count = count;
-    for (;;) {
-        da_command(DA_NEXT_HOLDER, 0);
-        if (da_get_value(DA_PARTITION) == 0) {
-            range_first = low;
-            range_count = high - low;
-            break;
-        }
-        const da_sector s = da_get_value(DA_FIRST_SECTOR);
-        const da_sector e = saturating_end(s, da_get_value(DA_SECTOR_COUNT));
-        if (s == first && e == end)
-            continue;  // the wiped holder itself
-        if (e > first && s < end)
-            break;  // overlapped: only the holder's own sectors
-        if (e > first)
-            high = std::min(high, s);
-        else
-            low = std::max(low, e);
-    }
-
-    da_command(DA_POP_SETTING, DA_SETTINGS_MARK);
-
-    // Never past the disk's end, whatever the table says.
-    if (range_first < disk_end && saturating_end(range_first, range_count) > disk_end)
-        range_count = disk_end - range_first;
-    *out_first = range_first;
-    *out_count = range_count;
-    return true;
+    return da_wipe_range(da_current_holder(), out_first, out_count);
 }
 
 // --- the algorithm wipe ----------------------------------------------------------------------
