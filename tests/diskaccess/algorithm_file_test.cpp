@@ -435,8 +435,7 @@ TEST(AlgorithmFile, RemoveAndAppendAlgorithm) {
 }
 
 TEST(AlgorithmFile, DeliveredFileLoadsAndEveryAlgorithmIsValid) {
-    // The source tree's data folder, two levels above this file.
-    const auto path = std::filesystem::path(__FILE__).parent_path() / "../../data/algoritm.ini";
+    const auto path = std::filesystem::path(WIPER_DATA_DIR) / "algoritm.ini";
     std::ifstream in(path, std::ios::binary);
     ASSERT_TRUE(in) << "data/algoritm.ini not found";
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
