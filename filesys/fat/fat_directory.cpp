@@ -80,11 +80,11 @@ bool FATDriver::FATDirectory::LongName(std::uint32_t index, std::u16string& name
         if (k > index)
             return false;
         const std::uint8_t* e = Entry(index - k);
-        if (!fatentry::is_long(e) || fatfields::get16(e + fatentry::kClusterLow) != 0 ||
+        if (!fatentry::is_long(e) || Processor::Get16(e + fatentry::kClusterLow) != 0 ||
             (e[fatentry::kSequence] & ~fatentry::kLastLong) != k || e[fatentry::kChecksum] != sum)
             return false;
         for (int offset : fatentry::kUnitOffsets)
-            units.push_back(static_cast<char16_t>(fatfields::get16(e + offset)));
+            units.push_back(static_cast<char16_t>(Processor::Get16(e + offset)));
         if (e[fatentry::kSequence] & fatentry::kLastLong) {
             const std::size_t end = units.find(u'\0');
             if (end != std::u16string::npos)

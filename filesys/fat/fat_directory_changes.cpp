@@ -22,11 +22,11 @@ void stamp_now(std::uint8_t* e)
     if (!fatentry::from_ms(CurrentTimeMs(), date, time, ten_ms))
         return;
     e[fatentry::kCreatedTenMs] = ten_ms;
-    fatfields::put16(e + fatentry::kCreatedTime, time);
-    fatfields::put16(e + fatentry::kCreatedDate, date);
-    fatfields::put16(e + fatentry::kModifiedTime, time);
-    fatfields::put16(e + fatentry::kModifiedDate, date);
-    fatfields::put16(e + fatentry::kAccessedDate, date);
+    Processor::Put16(e + fatentry::kCreatedTime, time);
+    Processor::Put16(e + fatentry::kCreatedDate, date);
+    Processor::Put16(e + fatentry::kModifiedTime, time);
+    Processor::Put16(e + fatentry::kModifiedDate, date);
+    Processor::Put16(e + fatentry::kAccessedDate, date);
 }
 
 std::uint32_t long_entries_for(const std::u16string& name)
@@ -87,7 +87,7 @@ void FATDriver::FATDirectory::StoreLongName(const std::u16string& name, const st
         for (int u = 0; u < fatentry::kUnitsPerLong; ++u) {
             const std::size_t at = (k - 1) * fatentry::kUnitsPerLong + static_cast<std::size_t>(u);
             const std::uint32_t unit = at < name.size() ? name[at] : at == name.size() ? 0 : 0xFFFF;
-            fatfields::put16(e + fatentry::kUnitOffsets[u], unit);
+            Processor::Put16(e + fatentry::kUnitOffsets[u], unit);
         }
         MarkDirty(first + n - k);
     }

@@ -46,18 +46,18 @@ inline std::uint8_t attributes(const std::uint8_t* e) { return e[kAttributes]; }
 inline bool is_long(const std::uint8_t* e) { return e[kAttributes] == kLongName; }
 inline bool is_deleted(const std::uint8_t* e) { return e[0] == kDeleted; }
 inline bool is_directory(const std::uint8_t* e) { return (e[kAttributes] & kDirectory) != 0; }
-inline std::uint32_t length(const std::uint8_t* e) { return fatfields::get32(e + kLength); }
+inline std::uint32_t length(const std::uint8_t* e) { return Processor::Get32(e + kLength); }
 
 inline std::uint32_t first_cluster(const std::uint8_t* e, bool fat32)
 {
-    const std::uint32_t low = fatfields::get16(e + kClusterLow);
-    return fat32 ? (fatfields::get16(e + kClusterHigh) << 16 | low) : low;
+    const std::uint32_t low = Processor::Get16(e + kClusterLow);
+    return fat32 ? (std::uint32_t{Processor::Get16(e + kClusterHigh)} << 16 | low) : low;
 }
 
 inline void set_first_cluster(std::uint8_t* e, std::uint32_t cluster)
 {
-    fatfields::put16(e + kClusterLow, cluster & 0xFFFF);
-    fatfields::put16(e + kClusterHigh, cluster >> 16);
+    Processor::Put16(e + kClusterLow, cluster & 0xFFFF);
+    Processor::Put16(e + kClusterHigh, cluster >> 16);
 }
 
 // Milliseconds since 1970 (UTC) of a local FAT date and time; 0 for date 0

@@ -202,13 +202,13 @@ void FATDriver::FATFile::Commit()
         }
     }
     e = Entry();
-    fatfields::put32(e + fatentry::kLength, length_);
+    Processor::Put32(e + fatentry::kLength, length_);
     std::uint16_t date = 0, time = 0;
     std::uint8_t ten_ms = 0;
     if (fatentry::from_ms(CurrentTimeMs(), date, time, ten_ms)) {
-        fatfields::put16(e + fatentry::kModifiedDate, date);
-        fatfields::put16(e + fatentry::kModifiedTime, time);
-        fatfields::put16(e + fatentry::kAccessedDate, date);
+        Processor::Put16(e + fatentry::kModifiedDate, date);
+        Processor::Put16(e + fatentry::kModifiedTime, time);
+        Processor::Put16(e + fatentry::kAccessedDate, date);
     }
     e[fatentry::kAttributes] |= fatentry::kArchive;
     directory.MarkDirty(index);
@@ -223,16 +223,16 @@ void FATDriver::FATFile::SetTimes(std::uint64_t modified, std::uint64_t created,
     std::uint16_t date = 0, time = 0;
     std::uint8_t ten_ms = 0;
     if (fatentry::from_ms(modified, date, time, ten_ms)) {
-        fatfields::put16(e + fatentry::kModifiedDate, date);
-        fatfields::put16(e + fatentry::kModifiedTime, time);
+        Processor::Put16(e + fatentry::kModifiedDate, date);
+        Processor::Put16(e + fatentry::kModifiedTime, time);
     }
     if (fatentry::from_ms(created, date, time, ten_ms)) {
-        fatfields::put16(e + fatentry::kCreatedDate, date);
-        fatfields::put16(e + fatentry::kCreatedTime, time);
+        Processor::Put16(e + fatentry::kCreatedDate, date);
+        Processor::Put16(e + fatentry::kCreatedTime, time);
         e[fatentry::kCreatedTenMs] = ten_ms;
     }
     if (fatentry::from_ms(accessed, date, time, ten_ms))
-        fatfields::put16(e + fatentry::kAccessedDate, date);
+        Processor::Put16(e + fatentry::kAccessedDate, date);
     directory.MarkDirty(index);
 }
 

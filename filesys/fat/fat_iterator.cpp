@@ -104,16 +104,16 @@ std::uint64_t FATDriver::FATIterator::ModifiedTime()
 {
     const std::uint8_t* e = Current();
     return e == nullptr ? 0
-                        : fatentry::to_ms(fatfields::get16(e + fatentry::kModifiedDate),
-                                          fatfields::get16(e + fatentry::kModifiedTime), 0);
+                        : fatentry::to_ms(Processor::Get16(e + fatentry::kModifiedDate),
+                                          Processor::Get16(e + fatentry::kModifiedTime), 0);
 }
 
 std::uint64_t FATDriver::FATIterator::CreatedTime()
 {
     const std::uint8_t* e = Current();
     return e == nullptr ? 0
-                        : fatentry::to_ms(fatfields::get16(e + fatentry::kCreatedDate),
-                                          fatfields::get16(e + fatentry::kCreatedTime), e[fatentry::kCreatedTenMs]);
+                        : fatentry::to_ms(Processor::Get16(e + fatentry::kCreatedDate),
+                                          Processor::Get16(e + fatentry::kCreatedTime), e[fatentry::kCreatedTenMs]);
 }
 
 std::uint64_t FATDriver::FATIterator::AccessedTime()
@@ -121,7 +121,7 @@ std::uint64_t FATDriver::FATIterator::AccessedTime()
     const std::uint8_t* e = Current();
     if (e == nullptr)
         return 0;
-    const std::uint32_t date = fatfields::get16(e + fatentry::kAccessedDate);
+    const std::uint32_t date = Processor::Get16(e + fatentry::kAccessedDate);
     return date == 0 ? 0 : fatentry::to_ms(date, 0, 0);
 }
 
