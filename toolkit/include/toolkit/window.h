@@ -19,7 +19,7 @@ class FXCursor;
 class FXDC;
 class FXDCWindow;
 class FXImage;
-struct GrWindow;
+class GrWindow;
 
 // Bits of the flags word; the bits not named here belong to the widgets.
 enum FXWindowFlag : uint32_t {
