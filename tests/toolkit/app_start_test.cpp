@@ -13,6 +13,7 @@
 #include "toolkit/registry.h"
 #include "toolkit/stream.h"
 #include "toolkit/theme.h"
+#include "toolkit/visual.h"
 #include "toolkit/window.h"
 
 namespace app_start_test {
@@ -310,6 +311,30 @@ TEST_F(AppStartTest, QuitCommandStopsTheLoopAndSettingsStream) {
     EXPECT_EQ(app->getClickSpeed(), 250u);
     EXPECT_EQ(app->getTipbackColor(), 0xFF123456u);
     std::free(bytes);
+}
+
+// A window with a section keeps its placement in the application's registry.
+TEST_F(AppStartTest, WindowPlacementGoesThroughTheRegistry) {
+    Init({});
+    FXVisual visual(app.get(), 0);
+    FXWindow window(app.get(), &visual);
+    window.position(7, 8, 40, 30);
+    EXPECT_EQ(window.loadFromRegistry(), 0);  // no section
+    const FXWString section(u"Place");
+    window.setRegistrySection(&section);
+    window.saveToRegistry();
+    FXRegistry& registry = *app->getRegistry();
+    EXPECT_EQ(registry.readIntEntry(section, FXWString(u"X"), -1), 7);
+    EXPECT_EQ(registry.readIntEntry(section, FXWString(u"Y"), -1), 8);
+    EXPECT_EQ(registry.readIntEntry(section, FXWString(u"Shown"), -1), window.shown() ? 1 : 0);
+
+    ASSERT_TRUE(registry.writeIntEntry(section, FXWString(u"X"), 3));
+    ASSERT_TRUE(registry.writeIntEntry(section, FXWString(u"Width"), 90));
+    EXPECT_EQ(window.loadFromRegistry(), 1);
+    EXPECT_EQ(window.getX(), 3);
+    EXPECT_EQ(window.getY(), 8);
+    EXPECT_EQ(window.getWidth(), 90);
+    EXPECT_EQ(window.getHeight(), 30);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // The placement keys of windows with a registry section.
 #include "toolkit/window.h"
 
+#include "toolkit/app.h"
+#include "toolkit/registry.h"
+
 void FXWindow::setRegistrySection(const FXWString* section) {
     if (section)
         section_ = *section;
@@ -29,8 +32,16 @@ void FXWindow::readPlacement(const PlacementReader& read) {
         flags_ &= ~FLAG_SHOWN;
 }
 
-// The application's registry comes with the settings; until then a
-// section keeps nothing.
-void FXWindow::saveToRegistry() {}
+void FXWindow::saveToRegistry() {
+    FXRegistry* registry = getApp() ? getApp()->getRegistry() : nullptr;
+    if (!section_ || !registry) return;
+    writePlacement([&](const char16_t* key, int32_t value) { registry->writeIntEntry(*section_, FXWString(key), value); });
+}
 
-int32_t FXWindow::loadFromRegistry() { return section_ ? 1 : 0; }
+int32_t FXWindow::loadFromRegistry() {
+    if (!section_) return 0;
+    // Before init there is no registry: every key keeps its current value.
+    if (FXRegistry* registry = getApp() ? getApp()->getRegistry() : nullptr)
+        readPlacement([&](const char16_t* key, int32_t value) { return registry->readIntEntry(*section_, FXWString(key), value); });
+    return 1;
+}
