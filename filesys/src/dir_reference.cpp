@@ -3,22 +3,9 @@
 
 #include "filesys/driver_adapters.h"
 #include "filesys/driver_controls.h"
+#include "path_split.h"
 
 namespace {
-
-// "C:\a\b\" -> "C:\a\" and "b"; false for the root.
-bool split_entry(const std::u16string& full, std::u16string& parent, std::u16string& name)
-{
-    std::u16string text = full;
-    if (!text.empty() && text.back() == u'\\')
-        text.pop_back();
-    const std::size_t slash = text.rfind(u'\\');
-    if (slash == std::u16string::npos || slash + 1 >= text.size())
-        return false;
-    parent = text.substr(0, slash + 1);
-    name = text.substr(slash + 1);
-    return true;
-}
 
 bool is_root_path(const std::u16string& path) { return path.size() <= 3; }
 
