@@ -6,8 +6,8 @@
 #include "front/front_ops.h"
 #include "front/fs_info.h"
 #include "tables/holder.h"
+#include "tables/table_refresh.h"
 #include "diskaccess/holder_chain.h"
-#include "tables/partition_table.h"
 #include "tables/volume_lock.h"
 
 #include "resizer/fs_none.h"

@@ -11,8 +11,9 @@
 #include "front/front_selection.h"
 #include "front/fs_info.h"
 #include "front/pending.h"
-#include "tables/holder.h"
-#include "tables/partition_table.h"
+#include "tables/holder_search.h"
+#include "tables/holder_enumeration.h"
+#include "tables/table_refresh.h"
 #include "tables/table_check.h"
 #include "tables/volume_lock.h"
 

@@ -3,8 +3,9 @@
 #include "disk/computer.h"
 #include "front/front_context.h"
 #include "front/front_ops.h"
-#include "tables/holder.h"
-#include "tables/partition_table.h"
+#include "tables/holder_search.h"
+#include "tables/holder_enumeration.h"
+#include "tables/table_entry.h"
 
 #include <vector>
 

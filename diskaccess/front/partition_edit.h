@@ -26,9 +26,6 @@ void da_end_edit();
 // Whether `h` (or, with none, the new partition under edit) is what the open
 // edit changes: attribute commands then only change the edit.
 bool da_edit_owns(const holder* h);
-// An attribute value (2 active, 46 hidden state, 51 letter, 62 type, 67
-// entry index) for the partition under edit; the edit is planned again.
-void da_edit_set_attribute(std::uint32_t code, da_value value);
 // Deletes the partition under edit: its source and record are dropped and,
 // when it is in the model already, it is removed like any other partition.
 // Returns the holder still to be removed (none when nothing is left);

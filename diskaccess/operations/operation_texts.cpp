@@ -4,7 +4,7 @@
 #include "diskaccess/disk_objects.h"
 #include "diskaccess/front.h"
 #include "front/fs_info.h"
-#include "tables/partition_table.h"
+#include "tables/partition_types.h"
 #include "runtime/converter.h"
 #include "runtime/message_catalogue.h"
 #include "runtime/message_format.h"

@@ -1,5 +1,4 @@
-#include "tables/partition_table.h"
-
+#include "tables/boot_code.h"
 // Boot code of a new master boot record. It moves itself from 0x7C00 to
 // 0x0600, loads the boot sector of the active partition (extended BIOS read
 // where offered, else CHS) and jumps to it with DS:SI at the entry and DL the

@@ -7,6 +7,7 @@
 #include "diskaccess/da_types.h"
 #include "diskaccess/disk.h"
 #include "diskaccess/holder_chain.h"
+#include "tables/table_entry.h"
 
 #include <array>
 #include <cstdint>
@@ -31,38 +32,8 @@ enum : std::uint32_t {
                                 // region already met: the chain is not followed
 };
 
-// Hidden states of a table entry.
-enum : std::uint32_t {
-    HIDDEN_NONE = 0,
-    HIDDEN_TYPE_BIT = 1,  // the type's 0x10 bit (or 0xBB with a type map)
-    HIDDEN_TYPE_MAP = 2,  // type 0 on disk, the real type in the boot-area record
-};
-
 constexpr std::uint8_t NO_LETTER = 0x7F;
 constexpr std::uint32_t NO_NUMBER = 0xFFFF;
-
-// One partition-table entry held decoded: the 16 on-disk bytes, the hidden
-// state and the holder that the entry describes.
-struct decoded_entry {
-    std::array<std::uint8_t, 16> raw{};
-    std::uint32_t hidden = HIDDEN_NONE;
-    holder* target = nullptr;
-
-    std::uint8_t boot() const { return raw[0]; }
-    std::uint8_t type() const { return raw[4]; }
-    void set_type(std::uint8_t t) { raw[4] = t; }
-    std::uint8_t* chs_first() { return raw.data() + 1; }
-    std::uint8_t* chs_last() { return raw.data() + 5; }
-    const std::uint8_t* chs_first() const { return raw.data() + 1; }
-    const std::uint8_t* chs_last() const { return raw.data() + 5; }
-    std::uint32_t start() const;
-    std::uint32_t count() const;
-    void set_start(std::uint32_t value);
-    void set_count(std::uint32_t value);
-    bool empty() const { return type() == 0; }
-    // Clears the bytes, the hidden state and the holder.
-    void clear() { *this = decoded_entry{}; }
-};
 
 // What a partition of the model carries for the file-system layer; owned by
 // the partition and deleted with it.
@@ -260,97 +231,5 @@ private:
     std::uint8_t letter_ = 0;
 };
 
-// --- identities --------------------------------------------------------------
-
-std::uint32_t next_odd_identity();
-std::uint32_t next_even_identity();
-std::uint32_t saved_even_identity();
-void restore_even_identity(std::uint32_t value);
-
-// --- the holder list ----------------------------------------------------------
-
-// Inserts at its place by first sector (after holders with the same start).
-void holder_list_insert(stddisk* disk, holder* h);
-void holder_list_unlink(stddisk* disk, holder* h);
-// Deletes the free space the list owns and unlinks the rest.
-void holder_list_clear(holder_list& list);
-// Deletes a table chain with every holder its entries describe.
-void release_table_chain(holder* root);
 // Makes sure disks know how to release holders.
 void install_holder_release();
-// A copy of a whole chain for `disk` (partitions on the same disk keep their
-// identities and volumes).
-table_holder* copy_table_chain(stddisk* disk, const table_holder* root);
-
-// --- lookups -------------------------------------------------------------------
-
-bool overlaps(da_sector a_first, da_sector a_count, da_sector b_first, da_sector b_count);
-holder* da_next_partition(holder* h, da_computer* computer);
-holder* da_find_partition(da_value handle);
-holder* da_find_holder_identity(std::uint32_t identity);
-holder* da_find_holder_by_letter(da_computer* computer, std::uint8_t letter, std::uint32_t scheme);
-holder* da_find_partition_number(stddisk* disk, std::uint32_t number, std::uint32_t scheme);
-holder* da_computer_holder_by_id(da_computer* computer, const char16_t* text);
-holder* da_find_holder_at(stddisk* disk, da_sector first, da_sector count);
-holder* da_find_holder_at(da_value disk_handle, da_sector first, da_sector count);
-holder* da_find_holder_at(const holder* other);
-holder* da_find_real_holder_identity(std::uint32_t identity);
-// The label text of the partition's volume, or empty.
-std::string holder_label_text(const holder* h);
-
-// --- extents --------------------------------------------------------------------
-
-struct sector_extent {
-    da_sector first = 0;
-    da_sector count = 0;
-    bool operator==(const sector_extent&) const = default;
-};
-std::vector<sector_extent> free_extents(stddisk* disk);
-std::vector<sector_extent> table_extents(stddisk* disk);
-da_sector extent_total(const std::vector<sector_extent>& extents);
-
-// --- marks, selection, enumeration --------------------------------------------------
-
-void clear_marks();
-void clear_selection(da_computer* computer);
-
-struct holder_filter {
-    bool include_logical_tables = false;
-    bool exclude_free_space = false;
-    bool descending = false;
-    bool by_number = false;
-    std::uint32_t computer_id = 0;
-    da_value disk_handle = 0;
-    std::uint32_t letter_scheme = 7;
-    std::uint32_t number_scheme = 0;
-    std::uint32_t order = 3;
-};
-
-struct holder_enumeration {
-    holder* first = nullptr;
-    std::uint32_t count = 0;
-};
-
-// Sets (or with none removes) the filter and enumerates.
-void da_set_holder_filter(const holder_filter* filter);
-const holder_filter* da_holder_filter();
-// Rebuilds the process-wide result when a filter is set.
-const holder_enumeration& enumerate_holders();
-const holder_enumeration& holder_enumeration_result();
-void free_holder_enumeration();
-
-// --- creating and moving entries --------------------------------------------------
-
-// A new partition in the model table of `disk`. `relative_start` is the gap
-// between a new logical table and its partition; `slot` 0 to 3 asks for a
-// place among the entries (else any). None when no entry can take it.
-partition_holder* create_partition(stddisk* disk, da_sector first, da_sector relative_start,
-                                   da_sector count, bool primary, std::uint8_t type,
-                                   remove_options* options, bool mark, int slot = -1);
-// Moves entries so that `slot` is free for a new one.
-void make_room(table_holder* table, int slot);
-
-void set_hidden_states(da_computer* computer, stddisk* disk, std::uint32_t state, bool mark);
-void set_hidden_state(holder* h, std::uint32_t state, bool mark);
-bool set_partition_type(holder* h, std::uint8_t type, bool mark);
-bool move_entry_slot(holder* h, int slot, bool mark);

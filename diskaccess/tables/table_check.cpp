@@ -2,7 +2,12 @@
 
 #include "disk/chs.h"
 #include "disk/computer.h"
-#include "tables/partition_table.h"
+#include "tables/holder_list.h"
+#include "tables/holder_search.h"
+#include "tables/holder_enumeration.h"
+#include "tables/table_entry.h"
+#include "tables/table_walker.h"
+#include "tables/partition_types.h"
 #include "runtime/trace.h"
 
 #include <algorithm>

@@ -1,9 +1,8 @@
 #include "tables/volume_lock.h"
 
 #include "disk/computer.h"
-#include "tables/holder.h"
+#include "tables/table_walker.h"
 #include "diskaccess/hooks.h"
-#include "tables/partition_table.h"
 
 #include <functional>
 #include <map>

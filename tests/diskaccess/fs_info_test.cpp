@@ -3,7 +3,8 @@
 #include "diskaccess/front.h"
 #include "front/fs_info.h"
 #include "diskaccess/hooks.h"
-#include "tables/partition_table.h"
+#include "tables/holder.h"
+#include "tables/table_refresh.h"
 
 #include "table_fixtures.h"
 #include "front/front_context.h"

@@ -4,6 +4,15 @@
 #include "disk/chs.h"
 #include "tables/pattern_search.h"
 #include "disk/volume.h"
+#include "tables/holder_list.h"
+#include "tables/holder_search.h"
+#include "tables/holder_enumeration.h"
+#include "tables/partition_entries.h"
+#include "tables/table_entry.h"
+#include "tables/table_walker.h"
+#include "tables/boot_area.h"
+#include "tables/table_refresh.h"
+#include "tables/boot_code.h"
 
 #include "table_fixtures.h"
 

@@ -2,7 +2,11 @@
 // judges: holders against `sfdisk -d`, a written table against
 // `sfdisk --verify`, the boot-area record, hidden entries, chains that loop.
 #include "disk/disk_u.h"
-#include "tables/partition_table.h"
+#include "tables/partition_entries.h"
+#include "tables/table_entry.h"
+#include "tables/table_walker.h"
+#include "tables/boot_area.h"
+#include "tables/partition_types.h"
 #include "tables/table_check.h"
 
 #include "table_fixtures.h"

@@ -2,8 +2,7 @@
 // Disks in memory with hand-made partition tables, for the holder, table
 // check and volume tests.
 #include "disk/computer.h"
-#include "tables/holder.h"
-#include "tables/partition_table.h"
+#include "tables/holder_search.h"
 #include "tables/table_check.h"
 
 #include <cstring>

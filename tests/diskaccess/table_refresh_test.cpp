@@ -2,6 +2,10 @@
 // volumes given by a mount manager, and the CHS and LBA repairs of entries.
 #include "disk/chs.h"
 #include "disk/volume.h"
+#include "tables/holder_search.h"
+#include "tables/table_entry.h"
+#include "tables/partition_types.h"
+#include "tables/table_refresh.h"
 
 #include "table_fixtures.h"
 

@@ -6,6 +6,7 @@
 #include "tables/volume_lock.h"
 
 #include "disk/disk_u.h"
+#include "tables/table_refresh.h"
 
 #include "loop_device.h"
 #include "table_fixtures.h"

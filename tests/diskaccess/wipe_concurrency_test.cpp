@@ -5,7 +5,7 @@
 #include "diskaccess/da_init.h"
 #include "diskaccess/front.h"
 #include "diskaccess/hooks.h"
-#include "tables/partition_table.h"
+#include "tables/table_refresh.h"
 #include "diskaccess/wipe_algorithm.h"
 #include "wipe/wipe_engine.h"
 #include "diskaccess/wipe_log.h"

@@ -6,7 +6,8 @@
 #include <memory>
 
 #include "disk/computer.h"
-#include "tables/partition_table.h"
+#include "tables/table_walker.h"
+#include "tables/table_refresh.h"
 #include "sparse_disk.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -1,0 +1,253 @@
+#include "front/partition_edit_execution.h"
+
+#include "disk/cancel_flag.h"
+#include "disk/computer.h"
+#include "diskaccess/hooks.h"
+#include "front/disk_operations.h"
+#include "front/front_ops.h"
+#include "front/partition_edit_state.h"
+#include "front/pending.h"
+#include "resizer/entry_points.h"
+#include "tables/holder_list.h"
+#include "tables/partition_entries.h"
+#include "tables/partition_types.h"
+#include "tables/table_check.h"
+#include "tables/table_walker.h"
+#include "tables/volume_lock.h"
+
+namespace partition_edit {
+
+namespace {
+
+// Takes the edit record off its holder so that the holder can go.
+void detach_record(holder* h) {
+    if (!h || state.own_record)
+        return;
+    if (virt_fs* r = da_get_virt_fs(h)) {
+        state.own_record.reset(static_cast<virt_fs*>(r->clone().release()));
+        state.record = state.own_record.get();
+        h->set_user_data(nullptr);
+    }
+}
+
+}  // namespace
+
+void to_model() {
+    da_partition_edit& e = edit();
+    da_context& c = ctx();
+    virt_fs* r = state.record;
+    stddisk* d = edit_disk();
+    if (!r || !d)
+        return;
+    r->params = e.working;
+    r->options = c.edit_options;
+    r->options.setLabel = 0;
+    r->allow_grow = state.allow_grow;
+    r->saved_type = e.type;
+    r->letter = state.wanted_letter;
+    r->explicit_letter = state.explicit_letter;
+    r->inherit = e.inherit_letter;
+    r->extent_first = e.result_start.value;
+    r->extent_size = e.result_size.value;
+    if (state.place)
+        return;
+    const bool follow = c.current && c.current == e.edit_holder;
+    remove_options kept;
+    kept.keep_volume = !real_mode();
+    std::uint8_t old_letter = 0;
+    if (holder* old = e.edit_holder) {
+        detach_record(old);
+        old_letter = old->letter();
+        if (real_mode() && old->volume() && (old->volume()->lock_state & VOL_LOCK_IGNORED))
+            state.lock_ignored = true;
+        old->remove(real_mode(), real_mode(), &kept, false);
+        if (c.current == old)
+            c.current = nullptr;
+        e.edit_holder = nullptr;
+        if (da_computer* comp = d->computer; comp && valid_letter(old_letter))
+            comp->free_letters |= 1u << (old_letter - 'C');
+        // A logical table left without its partition goes with it.
+        recheck_tables(d->computer, d, WALK_REMOVE_EMPTY);
+    }
+    if (state.primary ? !d->empty_root_slot() : !d->primary_room()) {
+        da_set_error(DA_ERR_NO_ROOM);
+        return;
+    }
+    if (!kept.identity)
+        kept.identity = state.identity;
+    const da_sector first = e.result_start.value + state.gap;
+    const da_sector count = e.result_size.value - state.gap;
+    partition_holder* p = create_partition(d, first, state.gap, count, state.primary, edit_type(), &kept,
+                                           real_mode(), state.entry_index < 4 ? state.entry_index : -1);
+    if (!p) {
+        da_set_error(DA_ERR_NO_ROOM);
+        return;
+    }
+    state.identity = p->identity();
+    if (state.fixed_letter)
+        p->set_fixed_letter(state.fixed_letter);
+    if (state.active && state.primary)
+        p->set_active(true);
+    if (state.hidden != HIDDEN_NONE)
+        set_hidden_state(p, state.hidden, real_mode());
+    p->set_user_data(std::move(state.own_record));
+    state.record = da_get_virt_fs(p);
+    e.edit_holder = p;
+    e.letter = da_assign_letter(p, 0, state.wanted_letter, state.explicit_letter, p->type());
+    p->set_letter(e.letter, real_mode());
+    fix_lba_partition_types(d->computer, true, d, real_mode());
+    if (follow)
+        c.current = p;
+}
+
+// The resizer's work in real mode; false after a failure (error set).
+bool execute_on_disk() {
+    da_partition_edit& e = edit();
+    stddisk* d = edit_disk();
+    virt_fs* r = state.record;
+    if (!d || !r)
+        return false;
+    da_call_operation_hook(e.kind);
+    const da_sector first = e.result_start.value + state.gap;
+    const da_sector count = e.result_size.value - state.gap;
+    resizer::PartitionParameters target = e.working;
+    target.disk = d;
+    target.sectorSize = d->sector_size;
+    target.start = first;
+    target.partitionSize = count;
+    target.cancelFlag = da_cancel_requested;
+    target.lastError = nullptr;
+    resizer::PartitionOptions o = ctx().edit_options;
+    o.hiddenBase = state.primary ? 0 : e.result_start.value;
+    o.progress = da_get_step_progress_hook();
+    if (!(o.fsIndex == resizer::kFsFat16 && o.blockSize == 0))
+        o.allowLargeClusters = 1;
+    if (state.place)
+        if (vol_handler* v = state.place->volume())
+            v->force_dismount();
+    if (e.edit_holder)
+        if (vol_handler* v = e.edit_holder->volume())
+            v->force_dismount();
+
+    da_fs_info* old = state.formats ? nullptr : r->entry;
+    const bool edited = e.kind == 9 || e.kind == 10 || e.kind == KIND_FORMAT_EXISTING || e.kind == KIND_PLACEMENT;
+    const resizer::MessageRecord* m = nullptr;
+    resizer::PartitionParameters old_params;
+    if (old) {
+        old_params = old->params;
+        old_params.cancelFlag = da_cancel_requested;
+        o.newVolumeId = (state.placement || edited) ? 0 : 1;
+        if (state.placement)
+            o.fsIndex = 0;
+        std::uint8_t modified = 0;
+        if (state.source_record && state.source_record->entry) {
+            // The name is the edit's own (code 83), in UTF-16 as given.
+            o.mergeDirectory = r->merge_name.empty() ? nullptr : r->merge_name.c_str();
+            resizer::PartitionParameters second = state.source_record->entry->params;
+            second.cancelFlag = da_cancel_requested;
+            m = resizer::MergePartitions(&target, &old_params, &second, &o, &modified);
+            o.mergeDirectory = nullptr;
+        } else {
+            const resizer::PartitionParameters source = o.fsIndex == 0 ? raw_view(old_params) : old_params;
+            m = resizer::CopyPartition(&target, &source, &o, &modified);
+        }
+        if (m && m != resizer::msg::Cancelled)
+            old->params.lastError = m;
+    } else {
+        m = resizer::FormatPartition(&target, &o);
+    }
+    if (m) {
+        if (m->code != resizer::kCodeCancelled) {
+            da_set_last_message(m);
+            const holder* named = state.inherit ? state.inherit : e.edit_holder;
+            da_call_error_hook(0, named ? named->identity() : 0, e.kind, m->code, m->text, 0);
+        }
+        da_set_error(DA_ERR_OPERATION);
+        return false;
+    }
+    // The resizer may start the file system later than asked.
+    if (target.start > first) {
+        const da_sector shift = target.start - first;
+        state.gap += shift;
+    }
+    if (old && ctx().edit_options.fsIndex == 0 && old_params.fsIndex != 0 && !old_params.lastError) {
+        resizer::PartitionParameters shown = old_params;
+        shown.disk = target.disk;
+        shown.sectorSize = target.sectorSize;
+        shown.start = target.start;
+        shown.partitionSize = target.partitionSize;
+        shown.bootRecords[0] = target.bootRecords[0];
+        target = shown;
+    }
+    const auto letters = old ? old->letters : decltype(old->letters){};
+    const auto letter_words = old ? old->letter_words : decltype(old->letter_words){};
+    const auto numbers = old ? old->numbers : decltype(old->numbers){};
+    if (old && edited) {
+        target.changeStamp = old->params.changeStamp;
+        da_fs_info_drop_range(d, old_params.start, old_params.partitionSize);
+    }
+    da_fs_info_drop_range(d, target.start, target.partitionSize);
+    da_fs_info* made = da_fs_info_get(nullptr, da_cancel_requested, false, d, target.start, target.partitionSize);
+    made->params = target;
+    made->params.checked = 1;
+    made->disk_name = d->handle();
+    if (old) {
+        made->letters = letters;
+        made->letter_words = letter_words;
+        made->numbers = numbers;
+    }
+    made->claimed = 1;
+    r->entry = made;
+    e.working = target;
+    if (state.move && state.source) {
+        if (virt_fs* sr = da_get_virt_fs(state.source); sr && sr->entry) {
+            const resizer::PartitionParameters& sp = sr->entry->params;
+            da_fs_info_drop_range(sp.disk ? static_cast<stddisk*>(sp.disk) : state.source->get_disk(), sp.start,
+                                  sp.partitionSize);
+        }
+        state.source->select(false);
+        holder* gone = state.source;
+        state.source = nullptr;
+        edit().source_holder = nullptr;
+        da_remove_partition(gone, false);
+    }
+    if (state.placement)
+        ctx().edit_options.fsIndex = target.fsIndex;
+    return true;
+}
+
+// The disk's copy list keeps the free areas as they were when last
+// computed; the one the result went into is replaced by what is left of it.
+void refresh_copy_list(stddisk* d, da_sector first, da_sector count) {
+    if (!d || !count)
+        return;
+    for (holder* c = d->copies.first; c; c = c->next) {
+        if (first < c->first || first + count - 1 > c->last())
+            continue;
+        holder* next = c->next;
+        holder* at = c->prev;
+        for (holder* h = d->holders.first; h; h = h->next) {
+            if (!h->is_free_space() || h->first < c->first || h->last() > c->last())
+                continue;
+            holder* made = holder::plain_copy(*h);
+            made->prev = at;
+            if (at)
+                at->next = made;
+            else
+                d->copies.first = made;
+            at = made;
+        }
+        if (at)
+            at->next = next;
+        else
+            d->copies.first = next;
+        if (next)
+            next->prev = at;
+        else
+            d->copies.last = at;
+        delete c;
+        return;
+    }
+}
+
+}  // namespace partition_edit

@@ -1,0 +1,28 @@
+#pragma once
+// Partition types: what each type byte means, its name, and the repairs
+// that give FAT and extended partitions their LBA or CHS types.
+#include <cstdint>
+
+class da_computer;
+class holder;
+class stddisk;
+
+bool fix_lba_partition_types(da_computer* computer, bool recheck, stddisk* disk, bool mark);
+void set_lba_type(holder* h, bool lba, bool mark);
+// The CHS FAT12/16 type for a partition of `count` sectors.
+std::uint8_t chs_fat16_type(const holder* h);
+const char* da_partition_type_name(std::uint8_t type);
+
+// Type predicates.
+bool is_extended_partition_type(std::uint8_t type);
+bool is_lba_partition_type(std::uint8_t type);
+bool is_chs_fat16_type(std::uint8_t type);
+bool is_fat16_type(std::uint8_t type);
+bool is_fat32_type(std::uint8_t type);
+bool is_fat_type(std::uint8_t type);
+bool is_fat_or_ntfs_type(std::uint8_t type);
+bool is_chs_fat16_or_ntfs_type(std::uint8_t type);
+bool is_overlay_type(std::uint8_t type);
+bool same_type_family(std::uint8_t a, std::uint8_t b);
+bool same_fat_family(std::uint8_t a, std::uint8_t b);
+bool is_usable_partition_type(std::uint8_t type, bool strict);

@@ -1,0 +1,229 @@
+#include "tables/table_entry.h"
+
+#include "disk/chs.h"
+#include "disk/computer.h"
+#include "tables/boot_area.h"
+#include "tables/boot_code.h"
+#include "tables/holder.h"
+#include "tables/partition_types.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "runtime/le_bytes.h"
+
+// --- decoded entries ---------------------------------------------------------------
+
+std::uint32_t decoded_entry::start() const { return Processor::Get32(raw.data() + 8); }
+std::uint32_t decoded_entry::count() const { return Processor::Get32(raw.data() + 12); }
+void decoded_entry::set_start(std::uint32_t value) { Processor::Put32(raw.data() + 8, value); }
+void decoded_entry::set_count(std::uint32_t value) { Processor::Put32(raw.data() + 12, value); }
+
+namespace {
+
+// Decodes one sector's entries and boot-area record into a table.
+void decode_table(stddisk* disk, table_holder* t, const std::uint8_t* sector) {
+    const boot_area_parse record = parse_boot_area(sector, disk);
+    if (!t->parent) {
+        if (boot_area_record* area = disk->boot_area()) {
+            area->start = record.has_start ? record.start : 0;
+            area->bytes = {record.bytes[0], record.bytes[1], record.bytes[2], 0};
+        }
+        disk->set_boot_area_marked(record.layout != 0 ? 1 : 0);
+        disk->set_signature(Processor::Get32(sector + 440));
+    }
+    for (int i = 0; i < 4; ++i) {
+        decoded_entry& e = t->entry[i];
+        std::memcpy(e.raw.data(), sector + 446 + 16 * i, 16);
+        e.hidden = HIDDEN_NONE;
+        e.target = nullptr;
+        const std::uint8_t mapped = record.type_map[i];
+        const std::uint8_t type = e.type();
+        if (mapped != 0 && type == 0xBB) {
+            e.set_type(mapped);
+            e.hidden = HIDDEN_TYPE_BIT;
+        } else if (mapped != 0 && type == 0 && e.start() != 0 && e.count() != 0) {
+            e.set_type(mapped);
+            e.hidden = HIDDEN_TYPE_MAP;
+        } else if ((type & 0x10) && is_fat_or_ntfs_type(type & 0xEF)) {
+            e.set_type(type & 0xEF);
+            e.hidden = HIDDEN_TYPE_BIT;
+        }
+    }
+}
+}  // namespace
+
+bool table_sector_read(stddisk* disk, table_holder* t) {
+    if (!t->parent && disk_state_check(disk))
+        return true;  // an overlay or special disk: its MBR is not ours to read
+    sector_buffer buffer(disk->sector_size);
+    std::uint8_t* sector = buffer.data();
+    if (disk->sector_size < 512 || !sector || !disk->op(DISK_OP_READ, t->first, sector, 1, nullptr)) {
+        t->flags |= HOLDER_READ_FAILED;
+        return false;
+    }
+    t->mark_read();
+    if (sector[510] != 0x55 || sector[511] != 0xAA) {
+        t->flags |= HOLDER_NO_SIGNATURE;
+        return true;
+    }
+    decode_table(disk, t, sector);
+    return true;
+}
+
+bool table_sector_write(stddisk* disk, table_holder* t) {
+    sector_buffer buffer(disk->sector_size);
+    std::uint8_t* sector = buffer.data();
+    const bool mbr = !t->parent;
+    const bool marked = mbr && disk->boot_area_marked();
+    if (disk->sector_size < 512 || !sector) {
+        t->flags |= HOLDER_WRITE_FAILED;
+        return false;
+    }
+    if (mbr) {
+        if (!disk->op(DISK_OP_READ, 0, sector, 1, nullptr)) {
+            t->flags |= HOLDER_READ_FAILED;
+            return false;
+        }
+        const bool signed_sector = sector[510] == 0x55 && sector[511] == 0xAA;
+        if (!signed_sector)
+            std::memset(sector, 0, disk->sector_size);
+        const boot_area_record* area = disk->boot_area();
+        if (!signed_sector || (marked && area && area->bytes[3] != 0))
+            std::memcpy(sector, mbr_boot_code_template().data(), 426);
+    } else {
+        std::memset(sector, 0, disk->sector_size);
+    }
+    sector[510] = 0x55;
+    sector[511] = 0xAA;
+
+    bool active_data = false;
+    for (const decoded_entry& e : t->entry)
+        if (!e.empty() && !is_extended_partition_type(e.type()) && (e.boot() & 0x80))
+            active_data = true;
+    if (!active_data) {
+        int chosen = -1;
+        if (mbr) {
+            for (int i = 0; i < 4 && chosen < 0; ++i)
+                if (!t->entry[i].empty() && is_fat_type(t->entry[i].type()))
+                    chosen = i;
+            for (int i = 0; i < 4 && chosen < 0; ++i)
+                if (!t->entry[i].empty() && !is_extended_partition_type(t->entry[i].type()))
+                    chosen = i;
+            for (int i = 0; i < 4 && chosen < 0; ++i)
+                if (!t->entry[i].empty())
+                    chosen = i;
+            if (chosen < 0)
+                chosen = 0;
+        }
+        for (int i = 0; i < 4; ++i)
+            t->entry[i].raw[0] = i == chosen ? 0x80 : 0x00;
+    }
+
+    // Logical tables and a marked MBR carry a type map, written afresh.
+    std::array<std::uint8_t, 4> type_map{};
+    for (int i = 0; i < 4; ++i) {
+        const decoded_entry& e = t->entry[i];
+        std::uint8_t* out = sector + 446 + 16 * i;
+        std::memcpy(out, e.raw.data(), 16);
+        if (e.hidden == HIDDEN_NONE)
+            continue;
+        if (e.hidden == HIDDEN_TYPE_BIT && is_fat_or_ntfs_type(e.type())) {
+            out[4] = e.type() | 0x10;
+        } else if (!mbr || marked) {
+            type_map[i] = e.type();
+            if (e.type() != 0)
+                out[4] = e.hidden == HIDDEN_TYPE_MAP ? 0x00 : 0xBB;
+        }
+    }
+    if (!mbr || marked) {
+        da_sector start = 0;
+        std::array<std::uint8_t, 3> bytes{};
+        if (marked)
+            if (const boot_area_record* area = disk->boot_area()) {
+                start = area->start;
+                bytes = {area->bytes[0], area->bytes[1], area->bytes[2]};
+            }
+        write_boot_area(sector, type_map, start, bytes);
+    }
+    const bool written = disk->op(DISK_OP_WRITE, t->first, sector, 1, nullptr);
+    if (!written)
+        t->flags |= HOLDER_WRITE_FAILED;
+    t->flags &= ~HOLDER_NO_SIGNATURE;
+    t->changed = false;
+    return written;
+}
+
+// --- entries ----------------------------------------------------------------------------
+
+da_sector ptable_entry_start(const decoded_entry& entry, stddisk* disk, da_sector table_sector) {
+    da_sector base = table_sector;
+    if (is_extended_partition_type(entry.type())) {
+        base = 0;
+        holder* root = disk ? disk->model_table() : nullptr;
+        if (root && root->entries())
+            for (int i = 0; i < 4; ++i) {
+                const decoded_entry& m = root->entries()[i];
+                if (is_extended_partition_type(m.type()) && m.start() <= table_sector)
+                    base = std::max<da_sector>(base, m.start());
+            }
+    }
+    return base + entry.start();
+}
+
+void ptable_entry_fix_chs(decoded_entry* e, stddisk* disk, da_sector table_sector) {
+    if (!e || !disk)
+        return;
+    const da_sector base = ptable_entry_start(*e, disk, table_sector) - e->start();
+    const chs_geometry g = geometry_of(disk);
+    const bool large = da_disk_large_geometry(disk);
+    const auto zero = [](const std::uint8_t* b) { return b[0] == 0 && b[1] == 0 && b[2] == 0; };
+    if (zero(e->chs_first())) {
+        if (e->start() != 0)
+            entry_chs_from_lba(e->raw.data(), base + e->start(), disk);
+    } else if (e->start() == 0) {
+        const chs_address a = unpack_chs(e->chs_first(), large);
+        if (chs_less_equal(a, g)) {
+            const da_sector lba = chs_to_lba(a, g);
+            if (lba >= base)
+                e->set_start(static_cast<std::uint32_t>(lba - base));
+        }
+    }
+    if (!zero(e->chs_last()) && e->count() == 0) {
+        const chs_address a = unpack_chs(e->chs_last(), large);
+        if (chs_less_equal(a, g)) {
+            const da_sector lba = chs_to_lba(a, g);
+            if (lba + 1 >= e->start() + base)
+                e->set_count(static_cast<std::uint32_t>(lba + 1 - (e->start() + base)));
+        }
+    } else if (zero(e->chs_last()) && e->count() != 0) {
+        entry_chs_from_lba(e->raw.data() + 4, e->start() + e->count() + base - 1, disk);
+    }
+}
+
+bool disk_state_check(stddisk* disk) {
+    if (!disk)
+        return false;
+    if (disk->state() != 0xBB)
+        return disk->state() != 0;
+    std::uint8_t found = 0;
+    sector_buffer buffer(disk->sector_size);
+    for (;;) {
+        std::uint8_t* sector = buffer.data();
+        if (disk->sector_size != 512 || !sector || !disk->op(DISK_OP_READ, 0, sector, 1, nullptr) ||
+            sector[510] != 0x55 || sector[511] != 0xAA)
+            break;
+        std::uint8_t type = 0;
+        for (int i = 0; i < 4 && type == 0; ++i)
+            if (is_overlay_type(sector[446 + 16 * i + 4]))
+                type = sector[446 + 16 * i + 4];
+        if (type == 0x55 && !disk->sector0_remapped()) {
+            disk->set_sector0_remap(true);
+            continue;
+        }
+        found = type;
+        break;
+    }
+    disk->set_state(found);
+    return found != 0;
+}
