@@ -63,7 +63,8 @@ bool FXApp::runUpdateStep() {
     FXWindow* modal = suspended_ && invocation_ && invocation_->modality == MODAL_FOR_WINDOW
                           ? dynamic_cast<FXWindow*>(invocation_->window)
                           : nullptr;
-    update_cursor_ = modal ? modal : root_window_;
+    update_cursor_ = modal ? modal : refresh_start_ ? refresh_start_ : root_window_;
+    refresh_start_ = nullptr;
     refresh_ = false;
     return true;
 }
@@ -226,7 +227,7 @@ void FXApp::suspendInput() {
     if (suspended_) return;
     if (FXObject* focus = focus_window_) {
         focus_window_ = nullptr;
-        if (send(focus, fxsel(SEL_FOCUSOUT, 0), &event_)) refresh_ = true;
+        if (send(focus, fxsel(SEL_FOCUSOUT, 0), &event_)) refresh();
     }
     if (FXObject* grab = keyboard_grab_) {
         keyboard_grab_ = nullptr;
@@ -242,7 +243,7 @@ void FXApp::resumeInput() {
         unparkTimersAndChores();
         suspended_ = false;
     }
-    refresh_ = true;
+    refresh();
 }
 
 void FXApp::windowDestroyed(FXObject* window) {
@@ -252,6 +253,7 @@ void FXApp::windowDestroyed(FXObject* window) {
     FXWindow* parent = destroyed ? destroyed->getParent() : nullptr;
     if (cursor_window_ == window) cursor_window_ = parent;
     if (update_cursor_ == window) update_cursor_ = parent;
+    if (refresh_start_ == window) refresh_start_ = nullptr;
     if (root_window_ == window) root_window_ = nullptr;
     forgetTarget(window);
 }

@@ -65,7 +65,7 @@ bool inside(const FXWindow* window, int32_t x, int32_t y) {
 void FXApp::routeEvent(GrEvent* raw) {
     if (raw->type == kGrLayoutChanged) {
         event_.type = SEL_KEYBOARDLAYOUT;
-        if (send(root_window_, fxsel(SEL_KEYBOARDLAYOUT, 0), const_cast<char16_t*>(raw->data))) refresh_ = true;
+        if (send(root_window_, fxsel(SEL_KEYBOARDLAYOUT, 0), const_cast<char16_t*>(raw->data))) refresh();
         beep();
         return;
     }
@@ -93,13 +93,13 @@ void FXApp::routeEvent(GrEvent* raw) {
             event_.rect.y = static_cast<int16_t>(raw->y1 - (parent ? parent->y1 : 0));
             event_.rect.w = static_cast<int16_t>(raw->x2 - raw->x1);
             event_.rect.h = static_cast<int16_t>(raw->y2 - raw->y1);
-            if (send(window, fxsel(event_.type, 0), &event_)) refresh_ = true;
+            if (send(window, fxsel(event_.type, 0), &event_)) refresh();
             return;
         }
         case kGrWindowDestroyed:
             if (pointer_window_ == window) pointer_window_ = nullptr;
             event_.type = SEL_DESTROYED;
-            if (send(window, fxsel(SEL_DESTROYED, 0), &event_)) refresh_ = true;
+            if (send(window, fxsel(SEL_DESTROYED, 0), &event_)) refresh();
             return;
         case kGrExpose: {
             // Laid out first when it waits for it, then painted; nothing is sent.
@@ -117,7 +117,7 @@ void FXApp::routeEvent(GrEvent* raw) {
         case kGrWindowMapped:
         case kGrWindowUnmapped:
             event_.type = raw->type == kGrWindowMapped ? SEL_MAPPED : SEL_UNMAPPED;
-            if (send(window, fxsel(event_.type, 0), &event_)) refresh_ = true;
+            if (send(window, fxsel(event_.type, 0), &event_)) refresh();
             return;
         default:
             return;
@@ -143,7 +143,7 @@ void FXApp::crossWindows(FXObject* entered) {
         event_.type = SEL_ENTER;
         for (auto window = chain.rbegin(); window != chain.rend(); ++window) send(*window, fxsel(SEL_ENTER, 0), &event_);
     }
-    refresh_ = true;
+    refresh();
 }
 
 void FXApp::routeMotion(GrEvent* raw, FXObject* window) {
@@ -159,7 +159,7 @@ void FXApp::routeMotion(GrEvent* raw, FXObject* window) {
             event_.win_x = static_cast<int16_t>(x);
             event_.win_y = static_cast<int16_t>(y);
             send(grab, fxsel(event_.type, 0), &event_);
-            refresh_ = true;
+            refresh();
         }
     } else {
         to_local(window, raw->window, raw->x, raw->y, x, y);
@@ -194,7 +194,7 @@ void FXApp::routeMotion(GrEvent* raw, FXObject* window) {
     event_.state = (event_.state & kButtonBits) | static_cast<uint32_t>(raw->state);
     event_.code = 0;
     if (std::abs(x - event_.click_x) >= drag_delta_ || std::abs(y - event_.click_y) >= drag_delta_) event_.moved = true;
-    if ((mouse_grab_ || allowsInput(window)) && send(window, fxsel(SEL_MOTION, 0), &event_)) refresh_ = true;
+    if ((mouse_grab_ || allowsInput(window)) && send(window, fxsel(SEL_MOTION, 0), &event_)) refresh();
     event_.last_x = x;
     event_.last_y = y;
 }
@@ -237,7 +237,7 @@ void FXApp::routePointer(GrEvent* raw, FXObject* window) {
 
     if (!button->press) {
         event_.time = 0;
-        if (allowed && send(window, fxsel(event_.type, 0), &event_)) refresh_ = true;
+        if (allowed && send(window, fxsel(event_.type, 0), &event_)) refresh();
         return;
     }
     // The mouse stamps nothing: the press gets the toolkit's own time, so
@@ -261,7 +261,7 @@ void FXApp::routePointer(GrEvent* raw, FXObject* window) {
     }
     if (FXWindow* target = as_window(window))
         if (FXWindow* shell = target->getShell(); shell && !shell->hasFocus()) shell->setFocus();
-    if (send(window, fxsel(event_.type, 0), &event_)) refresh_ = true;
+    if (send(window, fxsel(event_.type, 0), &event_)) refresh();
 }
 void FXApp::routeKey(GrEvent* raw) {
     const bool after_press = event_.type == SEL_KEYPRESS;
@@ -286,5 +286,5 @@ void FXApp::routeKey(GrEvent* raw) {
         beep();
         return;
     }
-    if (send(key_window_, fxsel(event_.type, 0), &event_)) refresh_ = true;
+    if (send(key_window_, fxsel(event_.type, 0), &event_)) refresh();
 }

@@ -157,7 +157,7 @@ void FXApp::deliverSignals() {
         if (!entry.target) continue;
         if (send(entry.target, fxsel(SEL_SIGNAL, entry.message),
                  reinterpret_cast<void*>(static_cast<intptr_t>(signal))))
-            refresh_ = true;
+            refresh();
         if (!signals_) return;  // the handler removed the last one
     }
 }

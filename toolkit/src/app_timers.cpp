@@ -114,7 +114,7 @@ void FXApp::fireTimers(int64_t now) {
         timer->next = nullptr;
         if (timer->target) {
             event_.type = SEL_TIMEOUT;
-            if (send(timer->target, fxsel(SEL_TIMEOUT, timer->message), &event_)) refresh_ = true;
+            if (send(timer->target, fxsel(SEL_TIMEOUT, timer->message), &event_)) refresh();
         }
         timer->next = timer_free_;
         timer_free_ = timer;
@@ -128,7 +128,7 @@ bool FXApp::runChore() {
     chore->next = nullptr;
     if (chore->target) {
         event_.type = SEL_CHORE;
-        if (send(chore->target, fxsel(SEL_CHORE, chore->message), &event_)) refresh_ = true;
+        if (send(chore->target, fxsel(SEL_CHORE, chore->message), &event_)) refresh();
     }
     chore->next = chore_free_;
     chore_free_ = chore;

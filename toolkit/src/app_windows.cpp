@@ -36,3 +36,5 @@ FXWindow* FXApp::findWindowAt(int32_t x, int32_t y) const {
     FXWindow* child = window->childAtPoint(point);
     return child ? child : window;
 }
+
+bool FXApp::showHelp(const FXHelpRequest&) { return false; }

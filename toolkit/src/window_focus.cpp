@@ -27,16 +27,30 @@ void FXWindow::killFocus() {
     flags_ &= ~FLAG_HELP;
 }
 
+// The end of a focus chain moved: the shell's default window, unless it is
+// this window, hears focus out.
+void FXWindow::tellDefaultWindow() {
+    FXWindow* shell = getShell();
+    FXWindow* window = shell ? shell->findDefaultWindow() : nullptr;
+    if (window && window != this) window->dispatchMessage(nullptr, fxsel(SEL_FOCUSOUT, 0), nullptr);
+}
+
 long FXWindow::onFocusIn(FXObject*, FXSelector, void* data) {
     flags_ |= FLAG_FOCUSED;
-    if (focus_) focus_->dispatchMessage(this, fxsel(SEL_FOCUSIN, 0), nullptr);
+    if (focus_)
+        focus_->dispatchMessage(this, fxsel(SEL_FOCUSIN, 0), nullptr);
+    else
+        tellDefaultWindow();
     if (target_) target_->dispatchMessage(this, fxsel(SEL_FOCUSIN, message_), data);
     return 1;
 }
 
 long FXWindow::onFocusOut(FXObject*, FXSelector, void* data) {
     flags_ &= ~FLAG_FOCUSED;
-    if (focus_) focus_->dispatchMessage(this, fxsel(SEL_FOCUSOUT, 0), nullptr);
+    if (focus_)
+        focus_->dispatchMessage(this, fxsel(SEL_FOCUSOUT, 0), nullptr);
+    else
+        tellDefaultWindow();
     if (target_) target_->dispatchMessage(this, fxsel(SEL_FOCUSOUT, message_), data);
     return 1;
 }
@@ -78,3 +92,38 @@ void FXWindow::ungrabKeyboard() {
 }
 
 bool FXWindow::grabbedKeyboard() const { return app_ && app_->getKeyboardGrabWindow() == this; }
+
+FXWindow* FXWindow::findDefaultWindow() const {
+    if (flags_ & FLAG_DEFAULT) return const_cast<FXWindow*>(this);
+    for (const FXWindow* child = first_; child; child = child->next_)
+        if (FXWindow* found = child->findDefaultWindow()) return found;
+    return nullptr;
+}
+
+// Searched from the last child to the first: without a flagged window the
+// focusable one nearest the first child wins.
+FXWindow* FXWindow::findInitialWindow() {
+    if (flags_ & FLAG_INITIAL) return this;
+    FXWindow* candidate = nullptr;
+    for (FXWindow* child = last_; child; child = child->prev_) {
+        FXWindow* answer = child->findInitialWindow();
+        if (!answer) continue;
+        if (answer->flags_ & FLAG_INITIAL) return answer;
+        candidate = answer;
+    }
+    if (!candidate) candidate = this;
+    return candidate->canFocus() ? candidate : nullptr;
+}
+
+void FXWindow::setInitialWindow(bool on) {
+    if (!on) {
+        flags_ &= ~FLAG_INITIAL;
+        return;
+    }
+    if (FXWindow* shell = getShell()) {
+        for (FXWindow* flagged = shell->findInitialWindow(); flagged && (flagged->flags_ & FLAG_INITIAL);
+             flagged = shell->findInitialWindow())
+            flagged->flags_ &= ~FLAG_INITIAL;
+    }
+    flags_ |= FLAG_INITIAL;
+}

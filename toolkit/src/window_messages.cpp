@@ -2,6 +2,7 @@
 #include "toolkit/app.h"
 #include "toolkit/diagnostics.h"
 #include "toolkit/event.h"
+#include "toolkit/help_request.h"
 #include "toolkit/message_types.h"
 #include "toolkit/window.h"
 
@@ -9,6 +10,9 @@ namespace {
 
 constexpr uint32_t kNoTipState = FX_STATE_SHIFT | FX_STATE_CONTROL | FX_STATE_LEFTBUTTON | FX_STATE_MIDDLEBUTTON |
                                  FX_STATE_RIGHTBUTTON;
+
+// The flags of a window's own context-help request.
+constexpr uint32_t kWindowHelp = 3;
 
 void* as_data(intptr_t value) { return reinterpret_cast<void*>(value); }
 
@@ -109,7 +113,20 @@ long FXWindow::onCmdContextMenu(FXObject*, FXSelector, void*) { return 0; }
 // Context help: a window with a help value is helped; the others pass the
 // question up.
 long FXWindow::onCmdHelp(FXObject* sender, FXSelector selector, void* data) {
-    if (dispatchMessage(this, fxsel(SEL_COMMAND, ID_QUERY_HELPVALUE), nullptr)) return 1;
+    if (const long value = dispatchMessage(this, fxsel(SEL_COMMAND, ID_QUERY_HELPVALUE), nullptr)) {
+        if (app_) {
+            FXPoint origin{0, 0};
+            localToRoot(origin);
+            FXHelpRequest request;
+            request.flags = kWindowHelp;
+            request.shell = getShell();
+            request.value = static_cast<int32_t>(value);
+            request.x = origin.x;
+            request.y = origin.y;
+            app_->showHelp(request);
+        }
+        return 1;
+    }
     return parent_ ? parent_->dispatchMessage(sender, selector, data) : 0;
 }
 

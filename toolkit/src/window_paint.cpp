@@ -11,14 +11,6 @@ namespace {
 
 std::atomic<FXWindow::PaintHook> g_paint_hook{FXWindow::PAINT_DRAW};
 
-// The first window with the default flag below `window`, depth first.
-FXWindow* find_default(FXWindow* window) {
-    if (window->getFlags() & FLAG_DEFAULT) return window;
-    for (FXWindow* child = window->getFirst(); child; child = child->getNext())
-        if (FXWindow* found = find_default(child)) return found;
-    return nullptr;
-}
-
 }  // namespace
 
 void FXWindow::setPaintHook(PaintHook hook) { g_paint_hook.store(hook); }
@@ -38,7 +30,16 @@ void FXWindow::paint(const FXRect& rect, FXDCWindow* context) {
         return;
     }
     if (context) {
-        context->setClipRectangle(rect);
+        // A windowless window paints only its share of its parent's clip:
+        // a sibling painted there before keeps its pixels.
+        if (flags_ & FLAG_WINDOWLESS) {
+            FXClipRegion clip;
+            context->getClipRegion(clip);
+            clip *= FXClipRegion(rect);
+            context->setClipRegion(clip);
+        } else {
+            context->setClipRectangle(rect);
+        }
         paintThroughHook(*context, rect);
         return;
     }
@@ -74,7 +75,7 @@ bool FXWindow::canFocus() const { return false; }
 
 void FXWindow::setDefault(int32_t state) {
     FXWindow* shell = getShell();
-    FXWindow* current = shell ? find_default(shell) : nullptr;
+    FXWindow* current = shell ? shell->findDefaultWindow() : nullptr;
     if (state == 1) {
         if (current) {
             current->flags_ &= ~FLAG_DEFAULT;

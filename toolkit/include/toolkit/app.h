@@ -13,6 +13,7 @@
 #include "toolkit/object.h"
 #include "toolkit/wstring.h"
 
+struct FXHelpRequest;
 class FXRegistry;
 class FXTheme;
 
@@ -188,6 +189,8 @@ public:
     virtual bool runExtraChore();
     // Every window's destructor tells the application.
     virtual void windowDestroyed(FXObject* window);
+    // Context help for a window; the toolkit shows none and answers false.
+    virtual bool showHelp(const FXHelpRequest& request);
 
     // Fetch with blocking, and route what came.
     void stepEvent();
@@ -207,7 +210,15 @@ public:
     // The modality test: may the window take input now.
     bool allowsInput(FXObject* window) const;
     bool isInputSuspended() const { return suspended_; }
-    void refresh() { refresh_ = true; }
+    // A GUI-update walk over the whole tree, or starting at the window.
+    void refresh() {
+        refresh_ = true;
+        refresh_start_ = nullptr;
+    }
+    void refreshFrom(FXWindow* window) {
+        refresh_ = true;
+        refresh_start_ = window;
+    }
     bool needsRefresh() const { return refresh_; }
     void beep();
 
@@ -291,6 +302,7 @@ protected:
     FXObject* key_window_ = nullptr;
     FXObject* pointer_window_ = nullptr;
     FXWindow* update_cursor_ = nullptr;
+    FXWindow* refresh_start_ = nullptr;  // the next walk's first window, none for the root
     bool refresh_ = true;
     bool suspended_ = false;
     uint32_t click_speed_ = 400;

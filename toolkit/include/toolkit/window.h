@@ -36,9 +36,11 @@ enum FXWindowFlag : uint32_t {
     FLAG_INITIAL = 0x400,
     FLAG_SHELL = 0x800,
     FLAG_ACTIVE = 0x1000,
+    FLAG_OWNRETURN = 0x200000,     // acts on Return itself: the default window does not get it too
     FLAG_WINDOWLESS = 0x1000000,
     FLAG_BUFFERED = 0x2000000,
     FLAG_CHILDLOOKUP = 0x4000000,  // pointer input goes to the child under the pointer
+    FLAG_OWNERHIDDEN = 0x8000000,  // hidden with its owner, shown again with it
     FLAG_UPDATEHELD = 0x10000000,
     FLAG_DEFERRED = 0x20000000,    // the target is updated only on request
     FLAG_CREATED = 0x80000000,
@@ -286,6 +288,18 @@ public:
     void setDeferredUpdate();
     void makeWindowless();
 
+    // The default window (gets Return) and the initial window (gets the
+    // focus when the shell is created) of the window's shell.
+    bool isDefaultWindow() const { return (flags_ & FLAG_DEFAULT) != 0; }
+    // The first window with the default flag below this one, depth first,
+    // this one first; none when there is none.
+    FXWindow* findDefaultWindow() const;
+    bool isInitialWindow() const { return (flags_ & FLAG_INITIAL) != 0; }
+    void setInitialWindow(bool on);
+    // The window with the initial flag below this one, else the first that
+    // can take the focus; none when there is neither.
+    FXWindow* findInitialWindow();
+
     // Grabs: pointer input, and keys, go to the grabbing window.
     void grab();
     void ungrab();
@@ -349,11 +363,15 @@ protected:
     uint32_t pending_updates_ = 0xFFFFFFFF;
 
 private:
-    // The GUI-update walk maps windows shown while waiting for layout.
+    // The GUI-update walk maps windows shown while waiting for layout;
+    // composites and shells keep their children's and owned windows' state.
     friend class FXApp;
+    friend class FXComposite;
+    friend class FXShell;
 
     void linkAsLastChild();
     void unlink();
+    void tellDefaultWindow();
     // The graphics layer's origin of the parent on the screen.
     void parentOrigin(int32_t& x, int32_t& y) const;
 };
