@@ -10,6 +10,7 @@
 #include "app_fixture.h"
 #include "temp_dir.h"
 #include "toolkit/diagnostics.h"
+#include "toolkit/font.h"
 #include "toolkit/registry.h"
 #include "toolkit/stream.h"
 #include "toolkit/theme.h"
@@ -190,7 +191,13 @@ TEST_F(AppStartTest, WithoutSettingsEveryDefaultStays) {
     const FXColor color_defaults[] = {0xFF000000, 0xFFC0C0C0, 0xFFFFFFFF, 0xFF7E7E7E, 0xFFFFFFFF, 0xFF000000,
                                       0xFFFFFFFF, 0xFF800000, 0xFF000000, 0xFFC0FFFF, 0xFFC0C0C0};
     for (size_t i = 0; i < std::size(color_defaults); ++i) EXPECT_EQ(colors[i], color_defaults[i]) << i;
-    EXPECT_TRUE(a.getNormalFontDescription().isEmpty());
+    ASSERT_NE(a.getNormalFont(), nullptr);
+    EXPECT_EQ(a.getNormalFont()->getName(), W("helvetica"));
+    EXPECT_EQ(a.getNormalFont()->getSize(), 110u);
+    EXPECT_EQ(a.getNormalFont()->getWeight(), 400u);
+    EXPECT_EQ(a.getNormalFont()->getSlant(), 1u);
+    EXPECT_EQ(a.getBoldFont()->getWeight(), 700u);
+    EXPECT_EQ(a.getRootWindow()->getVisual()->getMaxColors(), 125u);
     EXPECT_FALSE(a.getRegistry()->isModified());
 }
 
@@ -203,9 +210,25 @@ TEST_F(AppStartTest, SettingsReplaceTheDefaults) {
     EXPECT_EQ(app->getTypingSpeed(), 256u);
     EXPECT_EQ(app->getDragDelta(), -2);
     EXPECT_EQ(app->getSelbackColor(), 0xFF302010u);
-    EXPECT_EQ(app->getNormalFontDescription(), W("helvetica,120"));
+    EXPECT_EQ(app->getNormalFont()->getSize(), 110u);  // the description does not parse
     EXPECT_EQ(app->getGrayTextColor(), 0xFFC0C0C0u);  // never read
     EXPECT_EQ(app->getClickSpeed(), 400u);            // does not parse
+}
+
+TEST_F(AppStartTest, NormalFontFromTheSettings) {
+    UserSettings("[SETTINGS]\nnormalfont = \"[courier] 140 700 0 0 0 1\"\nmaxcolors = 50\n");
+    Init({});
+    FXFont* font = app->getNormalFont();
+    EXPECT_EQ(font->getName(), W("courier"));
+    EXPECT_EQ(font->getSize(), 140u);
+    EXPECT_EQ(font->getWeight(), 700u);
+    EXPECT_EQ(font->getHints(), 1u);
+    EXPECT_EQ(app->getRootWindow()->getVisual()->getMaxColors(), 50u);
+    app->create();
+    EXPECT_NE(font->handle(), nullptr);
+    EXPECT_NE(app->getBoldFont()->handle(), nullptr);
+    app->destroy();
+    EXPECT_EQ(font->handle(), nullptr);
 }
 
 TEST_F(AppStartTest, SettersWriteTheirKeys) {

@@ -24,7 +24,7 @@ class DrawingContext : public WindowFixture {
 protected:
     void SetUp() override {
         WindowFixture::SetUp();
-        window = Child(root.get(), 40, 30, 64, 48);
+        window = Child(root, 40, 30, 64, 48);
         window->setBackColor(kBlack);
         RunPending();
     }
@@ -198,7 +198,7 @@ TEST_F(DrawingContext, MisuseEndsTheProgram) {
             dc.drawLine(0, 0, 1, 1);
         },
         "FXDCWindow::drawLine: DC not connected to drawable.");
-    FXWindow* unmade = Child(root.get(), 0, 0, 5, 5, false);
+    FXWindow* unmade = Child(root, 0, 0, 5, 5, false);
     EXPECT_DEATH({ FXDCWindow dc(unmade); }, "FXDCWindow::begin: drawable not created yet.");
     EXPECT_DEATH({ FXDC dc(nullptr); }, "Application object cannot be NULL");
 }

@@ -27,7 +27,7 @@ public:
 using WindowBufferTest = WindowFixture;
 
 TEST_F(WindowBufferTest, PaintsTheImageOnceAndCopiesIt) {
-    auto* window = Child<BufferedWindow>(root.get(), 10, 10, 30, 20);
+    auto* window = Child<BufferedWindow>(root, 10, 10, 30, 20);
     RunPending();
     EXPECT_EQ(Pixel(20, 20), 0x0000FFu);
     const int first = window->draws;

@@ -1,6 +1,6 @@
 #pragma once
 // Windows on the memory framebuffer: the application fixture with its
-// screen open, a visual and a root window over the graphics layer's root.
+// screen open and its root window created.
 #include <memory>
 
 #include "app_fixture.h"
@@ -10,28 +10,6 @@
 #include "toolkit/window.h"
 
 namespace toolkittest {
-
-// The root form on the graphics layer's own root window.
-class TestRoot : public FXWindow {
-public:
-    TestRoot(FXApp* app, FXVisual* visual) : FXWindow(app, visual) {}
-    ~TestRoot() override { TestRoot::destroy(); }
-    void create() override {
-        if (created()) return;
-        visual_->create();
-        resource_ = GrRootWindow();
-        GrRootWindow()->user_data = this;
-        flags_ |= FLAG_CREATED;
-        resize(GrRootWindow()->x2, GrRootWindow()->y2);
-    }
-    // As the application's root: input reaches it during modal loops.
-    bool doesOverrideRedirect() const override { return true; }
-    void destroy() override {
-        if (resource_) GrRootWindow()->user_data = nullptr;
-        resource_ = nullptr;
-        flags_ &= ~FLAG_CREATED;
-    }
-};
 
 // A child window that counts its layouts and keeps the masks of its
 // deferred updates.
@@ -56,19 +34,12 @@ class WindowFixture : public AppFixture {
 protected:
     void SetUp() override {
         OpenScreen(320, 200, 32, with_mouse);
-        visual = std::make_unique<FXVisual>(app.get(), 0);
-        app->setDefaultVisual(visual.get());
-        root = std::make_unique<TestRoot>(app.get(), visual.get());
-        app->setRootWindow(root.get());
-        app->setMainWindow(root.get());
+        visual = app->getDefaultVisual();
+        root = app->getRootWindow();
         root->create();
         RunPending();
     }
-    void TearDown() override {
-        windows.clear();
-        root.reset();
-        app->setRootWindow(nullptr);
-    }
+    void TearDown() override { windows.clear(); }
 
     // A created, shown child laid out at once; the fixture deletes it
     // (children before parents: windows are kept in creation order).
@@ -98,7 +69,7 @@ protected:
 
     // The colour of one pixel of the screen.
     FXColor Pixel(int32_t x, int32_t y) {
-        FXDCWindow dc(root.get());
+        FXDCWindow dc(root);
         dc.clipChildren(false);
         return dc.readPixel(x, y) & 0xFFFFFF;
     }
@@ -115,8 +86,8 @@ protected:
     }
 
     bool with_mouse = false;  // a gpm stand-in feeds the pointer
-    std::unique_ptr<FXVisual> visual;
-    std::unique_ptr<TestRoot> root;
+    FXVisual* visual = nullptr;
+    FXWindow* root = nullptr;
     std::vector<std::unique_ptr<FXWindow>> windows;
 };
 

@@ -22,7 +22,7 @@ protected:
         a = TopLevel(0, 0, 100, 100);
         a1 = Child(a, 10, 10, 30, 30);
         b = TopLevel(150, 0, 50, 50);
-        for (auto [window, id] : {std::pair<FXWindow*, int>{root.get(), 1}, {a, 2}, {a1, 3}, {b, 4}}) {
+        for (auto [window, id] : {std::pair<FXWindow*, int>{root, 1}, {a, 2}, {a1, 3}, {b, 4}}) {
             window->setTarget(&log);
             window->setSelector(id);
         }
@@ -57,7 +57,7 @@ TEST_F(WindowRouting, CrossingChainsRunToTheCommonAncestor) {
     EXPECT_EQ(Crossings(), (Strings{"L2", "E4"}));
     Route(kGrMotion, 300, 150);  // the root itself: it gets neither
     EXPECT_EQ(Crossings(), (Strings{"L4"}));
-    EXPECT_EQ(app->getCursorWindow(), root.get());
+    EXPECT_EQ(app->getCursorWindow(), root);
     Route(kGrMotion, 20, 20);
     EXPECT_EQ(Crossings(), (Strings{"E2", "E3"}));
     EXPECT_EQ(app->getEvent().type, SEL_MOTION);
@@ -101,7 +101,7 @@ TEST_F(WindowRouting, AKeyWithNothingFocusedAsksTheMainWindowFirst) {
     ASSERT_EQ(main_window.received.size(), 2u);
     EXPECT_EQ(main_window.received[0].type, SEL_FOCUS_SELF);
     EXPECT_EQ(main_window.received[1].type, SEL_KEYPRESS);
-    app->setMainWindow(root.get());
+    app->setMainWindow(root);
 }
 
 TEST_F(WindowRouting, OutsideTheModalWindowPressesAndKeysBeepOnce) {
@@ -148,7 +148,7 @@ public:
 };
 
 TEST_F(WindowRouting, AnExposeLaysADirtyWindowOutBeforeItPaints) {
-    auto* window = Child<OrderedWindow>(root.get(), 200, 100, 40, 40);
+    auto* window = Child<OrderedWindow>(root, 200, 100, 40, 40);
     RunPending();
     window->order.clear();
     window->recalc();
@@ -205,7 +205,7 @@ TEST_F(WindowRouting, TheModalWindowsShellsAndPopupsTakeInput) {
     app->beginModal(a);
     EXPECT_TRUE(app->allowsInput(a1));
     EXPECT_FALSE(app->allowsInput(b));
-    EXPECT_TRUE(app->allowsInput(root.get()));  // overrides redirection
+    EXPECT_TRUE(app->allowsInput(root));  // overrides redirection
     auto owned = std::make_unique<FXWindow>(app.get(), a, 0, 0, 0, 10, 10);
     EXPECT_TRUE(app->allowsInput(owned.get()));  // a shell the modal window owns
     owned.reset();

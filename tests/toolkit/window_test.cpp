@@ -17,7 +17,7 @@ class Windows : public WindowFixture {};
 bool Mapped(const FXWindow* window) { return window->surface() && (window->surface()->flags & kGrWindowFlagMapped); }
 
 TEST_F(Windows, KeysAreNeverRenumbered) {
-    FXWindow* parent = Child(root.get(), 0, 0, 100, 100, false);
+    FXWindow* parent = Child(root, 0, 0, 100, 100, false);
     auto first = std::make_unique<FXWindow>(parent);
     auto second = std::make_unique<FXWindow>(parent);
     auto third = std::make_unique<FXWindow>(parent);
@@ -37,11 +37,11 @@ TEST_F(Windows, KeysAreNeverRenumbered) {
     fourth->linkBefore(nullptr);
     EXPECT_EQ(parent->getLast(), fourth.get());
     EXPECT_EQ(FXWindow::commonAncestor(first.get(), third.get()), parent);
-    EXPECT_EQ(FXWindow::commonAncestor(first.get(), nullptr), root.get());
+    EXPECT_EQ(FXWindow::commonAncestor(first.get(), nullptr), root);
 }
 
 TEST_F(Windows, CreateMakesAGraphicsLayerWindowAtTheParentsOrigin) {
-    FXWindow* parent = Child(root.get(), 20, 30, 100, 80);
+    FXWindow* parent = Child(root, 20, 30, 100, 80);
     FXWindow* child = Child(parent, 5, 6, 10, 12);
     RunPending();
     ASSERT_NE(child->surface(), nullptr);
@@ -55,7 +55,7 @@ TEST_F(Windows, CreateMakesAGraphicsLayerWindowAtTheParentsOrigin) {
     EXPECT_EQ(point.y, 38);
     child->rootToLocal(point);
     EXPECT_EQ(point.x, 1);
-    child->translateToAncestor(root.get(), point);
+    child->translateToAncestor(root, point);
     EXPECT_EQ(point.x, 26);
     EXPECT_EQ(app->findWindowAt(26, 38), child);
     EXPECT_EQ(app->findWindowAt(22, 32), parent);
@@ -78,12 +78,12 @@ TEST_F(Windows, ResizeLaysOutOnlyFromTwoByOne) {
     };
     const Case cases[] = {{1, 50, 0}, {2, 1, 1}, {0, 0, 0}};
     for (const Case& c : cases) {
-        auto* window = Child<CountingWindow>(root.get(), 0, 0, 10, 10, false);
+        auto* window = Child<CountingWindow>(root, 0, 0, 10, 10, false);
         ASSERT_TRUE(window->isDirty());
         window->resize(c.w, c.h);
         EXPECT_EQ(window->layouts, c.layouts) << c.w << "x" << c.h;
     }
-    auto* clean = Child<CountingWindow>(root.get(), 0, 0, 10, 10, false);
+    auto* clean = Child<CountingWindow>(root, 0, 0, 10, 10, false);
     clean->layout();
     clean->layouts = 0;
     clean->resize(10, 10);
@@ -91,7 +91,7 @@ TEST_F(Windows, ResizeLaysOutOnlyFromTwoByOne) {
 }
 
 TEST_F(Windows, ADirtyWindowShownIsMappedByTheWalkAfterItsLayout) {
-    auto* window = Child<CountingWindow>(root.get(), 10, 10, 40, 20, false);
+    auto* window = Child<CountingWindow>(root, 10, 10, 40, 20, false);
     window->create();
     window->show();
     EXPECT_TRUE(window->shown());
@@ -106,7 +106,7 @@ TEST_F(Windows, ADirtyWindowShownIsMappedByTheWalkAfterItsLayout) {
 }
 
 TEST_F(Windows, InvalidatingOutsideTheWindowDoesNothing) {
-    FXWindow* window = Child(root.get(), 10, 10, 40, 20);
+    FXWindow* window = Child(root, 10, 10, 40, 20);
     RunPending();
     const GrRegion valid = GrValidScreenRegion();
     window->invalidate(40, 0, 10, 10);
@@ -118,10 +118,10 @@ TEST_F(Windows, InvalidatingOutsideTheWindowDoesNothing) {
 }
 
 TEST_F(Windows, ReparentingToTheSameParentDoesNothing) {
-    FXWindow* parent = Child(root.get(), 0, 0, 100, 100);
+    FXWindow* parent = Child(root, 0, 0, 100, 100);
     FXWindow* a = Child(parent, 0, 0, 10, 10);
     FXWindow* b = Child(parent, 20, 0, 10, 10);
-    FXWindow* other = Child(root.get(), 100, 100, 50, 50);
+    FXWindow* other = Child(root, 100, 100, 50, 50);
     RunPending();
     a->reparent(parent);
     EXPECT_EQ(parent->getFirst(), a);
@@ -135,21 +135,21 @@ TEST_F(Windows, ReparentingToTheSameParentDoesNothing) {
 }
 
 TEST_F(Windows, MisuseEndsTheProgram) {
-    FXWindow* top = Child(root.get(), 0, 0, 100, 100);
+    FXWindow* top = Child(root, 0, 0, 100, 100);
     FXWindow* parent = Child(top, 0, 0, 50, 50);
     FXWindow* child = Child(parent, 0, 0, 10, 10);
     EXPECT_DEATH(parent->reparent(child), "FXWindow::reparent: new parent is child of window.");
     EXPECT_DEATH(parent->reparent(parent), "FXWindow::reparent: new parent is child of window.");
-    EXPECT_DEATH(child->reparent(root.get()), "FXWindow::reparent: cannot reparent toplevel window.");
-    FXWindow* unmade = Child(root.get(), 0, 0, 10, 10, false);
+    EXPECT_DEATH(child->reparent(root), "FXWindow::reparent: cannot reparent toplevel window.");
+    FXWindow* unmade = Child(root, 0, 0, 10, 10, false);
     FXWindow* orphan = Child(unmade, 0, 0, 10, 10, false);
     EXPECT_DEATH(orphan->create(), "FXWindow::create: trying to create window before creating parent window.");
     EXPECT_DEATH(child->setDefaultCursor(nullptr), "FXWindow::setDefaultCursor: NULL cursor argument.");
-    EXPECT_DEATH(child->setVisual(visual.get()), "FXWindow::setVisual: visual should be set before calling create");
+    EXPECT_DEATH(child->setVisual(visual), "FXWindow::setVisual: visual should be set before calling create");
 }
 
 TEST_F(Windows, DeferredUpdatesRunTheWindowsOwnUpdateOnly) {
-    auto* window = Child<CountingWindow>(root.get(), 0, 0, 40, 20);
+    auto* window = Child<CountingWindow>(root, 0, 0, 40, 20);
     Recorder target(app.get(), 1);
     window->setTarget(&target);
     window->setSelector(70);
@@ -177,7 +177,7 @@ TEST_F(Windows, DeferredUpdatesRunTheWindowsOwnUpdateOnly) {
     EXPECT_EQ(window->masks, (std::vector<uint32_t>{0x5, 0x2}));
 
     // Without deferred updates the walk asks the target.
-    FXWindow* plain = Child(root.get(), 50, 0, 10, 10);
+    FXWindow* plain = Child(root, 50, 0, 10, 10);
     plain->setTarget(&target);
     plain->setSelector(71);
     app->refresh();
@@ -187,7 +187,7 @@ TEST_F(Windows, DeferredUpdatesRunTheWindowsOwnUpdateOnly) {
 }
 
 TEST_F(Windows, AStaleTargetEndsTheWalk) {
-    FXWindow* window = Child(root.get(), 0, 0, 10, 10);
+    FXWindow* window = Child(root, 0, 0, 10, 10);
     auto target = std::make_unique<Recorder>(app.get(), 1);
     window->setTarget(target.get());
     target.reset();
@@ -196,7 +196,7 @@ TEST_F(Windows, AStaleTargetEndsTheWalk) {
 }
 
 TEST_F(Windows, PlacementKeysSkipTheDefaultSize) {
-    auto* window = Child<CountingWindow>(root.get(), 7, 8, 40, 30, false);
+    auto* window = Child<CountingWindow>(root, 7, 8, 40, 30, false);
     window->default_width = 40;
     std::map<std::u16string, int32_t> written;
     window->writePlacement([&](const char16_t* key, int32_t value) { written[key] = value; });
@@ -216,7 +216,7 @@ TEST_F(Windows, PlacementKeysSkipTheDefaultSize) {
 }
 
 TEST_F(Windows, CommandsShowHideAndDelete) {
-    FXWindow* window = Child(root.get(), 0, 0, 20, 20);
+    FXWindow* window = Child(root, 0, 0, 20, 20);
     RunPending();
     window->dispatchMessage(nullptr, fxsel(SEL_COMMAND, FXWindow::ID_HIDE), nullptr);
     EXPECT_FALSE(window->shown());
@@ -230,7 +230,7 @@ TEST_F(Windows, CommandsShowHideAndDelete) {
     EXPECT_EQ(asker.received[1].id, FXWindow::ID_SETVALUE);
     EXPECT_EQ(asker.received[1].data, reinterpret_cast<void*>(1));
 
-    auto owned = std::make_unique<FXWindow>(root.get(), 0, 0, 0, 5, 5);
+    auto owned = std::make_unique<FXWindow>(root, 0, 0, 0, 5, 5);
     FXWindow* doomed = owned.release();
     doomed->create();
     doomed->dispatchMessage(nullptr, fxsel(SEL_COMMAND, FXWindow::ID_DELETE), nullptr);
@@ -238,7 +238,7 @@ TEST_F(Windows, CommandsShowHideAndDelete) {
 }
 
 TEST_F(Windows, SaveAndLoadKeepTheFieldsAndLinks) {
-    FXWindow* parent = Child(root.get(), 0, 0, 100, 100, false);
+    FXWindow* parent = Child(root, 0, 0, 100, 100, false);
     FXWindow* child = Child(parent, 3, 4, 50, 60, false);
     child->setSelector(77);
     FXMemoryStream out(app.get());

@@ -6,6 +6,7 @@
 #include "toolkit/diagnostics.h"
 #include "toolkit/message_types.h"
 #include "toolkit/registry.h"
+#include "toolkit/root_window.h"
 #include "toolkit/theme.h"
 #include "toolkit/window.h"
 
@@ -15,6 +16,7 @@ namespace {
 
 const FXMapEntry kAppMap[] = {
     fxMapRow(SEL_COMMAND, FXApp::ID_QUIT, &FXApp::onCmdQuit),
+    fxMapRow(SEL_COMMAND, FXApp::ID_DUMP, &FXApp::onCmdDump),
 };
 
 // The modes asked for in turn; the graphics layer keeps the one the
@@ -34,9 +36,12 @@ FXApp::FXApp(const FXWString& name, const FXWString& vendor)
     FXApp* none = nullptr;
     if (!app_.compare_exchange_strong(none, this))
         fxfatal("Warning: Trying to construct multiple application objects.\n");
+    makeResources();
 }
 
 FXApp::~FXApp() {
+    registry_.reset();
+    deleteResources();
     freeSignals();
     freeTimersAndChores();
     while (invocation_) {
@@ -45,7 +50,7 @@ FXApp::~FXApp() {
         if (inner->owned) delete inner;
     }
     closeScreen();
-    registry_.reset();
+    text_services_.reset();
     theme_.reset();
     app_.store(nullptr, std::memory_order_release);
 }
@@ -62,6 +67,7 @@ bool FXApp::openScreen() {
         fxfatal("%s: unable to set video mode %ux%ux%u\n", getClassName(), static_cast<unsigned>(mode.width),
                 static_cast<unsigned>(mode.height), static_cast<unsigned>(mode.depth));
     GrSetEventHandler(&FXApp::eventCallback);
+    makeWindowIcon();
     createTheme(mode.width, mode.height, mode.depth);
     takeThemeColors();
     screen_open_ = true;
@@ -93,7 +99,7 @@ void FXApp::takeThemeColors() {
     ask(3, shadow_color_);
     ask(5, back_color_);
     ask(4, fore_color_);
-    ask(4, fore_color_);
+    ask(4, fore_color_);  // the theme is asked for the text colour twice
     ask(6, selfore_color_);
     ask(7, selback_color_);
 }

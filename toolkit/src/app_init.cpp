@@ -71,22 +71,6 @@ FXRegistry* FXApp::createRegistry() { return new FXRegistry(app_name_, vendor_na
 
 bool FXApp::hasAppString() const { return false; }
 
-void FXApp::create() {
-    if (!screen_open_) return;
-    if (theme_) theme_->createResources();
-}
-
-void FXApp::detach() {}
-
-void FXApp::destroy() {
-    if (theme_) theme_->destroyResources();
-    if (registry_) {
-        registry_->writeUser();
-        registry_->clear();
-        registry_.reset();
-    }
-}
-
 void FXApp::exit(int32_t code) { stop(code); }
 
 long FXApp::onCmdQuit(FXObject*, FXSelector, void*) {

@@ -1,7 +1,10 @@
 // The application's "SETTINGS" keys: read once at start-up, and written
 // back by each setter.
 #include "toolkit/app.h"
+#include "toolkit/font.h"
 #include "toolkit/registry.h"
+#include "toolkit/root_window.h"
+#include "toolkit/visual.h"
 
 namespace {
 
@@ -17,8 +20,10 @@ FXWString key(const char16_t* name) { return FXWString(name); }
 void FXApp::readSettings(bool have_max_colors, uint32_t max_colors) {
     FXRegistry& r = *registry_;
     const FXWString& s = settings_section();
-    if (const char16_t* description = r.readStringEntry(s, key(u"normalfont"), nullptr))
-        normal_font_description_ = FXWString(description);
+    if (const char16_t* description = r.readStringEntry(s, key(u"normalfont"), nullptr)) {
+        FXFontDesc desc;
+        if (fxparsefontdesc(desc, FXWString(description))) normal_font_->setFontDesc(desc);
+    }
     typing_speed_ = r.readUnsignedEntry(s, key(u"typingspeed"), typing_speed_);
     click_speed_ = r.readUnsignedEntry(s, key(u"clickspeed"), click_speed_);
     scroll_speed_ = r.readUnsignedEntry(s, key(u"scrollspeed"), scroll_speed_);
@@ -42,6 +47,7 @@ void FXApp::readSettings(bool have_max_colors, uint32_t max_colors) {
     tipback_color_ = r.readColorEntry(s, key(u"tipbackcolor"), tipback_color_);
     max_colors_ = r.readUnsignedEntry(s, key(u"maxcolors"), max_colors_);
     if (have_max_colors) max_colors_ = max_colors;
+    root_window_->getVisual()->setMaxColors(max_colors_);
 }
 
 void FXApp::writeSetting(const char16_t* name, uint32_t value) {

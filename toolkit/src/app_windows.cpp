@@ -5,11 +5,6 @@
 #include "toolkit/diagnostics.h"
 #include "toolkit/window.h"
 
-void FXApp::setDefaultVisual(FXVisual* visual) {
-    if (!visual) fxfatal("%s::setDefaultVisual: NULL visual.\n", getClassName());
-    default_visual_ = visual;
-}
-
 // Inside the modal window, its shells and the shells it owns; popups,
 // menus, tooltips and the root take input always.
 bool FXApp::allowsInput(FXObject* window) const {

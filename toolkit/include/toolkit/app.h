@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include <unicode/uversion.h>
 
@@ -13,8 +14,13 @@
 #include "toolkit/object.h"
 #include "toolkit/wstring.h"
 
+class FXCursor;
+class FXFont;
 struct FXHelpRequest;
+class FXIcon;
+class FXImage;
 class FXRegistry;
+class FXRootWindow;
 class FXTheme;
 
 // A registered drag type's number: 0 the empty name, 1 "*** STRING ***".
@@ -72,7 +78,10 @@ class FXApp : public FXObject {
 
 public:
     // Message ids of the application's own commands.
-    enum : uint32_t { ID_QUIT = 0 };
+    enum : uint32_t { ID_QUIT = 0, ID_DUMP = 1 };
+
+    // The default cursors, made by the constructor.
+    static constexpr int32_t kDefaultCursors = 23;
 
     explicit FXApp(const FXWString& name = FXWString(), const FXWString& vendor = FXWString());
     ~FXApp() override;
@@ -92,6 +101,11 @@ public:
     virtual void exit(int32_t code = 0);
     virtual FXRegistry* createRegistry();
     virtual bool hasAppString() const;
+    // Images and icons from PNG data (size bytes, not kept); deleteImage
+    // destroys and deletes what these made.
+    virtual FXImage* createPNGImage(const void* data, size_t size, uint32_t options);
+    virtual FXIcon* createPNGIcon(const void* data, size_t size, uint32_t options, FXColor transparent);
+    virtual void deleteImage(FXImage* image);
     // The theme for the screen's depth; below 9 bits per pixel windows paint
     // through draw, from 9 on through drawFace.
     virtual void createTheme(int32_t width, int32_t height, int32_t depth);
@@ -99,6 +113,27 @@ public:
     void load(FXStream& store) override;
 
     long onCmdQuit(FXObject* sender, FXSelector selector, void* data);
+    long onCmdDump(FXObject* sender, FXSelector selector, void* data);
+
+    // Prints the window tree from the root window, depth first.
+    void dumpWidgets() const;
+
+    // Shared resources, made by the constructor and created by create.
+    FXFont* getNormalFont() const { return normal_font_; }
+    FXFont* getBoldFont() const { return bold_font_; }
+    void setNormalFont(FXFont* font);
+    FXVisual* getMonoVisual() const { return mono_visual_; }
+    FXCursor* getDefaultCursor(int32_t index) const { return cursors_[index]; }
+    void setDefaultCursor(int32_t index, FXCursor* cursor);
+    FXCursor* getWaitCursor() const { return wait_cursor_; }
+    void setWaitCursor(FXCursor* cursor);
+    int32_t getWaitCount() const { return wait_count_; }
+    // The wait cursor shows while the count is above 0. Answers the count
+    // before the call (begin with 0 does nothing and answers 0).
+    int32_t beginWaitCursor(int32_t count = 1);
+    int32_t endWaitCursor(bool all = false);
+    // The application's small icon, none when its picture is missing.
+    FXIcon* getWindowIcon() const { return window_icon_; }
 
     const FXWString& getAppName() const { return app_name_; }
     const FXWString& getVendorName() const { return vendor_name_; }
@@ -125,8 +160,6 @@ public:
     uint32_t getTooltipTime() const { return tooltip_time_; }
     int32_t getWheelLines() const { return wheel_lines_; }
     uint32_t getMaxColors() const { return max_colors_; }
-    // The "normalfont" description read from the settings, empty when none.
-    const FXWString& getNormalFontDescription() const { return normal_font_description_; }
     void setTypingSpeed(uint32_t milliseconds);
     void setScrollSpeed(uint32_t milliseconds);
     void setScrollDelay(uint32_t milliseconds);
@@ -265,9 +298,8 @@ public:
     icu::BreakIterator* getCharacterBreakIterator();
     icu::Collator* getCollator();
 
-    // The window tree's anchors.
-    FXWindow* getRootWindow() const { return root_window_; }
-    void setRootWindow(FXWindow* window) { root_window_ = window; }
+    // The window tree's root, made by the constructor.
+    FXWindow* getRootWindow() const;
     // The window that last received an enter message.
     FXWindow* getCursorWindow() const { return cursor_window_; }
     void setCursorWindow(FXWindow* window) { cursor_window_ = window; }
@@ -290,11 +322,9 @@ protected:
     FXInvocation* invocation_ = nullptr;
     FXEvent event_;
     bool screen_open_ = false;
-    // Windows the loop keeps (the window tree sets them).
+    // Windows the loop keeps.
     FXWindow* root_window_ = nullptr;
     FXWindow* cursor_window_ = nullptr;
-    FXVisual* default_visual_ = nullptr;
-    FXColor base_color_ = 0xFFC0C0C0;
     FXObject* main_window_ = nullptr;
     FXObject* focus_window_ = nullptr;
     FXObject* mouse_grab_ = nullptr;
@@ -364,8 +394,8 @@ private:
     uint32_t tooltip_time_ = 3000;
     int32_t wheel_lines_ = 1;
     uint32_t max_colors_ = 125;
-    FXWString normal_font_description_;
     FXColor border_color_ = 0xFF000000;
+    FXColor base_color_ = 0xFFC0C0C0;
     FXColor hilite_color_;
     FXColor shadow_color_;
     FXColor back_color_ = 0xFFFFFFFF;
@@ -376,4 +406,20 @@ private:
     FXColor tipback_color_ = 0xFFC0FFFF;
     FXColor graytext_color_ = 0xFFC0C0C0;
 
+    // Shared resources; the application owns them all (setters hand over
+    // no ownership of the replaced one, as the old one may be in use).
+    void makeResources();
+    void deleteResources();
+    void makeCursors();
+    void makeWindowIcon();
+    FXVisual* default_visual_ = nullptr;
+    FXVisual* mono_visual_ = nullptr;
+    FXFont* normal_font_ = nullptr;
+    FXFont* bold_font_ = nullptr;
+    FXCursor* wait_cursor_ = nullptr;
+    int32_t wait_count_ = 0;
+    FXCursor* cursors_[kDefaultCursors] = {};
+    FXIcon* window_icon_ = nullptr;
+    // What the constructor made, deleted by the destructor.
+    std::vector<std::unique_ptr<FXObject>> owned_;
 };
