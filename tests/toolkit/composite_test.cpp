@@ -11,7 +11,7 @@ using namespace toolkittest;
 class Composites : public CompositeFixture {};
 
 TEST_F(Composites, DefaultSizeComesFromTheShownChildren) {
-    auto* composite = Keep<FXComposite>(root.get(), 0, 0, 0, 100, 100);
+    auto* composite = Keep<FXComposite>(root, 0, 0, 0, 100, 100);
     auto* hidden = new FXWindow(composite, 0, 50, 50, 10, 10);
     EXPECT_EQ(composite->getDefaultWidth(), 0);
     EXPECT_EQ(composite->getDefaultHeight(), 0);
@@ -32,7 +32,7 @@ struct Doomed : FXWindow {
 
 TEST_F(Composites, ChildrenLiveAndDieWithTheirComposite) {
     int deaths = 0;
-    auto composite = std::make_unique<FXComposite>(root.get(), 0, 0, 0, 50, 50);
+    auto composite = std::make_unique<FXComposite>(root, 0, 0, 0, 50, 50);
     auto* inner = new FXComposite(composite.get());
     new Doomed(inner, &deaths);
     new Doomed(composite.get(), &deaths);
@@ -47,7 +47,7 @@ TEST_F(Composites, ChildrenLiveAndDieWithTheirComposite) {
 }
 
 TEST_F(Composites, ChildLookupMakesTheChildrenWindowless) {
-    auto* composite = Keep<LookupComposite>(root.get(), false, 0, 0, 50, 50);
+    auto* composite = Keep<LookupComposite>(root, false, 0, 0, 50, 50);
     auto* child = new FXComposite(composite, 0, 10, 10, 20, 20);
     auto* grandchild = new FXWindow(child, 0, 5, 5, 5, 5);
     composite->create();
@@ -59,7 +59,7 @@ TEST_F(Composites, ChildLookupMakesTheChildrenWindowless) {
 }
 
 TEST_F(Composites, ChildAtPointAnswersTheDeepestShownChild) {
-    auto* composite = Keep<FXComposite>(root.get(), 0, 0, 0, 100, 100);
+    auto* composite = Keep<FXComposite>(root, 0, 0, 0, 100, 100);
     auto* first = new FXWindow(composite, 0, 10, 10, 20, 20);
     auto* nested = new FXComposite(composite, 0, 40, 0, 30, 30);
     auto* leaf = new FXWindow(nested, 0, 5, 5, 10, 10);
@@ -110,7 +110,7 @@ TEST_F(Composites, ArrangeHorizontallyTable) {
         {"a default width is cut to the space", {{0, 200}}, 100, 10, 10, 0, false, {{10, 80}}},
     };
     for (const RowCase& c : cases) {
-        auto composite = std::make_unique<FXComposite>(root.get(), c.uniform ? PACK_UNIFORM_WIDTH : 0u);
+        auto composite = std::make_unique<FXComposite>(root, c.uniform ? PACK_UNIFORM_WIDTH : 0u);
         std::vector<CountingWindow*> children;
         for (const RowChild& spec : c.children) {
             auto* child = new CountingWindow(composite.get(), spec.hints, spec.x, 0, spec.width, 10);
@@ -127,7 +127,7 @@ TEST_F(Composites, ArrangeHorizontallyTable) {
 }
 
 TEST_F(Composites, LayoutPlacesShownChildrenWhereTheyAre) {
-    auto* composite = Keep<FXComposite>(root.get(), 0, 0, 0, 100, 100);
+    auto* composite = Keep<FXComposite>(root, 0, 0, 0, 100, 100);
     auto* child = new CountingWindow(composite, 0, 10, 10, 20, 20);
     child->show();
     Show(composite);
@@ -137,7 +137,7 @@ TEST_F(Composites, LayoutPlacesShownChildrenWhereTheyAre) {
 }
 
 TEST_F(Composites, HoldUpdateFollowsTheParentOnlyWhileShown) {
-    auto* outer = Keep<FXComposite>(root.get(), 0, 0, 0, 100, 100);
+    auto* outer = Keep<FXComposite>(root, 0, 0, 0, 100, 100);
     auto* middle = new FXComposite(outer);
     auto* leaf = new FXWindow(middle);
     middle->show();
@@ -158,7 +158,7 @@ TEST_F(Composites, HoldUpdateFollowsTheParentOnlyWhileShown) {
 }
 
 TEST_F(Composites, SendUpdateReachesEveryChildAndClearsItsBits) {
-    auto* composite = Keep<FXComposite>(root.get(), 0, 0, 0, 100, 100);
+    auto* composite = Keep<FXComposite>(root, 0, 0, 0, 100, 100);
     auto* first = new CountingWindow(composite);
     auto* second = new CountingWindow(composite);
     composite->sendUpdate(0x5);
@@ -168,7 +168,7 @@ TEST_F(Composites, SendUpdateReachesEveryChildAndClearsItsBits) {
 }
 
 TEST_F(Composites, UpdateTreeRepaintsTheShownChildren) {
-    auto* composite = Keep<FXComposite>(root.get(), 0, 0, 0, 100, 100);
+    auto* composite = Keep<FXComposite>(root, 0, 0, 0, 100, 100);
     auto* child = new PaintedWindow(composite, 0, 10, 10, 20, 20);
     child->show();
     Show(composite);
@@ -181,7 +181,7 @@ TEST_F(Composites, UpdateTreeRepaintsTheShownChildren) {
 }
 
 TEST_F(Composites, ABufferedCompositePaintsItsChildrenOnceAndCopies) {
-    auto* composite = Keep<LookupComposite>(root.get(), true, 10, 10, 60, 40);
+    auto* composite = Keep<LookupComposite>(root, true, 10, 10, 60, 40);
     auto* child = new PaintedWindow(composite, 0, 5, 5, 20, 10);
     auto* covered = new PaintedWindow(composite, 0, 0, 0, 60, 40);
     child->setBackColor(0xFF0000FF);
@@ -206,7 +206,7 @@ TEST_F(Composites, ABufferedCompositePaintsItsChildrenOnceAndCopies) {
 }
 
 TEST_F(Composites, AnUnbufferedCompositePaintsChildrenIntoTheirShare) {
-    auto* composite = Keep<LookupComposite>(root.get(), false, 10, 10, 60, 40);
+    auto* composite = Keep<LookupComposite>(root, false, 10, 10, 60, 40);
     auto* child = new PaintedWindow(composite, 0, 5, 5, 20, 10);
     child->setBackColor(0xFFFF0000);
     child->show();
