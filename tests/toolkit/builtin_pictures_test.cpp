@@ -24,6 +24,28 @@ struct Expected {
 const Expected kExpected[] = {
     {"cursor_arrow.png", 11, 19, 1},  // default cursor, hot spot 0, 0
     {"cursor_wait.png", 13, 23, 1},   // wait cursor, hot spot 6, 12
+    // The default cursors; bitmap cursors are the "bits" pictures.
+    {"cursor_hand.png", 17, 21, 1},
+    {"cursor_ibeam.png", 7, 21, 1},
+    {"cursor_column.png", 27, 25, 1},
+    {"cursor_closed_hand.png", 20, 20, 1},
+    {"cursor_updown.png", 13, 23, 1},
+    {"cursor_leftright.png", 25, 17, 1},
+    {"cursor_diagonal.png", 19, 19, 1},
+    {"cursor_not_allowed.png", 17, 17, 1},
+    {"cursor_busy.png", 22, 24, 1},
+    {"cursor_bits_row.png", 32, 32, 1},
+    {"cursor_bits_cross.png", 32, 32, 1},
+    {"cursor_bits_colour.png", 32, 32, 1},
+    {"cursor_bits_text_copy.png", 32, 32, 1},
+    {"cursor_bits_text_move.png", 32, 32, 1},
+    {"cursor_bits_text_link.png", 32, 32, 1},
+    {"cursor_bits_picker.png", 32, 32, 1},
+    {"cursor_bits_up_right.png", 16, 16, 1},
+    {"cursor_bits_up_left.png", 16, 16, 1},
+    {"cursor_bits_down_right.png", 16, 16, 1},
+    {"cursor_bits_down_left.png", 16, 16, 1},
+    {"cursor_bits_magnifier.png", 32, 32, 1},
 };
 
 TEST(BuiltinPictures, SizesAndBands) {

@@ -36,8 +36,6 @@ void FXApp::makeResources() {
     main_window_ = root_window_;
 }
 
-void FXApp::makeCursors() {}
-
 // The root goes first: its windows may still use the rest.
 void FXApp::deleteResources() {
     delete root_window_;

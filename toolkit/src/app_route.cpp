@@ -182,7 +182,8 @@ void FXApp::routeMotion(GrEvent* raw, FXObject* window) {
         event_.win_y = static_cast<int16_t>(y);
         if (window != pointer_window_) {
             // The pointer takes the cursor of the window it is over.
-            if (FXWindow* over = as_window(window); over && over->getDefaultCursor() && over->getDefaultCursor()->handle())
+            if (FXWindow* over = as_window(window);
+                wait_count_ == 0 && over && over->getDefaultCursor() && over->getDefaultCursor()->handle())
                 GrSetCursor(over->getDefaultCursor()->handle());
             crossWindows(window);
         }

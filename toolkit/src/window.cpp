@@ -80,6 +80,7 @@ FXWindow::FXWindow(FXApp* app, FXVisual* visual) : FXDrawable(app, visual, 1, 1)
     key_ = 1;
     flags_ = kChildFlags | FLAG_SHELL | FLAG_SHOWN;
     options_ = 0x33C;
+    default_cursor_ = drag_cursor_ = app->getDefaultCursor(0);
 }
 
 FXWindow::FXWindow(FXApp* app, FXWindow* owner, uint32_t options, int32_t x, int32_t y, int32_t width,
@@ -91,6 +92,7 @@ FXWindow::FXWindow(FXApp* app, FXWindow* owner, uint32_t options, int32_t x, int
     y_ = y;
     options_ = options;
     flags_ = kChildFlags | FLAG_SHELL;
+    default_cursor_ = drag_cursor_ = app->getDefaultCursor(0);
     back_color_ = app->getBaseColor();
     if (parent_) linkAsLastChild();
 }
@@ -102,6 +104,7 @@ FXWindow::FXWindow(FXWindow* parent, uint32_t options, int32_t x, int32_t y, int
     x_ = x;
     y_ = y;
     options_ = options;
+    default_cursor_ = drag_cursor_ = app_->getDefaultCursor(0);
     back_color_ = app_->getBaseColor();
     linkAsLastChild();
 }

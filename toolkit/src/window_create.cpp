@@ -159,7 +159,7 @@ void FXWindow::setDefaultCursor(FXCursor* cursor) {
     if (cursor == default_cursor_) return;
     if (created()) {
         cursor->create();
-        if (!grabbed() && cursor->handle()) GrSetCursor(cursor->handle());
+        if (!grabbed() && (!app_ || app_->getWaitCount() == 0) && cursor->handle()) GrSetCursor(cursor->handle());
     }
     default_cursor_ = cursor;
 }
@@ -169,7 +169,7 @@ void FXWindow::setDragCursor(FXCursor* cursor) {
     if (cursor == drag_cursor_) return;
     if (created()) {
         cursor->create();
-        if (grabbed() && cursor->handle()) GrSetCursor(cursor->handle());
+        if (grabbed() && (!app_ || app_->getWaitCount() == 0) && cursor->handle()) GrSetCursor(cursor->handle());
     }
     drag_cursor_ = cursor;
 }
