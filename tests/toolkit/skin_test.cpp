@@ -79,6 +79,41 @@ TEST_F(SkinTest, NinePartsOverFortyByTwenty) {
     EXPECT_EQ(only.readPixel(0, 0) & 0xFFFFFF, 0xFFFFFFu);
 }
 
+TEST_F(SkinTest, StripsAreWidenedAcrossTheWidth) {
+    Open(32);
+    auto target = Target(20, 4);
+    FXDCWindow dc(target.get());
+    dc.setForeground(0xFFFFFFFF);
+    dc.fillRectangle(0, 0, 20, 4);
+    // A strip of 3 x 3 at (1, 0): each pixel its own colour.
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 3; ++x) {
+            dc.setForeground(0xFF000000 | static_cast<FXColor>(0x10 * (y * 3 + x + 1)));
+            dc.drawPoint(1 + x, y);
+        }
+    dc.setForeground(0xFF123456);
+    auto at = [&](int x, int y) { return dc.readPixel(x, y) & 0xFFFFFF; };
+
+    // Wide: copies side by side from x 4 over 8 columns, the last cut to 2.
+    fxrepeatstrip(dc, FXRect(1, 0, 3, 3), 4, 8);
+    EXPECT_EQ(dc.getForeground(), 0xFF123456u);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 4; x < 12; ++x) EXPECT_EQ(at(x, y), at(1 + (x - 4) % 3, y)) << x << "," << y;
+    EXPECT_EQ(at(12, 0), 0xFFFFFFu);
+    EXPECT_EQ(at(4, 3), 0xFFFFFFu);  // below the strip's rows
+
+    // Narrow: one column becomes lines across the width.
+    fxrepeatstrip(dc, FXRect(2, 0, 1, 3), 13, 6);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 13; x < 19; ++x) EXPECT_EQ(at(x, y), at(2, y)) << x << "," << y;
+    EXPECT_EQ(at(19, 1), 0xFFFFFFu);
+
+    // Nothing to widen.
+    fxrepeatstrip(dc, FXRect(1, 0, 0, 3), 0, 20);
+    fxrepeatstrip(dc, FXRect(1, 0, 3, 3), 0, 0);
+    EXPECT_EQ(at(0, 0), 0xFFFFFFu);
+}
+
 TEST_F(SkinTest, GradientBands) {
     for (int bpp : {32, 16}) {
         SCOPED_TRACE(bpp);

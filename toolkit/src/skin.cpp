@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "graphics/screen.h"
 #include "toolkit/dc_window.h"
@@ -188,4 +189,37 @@ void fxfillgradient(FXDCWindow& dc, const FXRect& rect, uint32_t mode) {
         dc.drawImageAlpha(image.get(), rect.x, rect.y, opaque);
     }
     dc.setForeground(from);
+}
+
+void fxrepeatstrip(FXDCWindow& dc, const FXRect& strip, int32_t x, int32_t width) {
+    if (width < 1 || strip.w < 1 || strip.h < 1) return;
+    const FXColor foreground = dc.getForeground();
+    if (strip.w < 2) {
+        for (int32_t row = strip.y + strip.h - 1; row >= strip.y; --row) {
+            dc.setForeground(dc.getPixel(strip.x, row));
+            dc.drawLine(x, row, x + width - 1, row);
+        }
+        dc.setForeground(foreground);
+        return;
+    }
+    // Read whole before drawing: a copy may cover the strip itself.
+    std::vector<FXColor> pixels(static_cast<size_t>(strip.w) * strip.h);
+    for (int32_t r = 0; r < strip.h; ++r)
+        for (int32_t c = 0; c < strip.w; ++c)
+            pixels[static_cast<size_t>(r) * strip.w + c] = dc.getPixel(strip.x + c, strip.y + r);
+    for (int32_t done = 0; done < width; done += strip.w) {
+        const int32_t w = std::min<int32_t>(strip.w, width - done);
+        for (int32_t r = 0; r < strip.h; ++r) {
+            const FXColor* line = &pixels[static_cast<size_t>(r) * strip.w];
+            // Runs of one colour as one line.
+            for (int32_t c = 0; c < w;) {
+                int32_t end = c + 1;
+                while (end < w && line[end] == line[c]) ++end;
+                dc.setForeground(line[c]);
+                dc.drawLine(x + done + c, strip.y + r, x + done + end - 1, strip.y + r);
+                c = end;
+            }
+        }
+    }
+    dc.setForeground(foreground);
 }

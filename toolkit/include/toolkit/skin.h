@@ -25,3 +25,8 @@ void fxdrawskinblended(FXDCWindow& dc, const FXRect& dest, FXImage* picture, con
 // From the context's foreground to its background: mode 1 in horizontal
 // bands top to bottom, a mode without bit 0 in vertical bands left to right.
 void fxfillgradient(FXDCWindow& dc, const FXRect& rect, uint32_t mode);
+// Widens a strip of the context's window over the columns x .. x + width - 1
+// on the strip's rows: a strip under 2 pixels wide becomes one line per
+// row in its colour; a wider one is copied side by side, the last copy cut
+// to what is left.
+void fxrepeatstrip(FXDCWindow& dc, const FXRect& strip, int32_t x, int32_t width);
