@@ -330,3 +330,14 @@ void partition_holder::remove(bool mark, bool unlock, remove_options* options, b
     delete this;
     recheck_tables(comp, d);
 }
+
+bool da_partition_extent(const holder* partition, partition_extent* out) {
+    if (!partition || !out)
+        return false;
+    out->disk = partition->disk;
+    out->first = partition->first;
+    out->count = partition->count;
+    const std::uint8_t letter = partition->letter();
+    out->letter = letter >= 'C' && letter <= 'Z' ? letter : 0;
+    return true;
+}

@@ -71,10 +71,11 @@ void give_volumes(da_computer* computer) {
             std::uint8_t letter = h->letter_in_scheme(7);
             if (model && (letter < 'C' || letter > 'Z'))
                 letter = model->letter_in_scheme(7);
-            volume->bind_partition(h);
-            h->set_volume(volume);
+            // The letter is confirmed first: binding lends it to the manager.
             if (letter >= 'C' && letter <= 'Z')
                 h->set_letter_byte(letter);
+            volume->bind_partition(h);
+            h->set_volume(volume);
             if (model && !model->volume()) {
                 model->set_volume(volume);
                 model->set_letter_byte(h->letter());

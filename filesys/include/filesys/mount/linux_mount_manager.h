@@ -1,0 +1,118 @@
+#pragma once
+// The mount manager of this program: besides the disk volumes it gives
+// letters to the floppy drives, the removable disks and the CD-ROM drives.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "diskaccess/disk.h"
+#include "filesys/driver.h"
+#include "filesys/mount/mount_manager.h"
+
+class LinuxMountManager : public MountManager {
+public:
+    class GenericHandler;
+    class FloppyHandler;
+    class RemovableHandler;
+    class CDROMHandler;
+
+    // Also sets the file-name codec to UTF-8.
+    LinuxMountManager();
+
+    // Floppies at A: and B:, removable disks from A:, CD-ROM drives from C:.
+    // A repeated scan keeps the drives it listed before (by device name).
+    void ScanDrives() override;
+    i_dir* GetDirectory(file_type kind) override;
+};
+
+// The computer root of the program's manager.
+i_dir* get_computer_dir();
+
+// A block device read through a descriptor of its own; a driver on it is
+// made when a directory is first wanted.
+class LinuxMountManager::GenericHandler : public MountManager::DriveHandler, public smart_op_disk {
+public:
+    explicit GenericHandler(std::string device);
+    ~GenericHandler() override;
+
+    rio_dir* OpenPath(const std::u16string& path) override;
+    file_error Dismount() override;
+    std::string DeviceName() const override { return device_; }
+
+    [[nodiscard]] bool raw_op(int code, da_sector first, void* buffer, da_sector count, da_sector* done) override;
+    bool flush() override;
+
+protected:
+    virtual std::unique_ptr<FileSystemDriver> CreateDriver(std::uint64_t first, std::uint64_t count,
+                                                           const std::uint8_t* data);
+    virtual bool MediaChanged() = 0;
+    virtual void DeviceOpened() {}
+    // Subclasses call it from their destructors.
+    void Close();
+    // Reads one sector of the device into data (sector size bytes).
+    bool ReadSector(da_sector sector, std::uint8_t* data);
+
+    int fd_ = -1;
+    std::string device_;
+
+private:
+    bool Transfer(int code, da_sector first, void* buffer, da_sector count, da_sector* done);
+
+    std::unique_ptr<FileSystemDriver> driver_;
+    Processor::OwnedMutex handler_lock_;
+    bool writable_ = false;
+};
+
+class LinuxMountManager::FloppyHandler : public GenericHandler {
+public:
+    explicit FloppyHandler(std::string device) : GenericHandler(device), block_device_(std::move(device)) {}
+    ~FloppyHandler() override { Close(); }
+    file_type GetKind() override { return ft_floppy; }
+
+protected:
+    std::unique_ptr<FileSystemDriver> CreateDriver(std::uint64_t first, std::uint64_t count,
+                                                   const std::uint8_t* data) override;
+    bool MediaChanged() override;
+
+private:
+    std::string block_device_;
+};
+
+class LinuxMountManager::RemovableHandler : public GenericHandler {
+public:
+    using GenericHandler::GenericHandler;
+    ~RemovableHandler() override { Close(); }
+    file_type GetKind() override { return ft_removable; }
+
+protected:
+    // The whole disk, else its first primary, else its first logical partition.
+    std::unique_ptr<FileSystemDriver> CreateDriver(std::uint64_t first, std::uint64_t count,
+                                                   const std::uint8_t* data) override;
+    bool MediaChanged() override;
+    void DeviceOpened() override;
+};
+
+// A CD-ROM drive: the disc mounted by the kernel on a private directory.
+class LinuxMountManager::CDROMHandler : public MountManager::DriveHandler {
+public:
+    explicit CDROMHandler(std::string device);
+    ~CDROMHandler() override;
+
+    rio_dir* OpenPath(const std::u16string& path) override;
+    file_type GetKind() override { return ft_cdrom; }
+    file_error CountChanges(std::uint32_t& changes) override;
+    std::string DeviceName() const override { return device_; }
+
+    const std::string& MountPoint() const { return mount_point_; }
+
+private:
+    // Asks the drive; counts a change and marks a mounted disc as changed.
+    void Poll();
+
+    std::string device_;
+    std::string mount_point_;
+    int mount_state_ = 0;  // 0 not mounted, 1 mounted, 2 mounted but changed
+    int fd_ = -1;
+    std::uint32_t changes_ = 0;
+    Processor::OwnedMutex cd_lock_;
+};

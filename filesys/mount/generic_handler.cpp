@@ -1,0 +1,249 @@
+// Floppy drives and removable disks, read with the program's own drivers
+// through a descriptor of the handler's own.
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "diskaccess/volume.h"
+#include "filesys/driver_adapters.h"
+#include "filesys/driver_factory.h"
+#include "filesys/mount/linux_mount_manager.h"
+#include "filesys/mount/mount_platform.h"
+#include "runtime/aligned_buffer.h"
+#include "runtime/le_bytes.h"
+
+namespace {
+
+constexpr std::uint32_t kNoSize = 0xFFFFFFFEu;  // highest sector -2: no size known
+
+bool is_extended_type(std::uint8_t type) { return type == 0x05 || type == 0x0F; }
+
+// The first entry of a table sector that is a partition (not empty, not
+// extended, not of size 0), or -1; extended: the first extended one instead.
+int find_entry(const std::uint8_t* sector, bool extended)
+{
+    if (Processor::Get16(sector + 510) != 0xAA55)
+        return -1;
+    for (int i = 0; i < 4; ++i) {
+        const std::uint8_t* entry = sector + 446 + 16 * i;
+        const std::uint32_t count = Processor::Get32(entry + 12);
+        if (entry[4] == 0 || count == 0 || is_extended_type(entry[4]) != extended)
+            continue;
+        return i;
+    }
+    return -1;
+}
+
+}  // namespace
+
+LinuxMountManager::GenericHandler::GenericHandler(std::string device) : device_(std::move(device))
+{
+    sector_size = 512;
+    last_sector = kNoSize;
+    sectors_per_track = 63;
+    highest_head = 15;
+    highest_cylinder = 0;
+}
+
+LinuxMountManager::GenericHandler::~GenericHandler() = default;
+
+void LinuxMountManager::GenericHandler::Close()
+{
+    Processor::MutexLock lock(handler_lock_.get());
+    if (driver_) {
+        // What was written stays written: the medium is still in the drive.
+        if (fd_ >= 0)
+            driver_->FlushIfIdle();
+        FileSystemDriver::Abandon(driver_.release());
+    }
+    if (fd_ >= 0)
+        close(fd_);
+    fd_ = -1;
+}
+
+std::unique_ptr<FileSystemDriver> LinuxMountManager::GenericHandler::CreateDriver(std::uint64_t first,
+                                                                                 std::uint64_t count,
+                                                                                 const std::uint8_t* data)
+{
+    return create_fs_driver(*this, first, count, data);
+}
+
+bool LinuxMountManager::GenericHandler::ReadSector(da_sector sector, std::uint8_t* data)
+{
+    da_sector done = 0;
+    return Transfer(2, sector, data, 1, &done);
+}
+
+rio_dir* LinuxMountManager::GenericHandler::OpenPath(const std::u16string& path)
+{
+    Processor::MutexLock lock(handler_lock_.get());
+    if (fd_ >= 0 && MediaChanged()) {
+        close(fd_);
+        fd_ = -1;
+    }
+    if (fd_ < 0) {
+        if (driver_) {
+            if (driver_->refs != 0)
+                return nullptr;  // objects of the old medium are still open
+            FileSystemDriver::Abandon(driver_.release());
+        }
+        writable_ = false;
+        // Raw devices are gone from current kernels: the block device is used.
+        fd_ = open(device_.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0)
+            return nullptr;
+        DeviceOpened();
+        int size = 0;
+        if (ioctl(fd_, BLKSSZGET, &size) != 0 || size < 512 || size > 32768)
+            size = 512;
+        sector_size = static_cast<std::uint32_t>(size);
+        // The medium's size, so that recognition checks a volume against it.
+        std::uint64_t bytes = 0;
+        struct stat st {};
+        if (ioctl(fd_, BLKGETSIZE64, &bytes) != 0)
+            bytes = fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+        last_sector = bytes >= sector_size ? bytes / sector_size - 1 : kNoSize;
+    }
+    if (!driver_) {
+        Processor::AlignedBuffer sector(sector_size, sector_size);
+        if (ReadSector(0, sector.data()))
+            driver_ = CreateDriver(0, last_sector + 1, sector.data());
+        if (!driver_)
+            return nullptr;
+    }
+    return new FileSystemDriver::DirReference(*driver_, path);
+}
+
+file_error LinuxMountManager::GenericHandler::Dismount()
+{
+    Processor::MutexLock lock(handler_lock_.get());
+    if (!driver_)
+        return fe_none;
+    {
+        Processor::MutexLock driver(driver_->driver_lock());
+        driver_->TakeWriteFailure();
+        try {
+            driver_->Flush();
+        } catch (file_error error) {
+            return error;
+        }
+        if (driver_->TakeWriteFailure())
+            return fe_write;
+    }
+    return flush() ? fe_none : fe_write;
+}
+
+bool LinuxMountManager::GenericHandler::flush()
+{
+    Processor::MutexLock lock(handler_lock_.get());
+    return fd_ >= 0 && fsync(fd_) == 0;
+}
+
+bool LinuxMountManager::GenericHandler::raw_op(int code, da_sector first, void* buffer, da_sector count,
+                                               da_sector* done)
+{
+    return Transfer(code, first, buffer, count, done);
+}
+
+bool LinuxMountManager::GenericHandler::Transfer(int code, da_sector first, void* buffer, da_sector count,
+                                                 da_sector* done)
+{
+    Processor::MutexLock lock(handler_lock_.get());
+    if (done != nullptr)
+        *done = 0;
+    if (fd_ < 0 || (code != 2 && code != 3))
+        return false;
+    if (MediaChanged()) {
+        close(fd_);
+        fd_ = -1;
+        return false;
+    }
+    if (code == 3 && !writable_) {
+        // Exclusively: a device the system has mounted is never written.
+        const int rw = open(device_.c_str(), O_RDWR | O_EXCL | O_CLOEXEC);
+        if (rw < 0)
+            return false;
+        close(fd_);
+        fd_ = rw;
+        writable_ = true;
+    }
+    const std::uint64_t bytes = count * sector_size;
+    const off_t offset = static_cast<off_t>(first * sector_size);
+    std::uint64_t moved = 0;
+    while (moved < bytes) {
+        const ssize_t n = code == 2 ? pread(fd_, static_cast<std::uint8_t*>(buffer) + moved, bytes - moved,
+                                            offset + static_cast<off_t>(moved))
+                                    : pwrite(fd_, static_cast<const std::uint8_t*>(buffer) + moved,
+                                             bytes - moved, offset + static_cast<off_t>(moved));
+        if (n <= 0)
+            break;
+        moved += static_cast<std::uint64_t>(n);
+    }
+    if (done != nullptr)
+        *done = moved / sector_size;
+    return moved == bytes;
+}
+
+// Floppy drives.
+
+bool LinuxMountManager::FloppyHandler::MediaChanged() { return mount_platform().FloppyChanged(fd_); }
+
+std::unique_ptr<FileSystemDriver> LinuxMountManager::FloppyHandler::CreateDriver(std::uint64_t first,
+                                                                                 std::uint64_t count,
+                                                                                 const std::uint8_t* data)
+{
+    std::unique_ptr<FileSystemDriver> driver = GenericHandler::CreateDriver(first, count, data);
+    if (!driver)
+        return driver;
+    MountPlatform& platform = mount_platform();
+    floppy_struct drive{};
+    floppy_struct wanted{};
+    if (platform.GetFloppyParameters(fd_, drive) && floppy_parameters_for(data, drive, wanted) &&
+        !same_floppy_parameters(drive, wanted))
+        platform.SetFloppyParameters(block_device_, wanted);
+    return driver;
+}
+
+// Removable disks.
+
+bool LinuxMountManager::RemovableHandler::MediaChanged()
+{
+    return mount_platform().CdromMediaChanged(fd_, device_) > 0;
+}
+
+void LinuxMountManager::RemovableHandler::DeviceOpened() { mount_platform().UnlockDoor(fd_); }
+
+std::unique_ptr<FileSystemDriver> LinuxMountManager::RemovableHandler::CreateDriver(std::uint64_t first,
+                                                                                    std::uint64_t count,
+                                                                                    const std::uint8_t* data)
+{
+    std::unique_ptr<FileSystemDriver> driver = GenericHandler::CreateDriver(first, count, data);
+    if (driver)
+        return driver;
+    std::vector<std::uint8_t> sector(data, data + sector_size);
+    Processor::AlignedBuffer buffer(sector_size, sector_size);
+    int entry = find_entry(sector.data(), false);
+    std::uint64_t base = 0;
+    if (entry < 0) {
+        const int extended = find_entry(sector.data(), true);
+        if (extended < 0)
+            return nullptr;
+        base = Processor::Get32(sector.data() + 446 + 16 * extended + 8);
+        if (!ReadSector(base, buffer.data()))
+            return nullptr;
+        std::memcpy(sector.data(), buffer.data(), sector_size);
+        entry = find_entry(sector.data(), false);
+        if (entry < 0)
+            return nullptr;
+    }
+    const std::uint8_t* record = sector.data() + 446 + 16 * entry;
+    base += Processor::Get32(record + 8);
+    const std::uint64_t length = Processor::Get32(record + 12);
+    if (!ReadSector(base, buffer.data()))
+        return nullptr;
+    return GenericHandler::CreateDriver(base, length, buffer.data());
+}
