@@ -164,14 +164,14 @@ protected:
         if (!have_program("mkfs.fat") || !have_program("mmd"))
             GTEST_SKIP() << "mkfs.fat or mtools is missing";
         // A: and B: taken by floppy stand-ins, so the disk gets C:.
-        for (const char* name : {"a.img", "b.img", "c.img"}) {
+        for (const char* name : {"A.img", "B.img", "C.img"}) {
             const std::string image = dir.file(name);
             ASSERT_EQ(run_command("mkfs.fat -C -n VOL" + std::string(1, name[0]) + " " + shell_quote(image) +
                                   " 4096 >/dev/null"),
                       0);
             da_removable_devices().push_back(image);
         }
-        ASSERT_EQ(run_command("mmd -i " + shell_quote(dir.file("c.img")) + " ::WORK ::WORK/SUB ::DATA"), 0);
+        ASSERT_EQ(run_command("mmd -i " + shell_quote(dir.file("C.img")) + " ::WORK ::WORK/SUB ::DATA"), 0);
         manager->ScanDrives();
     }
 };
@@ -257,7 +257,7 @@ TEST_F(TreeTest, ListingsAndFilesThroughDrivePaths)
     EXPECT_EQ(sub->error(), fe_none);
     in.reset();
     std::string output;
-    EXPECT_EQ(wipertest::run_captured("mtype -i " + shell_quote(dir.file("c.img")) + " ::WORK/SUB/X.TXT", &output),
+    EXPECT_EQ(wipertest::run_captured("mtype -i " + shell_quote(dir.file("C.img")) + " ::WORK/SUB/X.TXT", &output),
               0);
     EXPECT_EQ(output, "hello");
     // CCHG: a removable disk keeps no count.
