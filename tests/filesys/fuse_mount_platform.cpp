@@ -1,6 +1,7 @@
 #include "fuse_mount_platform.h"
 
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,8 +40,10 @@ int FuseMountPlatform::Mount(const std::string& device, const std::string& targe
                              unsigned long flags, const std::string& data)
 {
     const std::string options = FlagOptions(flags);
-    std::fprintf(log_, "mount %s %s %s %s %s\n", type.c_str(), options.c_str(), data.c_str(), device.c_str(),
-                 target.c_str());
+    struct stat st {};
+    const unsigned mode = stat(target.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+    std::fprintf(log_, "mount %s %s %s %s %s %04o\n", type.c_str(), options.c_str(), data.c_str(), device.c_str(),
+                 target.c_str(), mode);
     std::fflush(log_);
     if (type != "iso9660")
         return ENODEV;

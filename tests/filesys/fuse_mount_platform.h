@@ -3,7 +3,8 @@
 // iso9660 or udf: "iso9660" is mounted with fuseiso (the mount flags become
 // its mount options), "udf" is refused, and a CD device that names another
 // file than at its previous request counts as a changed disc (a swapped
-// image). Every mount and unmount request is written to a stream.
+// image). Every mount request (with the mode of the mount point) and every
+// unmount request is written to a stream.
 #include <cstdio>
 #include <map>
 #include <string>

@@ -1,0 +1,314 @@
+// mmdrv on loop devices and disc images: removable disks holding FAT
+// volumes (whole disk, first primary, only a logical partition) judged by
+// fsck.fat and mtools, a device held exclusively by someone else, and
+// CD-ROM drives through the FUSE stand-in.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "loop_device.h"
+#include "temp_dir.h"
+
+namespace mmdrv_test {
+
+namespace {
+
+using wipertest::have_program;
+using wipertest::LoopDevice;
+using wipertest::run_captured;
+using wipertest::run_command;
+using wipertest::shell_quote;
+using wipertest::TempDir;
+
+std::string mmdrv(const std::string& args, std::string* output)
+{
+    std::string out;
+    const int status = run_captured(std::string(MMDRV_PATH) + " " + args + " 2>&1", &out);
+    if (output != nullptr)
+        *output = out;
+    return std::to_string(status);
+}
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A loop device over an image the test prepared, detached on destruction.
+struct Attached {
+    explicit Attached(const std::string& image)
+    {
+        std::string out;
+        if (run_captured("losetup -f --show " + shell_quote(image), &out) == 0)
+            device = out.substr(0, out.find('\n'));
+    }
+    ~Attached()
+    {
+        if (!device.empty())
+            run_command("losetup -d " + shell_quote(device));
+    }
+    std::string device;
+};
+
+struct Layout {
+    const char* name;
+    const char* table;     // sfdisk input, or none for a whole-disk volume
+    std::uint64_t offset;  // the volume's first sector
+    std::uint64_t sectors;
+};
+
+class RemovableDisk : public ::testing::TestWithParam<Layout> {};
+
+TEST_P(RemovableDisk, DrivePathsReadAndWriteTheVolume)
+{
+    if (!LoopDevice::unavailable_reason().empty())
+        GTEST_SKIP() << LoopDevice::unavailable_reason();
+    if (!have_program("mkfs.fat") || !have_program("fsck.fat") || !have_program("mcopy") || !have_program("sfdisk"))
+        GTEST_SKIP() << "mkfs.fat, fsck.fat, sfdisk or mtools is missing";
+    const Layout& layout = GetParam();
+    TempDir dir;
+    const std::string image = dir.file("stick.img");
+    const std::string q = shell_quote(image);
+    ASSERT_EQ(run_command("truncate -s 64M " + q), 0);
+    if (layout.table != nullptr) {
+        ASSERT_EQ(run_command("printf '" + std::string(layout.table) + "' | sfdisk -q " + q), 0);
+    }
+    ASSERT_EQ(run_command("mkfs.fat -n STICK --offset=" + std::to_string(layout.offset) + " " + q + " " +
+                          std::to_string(layout.sectors / 2) + " >/dev/null"),
+              0);
+    const std::string volume = q + "@@" + std::to_string(layout.offset * 512);
+    std::ofstream(dir.file("old.txt")) << "old text\n";
+    ASSERT_EQ(run_command("mmd -i " + volume + " ::DIR && mcopy -i " + volume + " " +
+                          shell_quote(dir.file("old.txt")) + " ::DIR/OLD.TXT"),
+              0);
+    std::ofstream(dir.file("new.txt")) << "new text\n";
+    {
+        Attached loop(image);
+        ASSERT_FALSE(loop.device.empty());
+        const std::string& device = loop.device;
+        std::string out;
+        const std::string drive = "--removable " + shell_quote(device) + " ";
+        EXPECT_EQ(mmdrv(drive + "ls -l ''", &out), "0");
+        EXPECT_EQ(out, "9\t0\tA:\tSTICK\n");
+        EXPECT_EQ(mmdrv(drive + "cat 'A:\\DIR\\OLD.TXT'", &out), "0");
+        EXPECT_EQ(out, "old text\n");
+        EXPECT_EQ(mmdrv(drive + "put " + shell_quote(dir.file("new.txt")) + " 'A:\\DIR\\X.TXT'", &out), "0") << out;
+        EXPECT_EQ(mmdrv(drive + "ls 'A:\\DIR\\'", &out), "0");
+        EXPECT_EQ(out, "0\tOLD.TXT\n0\tX.TXT\n");
+        EXPECT_EQ(mmdrv(drive + "mv 'A:\\DIR\\X.TXT' 'B:\\X.TXT'", &out), "9");
+        EXPECT_EQ(mmdrv(drive + "dmnt 'A:\\DIR\\'", &out), "0");
+        EXPECT_EQ(mmdrv(drive + "kind 'A:\\DIR\\'", &out), "0");
+        EXPECT_EQ(out, "9\n");
+    }
+    std::string listing;
+    ASSERT_EQ(run_captured("mtype -i " + volume + " ::DIR/X.TXT", &listing), 0);
+    EXPECT_EQ(listing, "new text\n");
+    // fsck.fat reads a volume at the start of a file: cut it out.
+    ASSERT_EQ(run_command("dd if=" + q + " of=" + shell_quote(dir.file("vol.img")) + " bs=512 skip=" +
+                          std::to_string(layout.offset) + " count=" + std::to_string(layout.sectors) +
+                          " status=none"),
+              0);
+    EXPECT_EQ(run_captured("fsck.fat -n " + shell_quote(dir.file("vol.img")), &listing), 0) << listing;
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, RemovableDisk,
+                         ::testing::Values(Layout{"WholeDisk", nullptr, 0, 131072},
+                                           Layout{"FirstPrimary", "label: dos\\n2048,40000,6\\n", 2048, 40000},
+                                           Layout{"OnlyLogical", "label: dos\\n2048,,5\\n4096,40000,6\\n", 4096,
+                                                  40000}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HeldDevice, RefusesWritesAndStaysUnchanged)
+{
+    if (!LoopDevice::unavailable_reason().empty())
+        GTEST_SKIP() << LoopDevice::unavailable_reason();
+    if (!have_program("mkfs.fat"))
+        GTEST_SKIP() << "mkfs.fat is missing";
+    TempDir dir;
+    LoopDevice loop(dir.file("held.img"), 32 << 20);
+    ASSERT_TRUE(loop.ok());
+    ASSERT_EQ(run_command("mkfs.fat -n HELD " + shell_quote(loop.device()) + " >/dev/null"), 0);
+    const std::string before = read_file(loop.image());
+    // The kernel holds a mounted device this way.
+    const int holder = open(loop.device().c_str(), O_RDONLY | O_EXCL);
+    ASSERT_GE(holder, 0);
+    std::ofstream(dir.file("x.txt")) << "x\n";
+    std::string out;
+    const std::string drive = "--removable " + shell_quote(loop.device()) + " ";
+    EXPECT_EQ(mmdrv(drive + "put " + shell_quote(dir.file("x.txt")) + " 'A:\\X.TXT'", &out), "12") << out;
+    EXPECT_EQ(mmdrv(drive + "label 'A:\\'", &out), "0");
+    EXPECT_EQ(out, "HELD\n");
+    close(holder);
+    EXPECT_TRUE(read_file(loop.image()) == before);
+}
+
+TEST(Disks, AllowListedPartitionsGetCAndD)
+{
+    if (!LoopDevice::unavailable_reason().empty())
+        GTEST_SKIP() << LoopDevice::unavailable_reason();
+    if (!have_program("mkfs.fat") || !have_program("sfdisk"))
+        GTEST_SKIP() << "mkfs.fat or sfdisk is missing";
+    std::string out;
+    EXPECT_EQ(mmdrv("--disks ls ''", &out), "64");
+    TempDir dir;
+    const std::string image = dir.file("disk.img");
+    const std::string q = shell_quote(image);
+    ASSERT_EQ(run_command("truncate -s 200M " + q + " && printf 'label: dos\\n2048,100M,c\\n,,c\\n' | sfdisk -q " +
+                          q + " && mkfs.fat -n PONE --offset=2048 " + q + " 102400 >/dev/null && " +
+                          "mkfs.fat -n PTWO --offset=206848 " + q + " 101376 >/dev/null"),
+              0);
+    Attached loop(image);
+    ASSERT_FALSE(loop.device.empty());
+    const std::string& device = loop.device;
+    EXPECT_EQ(mmdrv("--disks ls -l ''", &out), "64");
+    EXPECT_EQ(run_captured("WIPER_DISKS=" + shell_quote(device) + " " + MMDRV_PATH + " --disks ls -l ''", &out), 0);
+    EXPECT_EQ(out, "10\t0\tC:\tPONE\n10\t0\tD:\tPTWO\n");
+}
+
+// mmdrv reading a script from a pipe, one command at a time.
+class Session {
+public:
+    Session(const std::string& args, const std::string& log)
+    {
+        int in[2], out[2];
+        if (pipe(in) != 0 || pipe(out) != 0)
+            return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(in[0], 0);
+            dup2(out[1], 1);
+            const int err = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(err, 2);
+            close(in[1]);
+            close(out[0]);
+            execl("/bin/sh", "sh", "-c", (std::string(MMDRV_PATH) + " " + args + " script -").c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(in[0]);
+        close(out[1]);
+        to_ = fdopen(in[1], "w");
+        from_ = fdopen(out[0], "r");
+    }
+    ~Session() { Finish(); }
+
+    // The command's output and, last, its "= N" line.
+    std::string Run(const std::string& line)
+    {
+        std::fprintf(to_, "%s\n", line.c_str());
+        std::fflush(to_);
+        std::string out;
+        char buffer[4096];
+        while (std::fgets(buffer, sizeof buffer, from_) != nullptr) {
+            out += buffer;
+            if (std::strncmp(buffer, "= ", 2) == 0)
+                break;
+        }
+        return out;
+    }
+    int Finish()
+    {
+        if (pid_ <= 0)
+            return -1;
+        std::fclose(to_);
+        std::fclose(from_);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = 0;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t pid_ = 0;
+    std::FILE* to_ = nullptr;
+    std::FILE* from_ = nullptr;
+};
+
+std::vector<std::string> mount_points(const std::string& base)
+{
+    std::string out;
+    run_captured("ls " + shell_quote(base), &out);
+    std::vector<std::string> names;
+    std::istringstream lines(out);
+    for (std::string name; std::getline(lines, name);)
+        names.push_back(name);
+    return names;
+}
+
+TEST(CdromDrive, MountsTheDiscAndFollowsASwap)
+{
+    if (getuid() != 0 || access("/dev/fuse", R_OK | W_OK) != 0)
+        GTEST_SKIP() << "needs root and /dev/fuse";
+    if (!have_program("fuseiso") || !have_program("genisoimage"))
+        GTEST_SKIP() << "fuseiso or genisoimage is missing";
+    TempDir dir;
+    const std::string base = dir.file("mnt"), cds = dir.file("cdroms");
+    ASSERT_EQ(run_command("mkdir -p " + shell_quote(base) + " " + shell_quote(cds) + " " +
+                          shell_quote(dir.file("one/DIR/SUB")) + " " + shell_quote(dir.file("two/OTHER"))),
+              0);
+    std::ofstream(dir.file("one/DIR/SUB/F.TXT")) << "one\n";
+    std::ofstream(dir.file("two/OTHER/G.TXT")) << "two\n";
+    for (const char* name : {"one", "two"})
+        ASSERT_EQ(run_command("genisoimage -quiet -J -R -o " + shell_quote(dir.file(std::string(name) + ".iso")) +
+                              " " + shell_quote(dir.file(name))),
+                  0);
+    const std::string link = cds + "/cd0";
+    ASSERT_EQ(symlink(dir.file("one.iso").c_str(), link.c_str()), 0);
+    ASSERT_EQ(symlink("none", (cds + "/.hidden").c_str()), 0);
+    const std::string log = dir.file("mounts.log");
+    std::string mounted;
+    {
+        Session session("--fuse-mounts --cdrom-dir " + shell_quote(cds) + " --mount-base " + shell_quote(base), log);
+        EXPECT_EQ(session.Run("ls \"\""), "12\tC:\n= 0\n");
+        EXPECT_EQ(session.Run("ls C:\\"), "7\tDIR\n= 0\n");
+        EXPECT_EQ(session.Run("ls C:\\DIR\\SUB\\"), "0\tF.TXT\n= 0\n");
+        const std::vector<std::string> points = mount_points(base);
+        ASSERT_EQ(points.size(), 1u);
+        EXPECT_EQ(points[0].rfind("cd_", 0), 0u);
+        mounted = base + "/" + points[0];
+        // udf first, then iso9660, on a directory of mode 0700.
+        const std::string first = read_file(log);
+        EXPECT_EQ(first, "mount udf ro,nosuid,nodev,noexec utf8 " + link + " " + mounted + " 0700\nmount iso9660 " +
+                             "ro,nosuid,nodev,noexec utf8 " + link + " " + mounted + " 0700\n");
+
+        // A file of the old disc is open: the swapped disc waits for it.
+        EXPECT_EQ(session.Run("hold C:\\DIR\\SUB\\F.TXT r"), "= 0\n");
+        ASSERT_EQ(unlink(link.c_str()), 0);
+        ASSERT_EQ(symlink(dir.file("two.iso").c_str(), link.c_str()), 0);
+        EXPECT_EQ(session.Run("ls C:\\"), "= 7\n");
+        EXPECT_EQ(session.Run("release C:\\DIR\\SUB\\F.TXT"), "= 0\n");
+        EXPECT_EQ(session.Run("ls C:\\"), "7\tOTHER\n= 0\n");
+        EXPECT_EQ(session.Run("cat C:\\OTHER\\G.TXT"), "two\n= 0\n");
+        EXPECT_EQ(session.Run("cchg C:\\"), "1\n= 0\n");
+        EXPECT_EQ(mount_points(base).size(), 1u);
+        EXPECT_EQ(session.Finish(), 0);
+    }
+    const std::string all = read_file(log);
+    // The second disc is mounted on the same directory, and unmounted at exit.
+    EXPECT_NE(all.find("umount " + mounted + " = 0\nmount udf ro,nosuid,nodev,noexec utf8 " + link + " " + mounted),
+              std::string::npos)
+        << all;
+    EXPECT_NE(all.find("mount iso9660 ro,nosuid,nodev,noexec utf8 " + link + " " + mounted + " 0700\numount"),
+              std::string::npos)
+        << all;
+    EXPECT_TRUE(mount_points(base).empty());
+    EXPECT_EQ(read_file("/proc/mounts").find(mounted), std::string::npos);
+}
+
+}  // namespace
+
+}  // namespace mmdrv_test
