@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -40,13 +41,32 @@ bool list_devices(const std::string& dir, std::vector<std::string>& out)
     return true;
 }
 
+// The default, with the overrides of the environment.
+std::unique_ptr<MountPlatform> environment_platform()
+{
+    auto platform = std::make_unique<MountPlatform>();
+    if (const char* floppies = std::getenv("WIPER_FLOPPY"); floppies != nullptr && *floppies != 0) {
+        std::string list = floppies;
+        for (std::size_t at = 0; at <= list.size();) {
+            const std::size_t comma = std::min(list.find(',', at), list.size());
+            platform->floppy_names.push_back(list.substr(at, comma - at));
+            at = comma + 1;
+        }
+    }
+    if (const char* dir = std::getenv("WIPER_CDROM_DIR"))
+        platform->cdrom_dir = dir;
+    if (const char* base = std::getenv("WIPER_MOUNT_BASE"))
+        platform->mount_base = base;
+    return platform;
+}
+
 }  // namespace
 
 MountPlatform& mount_platform()
 {
     std::unique_ptr<MountPlatform>& cell = platform_cell();
     if (!cell)
-        cell = std::make_unique<MountPlatform>();
+        cell = environment_platform();
     return *cell;
 }
 
