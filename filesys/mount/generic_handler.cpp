@@ -65,6 +65,15 @@ void LinuxMountManager::GenericHandler::Close()
     fd_ = -1;
 }
 
+bool LinuxMountManager::GenericHandler::HasOpenObjects()
+{
+    Processor::MutexLock lock(handler_lock_.get());
+    if (!driver_)
+        return false;
+    Processor::MutexLock structure(driver_->structure_lock());
+    return driver_->refs != 0;
+}
+
 std::unique_ptr<FileSystemDriver> LinuxMountManager::GenericHandler::CreateDriver(std::uint64_t first,
                                                                                  std::uint64_t count,
                                                                                  const std::uint8_t* data)
@@ -87,8 +96,11 @@ rio_dir* LinuxMountManager::GenericHandler::OpenPath(const std::u16string& path)
     }
     if (fd_ < 0) {
         if (driver_) {
-            if (driver_->refs != 0)
-                return nullptr;  // objects of the old medium are still open
+            {
+                Processor::MutexLock structure(driver_->structure_lock());
+                if (driver_->refs != 0)
+                    return nullptr;  // objects of the old medium are still open
+            }
             FileSystemDriver::Abandon(driver_.release());
         }
         writable_ = false;

@@ -9,6 +9,10 @@ MountManager::MountManager() { da_set_volume_mounter(this); }
 MountManager::~MountManager()
 {
     root_.reset();
+    Sweep();
+    // Drives whose objects outlive the manager stay with them.
+    for (std::unique_ptr<DriveHandler>& handler : retired_)
+        static_cast<void>(handler.release());
     if (da_get_volume_mounter() == this)
         da_set_volume_mounter(nullptr);
 }
@@ -121,10 +125,31 @@ void MountManager::EndUse(DriveHandler* handler)
 
 void MountManager::Retire(const Slot& slot)
 {
+    Sweep();
     if (slot.handler == nullptr || !slot.owned)
         return;
     WaitUnused(slot.handler);
-    delete slot.handler;
+    std::unique_ptr<DriveHandler> handler(slot.handler);
+    if (!handler->HasOpenObjects())
+        return;
+    std::lock_guard<std::mutex> lock(table_lock_);
+    retired_.push_back(std::move(handler));
+}
+
+void MountManager::Sweep()
+{
+    std::vector<std::unique_ptr<DriveHandler>> done;
+    {
+        std::lock_guard<std::mutex> lock(table_lock_);
+        for (auto at = retired_.begin(); at != retired_.end();) {
+            if ((*at)->HasOpenObjects()) {
+                ++at;
+                continue;
+            }
+            done.push_back(std::move(*at));
+            at = retired_.erase(at);
+        }
+    }
 }
 
 MountManager::HandlerUse& MountManager::HandlerUse::operator=(HandlerUse&& other) noexcept

@@ -156,6 +156,24 @@ TEST(HeldDevice, RefusesWritesAndStaysUnchanged)
     EXPECT_TRUE(read_file(loop.image()) == before);
 }
 
+TEST(HeldDevice, LargeSectorsAreTakenFromTheDevice)
+{
+    if (!LoopDevice::unavailable_reason().empty())
+        GTEST_SKIP() << LoopDevice::unavailable_reason();
+    if (!have_program("mkfs.fat"))
+        GTEST_SKIP() << "mkfs.fat is missing";
+    TempDir dir;
+    LoopDevice loop(dir.file("big.img"), 64 << 20, 4096);
+    ASSERT_TRUE(loop.ok());
+    ASSERT_EQ(run_command("mkfs.fat -S 4096 -n BIGSECTORS " + shell_quote(loop.device()) + " >/dev/null"), 0);
+    std::ofstream(dir.file("x.txt")) << "x\n";
+    std::string out;
+    const std::string drive = "--removable " + shell_quote(loop.device()) + " ";
+    EXPECT_EQ(mmdrv(drive + "put " + shell_quote(dir.file("x.txt")) + " 'A:\\X.TXT'", &out), "0") << out;
+    EXPECT_EQ(mmdrv(drive + "ls -l ''", &out), "0");
+    EXPECT_EQ(out, "9\t0\tA:\tBIGSECTORS\n");
+}
+
 TEST(Disks, AllowListedPartitionsGetCAndD)
 {
     if (!LoopDevice::unavailable_reason().empty())

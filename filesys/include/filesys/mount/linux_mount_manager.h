@@ -38,6 +38,7 @@ public:
     rio_dir* OpenPath(const std::u16string& path) override;
     file_error Dismount() override;
     std::string DeviceName() const override { return device_; }
+    bool HasOpenObjects() override;
 
     [[nodiscard]] bool raw_op(int code, da_sector first, void* buffer, da_sector count, da_sector* done) override;
     bool flush() override;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "diskaccess/volume.h"
 #include "runtime/mutex.h"
@@ -80,12 +81,16 @@ private:
         bool owned = false;
     };
     void EndUse(DriveHandler* handler);
-    // Deletes handlers taken out of the table once nobody uses them.
+    // Deletes a handler taken out of the table once no operation uses it;
+    // one whose volume still has open objects is kept until they are gone.
     void Retire(const Slot& slot);
+    // Deletes the kept handlers whose objects are gone.
+    void Sweep();
 
     std::mutex table_lock_;
     std::condition_variable unused_;
     std::array<Slot, kLetters> handlers_{};
+    std::vector<std::unique_ptr<DriveHandler>> retired_;  // guarded by the table lock
     std::unique_ptr<i_dir> root_;
     Processor::OwnedMutex root_lock_;
 };
@@ -111,6 +116,9 @@ public:
     virtual file_error CountChanges(std::uint32_t& changes);
     // The device a scan made the handler for; empty for volumes.
     virtual std::string DeviceName() const { return {}; }
+    // Whether objects opened on the drive are still open: the handler is
+    // their device and must outlive them.
+    virtual bool HasOpenObjects() { return false; }
 
 private:
     friend class MountManager;

@@ -1,0 +1,81 @@
+// The letter table under threads: directories of the tree are used while
+// another thread rescans and releases the drives. A handler in use is never
+// destroyed under an operation, and one whose files are open outlives the
+// table until they are closed.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "filesys/mount/linux_mount_manager.h"
+#include "filesys/mount/mount_directory.h"
+#include "filesys/mount/mount_platform.h"
+#include "temp_dir.h"
+
+namespace mount_threads_test {
+
+namespace {
+
+using wipertest::have_program;
+using wipertest::run_command;
+using wipertest::shell_quote;
+
+TEST(LetterTable, RescansWhileDirectoriesAreUsed)
+{
+    if (!have_program("mkfs.fat") || !have_program("mcopy"))
+        GTEST_SKIP() << "mkfs.fat or mtools is missing";
+    wipertest::TempDir dir;
+    const std::string image = dir.file("stick.img");
+    ASSERT_EQ(run_command("mkfs.fat -C -n STICK " + shell_quote(image) + " 4096 >/dev/null && echo data > " +
+                          shell_quote(dir.file("f")) + " && mcopy -i " + shell_quote(image) + " " +
+                          shell_quote(dir.file("f")) + " ::F.TXT"),
+              0);
+    auto platform = std::make_unique<MountPlatform>();
+    platform->floppy_names = {dir.file("none")};
+    platform->cdrom_dir = dir.file("none");
+    set_mount_platform(std::move(platform));
+    da_removable_devices() = {image};
+    auto manager = std::make_unique<LinuxMountManager>();
+    manager->ScanDrives();
+
+    // A file held open across every rescan.
+    std::unique_ptr<si_file> held(dynamic_cast<rio_dir*>(manager->GetComputerDir())->open_file(u"A:\\F.TXT"));
+    ASSERT_NE(held, nullptr);
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> listed{0};
+    std::thread user([&] {
+        std::unique_ptr<i_dir> a(manager->GetComputerDir()->open_dir(u"A:\\"));
+        while (!stop) {
+            char16_t label[16] = {};
+            a->get_label(label, 16);
+            std::unique_ptr<i_dir::iterator> it(a->iterate());
+            if (it != nullptr && !it->failed() && std::u16string(it->name()) == u"F.TXT")
+                ++listed;
+        }
+    });
+    for (int round = 0; round < 200; ++round) {
+        manager->ReleaseDrives();
+        manager->ScanDrives();
+    }
+    while (listed == 0)
+        std::this_thread::yield();
+    stop = true;
+    user.join();
+
+    char text[8] = {};
+    std::size_t done = 0;
+    held->read(text, sizeof text, done);
+    EXPECT_EQ(std::string(text, done), "data\n");
+    held.reset();
+    manager->ReleaseDrives();
+    manager.reset();
+    da_removable_devices().clear();
+    set_mount_platform(nullptr);
+}
+
+}  // namespace
+
+}  // namespace mount_threads_test
