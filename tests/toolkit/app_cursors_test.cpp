@@ -61,6 +61,10 @@ TEST_F(AppCursors, CreateMakesThemOnTheScreen) {
     for (int32_t i = 0; i < FXApp::kDefaultCursors; ++i) EXPECT_NE(app->getDefaultCursor(i)->handle(), nullptr) << i;
     EXPECT_NE(app->getWaitCursor()->handle(), nullptr);
     EXPECT_NE(app->getNormalFont()->id(), nullptr);
+    {
+        FXDCWindow dc(root);
+        EXPECT_EQ(dc.getTextFont(), app->getNormalFont());  // contexts start in the normal font
+    }
     app->destroy();
     EXPECT_EQ(app->getDefaultCursor(0)->handle(), nullptr);
     EXPECT_FALSE(root->created());

@@ -10,6 +10,7 @@
 #include "toolkit/app.h"
 #include "toolkit/clip_region.h"
 #include "toolkit/diagnostics.h"
+#include "toolkit/font.h"
 #include "toolkit/drawable.h"
 #include "toolkit/event.h"
 #include "toolkit/window.h"
@@ -48,6 +49,9 @@ void FXDCWindow::begin(FXDrawable* drawable) {
     rect_ = FXRect(0, 0, drawable->getWidth(), drawable->getHeight());
     clip_ = rect_;
     context_ = drawable->getContext();
+    // Text draws in the application's normal font once it is on the screen.
+    if (FXApp* app = drawable->getApp(); app && app->getNormalFont() && app->getNormalFont()->handle())
+        setTextFont(app->getNormalFont());
     children_clipped_ = true;
 }
 
