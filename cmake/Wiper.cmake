@@ -27,6 +27,21 @@ if(WIPER_SAN_FLAGS)
   add_compile_options(${WIPER_SAN_FLAGS})
   add_link_options(${WIPER_SAN_FLAGS})
 endif()
+# Every test case is a process of its own, and an AddressSanitizer process
+# spends most of a short test starting up: binding the relocations of a
+# position-independent executable and of the shared sanitizer runtimes. A
+# fixed-address executable with the runtimes linked in starts a third faster.
+if(WIPER_SANITIZE STREQUAL "address")
+  add_link_options(-no-pie -static-libasan -static-libubsan)
+endif()
+
+# lld links a test executable in half the time of the default linker (its
+# debug sections are most of the work); without it the default one links.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld WIPER_HAVE_LLD)
+if(WIPER_HAVE_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
 
 # Unity builds: every test executable compiles its test files in batches, so
 # GoogleTest, the standard headers and the project's headers are parsed and
