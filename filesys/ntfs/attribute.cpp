@@ -21,6 +21,8 @@ using Processor::Put64;
 std::unique_ptr<Attribute> MakeAttribute(NTFSDriver& driver, BaseFileRecord& record, std::uint8_t* header) {
     try {
         if (!AttrIsNonResident(header)) return std::make_unique<ResAttribute>(driver, record, header);
+        if (Processor::Get16(header + kAttrFlags) & (kAttrCompressionMask | kAttrSparse))
+            return std::make_unique<CompressedAttribute>(driver, record, header);
         return std::make_unique<NonresAttribute>(driver, record, header);
     } catch (const std::bad_alloc&) {
         throw fe_no_memory;

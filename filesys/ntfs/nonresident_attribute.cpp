@@ -78,10 +78,6 @@ std::uint64_t NonresAttribute::GetDataSize() { return Get64(FirstExtent().header
 
 std::uint64_t NonresAttribute::GetAllocatedSize() { return Get64(FirstExtent().header_ + kAttrAllocatedSize); }
 
-void NonresAttribute::CheckReadable() const {
-    if (Get16(header_ + kAttrFlags) & kAttrCompressionMask) throw fe_not_supported;
-}
-
 void NonresAttribute::CheckWritable() const {
     if (Get16(header_ + kAttrFlags) & (kAttrCompressionMask | kAttrSparse)) throw fe_read_only;
 }
@@ -101,7 +97,6 @@ std::uint64_t NonresAttribute::MapToSector(std::uint64_t offset) {
 
 std::uint32_t NonresAttribute::Read(std::uint64_t offset, std::uint32_t length, void* buffer) {
     if (length == 0 || buffer == nullptr) return 0;
-    CheckReadable();
     auto* out = static_cast<std::uint8_t*>(buffer);
     const std::uint32_t cluster = driver_.cluster_size();
     std::uint64_t vcn = offset / cluster;

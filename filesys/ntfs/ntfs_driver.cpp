@@ -130,8 +130,6 @@ std::uint32_t NTFSDriver::ClusterSector(std::uint64_t lcn) const {
     return static_cast<std::uint32_t>(lcn * sectors_per_cluster_);
 }
 
-FileSystemDriver::DirectoryObject* NTFSDriver::OpenDirectory(std::uint32_t) { throw fe_not_supported; }
-
 void NTFSDriver::GetSpace(std::uint64_t& total, std::uint64_t& free, std::uint64_t& available) {
     total = std::uint64_t{sector_size()} * total_sectors_;
     free = available = cluster_allocator_->FreeCount() * cluster_size_;

@@ -169,7 +169,23 @@ o_file* FileSystemDriver::DirReference::create_file(const char16_t* name, std::u
     }
     return Guarded(
         [&]() -> o_file* {
-            FileObject* object = driver_->OpenPath(parent)->CreateFile(leaf.c_str());
+            DirectoryObject* dir = driver_->OpenPath(parent);
+            // Handles that refuse this one leave the existing file as it is:
+            // the check runs before creation truncates it.
+            FileObject* existing = nullptr;
+            try {
+                existing = dir->OpenFileByName(leaf.c_str());
+            } catch (file_error) {
+                // Not an open-able file: creation says what is wrong.
+            }
+            if (existing != nullptr) {
+                const bool refused = FileReference::Conflicts(*existing, true, flag != 0);
+                if (existing->open_handles == 0)
+                    delete existing;
+                if (refused)
+                    throw fe_invalid;
+            }
+            FileObject* object = dir->CreateFile(leaf.c_str());
             return FileReference::Open(*driver_, object, true, flag != 0);
         },
         static_cast<o_file*>(nullptr), fe_not_found, fe_create);

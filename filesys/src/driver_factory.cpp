@@ -4,6 +4,7 @@
 #include <new>
 
 #include "diskaccess/disk.h"
+#include "filesys/driver_adapters.h"
 #include "filesys/fat/fat_driver.h"
 #include "filesys/ntfs/ntfs_driver.h"
 
@@ -50,4 +51,18 @@ std::unique_ptr<FileSystemDriver> create_fs_driver(smart_op_disk& device, std::u
     if (auto fat = create_fat_driver(device, partition_start, volume_size, boot_sector))
         return fat;
     return create_ntfs_driver(device, partition_start, volume_size, boot_sector);
+}
+
+std::unique_ptr<FileSystemDriver::RootDirReference> create_ntfs_root(smart_op_disk& device,
+                                                                     std::uint64_t partition_start,
+                                                                     std::uint64_t volume_size)
+{
+    std::unique_ptr<FileSystemDriver> driver = create_ntfs_driver(device, partition_start, volume_size, nullptr);
+    if (!driver)
+        return nullptr;
+    try {
+        return std::make_unique<FileSystemDriver::RootDirReference>(std::move(driver));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }

@@ -14,16 +14,20 @@ constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
 FileSystemDriver::FileReference* FileSystemDriver::FileReference::Open(FileSystemDriver& driver, FileObject* object,
                                                                        bool writable, bool shared)
 {
-    const std::uint32_t open = object->open_handles;
-    const std::uint32_t writing = object->writing_handles;
-    const std::uint32_t exclusive = object->exclusive_handles;
-    const bool conflict = writable ? (shared ? exclusive > 0 : open > 0) : (shared ? writing > 0 && exclusive > 0 : writing > 0);
-    if (conflict) {
-        if (open == 0)
+    if (Conflicts(*object, writable, shared)) {
+        if (object->open_handles == 0)
             delete object;
         throw fe_invalid;
     }
     return new FileReference(driver, object, writable, shared);
+}
+
+bool FileSystemDriver::FileReference::Conflicts(const FileObject& object, bool writable, bool shared)
+{
+    const std::uint32_t open = object.open_handles;
+    const std::uint32_t writing = object.writing_handles;
+    const std::uint32_t exclusive = object.exclusive_handles;
+    return writable ? (shared ? exclusive > 0 : open > 0) : (shared ? writing > 0 && exclusive > 0 : writing > 0);
 }
 
 FileSystemDriver::FileReference::FileReference(FileSystemDriver& driver, FileObject* object, bool writable,

@@ -83,6 +83,8 @@ public:
     // Checks the share modes (fe_invalid on a conflict, the object deleted
     // when nobody else holds it) and counts the handle.
     static FileReference* Open(FileSystemDriver& driver, FileObject* object, bool writable, bool shared);
+    // Whether the handles open on the object refuse one more.
+    static bool Conflicts(const FileObject& object, bool writable, bool shared);
     ~FileReference() override;
 
     void read(void* buffer, std::size_t count, std::size_t& done) override;

@@ -18,3 +18,8 @@ std::unique_ptr<FileSystemDriver> create_fat_driver(smart_op_disk& device, std::
                                                     std::uint64_t volume_size, const std::uint8_t* boot_sector);
 std::unique_ptr<FileSystemDriver> create_ntfs_driver(smart_op_disk& device, std::uint64_t partition_start,
                                                      std::uint64_t volume_size, const std::uint8_t* boot_sector);
+// The NTFS driver of a volume wrapped in the root directory that owns it;
+// none when the volume is not one it can open.
+std::unique_ptr<FileSystemDriver::RootDirReference> create_ntfs_root(smart_op_disk& device,
+                                                                     std::uint64_t partition_start,
+                                                                     std::uint64_t volume_size);

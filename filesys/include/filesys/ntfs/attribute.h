@@ -118,9 +118,7 @@ private:
     std::uint64_t Grow(std::uint64_t size, bool make_room, std::uint64_t zero_until);
     std::uint64_t Shrink(std::uint64_t size);
     void SetSizes(std::uint64_t data_size);
-    // Compressed data is not readable here; compressed or sparse data is
-    // not changed.
-    void CheckReadable() const;
+    // Compressed or sparse data is not changed.
     void CheckWritable() const;
     std::uint32_t WriteExtents(std::uint64_t offset, std::uint32_t length, const std::uint8_t* data,
                                bool ends_beyond_data);
@@ -130,5 +128,31 @@ private:
     NonresAttribute* next_ = nullptr;
     NonresAttribute* previous_ = nullptr;
 };
+
+// Compressed or sparse data: read through its compression units, never
+// changed (fe_read_only) nor mapped to sectors (fe_not_supported).
+class CompressedAttribute : public NonresAttribute {
+public:
+    using NonresAttribute::NonresAttribute;
+
+    std::uint64_t MapToSector(std::uint64_t offset) override;
+    std::uint32_t Read(std::uint64_t offset, std::uint32_t length, void* buffer) override;
+    std::uint32_t Write(std::uint64_t offset, std::uint32_t length, const void* data) override;
+    std::uint64_t Resize(std::uint64_t size, bool make_room) override;
+
+    // Clusters of a compression unit; 0 when the data is only sparse.
+    std::uint32_t UnitClusters();
+
+private:
+    // The runs of the unit at VCN w, and the clusters of data at its start.
+    std::vector<Run> GatherUnit(NonresAttribute* extent, std::uint64_t w, std::uint32_t unit,
+                                std::uint64_t* data_clusters);
+    void ReadUnit(const std::vector<Run>& runs, std::uint64_t w, std::uint32_t unit, std::uint64_t data_clusters,
+                  std::uint8_t* out);
+};
+
+// One LZNT1 chunk of `length` bytes into 4096 bytes of output (zeros after
+// what it produces); fe_corrupt when it is broken.
+void DecompressChunk(const std::uint8_t* chunk, std::size_t length, std::uint8_t* out);
 
 }  // namespace ntfs

@@ -4,6 +4,7 @@
 // records, the attribute definitions, the upper-case table, the cluster
 // allocator).
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,12 @@ class FileRecordTable;
 
 class NTFSDriver : public FileSystemDriver {
 public:
+    class NTFSFileObject;
+    class NTFSFile;
+    class NTFSDirectory;
+    class NTFSIterator;
+    struct FileChange;
+
     // The volume's cluster bitmap (record 6's $DATA). Clusters at or beyond
     // the volume's cluster count are never handed out, whatever the
     // bitmap's padding says.
@@ -65,6 +72,9 @@ public:
     const AttrDefTable& attr_defs() const { return *attr_defs_; }
     const UpcaseTable& upcase() const { return *upcase_; }
     ClusterAllocator& cluster_allocator() { return *cluster_allocator_; }
+
+    // The open files by record number; each file removes its own entry.
+    std::map<std::uint64_t, NTFSFile*> open_files;
 
 private:
     void CheckBootSector(const std::uint8_t* boot);

@@ -44,6 +44,22 @@ public:
     explicit FileRecordRef(BaseFileRecord* record) : record_(record) {}
     FileRecordRef(const FileRecordRef&) = delete;
     FileRecordRef& operator=(const FileRecordRef&) = delete;
+    FileRecordRef(FileRecordRef&& other) noexcept
+        : record_(other.record_), driver_(other.driver_), owned_(other.owned_) {
+        other.record_ = nullptr;
+        other.owned_ = false;
+    }
+    FileRecordRef& operator=(FileRecordRef&& other) {
+        if (this != &other) {
+            reset();
+            record_ = other.record_;
+            driver_ = other.driver_;
+            owned_ = other.owned_;
+            other.record_ = nullptr;
+            other.owned_ = false;
+        }
+        return *this;
+    }
     ~FileRecordRef() { reset(); }
 
     void reset();
@@ -65,6 +81,18 @@ public:
     AttributeRef(BaseFileRecord& record, Attribute* attribute) : attribute_(attribute), record_(&record) {}
     AttributeRef(const AttributeRef&) = delete;
     AttributeRef& operator=(const AttributeRef&) = delete;
+    AttributeRef(AttributeRef&& other) noexcept : attribute_(other.attribute_), record_(other.record_) {
+        other.attribute_ = nullptr;
+    }
+    AttributeRef& operator=(AttributeRef&& other) {
+        if (this != &other) {
+            reset();
+            attribute_ = other.attribute_;
+            record_ = other.record_;
+            other.attribute_ = nullptr;
+        }
+        return *this;
+    }
     ~AttributeRef() { reset(); }
 
     void reset();
