@@ -325,13 +325,16 @@ std::pair<std::u16string, std::u16string> BaseFileRecordImpl::RemoveFileName(con
                 }
                 const std::u16string_view name = FileNameOf(found);
                 const std::uint8_t found_space = found[kFileNameSpace];
-                if (remove == nullptr && found_space == space &&
+                // A name of the same spelling in another directory (a move
+                // under way) is another name.
+                const bool same_parent = Processor::Get64(found.data()) == Processor::Get64(wanted.data());
+                if (same_parent && remove == nullptr && found_space == space &&
                     CollateNames(driver_.upcase(), name, wanted_name, false) == 0) {
                     names.first = std::u16string(name);
                     remove = at;
                     kept = true;
                     stop = !paired || partner != nullptr;
-                } else if (paired && partner == nullptr &&
+                } else if (same_parent && paired && partner == nullptr &&
                            ((space == kSpaceWin32 && found_space == kSpaceDos) ||
                             (space == kSpaceDos && found_space == kSpaceWin32))) {
                     names.second = std::u16string(name);

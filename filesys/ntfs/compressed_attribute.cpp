@@ -55,7 +55,9 @@ std::uint32_t CompressedAttribute::UnitClusters() {
     const std::uint8_t* header = GetHeader();
     if (AttrFirstVcn(header) != 0) throw fe_corrupt;
     const std::uint8_t shift = header[kAttrCompressionUnit];
-    if (shift == 0) return 0;
+    // Sparse data that is not compressed may still name a unit size; its
+    // partly filled units hold plain data, not compressed chunks.
+    if (shift == 0 || !(Processor::Get16(header + kAttrFlags) & kAttrCompressionMask)) return 0;
     if (shift > 16) throw fe_corrupt;
     return std::uint32_t{1} << shift;
 }

@@ -109,6 +109,20 @@ void NTFSDriver::NTFSFileObject::ApplyChange(const FileChange& change) {
         changed |= SetFlags(value + 0x20, change.flags);
         if (changed && information->Write(0, sizeof value, value) != sizeof value) throw fe_write;
     }
+    // Other systems may leave the sizes of a $FILE_NAME stale; a copy
+    // written here carries the file's own.
+    std::uint64_t data_size = 0;
+    std::uint64_t allocated_size = 0;
+    FileChange sized = change;
+    if (change.data_size == nullptr) {
+        AttributeRef data(record, record.OpenAttribute(kTypeData, 0, u""));
+        if (data) {
+            data_size = data->GetDataSize();
+            allocated_size = data->GetAllocatedSize();
+            sized.data_size = &data_size;
+            sized.allocated_size = &allocated_size;
+        }
+    }
     // Every $FILE_NAME of the record, in record order.
     Attribute* name = record.OpenAttribute(kTypeFileName, 0, u"");
     if (name == nullptr) throw fe_corrupt;
@@ -126,15 +140,15 @@ void NTFSDriver::NTFSFileObject::ApplyChange(const FileChange& change) {
             ~Unhold() { --d.refs; }
         } unhold{directory};
         std::uint8_t* v = value.data();
-        bool changed = Set64(v + kNameCreated, change.created);
-        if (Set64(v + kNameModified, change.modified)) {
-            Set64(v + kNameChanged, change.modified);
+        bool changed = Set64(v + kNameCreated, sized.created);
+        if (Set64(v + kNameModified, sized.modified)) {
+            Set64(v + kNameChanged, sized.modified);
             changed = true;
         }
-        changed |= Set64(v + kNameAccessed, change.accessed);
-        changed |= SetFlags(v + kNameFlags, change.flags);
-        changed |= Set64(v + kNameDataSize, change.data_size);
-        changed |= Set64(v + kNameAllocatedSize, change.allocated_size);
+        changed |= Set64(v + kNameAccessed, sized.accessed);
+        changed |= SetFlags(v + kNameFlags, sized.flags);
+        changed |= Set64(v + kNameDataSize, sized.data_size);
+        changed |= Set64(v + kNameAllocatedSize, sized.allocated_size);
         const auto size = static_cast<std::uint32_t>(value.size());
         if (changed && holder->Write(0, size, v) != size) throw fe_write;
         directory.UpdateEntryKey(v, value.size());
