@@ -62,6 +62,13 @@ BaseFileRecordImpl::~BaseFileRecordImpl() {
     } catch (...) {
         // A corrupt record keeps what it holds.
     }
+    for (const auto& [number, bytes] : extensions_) {
+        try {
+            driver_.mft().ReleaseRecord(FileReference{number, RecordSequence(bytes)});
+        } catch (...) {
+            // Only read: nothing of it is lost.
+        }
+    }
     try {
         driver_.mft().ReleaseRecord(GetReference());
     } catch (...) {
@@ -74,7 +81,7 @@ void BaseFileRecordImpl::DeleteFile() {
     // Only a base record in use that lost its last name goes: an extension
     // or free record opened by number has no names to lose.
     if (!live_ || RecordLinks(bytes_) != 0 || !(RecordFlags(bytes_) & kRecInUse) ||
-        Processor::Get64(bytes_ + kRecBaseReference) != 0 || number_ < kFirstUserRecord)
+        Processor::Get64(bytes_ + kRecBaseReference) != 0 || number_ < kFirstUserRecord || HasAttributeList())
         return;
     for (AttributeWalk walk(bytes_, driver_.record_size()); std::uint8_t* h = walk.Current(); walk.Next()) {
         if (!AttrIsNonResident(h)) continue;
@@ -85,16 +92,91 @@ void BaseFileRecordImpl::DeleteFile() {
     driver_.mft().FreeRecord(GetReference());
 }
 
-void BaseFileRecordImpl::RefuseAttributeList() {
+bool BaseFileRecordImpl::HasAttributeList() {
     for (AttributeWalk walk(bytes_, driver_.record_size()); std::uint8_t* h = walk.Current(); walk.Next()) {
-        if (AttrType(h) == kTypeAttributeList) throw fe_corrupt;
-        if (AttrType(h) > kTypeAttributeList) return;
+        if (AttrType(h) == kTypeAttributeList) return true;
+        if (AttrType(h) > kTypeAttributeList) return false;
     }
+    return false;
+}
+
+void BaseFileRecordImpl::RefuseAttributeList() {
+    if (HasAttributeList()) throw fe_read_only;
+}
+
+const std::vector<BaseFileRecordImpl::ListEntry>& BaseFileRecordImpl::List() {
+    if (list_loaded_) return list_;
+    std::uint8_t* header = FindIn(bytes_, kTypeAttributeList, 0, u"");
+    if (header == nullptr) throw fe_corrupt;
+    std::vector<std::uint8_t> value;
+    {
+        std::unique_ptr<Attribute> attribute = MakeAttribute(driver_, *this, header);
+        const std::uint64_t size = attribute->GetDataSize();
+        if (size == 0 || size > 0x40000) throw fe_corrupt;
+        value.resize(size);
+        if (attribute->Read(0, static_cast<std::uint32_t>(size), value.data()) != size) throw fe_read;
+    }
+    std::vector<ListEntry> list;
+    for (std::size_t at = 0; at + 4 <= value.size();) {
+        const std::uint8_t* e = value.data() + at;
+        if (Get32(e) == kAttrEnd) break;
+        const std::uint32_t length = at + 0x1A <= value.size() ? Get16(e + 4) : 0;
+        if (length < 0x1A || at + length > value.size() || e[7] + 2u * e[6] > length) throw fe_corrupt;
+        ListEntry entry;
+        entry.type = Get32(e);
+        entry.first_vcn = Processor::Get64(e + 8);
+        entry.record = Processor::Get64(e + 0x10) & 0xFFFFFFFFFFFFu;
+        for (unsigned i = 0; i < e[6]; ++i) entry.name.push_back(static_cast<char16_t>(Get16(e + e[7] + 2 * i)));
+        list.push_back(std::move(entry));
+        at += length;
+    }
+    list_ = std::move(list);
+    list_loaded_ = true;
+    return list_;
+}
+
+std::uint8_t* BaseFileRecordImpl::Extension(std::uint64_t number) {
+    auto found = extensions_.find(number);
+    if (found != extensions_.end()) return found->second;
+    if (number == number_ || number > 0xFFFFFFFFu) throw fe_corrupt;
+    std::uint8_t* bytes = driver_.mft().GetRecord(number);
+    // Only a record in use whose base is this one belongs to the file.
+    if (!(RecordFlags(bytes) & kRecInUse) ||
+        (Processor::Get64(bytes + kRecBaseReference) & 0xFFFFFFFFFFFFu) != number_) {
+        driver_.mft().ReleaseRecord(FileReference{number, RecordSequence(bytes)});
+        throw fe_corrupt;
+    }
+    extensions_[number] = bytes;
+    return bytes;
 }
 
 std::uint8_t* BaseFileRecordImpl::FindAttributeRecord(std::uint32_t type, std::uint64_t first_vcn,
                                                       std::u16string_view name) {
-    for (AttributeWalk walk(bytes_, driver_.record_size()); std::uint8_t* h = walk.Current(); walk.Next()) {
+    if (type == kTypeAttributeList || !HasAttributeList()) return FindIn(bytes_, type, first_vcn, name);
+    for (const ListEntry& entry : List()) {
+        if (entry.type != type || entry.first_vcn != first_vcn || entry.name != name) continue;
+        std::uint8_t* record = entry.record == number_ ? bytes_ : Extension(entry.record);
+        return FindIn(record, type, first_vcn, name);
+    }
+    return nullptr;
+}
+
+std::vector<std::uint8_t*> BaseFileRecordImpl::ListedHeaders() {
+    std::vector<std::uint8_t*> headers;
+    std::uint8_t* list_header = FindIn(bytes_, kTypeAttributeList, 0, u"");
+    for (const ListEntry& entry : List()) {
+        std::uint8_t* record = entry.record == number_ ? bytes_ : Extension(entry.record);
+        std::uint8_t* header = FindIn(record, entry.type, entry.first_vcn, entry.name);
+        if (header != nullptr && header != list_header &&
+            std::find(headers.begin(), headers.end(), header) == headers.end())
+            headers.push_back(header);
+    }
+    return headers;
+}
+
+std::uint8_t* BaseFileRecordImpl::FindIn(std::uint8_t* record, std::uint32_t type, std::uint64_t first_vcn,
+                                         std::u16string_view name) {
+    for (AttributeWalk walk(record, driver_.record_size()); std::uint8_t* h = walk.Current(); walk.Next()) {
         const std::uint32_t t = AttrType(h);
         if (t < type) continue;
         if (t > type) return nullptr;
@@ -124,13 +206,20 @@ BaseFileRecordImpl::OpenAttribute_* BaseFileRecordImpl::EntryOf(Attribute* attri
 }
 
 Attribute* BaseFileRecordImpl::OpenAttribute(std::uint32_t type, std::uint64_t first_vcn, std::u16string_view name) {
-    RefuseAttributeList();
     std::uint8_t* header = FindAttributeRecord(type, first_vcn, name);
     return header == nullptr ? nullptr : AttributeFor(header);
 }
 
 Attribute* BaseFileRecordImpl::NextAttribute(Attribute* after) {
-    RefuseAttributeList();
+    if (HasAttributeList()) {
+        const std::vector<std::uint8_t*> headers = ListedHeaders();
+        auto at = headers.begin();
+        if (after != nullptr) {
+            at = std::find(headers.begin(), headers.end(), after->GetHeader());
+            if (at != headers.end()) ++at;
+        }
+        return at == headers.end() ? nullptr : AttributeFor(*at);
+    }
     AttributeWalk walk(bytes_, driver_.record_size());
     if (after != nullptr) {
         const std::uint8_t* header = after->GetHeader();
@@ -259,6 +348,7 @@ void BaseFileRecordImpl::ReleaseAttribute(Attribute* attribute) {
 }
 
 void BaseFileRecordImpl::RemoveAttributeRecord(std::uint8_t* header) {
+    RefuseAttributeList();
     RunTable runs;
     if (AttrIsNonResident(header))
         runs.Decode(header + AttrRunsOffset(header), AttrLength(header) - AttrRunsOffset(header), AttrFirstVcn(header),
@@ -272,7 +362,11 @@ void BaseFileRecordImpl::RemoveAttributeRecord(std::uint8_t* header) {
     runs.FreeClusters(driver_);
 }
 
-void BaseFileRecordImpl::Write() { driver_.mft().WriteRecord(number_); }
+void BaseFileRecordImpl::Write() {
+    driver_.mft().WriteRecord(number_);
+    // A value changed in place may live in an extension record.
+    for (const auto& [number, bytes] : extensions_) driver_.mft().WriteRecord(number);
+}
 
 void BaseFileRecordImpl::AddFileName(const std::uint8_t* value, std::uint16_t length) {
     Attribute* attribute = CreateAttribute(kTypeFileName, u"", true);
@@ -403,6 +497,7 @@ bool BaseFileRecordImpl::IsLarge(const std::uint8_t*, const std::uint8_t* header
 bool BaseFileRecordImpl::IsLargeAttribute(const std::uint8_t* header) { return IsLarge(bytes_, header); }
 
 bool BaseFileRecordImpl::ResizeAttributeRecord(std::uint8_t* header, std::uint32_t new_length, bool make_room) {
+    RefuseAttributeList();
     const std::uint32_t length = AttrLength(header);
     const auto at = static_cast<std::uint32_t>(header - bytes_);
     if (new_length < length) {

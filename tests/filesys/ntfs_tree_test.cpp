@@ -198,7 +198,9 @@ TEST_P(NtfsTree, ListsReadsAndChangesLikeNtfs3g) {
     const std::string out = Fsdrv("script " + shell_quote(dir.file("work.txt")), &status);
     ASSERT_EQ(status, 0) << out;
     for (const std::string& line : Lines(out)) {
-        if (line.rfind("= ", 0) == 0) EXPECT_EQ(line, "= 0") << out;
+        if (line.rfind("= ", 0) == 0) {
+            EXPECT_EQ(line, "= 0") << out;
+        }
     }
     Sh("cd " + shell_quote(tree) + " && " + Env() + kWorkShell + "; for i in $(seq 20 69); do rm big/entry_$i; done");
 
@@ -376,6 +378,37 @@ TEST(NtfsCompressed, ReadButNeverChanged) {
         EXPECT_EQ(wipertest::run_captured(fsdrv + " cat /" + name + " | cmp - " + shell_quote(local), &out), 0)
             << name << out;
     }
+    EXPECT_EQ(filesystest::ntfs_tools_complaints(image), "");
+}
+
+// A file whose named streams spread over extension records: read through
+// its attribute list, refused growth.
+TEST(NtfsAttributeList, FileSpreadOverRecordsReads) {
+    if (!filesystest::have_ntfs_tools()) GTEST_SKIP() << "mkntfs or the ntfs-3g tools are missing";
+    if (!filesystest::can_mount_ntfs()) GTEST_SKIP() << "ntfs-3g cannot mount here (needs root and /dev/fuse)";
+    if (!wipertest::have_program("setfattr")) GTEST_SKIP() << "setfattr is missing";
+    wipertest::TempDir dir;
+    const std::string image = dir.file("ntfs.img");
+    ASSERT_EQ(filesystest::make_ntfs_image(image, 32u << 20, "-c 4096"), "");
+    WriteBytes(dir.file("data"), Pattern(20000, 12));
+    ASSERT_EQ(filesystest::in_ntfs_mount(image, dir.file("mnt"),
+                                         "cp " + shell_quote(dir.file("data")) +
+                                             " spread && for i in $(seq 1 60); do setfattr -n user.stream_$i -v "
+                                             "value_of_stream_number_$i spread || exit 1; done"),
+              "");
+    const std::int64_t number = filesystest::ntfs_record_of(image, "spread");
+    ASSERT_GT(number, 15);
+    const std::string fsdrv = std::string(FSDRV_PATH) + " " + shell_quote(image);
+    std::string out;
+    ASSERT_EQ(wipertest::run_captured(fsdrv + " record " + std::to_string(number), &out), 0) << out;
+    ASSERT_NE(out.find("attribute: 0x20"), std::string::npos) << out;
+    EXPECT_EQ(wipertest::run_captured(fsdrv + " cat /spread | cmp - " + shell_quote(dir.file("data")), &out), 0) << out;
+    EXPECT_EQ(wipertest::run_captured(fsdrv + " attr-read " + std::to_string(number) + " 80 stream_45", &out), 0);
+    EXPECT_EQ(out, "value_of_stream_number_45");
+    EXPECT_EQ(wipertest::run_captured(fsdrv + " ls -l /", &out), 0) << out;
+    EXPECT_NE(out.find("\t20000\t"), std::string::npos) << out;
+    EXPECT_EQ(wipertest::run_captured(fsdrv + " truncate /spread 10 2>&1", &out), 12) << out;
+    EXPECT_EQ(wipertest::run_captured(fsdrv + " cat /spread | cmp - " + shell_quote(dir.file("data")), &out), 0) << out;
     EXPECT_EQ(filesystest::ntfs_tools_complaints(image), "");
 }
 

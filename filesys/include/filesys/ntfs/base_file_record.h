@@ -5,15 +5,16 @@
 // the hard-link count with the file names, and deletes the file when its
 // last name is gone and the object goes.
 //
-// Records whose attributes spread over extension records (an attribute
-// list) are refused with fe_corrupt, and a record that runs out of room
-// gives fe_disk_full.
+// Records whose attributes spread over extension records are read through
+// their attribute list; such a record is not changed (fe_read_only), and a
+// record that runs out of room gives fe_disk_full.
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "filesys/ntfs/file_record.h"
 
@@ -52,6 +53,8 @@ public:
     // False when room had to be made instead (the caller tries again).
     virtual bool ResizeAttributeRecord(std::uint8_t* header, std::uint32_t new_length, bool make_room) = 0;
     virtual BaseFileRecord* PlaceInNewExtension(std::uint8_t** headers, std::size_t count) = 0;
+    // True when the file's attributes are listed in an $ATTRIBUTE_LIST.
+    virtual bool HasAttributeList() = 0;
 
     virtual NTFSDriver& driver() const = 0;
 };
@@ -76,6 +79,7 @@ public:
     bool IsLargeAttribute(const std::uint8_t* header) override;
     bool ResizeAttributeRecord(std::uint8_t* header, std::uint32_t new_length, bool make_room) override;
     BaseFileRecord* PlaceInNewExtension(std::uint8_t** headers, std::size_t count) override;
+    bool HasAttributeList() override;
     NTFSDriver& driver() const override { return driver_; }
 
     virtual bool IsLarge(const std::uint8_t* record, const std::uint8_t* header);
@@ -98,10 +102,26 @@ private:
         std::unique_ptr<Attribute> attribute;
     };
 
+    // One entry of the attribute list.
+    struct ListEntry {
+        std::uint32_t type = 0;
+        std::u16string name;
+        std::uint64_t first_vcn = 0;
+        std::uint64_t record = 0;
+    };
+
     std::uint8_t* FindAttributeRecord(std::uint32_t type, std::uint64_t first_vcn, std::u16string_view name);
+    std::uint8_t* FindIn(std::uint8_t* record, std::uint32_t type, std::uint64_t first_vcn, std::u16string_view name);
     Attribute* AttributeFor(std::uint8_t* header);
     OpenAttribute_* EntryOf(Attribute* attribute);
-    // Refuses a record whose attributes need its attribute list.
+    // Reads the attribute list once (fe_corrupt when it is damaged).
+    const std::vector<ListEntry>& List();
+    // The cached bytes of an extension record of this file; fe_corrupt when
+    // the record is not one.
+    std::uint8_t* Extension(std::uint64_t number);
+    // Every attribute record in list order.
+    std::vector<std::uint8_t*> ListedHeaders();
+    // Changes to a record with an attribute list are refused.
     void RefuseAttributeList();
     // Moves everything from `at` through the end marker by `delta` bytes,
     // keeping bytes in use and the open attributes' headers right.
@@ -112,6 +132,9 @@ private:
     std::uint64_t number_;
     std::uint8_t* bytes_;
     std::map<std::uint8_t*, OpenAttribute_> open_;
+    std::vector<ListEntry> list_;
+    bool list_loaded_ = false;
+    std::map<std::uint64_t, std::uint8_t*> extensions_;
     bool live_ = false;
 };
 
