@@ -38,7 +38,8 @@ constexpr int kExitNoDisk = 66;
 
 const char kUsage[] =
     "usage: rsz COMMAND ARGUMENTS\n"
-    "  rsz info TARGET          analyse TARGET and print its parameter record\n"
+    "  rsz info TARGET          analyse TARGET and print its parameter record, then\n"
+    "                           the file system's own words by name\n"
     "  rsz check [--lenient] TARGET\n"
     "                           check TARGET (strictly unless --lenient) and print\n"
     "                           its parameter record\n"
@@ -191,6 +192,39 @@ void PrintRecord(const resizer::PartitionParameters& p) {
         std::printf("clusters: %" PRIu64 "\n", p.blockCount);
         std::printf("freeClusters: %" PRIu64 "\n", p.freeBlocks);
         std::printf("badClusters: %" PRIu64 "\n", p.badBlocks);
+    }
+    if (p.lastError != nullptr) return;
+    const auto word = [](const char* name, std::uint64_t value) { std::printf("%s: %" PRIu64 "\n", name, value); };
+    const auto sixCounts = [&] {
+        word("extraHardLinks", p.fsWordsC[0]);
+        word("symbolicLinks", p.fsWordsC[1]);
+        word("blockDevices", p.fsWordsC[2]);
+        word("charDevices", p.fsWordsC[3]);
+        word("sockets", p.fsWordsC[4]);
+        word("fifos", p.fsWordsC[5]);
+    };
+    if (p.fsIndex == resizer::kFsNtfs) {
+        word("recordBytes", p.fsWordsA[6]);
+        word("records", p.fsWordsA[7]);
+        word("freeRecords", p.fsWordB);
+        word("extraNames", p.fsWordsC[0]);
+        word("logClusters", p.fsWordsC[6]);
+        word("carriedClusters", p.fsWordsC[8]);
+        word("metadataSectors", p.fsWordsC[16]);
+        word("middleBackup", p.fsWordsC[17]);
+    } else if (p.fsIndex == resizer::kFsExt2 || p.fsIndex == resizer::kFsExt3) {
+        std::printf("featureSet: 0x%" PRIx32 "\n", static_cast<std::uint32_t>(p.fsWordsA[1]));
+        word("inodes", p.fsWordsA[7]);
+        word("bytesPerInode", p.fsWordsA[8]);
+        word("freeInodes", p.fsWordB);
+        sixCounts();
+        word("journalSize", p.fsWordsC[6]);
+        word("minimumSize", p.fsWordsC[7]);
+        word("usedDataBlocks", p.fsWordsC[8]);
+    } else if (p.fsIndex == resizer::kFsReiser) {
+        sixCounts();
+        word("journalSize", p.fsWordsC[6]);
+        word("safeShrinkSize", p.fsWordsC[7]);
     }
 }
 

@@ -1,0 +1,23 @@
+#pragma once
+// A Linux guest for file systems this machine's kernel lacks (ReiserFS):
+// Debian's packaged kernel boots under qemu (TCG) with a small initramfs of
+// busybox-static that loads the drivers, runs one shell script and powers
+// off. One boot serves a whole script, so tests keep their boots few.
+#include <string>
+#include <vector>
+
+namespace wipertest {
+
+// Why no guest can be booted here (qemu, the kernel package with its
+// ReiserFS module, or busybox-static missing), or "".
+std::string linux_guest_unavailable();
+
+// Boots the guest with the images as /dev/vda, /dev/vdb, ... (read-write),
+// runs the shell script (busybox sh, working folder /, `manifest DIR` of
+// volume_manifest.h defined, /mnt free for mount points) and powers off.
+// `output` receives what the script printed on standard output. Empty when
+// the guest ran the script and it exited 0, else what went wrong with the
+// guest's console.
+std::string run_in_guest(const std::vector<std::string>& images, const std::string& script, std::string* output);
+
+}  // namespace wipertest
