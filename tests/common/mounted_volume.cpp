@@ -35,27 +35,55 @@ std::string make_image(const std::string& image, std::uint64_t bytes, const std:
     return {};
 }
 
+namespace {
+
+// Mounts the volume; `device` receives the loop device (ext2/ext3).
+std::string mount_volume(const MountRequest& request, std::string* device) {
+    const std::string mp = shell_quote(request.mount_point);
+    std::string output;
+    // ntfs-3g reads an image file itself; a volume inside an image goes
+    // through a loop device.
+    if (request.kind == MountKind::Ntfs && request.offset == 0) {
+        const std::string command = "mkdir -p " + mp + " && ntfs-3g -o " + (request.read_only ? "ro " : "rw ") +
+                                    shell_quote(request.image) + " " + mp;
+        if (run_captured(command, &output) != 0) return command + ": " + output;
+        return {};
+    }
+    std::string command = "losetup -f --show";
+    if (request.offset != 0) command += " -o " + std::to_string(request.offset);
+    if (request.read_only) command += " -r";
+    command += " " + shell_quote(request.image);
+    if (run_captured(command, &output) != 0 || output.rfind("/dev/", 0) != 0) return command + ": " + output;
+    *device = output.substr(0, output.find('\n'));
+    const std::string how = request.kind == MountKind::Ntfs ? "ntfs-3g -o " + std::string(request.read_only ? "ro " : "rw ")
+                                                            : "mount " + std::string(request.read_only ? "-o ro " : "");
+    command = "mkdir -p " + mp + " && " + how + shell_quote(*device) + " " + mp;
+    if (run_captured(command, &output) != 0) {
+        std::string ignored;
+        run_captured("losetup -d " + shell_quote(*device), &ignored);
+        return command + ": " + output;
+    }
+    return {};
+}
+
+std::string unmount_volume(const MountRequest& request, const std::string& device) {
+    std::string output;
+    std::string command = "umount " + shell_quote(request.mount_point);
+    if (!device.empty()) command += " && losetup -d " + shell_quote(device);
+    if (run_captured(command, &output) != 0) return command + ": " + output;
+    return {};
+}
+
+}  // namespace
+
 std::string in_mount(const MountRequest& request, const std::string& script, std::string* output) {
+    std::string device;
+    std::string failed = mount_volume(request, &device);
+    if (!failed.empty()) return failed;
     TempDir scratch;
     const std::string out = scratch.file("out");
-    const std::string mp = shell_quote(request.mount_point);
-    std::string mount, unmount;
-    if (request.kind == MountKind::Ntfs) {
-        std::string options = request.read_only ? "ro" : "rw";
-        if (request.offset != 0) options += ",offset=" + std::to_string(request.offset);
-        mount = "ntfs-3g -o " + options + " " + shell_quote(request.image) + " " + mp;
-        unmount = "umount " + mp;
-    } else {
-        std::string losetup = "losetup -f --show";
-        if (request.offset != 0) losetup += " -o " + std::to_string(request.offset);
-        if (request.read_only) losetup += " -r";
-        mount = "dev=$(" + losetup + " " + shell_quote(request.image) + ") && { mount " +
-                (request.read_only ? "-o ro " : "") + "\"$dev\" " + mp + " || { losetup -d \"$dev\"; exit 1; }; }";
-        unmount = "{ umount " + mp + " && losetup -d \"$dev\"; }";
-    }
-    const std::string command = "mkdir -p " + mp + " && " + mount + " && { (cd " + mp + " && " + manifest_shell() +
-                                script + "\n) > " + shell_quote(out) + "; status=$?; " + unmount +
-                                " || status=1; exit $status; }";
+    const std::string command = "cd " + shell_quote(request.mount_point) + " && (" + manifest_shell() + "set -e\n" + script +
+                                "\n) > " + shell_quote(out);
     std::string printed;
     const int status = run_captured(command, &printed);
     if (output != nullptr) {
@@ -64,17 +92,19 @@ std::string in_mount(const MountRequest& request, const std::string& script, std
         text << in.rdbuf();
         *output = text.str();
     }
-    if (status != 0) return "in_mount(" + request.image + ") exited " + std::to_string(status) + ": " + printed;
-    return {};
+    failed = unmount_volume(request, device);
+    if (status != 0) return "script in " + request.image + " exited " + std::to_string(status) + ": " + printed;
+    return failed;
 }
 
 std::string mount_manifest(MountRequest request, Manifest* manifest) {
     request.read_only = true;
-    std::string text;
-    std::string failed = in_mount(request, "manifest .", &text);
+    std::string device;
+    std::string failed = mount_volume(request, &device);
     if (!failed.empty()) return failed;
-    if (!manifest->parse(text)) return "unreadable manifest: " + text;
-    return {};
+    const std::string read = read_manifest(request.mount_point, manifest);
+    failed = unmount_volume(request, device);
+    return read.empty() ? failed : read;
 }
 
 }  // namespace wipertest

@@ -30,7 +30,7 @@ struct MountRequest {
     std::uint64_t offset = 0;  // bytes before the volume in the image
 };
 
-// Mounts the image, runs the shell script in the mounted folder, unmounts
+// Mounts the image, runs the shell script (under set -e) in the mounted folder, unmounts
 // (and detaches the loop device). `output`, when given, receives what the
 // script printed on standard output. Empty on success, else the command
 // and what it printed.

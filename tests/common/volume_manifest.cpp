@@ -1,10 +1,19 @@
 #include "volume_manifest.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <sstream>
 
+#include "sha256.h"
 #include "temp_dir.h"
 
 namespace wipertest {
@@ -12,13 +21,19 @@ namespace wipertest {
 const std::string& manifest_shell() {
     // One line a name: MODE SIZE LINKS INODE MAJOR,MINOR <tab> CONTENT <tab> PATH,
     // sorted by path in the C locale. %f is the raw mode in hexadecimal, its
-    // first digit the type.
+    // first digit the type. Files over 256 MiB (sparse ones, as a rule) are
+    // hashed over their first and last MiB and the file's size, so that
+    // reading their holes does not dominate a test.
     static const std::string text =
         "manifest() { ( cd \"$1\" && find . | LC_ALL=C sort | while IFS= read -r p; do\n"
         "  [ \"$p\" = . ] && continue\n"
         "  s=$(stat -c '%f %s %h %i %t,%T' \"$p\") || exit 1\n"
-        "  case $s in\n"
-        "    8*) c=$(sha256sum < \"$p\") || exit 1; c=${c%% *} ;;\n"
+        "  set -- $s\n"
+        "  case $1 in\n"
+        "    8*) if [ \"$2\" -gt 268435456 ]; then\n"
+        "          c=$({ dd if=\"$p\" bs=1048576 count=1; dd if=\"$p\" bs=1048576 skip=$(($2 / 1048576 - 1)); } 2>/dev/null | sha256sum)\n"
+        "        else c=$(sha256sum < \"$p\"); fi || exit 1\n"
+        "        c=${c%% *} ;;\n"
         "    a*) c=$(readlink \"$p\") ;;\n"
         "    *) c=- ;;\n"
         "  esac\n"
@@ -93,11 +108,64 @@ std::string Manifest::comparable() const {
     return out;
 }
 
+namespace {
+
+// The content word of a regular file, as the shell text computes it.
+bool file_content(const std::string& path, std::uint64_t size, std::string* content) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    Sha256 sha;
+    std::vector<char> buffer(1 << 20);
+    const auto hash_from = [&](std::uint64_t offset, std::uint64_t limit) {
+        while (limit > 0) {
+            const ssize_t n = ::pread(fd, buffer.data(), std::min<std::uint64_t>(buffer.size(), limit),
+                                      static_cast<off_t>(offset));
+            if (n < 0) return false;
+            if (n == 0) break;
+            sha.update(buffer.data(), static_cast<std::size_t>(n));
+            offset += static_cast<std::uint64_t>(n);
+            limit -= static_cast<std::uint64_t>(n);
+        }
+        return true;
+    };
+    constexpr std::uint64_t kMiB = 1 << 20;
+    const bool ok = size > 256 * kMiB ? hash_from(0, kMiB) && hash_from((size / kMiB - 1) * kMiB, UINT64_MAX)
+                                      : hash_from(0, UINT64_MAX);
+    ::close(fd);
+    *content = sha.hex();
+    return ok;
+}
+
+}  // namespace
+
 std::string read_manifest(const std::string& dir, Manifest* manifest) {
-    std::string output;
-    if (run_captured(manifest_shell() + "manifest " + shell_quote(dir), &output) != 0)
-        return "manifest of " + dir + ": " + output;
-    if (!manifest->parse(output)) return "unreadable manifest: " + output;
+    std::vector<std::string> paths;
+    std::error_code ec;
+    for (std::filesystem::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+        paths.push_back("./" + it->path().lexically_relative(dir).string());
+    if (ec) return "walking " + dir + ": " + ec.message();
+    std::sort(paths.begin(), paths.end());
+    std::string text;
+    char head[160];
+    for (const std::string& path : paths) {
+        const std::string full = dir + "/" + path.substr(2);
+        struct stat st {};
+        if (::lstat(full.c_str(), &st) != 0) return "lstat " + full + " failed";
+        std::snprintf(head, sizeof head, "%x %llu %llu %llu %x,%x", static_cast<unsigned>(st.st_mode),
+                      static_cast<unsigned long long>(st.st_size), static_cast<unsigned long long>(st.st_nlink),
+                      static_cast<unsigned long long>(st.st_ino), major(st.st_rdev), minor(st.st_rdev));
+        std::string content = "-";
+        if (S_ISREG(st.st_mode)) {
+            if (!file_content(full, static_cast<std::uint64_t>(st.st_size), &content)) return "reading " + full + " failed";
+        } else if (S_ISLNK(st.st_mode)) {
+            std::vector<char> target(static_cast<std::size_t>(st.st_size) + 1);
+            const ssize_t n = ::readlink(full.c_str(), target.data(), target.size());
+            if (n < 0) return "readlink " + full + " failed";
+            content.assign(target.data(), static_cast<std::size_t>(n));
+        }
+        text += std::string(head) + "\t" + content + "\t" + path + "\n";
+    }
+    if (!manifest->parse(text)) return "unreadable manifest: " + text;
     return {};
 }
 

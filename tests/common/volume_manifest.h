@@ -1,9 +1,10 @@
 #pragma once
 // What a mounted volume holds, read through the system that wrote it: every
 // name under the mount with its type, size, link count and content (SHA-256
-// of a regular file, the target of a symbolic link, major,minor of a
-// device). The same shell text runs on this machine and in a guest's
-// busybox, so manifests from both compare line by line.
+// of a regular file, over its first and last MiB beyond 256 MiB; the target
+// of a symbolic link; major,minor of a device). The same shell text runs on
+// this machine and in a guest's busybox, so manifests from both compare line
+// by line.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -55,8 +56,9 @@ private:
 // stat, sha256sum, readlink) that prints DIR's manifest.
 const std::string& manifest_shell();
 
-// Reads the manifest of a folder of this machine. Empty on success, else
-// what went wrong.
+// Reads the manifest of a folder of this machine in this process (a shell
+// would spend processes on every file), in the shell text's form. Empty on
+// success, else what went wrong.
 std::string read_manifest(const std::string& dir, Manifest* manifest);
 
 }  // namespace wipertest

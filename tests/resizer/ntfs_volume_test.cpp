@@ -416,4 +416,52 @@ TEST_F(NtfsVolumeTest, RandomDamageGivesCodedMessages) {
     EXPECT_EQ(Analyse(image, Depth::Strict).record, nullptr);
 }
 
+TEST_F(NtfsVolumeTest, DamageTheWalkFindsAndTheLenientCheckSkips) {
+    Make(16, "-c 4096");
+    Copy("one.bin", 30000);
+    for (int i = 0; i < 60; ++i) Copy("a_rather_long_file_name_to_fill_the_index_" + std::to_string(i) + ".txt", 10);
+    ASSERT_EQ(Analyse(image, Depth::Strict).record, nullptr);
+    const std::string pristine = dir.file("pristine.img");
+    ASSERT_EQ(run_command("cp " + shell_quote(image) + " " + shell_quote(pristine)), 0);
+    const auto restore = [&] { ASSERT_EQ(run_command("cp " + shell_quote(pristine) + " " + shell_quote(image)), 0); };
+
+    // A cluster of one.bin marked free in $Bitmap: the lenient check reads
+    // no run list but those of the system files.
+    const Runs bitmap = RunsOf("-i 6");
+    const Runs one = RunsOf("-F one.bin");
+    ASSERT_FALSE(bitmap.list.empty());
+    ASSERT_FALSE(one.list.empty());
+    const std::uint64_t cluster = one.list[0].first;
+    const std::uint64_t at = bitmap.list[0].first * ClusterBytes() + cluster / 8;
+    std::vector<std::uint8_t> byte = ReadBytes(image, at, 1);
+    byte[0] &= static_cast<std::uint8_t>(~(1u << (cluster % 8)));
+    WriteBytes(image, at, byte);
+    EXPECT_EQ(Analyse(image, Depth::Lenient).record, nullptr);
+    EXPECT_EQ(Analyse(image, Depth::Strict).record, msg::BlockBitmapCorrupted);
+    restore();
+
+    // one.bin's record in use without its "FILE" magic.
+    const std::string inode = Field("ntfsinfo -F one.bin " + shell_quote(image), R"(Dumping Inode (\d+))");
+    ASSERT_FALSE(inode.empty());
+    WriteBytes(image, MftOffset() + 1024ull * std::stoul(inode), {'X', 'X', 'X', 'X'});
+    EXPECT_EQ(Analyse(image, Depth::Strict).record, msg::FileRecordCorrupted);
+    EXPECT_EQ(Analyse(image, Depth::Lenient).record, nullptr);
+    restore();
+
+    // A sound index block (magic and update sequence intact) whose first
+    // entry has a length no entry can have.
+    const Runs root = RunsOf("-i 5", "$INDEX_ALLOCATION");
+    ASSERT_FALSE(root.list.empty());
+    const std::uint64_t block = root.list[0].first * ClusterBytes();
+    const std::uint64_t entry = block + 24 + Le(ReadBytes(image, block + 24, 4), 0, 4);
+    ASSERT_LT(entry + 10, block + 510) << "the entry's length lies in the first sector, before its check bytes";
+    PutLe(image, entry + 8, 3, 2);
+    EXPECT_EQ(Analyse(image, Depth::Strict).record, msg::IndexCorrupted);
+    restore();
+
+    // 4096-byte sectors are not this processor's NTFS.
+    Make(16, "-s 4096 -c 4096");
+    EXPECT_NE(Analyse(image, Depth::Superblock).params.fsIndex, resizer::kFsNtfs);
+}
+
 }  // namespace ntfs_volume_test

@@ -75,8 +75,8 @@ const char kUsage[] =
     "  --boot-sectors N (NTFS), --inode-ratio BYTES and --features LIST (ext2/ext3:\n"
     "  comma-separated + or - before filetype, large-file, sparse).\n"
     "TEXT is UTF-8: FAT labels take up to 11 characters allowed in short names,\n"
-    "NTFS labels up to 32 characters, ext2/ext3, ReiserFS and swap labels up to\n"
-    "16 bytes.\n"
+    "NTFS labels up to 32 characters, ReiserFS and swap labels up to 16 bytes;\n"
+    "ext2/ext3 labels are cut to 16 bytes (at a character's start).\n"
     "A TARGET is PATH or PATH@FIRST:COUNT, FIRST and COUNT in sectors; PATH is an\n"
     "image file (512-byte sectors) or a block device. Two names of one medium (an\n"
     "image and a loop device over it) are one disk.\n"
@@ -448,8 +448,16 @@ bool PutLabel(int index, const std::string& text, resizer::PartitionOptions* opt
         }
     } else if (IsExt(index) || index == resizer::kFsReiser || index == resizer::kFsSwap) {
         std::u16string check;
-        if (text.size() > 16 || !Utf16(text, &check)) return false;
-        std::memcpy(opts->label, text.data(), text.size());
+        if (!Utf16(text, &check)) return false;
+        // ext2/ext3 labels are cut to their 16 bytes, as e2label does, but
+        // never inside a character.
+        std::size_t length = text.size();
+        if (length > 16 && IsExt(index)) {
+            length = 16;
+            while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
+        }
+        if (length > 16) return false;
+        std::memcpy(opts->label, text.data(), length);
     } else {
         return false;
     }
