@@ -151,7 +151,7 @@ void lock_marked_volumes() {
     for_each_partition([](holder* h) {
         if (!holds_lock(h))
             return;
-        h->lock_volume(LOCK_WRITE, true);
+        h->lock_volume(LOCK_WRITING, true);
         h->unlock_volume(LOCK_DISMOUNT);
     });
 }
@@ -337,8 +337,8 @@ void da_rebuild_model(std::uint32_t sizing, bool whole_log) {
     if (lock_refresh)
         for_each_partition([](holder* h) {
             vol_handler* v = h->volume();
-            if (v && (v->lock_state & LOCK_WRITE))
-                h->unlock_volume(LOCK_WRITE | 4);
+            if (v && (v->lock_state & LOCK_WRITING))
+                h->unlock_volume(LOCK_WRITING | 4);
         });
 }
 

@@ -327,7 +327,7 @@ void set_label(da_command_outcome& r) {
     record->options.setLabel = 1;
     if (real_mode()) {
         da_call_operation_hook(DA_LABEL);
-        h->lock_volume(LOCK_WRITE | LOCK_DISMOUNT, true);
+        h->lock_volume(LOCK_WRITING | LOCK_DISMOUNT, true);
         if (vol_handler* v = h->volume())
             v->force_dismount();
         if (!record->entry) {

@@ -141,9 +141,9 @@ void lock_disk(da_command_outcome& r) {
     if (!da_need_disk(d))
         return;
     if (r.argument)
-        r.result = da_lock_disk_volumes(d, LOCK_WRITE, nullptr, false) ? 1 : 0;
+        r.result = da_lock_disk_volumes(d, LOCK_WRITING, nullptr, false) ? 1 : 0;
     else
-        da_unlock_disk_volumes(d, LOCK_WRITE | LOCK_DISMOUNT | LOCK_CHECK, nullptr);
+        da_unlock_disk_volumes(d, LOCK_WRITING | LOCK_DISMOUNT | LOCK_CHECK, nullptr);
 }
 
 void set_disk_letters_alone(da_command_outcome& r) {
@@ -329,13 +329,13 @@ void lock_volume(da_command_outcome& r) {
         return;
     }
     if (!r.argument) {
-        h->unlock_volume(LOCK_WRITE | LOCK_CHECK);
+        h->unlock_volume(LOCK_WRITING | LOCK_CHECK);
         return;
     }
     // A check made before the volume changed must not survive the lock.
     if (virt_fs* record = da_get_virt_fs(h); record && record->entry)
         da_fs_info_needs_analysis(record->entry, h);
-    r.result = h->lock_volume(r.argument >= 2 ? LOCK_CHECK : LOCK_WRITE, false) ? 1 : 0;
+    r.result = h->lock_volume(r.argument >= 2 ? LOCK_CHECK : LOCK_WRITING, false) ? 1 : 0;
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ bool da_lock_volume(vol_handler* v, std::uint32_t flags, da_value context, bool 
         if ((state & (VOL_LOCKED | VOL_DISMOUNT)) && !(state & VOL_LOCK_IGNORED))
             return false;
     }
-    if (state == VOL_LOCK_IGNORED && (flags & (LOCK_WRITE | LOCK_DISMOUNT)))
+    if (state == VOL_LOCK_IGNORED && (flags & (LOCK_WRITING | LOCK_DISMOUNT)))
         count_ignored(v);
     if ((state & VOL_LOCK_IGNORED) && (flags & LOCK_DISMOUNT))
         ++ignored_dismounts;
@@ -82,7 +82,7 @@ bool da_lock_volume(vol_handler* v, std::uint32_t flags, da_value context, bool 
         if (flags & LOCK_DISMOUNT) {
             accept_failure = true;
             v->dismount_requested = true;
-            if (flags & LOCK_WRITE)
+            if (flags & LOCK_WRITING)
                 record &= ~LOCK_DISMOUNT;
         }
         da_progress* progress = da_lock_progress_totals();
@@ -195,7 +195,7 @@ bool da_lock_disk_volumes(stddisk* disk, std::uint32_t flags, const std::atomic<
         *progress = da_progress{0, total};
     }
     // Without a mount manager the disk's own exclusive open is the lock.
-    if (!da_get_volume_mounter() && (flags & LOCK_WRITE)) {
+    if (!da_get_volume_mounter() && (flags & LOCK_WRITING)) {
         auto& slot = stand_ins()[disk->handle()];
         if (!slot || slot->disk() != disk)  // a gone disk's handle may come back
             slot = std::make_unique<exclusive_disk_volume>(disk);
@@ -212,7 +212,7 @@ bool da_lock_disk_volumes(stddisk* disk, std::uint32_t flags, const std::atomic<
             stopped = h;
             return false;
         }
-        if (!h->lock_volume(flags, false) && (flags & LOCK_WRITE)) {
+        if (!h->lock_volume(flags, false) && (flags & LOCK_WRITING)) {
             stopped = h;
             return false;
         }
@@ -226,7 +226,7 @@ bool da_lock_disk_volumes(stddisk* disk, std::uint32_t flags, const std::atomic<
     if (!stopped)
         return true;
     std::uint32_t undo = flags;
-    if (undo & LOCK_WRITE)
+    if (undo & LOCK_WRITING)
         undo &= ~LOCK_DISMOUNT;
     da_unlock_disk_volumes(disk, undo, stopped);
     return false;

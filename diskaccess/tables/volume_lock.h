@@ -8,9 +8,9 @@
 #include <atomic>
 #include <cstdint>
 
-// Lock flags.
+// Lock flags. (Not LOCK_WRITE: <fcntl.h> names flock's flag so with _GNU_SOURCE.)
 enum : std::uint32_t {
-    LOCK_WRITE = 1,
+    LOCK_WRITING = 1,
     LOCK_DISMOUNT = 2,
     LOCK_CHECK = 8,
 };

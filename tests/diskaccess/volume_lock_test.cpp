@@ -127,7 +127,7 @@ TEST_F(VolumeLock, EachAnswerOfTheQuestion) {
         log = with_answers({c.answer});
         scripted_volume v;
         v.lockable = false;
-        EXPECT_EQ(da_lock_volume(&v, LOCK_WRITE, 301, false), c.result);
+        EXPECT_EQ(da_lock_volume(&v, LOCK_WRITING, 301, false), c.result);
         EXPECT_EQ(v.lock_state, c.state);
         EXPECT_EQ(v.continue_unlocked, c.continue_unlocked);
         EXPECT_EQ(da_ignored_locks(), c.ignored);
@@ -143,7 +143,7 @@ TEST_F(VolumeLock, RetryAndForcedDismount) {
     scripted_volume retried;
     retried.lockable = false;
     retried.free_after = 2;
-    EXPECT_TRUE(da_lock_volume(&retried, LOCK_WRITE, 7, false));
+    EXPECT_TRUE(da_lock_volume(&retried, LOCK_WRITING, 7, false));
     EXPECT_EQ(retried.tries, 3);
     EXPECT_EQ(retried.lock_state, VOL_LOCKED);
     EXPECT_EQ(log.flags.size(), 2u);
@@ -160,13 +160,13 @@ TEST_F(VolumeLock, RetryAndForcedDismount) {
         }
     } busy;
     busy.lockable = false;
-    EXPECT_FALSE(da_lock_volume(&busy, LOCK_WRITE, 7, false));
+    EXPECT_FALSE(da_lock_volume(&busy, LOCK_WRITING, 7, false));
     EXPECT_EQ(busy.dismounts, 1);
     ASSERT_EQ(log.flags.size(), 2u);
     EXPECT_EQ(log.flags[1], 0x4020u);
     // One that frees it.
     log = with_answers({LOCK_ANSWER_DISMOUNT});
-    EXPECT_TRUE(da_lock_volume(&stuck, LOCK_WRITE, 7, false));
+    EXPECT_TRUE(da_lock_volume(&stuck, LOCK_WRITING, 7, false));
     EXPECT_EQ(stuck.dismounts, 1);
     EXPECT_EQ(stuck.lock_state, VOL_LOCKED);
 }
@@ -175,35 +175,35 @@ TEST_F(VolumeLock, IgnoredLocksPassSilentlyUntilReleased) {
     scripted_volume a, b, c;
     a.lockable = b.lockable = c.lockable = false;
     log.answers = {LOCK_ANSWER_IGNORE};
-    EXPECT_TRUE(da_lock_volume(&a, LOCK_WRITE, 1, true));
+    EXPECT_TRUE(da_lock_volume(&a, LOCK_WRITING, 1, true));
     EXPECT_EQ(log.flags.size(), 1u);
-    EXPECT_TRUE(da_lock_volume(&b, LOCK_WRITE, 2, true));
+    EXPECT_TRUE(da_lock_volume(&b, LOCK_WRITING, 2, true));
     EXPECT_EQ(log.flags.size(), 1u);  // no question
     EXPECT_EQ(b.lock_state, VOL_LOCK_IGNORED | VOL_LOCKED);
-    da_unlock_volume(&a, LOCK_WRITE);
+    da_unlock_volume(&a, LOCK_WRITING);
     EXPECT_EQ(da_ignored_locks(), 0u);
     EXPECT_EQ(a.releases, 0);  // an ignored lock holds nothing to give back
     log.answers = {LOCK_ANSWER_FAIL};
-    EXPECT_FALSE(da_lock_volume(&c, LOCK_WRITE, 3, true));
+    EXPECT_FALSE(da_lock_volume(&c, LOCK_WRITING, 3, true));
     EXPECT_EQ(log.flags.size(), 2u);  // asked again
 }
 
 TEST_F(VolumeLock, DismountMarksAndCheckLocks) {
     scripted_volume failing;
     failing.lockable = false;
-    EXPECT_TRUE(da_lock_volume(&failing, LOCK_WRITE | LOCK_DISMOUNT, 1, true));
+    EXPECT_TRUE(da_lock_volume(&failing, LOCK_WRITING | LOCK_DISMOUNT, 1, true));
     EXPECT_EQ(failing.lock_state, 0u);  // accepted without a state bit
     EXPECT_TRUE(failing.dismount_requested);
     EXPECT_TRUE(log.flags.empty());
 
     scripted_volume locking;
-    EXPECT_TRUE(da_lock_volume(&locking, LOCK_WRITE | LOCK_DISMOUNT, 1, true));
+    EXPECT_TRUE(da_lock_volume(&locking, LOCK_WRITING | LOCK_DISMOUNT, 1, true));
     EXPECT_EQ(locking.lock_state, VOL_LOCKED);  // bit 1 only
     // A check lock on a volume locked for writing fails without asking.
     EXPECT_FALSE(da_lock_volume(&locking, LOCK_CHECK, 1, true));
-    EXPECT_FALSE(da_lock_volume(&locking, LOCK_CHECK | LOCK_WRITE, 1, true));
+    EXPECT_FALSE(da_lock_volume(&locking, LOCK_CHECK | LOCK_WRITING, 1, true));
     EXPECT_TRUE(log.flags.empty());
-    da_unlock_volume(&locking, LOCK_WRITE);
+    da_unlock_volume(&locking, LOCK_WRITING);
     EXPECT_EQ(locking.lock_state, 0u);
     EXPECT_EQ(locking.releases, 1);
     EXPECT_TRUE(da_lock_volume(&locking, LOCK_CHECK, 1, true));
@@ -212,7 +212,7 @@ TEST_F(VolumeLock, DismountMarksAndCheckLocks) {
     scripted_volume mine;
     mine.real = false;
     mine.lockable = false;
-    EXPECT_TRUE(da_lock_volume(&mine, LOCK_WRITE, 1, false));
+    EXPECT_TRUE(da_lock_volume(&mine, LOCK_WRITING, 1, false));
     EXPECT_EQ(mine.tries, 0);
 }
 
@@ -241,7 +241,7 @@ TEST_F(VolumeLock, WholeDiskUnlocksWhatItLockedOnFailure) {
     locked_disk d;
     d.volumes[2]->lockable = false;
     log.answers = {LOCK_ANSWER_FAIL};
-    EXPECT_FALSE(da_lock_disk_volumes(d.disk, LOCK_WRITE, nullptr, false));
+    EXPECT_FALSE(da_lock_disk_volumes(d.disk, LOCK_WRITING, nullptr, false));
     EXPECT_EQ(d.volumes[0]->lock_state, 0u);
     EXPECT_EQ(d.volumes[1]->lock_state, 0u);
     EXPECT_EQ(d.volumes[0]->releases, 1);
@@ -256,15 +256,15 @@ TEST_F(VolumeLock, WholeDiskUnlocksWhatItLockedOnFailure) {
 
     log = with_answers({});
     d.volumes[2]->lockable = true;
-    EXPECT_TRUE(da_lock_disk_volumes(d.disk, LOCK_WRITE, nullptr, true));
+    EXPECT_TRUE(da_lock_disk_volumes(d.disk, LOCK_WRITING, nullptr, true));
     for (auto& v : d.volumes)
         EXPECT_EQ(v->lock_state, VOL_LOCKED);
-    da_unlock_all_volumes(LOCK_WRITE, nullptr);
+    da_unlock_all_volumes(LOCK_WRITING, nullptr);
     for (auto& v : d.volumes)
         EXPECT_EQ(v->lock_state, 0u);
 
     std::atomic<bool> cancel{true};
-    EXPECT_FALSE(da_lock_disk_volumes(d.disk, LOCK_WRITE, &cancel, true));
+    EXPECT_FALSE(da_lock_disk_volumes(d.disk, LOCK_WRITING, &cancel, true));
     EXPECT_EQ(d.volumes[0]->lock_state, 0u);
 }
 
@@ -296,18 +296,18 @@ TEST_F(VolumeLock, WithoutMountManagerTheExclusiveOpenIsTheLock) {
     for (holder* p : d.partitions)
         p->set_volume(nullptr);
     d.disk->device_path = "/test/disk";
-    EXPECT_TRUE(da_lock_disk_volumes(d.disk, LOCK_WRITE, nullptr, true));
+    EXPECT_TRUE(da_lock_disk_volumes(d.disk, LOCK_WRITING, nullptr, true));
     EXPECT_TRUE(log.flags.empty());
-    da_unlock_disk_volumes(d.disk, LOCK_WRITE, nullptr);
+    da_unlock_disk_volumes(d.disk, LOCK_WRITING, nullptr);
 
     // Opened read-only because someone holds the device: the question.
     d.disk->writable = false;
     log.answers = {LOCK_ANSWER_FAIL};
-    EXPECT_FALSE(da_lock_disk_volumes(d.disk, LOCK_WRITE, nullptr, true));
+    EXPECT_FALSE(da_lock_disk_volumes(d.disk, LOCK_WRITING, nullptr, true));
     ASSERT_EQ(log.names.size(), 1u);
     EXPECT_EQ(log.names[0], "/test/disk");
     log = with_answers({LOCK_ANSWER_RETRY, LOCK_ANSWER_FAIL});
-    EXPECT_FALSE(da_lock_disk_volumes(d.disk, LOCK_WRITE, nullptr, true));
+    EXPECT_FALSE(da_lock_disk_volumes(d.disk, LOCK_WRITING, nullptr, true));
     EXPECT_EQ(log.names.size(), 2u);
     // The disk is held again after a retry when it can be reopened.
     da_set_exclusive_reopen([](stddisk* disk) {
@@ -315,10 +315,10 @@ TEST_F(VolumeLock, WithoutMountManagerTheExclusiveOpenIsTheLock) {
         return true;
     });
     log = with_answers({LOCK_ANSWER_RETRY});
-    EXPECT_TRUE(da_lock_disk_volumes(d.disk, LOCK_WRITE, nullptr, true));
+    EXPECT_TRUE(da_lock_disk_volumes(d.disk, LOCK_WRITING, nullptr, true));
     EXPECT_TRUE(log.names.empty());
     da_set_exclusive_reopen(nullptr);
-    da_unlock_disk_volumes(d.disk, LOCK_WRITE, nullptr);
+    da_unlock_disk_volumes(d.disk, LOCK_WRITING, nullptr);
 }
 
 TEST_F(VolumeLock, BusyBlockDeviceIsRefusedThroughTheLockQuestion) {
@@ -342,15 +342,15 @@ TEST_F(VolumeLock, BusyBlockDeviceIsRefusedThroughTheLockQuestion) {
         d->computer = computer.get();
         computer->disks.push_back(d);
     }
-    EXPECT_TRUE(da_lock_disk_volumes(holder_of_device, LOCK_WRITE, nullptr, true));
+    EXPECT_TRUE(da_lock_disk_volumes(holder_of_device, LOCK_WRITING, nullptr, true));
     EXPECT_TRUE(log.names.empty());
     log = with_answers({LOCK_ANSWER_RETRY, LOCK_ANSWER_FAIL});
-    EXPECT_FALSE(da_lock_disk_volumes(refused, LOCK_WRITE, nullptr, true));
+    EXPECT_FALSE(da_lock_disk_volumes(refused, LOCK_WRITING, nullptr, true));
     ASSERT_EQ(log.names.size(), 2u);
     EXPECT_EQ(log.names[0], loop.device());
     log = with_answers({LOCK_ANSWER_CONTINUE});
-    EXPECT_TRUE(da_lock_disk_volumes(refused, LOCK_WRITE, nullptr, true));
-    da_unlock_all_volumes(LOCK_WRITE | LOCK_DISMOUNT | VOL_LOCK_IGNORED, nullptr);
+    EXPECT_TRUE(da_lock_disk_volumes(refused, LOCK_WRITING, nullptr, true));
+    da_unlock_all_volumes(LOCK_WRITING | LOCK_DISMOUNT | VOL_LOCK_IGNORED, nullptr);
 }
 
 }  // namespace
