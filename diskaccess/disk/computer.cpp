@@ -49,10 +49,8 @@ da_computer::da_computer() : id(computer_ids++) { computer_list.push_back(this);
 da_computer::~da_computer() {
     for (stddisk* d = disks.first; d; d = d->next) {
         d->drop_tables();
-        if (holder** real = d->real_table_ref()) {
-            da_release_table_chain(*real);
-            *real = nullptr;
-        }
+        if (owned_holder* real = d->real_table_ref())
+            real->reset();
     }
     computer_list.unlink(this);
     locations.delete_all();
@@ -368,10 +366,8 @@ std::uint32_t refresh(da_computer* computer, std::uint32_t init_flags) {
         if (!(d->flags() & DISK_FLAG_GONE))
             continue;
         d->drop_tables();
-        if (holder** real = d->real_table_ref()) {
-            da_release_table_chain(*real);
-            *real = nullptr;
-        }
+        if (owned_holder* real = d->real_table_ref())
+            real->reset();
         d->valid = false;
         result |= 2;
     }

@@ -146,17 +146,15 @@ std::u32string stddisk::device_path_wide() const {
 plain_disk::plain_disk() = default;
 
 plain_disk::~plain_disk() {
-    da_release_table_chain(model_table_);
-    da_release_table_chain(real_table_);
-    model_table_ = real_table_ = nullptr;
+    model_table_.reset();
+    real_table_.reset();
 }
 
 void plain_disk::clear_holders() { da_release_holder_list(holders); }
 
 void plain_disk::drop_tables() {
     clear_holders();
-    da_release_table_chain(model_table_);
-    model_table_ = nullptr;
+    model_table_.reset();
 }
 
 local_disk::local_disk() { computer = local_computer_get(); }

@@ -24,3 +24,5 @@ void da_release_table_chain(holder* root) {
     if (auto release = chain_release.load())
         release(root);
 }
+
+void holder_release::operator()(holder* h) const { da_release_table_chain(h); }

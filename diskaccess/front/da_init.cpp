@@ -58,7 +58,7 @@ void drop_unbacked_partitions(stddisk* d) {
             da_edit_drop();
         if (ctx.current == h)
             ctx.current = nullptr;
-        h->remove(false, false, nullptr, true);
+        remove_holder(h, false, false, nullptr, true);
     }
 }
 
@@ -113,10 +113,8 @@ std::uint32_t da_rescan() {
                 if (c->designated == d)
                     c->designated = nullptr;
                 d->drop_tables();
-                if (holder** real = d->real_table_ref()) {
-                    da_release_table_chain(*real);
-                    *real = nullptr;
-                }
+                if (owned_holder* real = d->real_table_ref())
+                    real->reset();
                 delete d;
             } else if (f & DISK_FLAG_REREAD) {
                 d->set_flags(f & ~DISK_FLAG_REREAD);

@@ -303,9 +303,9 @@ void da_copy_disk(da_command_outcome& r) {
     std::vector<set_aside> aside = take_set_aside_records(source, target);
 
     da_empty_disk(target, 0, false);
-    if (holder** model = target->model_table_ref()) {
+    if (owned_holder* model = target->model_table_ref()) {
         target->clear_holders();
-        da_release_table_chain(*model);
+        model->reset();
         *model = copy_table_chain(target, static_cast<table_holder*>(source->model_table()));
     }
     recheck_tables(target->computer, nullptr);

@@ -502,7 +502,7 @@ void da_remove_partition(holder* h, bool keep_table) {
     const std::uint8_t letter = h->letter();
     if (da_ctx().current == h)
         da_ctx().current = nullptr;
-    h->remove(real_mode(), real_mode(), nullptr, keep_table);
+    remove_holder(h, real_mode(), real_mode(), nullptr, keep_table);
     if (c && letter >= 'C' && letter <= 'Z')
         c->free_letters ^= 1u << (letter - 'C');
 }

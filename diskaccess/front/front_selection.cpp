@@ -35,7 +35,7 @@ void table_order(holder* h, std::vector<holder*>& out) {
     out.push_back(h);
     if (decoded_entry* e = h->entries())
         for (int i = 0; i < 4; ++i)
-            table_order(e[i].target, out);
+            table_order(e[i].target.get(), out);
 }
 
 // No disk and no holder selected.
@@ -278,7 +278,7 @@ void select_table_entry(da_command_outcome& r) {
     if (!da_need_holder(h))
         return;
     decoded_entry* e = h->entries();
-    da_select_or_fail(e && r.argument < 4 ? e[r.argument].target : nullptr, DA_ERR_HOLDER);
+    da_select_or_fail(e && r.argument < 4 ? e[r.argument].target.get() : nullptr, DA_ERR_HOLDER);
 }
 
 void next_holder(da_command_outcome&) {

@@ -60,7 +60,7 @@ void to_model() {
         old_letter = old->letter();
         if (real_mode() && old->volume() && (old->volume()->lock_state & VOL_LOCK_IGNORED))
             state.lock_ignored = true;
-        old->remove(real_mode(), real_mode(), &kept, false);
+        remove_holder(old, real_mode(), real_mode(), &kept, false);
         if (c.current == old)
             c.current = nullptr;
         e.edit_holder = nullptr;
@@ -229,7 +229,7 @@ void refresh_copy_list(stddisk* d, da_sector first, da_sector count) {
         for (holder* h = d->holders.first; h; h = h->next) {
             if (!h->is_free_space() || h->first < c->first || h->last() > c->last())
                 continue;
-            holder* made = holder::plain_copy(*h);
+            holder* made = holder_list_keep(d->copies, holder::plain_copy(*h));
             made->prev = at;
             if (at)
                 at->next = made;
@@ -245,7 +245,7 @@ void refresh_copy_list(stddisk* d, da_sector first, da_sector count) {
             next->prev = at;
         else
             d->copies.last = at;
-        delete c;
+        holder_list_drop(d->copies, c);
         return;
     }
 }

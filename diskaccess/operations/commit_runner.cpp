@@ -140,7 +140,7 @@ void reset_sticky_disk_answers() {
             for (holder* h = d->holders.first; h; h = h->next)
                 if (vol_handler* v = h->volume())
                     reset_sticky(v);
-            holder** real = d->real_table_ref();
+            owned_holder* real = d->real_table_ref();
             if (!real || !*real)
                 continue;
             ptable_walker w;

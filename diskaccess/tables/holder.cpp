@@ -11,6 +11,7 @@
 #include "tables/volume_lock.h"
 
 #include <algorithm>
+#include <cassert>
 #include <functional>
 #include <limits>
 
@@ -28,7 +29,7 @@ void for_each_in_chain(holder* root, const std::function<void(holder*)>& fn) {
     if (decoded_entry* e = root->entries())
         for (int i = 0; i < 4; ++i)
             if (e[i].target)
-                for_each_in_chain(e[i].target, fn);
+                for_each_in_chain(e[i].target.get(), fn);
 }
 
 // --- holder ------------------------------------------------------------------------
@@ -49,8 +50,8 @@ holder::holder(stddisk* d, const holder& source, table_holder* p)
     install_holder_release();
 }
 
-holder* holder::plain_copy(const holder& source) {
-    return new holder(source.disk, source.first, source.count, source.entry_index, nullptr);
+owned_holder holder::plain_copy(const holder& source) {
+    return owned_holder(new holder(source.disk, source.first, source.count, source.entry_index, nullptr));
 }
 
 holder::~holder() {
@@ -60,7 +61,19 @@ holder::~holder() {
         free_holder_enumeration();
 }
 
-void holder::remove(bool, bool, remove_options*, bool) {}
+owned_holder holder::detach(bool, bool, remove_options*, bool) { return nullptr; }
+
+void remove_holder(holder* h, bool mark, bool unlock, remove_options* options, bool keep_table) {
+    if (!h)
+        return;
+    stddisk* d = h->disk;
+    da_computer* comp = h->computer();
+    owned_holder gone = h->detach(mark, unlock, options, keep_table);
+    if (!gone)
+        return;
+    gone.reset();
+    recheck_tables(comp, d);
+}
 
 std::uint32_t holder::number_in_scheme(std::uint32_t) const { return 0; }
 
@@ -108,17 +121,16 @@ table_holder::table_holder(stddisk* d, da_sector sector, std::uint8_t index, tab
     : holder(d, sector, 1, index, p) {}
 
 table_holder::table_holder(stddisk* d, const table_holder& source, table_holder* p)
-    : holder(d, source, p), read(source.read), entry(source.entry) {
-    for (decoded_entry& e : entry)
-        e.target = nullptr;
+    : holder(d, source, p), read(source.read) {
+    for (int i = 0; i < 4; ++i) {
+        entry[i].raw = source.entry[i].raw;
+        entry[i].hidden = source.entry[i].hidden;
+    }
 }
 
 table_holder::~table_holder() {
-    for (decoded_entry& e : entry) {
-        holder* target = e.target;
-        e.target = nullptr;
-        delete target;
-    }
+    for (decoded_entry& e : entry)
+        e.target.reset();
 }
 
 std::uint32_t table_holder::number_in_scheme(std::uint32_t scheme) const {
@@ -306,12 +318,16 @@ void partition_holder::set_letter(std::uint8_t letter, bool apply) {
     da_call_letters_changed_hook(0);
 }
 
-void partition_holder::remove(bool mark, bool unlock, remove_options* options, bool keep_table) {
-    stddisk* d = disk;
-    da_computer* comp = computer();
+owned_holder partition_holder::detach(bool mark, bool unlock, remove_options* options, bool keep_table) {
     if (mark || keep_table)
         da_clear_boot_area_refs(this, keep_table);
+    owned_holder self;
     if (decoded_entry* e = parent_entry()) {
+        assert(e->target.get() == this);
+        if (e->target.get() == this)
+            self = std::move(e->target);
+        else
+            (void)e->target.release();  // an entry that names another holder only forgets it
         e->clear();
         if (mark)
             parent->changed = true;
@@ -327,8 +343,15 @@ void partition_holder::remove(bool mark, bool unlock, remove_options* options, b
         options->volume = std::move(volume_);
         options->letter = letter_;
     }
-    delete this;
-    recheck_tables(comp, d);
+    if (!self) {
+        // Not in a table: a disk's root, or held by nothing at all.
+        for (owned_holder* root : {disk ? disk->model_table_ref() : nullptr, disk ? disk->real_table_ref() : nullptr})
+            if (root && root->get() == this)
+                self = std::move(*root);
+        if (!self)
+            self.reset(this);
+    }
+    return self;
 }
 
 bool da_partition_extent(const holder* partition, partition_extent* out) {

@@ -59,7 +59,7 @@ public:
     holder(stddisk* disk, da_sector first, da_sector count, std::uint8_t entry_index,
            table_holder* parent);
     // A plain copy: first sector, count, entry index and disk; no parent.
-    static holder* plain_copy(const holder& source);
+    static owned_holder plain_copy(const holder& source);
     // A copy for `disk` under `parent`, with the source's flags.
     holder(stddisk* disk, const holder& source, table_holder* parent);
     holder(const holder&) = delete;
@@ -67,7 +67,10 @@ public:
     virtual ~holder();
 
     virtual void hint(int) {}
-    virtual void remove(bool mark, bool unlock, remove_options* options, bool keep_table);
+    // Takes a partition out of its table (its entry cleared, its volume
+    // locked and dropped unless the options keep it) and hands back the
+    // ownership its table held; none for other holders, which stay.
+    virtual owned_holder detach(bool mark, bool unlock, remove_options* options, bool keep_table);
     virtual std::uint32_t client_word() const { return 0; }
     virtual std::uint32_t identity() const { return 0; }
     virtual stddisk* get_disk() const { return disk; }
@@ -144,6 +147,10 @@ private:
     table_holder* parent_table_parent() const;
 };
 
+// Removes a partition from the model: detached from its table, released, and
+// the tables of its disk checked again. Other holders are left alone.
+void remove_holder(holder* h, bool mark, bool unlock, remove_options* options, bool keep_table);
+
 // Calls fn on a table and, depth first, on every holder its chain holds.
 void for_each_in_chain(holder* root, const std::function<void(holder*)>& fn);
 
@@ -183,7 +190,7 @@ public:
     partition_holder(stddisk* disk, const partition_holder& source, table_holder* parent);
     ~partition_holder() override;
 
-    void remove(bool mark, bool unlock, remove_options* options, bool keep_table) override;
+    owned_holder detach(bool mark, bool unlock, remove_options* options, bool keep_table) override;
     std::uint32_t client_word() const override { return client_word_; }
     std::uint32_t identity() const override { return identity_; }
     std::uint8_t letter_in_scheme(std::uint32_t scheme) const override;

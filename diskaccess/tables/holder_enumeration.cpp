@@ -29,8 +29,8 @@ void clear_marks() {
             for (holder* h = d->holders.first; h; h = h->next)
                 if (h->is_partition())
                     h->marked = 0;
-            if (holder** real = d->real_table_ref())
-                for_each_in_chain(*real, [](holder* h) { h->marked = 0; });
+            if (owned_holder* real = d->real_table_ref())
+                for_each_in_chain(real->get(), [](holder* h) { h->marked = 0; });
             for_each_in_chain(d->model_table(), [](holder* h) { h->marked = 0; });
         }
 }

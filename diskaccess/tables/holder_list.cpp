@@ -2,6 +2,9 @@
 
 #include "disk/computer.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 std::uint32_t even_counter = 218;  // the first even identity is 220
@@ -50,15 +53,27 @@ void holder_list_unlink(stddisk* disk, holder* h) {
 
 void holder_list_clear(holder_list& list) {
     holder* h = list.first;
+    std::vector<owned_holder> owned = std::move(list.owned);
     list = holder_list{};
     while (h) {
         holder* next = h->next;
         h->next = h->prev = nullptr;
         h->in_list = false;
-        if (!h->parent && !h->is_table() && !h->is_partition())
-            delete h;  // free space belongs to the list
         h = next;
     }
+    owned.clear();  // what the list made goes with it, the rest belongs to its table
+}
+
+holder* holder_list_keep(holder_list& list, owned_holder h) {
+    list.owned.push_back(std::move(h));
+    return list.owned.back().get();
+}
+
+void holder_list_drop(holder_list& list, holder* h) {
+    const auto it = std::find_if(list.owned.begin(), list.owned.end(),
+                                 [h](const owned_holder& o) { return o.get() == h; });
+    if (it != list.owned.end())
+        list.owned.erase(it);
 }
 
 void release_table_chain(holder* root) {
@@ -68,23 +83,24 @@ void release_table_chain(holder* root) {
 }
 
 namespace {
-holder* copy_subtree(stddisk* disk, const holder* source, table_holder* parent) {
+owned_holder copy_subtree(stddisk* disk, const holder* source, table_holder* parent) {
     if (source->is_table()) {
         const auto* t = static_cast<const table_holder*>(source);
         auto* copy = new table_holder(disk, *t, parent);
+        owned_holder owner(copy);
         for (int i = 0; i < 4; ++i)
             if (t->entry[i].target)
-                copy->entry[i].target = copy_subtree(disk, t->entry[i].target, copy);
-        return copy;
+                copy->entry[i].target = copy_subtree(disk, t->entry[i].target.get(), copy);
+        return owner;
     }
     if (source->is_partition())
-        return new partition_holder(disk, *static_cast<const partition_holder*>(source), parent);
-    return new holder(disk, *source, parent);
+        return owned_holder(new partition_holder(disk, *static_cast<const partition_holder*>(source), parent));
+    return owned_holder(new holder(disk, *source, parent));
 }
 }  // namespace
 
-table_holder* copy_table_chain(stddisk* disk, const table_holder* root) {
+owned_holder copy_table_chain(stddisk* disk, const table_holder* root) {
     if (!root)
         return nullptr;
-    return static_cast<table_holder*>(copy_subtree(disk, root, nullptr));
+    return copy_subtree(disk, root, nullptr);
 }

@@ -14,11 +14,16 @@ void restore_even_identity(std::uint32_t value);
 // Inserts at its place by first sector (after holders with the same start).
 void holder_list_insert(stddisk* disk, holder* h);
 void holder_list_unlink(stddisk* disk, holder* h);
-// Deletes the free space the list owns and unlinks the rest.
+// Unlinks every holder and releases those the list owns (its free space or
+// plain copies); the rest belong to their tables.
 void holder_list_clear(holder_list& list);
+// Gives the list a holder to own (linking it is the caller's); returns it.
+holder* holder_list_keep(holder_list& list, owned_holder h);
+// Releases a holder the list owns (unlinking it is the caller's).
+void holder_list_drop(holder_list& list, holder* h);
 // Deletes a table chain with every holder its entries describe.
 void release_table_chain(holder* root);
 // A copy of a whole chain for `disk` (partitions on the same disk keep their
 // identities and volumes).
-table_holder* copy_table_chain(stddisk* disk, const table_holder* root);
+owned_holder copy_table_chain(stddisk* disk, const table_holder* root);
 

@@ -121,8 +121,8 @@ holder* da_find_real_holder_identity(std::uint32_t identity) {
     holder* found = nullptr;
     for (da_computer* c = da_computers().first; c && !found; c = c->next)
         for (stddisk* d = c->disks.first; d && !found; d = d->next)
-            if (holder** real = d->real_table_ref())
-                for_each_in_chain(*real, [&](holder* h) {
+            if (owned_holder* real = d->real_table_ref())
+                for_each_in_chain(real->get(), [&](holder* h) {
                     if (!found && h->identity() == identity)
                         found = h;
                 });
@@ -155,12 +155,12 @@ std::vector<sector_extent> free_extents(stddisk* disk) {
 
 std::vector<sector_extent> table_extents(stddisk* disk) {
     std::vector<sector_extent> list;
-    holder** real = disk ? disk->real_table_ref() : nullptr;
+    owned_holder* real = disk ? disk->real_table_ref() : nullptr;
     if (!real || !*real)
         return list;
     const da_sector track = disk->sectors_per_track ? disk->sectors_per_track : 1;
     list.push_back({0, track});
-    for_each_in_chain(*real, [&](holder* h) {
+    for_each_in_chain(real->get(), [&](holder* h) {
         if (h->is_table() && h->parent && h->first >= track)
             list.push_back({h->first, 1});
     });

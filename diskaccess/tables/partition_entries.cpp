@@ -27,8 +27,8 @@ void make_room(table_holder* table, int slot) {
         return;
     const int step = empty < slot ? 1 : -1;
     for (int i = empty; i != slot; i += step) {
-        table->entry[i] = table->entry[i + step];
-        if (holder* h = table->entry[i].target)
+        table->entry[i] = std::move(table->entry[i + step]);
+        if (holder* h = table->entry[i].target.get())
             h->entry_index = static_cast<std::uint8_t>(i);
     }
 }
@@ -45,14 +45,14 @@ da_sector extended_base(stddisk* disk, da_sector sector) {
 }
 
 void fill_entry(decoded_entry& e, stddisk* disk, da_sector first, da_sector count,
-                da_sector relative, std::uint8_t type, holder* target) {
+                da_sector relative, std::uint8_t type, owned_holder target) {
     e.clear();  // a reused slot must not keep an old boot flag or hidden state
     entry_chs_from_lba(e.raw.data(), first, disk);
     entry_chs_from_lba(e.raw.data() + 4, count ? first + count - 1 : first, disk);
     e.set_type(type);
     e.set_start(static_cast<std::uint32_t>(relative));
     e.set_count(static_cast<std::uint32_t>(count));
-    e.target = target;
+    e.target = std::move(target);
 }
 
 }  // namespace
@@ -98,16 +98,17 @@ partition_holder* create_partition(stddisk* disk, da_sector first, da_sector rel
         const da_sector sector = first - relative_start;
         if (sector == 0 || sector <= host->first)
             return nullptr;
-        auto* fresh = new table_holder(disk, sector, static_cast<std::uint8_t>(host_index), host);
+        owned_holder made(new table_holder(disk, sector, static_cast<std::uint8_t>(host_index), host));
+        auto* fresh = static_cast<table_holder*>(made.get());
         fresh->read = true;
         fresh->changed = true;
         decoded_entry& link = host->entry[host_index];
         const std::uint8_t link_type = link.empty() ? 0x05 : link.type();
         if (!link.empty()) {
             // The old link moves one level down, behind the new table.
-            fresh->entry[1] = link;
+            fresh->entry[1] = std::move(link);
             fresh->entry[1].set_type(0x05);
-            if (holder* moved = fresh->entry[1].target) {
+            if (holder* moved = fresh->entry[1].target.get()) {
                 moved->parent = fresh;
                 moved->entry_index = 1;
             }
@@ -124,7 +125,7 @@ partition_holder* create_partition(stddisk* disk, da_sector first, da_sector rel
         link.set_count(static_cast<std::uint32_t>(relative_start + count));
         entry_chs_from_lba(link.raw.data(), sector, disk);
         entry_chs_from_lba(link.raw.data() + 4, first + count - 1, disk);
-        link.target = fresh;
+        link.target = std::move(made);
         host->changed = true;
         table = fresh;
         index = 0;
@@ -137,7 +138,7 @@ partition_holder* create_partition(stddisk* disk, da_sector first, da_sector rel
         options && options->identity ? options->identity : next_even_identity();
     auto* p = new partition_holder(disk, first, count, static_cast<std::uint8_t>(index), table,
                                    identity);
-    fill_entry(table->entry[index], disk, first, count, primary ? first : relative_start, type, p);
+    fill_entry(table->entry[index], disk, first, count, primary ? first : relative_start, type, owned_holder(p));
     if (mark)
         table->changed = true;
     recheck_tables(disk->computer, disk);
@@ -202,10 +203,10 @@ bool move_entry_slot(holder* h, int slot, bool mark) {
     table_holder* t = h->parent;
     if (h->entry_index == slot)
         return true;
-    decoded_entry moving = t->entry[h->entry_index];
+    decoded_entry moving = std::move(t->entry[h->entry_index]);
     t->entry[h->entry_index].clear();
     make_room(t, slot);
-    t->entry[slot] = moving;
+    t->entry[slot] = std::move(moving);
     h->entry_index = static_cast<std::uint8_t>(slot);
     if (mark)
         t->changed = true;

@@ -58,7 +58,7 @@ bool fix_lba_partition_types(da_computer* computer, bool recheck, stddisk* disk,
             if (!root || !root->is_table())
                 continue;
             for (decoded_entry& e : root->entry) {
-                holder* h = e.target;
+                holder* h = e.target.get();
                 if (!h || !h->is_partition() || !is_fat_type(e.type()))
                     continue;
                 const std::uint8_t l = h->letter_in_scheme(3);

@@ -127,7 +127,7 @@ void finish_disk(da_computer* computer, stddisk* d) {
         if (!chs_step(CHS_UP_TO_TRACK_START, &start, g) ||
             !chs_step(CHS_DOWN_TO_CYLINDER_END, &end, g) || start > end)
             continue;
-        holder* space = new holder(d, gap.first, end - gap.first + 1, 0, nullptr);
+        holder* space = holder_list_keep(d->holders, owned_holder(new holder(d, gap.first, end - gap.first + 1, 0, nullptr)));
         holder_list_insert(d, space);
         has_free = true;
         da_sector cylinder = gap.first;
@@ -194,7 +194,7 @@ bool assign_letter(table_holder* table, int index, std::uint32_t scheme, std::ui
     if (!table || index < 0 || index > 3)
         return false;
     decoded_entry& e = table->entry[index];
-    holder* h = e.target;
+    holder* h = e.target.get();
     if (e.hidden != HIDDEN_NONE || !scheme_takes(scheme, e.type()) ||
         (require_active && !(e.boot() & 0x80)) || !h || !h->is_partition())
         return false;
@@ -258,7 +258,7 @@ void letters_for_scheme(std::uint32_t scheme, std::uint8_t* counter,
                 else if (flags & LETTER_STRICT_CHS)
                     flags |= LETTER_LBA_ONLY;
             }
-            holder* next = e.target;
+            holder* next = e.target.get();
             if (!next || !next->is_table())
                 break;
             t = static_cast<table_holder*>(next);

@@ -2,6 +2,7 @@
 // One partition-table entry held decoded, and the codec between a table's
 // sector on the disk and its four decoded entries.
 #include "diskaccess/da_types.h"
+#include "diskaccess/holder_chain.h"
 
 #include <array>
 #include <cstdint>
@@ -18,11 +19,12 @@ enum : std::uint32_t {
 };
 
 // One partition-table entry held decoded: the 16 on-disk bytes, the hidden
-// state and the holder that the entry describes.
+// state and the holder that the entry describes, which the entry owns (a
+// table owns its chain). Entries move; they are never copied with their holder.
 struct decoded_entry {
     std::array<std::uint8_t, 16> raw{};
     std::uint32_t hidden = HIDDEN_NONE;
-    holder* target = nullptr;
+    owned_holder target;
 
     std::uint8_t boot() const { return raw[0]; }
     std::uint8_t type() const { return raw[4]; }
@@ -36,7 +38,7 @@ struct decoded_entry {
     void set_start(std::uint32_t value);
     void set_count(std::uint32_t value);
     bool empty() const { return type() == 0; }
-    // Clears the bytes, the hidden state and the holder.
+    // Clears the bytes and the hidden state and releases the holder.
     void clear() { *this = decoded_entry{}; }
 };
 

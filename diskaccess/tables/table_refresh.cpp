@@ -11,7 +11,7 @@
 namespace {
 
 // Entries of two chains, in walk order: (first, count) of every holder.
-std::vector<sector_extent> chain_shape(stddisk* disk, holder** slot) {
+std::vector<sector_extent> chain_shape(stddisk* disk, owned_holder* slot) {
     std::vector<sector_extent> shape;
     ptable_walker w;
     ptable_walker_init(&w, disk, WALK_EXISTING, slot);
@@ -32,11 +32,9 @@ void append_copy(holder_list& list, holder* h) {
     list.last = h;
 }
 
-void drop_chain(holder** slot) {
-    if (slot && *slot) {
-        release_table_chain(*slot);
-        *slot = nullptr;
-    }
+void drop_chain(owned_holder* slot) {
+    if (slot)
+        slot->reset();
 }
 
 bool same_partition(holder* a, holder* b) {
@@ -51,10 +49,10 @@ void give_volumes(da_computer* computer) {
     for (stddisk* d = computer->disks.first; d; d = d->next) {
         if (!d->valid)
             continue;
-        holder** real = d->real_table_ref();
+        owned_holder* real = d->real_table_ref();
         if (!real)
             continue;
-        for_each_in_chain(*real, [&](holder* h) {
+        for_each_in_chain(real->get(), [&](holder* h) {
             if (!h->is_partition() || h->volume())
                 return;
             vol_handler* made = computer->new_volume();
@@ -88,14 +86,14 @@ std::uint32_t table_refresh(da_computer* computer, std::uint32_t result, std::ui
     for (stddisk* d = computer->disks.first; d; d = d->next) {
         if (!d->valid)
             continue;
-        holder** model = d->model_table_ref();
-        holder** real = d->real_table_ref();
+        owned_holder* model = d->model_table_ref();
+        owned_holder* real = d->real_table_ref();
         if (!model)
             continue;
         bool reread = (d->flags() & DISK_FLAG_REREAD) != 0;
         if (!reread && real && *real)
             for (fs_location* loc = computer->locations.first; loc && !reread; loc = loc->next)
-                for_each_in_chain(*real, [&](holder* h) {
+                for_each_in_chain(real->get(), [&](holder* h) {
                     vol_handler* v = h->volume();
                     if (!reread && v && v->fs_id() && v->fs_id() == loc->fs_id) {
                         loc->disk_handle = d->handle();
@@ -107,23 +105,22 @@ std::uint32_t table_refresh(da_computer* computer, std::uint32_t result, std::ui
         if (!reread)
             continue;
         d->clear_holders();
-        holder* old_model = *model;
-        *model = nullptr;
+        owned_holder old_model = std::move(*model);
         d->set_state(0xBB);
         if (!ptable_walk(d, WALK_EXISTING))
             ptable_warn("Partition tables of " + d->device_path + " read again with errors");
         if (real && *real && chain_shape(d, model) == chain_shape(d, real)) {
             drop_chain(model);
-            *model = old_model;
+            *model = std::move(old_model);
             continue;
         }
         if (real && *real)
-            for_each_in_chain(*real, [&](holder* h) {
+            for_each_in_chain(real->get(), [&](holder* h) {
                 vol_handler* v = h->volume();
                 if (!h->is_partition() || !v || !v->fs_id())
                     return;
                 bool kept = false;
-                for_each_in_chain(*model, [&](holder* f) {
+                for_each_in_chain(model->get(), [&](holder* f) {
                     if (f->is_partition() && same_partition(f, h))
                         kept = true;
                 });
@@ -139,7 +136,7 @@ std::uint32_t table_refresh(da_computer* computer, std::uint32_t result, std::ui
                 loc->count = h->count;
                 computer->locations.push_back(loc);
             });
-        release_table_chain(old_model);
+        old_model.reset();
         drop_chain(real);
         d->set_flags(d->flags() & ~DISK_FLAG_COPIES);
         result |= 3;
@@ -152,12 +149,12 @@ std::uint32_t table_refresh(da_computer* computer, std::uint32_t result, std::ui
                 result |= 2;
         }
         for (stddisk* d = computer->disks.first; d; d = d->next) {
-            holder** model = d->model_table_ref();
-            holder** real = d->real_table_ref();
+            owned_holder* model = d->model_table_ref();
+            owned_holder* real = d->real_table_ref();
             if (!d->valid || !model || !real || *real || !*model)
                 continue;
             d->save_state();
-            *real = copy_table_chain(d, static_cast<table_holder*>(*model));
+            *real = copy_table_chain(d, static_cast<table_holder*>(model->get()));
         }
         give_volumes(computer);
         recheck_tables(computer, nullptr, WALK_REMOVE_EMPTY);
@@ -171,7 +168,7 @@ std::uint32_t table_refresh(da_computer* computer, std::uint32_t result, std::ui
 }  // namespace
 
 bool read_model_table(stddisk* disk) {
-    holder** model = disk ? disk->model_table_ref() : nullptr;
+    owned_holder* model = disk ? disk->model_table_ref() : nullptr;
     if (!model)
         return false;
     disk->clear_holders();
@@ -184,11 +181,11 @@ bool refresh_disk_model(stddisk* disk) {
     if (!disk || !disk->computer)
         return false;
     const bool result = check_partition_tables(disk->computer, 0, nullptr);
-    holder** model = disk->model_table_ref();
-    holder** real = disk->real_table_ref();
+    owned_holder* model = disk->model_table_ref();
+    owned_holder* real = disk->real_table_ref();
     if (model && real && !*real && *model) {
         disk->save_state();
-        *real = copy_table_chain(disk, static_cast<table_holder*>(*model));
+        *real = copy_table_chain(disk, static_cast<table_holder*>(model->get()));
     }
     recheck_tables(disk->computer, nullptr, WALK_REMOVE_EMPTY);
     return result;
@@ -198,8 +195,8 @@ void real_from_model() {
     for (da_computer* c = da_computers().first; c; c = c->next) {
         bool reread = false;
         for (stddisk* d = c->disks.first; d; d = d->next) {
-            holder** model = d->model_table_ref();
-            holder** real = d->real_table_ref();
+            owned_holder* model = d->model_table_ref();
+            owned_holder* real = d->real_table_ref();
             if (!d->valid || !model || !real || !*model || !*real)
                 continue;
             d->clear_holders();
@@ -217,7 +214,7 @@ void real_from_model() {
                     continue;
             }
             d->save_state();
-            *real = copy_table_chain(d, static_cast<table_holder*>(*model));
+            *real = copy_table_chain(d, static_cast<table_holder*>(model->get()));
         }
         if (reread)
             give_volumes(c);
@@ -234,13 +231,13 @@ void model_from_real() {
             if (!d->valid)
                 continue;
             d->restore_state();
-            holder** model = d->model_table_ref();
-            holder** real = d->real_table_ref();
+            owned_holder* model = d->model_table_ref();
+            owned_holder* real = d->real_table_ref();
             if (!model || !real || !*model || !*real)
                 continue;
             d->clear_holders();
             drop_chain(model);
-            *model = copy_table_chain(d, static_cast<table_holder*>(*real));
+            *model = copy_table_chain(d, static_cast<table_holder*>(real->get()));
         }
         recheck_tables(c, nullptr, WALK_REMOVE_EMPTY);
         for (stddisk* d = c->disks.first; d; d = d->next)
@@ -255,7 +252,7 @@ void rebuild_copy_list(stddisk* disk) {
     holder_list_clear(disk->copies);
     for (holder* h = disk->holders.first; h; h = h->next)
         if (h->is_free_space())
-            append_copy(disk->copies, holder::plain_copy(*h));
+            append_copy(disk->copies, holder_list_keep(disk->copies, holder::plain_copy(*h)));
     disk->set_flags(disk->flags() | DISK_FLAG_COPIES);
 }
 

@@ -117,8 +117,7 @@ bool drop_empty_table(ptable_walker* w, table_holder* t) {
     const int index = t->entry_index;
     decoded_entry moved;
     if (link >= 0) {
-        moved = t->entry[link];
-        t->entry[link].target = nullptr;
+        moved = std::move(t->entry[link]);
         if (!p->parent) {
             // Into the MBR, where the link is absolute.
             const da_sector absolute =
@@ -128,22 +127,24 @@ bool drop_empty_table(ptable_walker* w, table_holder* t) {
             w->primary_extended_start = absolute;
         }
     }
-    p->entry[index] = moved;
-    if (holder* h = moved.target) {
+    owned_holder dropped = std::move(p->entry[index].target);  // t itself
+    p->entry[index] = std::move(moved);
+    decoded_entry& now = p->entry[index];
+    if (holder* h = now.target.get()) {
         h->parent = p;
         h->entry_index = static_cast<std::uint8_t>(index);
     }
     p->changed = true;
-    delete t;
+    dropped.reset();
     // The walker stays on the same entry of the parent, which now holds the link.
     w->slot = &p->entry[index].target;
     if (link < 0) {
         w->type = 0;
         return true;
     }
-    w->type = moved.type();
-    w->first = moved.target ? moved.target->first
-                            : (p->parent ? moved.start() + w->logical_base : moved.start());
+    w->type = now.type();
+    w->first = now.target ? now.target->first
+                          : (p->parent ? now.start() + w->logical_base : now.start());
     w->count = 1;
     return true;
 }
@@ -174,7 +175,7 @@ void ptable_warn(const std::string& text) {
 
 // --- the walk -------------------------------------------------------------------------
 
-void ptable_walker_init(ptable_walker* w, stddisk* disk, std::uint32_t mode, holder** slot) {
+void ptable_walker_init(ptable_walker* w, stddisk* disk, std::uint32_t mode, owned_holder* slot) {
     *w = ptable_walker{};
     w->disk = disk;
     w->mode = mode;
@@ -186,15 +187,14 @@ void ptable_walker_init(ptable_walker* w, stddisk* disk, std::uint32_t mode, hol
         slot = disk->model_table_ref();
     if (!slot) {
         w->list_walk = true;
-        w->private_slot = disk->holders.first;
-        w->slot = &w->private_slot;
+        w->cursor = disk->holders.first;
         return;
     }
     w->slot = slot;
     w->type = 0x05;  // the root is a table
     w->first = 0;
     w->count = 1;
-    if ((mode & WALK_WRITE) && *slot && !ptable_chain_sound(*slot)) {
+    if ((mode & WALK_WRITE) && *slot && !ptable_chain_sound(slot->get())) {
         ptable_warn("Partition tables of " + disk->device_path + " failed their check: nothing is written");
         w->mode &= ~WALK_WRITE;
         w->error = true;
@@ -202,9 +202,13 @@ void ptable_walker_init(ptable_walker* w, stddisk* disk, std::uint32_t mode, hol
     }
 }
 
-holder** ptable_walker_entry(ptable_walker* w) { return w->slot; }
+owned_holder* ptable_walker_entry(ptable_walker* w) { return w->list_walk ? nullptr : w->slot; }
 
-holder* ptable_walker_holder(ptable_walker* w) { return w->slot ? *w->slot : nullptr; }
+holder* ptable_walker_holder(ptable_walker* w) {
+    if (w->list_walk)
+        return w->cursor;
+    return w->slot ? w->slot->get() : nullptr;
+}
 
 decoded_entry* ptable_walker_current_entry(ptable_walker* w) {
     return w->table && !w->list_walk ? &w->table->entry[w->index] : nullptr;
@@ -214,23 +218,24 @@ bool ptable_walker_visit(ptable_walker* w) {
     if (w->finished)
         return true;
     if (w->list_walk)
-        return *w->slot == nullptr;
+        return w->cursor == nullptr;
     for (;;) {
         if (w->type == 0)
             return false;
-        holder*& h = *w->slot;
+        owned_holder& owner = *w->slot;
         const bool table = !w->table || is_extended_partition_type(w->type);
         bool fresh = false;
-        if (!h) {
+        if (!owner) {
             const auto index = static_cast<std::uint8_t>(w->table ? w->index : 0);
             if (table) {
-                h = new table_holder(w->disk, w->first, index, w->table);
+                owner.reset(new table_holder(w->disk, w->first, index, w->table));
             } else {
                 const std::uint32_t id = (w->mode & WALK_NO_IDENTITY) ? 0 : next_odd_identity();
-                h = new partition_holder(w->disk, w->first, w->count, index, w->table, id);
+                owner.reset(new partition_holder(w->disk, w->first, w->count, index, w->table, id));
             }
             fresh = true;
         }
+        holder* h = owner.get();
         h->flags &= ~HOLDER_OVERLAPS;
         if (!(w->mode & WALK_EXISTING))
             for (holder* o = w->disk->holders.first; o; o = o->next)
@@ -266,15 +271,15 @@ bool ptable_walker_next(ptable_walker* w, ptable_leave_callback callback, void* 
     if (w->finished)
         return false;
     if (w->list_walk) {
-        if (*w->slot)
-            *w->slot = (*w->slot)->next;
-        if (!*w->slot) {
+        if (w->cursor)
+            w->cursor = w->cursor->next;
+        if (!w->cursor) {
             w->finished = true;
             return false;
         }
         return true;
     }
-    holder* h = *w->slot;
+    holder* h = w->slot->get();
     if (w->type != 0 && h && h->is_table() && !(h->flags & HOLDER_CHAIN_BROKEN)) {
         if (w->table)
             nest(w, w->table, w->index, +1);
@@ -324,17 +329,17 @@ bool ptable_walker_next(ptable_walker* w, ptable_leave_callback callback, void* 
     }
 }
 
-bool ptable_read_chain(stddisk* disk, holder** slot) {
+bool ptable_read_chain(stddisk* disk, owned_holder* slot) {
     ptable_walker probe;
     ptable_walker_init(&probe, disk, WALK_EXISTING, slot);
     while (!ptable_walker_visit(&probe) && ptable_walker_next(&probe)) {
     }
     if (!slot)
         slot = disk ? disk->model_table_ref() : nullptr;
-    return !probe.chain_broken && (!slot || ptable_chain_sound(*slot));
+    return !probe.chain_broken && (!slot || ptable_chain_sound(slot->get()));
 }
 
-bool ptable_walk(stddisk* disk, std::uint32_t mode, holder** slot) {
+bool ptable_walk(stddisk* disk, std::uint32_t mode, owned_holder* slot) {
     // Every table is read first: a chain that fails its check is not written.
     bool refused = false;
     if ((mode & WALK_WRITE) && !ptable_read_chain(disk, slot)) {

@@ -34,8 +34,8 @@ struct ptable_walker {
     std::uint32_t mode = 0;
     bool error = false;
     bool chain_broken = false;  // an extended entry was not followed
-    holder** slot = nullptr;
-    holder* private_slot = nullptr;
+    owned_holder* slot = nullptr;  // the owner of the current holder (an entry or a disk root)
+    holder* cursor = nullptr;      // the current holder of a list walk
     bool finished = false;
     bool list_walk = false;  // a disk without table chains: its holder list
     // Table sectors and data ranges met so far, to catch chains that loop.
@@ -44,8 +44,8 @@ struct ptable_walker {
 
 using ptable_leave_callback = void (*)(ptable_walker* walker, void* argument);
 
-void ptable_walker_init(ptable_walker* walker, stddisk* disk, std::uint32_t mode, holder** slot);
-holder** ptable_walker_entry(ptable_walker* walker);
+void ptable_walker_init(ptable_walker* walker, stddisk* disk, std::uint32_t mode, owned_holder* slot);
+owned_holder* ptable_walker_entry(ptable_walker* walker);
 holder* ptable_walker_holder(ptable_walker* walker);
 // Makes the current entry's holder exist and applies the mode; true at the end.
 bool ptable_walker_visit(ptable_walker* walker);
@@ -53,13 +53,13 @@ bool ptable_walker_visit(ptable_walker* walker);
 bool ptable_walker_next(ptable_walker* walker, ptable_leave_callback callback = nullptr,
                         void* argument = nullptr);
 // A whole walk; returns false when the walker met an error.
-[[nodiscard]] bool ptable_walk(stddisk* disk, std::uint32_t mode, holder** slot = nullptr);
+[[nodiscard]] bool ptable_walk(stddisk* disk, std::uint32_t mode, owned_holder* slot = nullptr);
 // The decoded entry of the walker's current position, or none at the root.
 decoded_entry* ptable_walker_current_entry(ptable_walker* walker);
 
 // Reads every table of the chain without touching the holder list; true
 // when the chain is sound.
-[[nodiscard]] bool ptable_read_chain(stddisk* disk, holder** slot = nullptr);
+[[nodiscard]] bool ptable_read_chain(stddisk* disk, owned_holder* slot = nullptr);
 // True when no table of the chain failed to read or broke the chain.
 bool ptable_chain_sound(const holder* root);
 

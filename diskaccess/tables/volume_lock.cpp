@@ -31,7 +31,7 @@ void count_ignored(const vol_handler* v) {
 }
 
 void real_partitions(stddisk* disk, const std::function<bool(holder*)>& fn) {
-    holder** real = disk ? disk->real_table_ref() : nullptr;
+    owned_holder* real = disk ? disk->real_table_ref() : nullptr;
     if (!real || !*real)
         return;
     ptable_walker w;

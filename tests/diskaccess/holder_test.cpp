@@ -52,7 +52,7 @@ TEST(TableWalk, EmptyLogicalTableVanishesInModeOneAndItsSuccessorMovesUp) {
 
     c.check(WALK_REMOVE_EMPTY | WALK_WRITE);
     auto* root = static_cast<table_holder*>(c.disk->model_table());
-    holder* first_logical = root->entry[1].target;
+    holder* first_logical = root->entry[1].target.get();
     ASSERT_NE(first_logical, nullptr);
     EXPECT_EQ(first_logical->first, 30 * cylinder);
     EXPECT_EQ(partition_number(c.disk, 5)->identity(), identity);
@@ -222,7 +222,8 @@ TEST(Holders, MakeRoomShiftsTowardsTheEmptyEntry) {
     holder* held[4] = {};
     for (int i = 0; i < 3; ++i) {
         t.entry[i].set_type(static_cast<std::uint8_t>(0x10 + i));
-        held[i] = t.entry[i].target = new holder(disk, 10u * i, 1, static_cast<std::uint8_t>(i), &t);
+        t.entry[i].target.reset(new holder(disk, 10u * i, 1, static_cast<std::uint8_t>(i), &t));
+        held[i] = t.entry[i].target.get();
     }
     make_room(&t, 1);
     EXPECT_EQ(t.entry[3].type(), 0x12);
@@ -230,7 +231,7 @@ TEST(Holders, MakeRoomShiftsTowardsTheEmptyEntry) {
     EXPECT_EQ(t.entry[1].type(), 0x11);  // a copy the caller overwrites
     EXPECT_EQ(held[2]->entry_index, 3);
     EXPECT_EQ(held[1]->entry_index, 2);
-    t.entry[1].target = nullptr;
+    EXPECT_FALSE(t.entry[1].target);  // its holder moved on with the entry
 }
 
 TEST(Holders, Overlaps) {
@@ -498,7 +499,7 @@ TEST(Enumeration, OrderOneListsLettersThenTheUnletteredThenTablesAndFreeSpace) {
             order.push_back(h->letter_in_scheme(7) == NO_LETTER ? '-' : static_cast<char>(h->letter_in_scheme(7)));
     EXPECT_EQ(order, "DC-");
     // A partition that goes leaves no dangling result.
-    partition_number(d, 2)->remove(true, false, nullptr, false);
+    remove_holder(partition_number(d, 2), true, false, nullptr, false);
     std::uint32_t left = 0;
     for (holder* h = holder_enumeration_result().first; h; h = h->enum_next)
         ++left;
@@ -631,7 +632,7 @@ TEST(BootArea, ReferenceFromTheFirstBiosDisk) {
     EXPECT_FALSE(da_boot_area_points_at(target));
     first->boot_area()->bytes[0] = 0x81;
 
-    target->remove(true, false, nullptr, false);
+    remove_holder(target, true, false, nullptr, false);
     EXPECT_EQ(first->boot_area()->start, 0u);
     EXPECT_EQ(first->boot_area()->bytes, (std::array<std::uint8_t, 4>{0, 0, 0, 1}));
     EXPECT_TRUE(first->model_table()->is_changed());

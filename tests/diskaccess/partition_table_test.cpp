@@ -176,7 +176,7 @@ TEST_F(SfdiskImage, TableWrittenAfterDeletingALogicalPassesVerify) {
     ASSERT_NE(middle, nullptr);
     ASSERT_FALSE(middle->is_primary());
     const std::uint32_t kept_identity = partition_number(disk, 7)->identity();
-    middle->remove(true, false, nullptr, false);
+    remove_holder(middle, true, false, nullptr, false);
     ASSERT_TRUE(check_partition_tables(computer.get(), WALK_WRITE | WALK_REMOVE_EMPTY, disk));
     ASSERT_TRUE(disk->flush());
 
@@ -302,7 +302,7 @@ TEST_F(SfdiskImage, BrokenExtendedChainIsReportedAndNeverWritten) {
         }
         EXPECT_TRUE(flagged);
         // An edit and a writing check change nothing on the disk.
-        partition_number(disk, 1)->remove(true, false, nullptr, false);
+        remove_holder(partition_number(disk, 1), true, false, nullptr, false);
         // The writing check reports that it wrote nothing.
         EXPECT_FALSE(check_partition_tables(computer.get(), WALK_WRITE | WALK_REMOVE_EMPTY, disk));
         EXPECT_FALSE(ptable_walk(disk, WALK_WRITE | WALK_EXISTING));

@@ -111,7 +111,7 @@ TEST(StoredFixtures, LoopingExtendedChainIsReadUpToTheLoopAndNeverWritten) {
         flagged |= (h->flags & HOLDER_CHAIN_BROKEN) != 0;
     EXPECT_TRUE(flagged);
 
-    partition_number(d, 5)->remove(true, false, nullptr, false);
+    remove_holder(partition_number(d, 5), true, false, nullptr, false);
     EXPECT_FALSE(check_partition_tables(c.get(), WALK_WRITE | WALK_REMOVE_EMPTY, d));
     EXPECT_EQ(d->writes, 0);
 }

@@ -27,7 +27,7 @@ std::vector<sector_extent> shape(holder* root) {
     if (decoded_entry* e = root->entries())
         for (int i = 0; i < 4; ++i)
             if (e[i].target)
-                for (const sector_extent& s : shape(e[i].target))
+                for (const sector_extent& s : shape(e[i].target.get()))
                     out.push_back(s);
     return out;
 }
@@ -73,7 +73,7 @@ TEST_F(RefreshFixture, RescanBuildsBothChainsAndKeepsAnUnchangedModel) {
     d->set_flags(DISK_FLAG_FOUND);
     EXPECT_EQ(refresh(c.get(), 0) & 3u, 3u);
     holder* model = d->model_table();
-    holder* real = *d->real_table_ref();
+    holder* real = d->real_table_ref()->get();
     ASSERT_NE(model, nullptr);
     ASSERT_NE(real, nullptr);
     EXPECT_NE(model, real);
@@ -96,7 +96,7 @@ TEST_F(RefreshFixture, RescanBuildsBothChainsAndKeepsAnUnchangedModel) {
     d->set_flags(DISK_FLAG_FOUND);
     EXPECT_EQ(refresh(c.get(), 0) & 1u, 1u);
     EXPECT_NE(partition_number(d, 3), nullptr);
-    EXPECT_EQ(shape(d->model_table()), shape(*d->real_table_ref()));
+    EXPECT_EQ(shape(d->model_table()), shape(d->real_table_ref()->get()));
 }
 
 TEST_F(RefreshFixture, MountManagerGivesRealPartitionsVolumes) {
@@ -111,9 +111,9 @@ TEST_F(RefreshFixture, MountManagerGivesRealPartitionsVolumes) {
     d->set_flags(DISK_FLAG_FOUND);
     computer->refresh_flags = 2;
     refresh(computer.get(), 0);
-    auto* real = static_cast<table_holder*>(*d->real_table_ref());
+    auto* real = static_cast<table_holder*>(d->real_table_ref()->get());
     ASSERT_NE(real, nullptr);
-    holder* fat = real->entry[0].target;
+    holder* fat = real->entry[0].target.get();
     ASSERT_NE(fat->volume(), nullptr);
     EXPECT_EQ(static_cast<stub_volume*>(fat->volume())->bound, fat);
     EXPECT_EQ(fat->volume()->base_sector(), 63u);
@@ -130,16 +130,16 @@ TEST(TableChains, CommitAndReplayCopyOneChainOverTheOther) {
     put_entry(d->sector(0), 0, 0x06, 63, 10 * cylinder - 63);
     put_entry(d->sector(0), 1, 0x83, 10 * cylinder, 10 * cylinder);
     ASSERT_TRUE(refresh_disk_model(d));
-    const std::vector<sector_extent> before = shape(*d->real_table_ref());
-    partition_number(d, 2)->remove(true, false, nullptr, false);
+    const std::vector<sector_extent> before = shape(d->real_table_ref()->get());
+    remove_holder(partition_number(d, 2), true, false, nullptr, false);
     EXPECT_NE(shape(d->model_table()), before);
     model_from_real();  // before a replay: the model is what the disk holds
     EXPECT_EQ(shape(d->model_table()), before);
     ASSERT_NE(partition_number(d, 2), nullptr);
-    partition_number(d, 2)->remove(true, false, nullptr, false);
+    remove_holder(partition_number(d, 2), true, false, nullptr, false);
     real_from_model();  // after a commit: the disk holds what the model says
-    EXPECT_EQ(shape(*d->real_table_ref()), shape(d->model_table()));
-    EXPECT_NE(shape(*d->real_table_ref()), before);
+    EXPECT_EQ(shape(d->real_table_ref()->get()), shape(d->model_table()));
+    EXPECT_NE(shape(d->real_table_ref()->get()), before);
 }
 
 TEST(EntryRepair, ChsAndLbaFieldsFillEachOther) {
@@ -159,7 +159,8 @@ TEST(EntryRepair, ChsAndLbaFieldsFillEachOther) {
     EXPECT_EQ(last.head, 15);
     EXPECT_EQ(last.sector, 63);
     // Only CHS given: the sector numbers follow from it.
-    decoded_entry chs_only = e;
+    decoded_entry chs_only;
+    chs_only.raw = e.raw;
     chs_only.set_start(0);
     chs_only.set_count(0);
     ptable_entry_fix_chs(&chs_only, d, 0);
@@ -185,11 +186,11 @@ TEST(EntryRepair, LbaTypesFollowTheChsLimit) {
     EXPECT_EQ(root->entry[2].target->entries()[0].type(), 0x0B);
     EXPECT_TRUE(root->is_changed());
 
-    set_lba_type(root->entry[2].target, false, true);
+    set_lba_type(root->entry[2].target.get(), false, true);
     EXPECT_EQ(root->entry[2].type(), 0x05);
-    set_lba_type(root->entry[0].target, true, true);
+    set_lba_type(root->entry[0].target.get(), true, true);
     EXPECT_EQ(root->entry[0].type(), 0x0E);
-    set_lba_type(root->entry[0].target, false, true);
+    set_lba_type(root->entry[0].target.get(), false, true);
     EXPECT_EQ(root->entry[0].type(), 0x06);  // over 65535 sectors
 }
 

@@ -227,12 +227,12 @@ struct locked_disk {
             put_entry(disk->sector(0), i, 0x06, (1 + 10 * i) * 1008, 1008);
         recheck_tables(computer.get(), nullptr);
         refresh_disk_model(disk);
-        auto* real = static_cast<table_holder*>(*disk->real_table_ref());
+        auto* real = static_cast<table_holder*>(disk->real_table_ref()->get());
         for (int i = 0; i < 4; ++i) {
             auto v = std::make_shared<scripted_volume>();
             real->entry[i].target->set_volume(v);
             volumes.push_back(v);
-            partitions.push_back(real->entry[i].target);
+            partitions.push_back(real->entry[i].target.get());
         }
     }
 };
@@ -274,7 +274,7 @@ TEST_F(VolumeLock, RemovedPartitionMarksItsVolumeForDismount) {
     holder* model = partition_number(d.disk, 2);
     auto volume = std::make_shared<scripted_volume>();
     model->set_volume(volume);
-    model->remove(true, false, nullptr, false);
+    remove_holder(model, true, false, nullptr, false);
     EXPECT_TRUE(volume->dismount_requested);
     EXPECT_EQ(volume->drops, 1);
     // With an options record that keeps the volume, nothing is touched.
@@ -284,7 +284,7 @@ TEST_F(VolumeLock, RemovedPartitionMarksItsVolumeForDismount) {
     const std::uint32_t identity = other->identity();
     remove_options options;
     options.keep_volume = true;
-    other->remove(true, false, &options, false);
+    remove_holder(other, true, false, &options, false);
     EXPECT_EQ(kept->drops, 0);
     EXPECT_EQ(options.identity, identity);
     EXPECT_EQ(options.volume.get(), kept.get());

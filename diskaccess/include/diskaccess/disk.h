@@ -157,8 +157,8 @@ public:
     virtual da_sector chs_last_sector() const { return 0; }
     virtual holder* model_table() const { return nullptr; }
     virtual boot_area_record* boot_area() { return nullptr; }
-    virtual holder** model_table_ref() { return nullptr; }
-    virtual holder** real_table_ref() { return nullptr; }
+    virtual owned_holder* model_table_ref() { return nullptr; }
+    virtual owned_holder* real_table_ref() { return nullptr; }
     virtual std::uint8_t letters_alone() const { return 0; }
     virtual std::uint32_t signature() const { return 0; }
     virtual std::uint32_t disk_number() const;  // 1-based position in its computer
@@ -248,10 +248,10 @@ public:
     }
     bool sector0_remapped() const override { return sector0_remapped_; }
     da_sector chs_last_sector() const override { return chs_last_sector_; }
-    holder* model_table() const override { return model_table_; }
+    holder* model_table() const override { return model_table_.get(); }
     boot_area_record* boot_area() override { return &boot_area_; }
-    holder** model_table_ref() override { return &model_table_; }
-    holder** real_table_ref() override { return &real_table_; }
+    owned_holder* model_table_ref() override { return &model_table_; }
+    owned_holder* real_table_ref() override { return &real_table_; }
     std::uint8_t letters_alone() const override { return boot_area_.letters_alone; }
     std::uint32_t signature() const override { return boot_area_.signature; }
     std::uint32_t flags() const override { return flags_; }
@@ -274,14 +274,14 @@ public:
     void set_flags(std::uint32_t v) override { flags_ = v; }
     void set_state(std::uint8_t v) override { state_ = v; }
     void set_state2(std::uint8_t v) override { state2_ = v; }
-    virtual void set_model_table(holder* root) { model_table_ = root; }
+    virtual void set_model_table(owned_holder root) { model_table_ = std::move(root); }
     void set_chs_last_sector(da_sector sector) { chs_last_sector_ = sector; }
     void set_edd_used(std::uint8_t v) { edd_used_ = v; }
 
     std::optional<std::array<std::uint8_t, 33>> bios_params;
     std::optional<std::array<std::uint8_t, 16>> bios_extra_block;
     da_sector bios_last_sector = 0;
-    holder* real_table() const { return real_table_; }
+    holder* real_table() const { return real_table_.get(); }
 
 private:
     std::uint8_t edd_used_ = 1;
@@ -289,8 +289,8 @@ private:
     bool sector0_remapped_ = false;
     std::array<std::uint8_t, 3> room_{};
     da_sector chs_last_sector_ = 0;
-    holder* model_table_ = nullptr;
-    holder* real_table_ = nullptr;
+    owned_holder model_table_;  // the chains this disk owns
+    owned_holder real_table_;
     boot_area_record boot_area_;
     std::uint8_t saved_state_ = 0xBB;
     std::uint8_t saved_state2_ = 2;
