@@ -8,6 +8,7 @@
 #include "runtime/trace.h"
 
 #include <algorithm>
+#include <cassert>
 #include <string>
 
 namespace {
@@ -128,6 +129,7 @@ bool drop_empty_table(ptable_walker* w, table_holder* t) {
         }
     }
     owned_holder dropped = std::move(p->entry[index].target);  // t itself
+    assert(dropped.get() == t);
     p->entry[index] = std::move(moved);
     decoded_entry& now = p->entry[index];
     if (holder* h = now.target.get()) {
