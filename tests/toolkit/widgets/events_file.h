@@ -1,0 +1,50 @@
+#pragma once
+// The events file of the test drivers: input to replay, one event a line.
+//
+//   key-press SYMBOL [STATE]       a key goes down
+//   key-release SYMBOL [STATE]     and comes up
+//   move X Y [STATE]               the pointer moves to a screen point
+//   button-press BUTTON X Y [STATE]
+//   button-release BUTTON X Y [STATE]
+//   advance MILLISECONDS           the toolkit's clock moves on
+//
+// Words are separated by blanks; '#' starts a comment to the end of the
+// line; empty lines are skipped. SYMBOL is a key name (Tab, Return, Escape,
+// BackSpace, Delete, Insert, Home, End, Left, Up, Right, Down, Page_Up,
+// Page_Down, KP_Enter, KP_Left, KP_Up, KP_Right, KP_Down, space, F1..F12,
+// Shift_L, Shift_R, Control_L, Control_R, Alt_L, Alt_R), one printable
+// ASCII character standing for itself (not '#', which starts a comment:
+// write 0x23), or a key symbol as a hexadecimal
+// number ("0xff09"). STATE is a hexadecimal number or modifier names joined
+// by '+' (shift, caps, ctrl, alt); none means no modifier. BUTTON is left,
+// middle or right. X and Y are screen pixels.
+//
+// The reader knows nothing of the toolkit: it only turns text into records.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace eventsfile {
+
+enum class Kind { kKeyPress, kKeyRelease, kMove, kButtonPress, kButtonRelease, kAdvance };
+enum class Button { kLeft, kMiddle, kRight };
+
+struct Event {
+    Kind kind = Kind::kMove;
+    int32_t keysym = 0;
+    int32_t state = 0;  // modifier bits of the graphics layer
+    int32_t x = 0;
+    int32_t y = 0;
+    Button button = Button::kLeft;
+    int64_t milliseconds = 0;
+    int line = 0;  // where it stood, for messages
+};
+
+// Appends the events of the text; on a bad line returns false with
+// "line N: what is wrong" and appends nothing.
+bool ParseEvents(std::string_view text, std::vector<Event>* events, std::string* error);
+// The same for a file; an unreadable file is an error too.
+bool ReadEventsFile(const std::string& path, std::vector<Event>* events, std::string* error);
+
+}  // namespace eventsfile

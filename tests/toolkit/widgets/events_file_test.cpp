@@ -1,0 +1,95 @@
+#include "events_file.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "temp_dir.h"
+
+namespace events_file_test {
+
+using eventsfile::Button;
+using eventsfile::Event;
+using eventsfile::Kind;
+
+TEST(EventsFile, ReadsEveryKindOfLine) {
+    const char* text =
+        "# a comment line\n"
+        "\n"
+        "key-press Tab\n"
+        "key-release a shift+ctrl   # trailing comment\n"
+        "key-press 0xff52 0x8\n"
+        "key-press F12\n"
+        "move 10 -3\n"
+        "button-press right 5 6 alt\n"
+        "\tbutton-release middle 7 8\r\n"
+        "advance 1500\n";
+    std::vector<Event> events;
+    std::string error;
+    ASSERT_TRUE(eventsfile::ParseEvents(text, &events, &error)) << error;
+    ASSERT_EQ(events.size(), 8u);
+    EXPECT_EQ(events[0].kind, Kind::kKeyPress);
+    EXPECT_EQ(events[0].keysym, 0xFF09);
+    EXPECT_EQ(events[0].state, 0);
+    EXPECT_EQ(events[0].line, 3);
+    EXPECT_EQ(events[1].kind, Kind::kKeyRelease);
+    EXPECT_EQ(events[1].keysym, 'a');
+    EXPECT_EQ(events[1].state, 0x5);
+    EXPECT_EQ(events[2].keysym, 0xFF52);
+    EXPECT_EQ(events[2].state, 0x8);
+    EXPECT_EQ(events[3].keysym, 0xFFC9);
+    EXPECT_EQ(events[4].kind, Kind::kMove);
+    EXPECT_EQ(events[4].x, 10);
+    EXPECT_EQ(events[4].y, -3);
+    EXPECT_EQ(events[5].kind, Kind::kButtonPress);
+    EXPECT_EQ(events[5].button, Button::kRight);
+    EXPECT_EQ(events[5].state, 0x8);
+    EXPECT_EQ(events[6].kind, Kind::kButtonRelease);
+    EXPECT_EQ(events[6].button, Button::kMiddle);
+    EXPECT_EQ(events[6].x, 7);
+    EXPECT_EQ(events[7].kind, Kind::kAdvance);
+    EXPECT_EQ(events[7].milliseconds, 1500);
+}
+
+TEST(EventsFile, BadLinesNameTheLineAndAddNothing) {
+    const struct {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"jump 1 2\n", "line 1: unknown event \"jump\""},
+        {"move 1 2\nkey-press NoSuchKey\n", "line 2: unknown key symbol \"NoSuchKey\""},
+        {"key-press\n", "line 1: expected key-press SYMBOL [STATE]"},
+        {"key-press a shift+\n", "line 1: bad state \"shift+\""},
+        {"key-press a meta\n", "line 1: bad state \"meta\""},
+        {"key-press 0x10000\n", "line 1: unknown key symbol \"0x10000\""},
+        {"move 1\n", "line 1: expected move X Y [STATE]"},
+        {"move 1 40000\n", "line 1: bad point"},
+        {"move 1x 2\n", "line 1: bad point"},
+        {"button-press up 1 2\n", "line 1: unknown button \"up\""},
+        {"advance -1\n", "line 1: bad time \"-1\""},
+        {"advance 10 20\n", "line 1: expected advance MILLISECONDS"},
+        {"key-press ab\n", "line 1: unknown key symbol \"ab\""},
+    };
+    for (const auto& c : cases) {
+        std::vector<Event> events(1);
+        std::string error;
+        EXPECT_FALSE(eventsfile::ParseEvents(c.text, &events, &error)) << c.text;
+        EXPECT_EQ(error, c.error) << c.text;
+        EXPECT_EQ(events.size(), 1u) << c.text;
+    }
+}
+
+TEST(EventsFile, FileWithoutFinalLineFeedAndMissingFile) {
+    wipertest::TempDir dir;
+    const std::string path = dir.path() + "/events";
+    std::ofstream(path) << "advance 5\nkey-press x";
+    std::vector<Event> events;
+    std::string error;
+    ASSERT_TRUE(eventsfile::ReadEventsFile(path, &events, &error)) << error;
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[1].keysym, 'x');
+    EXPECT_FALSE(eventsfile::ReadEventsFile(dir.path() + "/none", &events, &error));
+    EXPECT_NE(error.find("cannot be read"), std::string::npos);
+}
+
+}  // namespace events_file_test

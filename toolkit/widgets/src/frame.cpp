@@ -1,0 +1,198 @@
+#include "widgets/frame.h"
+
+#include "toolkit/app.h"
+#include "toolkit/dc.h"
+#include "toolkit/stream.h"
+#include "toolkit/theme.h"
+
+FX_CLASS_RECORD(FXFrame, FXWindow, nullptr, 0)
+
+FXFrame::FXFrame() { flags_ |= FLAG_SHOWN; }
+
+FXFrame::FXFrame(FXWindow* parent, uint32_t options, int32_t x, int32_t y, int32_t w, int32_t h,
+                 int32_t padleft, int32_t padright, int32_t padtop, int32_t padbottom)
+    : FXWindow(parent, options, x, y, w, h) {
+    flags_ |= FLAG_SHOWN;
+    back_color_ = getApp()->getBaseColor();
+    base_color_ = getApp()->getBaseColor();
+    hilite_color_ = getApp()->getHiliteColor();
+    shadow_color_ = getApp()->getShadowColor();
+    border_color_ = getApp()->getBorderColor();
+    padtop_ = padtop;
+    padbottom_ = padbottom;
+    padleft_ = padleft;
+    padright_ = padright;
+    border_ = fxframeborder(options);
+}
+
+void FXFrame::save(FXStream& store) const {
+    FXWindow::save(store);
+    store.save(base_color_).save(hilite_color_).save(shadow_color_).save(border_color_);
+    store.save(padtop_).save(padbottom_).save(padleft_).save(padright_).save(border_);
+}
+
+void FXFrame::load(FXStream& store) {
+    FXWindow::load(store);
+    store.load(base_color_).load(hilite_color_).load(shadow_color_).load(border_color_);
+    store.load(padtop_).load(padbottom_).load(padleft_).load(padright_).load(border_);
+}
+
+int32_t FXFrame::getDefaultWidth() { return padleft_ + padright_ + 2 * border_; }
+
+int32_t FXFrame::getDefaultHeight(int32_t) { return padtop_ + padbottom_ + 2 * border_; }
+
+void FXFrame::draw(FXDC& dc, const FXRect&) {
+    dc.setForeground(back_color_);
+    dc.fillRectangle(border_, border_, width_ - 2 * border_, height_ - 2 * border_);
+    drawFrame(dc, 0, 0, width_, height_);
+}
+
+void FXFrame::setFrameStyle(uint32_t style) {
+    const uint32_t options = (style & FRAME_MASK) | (options_ & ~FRAME_MASK);
+    if (options == options_) return;
+    options_ = options;
+    const int32_t border = fxframeborder(style);
+    if (border != border_) {
+        border_ = border;
+        recalc();
+    }
+    invalidateWhole();
+}
+
+void FXFrame::setBaseColor(FXColor colour) {
+    if (colour == base_color_) return;
+    base_color_ = colour;
+    invalidateWhole();
+}
+
+void FXFrame::setHiliteColor(FXColor colour) {
+    if (colour == hilite_color_) return;
+    hilite_color_ = colour;
+    invalidateWhole();
+}
+
+void FXFrame::setShadowColor(FXColor colour) {
+    if (colour == shadow_color_) return;
+    shadow_color_ = colour;
+    invalidateWhole();
+}
+
+void FXFrame::setBorderColor(FXColor colour) {
+    if (colour == border_color_) return;
+    border_color_ = colour;
+    invalidateWhole();
+}
+
+namespace {
+
+void set_pad(FXFrame* frame, int32_t& field, int32_t pad) {
+    if (pad == field) return;
+    field = pad;
+    frame->recalc();
+    frame->invalidateWhole();
+}
+
+}  // namespace
+
+void FXFrame::setPadTop(int32_t pad) { set_pad(this, padtop_, pad); }
+void FXFrame::setPadBottom(int32_t pad) { set_pad(this, padbottom_, pad); }
+void FXFrame::setPadLeft(int32_t pad) { set_pad(this, padleft_, pad); }
+void FXFrame::setPadRight(int32_t pad) { set_pad(this, padright_, pad); }
+
+void FXFrame::drawBorderRectangle(FXDC& dc, int32_t x, int32_t y, int32_t w, int32_t h) {
+    dc.setForeground(border_color_);
+    dc.drawRectangle(x, y, w - 1, h - 1);
+}
+
+void FXFrame::drawRaisedRectangle(FXDC& dc, int32_t x, int32_t y, int32_t w, int32_t h) {
+    dc.setForeground(shadow_color_);
+    dc.fillRectangle(x, y + h - 1, w, 1);
+    dc.fillRectangle(x + w - 1, y, 1, h);
+    dc.setForeground(hilite_color_);
+    dc.fillRectangle(x, y, w, 1);
+    dc.fillRectangle(x, y, 1, h);
+}
+
+void FXFrame::drawSunkenRectangle(FXDC& dc, int32_t x, int32_t y, int32_t w, int32_t h) {
+    dc.setForeground(shadow_color_);
+    dc.fillRectangle(x, y, w, 1);
+    dc.fillRectangle(x, y, 1, h);
+    dc.setForeground(hilite_color_);
+    dc.fillRectangle(x, y + h - 1, w, 1);
+    dc.fillRectangle(x + w - 1, y, 1, h);
+}
+
+void FXFrame::drawRidgeRectangle(FXDC& dc, int32_t x, int32_t y, int32_t w, int32_t h) {
+    dc.setForeground(hilite_color_);
+    dc.fillRectangle(x, y, w, 1);
+    dc.fillRectangle(x, y, 1, h);
+    dc.fillRectangle(x + 1, y + h - 2, w - 2, 1);
+    dc.fillRectangle(x + w - 2, y + 1, 1, h - 2);
+    dc.setForeground(shadow_color_);
+    dc.fillRectangle(x + 1, y + 1, w - 3, 1);
+    dc.fillRectangle(x + 1, y + 1, 1, h - 3);
+    dc.fillRectangle(x, y + h - 1, w, 1);
+    dc.fillRectangle(x + w - 1, y, 1, h);
+}
+
+void FXFrame::drawGrooveRectangle(FXDC& dc, int32_t x, int32_t y, int32_t w, int32_t h) {
+    if (FXTheme* theme = getApp()->getTheme(); theme && theme->drawGroove(dc, x, y, w, h)) return;
+    dc.setForeground(shadow_color_);
+    dc.fillRectangle(x, y, w, 1);
+    dc.fillRectangle(x, y, 1, h);
+    dc.fillRectangle(x + 1, y + h - 2, w - 2, 1);
+    dc.fillRectangle(x + w - 2, y + 1, 1, h - 2);
+    dc.setForeground(hilite_color_);
+    dc.fillRectangle(x + 1, y + 1, w - 2, 1);
+    dc.fillRectangle(x + 1, y + 1, 1, h - 2);
+    dc.fillRectangle(x + 1, y + h - 1, w - 1, 1);
+    dc.fillRectangle(x + w - 1, y + 1, 1, h - 1);
+}
+
+void FXFrame::drawDoubleRaisedRectangle(FXDC& dc, int32_t x, int32_t y, int32_t w, int32_t h) {
+    dc.setForeground(hilite_color_);
+    dc.fillRectangle(x, y, w - 1, 1);
+    dc.fillRectangle(x, y, 1, h - 1);
+    dc.setForeground(base_color_);
+    dc.fillRectangle(x + 1, y + 1, w - 2, 1);
+    dc.fillRectangle(x + 1, y + 1, 1, h - 2);
+    dc.setForeground(shadow_color_);
+    dc.fillRectangle(x + 1, y + h - 2, w - 2, 1);
+    dc.fillRectangle(x + w - 2, y + 1, 1, h - 1);
+    dc.setForeground(border_color_);
+    dc.fillRectangle(x, y + h - 1, w, 1);
+    dc.fillRectangle(x + w - 1, y, 1, h);
+}
+
+void FXFrame::drawDoubleSunkenRectangle(FXDC& dc, int32_t x, int32_t y, int32_t w, int32_t h) {
+    dc.setForeground(shadow_color_);
+    dc.fillRectangle(x, y, w - 1, 1);
+    dc.fillRectangle(x, y, 1, h - 1);
+    dc.setForeground(border_color_);
+    dc.fillRectangle(x + 1, y + 1, w - 3, 1);
+    dc.fillRectangle(x + 1, y + 1, 1, h - 3);
+    dc.setForeground(hilite_color_);
+    dc.fillRectangle(x, y + h - 1, w, 1);
+    dc.fillRectangle(x + w - 1, y, 1, h);
+    dc.setForeground(base_color_);
+    dc.fillRectangle(x + 1, y + h - 2, w - 2, 1);
+    dc.fillRectangle(x + w - 2, y + 1, 1, h - 2);
+}
+
+void FXFrame::drawFocusRectangle(FXDC& dc, int32_t x, int32_t y, int32_t w, int32_t h) {
+    dc.setForeground(border_color_);
+    dc.drawStippleRectangle(x, y, w, h);
+}
+
+void FXFrame::drawFrame(FXDC& dc, int32_t x, int32_t y, int32_t w, int32_t h) {
+    switch (options_ & FRAME_MASK) {
+        case FRAME_SUNKEN: drawSunkenRectangle(dc, x, y, w, h); break;
+        case FRAME_RAISED: drawRaisedRectangle(dc, x, y, w, h); break;
+        case FRAME_LINE: drawBorderRectangle(dc, x, y, w, h); break;
+        case FRAME_GROOVE: drawGrooveRectangle(dc, x, y, w, h); break;
+        case FRAME_THICK_SUNKEN: drawDoubleSunkenRectangle(dc, x, y, w, h); break;
+        case FRAME_THICK_RAISED: drawDoubleRaisedRectangle(dc, x, y, w, h); break;
+        case FRAME_RIDGE: drawRidgeRectangle(dc, x, y, w, h); break;
+        default: break;
+    }
+}
