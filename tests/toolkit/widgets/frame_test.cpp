@@ -39,7 +39,7 @@ public:
 
 class FrameTest : public widgettest::WidgetFixture {
 protected:
-    FXFrame* Frame(uint32_t options) { return Make<FXFrame>(root.get(), options, 0, 0, 60, 40); }
+    FXFrame* Frame(uint32_t options) { return Make<FXFrame>(Root(), options, 0, 0, 60, 40); }
 };
 
 TEST_F(FrameTest, BorderWidthFollowsStyle) {
@@ -48,7 +48,7 @@ TEST_F(FrameTest, BorderWidthFollowsStyle) {
         int32_t border;
     } cases[] = {{0, 0}, {0x1000, 1}, {0x2000, 1}, {0x3000, 1}, {0x4000, 2}, {0x5000, 2}, {0x6000, 2}, {0x7000, 2}};
     for (const auto& c : cases) {
-        FXFrame* frame = Make<FXFrame>(root.get(), c.style | 0x400, 0, 0, 10, 10, 3, 4, 5, 6);
+        FXFrame* frame = Make<FXFrame>(Root(), c.style | 0x400, 0, 0, 10, 10, 3, 4, 5, 6);
         EXPECT_EQ(frame->getBorderWidth(), c.border) << std::hex << c.style;
         EXPECT_EQ(frame->getDefaultWidth(), 7 + 2 * c.border) << std::hex << c.style;
         EXPECT_EQ(frame->getDefaultHeight(), 11 + 2 * c.border) << std::hex << c.style;
@@ -67,7 +67,7 @@ TEST_F(FrameTest, ColoursComeFromTheApplication) {
 }
 
 TEST_F(FrameTest, SetFrameStyleRepaintsAndRecalcsOnlyWhatChanged) {
-    auto* frame = Make<CountingFrame>(root.get(), 0x1000, 10, 10, 60, 40);
+    auto* frame = Make<CountingFrame>(Root(), 0x1000, 10, 10, 60, 40);
     Realize(frame);
     ASSERT_GT(frame->draws, 0);
 
@@ -92,7 +92,7 @@ TEST_F(FrameTest, SetFrameStyleRepaintsAndRecalcsOnlyWhatChanged) {
 }
 
 TEST_F(FrameTest, SettersRepaintOnlyOnChange) {
-    auto* frame = Make<CountingFrame>(root.get(), 0x1000, 10, 10, 60, 40);
+    auto* frame = Make<CountingFrame>(Root(), 0x1000, 10, 10, 60, 40);
     Realize(frame);
     frame->recalcs = frame->draws = 0;
     frame->setShadowColor(frame->getShadowColor());
@@ -176,7 +176,7 @@ TEST_F(FrameTest, DrawFillsInsideTheBorderThenFrames) {
 }
 
 TEST_F(FrameTest, SunkenFrameOnTheScreen) {
-    FXFrame* frame = Make<FXFrame>(root.get(), 0x1000, 10, 10, 60, 40);
+    FXFrame* frame = Make<FXFrame>(Root(), 0x1000, 10, 10, 60, 40);
     Realize(frame);
     EXPECT_EQ(Pixel(10, 10), app->getShadowColor() & 0xFFFFFF);
     EXPECT_EQ(Pixel(68, 10), app->getShadowColor() & 0xFFFFFF);
@@ -187,7 +187,7 @@ TEST_F(FrameTest, SunkenFrameOnTheScreen) {
 }
 
 TEST_F(FrameTest, StreamAppendsItsNineFields) {
-    FXFrame* frame = Make<FXFrame>(root.get(), 0x6000, 0, 0, 10, 10, 1, 2, 3, 4);
+    FXFrame* frame = Make<FXFrame>(Root(), 0x6000, 0, 0, 10, 10, 1, 2, 3, 4);
     frame->setHiliteColor(0xFF010203);
     FXMemoryStream window_part, whole;
     ASSERT_TRUE(window_part.open(STREAM_SAVE));

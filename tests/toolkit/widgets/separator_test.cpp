@@ -18,18 +18,18 @@ TEST_F(SeparatorTest, DefaultSizeCountsTheLineThickness) {
     } cases[] = {{0, 1}, {0x8000, 2}, {0x10000, 2}, {0x20000, 1}, {0x28000, 2}, {0x1000 | 0x20000, 1}};
     for (const auto& c : cases) {
         const int32_t border = fxframeborder(c.options);
-        auto* h = Make<FXHorizontalSeparator>(root.get(), c.options, 0, 0, 0, 0, 1, 2, 3, 4);
+        auto* h = Make<FXHorizontalSeparator>(Root(), c.options, 0, 0, 0, 0, 1, 2, 3, 4);
         EXPECT_EQ(h->getDefaultWidth(), 3 + 2 * border) << std::hex << c.options;
         EXPECT_EQ(h->getDefaultHeight(), 7 + 2 * border + c.thickness) << std::hex << c.options;
-        auto* v = Make<FXVerticalSeparator>(root.get(), c.options, 0, 0, 0, 0, 1, 2, 3, 4);
+        auto* v = Make<FXVerticalSeparator>(Root(), c.options, 0, 0, 0, 0, 1, 2, 3, 4);
         EXPECT_EQ(v->getDefaultWidth(), 3 + 2 * border + c.thickness) << std::hex << c.options;
         EXPECT_EQ(v->getDefaultHeight(), 7 + 2 * border) << std::hex << c.options;
     }
 }
 
 TEST_F(SeparatorTest, LineStyleTakesTheShadowColour) {
-    EXPECT_EQ(Make<FXHorizontalSeparator>(root.get(), 0x20000)->getBorderColor(), app->getShadowColor());
-    EXPECT_EQ(Make<FXVerticalSeparator>(root.get(), 0x8000)->getBorderColor(), app->getBorderColor());
+    EXPECT_EQ(Make<FXHorizontalSeparator>(Root(), 0x20000)->getBorderColor(), app->getShadowColor());
+    EXPECT_EQ(Make<FXVerticalSeparator>(Root(), 0x8000)->getBorderColor(), app->getBorderColor());
 }
 
 // A separator of 50 x 10 without paddings or border, painted whole.
@@ -47,7 +47,7 @@ TEST_F(SeparatorTest, HorizontalLinesByStyle) {
         {0x20000, {back, "fill 0 0 50 10", sh, "line 0 4 50 4"}},
     };
     for (const auto& c : cases) {
-        auto* separator = Make<FXHorizontalSeparator>(root.get(), c.options, 0, 0, 50, 10);
+        auto* separator = Make<FXHorizontalSeparator>(Root(), c.options, 0, 0, 50, 10);
         RecordingDC dc(app.get());
         separator->draw(dc, FXRect{0, 0, 50, 10});
         EXPECT_EQ(dc.calls, c.calls) << std::hex << c.options;
@@ -55,7 +55,7 @@ TEST_F(SeparatorTest, HorizontalLinesByStyle) {
 }
 
 TEST_F(SeparatorTest, PaddedVerticalGrooveInsideASunkenFrame) {
-    auto* separator = Make<FXVerticalSeparator>(root.get(), 0x8000 | 0x1000, 0, 0, 11, 40, 2, 1, 3, 4);
+    auto* separator = Make<FXVerticalSeparator>(Root(), 0x8000 | 0x1000, 0, 0, 11, 40, 2, 1, 3, 4);
     RecordingDC dc(app.get());
     separator->draw(dc, FXRect{1, 2, 3, 4});
     // x = 2 + 1 + (11 - 3 - 2 - 2) / 2; the lines end at 40 - 7 - 2.
@@ -66,7 +66,7 @@ TEST_F(SeparatorTest, PaddedVerticalGrooveInsideASunkenFrame) {
 }
 
 TEST_F(SeparatorTest, WindowlessSeparatorLeavesTheBackground) {
-    auto* separator = Make<FXHorizontalSeparator>(root.get(), 0x20000, 0, 0, 20, 5);
+    auto* separator = Make<FXHorizontalSeparator>(Root(), 0x20000, 0, 0, 20, 5);
     separator->makeWindowless();
     RecordingDC dc(app.get());
     separator->draw(dc, FXRect{0, 0, 20, 5});
@@ -74,7 +74,7 @@ TEST_F(SeparatorTest, WindowlessSeparatorLeavesTheBackground) {
 }
 
 TEST_F(SeparatorTest, GrooveOnTheScreen) {
-    auto* separator = Make<FXHorizontalSeparator>(root.get(), 0x8000, 20, 20, 60, 6, 2, 2, 0, 0);
+    auto* separator = Make<FXHorizontalSeparator>(Root(), 0x8000, 20, 20, 60, 6, 2, 2, 0, 0);
     Realize(separator);
     EXPECT_EQ(Pixel(22, 22), app->getShadowColor() & 0xFFFFFF);
     EXPECT_EQ(Pixel(22, 23), app->getHiliteColor() & 0xFFFFFF);

@@ -69,6 +69,7 @@ protected:
         WindowFixture::SetUp();
     }
     WidgetApp* App() { return static_cast<WidgetApp*>(app.get()); }
+    FXWindow* Root() { return &*root; }
 
     // A widget the fixture deletes, newest first; not created.
     template <class W, class... Args>

@@ -1,5 +1,6 @@
 #include "widgets/frame.h"
 
+#include "border_painters.h"
 #include "toolkit/app.h"
 #include "toolkit/dc.h"
 #include "toolkit/stream.h"
@@ -99,84 +100,35 @@ void FXFrame::setPadBottom(int32_t pad) { set_pad(this, padbottom_, pad); }
 void FXFrame::setPadLeft(int32_t pad) { set_pad(this, padleft_, pad); }
 void FXFrame::setPadRight(int32_t pad) { set_pad(this, padright_, pad); }
 
+border::Colors FXFrame::colors() const { return {base_color_, hilite_color_, shadow_color_, border_color_}; }
+
 void FXFrame::drawBorderRectangle(FXDC& dc, int32_t x, int32_t y, int32_t w, int32_t h) {
-    dc.setForeground(border_color_);
-    dc.drawRectangle(x, y, w - 1, h - 1);
+    border::DrawLine(dc, colors(), x, y, w, h);
 }
 
 void FXFrame::drawRaisedRectangle(FXDC& dc, int32_t x, int32_t y, int32_t w, int32_t h) {
-    dc.setForeground(shadow_color_);
-    dc.fillRectangle(x, y + h - 1, w, 1);
-    dc.fillRectangle(x + w - 1, y, 1, h);
-    dc.setForeground(hilite_color_);
-    dc.fillRectangle(x, y, w, 1);
-    dc.fillRectangle(x, y, 1, h);
+    border::DrawRaised(dc, colors(), x, y, w, h);
 }
 
 void FXFrame::drawSunkenRectangle(FXDC& dc, int32_t x, int32_t y, int32_t w, int32_t h) {
-    dc.setForeground(shadow_color_);
-    dc.fillRectangle(x, y, w, 1);
-    dc.fillRectangle(x, y, 1, h);
-    dc.setForeground(hilite_color_);
-    dc.fillRectangle(x, y + h - 1, w, 1);
-    dc.fillRectangle(x + w - 1, y, 1, h);
+    border::DrawSunken(dc, colors(), x, y, w, h);
 }
 
 void FXFrame::drawRidgeRectangle(FXDC& dc, int32_t x, int32_t y, int32_t w, int32_t h) {
-    dc.setForeground(hilite_color_);
-    dc.fillRectangle(x, y, w, 1);
-    dc.fillRectangle(x, y, 1, h);
-    dc.fillRectangle(x + 1, y + h - 2, w - 2, 1);
-    dc.fillRectangle(x + w - 2, y + 1, 1, h - 2);
-    dc.setForeground(shadow_color_);
-    dc.fillRectangle(x + 1, y + 1, w - 3, 1);
-    dc.fillRectangle(x + 1, y + 1, 1, h - 3);
-    dc.fillRectangle(x, y + h - 1, w, 1);
-    dc.fillRectangle(x + w - 1, y, 1, h);
+    border::DrawRidge(dc, colors(), x, y, w, h);
 }
 
 void FXFrame::drawGrooveRectangle(FXDC& dc, int32_t x, int32_t y, int32_t w, int32_t h) {
     if (FXTheme* theme = getApp()->getTheme(); theme && theme->drawGroove(dc, x, y, w, h)) return;
-    dc.setForeground(shadow_color_);
-    dc.fillRectangle(x, y, w, 1);
-    dc.fillRectangle(x, y, 1, h);
-    dc.fillRectangle(x + 1, y + h - 2, w - 2, 1);
-    dc.fillRectangle(x + w - 2, y + 1, 1, h - 2);
-    dc.setForeground(hilite_color_);
-    dc.fillRectangle(x + 1, y + 1, w - 2, 1);
-    dc.fillRectangle(x + 1, y + 1, 1, h - 2);
-    dc.fillRectangle(x + 1, y + h - 1, w - 1, 1);
-    dc.fillRectangle(x + w - 1, y + 1, 1, h - 1);
+    border::DrawGroove(dc, colors(), x, y, w, h);
 }
 
 void FXFrame::drawDoubleRaisedRectangle(FXDC& dc, int32_t x, int32_t y, int32_t w, int32_t h) {
-    dc.setForeground(hilite_color_);
-    dc.fillRectangle(x, y, w - 1, 1);
-    dc.fillRectangle(x, y, 1, h - 1);
-    dc.setForeground(base_color_);
-    dc.fillRectangle(x + 1, y + 1, w - 2, 1);
-    dc.fillRectangle(x + 1, y + 1, 1, h - 2);
-    dc.setForeground(shadow_color_);
-    dc.fillRectangle(x + 1, y + h - 2, w - 2, 1);
-    dc.fillRectangle(x + w - 2, y + 1, 1, h - 1);
-    dc.setForeground(border_color_);
-    dc.fillRectangle(x, y + h - 1, w, 1);
-    dc.fillRectangle(x + w - 1, y, 1, h);
+    border::DrawDoubleRaised(dc, colors(), x, y, w, h);
 }
 
 void FXFrame::drawDoubleSunkenRectangle(FXDC& dc, int32_t x, int32_t y, int32_t w, int32_t h) {
-    dc.setForeground(shadow_color_);
-    dc.fillRectangle(x, y, w - 1, 1);
-    dc.fillRectangle(x, y, 1, h - 1);
-    dc.setForeground(border_color_);
-    dc.fillRectangle(x + 1, y + 1, w - 3, 1);
-    dc.fillRectangle(x + 1, y + 1, 1, h - 3);
-    dc.setForeground(hilite_color_);
-    dc.fillRectangle(x, y + h - 1, w, 1);
-    dc.fillRectangle(x + w - 1, y, 1, h);
-    dc.setForeground(base_color_);
-    dc.fillRectangle(x + 1, y + h - 2, w - 2, 1);
-    dc.fillRectangle(x + w - 2, y + 1, 1, h - 2);
+    border::DrawDoubleSunken(dc, colors(), x, y, w, h);
 }
 
 void FXFrame::drawFocusRectangle(FXDC& dc, int32_t x, int32_t y, int32_t w, int32_t h) {

@@ -7,6 +7,9 @@
 #include "toolkit/window.h"
 
 class FXDC;
+namespace border {
+struct Colors;
+}
 
 // Frame styles among the window options.
 enum : uint32_t {
@@ -75,6 +78,7 @@ public:
 
 protected:
     FXFrame();
+    border::Colors colors() const;
 
     FXColor base_color_ = 0;
     FXColor hilite_color_ = 0;
