@@ -12,17 +12,15 @@ struct Colors;
 }
 
 // Frame styles among the window options.
-enum : uint32_t {
-    FRAME_NONE = 0,
-    FRAME_SUNKEN = 0x1000,
-    FRAME_RAISED = 0x2000,
-    FRAME_LINE = 0x3000,
-    FRAME_GROOVE = 0x4000,
-    FRAME_THICK_SUNKEN = 0x5000,
-    FRAME_THICK_RAISED = 0x6000,
-    FRAME_RIDGE = 0x7000,
-    FRAME_MASK = 0x7000,
-};
+inline constexpr uint32_t FRAME_NONE = 0;
+inline constexpr uint32_t FRAME_SUNKEN = 0x1000;
+inline constexpr uint32_t FRAME_RAISED = 0x2000;
+inline constexpr uint32_t FRAME_LINE = 0x3000;
+inline constexpr uint32_t FRAME_GROOVE = 0x4000;
+inline constexpr uint32_t FRAME_THICK_SUNKEN = 0x5000;
+inline constexpr uint32_t FRAME_THICK_RAISED = 0x6000;
+inline constexpr uint32_t FRAME_RIDGE = 0x7000;
+inline constexpr uint32_t FRAME_MASK = 0x7000;
 
 // The border width a frame style gives: 2 for the styles holding the groove
 // bit, 1 for the other styles, 0 for none.

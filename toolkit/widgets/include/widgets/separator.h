@@ -4,13 +4,11 @@
 
 // Separator styles among the window options; groove wins over ridge, ridge
 // over line.
-enum : uint32_t {
-    SEPARATOR_NONE = 0,
-    SEPARATOR_GROOVE = 0x8000,
-    SEPARATOR_RIDGE = 0x10000,
-    SEPARATOR_LINE = 0x20000,
-    SEPARATOR_MASK = 0x38000,
-};
+inline constexpr uint32_t SEPARATOR_NONE = 0;
+inline constexpr uint32_t SEPARATOR_GROOVE = 0x8000;
+inline constexpr uint32_t SEPARATOR_RIDGE = 0x10000;
+inline constexpr uint32_t SEPARATOR_LINE = 0x20000;
+inline constexpr uint32_t SEPARATOR_MASK = 0x38000;
 
 class FXHorizontalSeparator : public FXFrame {
     FX_OBJECT_CLASS(FXHorizontalSeparator)

@@ -1,0 +1,23 @@
+#include "gallery_scenes.h"
+
+#include <cstring>
+
+namespace gallery {
+namespace {
+
+constexpr Scene kScenes[] = {
+    {"frames", &BuildFrames},
+    {"layout", &BuildLayout},
+};
+
+}  // namespace
+
+std::span<const Scene> Scenes() { return kScenes; }
+
+const Scene* FindScene(const char* name) {
+    for (const Scene& scene : kScenes)
+        if (std::strcmp(scene.name, name) == 0) return &scene;
+    return nullptr;
+}
+
+}  // namespace gallery

@@ -1,0 +1,21 @@
+#pragma once
+// The gallery's scenes: each builds its widgets inside a shell that covers
+// the screen. A widget change brings its scene file and a row in the list.
+#include <span>
+
+class FXComposite;
+
+namespace gallery {
+
+struct Scene {
+    const char* name;
+    void (*build)(FXComposite* shell);
+};
+
+std::span<const Scene> Scenes();
+const Scene* FindScene(const char* name);
+
+void BuildFrames(FXComposite* shell);
+void BuildLayout(FXComposite* shell);
+
+}  // namespace gallery
