@@ -25,7 +25,7 @@ void BuildFrames(FXComposite* shell) {
     for (uint32_t style = FRAME_SUNKEN; style <= FRAME_RIDGE; style += FRAME_SUNKEN)
         new FXFrame(styles, style | kFixedSize, 0, 0, 60, 40);
 
-    auto* separators = new FXHorizontalFrame(scene, LAYOUT_FILL_X | kFixedSize, 0, 0, 0, 60, 0, 0, 0, 0, 12, 0);
+    auto* separators = new FXHorizontalFrame(scene, LAYOUT_FILL_X | LAYOUT_FIX_HEIGHT, 0, 0, 0, 60, 0, 0, 0, 0, 12, 0);
     auto* across = new FXVerticalFrame(separators, LAYOUT_FILL_X | LAYOUT_FILL_Y, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8);
     for (uint32_t style : kSeparatorStyles) new FXHorizontalSeparator(across, style | LAYOUT_FILL_X);
     new FXHorizontalSeparator(across, SEPARATOR_GROOVE | FRAME_SUNKEN | LAYOUT_FILL_X, 0, 0, 0, 0, 4, 4, 2, 2);
