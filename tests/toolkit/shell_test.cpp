@@ -20,7 +20,7 @@ protected:
         raw.type = press ? kGrKeyPress : kGrKeyRelease;
         raw.keysym = keysym;
         raw.state = state;
-        raw.window = GrRootWindow();
+        raw.window = nullptr;  // as the layer sends keys
         app->routeEvent(&raw);
     }
     // A focusable child whose target answers its keys with `answer`.

@@ -255,5 +255,20 @@ void FXApp::windowDestroyed(FXObject* window) {
     if (update_cursor_ == window) update_cursor_ = parent;
     if (refresh_start_ == window) refresh_start_ = nullptr;
     if (root_window_ == window) root_window_ = nullptr;
+    // An owner that goes loses what it owned without being told.
+    FXDataExchange& exchange = exchange_;
+    if (exchange.selection_owner == window) {
+        exchange.selection_owner = nullptr;
+        exchange.selection_types.clear();
+    }
+    if (exchange.clipboard_owner == window) {
+        exchange.clipboard_owner = nullptr;
+        exchange.clipboard_types.clear();
+    }
+    if (exchange.drag_source == window) exchange.clearDrag();
+    if (exchange.drop_target == window) {
+        exchange.drop_target = nullptr;
+        exchange.drop_window = nullptr;
+    }
     forgetTarget(window);
 }

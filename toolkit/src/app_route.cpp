@@ -69,6 +69,16 @@ void FXApp::routeEvent(GrEvent* raw) {
         beep();
         return;
     }
+    // A drag over it must not keep the freed layer window.
+    if (raw->type == kGrWindowDestroyed && raw->window == exchange_.drop_window) {
+        exchange_.drop_window = nullptr;
+        exchange_.drop_target = nullptr;
+    }
+    // Keys come without a window: they go to the grab, focus or main window.
+    if (raw->type == kGrKeyPress || raw->type == kGrKeyRelease) {
+        routeKey(raw);
+        return;
+    }
     FXObject* window = toolkit_window(raw->window);
     if (!window) return;
     switch (raw->type) {
@@ -80,10 +90,6 @@ void FXApp::routeEvent(GrEvent* raw) {
         case kGrRightDown:
         case kGrRightUp:
             routePointer(raw, window);
-            return;
-        case kGrKeyPress:
-        case kGrKeyRelease:
-            routeKey(raw);
             return;
         case kGrWindowCreated:
         case kGrWindowConfigured: {

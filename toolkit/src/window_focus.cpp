@@ -1,5 +1,6 @@
-// The focus chain and the grabs, as far as the window base needs them.
+// The focus chain, the default and initial windows, the grabs and hot keys.
 #include "graphics/cursor.h"
+#include "toolkit/accel_table.h"
 #include "toolkit/app.h"
 #include "toolkit/cursor.h"
 #include "toolkit/diagnostics.h"
@@ -126,4 +127,24 @@ void FXWindow::setInitialWindow(bool on) {
             flagged->flags_ &= ~FLAG_INITIAL;
     }
     flags_ |= FLAG_INITIAL;
+}
+
+namespace {
+
+// The nearest accelerator table from the window up its parents.
+FXAccelTable* hot_key_table(const FXWindow* window) {
+    for (; window; window = window->getParent())
+        if (FXAccelTable* table = window->getAccelTable()) return table;
+    return nullptr;
+}
+
+}  // namespace
+
+void FXWindow::addHotKey(FXHotKey key) {
+    if (FXAccelTable* table = hot_key_table(this))
+        table->addAccel(key, this, fxsel(SEL_KEYPRESS, ID_HOTKEY), fxsel(SEL_KEYRELEASE, ID_HOTKEY));
+}
+
+void FXWindow::removeHotKey(FXHotKey key) {
+    if (FXAccelTable* table = hot_key_table(this)) table->removeAccel(key);
 }

@@ -11,6 +11,7 @@
 
 #include "graphics/event.h"
 #include "toolkit/event.h"
+#include "toolkit/exchange.h"
 #include "toolkit/object.h"
 #include "toolkit/wstring.h"
 
@@ -22,9 +23,6 @@ class FXImage;
 class FXRegistry;
 class FXRootWindow;
 class FXTheme;
-
-// A registered drag type's number: 0 the empty name, 1 "*** STRING ***".
-using FXDragType = uint32_t;
 
 // A pending timer; the requester keeps the handle to cancel it.
 struct FXTimer {
@@ -225,6 +223,12 @@ public:
     // Context help for a window; the toolkit shows none and answers false.
     virtual bool showHelp(const FXHelpRequest& request);
 
+    // Selection, clipboard and drag state; the windows keep it.
+    FXDataExchange& exchange() { return exchange_; }
+    // Asks the owner of the origin for data of the type; false without an
+    // owner or when the owner put nothing into the transfer slot.
+    bool requestData(FXDNDOrigin origin, FXDragType type, std::vector<uint8_t>& data);
+
     // Fetch with blocking, and route what came.
     void stepEvent();
     bool runModalWhileShown(FXObject* window);
@@ -333,6 +337,7 @@ protected:
     FXObject* pointer_window_ = nullptr;
     FXWindow* update_cursor_ = nullptr;
     FXWindow* refresh_start_ = nullptr;  // the next walk's first window, none for the root
+    FXDataExchange exchange_;
     bool refresh_ = true;
     bool suspended_ = false;
     uint32_t click_speed_ = 400;

@@ -8,8 +8,11 @@
 #include <functional>
 #include <optional>
 
+#include <vector>
+
 #include "toolkit/clip_region.h"
 #include "toolkit/drawable.h"
+#include "toolkit/exchange.h"
 #include "toolkit/shapes.h"
 #include "toolkit/types.h"
 #include "toolkit/wstring.h"
@@ -307,6 +310,62 @@ public:
     void grabKeyboard();
     void ungrabKeyboard();
     bool grabbedKeyboard() const;
+
+    // Hot keys: entries of the nearest accelerator table up the parent
+    // chain that send this window SEL_KEYPRESS / SEL_KEYRELEASE ID_HOTKEY.
+    void addHotKey(FXHotKey key);
+    void removeHotKey(FXHotKey key);
+
+    // The standard drag types, registered by the widgets that use them;
+    // 0 until then.
+    static const char16_t deleteTypeName[];
+    static const char16_t textTypeName[];
+    static const char16_t colorTypeName[];
+    static const char16_t urilistTypeName[];
+    static FXDragType deleteType;
+    static FXDragType textType;
+    static FXDragType colorType;
+    static FXDragType urilistType;
+
+    // Selection and clipboard ownership; a new owner makes the old one
+    // lose it first. False while the window is not created.
+    bool acquireSelection(const FXDragType* types, uint32_t count);
+    bool releaseSelection();
+    bool hasSelection() const;
+    bool acquireClipboard(const FXDragType* types, uint32_t count);
+    bool releaseClipboard();
+    bool hasClipboard() const;
+
+    // Data of a type from the owner of the origin; false when none came.
+    bool getDNDData(FXDNDOrigin origin, FXDragType type, std::vector<uint8_t>& data) const;
+    // An owner answers a request with this; the data goes to the asker.
+    bool setDNDData(FXDNDOrigin origin, FXDragType type, std::vector<uint8_t> data) const;
+    // The same for UTF-16 text, which travels with a terminating zero.
+    bool getDNDText(FXDNDOrigin origin, FXDragType type, FXWString& text) const;
+    bool setDNDText(FXDNDOrigin origin, FXDragType type, const FXWString& text) const;
+    // The types the origin offers; the selection's and the clipboard's only
+    // while they have an owner.
+    bool inquireDNDTypes(FXDNDOrigin origin, std::vector<FXDragType>& types) const;
+    bool offeredDNDType(FXDNDOrigin origin, FXDragType type) const;
+
+    // Drag and drop, source side; positions on the screen.
+    bool beginDrag(const FXDragType* types, uint32_t count);
+    bool handleDrag(int32_t x, int32_t y, uint32_t action = DRAG_COPY);
+    // Always false.
+    bool endDrag(bool drop = true);
+    bool isDragging() const;
+    uint32_t inquireDNDAction() const;
+    uint32_t didAccept() const;
+    // Drop target side.
+    void acceptDrop(uint32_t action = DRAG_ACCEPT);
+    bool isDropTarget() const;
+    // In the parent's coordinates: no motion messages while the pointer
+    // stays inside.
+    void setDragRectangle(int32_t x, int32_t y, int32_t w, int32_t h) const;
+    void clearDragRectangle() const;
+    void enableDrop() { flags_ |= FLAG_DROPOK; }
+    void disableDrop() { flags_ &= ~FLAG_DROPOK; }
+    bool isDropEnabled() const { return (flags_ & FLAG_DROPOK) != 0; }
 
     FXCursor* getDefaultCursor() const { return default_cursor_; }
     FXCursor* getDragCursor() const { return drag_cursor_; }
