@@ -37,7 +37,13 @@ std::string Output(const std::string& command) {
     return out;
 }
 
-std::string Tkcore(const std::string& arguments) { return Output(std::string(TKCORE_PATH) + " " + arguments); }
+// Appended piece by piece: g++ 12 warns about a concatenation here that is fine.
+std::string Tkcore(const std::string& arguments) {
+    std::string command = TKCORE_PATH;
+    command += ' ';
+    command += arguments;
+    return Output(command);
+}
 
 void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
