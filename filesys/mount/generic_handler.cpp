@@ -13,6 +13,7 @@
 #include "filesys/driver_factory.h"
 #include "filesys/mount/linux_mount_manager.h"
 #include "filesys/mount/mount_platform.h"
+#include "driver_flush.h"
 #include "runtime/aligned_buffer.h"
 #include "runtime/le_bytes.h"
 
@@ -135,17 +136,8 @@ file_error LinuxMountManager::GenericHandler::Dismount()
     Processor::MutexLock lock(handler_lock_.get());
     if (!driver_)
         return fe_none;
-    {
-        Processor::MutexLock driver(driver_->driver_lock());
-        driver_->TakeWriteFailure();
-        try {
-            driver_->Flush();
-        } catch (file_error error) {
-            return error;
-        }
-        if (driver_->TakeWriteFailure())
-            return fe_write;
-    }
+    if (const file_error error = flush_mounted_driver(*driver_); error != fe_none)
+        return error;
     return flush() ? fe_none : fe_write;
 }
 

@@ -3,6 +3,7 @@
 
 #include "filesys/driver_adapters.h"
 #include "filesys/driver_factory.h"
+#include "driver_flush.h"
 
 MountManager::VolHandler::VolHandler() : vol_handler(0)
 {
@@ -185,16 +186,7 @@ file_error MountManager::VolHandler::Dismount()
     Processor::MutexLock lock(volume_lock_.get());
     if (!driver_ || locked_)
         return fe_none;
-    {
-        Processor::MutexLock driver(driver_->driver_lock());
-        driver_->TakeWriteFailure();
-        try {
-            driver_->Flush();
-        } catch (file_error error) {
-            return error;
-        }
-        if (driver_->TakeWriteFailure())
-            return fe_write;
-    }
+    if (const file_error error = flush_mounted_driver(*driver_); error != fe_none)
+        return error;
     return disk_->flush() ? fe_none : fe_write;
 }

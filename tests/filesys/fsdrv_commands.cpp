@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "device_target.h"
+#include "script_words.h"
 #include "filesys/driver_controls.h"
 
 namespace fsdrv {
@@ -380,31 +381,6 @@ int command_hold(Session& session, const std::vector<std::string>& args)
     return 0;
 }
 
-// Words split at blanks; double quotes keep blanks.
-std::vector<std::string> split_words(const std::string& line)
-{
-    std::vector<std::string> words;
-    std::string word;
-    bool quoted = false, have = false;
-    for (char c : line) {
-        if (c == '"') {
-            quoted = !quoted;
-            have = true;
-        } else if (!quoted && (c == ' ' || c == '\t' || c == '\r')) {
-            if (have)
-                words.push_back(word);
-            word.clear();
-            have = false;
-        } else {
-            word.push_back(c);
-            have = true;
-        }
-    }
-    if (have)
-        words.push_back(word);
-    return words;
-}
-
 int command_script(Session& session, const std::string& source)
 {
     std::ifstream file;
@@ -420,7 +396,7 @@ int command_script(Session& session, const std::string& source)
     session.in_script = true;
     std::string line;
     while (std::getline(*in, line)) {
-        const std::vector<std::string> words = split_words(line);
+        const std::vector<std::string> words = split_script_words(line);
         if (words.empty())
             continue;
         int status;

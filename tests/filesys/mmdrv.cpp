@@ -19,6 +19,7 @@
 #include "filesys/mount/mount_manager.h"
 #include "filesys/mount/mount_platform.h"
 #include "fuse_mount_platform.h"
+#include "script_words.h"
 
 namespace {
 
@@ -78,14 +79,14 @@ struct Session {
 i_dir* root() { return get_computer_dir(); }
 
 // Opens a DIR, following ">" links; the failing directory's error on failure.
-std::unique_ptr<i_dir> open_chain(const std::string& spec, int& error)
+std::unique_ptr<i_dir> open_chain(const std::string& chain, int& error)
 {
     std::unique_ptr<i_dir> dir(root()->open_dir(u"."));
     std::size_t at = 0;
     bool first = true;
     while (dir) {
-        const std::size_t cut = spec.find('>', at);
-        const std::string part = spec.substr(at, cut == std::string::npos ? std::string::npos : cut - at);
+        const std::size_t cut = chain.find('>', at);
+        const std::string part = chain.substr(at, cut == std::string::npos ? std::string::npos : cut - at);
         if (!first || !part.empty()) {
             std::unique_ptr<i_dir> next(dir->open_dir(utf16(part).c_str()));
             if (!next) {
@@ -180,10 +181,10 @@ int put(const std::string& source, const std::string& path)
     return report(*file);
 }
 
-int with_dir(const std::string& spec, int (*action)(i_dir&))
+int with_dir(const std::string& chain, int (*action)(i_dir&))
 {
     int error = 0;
-    std::unique_ptr<i_dir> dir = open_chain(spec, error);
+    std::unique_ptr<i_dir> dir = open_chain(chain, error);
     if (!dir)
         return fail(error);
     return action(*dir);
@@ -213,30 +214,6 @@ int hold(Session& session, const std::vector<std::string>& args)
 
 int run(Session& session, const std::vector<std::string>& words);
 
-std::vector<std::string> split_words(const std::string& line)
-{
-    std::vector<std::string> words;
-    std::string word;
-    bool quoted = false, have = false;
-    for (char c : line) {
-        if (c == '"') {
-            quoted = !quoted;
-            have = true;
-        } else if (!quoted && (c == ' ' || c == '\t' || c == '\r')) {
-            if (have)
-                words.push_back(word);
-            word.clear();
-            have = false;
-        } else {
-            word.push_back(c);
-            have = true;
-        }
-    }
-    if (have)
-        words.push_back(word);
-    return words;
-}
-
 int script(Session& session, const std::string& source)
 {
     std::ifstream file;
@@ -249,7 +226,7 @@ int script(Session& session, const std::string& source)
     }
     std::string line;
     while (std::getline(*in, line)) {
-        const std::vector<std::string> words = split_words(line);
+        const std::vector<std::string> words = split_script_words(line);
         if (words.empty())
             continue;
         int status;

@@ -25,6 +25,7 @@
 #include "filesys/helper_process.h"
 #include "filesys/helper_records.h"
 #include "filesys/samba_browser.h"
+#include "script_words.h"
 
 namespace {
 
@@ -82,28 +83,6 @@ std::vector<std::string> split_commas(const std::string& text) {
     }
 }
 
-// Words of a script line: blanks separate, double quotes keep blanks.
-std::vector<std::string> split_words(const std::string& line) {
-    std::vector<std::string> words;
-    std::string word;
-    bool in_word = false, quoted = false;
-    for (char c : line) {
-        if (c == '"') {
-            quoted = !quoted;
-            in_word = true;
-        } else if (!quoted && (c == ' ' || c == '\t' || c == '\r')) {
-            if (in_word) words.push_back(word);
-            word.clear();
-            in_word = false;
-        } else {
-            word += c;
-            in_word = true;
-        }
-    }
-    if (in_word) words.push_back(word);
-    return words;
-}
-
 class Driver {
 public:
     explicit Driver(filesys::NetworkPaths paths) : paths_(paths), browser_(std::move(paths)) {}
@@ -134,7 +113,7 @@ public:
         if (!in) return usage_error("cannot read " + file);
         std::string line;
         while (std::getline(in, line)) {
-            std::vector<std::string> words = split_words(line);
+            std::vector<std::string> words = split_script_words(line);
             if (words.empty() || words[0][0] == '#') continue;
             int code = run(words, true);
             if (code < 0) return exit_usage;

@@ -112,10 +112,10 @@ TEST_F(Composites, ArrangeHorizontallyTable) {
     for (const RowCase& c : cases) {
         auto composite = std::make_unique<FXComposite>(root, c.uniform ? PACK_UNIFORM_WIDTH : 0u);
         std::vector<CountingWindow*> children;
-        for (const RowChild& spec : c.children) {
-            auto* child = new CountingWindow(composite.get(), spec.hints, spec.x, 0, spec.width, 10);
-            child->default_width = spec.default_width;
-            if (spec.shown) child->show();
+        for (const RowChild& wanted : c.children) {
+            auto* child = new CountingWindow(composite.get(), wanted.hints, wanted.x, 0, wanted.width, 10);
+            child->default_width = wanted.default_width;
+            if (wanted.shown) child->show();
             children.push_back(child);
         }
         composite->arrangeHorizontally(c.width, c.left, c.right, c.spacing);

@@ -177,6 +177,8 @@ TEST_F(ImageTest, StreamFormRoundTrip) {
     in.open(STREAM_LOAD, bytes.data(), bytes.size());
     std::unique_ptr<FXImage> loaded(static_cast<FXImage*>(FXImage::metaClass.makeInstance()));
     loaded->load(in);
+    // The stream made its own copy of the application's visual: ours to free.
+    std::unique_ptr<FXVisual> loaded_visual(loaded->getVisual());
     EXPECT_TRUE(in.close());
     EXPECT_EQ(Red(*loaded), Red(*image));
 }

@@ -239,7 +239,9 @@ TEST(SettingsTyped, Reads) {
         settings.writeStringEntry(W("s"), W("k"), c.text);
         EXPECT_EQ(settings.readIntEntry(W("s"), W("k"), -1), c.as_int);
         EXPECT_EQ(settings.readUnsignedEntry(W("s"), W("k"), 7), c.as_unsigned);
-        if (c.as_real != 0.0) EXPECT_DOUBLE_EQ(settings.readRealEntry(W("s"), W("k"), 0.5), c.as_real);
+        if (c.as_real != 0.0) {
+            EXPECT_DOUBLE_EQ(settings.readRealEntry(W("s"), W("k"), 0.5), c.as_real);
+        }
     }
     EXPECT_EQ(settings.readIntEntry(W("s"), W("absent"), 5), 5);
     EXPECT_EQ(settings.readColorEntry(W("s"), W("absent"), 0xFF123456), 0xFF123456u);

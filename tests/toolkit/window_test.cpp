@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 
+#include "toolkit/cursor.h"
 #include "toolkit/stream.h"
 #include "window_fixture.h"
 
@@ -269,12 +270,16 @@ TEST_F(Windows, SaveAndLoadKeepTheFieldsAndLinks) {
     FXWindow* loaded_parent = window->getParent();
     FXObject* loaded_root = loaded_parent->getParent();
     FXObject* loaded_visual = window->getVisual();
+    // Windows start with the application's cursor, which the stream loaded once.
+    FXObject* loaded_cursor = window->getDefaultCursor();
+    EXPECT_EQ(window->getDragCursor(), window->getDefaultCursor());
     in.close();
     std::free(bytes);
     delete window;
     delete loaded_parent;
     delete loaded_root;
     delete loaded_visual;
+    delete loaded_cursor;
 }
 
 }  // namespace
