@@ -155,6 +155,10 @@ void Sized(const std::string& image, std::uint64_t sectors) {
 }  // namespace
 
 TEST(ReiserWritten, VolumesFilledByTheKernelKeepTheirFilesThroughEveryChange) {
+#if defined(__SANITIZE_THREAD__)
+    // Nothing here runs threads, and the guest's boots outlast their limit there.
+    GTEST_SKIP() << "guest boots are not run under ThreadSanitizer";
+#endif
     const std::string why = wipertest::linux_guest_unavailable();
     if (!why.empty()) GTEST_SKIP() << why;
     for (const char* tool : {"mkreiserfs", "reiserfsck"})
