@@ -196,6 +196,10 @@ void da_edit_value(da_command_outcome& r) {
         if (!state.formats)
             mark_fs_change();
         o.fsIndex = static_cast<std::int32_t>(value);
+        // A type that names the old file system would misname the new one;
+        // a type given afterwards (62) still holds.
+        if (o.fsIndex > 0 && e.type && !da_type_matches_fs(o.fsIndex, e.type))
+            e.type = 0;
         break;
     case DA_EDIT_DISK: {
         forget_recorded({67, 73, 88});

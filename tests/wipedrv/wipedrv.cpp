@@ -5,11 +5,15 @@
 //   wipedrv list
 //   wipedrv wipe --file ALGORITHM_FILE --algorithm NAME [--answer ANSWER]
 //                [--cancel-after N] TARGET...
+//   wipedrv edit KIND ... [--answer ANSWER] [--cancel-after N] [--dry-run]
+//   wipedrv path [DISK[:PART]]
+//   wipedrv find PATH
 //
 // The wipe queues one algorithm-wipe operation per target while the command
 // log records, sizes the log into the run's operation list, and commits it
-// inside the operation runner. Progress, questions and the outcome are
-// printed one per line.
+// inside the operation runner. An edit is begun, filled and ended through
+// the front's partition-edit codes and committed the same way. Progress,
+// questions and the outcome are printed one per line.
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -43,7 +47,8 @@ constexpr int exit_usage = 2;
 const char usage_text[] =
     "usage: wipedrv COMMAND ...\n"
     "  wipedrv list\n"
-    "      print the disks (number, path, sector size, sector count) and their\n"
+    "      print the disks (number, path, sector size, sector count, then their\n"
+    "      geometry: heads and sectors per track) and their\n"
     "      partitions (DISK:NUMBER, first sector, sector count, type, and the\n"
     "      range a wipe of the partition covers)\n"
     "  wipedrv wipe --file ALGORITHM_FILE --algorithm NAME [--answer ANSWER]\n"
@@ -56,12 +61,32 @@ const char usage_text[] =
     "                        (default abort; retry gives up after 3 retries of\n"
     "                        the same question)\n"
     "      --cancel-after N  cancel the commit after N progress reports\n"
+    "  wipedrv edit resize DISK:PART --size SECTORS\n"
+    "  wipedrv edit move DISK:PART --first SECTOR [--exact]\n"
+    "  wipedrv edit copy DISK:PART --to DISK [--first SECTOR] [--size SECTORS]\n"
+    "                    [--logical] [--raw]\n"
+    "  wipedrv edit create DISK --fs NAME [--first SECTOR] [--size SECTORS]\n"
+    "                    [--logical] [--cluster BYTES]\n"
+    "  wipedrv edit format DISK:PART --fs NAME\n"
+    "  wipedrv edit merge DISK:PART --from DISK:PART --name TEXT [--move]\n"
+    "      every edit also takes --answer, --cancel-after and --dry-run (stop\n"
+    "      before the commit); it prints \"area FIRST COUNT\", \"limits MIN MAX\"\n"
+    "      and \"result FIRST COUNT\" as planned (\"-\" for what was not\n"
+    "      computed), then commits as wipe does and lists the disks. NAME is\n"
+    "      fat16, fat32, ntfs, ext2, ext3, reiserfs, swap or raw.\n"
+    "  wipedrv path [DISK[:PART]]\n"
+    "      print the object path of the computer, a disk or a partition\n"
+    "  wipedrv find PATH\n"
+    "      print what an object path selects: a disk number or DISK:PART,\n"
+    "      and \"error N\" (25, 26 or 27) when the path goes on beyond what\n"
+    "      it selects or does not name it uniquely\n"
     "  wipedrv --help\n"
     "      print this text\n"
     "Works only on the block devices or image files named in WIPER_DISKS\n"
     "(comma-separated) and refuses to run without them. Exits with 0 only when\n"
     "the whole commit succeeded and no sector failed to be written or verified\n"
-    "(an ignored error still counts), 1 otherwise, 2 on a usage error.\n";
+    "(an ignored error still counts), 1 otherwise, 2 on a usage error. An edit\n"
+    "refused while it is planned prints \"refused CODE ERROR\" and exits with 1.\n";
 
 std::string utf8(const icu::UnicodeString& text) {
     std::string out;
@@ -120,6 +145,8 @@ int list_disks() {
         std::printf("disk %" PRIu64 " %s sector-size %" PRIu64 " sectors %" PRIu64 "\n", number,
                     wide_path(da_get_value(DA_DISK_DEVICE_PATH)).c_str(), std::uint64_t(da_get_value(DA_SECTOR_SIZE)),
                     std::uint64_t(da_get_value(DA_LAST_SECTOR) + 1));
+        std::printf("geometry %" PRIu64 " heads %u sectors-per-track %u\n", number,
+                    unsigned(da_get_value(DA_HIGHEST_HEAD) + 1), unsigned(da_get_value(DA_SECTORS_PER_TRACK)));
         da_command(DA_PARTITION, 0);
         for (;;) {
             da_command(DA_NEXT_HOLDER, 0);
@@ -240,6 +267,47 @@ private:
     std::uint64_t reports_ = 0;
 };
 
+// Commits the log inside the operation runner, printing the pending list,
+// progress, questions and the outcome. True only when the whole commit
+// succeeded and no sector failed to be written or verified.
+bool commit(answer_kind answer, std::uint64_t cancel_after) {
+    answering_messenger messenger(answer);
+    wipe_host host(cancel_after);
+    host.SetObserver(&messenger);
+    bool committed = false;
+    const std::size_t log_mark = the_wipe_log().size();
+    {
+        DaProcessor::UserOperationHooks hooks(&host);
+        // The pending list as the host's dialog shows it before the run.
+        DaProcessor::BuildOperationList(0, 0);
+        const DaProcessor::OperationList& list = DaProcessor::GetOperationList();
+        for (const DaProcessor::OperationRecord* r = list.first; r; r = r->next)
+            std::printf("pending %s work %" PRIu64 "\n", utf8(r->text).c_str(), r->amount);
+        std::fflush(stdout);
+        if (host.Begin()) {
+            committed = host.RunCommit();
+            host.End();
+        }
+    }
+    DaProcessor::CommitStatus status;
+    status.flags = DaProcessor::CommitStatus::state_bit;
+    host.GetStatus(status);
+    const bool cancelled = status.state == DaProcessor::CommitStatus::state_cancelled;
+    // Sectors that failed or did not verify, even where the answer let the
+    // wipe go on: such a run did not wipe everything it was asked to.
+    std::uint64_t error_sectors = 0;
+    const auto& records = the_wipe_log().records();
+    for (std::size_t i = log_mark; i < records.size(); ++i)
+        if (records[i]->kind == wipe_log_record::error)
+            error_sectors += records[i]->count;
+    const bool ok = committed && !cancelled && host.GetErrorCode() == 0 && host.failed_wipes == 0 &&
+                    status.state == DaProcessor::CommitStatus::state_done;
+    std::printf("commit %s\n", ok ? "done" : cancelled ? "cancelled" : "failed");
+    if (error_sectors)
+        std::printf("error-sectors %" PRIu64 "\n", error_sectors);
+    return ok && error_sectors == 0;
+}
+
 struct target {
     std::uint64_t disk = 0;
     std::uint64_t partition = 0;  // 0: the whole disk
@@ -312,42 +380,193 @@ int wipe(const std::string& file, const std::string& name, answer_kind answer, s
     if (!queued_all)
         return exit_failed;
 
-    answering_messenger messenger(answer);
-    wipe_host host(cancel_after);
-    host.SetObserver(&messenger);
-    bool committed = false;
-    const std::size_t log_mark = the_wipe_log().size();
-    {
-        DaProcessor::UserOperationHooks hooks(&host);
-        // The pending list as the host's dialog shows it before the run.
-        DaProcessor::BuildOperationList(0, 0);
-        const DaProcessor::OperationList& list = DaProcessor::GetOperationList();
-        for (const DaProcessor::OperationRecord* r = list.first; r; r = r->next)
-            std::printf("pending %s work %" PRIu64 "\n", utf8(r->text).c_str(), r->amount);
-        std::fflush(stdout);
-        if (host.Begin()) {
-            committed = host.RunCommit();
-            host.End();
-        }
-    }
-    DaProcessor::CommitStatus status;
-    status.flags = DaProcessor::CommitStatus::state_bit;
-    host.GetStatus(status);
-    const bool cancelled = status.state == DaProcessor::CommitStatus::state_cancelled;
-    // Sectors that failed or did not verify, even where the answer let the
-    // wipe go on: such a run did not wipe everything it was asked to.
-    std::uint64_t error_sectors = 0;
-    const auto& records = the_wipe_log().records();
-    for (std::size_t i = log_mark; i < records.size(); ++i)
-        if (records[i]->kind == wipe_log_record::error)
-            error_sectors += records[i]->count;
-    const bool ok = committed && !cancelled && host.GetErrorCode() == 0 && host.failed_wipes == 0 &&
-                    status.state == DaProcessor::CommitStatus::state_done;
-    std::printf("commit %s\n", ok ? "done" : cancelled ? "cancelled" : "failed");
-    if (error_sectors)
-        std::printf("error-sectors %" PRIu64 "\n", error_sectors);
+    const bool ok = commit(answer, cancel_after);
     operations.clear();
-    return ok && error_sectors == 0 ? 0 : exit_failed;
+    return ok ? 0 : exit_failed;
+}
+
+// --- edits ------------------------------------------------------------------------------
+
+struct edit_request {
+    std::string kind;  // resize, move, copy, create, format, merge
+    target at;         // the partition edited or copied; the disk of a new one
+    target from;       // merge: the partition merged in
+    std::uint64_t to_disk = 0;
+    std::uint64_t first = 0, size = 0, cluster = 0;
+    bool has_first = false, has_size = false, exact = false, logical = false, raw = false, move = false;
+    bool dry_run = false;
+    int fs = -1;
+    std::u16string name;
+};
+
+int fs_index_of(const std::string& name) {
+    static const char* const names[] = {"raw", "reiserfs", "ext3", "ext2", "ntfs", nullptr, "fat16", "fat32", "swap"};
+    for (int i = 0; i < 9; ++i)
+        if (names[i] && name == names[i])
+            return i;
+    return -1;
+}
+
+// Runs one edit command; false (with "refused CODE ERROR" printed) when the
+// front refused it.
+bool edit_step(std::uint32_t code, da_value value) {
+    da_command(code, value);
+    const da_value error = da_get_value(DA_ERROR);
+    if (error == DA_OK)
+        return true;
+    std::printf("refused %u %u\n", unsigned(code), unsigned(error));
+    if (da_get_value(DA_LAST_MESSAGE_CODE) != 0)
+        std::printf("message %u %s\n", unsigned(da_get_value(DA_LAST_MESSAGE_CODE)),
+                    reinterpret_cast<const char*>(da_get_value(DA_LAST_MESSAGE_TEXT)));
+    return false;
+}
+
+// "NAME A B" from two edit values, "-" for one not computed.
+void print_pair(const char* name, std::uint32_t a, std::uint32_t b) {
+    std::string line = name;
+    for (std::uint32_t code : {a, b}) {
+        const da_value v = da_get_value(code);
+        line += da_get_value(DA_ERROR) == DA_OK ? " " + std::to_string(std::uint64_t(v)) : " -";
+    }
+    std::printf("%s\n", line.c_str());
+}
+
+// The identity of a partition, or 0 when there is none such.
+std::uint32_t partition_identity(const target& t) {
+    if (!select_disk(t.disk) || !select_partition(t.partition))
+        return 0;
+    return static_cast<std::uint32_t>(da_get_value(DA_HOLDER));
+}
+
+bool plan_edit(const edit_request& r) {
+    const bool on_partition = r.kind != "create";
+    std::uint32_t source = 0;
+    da_value to_handle = 0;
+    if (r.kind == "merge" && !(source = partition_identity(r.from))) {
+        std::fprintf(stderr, "wipedrv: no partition %s\n", r.from.text.c_str());
+        return false;
+    }
+    if (r.kind == "copy") {
+        if (!select_disk(r.to_disk)) {
+            std::fprintf(stderr, "wipedrv: no disk %" PRIu64 "\n", r.to_disk);
+            return false;
+        }
+        to_handle = da_get_value(DA_DISK);
+    }
+    if (!select_disk(r.at.disk) || (on_partition && !select_partition(r.at.partition))) {
+        std::fprintf(stderr, "wipedrv: no %s %s\n", on_partition ? "partition" : "disk", r.at.text.c_str());
+        return false;
+    }
+    const da_value sector_size = da_get_value(DA_SECTOR_SIZE);
+    bool ok = true;
+    const auto step = [&ok](std::uint32_t code, da_value value) {
+        if (ok)
+            ok = edit_step(code, value);
+    };
+    if (r.kind == "resize") {
+        step(DA_EDIT_PARTITION, 0);
+        step(DA_SECTOR_COUNT, r.size);
+    } else if (r.kind == "move") {
+        step(DA_EDIT_PARTITION, 0);
+        if (r.exact)
+            step(DA_EDIT_EXACT_START, 1);
+        step(DA_FIRST_SECTOR, r.first);
+    } else if (r.kind == "copy") {
+        step(r.raw ? DA_NEW_PARTITION_UNANALYSED : DA_NEW_PARTITION_KIND, 0);
+        step(DA_EDIT_DISK, to_handle);
+        if (r.logical)
+            step(DA_EDIT_PRIMARY, 0);
+        if (r.has_first)
+            step(DA_FIRST_SECTOR, r.first);
+        if (r.has_size)
+            step(DA_SECTOR_COUNT, r.size);
+    } else if (r.kind == "create") {
+        step(DA_NEW_PARTITION_EMPTY, 0);
+        if (r.logical)
+            step(DA_EDIT_PRIMARY, 0);
+        step(DA_FS_INDEX, static_cast<da_value>(r.fs));
+        if (r.cluster && sector_size)
+            step(DA_EDIT_BLOCK_SIZE, r.cluster / sector_size);
+        if (r.has_first)
+            step(DA_FIRST_SECTOR, r.first);
+        if (r.has_size)
+            step(DA_SECTOR_COUNT, r.size);
+    } else if (r.kind == "format") {
+        step(DA_EDIT_PARTITION, 0);
+        step(DA_EDIT_FS, static_cast<da_value>(r.fs));
+    } else if (r.kind == "merge") {
+        step(DA_EDIT_PARTITION, 0);
+        step(DA_EDIT_MERGE_NAME, reinterpret_cast<da_value>(r.name.c_str()));
+        step(r.move ? DA_EDIT_MOVE_FROM : DA_EDIT_COPY_FROM, source);
+    }
+    if (!ok)
+        return false;
+    print_pair("area", DA_EDIT_AREA_START, DA_EDIT_AREA_SIZE);
+    print_pair("limits", DA_EDIT_MIN_SIZE, DA_EDIT_MAX_SIZE);
+    print_pair("result", DA_EDIT_RESULT_START, DA_EDIT_RESULT_SIZE);
+    std::fflush(stdout);
+    return edit_step(DA_END_EDIT, 0);
+}
+
+int edit(const edit_request& r, answer_kind answer, std::uint64_t cancel_after) {
+    // The edit is logged, as the wizard's edits are; the saved settings
+    // come back before the commit.
+    da_command(DA_PUSH_SETTING, DA_SETTINGS_MARK);
+    da_command(DA_PUSH_SETTING, DA_UNLOGGED);
+    da_command(DA_UNLOGGED, 0);
+    const bool planned = plan_edit(r);
+    da_command(DA_POP_SETTING, DA_SETTINGS_MARK);
+    if (!planned)
+        return exit_failed;
+    if (r.dry_run)
+        return 0;
+    const bool ok = commit(answer, cancel_after);
+    list_disks();
+    return ok ? 0 : exit_failed;
+}
+
+// --- object paths -------------------------------------------------------------------------
+
+int print_path(const target& at) {
+    std::uint32_t code = DA_COMPUTER_PATH;
+    if (at.disk) {
+        if (!select_disk(at.disk) || (at.partition && !select_partition(at.partition))) {
+            std::fprintf(stderr, "wipedrv: no %s %s\n", at.partition ? "partition" : "disk", at.text.c_str());
+            return exit_failed;
+        }
+        code = at.partition ? DA_HOLDER_PATH : DA_DISK_PATH;
+    }
+    const da_value path = da_get_value(code);
+    if (da_get_value(DA_ERROR) != DA_OK || !path) {
+        std::printf("no path\n");
+        return exit_failed;
+    }
+    std::printf("%s\n", wide_path(path).c_str());
+    return 0;
+}
+
+int find_path(const std::string& text) {
+    // A path is one byte per 32-bit character.
+    std::u32string path;
+    for (unsigned char c : text)
+        path.push_back(c);
+    da_command(DA_OBJECT_PATH, reinterpret_cast<da_value>(path.c_str()));
+    const da_value error = da_get_value(DA_ERROR);
+    const bool flags = error == DA_ERR_PATH_MORE || error == DA_ERR_PATH_AMBIGUOUS || error == DA_ERR_PATH_BOTH;
+    if (error != DA_OK && !flags) {
+        std::printf("none error %u\n", unsigned(error));
+        return exit_failed;
+    }
+    std::string found = "computer";
+    if (da_get_value(DA_DISK)) {
+        found = std::to_string(std::uint64_t(da_get_value(DA_DISK_NUMBER)));
+        if (da_get_value(DA_PARTITION))
+            found += ":" + std::to_string(std::uint64_t(da_get_value(DA_PARTITION_NUMBER)));
+    }
+    std::printf("%s\n", found.c_str());
+    if (flags)
+        std::printf("error %u\n", unsigned(error));
+    return 0;
 }
 
 int usage_error(const char* what) {
@@ -366,28 +585,52 @@ int main(int argc, char** argv) {
         return 0;
     }
     const std::string command = args[0];
-    if (command != "list" && command != "wipe")
+    if (command != "list" && command != "wipe" && command != "edit" && command != "path" && command != "find")
         return usage_error(("unknown command " + command).c_str());
 
     std::string file, name;
     answer_kind answer = answer_kind::abort;
     std::uint64_t cancel_after = 0;
     std::vector<target> targets;
-    for (std::size_t i = 1; i < args.size(); ++i) {
+    edit_request request;
+    std::string path;
+    std::size_t i = 1;
+    if (command == "edit") {
+        if (args.size() < 3)
+            return usage_error("edit needs a kind and its target");
+        request.kind = args[1];
+        const std::string& kind = request.kind;
+        if (kind != "resize" && kind != "move" && kind != "copy" && kind != "create" && kind != "format" &&
+            kind != "merge")
+            return usage_error(("unknown edit " + kind).c_str());
+        if (!parse_target(args[2], &request.at) || (kind == "create") != (request.at.partition == 0))
+            return usage_error(("bad target " + args[2]).c_str());
+        i = 3;
+    }
+    for (; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool has_value = i + 1 < args.size();
+        const bool run = command == "wipe" || command == "edit";
+        const std::string& k = request.kind;
+        const auto number = [&](std::uint64_t* out, bool* given) {
+            if (!parse_number(args[++i], out))
+                return false;
+            if (given)
+                *given = true;
+            return true;
+        };
         if (command == "wipe" && a == "--file" && has_value) {
             file = args[++i];
         } else if (command == "wipe" && a == "--algorithm" && has_value) {
             name = args[++i];
-        } else if (command == "wipe" && a == "--answer" && has_value) {
+        } else if (run && a == "--answer" && has_value) {
             const std::string& v = args[++i];
             if (v == "abort") answer = answer_kind::abort;
             else if (v == "ignore") answer = answer_kind::ignore;
             else if (v == "ignore-all") answer = answer_kind::ignore_all;
             else if (v == "retry") answer = answer_kind::retry;
             else return usage_error(("unknown answer " + v).c_str());
-        } else if (command == "wipe" && a == "--cancel-after" && has_value) {
+        } else if (run && a == "--cancel-after" && has_value) {
             if (!parse_number(args[++i], &cancel_after) || cancel_after == 0)
                 return usage_error("--cancel-after takes a number from 1 up");
         } else if (command == "wipe" && !a.empty() && a[0] != '-') {
@@ -395,12 +638,66 @@ int main(int argc, char** argv) {
             if (!parse_target(a, &t))
                 return usage_error(("bad target " + a).c_str());
             targets.push_back(t);
+        } else if (command == "edit" && a == "--dry-run") {
+            request.dry_run = true;
+        } else if (command == "edit" && a == "--size" && has_value && k != "move" && k != "format" && k != "merge") {
+            if (!number(&request.size, &request.has_size))
+                return usage_error("--size takes a number of sectors");
+        } else if (command == "edit" && a == "--first" && has_value && (k == "move" || k == "copy" || k == "create")) {
+            if (!number(&request.first, &request.has_first))
+                return usage_error("--first takes a sector number");
+        } else if (command == "edit" && a == "--exact" && k == "move") {
+            request.exact = true;
+        } else if (command == "edit" && a == "--logical" && (k == "copy" || k == "create")) {
+            request.logical = true;
+        } else if (command == "edit" && a == "--raw" && k == "copy") {
+            request.raw = true;
+        } else if (command == "edit" && a == "--to" && has_value && k == "copy") {
+            if (!number(&request.to_disk, nullptr) || request.to_disk == 0)
+                return usage_error("--to takes a disk number");
+        } else if (command == "edit" && a == "--cluster" && has_value && k == "create") {
+            if (!number(&request.cluster, nullptr) || request.cluster < 512 || request.cluster > 65536 ||
+                (request.cluster & (request.cluster - 1)) != 0)
+                return usage_error("--cluster takes a power of two from 512 to 65536");
+        } else if (command == "edit" && a == "--fs" && has_value && (k == "create" || k == "format")) {
+            request.fs = fs_index_of(args[++i]);
+            if (request.fs < 0)
+                return usage_error(("unknown file system " + args[i]).c_str());
+        } else if (command == "edit" && a == "--from" && has_value && k == "merge") {
+            if (!parse_target(args[++i], &request.from) || request.from.partition == 0)
+                return usage_error(("bad partition " + args[i]).c_str());
+        } else if (command == "edit" && a == "--name" && has_value && k == "merge") {
+            const icu::UnicodeString text = icu::UnicodeString::fromUTF8(args[++i]);
+            request.name.assign(reinterpret_cast<const char16_t*>(text.getBuffer()), size_t(text.length()));
+        } else if (command == "edit" && a == "--move" && k == "merge") {
+            request.move = true;
+        } else if ((command == "path" || command == "find") && path.empty() && !a.empty() &&
+                   (command == "find" || a[0] != '-')) {
+            path = a;
         } else {
             return usage_error(("unexpected argument " + a).c_str());
         }
     }
     if (command == "wipe" && (file.empty() || name.empty() || targets.empty()))
         return usage_error("wipe needs --file, --algorithm and at least one target");
+    if (command == "edit") {
+        const std::string& k = request.kind;
+        if (k == "resize" && !request.has_size)
+            return usage_error("resize needs --size");
+        if (k == "move" && !request.has_first)
+            return usage_error("move needs --first");
+        if (k == "copy" && !request.to_disk)
+            return usage_error("copy needs --to");
+        if ((k == "create" || k == "format") && request.fs < 0)
+            return usage_error("create and format need --fs");
+        if (k == "merge" && (!request.from.disk || request.name.empty()))
+            return usage_error("merge needs --from and --name");
+    }
+    if (command == "find" && path.empty())
+        return usage_error("find needs a path");
+    target at;
+    if (command == "path" && !path.empty() && !parse_target(path, &at))
+        return usage_error(("bad target " + path).c_str());
 
     // Only the named devices, never the machine's own disks.
     const char* disks = std::getenv("WIPER_DISKS");
@@ -427,7 +724,17 @@ int main(int argc, char** argv) {
         da_shutdown();
         return exit_failed;
     }
-    const int result = command == "list" ? list_disks() : wipe(file, name, answer, cancel_after, targets);
+    int result = 0;
+    if (command == "list")
+        result = list_disks();
+    else if (command == "wipe")
+        result = wipe(file, name, answer, cancel_after, targets);
+    else if (command == "edit")
+        result = edit(request, answer, cancel_after);
+    else if (command == "path")
+        result = print_path(at);
+    else
+        result = find_path(path);
     da_shutdown();
     return result;
 }

@@ -1,0 +1,316 @@
+// Partition edits through the wipe driver on loop devices of the test's own,
+// each committed as the wizard commits: sfdisk judges the table, the file
+// systems' own checkers the volumes, mtools and blkid what they hold.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "loop_device.h"
+#include "temp_dir.h"
+
+namespace wipedrv_edit_test {
+
+namespace {
+
+struct run_result {
+    int status = -1;
+    std::string out;
+    std::vector<std::string> lines;
+
+    // The words after `prefix` on the first line that starts with it.
+    std::vector<std::string> words(const std::string& prefix) const {
+        for (const auto& l : lines)
+            if (l.rfind(prefix + " ", 0) == 0) {
+                std::istringstream in(l.substr(prefix.size() + 1));
+                std::vector<std::string> found;
+                for (std::string w; in >> w;)
+                    found.push_back(w);
+                return found;
+            }
+        return {};
+    }
+    std::uint64_t number(const std::string& prefix, std::size_t index) const {
+        const auto w = words(prefix);
+        return index < w.size() ? std::strtoull(w[index].c_str(), nullptr, 10) : ~0ull;
+    }
+};
+
+std::string output_of(const std::string& command) {
+    std::string out;
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (!pipe)
+        return out;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        out.append(buffer, n);
+    ::pclose(pipe);
+    return out;
+}
+
+int shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
+
+bool have(const char* tool) { return shell(std::string("command -v ") + tool) == 0; }
+
+constexpr std::uint64_t cylinder = 16 * 63;  // a loop device has no geometry of its own
+
+struct entry {
+    std::uint64_t start = 0, size = 0;
+    std::string type;
+    bool operator==(const entry&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const entry& e) {
+    return os << "{" << e.start << ", " << e.size << ", " << e.type << "}";
+}
+
+class WipedrvEdit : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (auto reason = wipertest::LoopDevice::unavailable_reason(); !reason.empty())
+            GTEST_SKIP() << reason;
+        for (const char* tool : {"sfdisk", "mkfs.fat", "fsck.fat", "mcopy", "mtype", "blkid"})
+            if (!have(tool))
+                GTEST_SKIP() << tool << " is missing";
+    }
+
+    // A disk of `mib` MiB partitioned by the sfdisk script.
+    void make_disk(const std::string& script, std::uint64_t mib = 128) {
+        loop = std::make_unique<wipertest::LoopDevice>(dir.file("disk.img"), mib << 20);
+        ASSERT_TRUE(loop->ok());
+        dev = loop->device();
+        ASSERT_EQ(shell("printf '" + script + "' | sfdisk -q " + dev), 0) << script;
+    }
+
+    // A FAT16 volume in [first, first + sectors) with one file of its own.
+    void make_fat(std::uint64_t first, std::uint64_t sectors, const std::string& file, const std::string& text,
+                  const std::string& id = "1234ABCD") {
+        ASSERT_EQ(shell("mkfs.fat -F 16 -i " + id + " -n VOL --offset " + std::to_string(first) + " " + dev + " " +
+                        std::to_string(sectors / 2)),
+                  0);
+        std::ofstream(dir.file(file)) << text;
+        ASSERT_EQ(shell("MTOOLS_SKIP_CHECK=1 mcopy -i " + dev + "@@" + std::to_string(first * 512) + " " +
+                        dir.file(file) + " ::"),
+                  0);
+        shell("blockdev --flushbufs " + dev);
+    }
+
+    // Runs the driver once, keeping its output and exit status.
+    run_result edit(const std::string& arguments) {
+        run_result r;
+        const std::string command =
+            "WIPER_DISKS='" + dev + "' " + std::string(WIPEDRV_PATH) + " " + arguments + " 2>&1; echo \"exit $?\"";
+        r.out = output_of(command);
+        std::istringstream lines(r.out);
+        for (std::string line; std::getline(lines, line);)
+            r.lines.push_back(line);
+        r.status = static_cast<int>(r.number("exit", 0));
+        return r;
+    }
+
+    // The table as sfdisk reads it, after it verified it.
+    std::vector<entry> table() {
+        const std::string verify = output_of("sfdisk --verify " + dev);
+        EXPECT_NE(verify.find("No errors detected"), std::string::npos) << verify;
+        std::istringstream dump(output_of("sfdisk -d " + dev));
+        std::vector<entry> found;
+        for (std::string line; std::getline(dump, line);) {
+            const std::size_t s = line.find("start=");
+            if (s == std::string::npos)
+                continue;
+            entry e;
+            std::sscanf(line.c_str() + s, "start= %llu, size= %llu", reinterpret_cast<unsigned long long*>(&e.start),
+                        reinterpret_cast<unsigned long long*>(&e.size));
+            const std::size_t t = line.find("type=");
+            e.type = line.substr(t + 5, line.find_first_of(", \n", t + 5) - t - 5);
+            found.push_back(e);
+        }
+        return found;
+    }
+
+    // The sectors of a volume, as an image file of its own.
+    std::string volume(std::uint64_t first, std::uint64_t count, const std::string& name) {
+        const std::string path = dir.file(name);
+        EXPECT_EQ(shell("dd if=" + dev + " of=" + path + " bs=512 skip=" + std::to_string(first) + " count=" +
+                        std::to_string(count) + " iflag=direct"),
+                  0);
+        return path;
+    }
+
+    std::string uuid(const std::string& image) { return output_of("blkid -p -o value -s UUID " + image); }
+
+    wipertest::TempDir dir;
+    std::unique_ptr<wipertest::LoopDevice> loop;
+    std::string dev;
+};
+
+// --- planning ----------------------------------------------------------------------------------------
+
+TEST_F(WipedrvEdit, DryRunPlansFromTheFreeAreaAndTheCylinders) {
+    // 64 MiB, 16 heads of 63 sectors: cylinders of 1008 sectors, the last
+    // whole one ending at 131039. Free space starts on a track start.
+    make_disk("label: dos\\nstart=63, size=1985, type=83\\nstart=2048, size=20480, type=6\\n", 64);
+    make_fat(2048, 20480, "a.txt", "kept\n");
+    const std::vector<entry> before = table();
+
+    // Free area after partition 2: 22528 moved up to a track start.
+    run_result r = edit("edit create 1 --fs raw --size 20000 --dry-run");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.words("area"), (std::vector<std::string>{"22554", "108486"})) << r.out;
+    // A raw volume needs one sector: up to the end of the area's first cylinder.
+    EXPECT_EQ(r.words("limits"), (std::vector<std::string>{"630", "108486"})) << r.out;
+    EXPECT_EQ(r.words("result"), (std::vector<std::string>{"22554", "20790"})) << r.out;
+
+    // Logical: the table track comes first, the limits count it.
+    r = edit("edit create 1 --fs raw --first 40320 --size 10000 --logical --dry-run");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.words("area"), (std::vector<std::string>{"22554", "108486"})) << r.out;
+    EXPECT_EQ(r.words("limits"), (std::vector<std::string>{"630", "108486"})) << r.out;
+    EXPECT_EQ(r.words("result"), (std::vector<std::string>{"40320", "10080"})) << r.out;
+
+    // The partition at 2048 follows partition 1 directly: its area starts on
+    // the next track start, and the cylinder start of 2048 lies before it,
+    // so the partition falls back to the area start.
+    r = edit("edit resize 1:2 --size 16000 --dry-run");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.words("area"), (std::vector<std::string>{"2079", "128961"})) << r.out;
+    EXPECT_EQ(r.number("limits", 1), 128961u) << r.out;
+    EXPECT_EQ((2079 + r.number("limits", 0)) % cylinder, 0u) << r.out;
+    EXPECT_EQ(r.words("result"), (std::vector<std::string>{"2079", "16065"})) << r.out;
+
+    // A size below what the files need is refused before anything is written.
+    r = edit("edit create 1 --fs raw --first 200000 --dry-run");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_EQ(r.words("refused"), (std::vector<std::string>{"73", "2"})) << r.out;
+
+    EXPECT_EQ(table(), before);
+}
+
+// --- FAT volumes edited --------------------------------------------------------------------------
+
+struct fat_edit {
+    const char* name;
+    const char* layout;       // sfdisk script: partition 1 holds the volume
+    std::uint64_t first, count;  // partition 1
+    const char* arguments;
+    std::size_t result_entry;  // the entry sfdisk lists for the result
+    bool logical;
+    bool new_serial;
+};
+
+class WipedrvFatEdit : public WipedrvEdit, public ::testing::WithParamInterface<fat_edit> {};
+
+TEST_P(WipedrvFatEdit, CommitsWhereItSaidWithTheFilesAndTheRightSerial) {
+    const fat_edit& c = GetParam();
+    make_disk(c.layout);
+    make_fat(c.first, c.count, "a.txt", "the files stay\n");
+    const std::string serial = uuid(volume(c.first, c.count, "before.img"));
+    ASSERT_EQ(serial, "1234-ABCD\n");
+
+    const run_result r = edit(c.arguments);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("commit done"), std::string::npos) << r.out;
+    const std::uint64_t first = r.number("result", 0), size = r.number("result", 1);
+    const std::uint64_t gap = c.logical ? 63 : 0;
+    // Cylinder-aligned as planned: a partition ends on a cylinder end.
+    EXPECT_EQ((first + size) % cylinder, 0u) << r.out;
+
+    const std::vector<entry> now = table();
+    ASSERT_GT(now.size(), c.result_entry) << r.out;
+    EXPECT_EQ(now[c.result_entry].start, first + gap) << r.out;
+    EXPECT_EQ(now[c.result_entry].size, size - gap) << r.out;
+
+    const std::string image = volume(first + gap, size - gap, "after.img");
+    EXPECT_EQ(shell("fsck.fat -n " + image), 0) << output_of("fsck.fat -n " + image);
+    EXPECT_EQ(output_of("MTOOLS_SKIP_CHECK=1 mtype -i " + image + " ::a.txt"), "the files stay\n");
+    if (c.new_serial) {
+        EXPECT_NE(uuid(image), serial);
+        // The source stays as it was.
+        EXPECT_EQ(uuid(volume(c.first, c.count, "source.img")), serial);
+        EXPECT_EQ(now[0].start, c.first);
+        EXPECT_EQ(now[0].size, c.count);
+    } else {
+        EXPECT_EQ(uuid(image), serial);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, WipedrvFatEdit,
+    ::testing::Values(
+        fat_edit{"Shrunk", "label: dos\\nstart=2016, size=40320, type=6\\n", 2016, 40320,
+                 "edit resize 1:1 --size 20000", 0, false, false},
+        fat_edit{"MovedEarlier", "label: dos\\nstart=40320, size=20160, type=6\\n", 40320, 20160,
+                 "edit move 1:1 --first 4032", 0, false, false},
+        fat_edit{"CopiedAsPrimary", "label: dos\\nstart=2016, size=20160, type=6\\n", 2016, 20160,
+                 "edit copy 1:1 --to 1 --first 60480", 1, false, true},
+        // sfdisk lists the extended entry before the logical one.
+        fat_edit{"CopiedAsLogical", "label: dos\\nstart=2016, size=20160, type=6\\n", 2016, 20160,
+                 "edit copy 1:1 --to 1 --first 60480 --logical", 2, true, true}),
+    [](const ::testing::TestParamInfo<fat_edit>& info) { return std::string(info.param.name); });
+
+// --- new file systems ----------------------------------------------------------------------------
+
+TEST_F(WipedrvEdit, NewFileSystemsPassTheirOwnCheckers) {
+    for (const char* tool : {"e2fsck", "reiserfsck", "swaplabel"})
+        if (!have(tool))
+            GTEST_SKIP() << tool << " is missing";
+    make_disk("label: dos\\nstart=2016, size=20160, type=6\\n", 256);
+    make_fat(2016, 20160, "a.txt", "old\n");
+
+    struct made {
+        const char* arguments;
+        const char* type;
+        std::string check;  // %s: the volume's image
+    };
+    const made cases[] = {
+        {"edit create 1 --fs fat32 --size 80000", "b", "fsck.fat -n %s"},
+        {"edit create 1 --fs ext2 --size 40000 --logical", "83", "e2fsck -fn %s"},
+        {"edit create 1 --fs reiserfs --size 90000 --logical", "83", "reiserfsck --check --yes %s"},
+        {"edit create 1 --fs swap --size 10000 --logical", "82", "swaplabel %s"},
+        // Code 70: partition 1 gets a new file system in its place.
+        {"edit format 1:1 --fs ext3", "83", "e2fsck -fn %s"},
+    };
+    for (const made& m : cases) {
+        SCOPED_TRACE(m.arguments);
+        const run_result r = edit(m.arguments);
+        ASSERT_EQ(r.status, 0) << r.out;
+        const std::uint64_t first = r.number("result", 0), size = r.number("result", 1);
+        const std::vector<entry> now = table();
+        const entry* found = nullptr;
+        for (const entry& e : now)
+            if (e.start >= first && e.start + e.size == first + size && e.type != "5")
+                found = &e;
+        ASSERT_NE(found, nullptr) << r.out << output_of("sfdisk -d " + dev);
+        EXPECT_EQ(found->type, m.type);
+        const std::string image = volume(found->start, found->size, "made.img");
+        std::string check = m.check;
+        check.replace(check.find("%s"), 2, image);
+        EXPECT_EQ(shell(check), 0) << output_of(check);
+    }
+}
+
+// --- merge ------------------------------------------------------------------------------------
+
+TEST_F(WipedrvEdit, MergeMovesTheSecondVolumeIntoADirectoryOfTheFirst) {
+    make_disk("label: dos\\nstart=2016, size=40320, type=6\\nstart=42336, size=20160, type=6\\n");
+    make_fat(2016, 40320, "a.txt", "first\n");
+    make_fat(42336, 20160, "b.txt", "second\n", "5678ABCD");
+    const run_result r = edit("edit merge 1:1 --from 1:2 --name MERGED --move");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::vector<entry> now = table();
+    ASSERT_EQ(now.size(), 1u) << r.out;
+    const std::string image = volume(now[0].start, now[0].size, "merged.img");
+    EXPECT_EQ(shell("fsck.fat -n " + image), 0) << output_of("fsck.fat -n " + image);
+    EXPECT_EQ(output_of("MTOOLS_SKIP_CHECK=1 mtype -i " + image + " ::a.txt"), "first\n");
+    EXPECT_EQ(output_of("MTOOLS_SKIP_CHECK=1 mtype -i " + image + " ::MERGED/b.txt"), "second\n");
+}
+
+}  // namespace
+
+}  // namespace wipedrv_edit_test
