@@ -22,7 +22,8 @@ public:
 
 // Every drawing call as one line of text: "fg RRGGBB" for a colour change
 // (alpha left out), "fill X Y W H", "rect X Y W H", "line X1 Y1 X2 Y2",
-// "stipple X Y W H", "text X Y TEXT".
+// "stipple X Y W H", "text X Y TEXT", "poly X1 Y1 X2 Y2 ..." for a filled
+// polygon.
 class RecordingDC : public FXDC {
 public:
     explicit RecordingDC(FXApp* app) : FXDC(app) {}
@@ -37,6 +38,12 @@ public:
     }
     void drawStippleRectangle(int32_t x, int32_t y, int32_t w, int32_t h) override {
         add("stipple %d %d %d %d", x, y, w, h);
+    }
+    void fillPolygon(const FXPoint* points, uint32_t count) override {
+        std::string line = "poly";
+        for (uint32_t i = 0; i < count; ++i)
+            line += " " + std::to_string(points[i].x) + " " + std::to_string(points[i].y);
+        calls.push_back(line);
     }
     void drawText(int32_t x, int32_t y, const char16_t* text, uint32_t count) override {
         std::string ascii;
