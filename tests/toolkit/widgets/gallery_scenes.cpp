@@ -8,6 +8,7 @@ namespace {
 constexpr Scene kScenes[] = {
     {"frames", &BuildFrames},
     {"layout", &BuildLayout},
+    {"scroll", &BuildScroll},
 };
 
 }  // namespace

@@ -17,5 +17,6 @@ const Scene* FindScene(const char* name);
 
 void BuildFrames(FXComposite* shell);
 void BuildLayout(FXComposite* shell);
+void BuildScroll(FXComposite* shell);
 
 }  // namespace gallery

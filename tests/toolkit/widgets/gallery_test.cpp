@@ -2,10 +2,14 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "temp_dir.h"
+#include "toolkit/memory.h"
+#include "toolkit/png_io.h"
 
 namespace gallery_test {
 
@@ -34,17 +38,37 @@ protected:
         return {word(16), word(20)};
     }
 
+    // The picture's pixels as 0xRRGGBB, row by row; empty when it does not
+    // decode.
+    struct Picture {
+        int32_t width = 0;
+        int32_t height = 0;
+        std::vector<uint32_t> pixels;
+        uint32_t at(int32_t x, int32_t y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+    };
+    static Picture ReadPng(const std::string& path) {
+        std::ifstream file(path, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        Picture picture;
+        uint8_t* rgba = nullptr;
+        if (!fxreadpngdata(bytes.data(), bytes.size(), &rgba, picture.width, picture.height)) return picture;
+        for (int32_t i = 0; i < picture.width * picture.height; ++i)
+            picture.pixels.push_back(uint32_t{rgba[4 * i]} << 16 | uint32_t{rgba[4 * i + 1]} << 8 | rgba[4 * i + 2]);
+        fxfree(&rgba);
+        return picture;
+    }
+
     wipertest::TempDir dir_;
 };
 
 TEST_F(GalleryTest, ListsItsScenes) {
     std::string out;
     ASSERT_EQ(Run("--list", &out), 0);
-    EXPECT_EQ(out, "frames\nlayout\n");
+    EXPECT_EQ(out, "frames\nlayout\nscroll\n");
 }
 
 TEST_F(GalleryTest, WritesEverySceneAtEveryDepth) {
-    for (const char* scene : {"frames", "layout"})
+    for (const char* scene : {"frames", "layout", "scroll"})
         for (const char* bpp : {"8", "16", "32"}) {
             const std::string png = Path(std::string(scene) + bpp + ".png");
             std::string out;
@@ -65,6 +89,33 @@ TEST_F(GalleryTest, DumpListsTheWindowsWithTheirGeometry) {
     EXPECT_EQ(frames, 7u) << out;
     EXPECT_NE(out.find("FXGroupBox ("), std::string::npos);
     EXPECT_NE(out.find("FXHorizontalSeparator ("), std::string::npos);
+}
+
+TEST_F(GalleryTest, ScrollSceneShowsTheBarsAndAHeldArrow) {
+    std::string out;
+    ASSERT_EQ(Run("--plain --bpp 32 --size 640x480 --scene scroll --dump --out " + Path("s.png"), &out), 0) << out;
+    EXPECT_NE(out.find("FXScrollbar ("), std::string::npos);
+    EXPECT_NE(out.find("x=0 y=0 w=15 h=200\n"), std::string::npos) << out;  // the bar of range 500
+    EXPECT_NE(out.find("x=23 y=0 w=15 h=38\n"), std::string::npos) << out;  // the classic default size
+    EXPECT_NE(out.find("+FXScrollCorner ("), std::string::npos);
+    EXPECT_NE(out.find("sel=18 x=225 y=0 w=15 h=145\n"), std::string::npos) << out;  // the window's vertical bar
+
+    // The two horizontal bars at (58, 8) and (58, 33): the first holds its
+    // left arrow down. Its triangle is the other's moved one pixel right and
+    // down, in the border colour (black).
+    const Picture picture = ReadPng(Path("s.png"));
+    ASSERT_EQ(picture.width, 640);
+    int border_pixels = 0;
+    for (int32_t y = 2; y <= 12; ++y)
+        for (int32_t x = 2; x <= 12; ++x) {
+            const bool up = picture.at(58 + x, 33 + y) == 0;
+            const bool down = picture.at(58 + x + 1, 8 + y + 1) == 0;
+            EXPECT_EQ(up, down) << x << " " << y;
+            border_pixels += up;
+        }
+    EXPECT_GT(border_pixels, 15);
+    EXPECT_EQ(picture.at(58, 8), 0u);  // the pressed button's border at its top left
+    EXPECT_NE(picture.at(58, 33), 0u);
 }
 
 TEST_F(GalleryTest, ReplaysAnEventsFile) {
