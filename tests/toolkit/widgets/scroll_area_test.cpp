@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "graphics/event.h"
 #include "graphics/mouse.h"
 #include "widget_fixture.h"
@@ -222,6 +226,32 @@ TEST_F(ScrollAreaTest, AutoScrollStopsWhereItCannotMove) {
     Tick(app->getScrollSpeed());  // the pointer left the viewport
     EXPECT_EQ(area->getXPosition(), -300);
     EXPECT_FALSE(app->hasTimers());
+}
+
+// A window made by name has none of the children its constructor makes:
+// until a stream fills it, it must lay out and scroll as nothing.
+TEST_F(ScrollAreaTest, MadeByNameWithoutBarsNothingBreaks) {
+    for (const char* name : {"FXScrollArea", "FXScrollWindow", "FXScrollbar"}) {
+        const FXMetaClass* meta = FXMetaClass::getMetaClassFromName(name);
+        ASSERT_NE(meta, nullptr) << name;
+        std::unique_ptr<FXObject> object(meta->makeInstance());
+        auto* window = dynamic_cast<FXWindow*>(object.get());
+        ASSERT_NE(window, nullptr) << name;
+        EXPECT_TRUE(window->shown());
+        window->layout();
+        EXPECT_FALSE(window->isDirty());
+        if (auto* area = dynamic_cast<FXScrollArea*>(window)) {
+            area->setPosition(-5, -5);
+            EXPECT_EQ(area->getXPosition(), 0);
+            EXPECT_FALSE(area->startAutoScroll(0, 0));
+            FXEvent event;
+            EXPECT_EQ(area->dispatchMessage(nullptr, fxsel(SEL_MOUSEWHEEL, 0), &event), 0) << name;
+        }
+        if (auto* bar = dynamic_cast<FXScrollbar*>(window)) {
+            bar->setPosition(5);
+            EXPECT_EQ(bar->getPosition(), 0);
+        }
+    }
 }
 
 class ScrollWindowTest : public ScrollAreaTest {

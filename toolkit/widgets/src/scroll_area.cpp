@@ -72,6 +72,15 @@ FXScrollArea::~FXScrollArea() {
     scroll_timer_ = nullptr;
 }
 
+void FXScrollArea::load(FXStream& store) {
+    FXComposite::load(store);
+    FXWindow* first = getFirst();
+    FXWindow* second = first ? first->getNext() : nullptr;
+    horizontal_ = dynamic_cast<FXScrollbar*>(first);
+    vertical_ = dynamic_cast<FXScrollbar*>(second);
+    corner_ = dynamic_cast<FXScrollCorner*>(second ? second->getNext() : nullptr);
+}
+
 int32_t FXScrollArea::getViewportHeight() { return height_; }
 int32_t FXScrollArea::getViewportWidth() { return width_; }
 int32_t FXScrollArea::getContentWidth() { return 1; }
@@ -79,13 +88,13 @@ int32_t FXScrollArea::getContentHeight() { return 1; }
 
 int32_t FXScrollArea::getDefaultWidth() {
     int32_t width = getContentWidth();
-    if ((options_ & HSCROLLING_OFF) == HSCROLLER_ALWAYS && horizontal_) width += horizontal_->getDefaultWidth();
+    if ((options_ & HSCROLLING_OFF) == HSCROLLER_ALWAYS && hasBars()) width += horizontal_->getDefaultWidth();
     return std::max(width, 2);
 }
 
 int32_t FXScrollArea::getDefaultHeight(int32_t) {
     int32_t height = getContentHeight();
-    if ((options_ & VSCROLLING_OFF) == VSCROLLER_ALWAYS && vertical_) height += vertical_->getDefaultHeight(0);
+    if ((options_ & VSCROLLING_OFF) == VSCROLLER_ALWAYS && hasBars()) height += vertical_->getDefaultHeight(0);
     return std::max(height, 1);
 }
 
@@ -97,6 +106,7 @@ void FXScrollArea::setScrollStyle(uint32_t style) {
 }
 
 void FXScrollArea::setPosition(int32_t x, int32_t y) {
+    if (!hasBars()) return;
     horizontal_->setPosition(-x);
     vertical_->setPosition(-y);
     const int32_t new_x = -horizontal_->getPosition();
@@ -113,6 +123,10 @@ void FXScrollArea::moveContents(int32_t x, int32_t y) {
 }
 
 void FXScrollArea::layout() {
+    if (!hasBars()) {
+        FXComposite::layout();
+        return;
+    }
     viewport_w_ = getViewportWidth();
     viewport_h_ = getViewportHeight();
     content_w_ = getContentWidth();
@@ -200,6 +214,7 @@ long FXScrollArea::onVScrollerChanged(FXObject*, FXSelector, void* data) {
 }
 
 long FXScrollArea::onMouseWheel(FXObject* sender, FXSelector selector, void* data) {
+    if (!hasBars()) return 0;
     if (vertical_->shown()) {
         vertical_->dispatchMessage(sender, selector, data);
         return 1;
@@ -216,7 +231,7 @@ bool FXScrollArea::startAutoScroll(int32_t x, int32_t y, bool onlyInside) {
         flags_ |= kScrollInside;
     else
         flags_ &= ~kScrollInside;
-    bool scrolling = can_scroll(horizontal_, x, viewport_w_) || can_scroll(vertical_, y, viewport_h_);
+    bool scrolling = hasBars() && (can_scroll(horizontal_, x, viewport_w_) || can_scroll(vertical_, y, viewport_h_));
     if (onlyInside && (x < 0 || y < 0 || x >= viewport_w_ || y >= viewport_h_)) scrolling = false;
     if (!scrolling) {
         if (scroll_timer_) scroll_timer_ = getApp()->removeTimeout(scroll_timer_);
@@ -234,6 +249,7 @@ void FXScrollArea::stopAutoScroll() {
 
 long FXScrollArea::onAutoScroll(FXObject*, FXSelector, void*) {
     scroll_timer_ = nullptr;  // it has fired
+    if (!hasBars()) return 0;
     int32_t x = 0, y = 0;
     uint32_t buttons = 0;
     getCursorPosition(x, y, buttons);

@@ -71,6 +71,7 @@ void FXScrollWindow::layout() {
 long FXScrollWindow::onKeyPress(FXObject* sender, FXSelector selector, void* data) {
     if (FXComposite::onKeyPress(sender, selector, data)) return 1;
     const auto* event = static_cast<const FXEvent*>(data);
+    if (!hasBars()) return 0;
     if (page_up(event->code)) {
         setPosition(pos_x_, pos_y_ + vertical_->getPage());
         return 1;

@@ -30,6 +30,8 @@ public:
                  int32_t h = 0);
     ~FXScrollArea() override;
 
+    // The bars and the corner come back as the first three children.
+    void load(FXStream& store) override;
     void layout() override;
     int32_t getDefaultWidth() override;
     int32_t getDefaultHeight(int32_t width = 0) override;
@@ -75,6 +77,8 @@ public:
 
 protected:
     FXScrollArea();
+    // False for an area made by name and not loaded: it has no bars.
+    bool hasBars() const { return horizontal_ && vertical_ && corner_; }
 
     FXScrollbar* horizontal_ = nullptr;
     FXScrollbar* vertical_ = nullptr;
