@@ -217,6 +217,24 @@ TEST_F(ScrollbarTest, CommandOnlyAfterADragThatMoved) {
     EXPECT_EQ(Values(target, SEL_COMMAND), (std::vector<int32_t>{dragged}));
 }
 
+TEST_F(ScrollbarTest, FineDragMovesOneUnitAPixel) {
+    Recorder target(app.get(), 0);
+    FXScrollbar* bar = Bar(SCROLLBAR_HORIZONTAL, 200, 15, &target);
+    bar->setRange(1000);
+    bar->setPage(100);
+    bar->setPosition(300);
+    const int32_t grip = bar->getThumbPos() + 2;
+    At(kGrMotion, grip, 7);
+    At(kGrRightDown, grip, 7);
+    EXPECT_EQ(bar->getMode(), FXScrollbar::MODE_FINE_DRAG);
+    At(kGrMotion, grip + 5, 7);
+    EXPECT_EQ(bar->getPosition(), 305);
+    At(kGrMotion, grip + 2, 7);
+    EXPECT_EQ(bar->getPosition(), 302);
+    At(kGrRightUp, grip + 2, 7);
+    EXPECT_EQ(Values(target, SEL_COMMAND), (std::vector<int32_t>{302}));
+}
+
 TEST_F(ScrollbarTest, MiddleButtonJumpsTheThumbUnderThePointer) {
     Recorder target(app.get(), 0);
     FXScrollbar* bar = Bar(SCROLLBAR_VERTICAL, 15, 130, &target);
@@ -314,7 +332,7 @@ TEST_F(ScrollbarTest, IntegerCommands) {
     EXPECT_EQ(got_range[1], 300);
 }
 
-// The lines after the last colour change to `colour`, up to the polygon.
+// Whether the polygon was filled right after a change to the colour.
 bool ArrowIn(const std::vector<std::string>& calls, FXColor colour, const std::string& polygon) {
     const auto at = std::find(calls.begin(), calls.end(), polygon);
     return at != calls.end() && at != calls.begin() && *(at - 1) == Fg(colour);

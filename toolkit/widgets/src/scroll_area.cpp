@@ -29,7 +29,8 @@ constexpr int32_t kAcceleration[] = {1, 1, 1, 2, 3, 4, 6, 7, 8, 16, 32};
 
 int32_t as_position(void* data) { return static_cast<int32_t>(reinterpret_cast<intptr_t>(data)); }
 
-// How far a bar can still move forward and back.
+// Whether the pointer lies in an edge band toward which the bar can still
+// move.
 bool can_scroll(const FXScrollbar* bar, int32_t at, int32_t viewport) {
     if (bar->getPage() >= bar->getRange()) return false;
     return (at <= kEdgeBand - 1 && bar->getPosition() > 0) ||
