@@ -1,4 +1,5 @@
 #include "front/front_context.h"
+#include "front/partition_edit_execution.h"
 
 #include "disk/cancel_flag.h"
 #include "front/front_codes.h"
@@ -22,6 +23,7 @@ void da_context_reset() {
     context.~da_context();
     new (&context) da_context();
     da_set_cancel(false);
+    partition_edit::forget_boot_area_memory();
 }
 
 bool da_code_is_loggable(std::uint32_t code) { return da_code_has(code, da_code_flag::logged); }

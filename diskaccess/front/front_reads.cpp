@@ -498,6 +498,7 @@ bool da_selection_property(std::uint32_t code, da_value* out) {
     case DA_DISK: *out = da_ctx().disk; return true;
     case DA_PARTITION: *out = reinterpret_cast<da_value>(da_ctx().current); return true;
     case DA_QUEUE_USER_OPERATION: *out = da_ctx().last_user_operation; return true;
+    case DA_HOLDER_PATH:
     case DA_OBJECT_PATH: *out = da_path_property(code); return true;
     default: return false;
     }

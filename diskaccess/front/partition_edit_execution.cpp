@@ -11,9 +11,13 @@
 #include "tables/holder_list.h"
 #include "tables/partition_entries.h"
 #include "tables/partition_types.h"
+#include "tables/pattern_search.h"
 #include "tables/table_check.h"
 #include "tables/table_walker.h"
 #include "tables/volume_lock.h"
+
+#include <algorithm>
+#include <iterator>
 
 namespace partition_edit {
 
@@ -30,7 +34,52 @@ void detach_record(holder* h) {
     }
 }
 
+// The disk and sector of the last boot-area target an edit moved: a later
+// edit of the range that holds it carries it along.
+struct boot_area_memory {
+    da_value disk = 0;
+    da_sector sector = 0;
+} boot_memory;
+
+// The references that disks' boot-area records make to the range an edit
+// copies from: mode 0 on the first BIOS disk, mode 1 on the partition's own.
+struct found_references {
+    boot_area_reference bios, own;
+};
+
+found_references locate_references(const holder* old, bool edited, bool inherit_elsewhere) {
+    found_references f;
+    if (!old)
+        return f;
+    if (edited)
+        f.bios = locate_boot_area_reference(0, old, false);
+    if (edited || inherit_elsewhere)
+        f.own = locate_boot_area_reference(1, old, edited);
+    // Two records that disagree: the BIOS disk's counts.
+    if (f.bios.examined && f.own.examined && f.own.start != f.bios.start)
+        f.own = {};
+    return f;
+}
+
+// Points a disk's boot-area record at `start` (and drive `drive` when given);
+// the table writer puts it on the disk with the table.
+void rewrite_reference(stddisk* on, da_sector start, const std::uint8_t* drive) {
+    boot_area_record* area = on ? on->boot_area() : nullptr;
+    if (!area)
+        return;
+    area->start = start;
+    if (drive)
+        area->bytes[0] = *drive;
+    on->set_boot_area_marked(1);
+    if (holder* root = on->model_table())
+        root->set_changed(true);
+    if (on->computer)
+        on->computer->changed = 1;
+}
+
 }  // namespace
+
+void forget_boot_area_memory() { boot_memory = {}; }
 
 void to_model() {
     da_partition_edit& e = edit();
@@ -117,6 +166,8 @@ bool execute_on_disk() {
     target.partitionSize = count;
     target.cancelFlag = da_cancel_requested;
     target.lastError = nullptr;
+    // What the resizer hands back: where the boot records went.
+    std::fill(std::begin(target.bootRecords), std::end(target.bootRecords), 0);
     resizer::PartitionOptions o = ctx().edit_options;
     o.hiddenBase = state.primary ? 0 : e.result_start.value;
     o.progress = da_get_step_progress_hook();
@@ -133,17 +184,35 @@ bool execute_on_disk() {
     const bool edited = e.kind == 9 || e.kind == 10 || e.kind == KIND_FORMAT_EXISTING || e.kind == KIND_PLACEMENT;
     const resizer::MessageRecord* m = nullptr;
     resizer::PartitionParameters old_params;
+    found_references refs;
     if (old) {
+        const bool inherit = e.inherit_letter != 0;
+        stddisk* old_disk = old->disk();
+        const bool elsewhere = inherit && old_disk && old_disk != d;
+        refs = locate_references(edited ? e.edit_holder : state.inherit, edited, elsewhere);
+        old->params.bootRecords[0] = refs.bios.examined ? refs.bios.start : refs.own.examined ? refs.own.start : 0;
+        const da_sector old_first = old->params.start, old_count = old->params.partitionSize;
+        if ((boot_memory.disk && old_disk && boot_memory.disk == old_disk->handle()) || inherit) {
+            if (boot_memory.sector >= old_first && boot_memory.sector - old_first < old_count) {
+                old->params.bootRecords[1] = boot_memory.sector;
+                if (inherit)
+                    da_call_letters_changed_hook(1);
+            }
+        }
         old_params = old->params;
         old_params.cancelFlag = da_cancel_requested;
-        o.newVolumeId = (state.placement || edited) ? 0 : 1;
+        // A copy gets a serial of its own; an edited partition, a placement
+        // and a copy standing in for a partition of another disk keep theirs.
+        o.newVolumeId = (state.placement || edited || elsewhere) ? 0 : 1;
         if (state.placement)
             o.fsIndex = 0;
         std::uint8_t modified = 0;
+        da_fs_info* second_entry = nullptr;
         if (state.source_record && state.source_record->entry) {
             // The name is the edit's own (code 83), in UTF-16 as given.
             o.mergeDirectory = r->merge_name.empty() ? nullptr : r->merge_name.c_str();
-            resizer::PartitionParameters second = state.source_record->entry->params;
+            second_entry = state.source_record->entry;
+            resizer::PartitionParameters second = second_entry->params;
             second.cancelFlag = da_cancel_requested;
             m = resizer::MergePartitions(&target, &old_params, &second, &o, &modified);
             o.mergeDirectory = nullptr;
@@ -151,8 +220,13 @@ bool execute_on_disk() {
             const resizer::PartitionParameters source = o.fsIndex == 0 ? raw_view(old_params) : old_params;
             m = resizer::CopyPartition(&target, &source, &o, &modified);
         }
-        if (m && m != resizer::msg::Cancelled)
+        // Only a partition the resizer changed before it failed is marked:
+        // a refused edit leaves it sound.
+        if (m && modified) {
             old->params.lastError = m;
+            if (second_entry)
+                second_entry->params.lastError = m;
+        }
     } else {
         m = resizer::FormatPartition(&target, &o);
     }
@@ -213,6 +287,17 @@ bool execute_on_disk() {
     }
     if (state.placement)
         ctx().edit_options.fsIndex = target.fsIndex;
+    if (target.bootRecords[1])
+        boot_memory = {d->handle(), target.bootRecords[1]};
+    // The records that named the old place name the new one.
+    if (target.bootRecords[0]) {
+        if (refs.bios.examined) {
+            const std::uint8_t drive = d->has_bios_number ? d->bios_number : refs.bios.drive;
+            rewrite_reference(refs.bios.examined, target.bootRecords[0], &drive);
+        }
+        if (refs.own.examined)
+            rewrite_reference(refs.own.examined, target.bootRecords[0], nullptr);
+    }
     return true;
 }
 

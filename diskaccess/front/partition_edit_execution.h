@@ -12,6 +12,8 @@ namespace partition_edit {
 void to_model();
 // The resizer's work in real mode; false after a failure (error set).
 bool execute_on_disk();
+// Forgets the boot-area target the last edit moved (start-up, shut-down).
+void forget_boot_area_memory();
 // The disk's copy list keeps the free areas as they were when last
 // computed; the one the result went into is replaced by what is left of it.
 void refresh_copy_list(stddisk* d, da_sector first, da_sector count);

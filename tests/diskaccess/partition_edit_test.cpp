@@ -437,6 +437,13 @@ TEST_F(PartitionEdit, AFileSystemBrokenBeforeTheCommitStopsItWithTheTableUnchang
     EXPECT_EQ(errors.size(), 1u);
     EXPECT_EQ(notices, (std::vector<std::uint32_t>{9, DA_COMMIT_DONE_NOTICE}));
     EXPECT_EQ(layout(dev), before);
+    // The resizer refused before it wrote: the copy's message does not mark the partition.
+    disk = disk_at(dev);
+    ASSERT_NE(disk, nullptr);
+    const virt_fs* r = da_get_virt_fs(partitions(disk).at(0));
+    ASSERT_NE(r, nullptr);
+    ASSERT_NE(r->entry, nullptr);
+    EXPECT_EQ(r->entry->params.lastError, nullptr) << r->entry->params.lastError->text;
 }
 
 TEST_F(PartitionEdit, UnloggedPlanningLeavesTheModelAndTheLogAlone) {

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -295,6 +298,50 @@ TEST_F(WipedrvEdit, NewFileSystemsPassTheirOwnCheckers) {
     }
 }
 
+// --- boot-area record -------------------------------------------------------------------------
+
+// Writes a boot-area record (the 14-byte layout with its checksum) into
+// sector 0 that names `start` on BIOS drive 0x80.
+void write_boot_area(const std::string& device, std::uint32_t start) {
+    const int fd = ::open(device.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    std::uint8_t s[512];
+    ASSERT_EQ(::pread(fd, s, 512, 0), 512);
+    std::memset(s + 426, 0, 14);
+    for (int i = 0; i < 4; ++i)
+        s[426 + i] = static_cast<std::uint8_t>(start >> (8 * i));
+    s[434] = 0x80;
+    s[438] = 14;
+    unsigned sum = 0;
+    for (int i = 426; i <= 439; ++i)
+        sum += s[i];
+    s[437] = static_cast<std::uint8_t>(0x100 - (sum & 0xFF));
+    ASSERT_EQ(::pwrite(fd, s, 512, 0), 512);
+    ::fsync(fd);
+    ::close(fd);
+}
+
+TEST_F(WipedrvEdit, TheBootAreaRecordFollowsAMovedPartition) {
+    make_disk("label: dos\\nstart=40320, size=20160, type=6\\n");
+    make_fat(40320, 20160, "a.txt", "boot\n");
+    write_boot_area(dev, 40320);
+    const run_result r = edit("edit move 1:1 --first 4032");
+    ASSERT_EQ(r.status, 0) << r.out;
+    ASSERT_EQ(table().at(0).start, 4032u);
+
+    std::ifstream in(dev, std::ios::binary);
+    std::uint8_t s[512] = {};
+    in.read(reinterpret_cast<char*>(s), 512);
+    const std::uint32_t named = s[426] | s[427] << 8 | s[428] << 16 | std::uint32_t(s[429]) << 24;
+    EXPECT_EQ(named, 4032u);
+    EXPECT_EQ(s[434], 0x80);
+    EXPECT_EQ(s[438], 14);
+    unsigned sum = 0;
+    for (int i = 426; i <= 439; ++i)
+        sum += s[i];
+    EXPECT_EQ(sum & 0xFF, 0u);
+}
+
 // --- merge ------------------------------------------------------------------------------------
 
 TEST_F(WipedrvEdit, MergeMovesTheSecondVolumeIntoADirectoryOfTheFirst) {
@@ -310,6 +357,91 @@ TEST_F(WipedrvEdit, MergeMovesTheSecondVolumeIntoADirectoryOfTheFirst) {
     EXPECT_EQ(output_of("MTOOLS_SKIP_CHECK=1 mtype -i " + image + " ::a.txt"), "first\n");
     EXPECT_EQ(output_of("MTOOLS_SKIP_CHECK=1 mtype -i " + image + " ::MERGED/b.txt"), "second\n");
 }
+
+namespace wipedrv_path_test {
+
+// Object paths through the driver, on image files (they act as disks).
+class WipedrvPath : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"sfdisk", "mkfs.fat"})
+            if (!wipedrv_edit_test::have(tool))
+                GTEST_SKIP() << tool << " is missing";
+    }
+    // An image of 64 MiB partitioned by the script; the signature bytes
+    // zeroed when `signature` is false.
+    std::string image(const std::string& name, const std::string& script, bool signature) {
+        const std::string path = dir.file(name);
+        EXPECT_EQ(wipedrv_edit_test::shell("truncate -s 64M " + path), 0);
+        EXPECT_EQ(wipedrv_edit_test::shell("printf '" + script + "' | sfdisk -q " + path), 0);
+        if (!signature) {
+            EXPECT_EQ(wipedrv_edit_test::shell("printf '\\0\\0\\0\\0' | dd of=" + path +
+                                               " bs=1 seek=440 conv=notrunc"),
+                      0);
+        }
+        return path;
+    }
+    std::vector<std::string> run(const std::string& arguments, int* status = nullptr) {
+        const std::string out = wipedrv_edit_test::output_of("WIPER_DISKS='" + disks + "' " +
+                                                             std::string(WIPEDRV_PATH) + " " + arguments +
+                                                             "; echo \"exit $?\"");
+        std::vector<std::string> lines;
+        std::istringstream in(out);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        if (status && !lines.empty())
+            *status = std::atoi(lines.back().c_str() + 5);
+        if (!lines.empty())
+            lines.pop_back();
+        return lines;
+    }
+
+    wipertest::TempDir dir;
+    std::string disks;
+};
+
+using lines = std::vector<std::string>;
+
+TEST_F(WipedrvPath, PathsNameDisksAndPartitionsAndFindThemAgain) {
+    const std::string signed_disk =
+        image("signed.img", "label: dos\\nlabel-id: 0x1a2b3c4d\\nstart=2048, size=20480, type=6\\n", true);
+    const std::string fat32 = image(
+        "fat32.img", "label: dos\\nstart=2048, size=90000, type=c\\nstart=92160, size=20480, type=6\\n", false);
+    ASSERT_EQ(wipedrv_edit_test::shell("mkfs.fat -F 32 -s 1 -i 12345678 --offset 2048 " + fat32 + " 45000"), 0);
+    const std::string plain =
+        image("plain.img", "label: dos\\nstart=2048, size=20480, type=6\\nstart=22528, size=20480, type=4\\n", false);
+    disks = signed_disk + "," + fat32 + "," + plain;
+
+    EXPECT_EQ(run("path"), (lines{"\\local"}));
+    EXPECT_EQ(run("path 1"), (lines{"\\local\\hd_sign(1A2B3C4D)"}));
+    EXPECT_EQ(run("path 2"), (lines{"\\local\\hd_partsn(12345678)"}));
+    EXPECT_EQ(run("path 2:1"), (lines{"\\local\\hd_partsn(12345678)\\part_sn(12345678)"}));
+    // Type 04 is a FAT16 type as 06 is: the second of the two.
+    EXPECT_EQ(run("path 3:2"), (lines{"\\local\\hd_num(3)\\part_type(04)num(2)"}));
+
+    // Letter case outside the parentheses does not matter.
+    EXPECT_EQ(run("find '\\LOCAL\\HD_Sign(1A2B3C4D)'"), (lines{"1"}));
+    EXPECT_EQ(run("find '\\local\\hd_sign(1a2b3c4d)'"), (lines{"1"}));
+    EXPECT_EQ(run("find '\\local\\hd_partsn(12345678)\\part_sn(12345678)'"), (lines{"2:1"}));
+    EXPECT_EQ(run("find '\\local\\hd_num(3)\\part_type(06)num(2)'"), (lines{"3:2", "error 26"}));
+    // A number finds a disk, but not for sure the same one again.
+    EXPECT_EQ(run("find '\\local\\hd_num(2)'"), (lines{"2", "error 26"}));
+    EXPECT_EQ(run("find '\\local\\hd_sign(1A2B3C4D)\\part_type(06)num(1)\\more'"), (lines{"1:1", "error 25"}));
+    int status = 0;
+    EXPECT_EQ(run("find '\\local\\hd_sign(99999999)'", &status), (lines{"none error 3"}));
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(run("find '\\local\\hd_sign(1A2B3C4D)\\part_type(06)num(0)'", &status), (lines{"none error 7"}));
+    EXPECT_EQ(run("find '\\remote'", &status), (lines{"none error 19"}));
+
+    // A second disk with the same signature: the first is found, not for sure.
+    const std::string twin = dir.file("twin.img");
+    ASSERT_EQ(wipedrv_edit_test::shell("cp --sparse=always " + signed_disk + " " + twin), 0);
+    disks = signed_disk + "," + twin;
+    EXPECT_EQ(run("find '\\local\\hd_sign(1A2B3C4D)'"), (lines{"1", "error 26"}));
+    EXPECT_EQ(run("find '\\local\\hd_sign(1A2B3C4D)\\part_type(06)num(1)\\x'"), (lines{"1:1", "error 27"}));
+}
+
+}  // namespace wipedrv_path_test
 
 }  // namespace
 

@@ -74,7 +74,7 @@
     X( 57, DA_PUSH_SETTING,                  none,      logged,                     da_settings_command) \
     X( 58, DA_COMPUTER_PATH,                 computer,  logged,                     da_path_command) \
     X( 59, DA_DISK_PATH,                     disk,      logged,                     da_path_command) \
-    X( 60, DA_HOLDER_PATH,                   none,      logged,                     da_path_command) \
+    X( 60, DA_HOLDER_PATH,                   selection, logged,                     da_path_command) \
     X( 61, DA_TABLE_ENTRY,                   none,      logged,                     select_table_entry) \
     X( 62, DA_PARTITION_TYPE,                holder,    logged | pending,           da_disk_operation) \
     X( 63, DA_PARTITION_TAG,                 holder,    logged | pending,           set_partition_tag) \
