@@ -8,6 +8,9 @@
 #include "front/object_path.h"
 #include "tables/holder.h"
 
+#include <cstdlib>
+#include <cstring>
+
 namespace {
 
 // 25 more follows, 26 not unique, 27 both.
@@ -52,11 +55,16 @@ void select_holder_of(da_command_outcome& r, holder* h, const da_path_flags& f) 
         flags_to_error(f);
 }
 
-da_value hand_out(std::u32string path) {
+// A path read from the front is the reader's: a zero-terminated copy from
+// malloc, freed with free.
+da_value hand_out(const std::u32string& path) {
     if (path.empty())
         return 0;
-    da_ctx().wide_text = std::move(path);
-    return reinterpret_cast<da_value>(da_ctx().wide_text.c_str());
+    auto* copy = static_cast<char32_t*>(std::malloc((path.size() + 1) * sizeof(char32_t)));
+    if (!copy)
+        return 0;
+    std::memcpy(copy, path.c_str(), (path.size() + 1) * sizeof(char32_t));
+    return reinterpret_cast<da_value>(copy);
 }
 
 }  // namespace

@@ -238,9 +238,9 @@ TEST_F(DiskObjects, ReadingThroughTheFrontLeavesTheSelectionAsItWas) {
     EXPECT_EQ(DaPartition(99999).GetDisk(), 0u);
     EXPECT_EQ(da_get_value(DA_PARTITION), selected);
 
-    // The front has no object paths to give.
     Processor::String path;
-    EXPECT_FALSE(other.GetPath(path));
+    EXPECT_TRUE(other.GetPath(path));
+    EXPECT_TRUE(path.startsWith(u"\\local\\hd_")) << path.length();
     EXPECT_EQ(da_get_value(DA_PARTITION), selected);
     EXPECT_EQ(da_get_value(DA_STACK_DEPTH), 0u);
 }

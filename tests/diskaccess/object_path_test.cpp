@@ -33,10 +33,12 @@ std::unique_ptr<char32_t[]> path_of(std::u32string_view text) {
 
 std::u32string wide(std::string_view text) { return std::u32string(text.begin(), text.end()); }
 
+// A path the front handed out, which the reader frees.
 std::string narrow(da_value value) {
     std::string out;
     for (auto* c = reinterpret_cast<const char32_t*>(value); c && *c; ++c)
         out.push_back(static_cast<char>(*c));
+    std::free(reinterpret_cast<void*>(value));
     return out;
 }
 

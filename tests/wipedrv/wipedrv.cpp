@@ -542,6 +542,7 @@ int print_path(const target& at) {
         return exit_failed;
     }
     std::printf("%s\n", wide_path(path).c_str());
+    std::free(reinterpret_cast<void*>(path));  // the reader's copy
     return 0;
 }
 

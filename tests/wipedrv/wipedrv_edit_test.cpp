@@ -207,6 +207,8 @@ struct fat_edit {
     bool new_serial;
 };
 
+void PrintTo(const fat_edit& c, std::ostream* os) { *os << c.arguments; }
+
 class WipedrvFatEdit : public WipedrvEdit, public ::testing::WithParamInterface<fat_edit> {};
 
 TEST_P(WipedrvFatEdit, CommitsWhereItSaidWithTheFilesAndTheRightSerial) {
