@@ -43,21 +43,49 @@ if(WIPER_HAVE_LLD)
   add_link_options(-fuse-ld=lld)
 endif()
 
-# Unity builds: every test executable compiles its test files in batches, so
-# GoogleTest, the standard headers and the project's headers are parsed and
-# instantiated once per batch rather than once per file. wiper_test() sets it,
-# so a new test executable has it too. In a batch, what one file declares
-# outside a namespace of its own (its unnamed namespace included) is seen by
-# the files after it, and a helper of the same name can silently take the
-# place of the one a neighbour meant to call. So each FILE_test.cpp puts
+# Unity builds: libraries and test executables compile their files in
+# batches, so the standard headers, GoogleTest and the project's headers are
+# parsed and instantiated once per batch rather than once per file.
+# wiper_library() and wiper_test() set it, so a new target has it too.
+# -DWIPER_UNITY_BUILD=OFF builds file by file; tools/unity_check.sh compares
+# the tests both ways.
+#
+# In a batch, what one file declares outside a namespace of its own (its
+# unnamed namespace and its using-directives included) is seen by the files
+# after it. A library batches each folder's files apart (a folder's files
+# share their using-directives anyway), and two file-local helpers of one
+# name and signature in a batch fail to compile: rename one. A helper of the
+# same name and another signature would overload silently, so a file-local
+# name says what it does in that file (STYLE.md). Each FILE_test.cpp puts
 # everything after its includes into "namespace FILE_test { ... }", and
-# wiper_test() refuses a test file without it. Other sources of a test
-# executable (shared helpers) compile on their own. -DWIPER_UNITY_BUILD=OFF
-# builds file by file; tools/unity_check.sh compares the tests both ways.
-# The libraries stay file by file: their files keep private helpers of the
-# same names, and at -O2 the code generation, not the headers, takes the time.
-option(WIPER_UNITY_BUILD "Compile test sources in batches (unity build)" ON)
+# wiper_test() refuses a test file without it; other sources of a test
+# executable (shared helpers) compile on their own.
+option(WIPER_UNITY_BUILD "Compile libraries and tests in batches (unity build)" ON)
 set(WIPER_UNITY_BATCH 8)
+set(WIPER_LIBRARY_UNITY_BATCH 8)
+
+# Batches of at most WIPER_LIBRARY_UNITY_BATCH files, each of one folder.
+function(_wiper_library_unity name sources)
+  foreach(source IN LISTS sources)
+    get_filename_component(path ${source} ABSOLUTE)
+    cmake_path(IS_PREFIX CMAKE_BINARY_DIR ${path} generated)
+    if(generated)
+      # Generated sources (tables of data) compile on their own.
+      set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      continue()
+    endif()
+    get_filename_component(folder ${path} DIRECTORY)
+    file(RELATIVE_PATH group ${CMAKE_SOURCE_DIR} ${folder})
+    string(MAKE_C_IDENTIFIER ${group} group)
+    if(NOT DEFINED count_${group})
+      set(count_${group} 0)
+    endif()
+    math(EXPR batch "${count_${group}} / ${WIPER_LIBRARY_UNITY_BATCH}")
+    math(EXPR count_${group} "${count_${group}} + 1")
+    set_source_files_properties(${source} PROPERTIES UNITY_GROUP ${group}_${batch})
+  endforeach()
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${WIPER_UNITY_BUILD} UNITY_BUILD_MODE GROUP)
+endfunction()
 
 # The test code's compile options. wiper_testmain compiles with the same
 # options, so its precompiled GoogleTest header serves every test executable.
@@ -74,6 +102,7 @@ function(wiper_library name)
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
   target_compile_options(${name} PRIVATE ${WIPER_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARG_LINKS})
+  _wiper_library_unity(${name} "${ARG_SOURCES}")
 endfunction()
 
 # wiper_test(NAME SOURCES... LINKS lib... [LABELS label...])

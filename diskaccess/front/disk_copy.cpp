@@ -36,10 +36,10 @@ namespace {
 constexpr std::uint32_t PENDING_COPY_PARTITION = 69;
 constexpr std::uint32_t PENDING_FORMAT_PARTITION = 13;
 
-bool real_mode() { return da_ctx().real != 0; }
-bool sizing_mode() { return da_ctx().sizing != 0; }
+bool in_real_mode() { return da_ctx().real != 0; }
+bool in_sizing_mode() { return da_ctx().sizing != 0; }
 
-std::unique_ptr<da_holder_copy> copy_of(const holder* h) {
+std::unique_ptr<da_holder_copy> holder_copy_of(const holder* h) {
     return h ? std::make_unique<da_holder_copy>(h) : nullptr;
 }
 
@@ -183,7 +183,7 @@ bool copy_one(stddisk* source, stddisk* target, holder* t, std::vector<set_aside
         if (!source_info)
             options.fsIndex = da_fs_index_for_type(t->type());
         da_fs_info* entry = source_info;
-        if (real_mode()) {
+        if (in_real_mode()) {
             da_call_operation_hook(source_info ? PENDING_COPY_PARTITION : PENDING_FORMAT_PARTITION);
             da_fs_info* made = da_fs_info_get(nullptr, da_cancel_requested, false, target, t->first, t->count);
             // The entry may be an old one of the target at the same place: nothing of it stays.
@@ -240,7 +240,7 @@ bool copy_one(stddisk* source, stddisk* target, holder* t, std::vector<set_aside
         record->params.sectorSize = target->sector_size;
         record->params.start = t->first;
         record->params.partitionSize = t->count;
-        if (!real_mode() && !source_info) {
+        if (!in_real_mode() && !source_info) {
             record->params.fsIndex = options.fsIndex;
             resizer::CalculateNewParameters(&record->params, &options);
         }
@@ -257,7 +257,7 @@ bool copy_one(stddisk* source, stddisk* target, holder* t, std::vector<set_aside
     record->letter = letter;
     record->explicit_letter = no_letter ? letter != 0 : letter == 0;
     da_set_virt_fs(t, std::move(record));
-    t->set_letter(letter, real_mode());
+    t->set_letter(letter, in_real_mode());
     return true;
 }
 
@@ -312,7 +312,7 @@ void da_copy_disk(da_command_outcome& r) {
     da_set_last_message(nullptr);
 
     const resizer::ProgressFn progress = da_get_step_progress_hook();
-    const auto stopped = [] { return real_mode() && da_cancel_requested(); };
+    const auto stopped = [] { return in_real_mode() && da_cancel_requested(); };
     copy_failure failure;
     if (!stopped())
         for (holder* t : partitions_of(target))
@@ -320,21 +320,21 @@ void da_copy_disk(da_command_outcome& r) {
                 break;
 
     recheck_tables(target->computer, nullptr);
-    if (sizing_mode())
+    if (in_sizing_mode())
         for (holder* t : partitions_of(target)) {
             if (holder* src = source_partition_at(source, t))
-                da_estimate_operation(PENDING_COPY_PARTITION, copy_of(src), copy_of(t), nullptr, 0, 0);
+                da_estimate_operation(PENDING_COPY_PARTITION, holder_copy_of(src), holder_copy_of(t), nullptr, 0, 0);
             else if (!set_aside_at(aside, t->first))
-                da_estimate_operation(PENDING_FORMAT_PARTITION, nullptr, copy_of(t), nullptr, 0, 0);
+                da_estimate_operation(PENDING_FORMAT_PARTITION, nullptr, holder_copy_of(t), nullptr, 0, 0);
         }
     aside.clear();
 
     if (!stopped() && !failure.message) {
-        if (sizing_mode()) {
-            da_estimate_operation(DA_COPY_DISK, da_first_holder_copy(source), copy_of(target->model_table()), nullptr,
+        if (in_sizing_mode()) {
+            da_estimate_operation(DA_COPY_DISK, da_first_holder_copy(source), holder_copy_of(target->model_table()), nullptr,
                                   extent_total(table_extents(source)), 0);
         }
-        if (real_mode()) {
+        if (in_real_mode()) {
             da_call_operation_hook(DA_COPY_DISK);
             if (!copy_table_areas(source, target))
                 da_set_error(DA_ERR_OPERATION);

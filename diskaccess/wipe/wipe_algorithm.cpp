@@ -12,7 +12,7 @@ namespace {
 constexpr std::string_view no_name = "*NONAME*";
 
 // Case-insensitive: is `text` a prefix of `word`?
-bool is_prefix_ignore_case(std::string_view text, std::string_view word) {
+bool abbreviates_ignore_case(std::string_view text, std::string_view word) {
     return text.size() <= word.size() &&
            strncasecmp(text.data(), word.data(), text.size()) == 0;
 }
@@ -145,7 +145,7 @@ std::unique_ptr<WPattern> WAlgorithm::text_pattern(std::string_view text, std::s
     if (!text.empty() && text.front() == '!') {
         const std::string_view rest = text.substr(1);
         WPattern* target = nullptr;
-        if (previous && is_prefix_ignore_case(rest, "previous")) {
+        if (previous && abbreviates_ignore_case(rest, "previous")) {
             // A verify pass has no pattern of its own: what it checks, and so
             // what was last written, is the pattern of the nearest write pass.
             for (auto it = passes_.rbegin(); it != passes_.rend(); ++it) {

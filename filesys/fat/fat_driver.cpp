@@ -15,7 +15,7 @@ namespace {
 constexpr std::uint32_t kFat12MaxClusters = 4085;
 constexpr std::uint32_t kFat16MaxClusters = 65525;
 constexpr std::uint32_t kFat32MaxClusters = 0x0FFFFFEE;
-constexpr std::uint32_t kEndOfChain = 0xFFFFFFFF;  // cut to the entry width
+constexpr std::uint32_t kEndOfChainEntry = 0xFFFFFFFF;  // cut to the entry width
 
 constexpr std::uint32_t kInfoLeadSignature = 0x41615252;
 constexpr std::uint32_t kInfoStructSignature = 0x61417272;
@@ -211,7 +211,7 @@ std::uint32_t FATDriver::AllocateCluster()
         window_ = found;
     }
     const std::uint32_t cluster = window_.start;
-    handler_->SetEntry(cluster, kEndOfChain);
+    handler_->SetEntry(cluster, kEndOfChainEntry);
     ++window_.start;
     --free_;
     return cluster;

@@ -13,7 +13,7 @@ namespace ntfs {
 
 namespace {
 
-std::uint64_t round8(std::uint64_t n) { return (n + 7) & ~std::uint64_t{7}; }
+std::uint64_t round_up8(std::uint64_t n) { return (n + 7) & ~std::uint64_t{7}; }
 
 }  // namespace
 
@@ -66,7 +66,7 @@ std::uint64_t ResAttribute::Shrink(std::uint64_t size) {
     size = std::max(size, AttrDefTable::MinimumSize(*definition));
     const std::uint32_t value_length = AttrValueLength(header_);
     if (size >= value_length) return value_length;
-    record_.ResizeAttributeRecord(header_, static_cast<std::uint32_t>(round8(AttrValueOffset(header_) + size)), false);
+    record_.ResizeAttributeRecord(header_, static_cast<std::uint32_t>(round_up8(AttrValueOffset(header_) + size)), false);
     Processor::Put32(header_ + kAttrValueLength, static_cast<std::uint32_t>(size));
     record_.Write();
     return size;
@@ -78,7 +78,7 @@ std::uint64_t ResAttribute::Grow(std::uint64_t size, bool make_room) {
     size = std::min(size, AttrDefTable::MaximumSize(*definition));
     const std::uint32_t value_length = AttrValueLength(header_);
     if (size <= value_length) return value_length;
-    if (round8(AttrValueOffset(header_) + size) > record_.MaxAttributeLength()) {
+    if (round_up8(AttrValueOffset(header_) + size) > record_.MaxAttributeLength()) {
         // It can never stay resident: move the value into clusters.
         std::vector<std::uint8_t> built = BuildNonResidentHeader(driver_, header_);
         try {
@@ -100,7 +100,7 @@ std::uint64_t ResAttribute::Grow(std::uint64_t size, bool make_room) {
         return converted_->Resize(size, make_room);
     }
     for (;;) {
-        if (record_.ResizeAttributeRecord(header_, static_cast<std::uint32_t>(round8(AttrValueOffset(header_) + size)),
+        if (record_.ResizeAttributeRecord(header_, static_cast<std::uint32_t>(round_up8(AttrValueOffset(header_) + size)),
                                           make_room)) {
             // The record's moved tail left old bytes where the value grew.
             std::memset(header_ + AttrValueOffset(header_) + value_length, 0, size - value_length);

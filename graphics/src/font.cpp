@@ -12,7 +12,7 @@
 namespace {
 
 constexpr const char* kFontFile = "quorcode.qmf";
-constexpr uint32_t kTraceFacility = 5;
+constexpr uint32_t kFontTraceFacility = 5;
 constexpr uint32_t kTraceFileRefused = 2;
 // Far beyond any real container; a header claiming more is broken.
 constexpr uint32_t kLargestContainer = 64u << 20;
@@ -21,8 +21,8 @@ constexpr size_t kFileSizeField = 16;
 
 std::unique_ptr<QMF_Container> g_container;
 
-void Refuse(const std::string& reason) {
-    Processor::trace(3, kTraceFacility, kTraceFileRefused,
+void RefuseFontFile(const std::string& reason) {
+    Processor::trace(3, kFontTraceFacility, kTraceFileRefused,
                      (std::string(kFontFile) + " refused: " + reason).c_str());
 }
 
@@ -47,18 +47,18 @@ void LoadBuiltInContainer(QMF_Container& container) {
     if (!file) return;
     std::vector<uint8_t> buffer(kQmfHeaderSize);
     if (ReadFully(*file, buffer.data(), kQmfHeaderSize) < kQmfHeaderSize) {
-        Refuse("the header could not be read whole");
+        RefuseFontFile("the header could not be read whole");
         return;
     }
     uint32_t size = Processor::Get32(buffer.data() + kFileSizeField);
     if (size < kQmfHeaderSize || size > kLargestContainer) {
-        Refuse("the header gives an impossible file size of " + std::to_string(size) + " bytes");
+        RefuseFontFile("the header gives an impossible file size of " + std::to_string(size) + " bytes");
         return;
     }
     if (auto* sized = dynamic_cast<sized_file*>(file.get())) {
         uint64_t actual = sized->size();
         if (actual != size) {
-            Refuse("the file holds " + std::to_string(actual) + " bytes, its header says " +
+            RefuseFontFile("the file holds " + std::to_string(actual) + " bytes, its header says " +
                    std::to_string(size));
             return;
         }
@@ -66,7 +66,7 @@ void LoadBuiltInContainer(QMF_Container& container) {
     buffer.resize(size);
     size_t rest = size - kQmfHeaderSize;
     if (ReadFully(*file, buffer.data() + kQmfHeaderSize, rest) < rest) {
-        Refuse("a short read");
+        RefuseFontFile("a short read");
         return;
     }
     if (!container.Load(buffer.data(), buffer.size()))

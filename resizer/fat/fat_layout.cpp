@@ -13,7 +13,7 @@ namespace resizer {
 
 namespace {
 
-bool PowerOfTwoUpTo128(unsigned v) { return v != 0 && v <= 128 && (v & (v - 1)) == 0; }
+bool IsPowerOfTwoUpTo128(unsigned v) { return v != 0 && v <= 128 && (v & (v - 1)) == 0; }
 
 bool BlankLabel(const std::uint8_t* label) {
     for (int i = 0; i < 11; ++i)
@@ -119,7 +119,7 @@ std::uint64_t FAT32Processor::CountClusters(const PartitionOptions& opts, bool w
 void FATProcessor::ChooseClusterSize(const PartitionOptions& opts, FATSourceProcessor* source) {
     bool capped = false;
     if (opts.blockSize != 0) {
-        if (!PowerOfTwoUpTo128(opts.blockSize)) Raise(fatmsg::InvalidClusterSize);
+        if (!IsPowerOfTwoUpTo128(opts.blockSize)) Raise(fatmsg::InvalidClusterSize);
         if (opts.blockSize == 128 && !opts.allowLargeClusters) Raise(msg::FormatImpossible);
         blockSize = opts.blockSize;
         return;

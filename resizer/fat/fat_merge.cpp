@@ -32,7 +32,7 @@ inline constexpr MessageRecord AdapterCount{1, "Internal error: invalid count in
 
 namespace {
 
-std::uint64_t CeilDiv(std::uint64_t a, std::uint64_t b) { return (a + b - 1) / b; }
+std::uint64_t DivRoundUp(std::uint64_t a, std::uint64_t b) { return (a + b - 1) / b; }
 
 // Long names of at most 20 pieces: 260 units.
 constexpr std::size_t kMaxName = 255;
@@ -230,7 +230,7 @@ namespace {
 void AddRootGrowth(std::uint64_t* table, std::uint64_t entries, std::uint64_t more) {
     for (int i = 0; i < 8; ++i) {
         const std::uint64_t perCluster = 16u << i;
-        table[i] += CeilDiv(entries + more, perCluster) - CeilDiv(entries, perCluster);
+        table[i] += DivRoundUp(entries + more, perCluster) - DivRoundUp(entries, perCluster);
     }
 }
 }  // namespace
@@ -398,7 +398,7 @@ FATMergeProcessor::FATMergeProcessor(FATProcessor* first, FATProcessor* second, 
     // " (n)" suffix.
     const std::uint64_t length = name == nullptr ? kMaxName : name_.size();
     const std::uint64_t m = length + 3 + Digits(first_->rootEntriesInUse).size();
-    const std::uint64_t more = std::min<std::uint64_t>(21, 1 + CeilDiv(m, 13));
+    const std::uint64_t more = std::min<std::uint64_t>(21, 1 + DivRoundUp(m, 13));
     for (int i = 0; i < 8; ++i) neededClusters[i] = first_->neededClusters[i] + second_->neededClusters[i];
     AddRootGrowth(neededClusters, first_->rootEntriesInUse, more);
     first_->rootEntriesInUse += more;
@@ -606,7 +606,7 @@ void FATMergeProcessor::InsertMergeEntry(std::uint8_t* entries, std::size_t coun
             if (std::find(d.shortNames.begin(), d.shortNames.end(), candidate) == d.shortNames.end()) break;
         }
     }
-    const std::size_t pieces = lossless && sameCase ? 0 : CeilDiv(name.size(), 13);
+    const std::size_t pieces = lossless && sameCase ? 0 : DivRoundUp(name.size(), 13);
     if (d.used + pieces + 1 > count) Raise(mergemsg::NoSpaceInRoot);
     std::uint8_t* out = entries + 32 * d.used;
     const std::uint8_t sum = ShortNameChecksum(shortName);

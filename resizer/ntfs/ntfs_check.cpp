@@ -12,7 +12,7 @@ using namespace ntfs;
 
 namespace {
 
-const std::u16string_view kUnnamed{};
+const std::u16string_view kUnnamedAttr{};
 
 // Failures that say nothing about the structure being checked.
 bool PassesThrough(const Error& e) {
@@ -28,7 +28,7 @@ void NTFSProcessor::ReadControlStructures(bool lenient, bool, const PartitionPar
         FileRecord record(this);
         record.Read(6);
         AttributeView view(this, record);
-        LoadBitmap(view, kData, kUnnamed, blockCount, false, &carryMap);
+        LoadBitmap(view, kData, kUnnamedAttr, blockCount, false, &carryMap);
     }
     carriedClusters = carryMap.CountSet(0, blockCount);
     freeBlocks = blockCount - carriedClusters;
@@ -42,7 +42,7 @@ void NTFSProcessor::ReadControlStructures(bool lenient, bool, const PartitionPar
             record.Read(0);
             AttributeView view(this, record);
             try {
-                LoadBitmap(view, kBitmapAttr, kUnnamed, recordCount, false, &mftBitmap);
+                LoadBitmap(view, kBitmapAttr, kUnnamedAttr, recordCount, false, &mftBitmap);
             } catch (const CorruptBitmap&) {
                 Raise(msg::MftBitmapCorrupted);
             }

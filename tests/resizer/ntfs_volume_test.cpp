@@ -12,8 +12,6 @@ using namespace fattest;
 using resizer::MessageRecord;
 namespace msg = resizer::msg;
 
-namespace {
-
 bool HaveNtfsTools() {
     for (const char* tool : {"mkntfs", "ntfsinfo", "ntfslabel", "ntfsfix", "ntfscp", "ntfscluster"})
         if (!wipertest::have_program(tool)) return false;
@@ -92,8 +90,6 @@ std::vector<std::uint8_t> Utf16(const std::u16string& s) {
     }
     return out;
 }
-
-}  // namespace
 
 TEST_F(NtfsVolumeTest, RecognisesVolumesOfEveryClusterSize) {
     for (unsigned cluster : {512u, 1024u, 4096u, 65536u}) {

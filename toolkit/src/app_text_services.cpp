@@ -7,29 +7,25 @@
 
 #include "toolkit/app.h"
 
-namespace {
-
-// Not yet asked, made, or failed for good.
-template <class T>
-struct Cached {
-    std::unique_ptr<T> object;
-    bool tried = false;
-
-    template <class Make>
-    T* get(Make make) {
-        if (!tried) {
-            tried = true;
-            UErrorCode status = U_ZERO_ERROR;
-            object.reset(make(status));
-            if (U_FAILURE(status)) object.reset();
-        }
-        return object.get();
-    }
-};
-
-}  // namespace
-
 struct FXTextServices {
+    // Not yet asked, made, or failed for good.
+    template <class T>
+    struct Cached {
+        std::unique_ptr<T> object;
+        bool tried = false;
+
+        template <class Make>
+        T* get(Make make) {
+            if (!tried) {
+                tried = true;
+                UErrorCode status = U_ZERO_ERROR;
+                object.reset(make(status));
+                if (U_FAILURE(status)) object.reset();
+            }
+            return object.get();
+        }
+    };
+
     Cached<icu::BreakIterator> word;
     Cached<icu::BreakIterator> line;
     Cached<icu::BreakIterator> character;
