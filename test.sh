@@ -38,11 +38,9 @@ build_and_test build
 # Sanitizer builds keep assertions and skip optimisation they don't need:
 # UndefinedBehaviorSanitizer at -O2 takes four times as long to compile.
 build_and_test build-asan -DWIPER_SANITIZE=address -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O0 -g1" "-DCMAKE_C_FLAGS_DEBUG=-O0 -g1"
+# The fuzz targets (built there too, with a plain entry in place of the
+# fuzzer's) run once over their corpora: seeds and every input that once
+# found a fault, under both sanitizers, in seconds. Fuzzing proper needs the
+# clang build (-DWIPER_FUZZ=ON, build-fuzz/): tests/fuzz/run.sh.
+tests/fuzz/regress.sh build-asan
 build_and_test build-tsan --label threads --target threaded_tests -DWIPER_SANITIZE=thread -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1"
-
-# Fuzz targets, built with clang in build-fuzz/, run once over their corpora
-# (seeds and every input that once found a fault): no new inputs, seconds.
-# tests/fuzz/run.sh fuzzes one target by hand.
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DWIPER_FUZZ=ON -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1"
-cmake --build build-fuzz -j "$jobs" --target fuzz_targets
-tests/fuzz/regress.sh build-fuzz

@@ -98,7 +98,7 @@ for d in dirs:
     for kind in ("compile", "link"):
         iv = [(s, e) for k, s, e in ed if k == kind]
         cells.append("%s / %s" % (m(union(iv)), m(sum(e - s for s, e in iv))))
-    # The fuzz build's corpus run is no ctest: it is what test.sh spent
+    # The corpus run of the fuzz targets is no ctest: it is what test.sh spent
     # outside the recorded steps (the package check is the rest of it).
     t = steps.get(("test", d)) or rest
     cells.append("%s / %s" % (m(t[0]), m(t[1] + t[2])))

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs every fuzz target once over its corpus (seeds and the inputs that once
 # found a fault): a regression run of seconds that makes no new inputs.
-#   regress.sh [BUILD_DIR]     (default build-fuzz/)
+#   regress.sh [BUILD_DIR]     (default build-fuzz/; test.sh gives build-asan/)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-$here/../../build-fuzz}" && pwd)
