@@ -46,6 +46,9 @@ inline constexpr unsigned kSbUuid = 104;
 inline constexpr unsigned kSbVolumeName = 120;
 inline constexpr unsigned kSbJournalInode = 224;
 inline constexpr unsigned kSbJournalDevice = 228;
+inline constexpr unsigned kSbJournalUuid = 208;        // 16 bytes
+inline constexpr unsigned kSbJournalBackupType = 0xFD;  // 1: the blocks below hold a copy
+inline constexpr unsigned kSbJournalBlocks = 0x10C;     // 15 pointers, size high, size
 
 inline constexpr std::uint16_t kMagic = 0xEF53;
 
@@ -78,6 +81,7 @@ inline constexpr unsigned kInDeleteTime = 20;
 inline constexpr unsigned kInLinks = 26;
 inline constexpr unsigned kInBlocks = 28;
 inline constexpr unsigned kInBlock = 40;     // 15 pointers
+inline constexpr unsigned kInFlags = 32;
 inline constexpr unsigned kInExtAttr = 104;
 inline constexpr unsigned kInSizeHigh = 108;
 inline constexpr unsigned kInFragAddr = 112;
@@ -118,6 +122,20 @@ inline constexpr MessageRecord NoJournalSpace{1, "Internal error: not enough spa
 inline constexpr MessageRecord NoJournalList{1, "Internal error: journal block list is not initialized"};
 inline constexpr MessageRecord TooManyJournalIndirect{1, "Internal error: too many indirect blocks for journal"};
 inline constexpr MessageRecord JournalSizeWrong{1, "Internal error: total journal size is miscalculated"};
+inline constexpr MessageRecord RemapInvalidBlock{1, "Internal error: invalid block in Ext2fsProcessor::RemapBlock"};
+inline constexpr MessageRecord RemapFreeBlock{1, "Internal error: free block in Ext2fsProcessor::RemapBlock"};
+inline constexpr MessageRecord BlockAfterRemap{1, "Internal error: invalid block after remap"};
+inline constexpr MessageRecord Src2IntInvalid{1, "Internal error: invalid inode in InodeSrc2Int"};
+inline constexpr MessageRecord Src2IntFree{1, "Internal error: free inode in InodeSrc2Int"};
+inline constexpr MessageRecord Int2SrcInvalid{1, "Internal error: invalid inode in InodeInt2Src"};
+inline constexpr MessageRecord RemapInodeInvalid{1, "Internal error: invalid calculated inode in RemapInode"};
+inline constexpr MessageRecord DestInodeInvalid{1, "Internal error: invalid inode in DestInodeIsUsed"};
+inline constexpr MessageRecord NotDestDataBlock{1, "Internal error: specified block is not dest data block"};
+inline constexpr MessageRecord InvalidJournalBlock{1, "Internal error: invalid block journal"};
+inline constexpr MessageRecord DiFind1{1, "Internal error: DI.Find() failed #1"};
+inline constexpr MessageRecord DuFind{1, "Internal error: DU.Find() failed"};
+inline constexpr MessageRecord Bitmap2Find{1, "Internal error: BlockBitmap2.Find() failed"};
+inline constexpr MessageRecord DirectoryBecameCorrupted{1, "Internal error: EXT2 directory became corrupted"};
 }  // namespace e2msg
 
 }  // namespace resizer::ext2fs

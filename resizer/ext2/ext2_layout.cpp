@@ -317,8 +317,4 @@ void Ext2fsProcessor::BuildGroupBlockBitmap(std::uint64_t g, std::uint8_t* buffe
     }
 }
 
-// Copying into a new layout is not available: refused before anything is
-// written.
-void Ext2fsProcessor::Resize(FSProcessor*) { Raise(msg::ResizeImpossible); }
-
 }  // namespace resizer

@@ -10,9 +10,12 @@
 
 #include "resizer/stored_fields.h"
 #include "resizer/bitmap.h"
+#include "resizer/ext2/block_set_view.h"
 #include "resizer/processor.h"
 
 namespace resizer {
+
+class BlockWriter;
 
 // Internal feature bits (what the processor keeps; not the on-disk bits).
 inline constexpr std::uint32_t kExt2SparseSuper = 0x2;
@@ -23,6 +26,28 @@ inline constexpr std::uint32_t kExt2ExtAttr = 0x10;
 // fsFlags warnings of an ext2/ext3 volume.
 inline constexpr std::uint32_t kExt2StrayBitmapBits = 0x8;  // bitmap marks blocks nothing uses
 inline constexpr std::uint32_t kExt2BadSymlink = 0x10;
+
+// Where a resize puts every used block and inode: source and target blocks
+// in one block space (position X is source block X - sourceOffset and target
+// block X - targetOffset) and the sets of positions the moves are ranked in.
+struct Ext2RelocationPlan {
+    std::uint64_t sourceOffset = 0;
+    std::uint64_t targetOffset = 0;
+    BlockSetView v1;  // source data under target inode tables
+    BlockSetView v2;  // source inode blocks under target inode tables
+    BlockSetView v3;  // source inode blocks under target data
+    BlockSetView v4;  // source data under target metadata or past the target
+    BlockSetView v5;  // source inode blocks under target metadata or past it
+    BlockSetView v6;  // free target data blocks
+    BlockSetView v7;  // free target inode-table blocks
+    BlockSetView v8;  // used internal inode numbers
+    std::uint64_t n1 = 0, n2 = 0, n3 = 0, n4 = 0, n5 = 0, n6 = 0;
+    std::uint64_t g = 0;   // min(N6, N1)
+    std::uint64_t ic = 0;  // internal inode numbers
+    std::uint64_t ov = 0;  // used internal numbers at or past the target's inode count
+    std::uint64_t p = 0;   // below it every internal number is taken
+    std::uint64_t j = 0;   // blocks of a journal this resize creates
+};
 
 class Ext2fsProcessor : public FSProcessor {
 public:
@@ -62,6 +87,34 @@ public:
     void BuildGroupBlockBitmap(std::uint64_t group, std::uint8_t* buffer) const;
     void BuildJournalInode(std::uint8_t* inode) const;
     void WriteJournalAndSuperblocks();
+
+    // Relocation plan; these run on the source with the target as peer.
+    void BuildPlan(Ext2fsProcessor* target);
+    void ReleasePlan();
+    std::uint64_t RemapBlock(std::uint64_t block) const;
+    std::uint64_t InodeSrc2Int(std::uint64_t inode) const;
+    std::uint64_t InodeInt2Src(std::uint64_t number) const;
+    std::uint64_t RemapInode(std::uint64_t inode) const;
+    bool DestBlockIsUsed(std::uint64_t block) const;
+    bool DestInodeIsUsed(std::uint64_t inode) const;
+    // The internal inode-table block whose inodes go to the target's
+    // inode-table block of global index k (k at or past RB).
+    std::uint64_t TargetBlockInternal(std::uint64_t k) const;
+    // Global inode-table index of a block of this file system, or -1.
+    std::int64_t InodeTableIndex(std::uint64_t block) const;
+    bool IsDataAreaBlock(std::uint64_t block) const;
+    std::uint64_t InodeTableBlock(std::uint64_t index) const {
+        return InodeTableOf(index / inodeTableBlocks) + index % inodeTableBlocks;
+    }
+    // The predicates over positions of the block space.
+    bool SourceUsed(std::uint64_t x) const;         // SU
+    bool SourceInodeBlock(std::uint64_t x) const;   // SI
+    bool TargetData(std::uint64_t x) const;         // TD
+    bool TargetInodeBlock(std::uint64_t x) const;   // TI
+
+    // The resize run.
+    void ResizeInto(Ext2fsProcessor* target);
+    void RemapPointerBlocks(std::uint64_t* list, std::uint64_t n, std::uint8_t* buffer);
 
     // Check parts.
     void ReadGroupDescriptors();
@@ -108,9 +161,15 @@ public:
     std::uint64_t journalBlocks = 0;
     std::vector<std::uint64_t> journalBlockList;
     bool journalBlocksToCreate = false;
+    Bitmap usedInodeTableBlocks;  // source inode-table blocks from RB on holding used inodes
+    Ext2RelocationPlan plan;
 
 private:
     struct Walk;
+    struct InodeBatch;
+    void CopyInodeBatch(InodeBatch& batch, const std::uint64_t* inodes, std::uint64_t count);
+    void PrepareInode(std::uint64_t source, std::uint64_t target, std::uint8_t* inode);
+    void WriteGroups();
     void ReadSuperblockImage();
     void WriteSuperblockImage();
     void CheckInode(std::uint64_t a, const std::uint8_t* inode, bool known);
