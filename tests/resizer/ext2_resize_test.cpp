@@ -50,9 +50,11 @@ const char kFill[] =
     "ln -s /a/rather/long/target/that/does/not/fit/into/the/inode/itself/at/all/no.txt long.sym\n"
     "mknod blk b 7 0 && mknod chr c 1 3 && mkfifo fifo\n"
     "setfattr -n user.tag -v shared-value many/f10 && setfattr -n user.tag -v shared-value many/f11\n"
-    "setfattr -n user.own -v $(head -c 300 /dev/zero | tr '\\0' x) a/b/c/data\n";
+    "setfattr -n user.own -v $(head -c 300 /dev/zero | tr '\\0' x) a/b/c/data\n"
+    // A fast symbolic link with an attribute block keeps its text in the inode.
+    "setfattr -h -n trusted.tag -v link short.sym\n";
 
-const char kAttributes[] = "getfattr -R -d -m - . 2>/dev/null | sort\n";
+const char kAttributes[] = "getfattr -R -h -d -m - . 2>/dev/null | sort\n";
 
 struct Tree {
     std::string files;       // the manifest without inode numbers
@@ -117,6 +119,7 @@ void Judge(const wipertest::TempDir& dir, const std::string& image, const Tree& 
     EXPECT_EQ(tree.files, want.files);
     EXPECT_EQ(tree.attributes, want.attributes);
     EXPECT_NE(tree.attributes.find("user.own"), std::string::npos);
+    EXPECT_NE(tree.attributes.find("trusted.tag=\"link\""), std::string::npos);
     if (got != nullptr) *got = tree;
 }
 
