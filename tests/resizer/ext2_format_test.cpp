@@ -303,8 +303,9 @@ TEST_F(Ext2FormatTest, CalculationFromACheckedRecord) {
     EXPECT_EQ(result.fsWordsA[1] & resizer::kExt2FileType, 0u);
 }
 
-// A copy into a new layout is refused before anything is written.
-TEST_F(Ext2FormatTest, CopyIsRefusedWithoutWriting) {
+// A new volume copied behind itself on its disk is a volume e2fsck accepts.
+TEST_F(Ext2FormatTest, CopyOfANewVolumeIsAVolume) {
+    if (!wipertest::have_program("e2fsck")) GTEST_SKIP() << "e2fsck missing";
     const std::string image = dir.file("copy.img");
     ASSERT_EQ(Format(image, 8 << 20, Options(resizer::kFsExt2)), nullptr);
     ASSERT_EQ(wipertest::run_command("truncate -s 16M " + shell_quote(image)), 0);
@@ -323,10 +324,15 @@ TEST_F(Ext2FormatTest, CopyIsRefusedWithoutWriting) {
     out.partitionSize = 16384;
     resizer::PartitionOptions opts = Options(resizer::kFsExt2);
     std::uint8_t modified = 1;
-    EXPECT_EQ(resizer::CopyPartition(&out, &src, &opts, &modified), resizer::msg::ResizeImpossible);
+    EXPECT_EQ(resizer::CopyPartition(&out, &src, &opts, &modified), nullptr);
     EXPECT_EQ(modified, 0);
     EXPECT_TRUE(disk.flush());
-    EXPECT_EQ(ReadBytes(image, 16384 * 512, 8192), std::vector<std::uint8_t>(8192, 0));
+    const std::string copy = dir.file("copied.img");
+    ASSERT_EQ(wipertest::run_command("dd if=" + shell_quote(image) + " of=" + shell_quote(copy) +
+                                     " bs=512 skip=16384 status=none"),
+              0);
+    std::string report;
+    EXPECT_EQ(run_captured("e2fsck -fn " + shell_quote(copy), &report), 0) << report;
 }
 
 }  // namespace
