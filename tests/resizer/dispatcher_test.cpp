@@ -85,6 +85,8 @@ FSProcessor* MakeFake() {
     return new FakeFs<Index>();
 }
 
+}  // namespace
+
 class Dispatcher : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -119,7 +121,6 @@ protected:
     MemDisk disk{1000};
 };
 
-}  // namespace
 
 TEST_F(Dispatcher, DetectionTriesTheHintFirstThenEveryIndexInOrder) {
     RegisterFakes(Verdict::Foreign);

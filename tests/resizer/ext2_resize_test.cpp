@@ -290,7 +290,9 @@ TEST(Ext2Resize, GrowInPlaceMovesNoDataBlock) {
         EXPECT_EQ(FirstBlocks(disk, files), before);
         EXPECT_EQ(HeaderField(disk, "Block count"), c.grown / c.block);
         const std::uint64_t grownDescriptors = c.grown / c.block / (8 * c.block) / (c.block / 32) + 1;
-        if (c.grown == 300ull << 20) EXPECT_GT(grownDescriptors, descriptors);
+        if (c.grown == 300ull << 20) {
+            EXPECT_GT(grownDescriptors, descriptors);
+        }
         Judge(dir, disk, tree);
     }
 }
