@@ -46,6 +46,20 @@ const Expected kExpected[] = {
     {"cursor_bits_down_right.png", 16, 16, 1},
     {"cursor_bits_down_left.png", 16, 16, 1},
     {"cursor_bits_magnifier.png", 32, 32, 1},
+    // Button skins and the arrow buttons' faces and glyphs (tools/mkbuttons.py).
+    {"button_skin.png", 20, 115, 5},
+    {"toolbar_button_skin.png", 20, 138, 6},
+    {"arrow_face_down.png", 15, 64, 4},
+    {"arrow_glyph_down.png", 7, 24, 4},
+    {"arrow_face_up.png", 15, 64, 4},
+    {"arrow_glyph_up.png", 7, 24, 4},
+    {"arrow_face_left.png", 15, 64, 4},
+    {"arrow_glyph_left.png", 6, 28, 4},
+    {"arrow_face_right.png", 15, 64, 4},
+    {"arrow_glyph_right.png", 6, 28, 4},
+    {"arrow_toolbar_face_left.png", 14, 104, 4},
+    {"arrow_toolbar_face_right.png", 14, 104, 4},
+    {"arrow_toolbar_glyphs.png", 10, 160, 16},
 };
 
 TEST(BuiltinPictures, SizesAndBands) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "toolkit/accel_table.h"
 #include "toolkit/app.h"
 #include "toolkit/diagnostics.h"
 #include "toolkit/font.h"
@@ -44,7 +45,18 @@ FXLabel::FXLabel(FXWindow* parent, const FXWString& text, FXIcon* icon, uint32_t
     hotoff_ = fxfindhotkey(text);
 }
 
-FXLabel::~FXLabel() = default;
+// Deleted while created: the hot key must not keep sending to freed memory.
+// The table may already be gone when an owner deletes it before its
+// children.
+FXLabel::~FXLabel() {
+    if (!created() || !hotkey_) return;
+    for (FXWindow* window = this; window; window = window->getParent()) {
+        FXAccelTable* table = window->getAccelTable();
+        if (!table) continue;
+        if (FXObject::isLive(table) && table->targetOfAccel(hotkey_) == this) table->removeAccel(hotkey_);
+        break;
+    }
+}
 
 void FXLabel::save(FXStream& store) const {
     FXFrame::save(store);
