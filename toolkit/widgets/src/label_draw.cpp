@@ -113,3 +113,14 @@ void FXLabel::drawLabel(FXDC& dc, const FXRect& dirty, bool transparent) {
         top += line_height;
     }
 }
+
+void FXLabel::drawEmbossedLabel(FXDC& dc, const FXRect& dirty) {
+    const FXRect at = text_rect_;
+    text_rect_.x = static_cast<int16_t>(at.x + 1);
+    text_rect_.y = static_cast<int16_t>(at.y + 1);
+    dc.setForeground(hilite_color_);
+    drawLabel(dc, dirty, true);
+    text_rect_ = at;
+    dc.setForeground(shadow_color_);
+    drawLabel(dc, dirty, true);
+}

@@ -126,6 +126,9 @@ protected:
     FXLabel();
     void setLabelText(const FXWString& text);
     FXWordLayout* getWordLayout();
+    // The disabled text of marks: hilite one pixel right of and below the
+    // shadow text, both transparent.
+    void drawEmbossedLabel(FXDC& dc, const FXRect& dirty);
     bool multiLine() const { return (state_ & LABEL_STATE_MULTILINE) != 0; }
 
     FXWString label_;
