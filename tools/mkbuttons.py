@@ -53,6 +53,8 @@ HOVER = ((255, 250, 236), (246, 226, 180), (222, 150, 36))
 DOWN = ((208, 208, 200), (236, 236, 230), (96, 96, 96))
 DISABLED = ((242, 242, 238), (242, 242, 238), (190, 190, 184))
 FOCUSED = ((248, 250, 255), (212, 224, 246), (52, 96, 200))
+FLAT = ((236, 236, 230), (236, 236, 230), (236, 236, 230))
+DIMMED = ((242, 242, 238), (242, 242, 238), (242, 242, 238))
 CLEAR = None
 
 
@@ -128,8 +130,9 @@ def pictures():
     for direction in ('left', 'right'):
         out['arrow_glyph_%s.png' % direction] = (6, stack(triangle_band(6, 7, direction, c) for c in GLYPH_COLOURS))
     for direction in ('left', 'right'):
-        out['arrow_toolbar_face_%s.png' % direction] = (14, stack(box_band(14, 26, look, 2)
-                                                                 for look in (CLEAR, HOVER, DOWN, CLEAR)))
+        # Drawn without blending: the resting and disabled bands are opaque.
+        out['arrow_toolbar_face_%s.png' % direction] = (14, stack(box_band(14, 26, look, 0 if look in (FLAT, DIMMED) else 2)
+                                                                 for look in (FLAT, HOVER, DOWN, DIMMED)))
     glyphs = []
     for direction in ('up', 'down', 'up', 'left', 'right'):
         glyphs.extend(triangle_band(10, 10, direction, c) for c in GLYPH_COLOURS)

@@ -9,6 +9,8 @@ constexpr Scene kScenes[] = {
     {"frames", &BuildFrames},
     {"layout", &BuildLayout},
     {"scroll", &BuildScroll},
+    {"buttons", &BuildButtons},
+    {"checks", &BuildChecks},
 };
 
 }  // namespace

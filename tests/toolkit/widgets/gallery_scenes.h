@@ -18,5 +18,7 @@ const Scene* FindScene(const char* name);
 void BuildFrames(FXComposite* shell);
 void BuildLayout(FXComposite* shell);
 void BuildScroll(FXComposite* shell);
+void BuildButtons(FXComposite* shell);
+void BuildChecks(FXComposite* shell);
 
 }  // namespace gallery

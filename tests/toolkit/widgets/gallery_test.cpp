@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "temp_dir.h"
+#include "toolkit/builtin_pictures.h"
 #include "toolkit/memory.h"
 #include "toolkit/png_io.h"
 
@@ -61,14 +62,64 @@ protected:
     wipertest::TempDir dir_;
 };
 
+// A written screen, read back.
+class Screen {
+public:
+    explicit Screen(const std::string& path) {
+        std::ifstream file(path, std::ios::binary);
+        const std::string data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        ok_ = fxreadpngdata(data.data(), data.size(), &pixels_, width_, height_);
+    }
+    ~Screen() { fxfree(&pixels_); }
+    Screen(const Screen&) = delete;
+    Screen& operator=(const Screen&) = delete;
+    bool ok() const { return ok_; }
+    // 0xRRGGBB.
+    uint32_t at(int32_t x, int32_t y) const {
+        const uint8_t* p = pixels_ + (static_cast<size_t>(y) * width_ + x) * 4;
+        return uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+    }
+
+private:
+    uint8_t* pixels_ = nullptr;
+    int32_t width_ = 0;
+    int32_t height_ = 0;
+    bool ok_ = false;
+};
+
+// The windows of a --dump, with their places on the screen.
+struct Placed {
+    std::string name;
+    int32_t x, y, w, h;
+};
+
+std::vector<Placed> PlacedWindows(const std::string& dump) {
+    std::vector<Placed> windows;
+    std::vector<std::pair<int32_t, int32_t>> origins;  // by depth
+    std::istringstream lines(dump);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t plus = line.find('+');
+        const size_t paren = line.find(" (");
+        if (plus == std::string::npos || paren == std::string::npos) continue;
+        int32_t x = 0, y = 0, w = 0, h = 0;
+        if (std::sscanf(line.c_str() + line.find(" x="), " x=%d y=%d w=%d h=%d", &x, &y, &w, &h) != 4) continue;
+        const size_t depth = plus / 2;
+        origins.resize(depth + 1);
+        const auto parent = depth ? origins[depth - 1] : std::pair<int32_t, int32_t>{0, 0};
+        origins[depth] = {depth ? parent.first + x : 0, depth ? parent.second + y : 0};
+        windows.push_back({line.substr(plus + 1, paren - plus - 1), origins[depth].first, origins[depth].second, w, h});
+    }
+    return windows;
+}
+
 TEST_F(GalleryTest, ListsItsScenes) {
     std::string out;
     ASSERT_EQ(Run("--list", &out), 0);
-    EXPECT_EQ(out, "frames\nlayout\nscroll\n");
+    EXPECT_EQ(out, "frames\nlayout\nscroll\nbuttons\nchecks\n");
 }
 
 TEST_F(GalleryTest, WritesEverySceneAtEveryDepth) {
-    for (const char* scene : {"frames", "layout", "scroll"})
+    for (const char* scene : {"frames", "layout", "scroll", "buttons", "checks"})
         for (const char* bpp : {"8", "16", "32"}) {
             const std::string png = Path(std::string(scene) + bpp + ".png");
             std::string out;
@@ -127,6 +178,76 @@ TEST_F(GalleryTest, ReplaysAnEventsFile) {
     std::ofstream(Path("bad")) << "move 1\n";
     EXPECT_EQ(Run("--bpp 32 --size 320x240 --scene layout --events bad --out " + Path("b.png"), &out), 1);
     EXPECT_NE(out.find("line 1: expected move X Y [STATE]"), std::string::npos) << out;
+}
+
+// The first row of the checks scene: boxes at (10 + 100 i, 10), false,
+// true, maybe and disabled (true).
+TEST_F(GalleryTest, ClassicChecksAsDrawnFromRectangles) {
+    const std::string png = Path("checks.png");
+    std::string out;
+    ASSERT_EQ(Run("--plain --bpp 32 --size 640x400 --scene checks --out " + png, &out), 0) << out;
+    Screen screen(png);
+    ASSERT_TRUE(screen.ok());
+    auto box = [&](int i, int32_t dx, int32_t dy) { return screen.at(10 + 100 * i + dx, 10 + dy); };
+    const uint32_t shadow = box(0, 0, 0), border = box(0, 1, 1), hilite = box(0, 12, 12), base = box(0, 11, 11);
+    const uint32_t interior = box(0, 5, 7);
+    EXPECT_EQ(box(0, 11, 0), shadow);
+    EXPECT_EQ(box(0, 12, 0), hilite);
+    EXPECT_EQ(box(0, 0, 12), hilite);
+    EXPECT_EQ(box(0, 10, 1), border);
+    EXPECT_NE(interior, base);
+    // True: the mark in the text colour over the box colour.
+    const uint32_t mark = box(1, 3, 5);
+    EXPECT_NE(mark, interior);
+    EXPECT_EQ(box(1, 5, 9), mark);
+    EXPECT_EQ(box(1, 9, 5), mark);
+    EXPECT_EQ(box(1, 8, 9), interior);
+    // Maybe: the base colour inside, the mark in the shadow colour.
+    EXPECT_EQ(box(2, 8, 9), base);
+    EXPECT_EQ(box(2, 3, 5), shadow);
+    // Disabled: the same.
+    EXPECT_EQ(box(3, 8, 9), base);
+    EXPECT_EQ(box(3, 3, 5), shadow);
+    EXPECT_EQ(box(3, 5, 7), shadow);
+}
+
+// Buttons normal, default, engaged and disabled show skin frames 0, 4, 2
+// and 3: the stretched centre takes the band's pixel at (10, 11).
+TEST_F(GalleryTest, SkinnedButtonsTakeTheirFrames) {
+    const std::string png = Path("buttons.png");
+    std::string out;
+    ASSERT_EQ(Run("--bpp 32 --size 640x400 --scene buttons --dump --out " + png, &out), 0) << out;
+    Screen screen(png);
+    ASSERT_TRUE(screen.ok());
+    const FXBuiltinPicture* picture = fxbuiltinpicture("button_skin.png");
+    ASSERT_NE(picture, nullptr);
+    uint8_t* skin = nullptr;
+    int32_t width = 0, height = 0;
+    ASSERT_TRUE(fxreadpngdata(picture->data, picture->size, &skin, width, height));
+    auto band = [&](int32_t frame) {
+        const uint8_t* p = skin + (static_cast<size_t>(frame * 23 + 11) * width + 10) * 4;
+        return uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+    };
+    std::vector<Placed> buttons;
+    for (const Placed& window : PlacedWindows(out))
+        if (window.name == "FXButton") buttons.push_back(window);
+    ASSERT_GE(buttons.size(), 4u) << out;
+    const int32_t frames[] = {0, 4, 2, 3};
+    // Resolving the skin's alpha may cost a unit per channel.
+    auto near = [](uint32_t a, uint32_t b) {
+        for (int shift : {0, 8, 16})
+            if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 1) return false;
+        return true;
+    };
+    for (int i = 0; i < 4; ++i) {
+        const uint32_t seen = screen.at(buttons[i].x + 11, buttons[i].y + 12);
+        EXPECT_TRUE(near(seen, band(frames[i]))) << "button " << i << std::hex << ": " << seen << " for " << band(frames[i]);
+        for (int other = 0; other < 5; ++other) {
+            if (other == frames[i]) continue;
+            EXPECT_FALSE(near(seen, band(other))) << "button " << i << " frame " << other;
+        }
+    }
+    fxfree(&skin);
 }
 
 TEST_F(GalleryTest, CommandLineErrors) {

@@ -22,6 +22,7 @@
 #include "graphics/window.h"
 #include "toolkit/app.h"
 #include "toolkit/keys.h"
+#include "toolkit/message_types.h"
 #include "toolkit/platform.h"
 #include "toolkit/shell.h"
 #include "toolkit/theme.h"
@@ -120,6 +121,11 @@ void settle(FXApp& app) {
     }
 }
 
+void repaint_all(FXWindow* window) {
+    window->resetBuffer();
+    for (FXWindow* child = window->getFirst(); child; child = child->getNext()) repaint_all(child);
+}
+
 int32_t button_event(eventsfile::Button button, bool press) {
     switch (button) {
         case eventsfile::Button::kLeft: return press ? kGrLeftDown : kGrLeftUp;
@@ -214,6 +220,12 @@ int main(int argc, char** argv) {
         shell->create();
         shell->show();
         app.refresh();
+        settle(app);
+        // The shell takes the focus as a top window does when shown, and
+        // everything is painted again in the active shell's looks.
+        shell->setFocus();
+        shell->dispatchMessage(shell, fxsel(SEL_FOCUSIN, 0), nullptr);
+        repaint_all(shell);
         settle(app);
         replay(app, events);
         settle(app);
