@@ -29,7 +29,7 @@ protected:
         return commands;
     }
 
-    Recorder target{app.get(), 0};
+    Recorder target{nullptr, 0};  // the fixture replaces the application in SetUp
 };
 
 TEST_F(ButtonTest, OnlyAReleaseOverTheButtonCommands) {

@@ -40,7 +40,7 @@ protected:
     }
     using Commands_t = std::vector<std::pair<uint32_t, intptr_t>>;
 
-    Recorder target{app.get(), 0};  // declines the offers of presses and keys
+    Recorder target{nullptr, 0};  // declines the offers of presses and keys
 };
 
 TEST_F(CheckTest, ClickTogglesAndMaybeBecomesFalse) {

@@ -40,12 +40,13 @@ class LabelTest : public widgettest::WidgetFixture {
 protected:
     void SetUp() override {
         WidgetFixture::SetUp();
+        screen_keyboard_ = GrCurrentKeyboard();  // the screen frees it when it closes
         GrSetCurrentKeyboard(&keyboard_);
         app->getNormalFont()->create();  // text widths are 0 before
     }
     void TearDown() override {
+        GrSetCurrentKeyboard(screen_keyboard_);
         WidgetFixture::TearDown();
-        GrSetCurrentKeyboard(nullptr);
     }
     FXLabel* Label(const char16_t* text, uint32_t options = 0, int32_t w = 200, int32_t h = 40,
                    FXIcon* icon = nullptr) {
@@ -64,6 +65,7 @@ protected:
     }
 
     OffsetKeyboard keyboard_;
+    GrKeyboard* screen_keyboard_ = nullptr;
     std::vector<std::unique_ptr<FXIcon>> icons_;
 };
 
