@@ -42,12 +42,12 @@ const skins::Picture kArrowPictures[] = {
     {"arrow_toolbar_glyphs.png", kGlyph},
 };
 
-skins::SharedSkins& shared() {
+skins::SharedSkins& arrow_skins() {
     static skins::SharedSkins skins(kArrowPictures, std::size(kArrowPictures), false);
     return skins;
 }
 
-void* as_data(intptr_t value) { return reinterpret_cast<void*>(value); }
+void* arrow_data(intptr_t value) { return reinterpret_cast<void*>(value); }
 
 }  // namespace
 
@@ -67,14 +67,14 @@ FXArrowButton::FXArrowButton(FXWindow* parent, FXObject* target, uint32_t select
 
 FXArrowButton::~FXArrowButton() {
     stopRepeat();
-    shared().destroyed(getApp(), created(), false);
+    arrow_skins().destroyed(getApp(), created(), false);
 }
 
 FXImage* FXArrowButton::skinImage(FXApp* app, int32_t index) {
-    return index < 0 ? nullptr : shared().image(app, static_cast<size_t>(index));
+    return index < 0 ? nullptr : arrow_skins().image(app, static_cast<size_t>(index));
 }
-int32_t FXArrowButton::skinUsers() { return shared().users(); }
-bool FXArrowButton::skinsLoaded() { return shared().loaded(); }
+int32_t FXArrowButton::skinUsers() { return arrow_skins().users(); }
+bool FXArrowButton::skinsLoaded() { return arrow_skins().loaded(); }
 
 void FXArrowButton::save(FXStream& store) const {
     FXFrame::save(store);
@@ -89,13 +89,13 @@ void FXArrowButton::load(FXStream& store) {
 void FXArrowButton::create() {
     const bool was = created();
     FXFrame::create();
-    shared().created(was, created());
+    arrow_skins().created(was, created());
 }
 
 void FXArrowButton::destroy() {
     const bool was = created();
     FXFrame::destroy();
-    shared().destroyed(getApp(), was, created());
+    arrow_skins().destroyed(getApp(), was, created());
 }
 
 int32_t FXArrowButton::getDefaultWidth() {
@@ -167,7 +167,7 @@ void FXArrowButton::stopRepeat() {
 }
 
 void FXArrowButton::command() {
-    if (target_) target_->dispatchMessage(this, fxsel(SEL_COMMAND, message_), as_data(1));
+    if (target_) target_->dispatchMessage(this, fxsel(SEL_COMMAND, message_), arrow_data(1));
 }
 
 // Messages.

@@ -36,7 +36,7 @@ const skins::Picture kSkinPictures[] = {
     {"toolbar_button_skin.png", kSkinOptions},
 };
 
-skins::SharedSkins& shared() {
+skins::SharedSkins& button_skins() {
     static skins::SharedSkins skins(kSkinPictures, std::size(kSkinPictures), true);
     return skins;
 }
@@ -46,7 +46,7 @@ bool wants_hover_repaint(FXApp* app) {
     return theme && theme->wantsHoverRepaint(nullptr);
 }
 
-void* as_data(intptr_t value) { return reinterpret_cast<void*>(value); }
+void* button_data(intptr_t value) { return reinterpret_cast<void*>(value); }
 
 }  // namespace
 
@@ -70,24 +70,24 @@ FXButton::FXButton(FXWindow* parent, const FXWString& text, FXIcon* icon, FXObje
 }
 
 // Deleted while created: the shared skins lose a user all the same.
-FXButton::~FXButton() { shared().destroyed(getApp(), created(), false); }
+FXButton::~FXButton() { button_skins().destroyed(getApp(), created(), false); }
 
-FXImage* FXButton::buttonSkin(FXApp* app) { return shared().image(app, 0); }
-FXImage* FXButton::toolbarSkin(FXApp* app) { return shared().image(app, 1); }
-int32_t FXButton::skinUsers() { return shared().users(); }
-bool FXButton::skinsLoaded() { return shared().loaded(); }
+FXImage* FXButton::buttonSkin(FXApp* app) { return button_skins().image(app, 0); }
+FXImage* FXButton::toolbarSkin(FXApp* app) { return button_skins().image(app, 1); }
+int32_t FXButton::skinUsers() { return button_skins().users(); }
+bool FXButton::skinsLoaded() { return button_skins().loaded(); }
 
 void FXButton::create() {
     const bool was = created();
     FXLabel::create();
-    shared().created(was, created());
+    button_skins().created(was, created());
     if (options_ & BUTTON_DEFAULT) setDefault(1);
 }
 
 void FXButton::destroy() {
     const bool was = created();
     FXLabel::destroy();
-    shared().destroyed(getApp(), was, created());
+    button_skins().destroyed(getApp(), was, created());
 }
 
 bool FXButton::canFocus() const { return !(options_ & BUTTON_TOOLBAR); }
@@ -202,7 +202,7 @@ long FXButton::onLeftBtnRelease(FXObject*, FXSelector, void* data) {
     flags_ &= ~FLAG_PRESSED;
     flags_ |= FLAG_UPDATE;
     if (state_ != STATE_ENGAGED) setState(STATE_UP);
-    if (click && target_) target_->dispatchMessage(this, fxsel(SEL_COMMAND, message_), as_data(1));
+    if (click && target_) target_->dispatchMessage(this, fxsel(SEL_COMMAND, message_), button_data(1));
     return 1;
 }
 
@@ -237,7 +237,7 @@ long FXButton::onKeyRelease(FXObject*, FXSelector, void* data) {
     if (state_ != STATE_ENGAGED) setState(STATE_UP);
     flags_ &= ~FLAG_PRESSED;
     flags_ |= FLAG_UPDATE;
-    if (click && target_) target_->dispatchMessage(this, fxsel(SEL_COMMAND, message_), as_data(1));
+    if (click && target_) target_->dispatchMessage(this, fxsel(SEL_COMMAND, message_), button_data(1));
     return 1;
 }
 
@@ -245,7 +245,7 @@ long FXButton::onKeyRelease(FXObject*, FXSelector, void* data) {
 long FXButton::onHotKeyPress(FXObject*, FXSelector, void*) {
     flags_ &= ~FLAG_TIP;
     if (isEnabled() && !(flags_ & FLAG_PRESSED) && target_)
-        target_->dispatchMessage(this, fxsel(SEL_COMMAND, message_), as_data(1));
+        target_->dispatchMessage(this, fxsel(SEL_COMMAND, message_), button_data(1));
     return 1;
 }
 

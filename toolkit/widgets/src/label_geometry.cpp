@@ -8,11 +8,11 @@
 
 namespace {
 
-constexpr int32_t kIconSpacing = 4;
-constexpr char16_t kDots[] = u"...";
-constexpr int32_t kDotsLength = 3;
+constexpr int32_t kIconTextSpacing = 4;
+constexpr char16_t kMeasuredDots[] = u"...";
+constexpr int32_t kMeasuredDotsLength = 3;
 
-int32_t dots_width(const FXFont* font) { return font ? font->getTextWidth(kDots, kDotsLength) : 0; }
+int32_t dots_width(const FXFont* font) { return font ? font->getTextWidth(kMeasuredDots, kMeasuredDotsLength) : 0; }
 
 int32_t text_width(const FXFont* font, const char16_t* text, int32_t length) {
     return font ? font->getTextWidth(text, length) : 0;
@@ -26,7 +26,7 @@ int32_t FXLabel::getTextSpace(int32_t width) {
     if (width < 0) width = width_;
     int32_t space = width - padleft_ - padright_ - 2 * border_;
     if ((options_ & (ICON_BEFORE_TEXT | ICON_AFTER_TEXT)) && getIconSpaceWidth() != 0)
-        space -= getIconSpaceWidth() + kIconSpacing;
+        space -= getIconSpaceWidth() + kIconTextSpacing;
     return space;
 }
 
@@ -115,7 +115,7 @@ int32_t FXLabel::justifyX(int32_t& tx, int32_t& ix, int32_t tw, int32_t iw) cons
     const int32_t left = padleft_ + border_;
     const int32_t right = width_ - padright_ - border_;
     const int32_t room = right - left;
-    const int32_t s = (tw && iw) ? kIconSpacing : 0;
+    const int32_t s = (tw && iw) ? kIconTextSpacing : 0;
     const bool before = (options_ & ICON_BEFORE_TEXT) != 0;
     const bool after = !before && (options_ & ICON_AFTER_TEXT);
     switch (options_ & JUSTIFY_HZ_APART) {
@@ -233,7 +233,7 @@ int32_t FXLabel::getDefaultWidth() {
         tw = multiLine() ? getWordLayout()->getNaturalWidth() : text_width(font_, label_.getBuffer(), label_.length());
     int32_t w;
     if (options_ & (ICON_BEFORE_TEXT | ICON_AFTER_TEXT))
-        w = iw + tw + ((iw && tw) ? kIconSpacing : 0);
+        w = iw + tw + ((iw && tw) ? kIconTextSpacing : 0);
     else
         w = std::max(iw, tw);
     return std::min(w + padleft_ + padright_ + 2 * border_, getMaxWidth());
