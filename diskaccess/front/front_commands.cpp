@@ -10,6 +10,7 @@
 #include "front/front_reads.h"
 #include "front/front_selection.h"
 #include "front/fs_info.h"
+#include "front/image_job.h"
 #include "front/pending.h"
 #include "tables/holder_search.h"
 #include "tables/holder_enumeration.h"
@@ -49,7 +50,7 @@ void image_computer_step(da_command_outcome&) {
 
 void clear_all_marks(da_command_outcome&) { clear_marks(); }
 
-void reset_image_job(da_command_outcome&) { da_ctx().image_job = da_image_job_state{}; }
+void reset_image_job(da_command_outcome&) { da_image_job_reset(); }
 
 void mark_holder(da_command_outcome&) {
     holder* h = nullptr;
@@ -97,20 +98,15 @@ void set_partition_tag(da_command_outcome& r) {
 void set_image_job(da_command_outcome& r) { da_ctx().image_job.value = r.argument; }
 
 void run_image_job(da_command_outcome& r) {
-    if (!r.argument)
-        da_set_error(DA_ERR_NO_JOB);
-    else
-        da_image_command(r);
+    da_image_job_run(reinterpret_cast<da_image_job_object*>(r.argument));
 }
 
-void set_image_job_view(da_command_outcome& r) { da_ctx().image_job_view = r.argument != 0; }
-void set_image_job_text(da_command_outcome& r) { da_ctx().image_job.text = r.argument; }
+void set_image_job_view(da_command_outcome& r) { da_image_job_view(r.argument != 0); }
+void set_image_job_text(da_command_outcome& r) { da_image_job_text(r.argument); }
 
 void add_image_job(da_command_outcome& r) {
-    if (!r.argument)
+    if (!da_image_job_set(reinterpret_cast<da_image_job_object*>(r.argument)))
         da_set_error(DA_ERR_NO_JOB);
-    else
-        da_ctx().image_job.object = r.argument;
 }
 
 void set_image_job_word(da_command_outcome& r) { da_ctx().image_job.word = static_cast<std::uint32_t>(r.argument); }
@@ -258,8 +254,7 @@ void analyse_current(da_command_outcome&) {
         v->entry = da_fs_info_get(h, da_cancel_requested, false, h->get_disk(), h->first, h->count);
         v->entry->claimed = 1;
     }
-    bool ok = false;
-    if (const resizer::MessageRecord* m = da_fs_info_analyse(v->entry, h, false, &ok, false)) {
+    if (const resizer::MessageRecord* m = v->check(h, false, false)) {
         da_set_last_message(m);
         da_set_error(DA_ERR_ANALYSIS);
     }

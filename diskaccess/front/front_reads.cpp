@@ -6,6 +6,7 @@
 #include "front/front_context.h"
 #include "front/front_ops.h"
 #include "front/fs_info.h"
+#include "front/image_job.h"
 #include "front/pending.h"
 #include "tables/holder_search.h"
 #include "tables/holder_enumeration.h"
@@ -437,15 +438,7 @@ bool da_context_property(std::uint32_t code, da_value* out) {
     switch (code) {
     case DA_COMPUTER: *out = da_ctx().computer; return true;
     case DA_INCLUDE_DESIGNATED_DISK: *out = da_ctx().include_designated; return true;
-    case DA_IMAGE_JOB_RUN: {
-        bool any = false;
-        for (da_computer* c = da_computers().first; c && !any; c = c->next)
-            for (stddisk* d = c->disks.first; d && !any; d = d->next)
-                for (holder* h = d->holders.first; h && !any; h = h->next)
-                    any = h->is_partition() && h->selection != 0;
-        *out = any;
-        return true;
-    }
+    case DA_IMAGE_JOB_RUN: *out = da_image_job_any_selected(); return true;
     case DA_IMAGE_JOB_VIEW: *out = da_ctx().image_job_view; return true;
     case DA_IMAGE_JOB_TEXT: *out = da_ctx().image_job.text; return true;
     case DA_IMAGE_JOB_WORD: *out = da_ctx().image_job.word; return true;

@@ -1,5 +1,7 @@
 #include "front/fs_info.h"
 
+#include <cstring>
+
 #include "disk/cancel_flag.h"
 #include "disk/computer.h"
 #include "disk/da_list.h"
@@ -105,7 +107,33 @@ void measure_speed(stddisk* disk) {
 
 stddisk* da_fs_info::disk() const { return dynamic_cast<stddisk*>(params.disk); }
 
-std::unique_ptr<holder_user_data> virt_fs::clone() const { return std::make_unique<virt_fs>(*this); }
+// The merge name belongs to one edit of one record: a copy starts without it.
+std::unique_ptr<holder_user_data> virt_fs::clone() const {
+    auto copy = std::make_unique<virt_fs>(*this);
+    copy->merge_name.clear();
+    return copy;
+}
+
+void virt_fs::adopt() {
+    if (entry)
+        params = entry->params;
+}
+
+bool virt_fs::needs_check(holder* h) const { return entry && da_fs_info_needs_analysis(entry, h); }
+
+const resizer::MessageRecord* virt_fs::check(holder* h, bool check_flag, bool quiet) {
+    if (!entry)
+        return nullptr;
+    bool ok = false;
+    const resizer::MessageRecord* m = da_fs_info_analyse(entry, h, check_flag, &ok, quiet);
+    if (!m) {
+        adopt();
+        // A label set while the partition waited keeps its place.
+        if (options.setLabel)
+            std::memcpy(params.label, options.label, sizeof params.label);
+    }
+    return m;
+}
 
 bool virt_fs::marks_fat12() const { return (params.fsWordsA[1] & 1) != 0; }
 

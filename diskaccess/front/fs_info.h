@@ -32,6 +32,14 @@ class virt_fs : public holder_user_data {
 public:
     std::unique_ptr<holder_user_data> clone() const override;
     bool marks_fat12() const override;
+    // Takes the parameters of the cache entry, when there is one.
+    void adopt();
+    // Whether the entry's analysis is out of date for `h`.
+    bool needs_check(holder* h) const;
+    // Analyses the entry again for `h`; on success the record takes its
+    // parameters, keeping a label set meanwhile. The analysis's message, or
+    // none (also without an entry).
+    const resizer::MessageRecord* check(holder* h, bool check_flag, bool quiet);
 
     resizer::PartitionParameters params;
     da_fs_info* entry = nullptr;  // its cache entry, or none

@@ -29,6 +29,7 @@ void detach_record(holder* h) {
         return;
     if (virt_fs* r = da_get_virt_fs(h)) {
         state.own_record.reset(static_cast<virt_fs*>(r->clone().release()));
+        state.own_record->merge_name = std::move(r->merge_name);  // still this edit's
         state.record = state.own_record.get();
         h->set_user_data(nullptr);
     }

@@ -172,6 +172,21 @@ TEST_F(CacheFixture, AnalyseThroughTheFront) {
     EXPECT_EQ(da_get_value(DA_FS_INFO_COUNT), 2u);
 }
 
+TEST(VirtFs, ACopyLeavesTheMergeNameWithTheEditThatGaveIt) {
+    virt_fs record;
+    record.tag = 7;
+    record.params.fsIndex = 6;
+    record.merge_name = u"MERGED";
+    const auto copy = record.clone();
+    const auto* v = static_cast<const virt_fs*>(copy.get());
+    EXPECT_EQ(v->tag, 7u);
+    EXPECT_EQ(v->params.fsIndex, 6);
+    EXPECT_TRUE(v->merge_name.empty());
+    // Without a cache entry there is nothing to check or adopt.
+    EXPECT_FALSE(record.needs_check(nullptr));
+    EXPECT_EQ(record.check(nullptr, true, true), nullptr);
+}
+
 TEST(TypePredicates, Table) {
     da_forget_processors();
     EXPECT_EQ(da_fs_index_for_type(0x83), 0);  // nothing before registration

@@ -1,0 +1,372 @@
+#include "front/image_job.h"
+
+#include "disk/cancel_flag.h"
+#include "disk/computer.h"
+#include "front/front_context.h"
+#include "front/fs_info.h"
+#include "tables/holder.h"
+#include "tables/pattern_search.h"
+#include "tables/volume_lock.h"
+
+#include "runtime/le_bytes.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+bool cancelled() { return da_cancel_requested(); }
+
+// A file-system state whose volume is locked for the job: locked (bit 0 or
+// 1) and not refused (bit 2).
+bool locked_for_job(std::uint32_t state) { return (state & 3) != 0 && (state & 4) == 0; }
+
+// --- the visit step and the walks ---------------------------------------------------------------
+
+bool visit_step(da_backup_base_loop& v, holder* h) {
+    if (!h)
+        return true;
+    stddisk* d = h->get_disk();
+    if (!d)
+        return false;
+    if ((h->client_word() == 0 && d->user_value() == 0) || h->client_word() == 3)
+        return false;
+    if (d != v.last_disk) {
+        v.last_disk = d;
+        if (v.visit_disk(d))
+            return true;
+    }
+    return v.visit_holder(h);
+}
+
+template <class F>
+void for_each_disk(F f) {
+    for (da_computer* c = da_computers().first; c; c = c->next)
+        for (stddisk* d = c->disks.first; d; d = d->next)
+            f(d);
+}
+
+std::vector<holder*> partitions_of(const stddisk* d) {
+    std::vector<holder*> out;
+    for (holder* h = d->holders.first; h; h = h->next)
+        if (h->is_partition())
+            out.push_back(h);
+    return out;
+}
+
+// --- visitors -------------------------------------------------------------------------------------
+
+struct is_loop : da_backup_base_loop {
+    bool found = false;
+    bool visit_holder(holder*) override { return found = true; }
+};
+
+struct count_locks_loop : da_backup_base_loop {
+    std::uint64_t count = 0;
+    bool visit_holder(holder* h) override {
+        if (h->lock_state() == 0)
+            ++count;
+        return false;
+    }
+};
+
+struct lock_loop : da_backup_base_loop {
+    bool visit_holder(holder* h) override {
+        h->lock_volume(LOCK_WRITING | LOCK_DISMOUNT, false);
+        // Chosen for writing: locked for writes alone.
+        h->set_client_byte((h->lock_state() & 7) == 1 ? 1 : 0);
+        return cancelled();
+    }
+};
+
+bool wants_check(holder* h) {
+    const virt_fs* r = da_get_virt_fs(h);
+    return r && locked_for_job(h->lock_state()) && r->needs_check(h);
+}
+
+struct count_checks_loop : da_backup_base_loop {
+    std::uint64_t count = 0;
+    bool visit_holder(holder* h) override {
+        if (wants_check(h))
+            ++count;
+        return false;
+    }
+};
+
+struct check_loop : da_backup_base_loop {
+    bool visit_holder(holder* h) override {
+        if (wants_check(h))
+            da_get_virt_fs(h)->check(h, true, false);
+        return cancelled();
+    }
+};
+
+struct prepare_loop : da_backup_base_loop {
+    using da_backup_base_loop::da_backup_base_loop;
+    bool visit_holder(holder* h) override {
+        const std::uint32_t wanted = h->get_disk()->user_value();
+        if (h->client_word() < wanted)
+            h->set_client_word(wanted);
+        if (const virt_fs* r = da_get_virt_fs(h); r && r->entry && job)
+            job->add_partition(r->entry);
+        return false;
+    }
+};
+
+struct main_loop : da_backup_base_loop {
+    using da_backup_base_loop::da_backup_base_loop;
+    const resizer::MessageRecord* message = nullptr;
+    da_value failed_disk = 0;
+    std::uint32_t failed_holder = 0;
+    stddisk* job_disk = nullptr;
+
+    bool visit_disk(stddisk* d) override {
+        const auto description = da_describe_disk(d);
+        if (!description) {
+            message = resizer::msg::InvalidPartitionSize;
+            failed_disk = d->handle();
+            return true;
+        }
+        std::vector<sector_extent> extents;
+        if (d->user_value() != 0) {
+            da_call_operation_hook(DA_WRITE_IMAGE);
+            // The whole disk is imaged above 1: nothing counts as free.
+            if (d->user_value() <= 1)
+                extents = free_extents(d);
+        }
+        message = job->write_disk(*description, d, extents, da_cancel_requested, da_get_step_progress_hook(),
+                                  d == job_disk);
+        if (message) {
+            failed_disk = d->handle();
+            return true;
+        }
+        d->set_user_value(0);
+        return false;
+    }
+    bool visit_holder(holder* h) override {
+        virt_fs* r = da_get_virt_fs(h);
+        if (!r || !r->entry)
+            return false;
+        da_call_operation_hook(DA_HOLDER_CLIENT_WORD);
+        r->entry->params.bootRecords[0] = locate_boot_area_reference(0, h, false).start;
+        message = job->write_partition(r->entry, da_describe_partition(h, r->entry), da_get_step_progress_hook(),
+                                       h->get_disk() == job_disk);
+        if (message) {
+            failed_disk = h->get_disk()->handle();
+            failed_holder = h->identity();
+            return true;
+        }
+        h->set_client_word(0);
+        h->unlock_volume(LOCK_WRITING);
+        return false;
+    }
+};
+
+// Counts and locks the volumes of every chosen partition; the count.
+std::uint64_t lock_all() {
+    count_locks_loop counting;
+    da_walk_plain(counting);
+    lock_loop locking;
+    da_walk_plain(locking);
+    if (counting.count)
+        da_call_lock_progress_hook(0, counting.count, counting.count);
+    return counting.count;
+}
+
+// The job object set by code 102: the one whose locks are taken.
+da_image_job_object* set_job = nullptr;
+
+}  // namespace
+
+// --- descriptions ----------------------------------------------------------------------------------
+
+std::optional<da_disk_description> da_describe_disk(const stddisk* d) {
+    if (!d || d->last_sector > 0xFFFFFFFFu || d->highest_cylinder > 0xFFFFFFFFu)
+        return std::nullopt;
+    da_disk_description out{};
+    std::uint8_t* p = out.data();
+    Processor::Put32(p + 0, d->disk_number());
+    Processor::Put32(p + 4, static_cast<std::uint32_t>(d->last_sector));
+    Processor::Put32(p + 8, std::uint32_t{d->sectors_per_track} | std::uint32_t{d->highest_head} << 8);
+    Processor::Put32(p + 12, static_cast<std::uint32_t>(d->highest_cylinder));
+    Processor::Put32(p + 16, d->sector_size);
+    p[20] = d->has_bios_number ? 1 : 0;
+    p[21] = d->bios_number;
+    Processor::Put32(p + 24, d->location.kind);
+    Processor::Put32(p + 28, d->location.host);
+    Processor::Put32(p + 32, d->location.bus);
+    Processor::Put32(p + 36, d->location.target);
+    const std::size_t n = std::min<std::size_t>(d->model_text.size(), 63);
+    std::memcpy(p + 40, d->model_text.data(), n);
+    // Offset 104: the job writes no partition tables.
+    return out;
+}
+
+da_partition_description da_describe_partition(const holder* h, const da_fs_info* entry) {
+    da_partition_description out{};
+    std::uint8_t* p = out.data();
+    const bool checked = entry && entry->params.checked;
+    p[0] = (h->client_word() > 1 || (locked_for_job(h->lock_state()) && !checked)) ? 1 : 0;
+    p[1] = h->is_primary() ? 1 : 0;
+    p[2] = h->is_active() ? 1 : 0;
+    Processor::Put32(p + 4, h->hidden_state());
+    p[8] = h->type();
+    for (std::uint32_t scheme = 0; scheme < 8; ++scheme)
+        p[9 + scheme] = h->letter_in_scheme(scheme);
+    for (std::uint32_t scheme = 0; scheme < 3; ++scheme)
+        Processor::Put32(p + 20 + 4 * scheme, h->number_in_scheme(scheme));
+    return out;
+}
+
+// --- walks -------------------------------------------------------------------------------------------
+
+bool da_walk_plain(da_backup_base_loop& v) {
+    v.last_disk = nullptr;
+    bool stopped = false;
+    for_each_disk([&](stddisk* d) {
+        for (holder* h : stopped ? std::vector<holder*>{} : partitions_of(d))
+            if (visit_step(v, h)) {
+                stopped = true;
+                break;
+            }
+    });
+    return stopped;
+}
+
+bool da_walk_ordered(da_backup_base_loop& v) {
+    v.last_disk = nullptr;
+    bool stopped = false;
+    const auto visit_all = [&](const std::vector<holder*>& holders) {
+        for (holder* h : holders)
+            if (!stopped && visit_step(v, h))
+                stopped = true;
+    };
+    if (v.job && v.job->ordered() && set_job) {
+        // Pass 1: disks with chosen partitions, those first; pass 2: the rest.
+        for (int pass = 1; pass <= 2 && !stopped; ++pass)
+            for_each_disk([&](stddisk* d) {
+                const std::vector<holder*> all = partitions_of(d);
+                const bool chosen = std::any_of(all.begin(), all.end(), [](holder* h) { return h->client_byte(); });
+                if (stopped || chosen != (pass == 1))
+                    return;
+                std::vector<holder*> order;
+                std::copy_if(all.begin(), all.end(), std::back_inserter(order),
+                             [&](holder* h) { return pass == 2 || h->client_byte(); });
+                if (pass == 1)
+                    std::copy_if(all.begin(), all.end(), std::back_inserter(order),
+                                 [](holder* h) { return !h->client_byte(); });
+                visit_all(order);
+            });
+        return stopped;
+    }
+    auto* first = reinterpret_cast<holder*>(da_ctx().image_job.holder);
+    stddisk* first_disk = first ? first->get_disk() : nullptr;
+    if (first_disk) {
+        std::vector<holder*> order{first};
+        for (holder* h : partitions_of(first_disk))
+            if (h != first)
+                order.push_back(h);
+        visit_all(order);
+    }
+    for_each_disk([&](stddisk* d) {
+        if (d != first_disk)
+            visit_all(partitions_of(d));
+    });
+    return stopped;
+}
+
+// --- the front's entry points ----------------------------------------------------------------------
+
+void da_image_job_reset() {
+    da_image_job_state& s = da_ctx().image_job;
+    s.value = 0;
+    s.holder = 0;
+    da_ctx().image_job_view = 0;
+    da_image_job_text(0);
+    s.object = 0;
+    set_job = nullptr;
+    for_each_disk([](stddisk* d) {
+        d->set_user_value(0);
+        for (holder* h : partitions_of(d))
+            h->set_client_word(0);
+    });
+}
+
+bool da_image_job_set(da_image_job_object* job) {
+    if (!job)
+        return false;
+    set_job = job;
+    da_ctx().image_job.object = reinterpret_cast<da_value>(job);
+    lock_all();
+    return true;
+}
+
+void da_image_job_view(bool flag) { da_ctx().image_job_view = flag ? 1 : 0; }
+
+// The buffer is the job's from now on: a client's malloc'd text.
+void da_image_job_text(da_value text) {
+    da_value& kept = da_ctx().image_job.text;
+    if (kept && kept != text)
+        std::free(reinterpret_cast<void*>(kept));
+    kept = text;
+}
+
+da_image_job_object* da_image_job_current() { return set_job; }
+
+bool da_image_job_any_selected() {
+    is_loop v;
+    da_walk_plain(v);
+    return v.found;
+}
+
+void da_image_job_run(da_image_job_object* raw) {
+    std::unique_ptr<da_image_job_object> job(raw);  // deleted on every way out
+    const resizer::MessageRecord* message = nullptr;
+    if (!job) {
+        da_set_error(DA_ERR_NO_JOB);
+        return;
+    }
+    if (!set_job)
+        lock_all();
+    if (!cancelled()) {
+        count_checks_loop counting;
+        da_walk_plain(counting);
+        check_loop checking;
+        da_walk_plain(checking);
+        if (counting.count)
+            da_call_progress_hook(0, 0, counting.count, counting.count);
+    }
+    if (!cancelled()) {
+        prepare_loop preparing(job.get());
+        da_walk_plain(preparing);
+        message = job->start();
+    }
+    main_loop writing(job.get());
+    if (!message && !cancelled()) {
+        if (const da_value text = da_ctx().image_job.text)
+            job->set_text_buffer(text);
+        auto* first = reinterpret_cast<holder*>(da_ctx().image_job.holder);
+        writing.job_disk = first ? first->get_disk() : nullptr;
+        da_walk_ordered(writing);
+        message = writing.message;
+    }
+    set_job = nullptr;
+    da_ctx().image_job.object = 0;
+    if (message && message->code == resizer::kCodeCancelled)
+        message = nullptr;
+    if (!message && !cancelled()) {
+        if (da_ctx().image_job.value)
+            da_call_operation_hook(DA_IMAGE_JOB);
+        da_call_job_end_hook();
+        message = job->finish();
+    }
+    job.reset();
+    da_unlock_all_volumes(LOCK_WRITING, nullptr);
+    if (message) {
+        da_call_error_hook(writing.failed_disk, writing.failed_holder, DA_IMAGE_JOB_RUN, message->code, message->text,
+                           0);
+        da_set_error(DA_ERR_IMAGE_STEP);
+    }
+}
