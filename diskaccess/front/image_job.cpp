@@ -17,7 +17,7 @@
 
 namespace {
 
-bool cancelled() { return da_cancel_requested(); }
+bool job_cancelled() { return da_cancel_requested(); }
 
 // A file-system state whose volume is locked for the job: locked (bit 0 or
 // 1) and not refused (bit 2).
@@ -42,13 +42,13 @@ bool visit_step(da_backup_base_loop& v, holder* h) {
 }
 
 template <class F>
-void for_each_disk(F f) {
+void job_for_each_disk(F f) {
     for (da_computer* c = da_computers().first; c; c = c->next)
         for (stddisk* d = c->disks.first; d; d = d->next)
             f(d);
 }
 
-std::vector<holder*> partitions_of(const stddisk* d) {
+std::vector<holder*> job_partitions(const stddisk* d) {
     std::vector<holder*> out;
     for (holder* h = d->holders.first; h; h = h->next)
         if (h->is_partition())
@@ -77,7 +77,7 @@ struct lock_loop : da_backup_base_loop {
         h->lock_volume(LOCK_WRITING | LOCK_DISMOUNT, false);
         // Chosen for writing: locked for writes alone.
         h->set_client_byte((h->lock_state() & 7) == 1 ? 1 : 0);
-        return cancelled();
+        return job_cancelled();
     }
 };
 
@@ -99,7 +99,7 @@ struct check_loop : da_backup_base_loop {
     bool visit_holder(holder* h) override {
         if (wants_check(h))
             da_get_virt_fs(h)->check(h, true, false);
-        return cancelled();
+        return job_cancelled();
     }
 };
 
@@ -225,8 +225,8 @@ da_partition_description da_describe_partition(const holder* h, const da_fs_info
 bool da_walk_plain(da_backup_base_loop& v) {
     v.last_disk = nullptr;
     bool stopped = false;
-    for_each_disk([&](stddisk* d) {
-        for (holder* h : stopped ? std::vector<holder*>{} : partitions_of(d))
+    job_for_each_disk([&](stddisk* d) {
+        for (holder* h : stopped ? std::vector<holder*>{} : job_partitions(d))
             if (visit_step(v, h)) {
                 stopped = true;
                 break;
@@ -246,8 +246,8 @@ bool da_walk_ordered(da_backup_base_loop& v) {
     if (v.job && v.job->ordered() && set_job) {
         // Pass 1: disks with chosen partitions, those first; pass 2: the rest.
         for (int pass = 1; pass <= 2 && !stopped; ++pass)
-            for_each_disk([&](stddisk* d) {
-                const std::vector<holder*> all = partitions_of(d);
+            job_for_each_disk([&](stddisk* d) {
+                const std::vector<holder*> all = job_partitions(d);
                 const bool chosen = std::any_of(all.begin(), all.end(), [](holder* h) { return h->client_byte(); });
                 if (stopped || chosen != (pass == 1))
                     return;
@@ -265,14 +265,14 @@ bool da_walk_ordered(da_backup_base_loop& v) {
     stddisk* first_disk = first ? first->get_disk() : nullptr;
     if (first_disk) {
         std::vector<holder*> order{first};
-        for (holder* h : partitions_of(first_disk))
+        for (holder* h : job_partitions(first_disk))
             if (h != first)
                 order.push_back(h);
         visit_all(order);
     }
-    for_each_disk([&](stddisk* d) {
+    job_for_each_disk([&](stddisk* d) {
         if (d != first_disk)
-            visit_all(partitions_of(d));
+            visit_all(job_partitions(d));
     });
     return stopped;
 }
@@ -287,9 +287,9 @@ void da_image_job_reset() {
     da_image_job_text(0);
     s.object = 0;
     set_job = nullptr;
-    for_each_disk([](stddisk* d) {
+    job_for_each_disk([](stddisk* d) {
         d->set_user_value(0);
-        for (holder* h : partitions_of(d))
+        for (holder* h : job_partitions(d))
             h->set_client_word(0);
     });
 }
@@ -330,7 +330,7 @@ void da_image_job_run(da_image_job_object* raw) {
     }
     if (!set_job)
         lock_all();
-    if (!cancelled()) {
+    if (!job_cancelled()) {
         count_checks_loop counting;
         da_walk_plain(counting);
         check_loop checking;
@@ -338,13 +338,13 @@ void da_image_job_run(da_image_job_object* raw) {
         if (counting.count)
             da_call_progress_hook(0, 0, counting.count, counting.count);
     }
-    if (!cancelled()) {
+    if (!job_cancelled()) {
         prepare_loop preparing(job.get());
         da_walk_plain(preparing);
         message = job->start();
     }
     main_loop writing(job.get());
-    if (!message && !cancelled()) {
+    if (!message && !job_cancelled()) {
         if (const da_value text = da_ctx().image_job.text)
             job->set_text_buffer(text);
         auto* first = reinterpret_cast<holder*>(da_ctx().image_job.holder);
@@ -356,7 +356,7 @@ void da_image_job_run(da_image_job_object* raw) {
     da_ctx().image_job.object = 0;
     if (message && message->code == resizer::kCodeCancelled)
         message = nullptr;
-    if (!message && !cancelled()) {
+    if (!message && !job_cancelled()) {
         if (da_ctx().image_job.value)
             da_call_operation_hook(DA_IMAGE_JOB);
         da_call_job_end_hook();

@@ -15,7 +15,7 @@ namespace {
 // Longer elements are not ours: they name nothing.
 constexpr std::size_t ELEMENT_LIMIT = 128;
 
-std::u32string widen(const std::string& text) {
+std::u32string path_widen(const std::string& text) {
     std::u32string out;
     for (unsigned char c : text)
         out.push_back(c);
@@ -59,7 +59,7 @@ std::string identifier_text(const std::vector<std::uint8_t>& id) {
 // backslash up to the next one or the end, letters outside parentheses
 // lower-cased, each character cut to its low byte. None when the path has
 // fewer elements or the element is too long.
-std::optional<std::string> element(const char32_t* path, int k, bool* more_follows) {
+std::optional<std::string> path_element(const char32_t* path, int k, bool* more_follows) {
     if (!path)
         return std::nullopt;
     int seen = 0;
@@ -88,7 +88,7 @@ std::optional<std::string> element(const char32_t* path, int k, bool* more_follo
     return out;
 }
 
-int hex_digit(char c) {
+int path_hex_digit(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
     if (c >= 'a' && c <= 'f')
@@ -112,7 +112,7 @@ std::optional<std::vector<std::uint32_t>> hex_words(std::string_view& text) {
     std::vector<std::uint32_t> words;
     std::size_t digits = 0;
     while (!text.empty() && text.front() != ')') {
-        const int d = hex_digit(text.front());
+        const int d = path_hex_digit(text.front());
         if (d < 0)
             return std::nullopt;
         if (digits % 8 == 0)
@@ -126,7 +126,7 @@ std::optional<std::vector<std::uint32_t>> hex_words(std::string_view& text) {
     return words;
 }
 
-std::optional<std::uint32_t> decimal(std::string_view& text) {
+std::optional<std::uint32_t> path_decimal(std::string_view& text) {
     std::uint64_t v = 0;
     std::size_t n = 0;
     while (n < text.size() && text[n] >= '0' && text[n] <= '9') {
@@ -158,7 +158,7 @@ std::optional<std::vector<std::uint8_t>> identifier_in(std::string_view text) {
     return id;
 }
 
-std::vector<holder*> partitions_of(const stddisk* d) {
+std::vector<holder*> path_partitions(const stddisk* d) {
     std::vector<holder*> out;
     for (holder* h = d ? d->holders.first : nullptr; h; h = h->next)
         if (h->is_partition())
@@ -193,15 +193,15 @@ std::u32string da_build_disk_path(const stddisk* d) {
     char buffer[32];
     if (const std::uint32_t signature = d->signature()) {
         std::snprintf(buffer, sizeof buffer, "sign(%08lX)", static_cast<unsigned long>(signature));
-        return path + U"\\hd_" + widen(buffer);
+        return path + U"\\hd_" + path_widen(buffer);
     }
-    for (holder* h : partitions_of(d)) {
+    for (holder* h : path_partitions(d)) {
         const auto id = volume_identifier(h);
         if (!id.empty())
-            return path + U"\\hd_partsn(" + widen(identifier_text(id)) + U")";
+            return path + U"\\hd_partsn(" + path_widen(identifier_text(id)) + U")";
     }
     std::snprintf(buffer, sizeof buffer, "num(%u)", d->disk_number());
-    return path + U"\\hd_" + widen(buffer);
+    return path + U"\\hd_" + path_widen(buffer);
 }
 
 std::u32string da_build_holder_path(const holder* h) {
@@ -213,9 +213,9 @@ std::u32string da_build_holder_path(const holder* h) {
         return {};
     const auto id = volume_identifier(h);
     if (!id.empty())
-        return path + U"\\part_sn(" + widen(identifier_text(id)) + U")";
+        return path + U"\\part_sn(" + path_widen(identifier_text(id)) + U")";
     unsigned n = 0;
-    for (holder* p : partitions_of(d)) {
+    for (holder* p : path_partitions(d)) {
         if (same_type_family(p->type(), h->type()))
             ++n;
         if (p == h)
@@ -223,14 +223,14 @@ std::u32string da_build_holder_path(const holder* h) {
     }
     char buffer[40];
     std::snprintf(buffer, sizeof buffer, "type(%02X)num(%u)", unsigned(h->type()), n);
-    return path + U"\\part_" + widen(buffer);
+    return path + U"\\part_" + path_widen(buffer);
 }
 
 // --- resolving -------------------------------------------------------------------------------------
 
 da_computer* da_parse_computer_path(const char32_t* path, da_path_flags* flags) {
     da_path_flags found;
-    const auto e = element(path, 1, &found.more_follows);
+    const auto e = path_element(path, 1, &found.more_follows);
     if (flags)
         *flags = found;
     if (!e || *e != "local")
@@ -245,7 +245,7 @@ stddisk* da_parse_disk_path(const char32_t* path, da_path_flags* flags) {
     if (!c)
         return nullptr;
     da_path_flags found;
-    const auto e = element(path, 2, &found.more_follows);
+    const auto e = path_element(path, 2, &found.more_follows);
     if (flags)
         *flags = found;
     if (!e)
@@ -270,7 +270,7 @@ stddisk* da_parse_disk_path(const char32_t* path, da_path_flags* flags) {
         if (!id)
             return nullptr;
         for (stddisk* d = c->disks.first; d && !found.not_unique; d = d->next)
-            for (holder* h : partitions_of(d)) {
+            for (holder* h : path_partitions(d)) {
                 if (volume_identifier(h) != *id)
                     continue;
                 if (result && result != d) {
@@ -280,7 +280,7 @@ stddisk* da_parse_disk_path(const char32_t* path, da_path_flags* flags) {
                 result = d;
             }
     } else if (take(text, "hd_num(")) {
-        const auto n = decimal(text);
+        const auto n = path_decimal(text);
         if (!n || !take(text, ")") || !text.empty())
             return nullptr;
         for (stddisk* d = c->disks.first; d; d = d->next)
@@ -305,7 +305,7 @@ holder* da_parse_partition_path(const char32_t* path, da_path_flags* flags) {
     stddisk* d = da_parse_disk_path(path, &found);
     if (!d)
         return nullptr;
-    const auto e = element(path, 3, &found.more_follows);
+    const auto e = path_element(path, 3, &found.more_follows);
     if (flags)
         *flags = found;
     if (!e)
@@ -316,7 +316,7 @@ holder* da_parse_partition_path(const char32_t* path, da_path_flags* flags) {
         const auto id = identifier_in(text);
         if (!id)
             return nullptr;
-        for (holder* h : partitions_of(d)) {
+        for (holder* h : path_partitions(d)) {
             if (volume_identifier(h) != *id)
                 continue;
             if (result) {
@@ -329,12 +329,12 @@ holder* da_parse_partition_path(const char32_t* path, da_path_flags* flags) {
         const auto words = hex_words(text);
         if (!words || words->size() != 1 || words->front() > 0xFF || !take(text, "num("))
             return nullptr;
-        const auto n = decimal(text);
+        const auto n = path_decimal(text);
         if (!n || *n == 0 || !take(text, ")") || !text.empty())
             return nullptr;
         const auto type = static_cast<std::uint8_t>(words->front());
         std::uint32_t seen = 0;
-        for (holder* h : partitions_of(d))
+        for (holder* h : path_partitions(d))
             if (same_type_family(h->type(), type) && ++seen == *n) {
                 result = h;
                 break;
