@@ -56,11 +56,17 @@ void LinuxMountManager::GenericHandler::Close()
 {
     Processor::MutexLock lock(handler_lock_.get());
     if (driver_) {
+        bool open = false;
+        {
+            Processor::MutexLock device(device_lock_.get());
+            open = fd_ >= 0;
+        }
         // What was written stays written: the medium is still in the drive.
-        if (fd_ >= 0)
+        if (open)
             driver_->FlushIfIdle();
         FileSystemDriver::Abandon(driver_.release());
     }
+    Processor::MutexLock device(device_lock_.get());
     if (fd_ >= 0)
         close(fd_);
     fd_ = -1;
@@ -88,14 +94,41 @@ bool LinuxMountManager::GenericHandler::ReadSector(da_sector sector, std::uint8_
     return Transfer(2, sector, data, 1, &done);
 }
 
+bool LinuxMountManager::GenericHandler::OpenDevice()
+{
+    Processor::MutexLock lock(device_lock_.get());
+    writable_ = false;
+    // Raw devices are gone from current kernels: the block device is used.
+    fd_ = open(device_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0)
+        return false;
+    DeviceOpened();
+    int size = 0;
+    if (ioctl(fd_, BLKSSZGET, &size) != 0 || size < 512 || size > 32768)
+        size = 512;
+    sector_size = static_cast<std::uint32_t>(size);
+    // The medium's size, so that recognition checks a volume against it.
+    std::uint64_t bytes = 0;
+    struct stat st {};
+    if (ioctl(fd_, BLKGETSIZE64, &bytes) != 0)
+        bytes = fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+    last_sector = bytes >= sector_size ? bytes / sector_size - 1 : kNoSize;
+    return true;
+}
+
 rio_dir* LinuxMountManager::GenericHandler::OpenPath(const std::u16string& path)
 {
     Processor::MutexLock lock(handler_lock_.get());
-    if (fd_ >= 0 && MediaChanged()) {
-        close(fd_);
-        fd_ = -1;
+    bool open = false;
+    {
+        Processor::MutexLock device(device_lock_.get());
+        if (fd_ >= 0 && MediaChanged()) {
+            close(fd_);
+            fd_ = -1;
+        }
+        open = fd_ >= 0;
     }
-    if (fd_ < 0) {
+    if (!open) {
         if (driver_) {
             {
                 Processor::MutexLock structure(driver_->structure_lock());
@@ -104,22 +137,8 @@ rio_dir* LinuxMountManager::GenericHandler::OpenPath(const std::u16string& path)
             }
             FileSystemDriver::Abandon(driver_.release());
         }
-        writable_ = false;
-        // Raw devices are gone from current kernels: the block device is used.
-        fd_ = open(device_.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd_ < 0)
+        if (!OpenDevice())
             return nullptr;
-        DeviceOpened();
-        int size = 0;
-        if (ioctl(fd_, BLKSSZGET, &size) != 0 || size < 512 || size > 32768)
-            size = 512;
-        sector_size = static_cast<std::uint32_t>(size);
-        // The medium's size, so that recognition checks a volume against it.
-        std::uint64_t bytes = 0;
-        struct stat st {};
-        if (ioctl(fd_, BLKGETSIZE64, &bytes) != 0)
-            bytes = fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
-        last_sector = bytes >= sector_size ? bytes / sector_size - 1 : kNoSize;
     }
     if (!driver_) {
         Processor::AlignedBuffer sector(sector_size, sector_size);
@@ -143,7 +162,7 @@ file_error LinuxMountManager::GenericHandler::Dismount()
 
 bool LinuxMountManager::GenericHandler::flush()
 {
-    Processor::MutexLock lock(handler_lock_.get());
+    Processor::MutexLock lock(device_lock_.get());
     return fd_ >= 0 && fsync(fd_) == 0;
 }
 
@@ -156,7 +175,7 @@ bool LinuxMountManager::GenericHandler::raw_op(int code, da_sector first, void* 
 bool LinuxMountManager::GenericHandler::Transfer(int code, da_sector first, void* buffer, da_sector count,
                                                  da_sector* done)
 {
-    Processor::MutexLock lock(handler_lock_.get());
+    Processor::MutexLock lock(device_lock_.get());
     if (done != nullptr)
         *done = 0;
     if (fd_ < 0 || (code != 2 && code != 3))
@@ -206,7 +225,8 @@ std::unique_ptr<FileSystemDriver> LinuxMountManager::FloppyHandler::CreateDriver
     MountPlatform& platform = mount_platform();
     floppy_struct drive{};
     floppy_struct wanted{};
-    if (platform.GetFloppyParameters(fd_, drive) && floppy_parameters_for(data, drive, wanted) &&
+    Processor::MutexLock lock(device_lock());
+    if (fd_ >= 0 && platform.GetFloppyParameters(fd_, drive) && floppy_parameters_for(data, drive, wanted) &&
         !same_floppy_parameters(drive, wanted))
         platform.SetFloppyParameters(block_device_, wanted);
     return driver;

@@ -1,11 +1,80 @@
 // Volume handlers: the partitions of the local disks as drives.
 #include "filesys/mount/vol_handler.h"
 
+#include "diskaccess/disk.h"
 #include "filesys/driver_adapters.h"
 #include "filesys/driver_factory.h"
 #include "driver_flush.h"
 
-MountManager::VolHandler::VolHandler() : vol_handler(0)
+// Shared by the handler and the devices of its drivers: a driver that
+// outlives its handler finds the partition gone, not freed memory.
+class MountManager::VolHandler::Link {
+public:
+    // One transfer relative to the partition; false once the partition is let
+    // go or for a device that was cut off (cut, guarded by this lock).
+    bool Transfer(int code, da_sector first, void* buffer, da_sector count, da_sector* done, const bool* cut)
+    {
+        Processor::MutexLock lock(lock_.get());
+        if (done != nullptr)
+            *done = 0;
+        if (disk == nullptr || (cut != nullptr && *cut))
+            return false;
+        if (code == 3)
+            ++writes;
+        // Under the lock: once the partition is let go, no transfer of it
+        // is still on its way.
+        return disk->raw_op(code, first + start, buffer, count, done);
+    }
+    bool Flush(const bool* cut)
+    {
+        Processor::MutexLock lock(lock_.get());
+        return disk != nullptr && (cut == nullptr || !*cut) && disk->flush();
+    }
+    Processor::Mutex* lock() const { return lock_.get(); }
+
+    stddisk* disk = nullptr;  // guarded by the lock, as the rest
+    da_sector start = 0;
+    std::uint64_t writes = 0;
+
+private:
+    Processor::OwnedMutex lock_;
+};
+
+class MountManager::VolHandler::LinkedDevice : public smart_op_disk {
+public:
+    LinkedDevice(const VolHandler& handler, std::shared_ptr<Link> link)
+        : link_(std::move(link)), handle_(handler.handle()), tag_(handler.error_tag()), base_(handler.base_sector())
+    {
+        sector_size = handler.sector_size;
+        last_sector = handler.last_sector;
+        sectors_per_track = handler.sectors_per_track;
+        highest_head = handler.highest_head;
+        highest_cylinder = handler.highest_cylinder;
+    }
+
+    bool raw_op(int code, da_sector first, void* buffer, da_sector count, da_sector* done) override
+    {
+        return link_->Transfer(code, first, buffer, count, done, &cut_);
+    }
+    bool flush() override { return link_->Flush(&cut_); }
+    da_value handle() const override { return handle_; }
+    da_value error_tag() const override { return tag_; }
+    da_sector base_sector() const override { return base_; }
+    void Cut()
+    {
+        Processor::MutexLock lock(link_->lock());
+        cut_ = true;
+    }
+
+private:
+    const std::shared_ptr<Link> link_;
+    bool cut_ = false;
+    const da_value handle_;
+    const da_value tag_;
+    const da_sector base_;
+};
+
+MountManager::VolHandler::VolHandler() : vol_handler(0), link_(std::make_shared<Link>())
 {
     sectors_per_track = 63;
     highest_head = 15;
@@ -45,19 +114,26 @@ void MountManager::VolHandler::DropDriver()
 {
     if (!driver_)
         return;
-    // Open objects of the volume keep the driver until they go.
+    // What the driver still writes (its open files) would land in a
+    // partition that someone else now changes.
+    driver_device_->Cut();
+    driver_device_ = nullptr;
     FileSystemDriver::Abandon(driver_.release());
 }
 
 void MountManager::VolHandler::Detach()
 {
-    if (disk_ == nullptr)
-        return;
+    {
+        Processor::MutexLock lock(link_->lock());
+        if (link_->disk == nullptr)
+            return;
+    }
     DropDriver();
     locked_ = true;
     BindLetter(0);
-    disk_ = nullptr;
-    start_ = 0;
+    Processor::MutexLock lock(link_->lock());
+    link_->disk = nullptr;
+    link_->start = 0;
 }
 
 void MountManager::VolHandler::bind_partition(holder* partition)
@@ -67,9 +143,12 @@ void MountManager::VolHandler::bind_partition(holder* partition)
     partition_extent extent;
     if (MountManager::Current() == nullptr || !da_partition_extent(partition, &extent) || extent.disk == nullptr)
         return;
-    disk_ = extent.disk;
-    start_ = extent.first;
-    attach_to_disk(disk_, start_);
+    {
+        Processor::MutexLock link(link_->lock());
+        link_->disk = extent.disk;
+        link_->start = extent.first;
+    }
+    attach_to_disk(extent.disk, extent.first);
     last_sector = extent.count != 0 ? extent.count - 1 : 0;
     const da_sector heads = da_sector{highest_head} + 1;
     highest_cylinder = sectors_per_track != 0 ? last_sector / heads / sectors_per_track : 0;
@@ -85,8 +164,8 @@ void MountManager::VolHandler::drop_state()
 
 bool MountManager::VolHandler::is_real_volume() const
 {
-    Processor::MutexLock lock(volume_lock_.get());
-    return disk_ != nullptr;
+    Processor::MutexLock lock(link_->lock());
+    return link_->disk != nullptr;
 }
 
 std::string MountManager::VolHandler::label_text() const
@@ -101,33 +180,16 @@ const char16_t* MountManager::VolHandler::letter_text() const { return letter_[0
 
 std::uint64_t MountManager::VolHandler::write_count() const
 {
-    Processor::MutexLock lock(volume_lock_.get());
-    return writes_;
+    Processor::MutexLock lock(link_->lock());
+    return link_->writes;
 }
 
 bool MountManager::VolHandler::raw_op(int code, da_sector first, void* buffer, da_sector count, da_sector* done)
 {
-    stddisk* disk = nullptr;
-    da_sector start = 0;
-    {
-        Processor::MutexLock lock(volume_lock_.get());
-        if (done != nullptr)
-            *done = 0;
-        if (disk_ == nullptr)
-            return false;
-        if (code == 3)
-            ++writes_;
-        disk = disk_;
-        start = start_;
-    }
-    return disk->raw_op(code, first + start, buffer, count, done);
+    return link_->Transfer(code, first, buffer, count, done, nullptr);
 }
 
-bool MountManager::VolHandler::flush()
-{
-    Processor::MutexLock lock(volume_lock_.get());
-    return disk_ != nullptr && disk_->flush();
-}
+bool MountManager::VolHandler::flush() { return link_->Flush(nullptr); }
 
 bool MountManager::VolHandler::try_lock()
 {
@@ -145,7 +207,7 @@ bool MountManager::VolHandler::apply_letter(char letter, bool* changed)
 {
     Processor::MutexLock lock(volume_lock_.get());
     bool table_changed = false;
-    if (disk_ != nullptr)
+    if (is_real_volume())
         table_changed = BindLetter(static_cast<char16_t>(static_cast<unsigned char>(letter)));
     if (changed != nullptr)
         *changed = table_changed;
@@ -163,7 +225,7 @@ bool MountManager::VolHandler::force_dismount()
 bool MountManager::VolHandler::release_lock()
 {
     Processor::MutexLock lock(volume_lock_.get());
-    if (disk_ != nullptr)
+    if (is_real_volume())
         locked_ = false;
     return true;
 }
@@ -174,9 +236,12 @@ rio_dir* MountManager::VolHandler::OpenPath(const std::u16string& path)
     if (locked_)
         return nullptr;
     if (!driver_) {
-        driver_ = create_fs_driver(*this, 0, sector_count(), nullptr);
+        auto device = std::make_unique<LinkedDevice>(*this, link_);
+        driver_ = create_fs_driver(*device, 0, sector_count(), nullptr);
         if (!driver_)
             return nullptr;
+        driver_device_ = device.get();
+        driver_->KeepDevice(std::move(device));
     }
     return new FileSystemDriver::DirReference(*driver_, path);
 }
@@ -188,5 +253,5 @@ file_error MountManager::VolHandler::Dismount()
         return fe_none;
     if (const file_error error = flush_mounted_driver(*driver_); error != fe_none)
         return error;
-    return disk_->flush() ? fe_none : fe_write;
+    return flush() ? fe_none : fe_write;
 }

@@ -85,6 +85,11 @@ void FileSystemDriver::DropDirectories()
     }
 }
 
+void FileSystemDriver::KeepDevice(std::unique_ptr<smart_op_disk> device)
+{
+    kept_device_ = std::move(device);
+}
+
 void FileSystemDriver::NormalizeName(std::u16string&) {}
 
 void FileSystemDriver::Flush()

@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
 
+#include "diskaccess/da_init.h"
 #include "filesys/mount/linux_mount_manager.h"
 #include "filesys/mount/mount_directory.h"
 #include "filesys/mount/mount_platform.h"
+#include "filesys/mount/vol_handler.h"
 #include "temp_dir.h"
 
 namespace mount_threads_test {
@@ -24,11 +27,6 @@ using wipertest::shell_quote;
 
 TEST(LetterTable, RescansWhileDirectoriesAreUsed)
 {
-#if defined(__SANITIZE_THREAD__)
-    // Known fault, open: the handler's lock and the driver's lock are taken in
-    // both orders (open and dismount against a transfer).
-    GTEST_SKIP() << "handler and driver locks are taken in both orders";
-#endif
     if (!have_program("mkfs.fat") || !have_program("mcopy"))
         GTEST_SKIP() << "mkfs.fat or mtools is missing";
     wipertest::TempDir dir;
@@ -79,6 +77,69 @@ TEST(LetterTable, RescansWhileDirectoriesAreUsed)
     manager.reset();
     da_removable_devices().clear();
     set_mount_platform(nullptr);
+}
+
+// A partition's volume locked, dismounted and released again and again while
+// another thread reads its files: the volume's locks and the driver's are
+// taken in one order.
+TEST(VolumeLocks, LockedAndDismountedWhileAnotherThreadReadsFiles)
+{
+    if (!have_program("sfdisk") || !have_program("mkfs.fat") || !have_program("mcopy"))
+        GTEST_SKIP() << "sfdisk, mkfs.fat or mtools is missing";
+    wipertest::TempDir dir;
+    const std::string image = dir.file("disk.img");
+    const std::string q = shell_quote(image);
+    ASSERT_EQ(run_command("truncate -s 40M " + q + " && printf 'label: dos\\n2048,,c\\n' | sfdisk -q " + q +
+                          " && mkfs.fat -n VOL --offset=2048 " + q + " 39936 >/dev/null && echo data > " +
+                          shell_quote(dir.file("f")) + " && mcopy -i " + q + "@@1048576 " +
+                          shell_quote(dir.file("f")) + " ::F.TXT"),
+              0);
+    auto platform = std::make_unique<MountPlatform>();
+    platform->floppy_names = {dir.file("none")};
+    platform->cdrom_dir = dir.file("none");
+    set_mount_platform(std::move(platform));
+    setenv("WIPER_DISKS", image.c_str(), 1);
+    auto manager = std::make_unique<LinuxMountManager>();
+    da_init(DA_INIT_LOGGED);
+    MountManager::VolHandler* volume = nullptr;
+    {
+        MountManager::HandlerUse use = manager->Use(2);
+        volume = dynamic_cast<MountManager::VolHandler*>(use.get());
+    }
+    ASSERT_NE(volume, nullptr);
+    auto* root = dynamic_cast<rio_dir*>(manager->GetComputerDir());
+    ASSERT_NE(std::unique_ptr<si_file>(root->open_file(u"C:\\F.TXT")), nullptr) << root->error();
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> read{0};
+    std::thread user([&] {
+        while (!stop) {
+            std::unique_ptr<si_file> file(root->open_file(u"C:\\F.TXT"));
+            if (file == nullptr)
+                continue;
+            char text[8] = {};
+            std::size_t done = 0;
+            file->read(text, sizeof text, done);
+            if (std::string(text, done) == "data\n")
+                ++read;
+            std::unique_ptr<i_dir> c(root->open_dir(u"C:\\"));
+            std::unique_ptr<i_dir::iterator> it(c->iterate());
+        }
+    });
+    for (int round = 0; round < 200 || (read == 0 && round < 100000); ++round) {
+        if (volume->try_lock())
+            volume->force_dismount();
+        volume->release_lock();
+    }
+    stop = true;
+    user.join();
+
+    da_shutdown();
+    manager->ReleaseDrives();
+    manager.reset();
+    unsetenv("WIPER_DISKS");
+    set_mount_platform(nullptr);
+    EXPECT_GT(read.load(), 0);
 }
 
 }  // namespace

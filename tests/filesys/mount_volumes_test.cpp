@@ -136,6 +136,31 @@ TEST_F(VolumeTest, PartitionsGetLettersLocksWaitForOpenFilesAndWritesAreCounted)
     EXPECT_GT(writes, 0u);
     EXPECT_LT(writes, 512u / 2);  // 512 sectors of data, far fewer requests
     EXPECT_NE(Mdir(kSecond).find("BIG.BIN"), std::string::npos);
+
+    // Files still open when the layer lets its volumes go: the handlers are
+    // destroyed under them, and from then on the files fail and nothing of
+    // theirs reaches the partition.
+    std::unique_ptr<si_file> reading(rw->open_file(u"C:\\B.TXT"));
+    ASSERT_NE(reading, nullptr) << rw->error();
+    std::unique_ptr<o_file> writing(rw->create_file(u"C:\\LATE.TXT"));
+    ASSERT_NE(writing, nullptr) << rw->error();
+    const std::string before_drop = Mdir(kFirst);
+    da_shutdown();
+    started = false;
+    EXPECT_FALSE(manager->HasHandler(2));
+    char text[8] = {};
+    std::size_t done = 0;
+    reading->read(text, sizeof text, done);
+    EXPECT_EQ(done, 0u);
+    EXPECT_EQ(reading->error(), fe_read);
+    const std::string late(8192, 'z');
+    writing->write(late.data(), late.size(), done);
+    if (writing->error() == fe_none)
+        writing->flush();
+    EXPECT_NE(writing->error(), fe_none);
+    reading.reset();
+    writing.reset();
+    EXPECT_EQ(Mdir(kFirst), before_drop);
 }
 
 }  // namespace

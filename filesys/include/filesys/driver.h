@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "runtime/dir.h"
@@ -131,6 +132,9 @@ public:
     bool Transfer(int code, std::uint32_t sector, void* buffer, std::uint32_t count);
 
     smart_op_disk& device() const { return device_; }
+    // The driver's device, when it was made for this driver alone: it lives
+    // as long as the driver, which may outlive whoever made it.
+    void KeepDevice(std::unique_ptr<smart_op_disk> device);
     std::uint64_t partition_start() const { return partition_start_; }
     std::uint32_t volume_size() const { return volume_size_; }
     std::uint32_t sector_size() const { return sector_size_; }
@@ -158,6 +162,7 @@ private:
     std::uint32_t sector_size_;
     std::map<std::uint32_t, cache_block*> blocks_;  // guarded by the driver lock
     smart_op_disk& device_;
+    std::unique_ptr<smart_op_disk> kept_device_;
     std::uint64_t partition_start_;
     std::uint32_t volume_word_ = 0;
     bool probed_ = false;

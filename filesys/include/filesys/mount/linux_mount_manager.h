@@ -30,6 +30,10 @@ i_dir* get_computer_dir();
 
 // A block device read through a descriptor of its own; a driver on it is
 // made when a directory is first wanted.
+//
+// Locks, outside in: the handler's lock (the driver's life), the driver's
+// own locks, the descriptor's lock. A transfer, which runs under the
+// driver's locks, takes only the last.
 class LinuxMountManager::GenericHandler : public MountManager::DriveHandler, public smart_op_disk {
 public:
     explicit GenericHandler(std::string device);
@@ -52,16 +56,22 @@ protected:
     void Close();
     // Reads one sector of the device into data (sector size bytes).
     bool ReadSector(da_sector sector, std::uint8_t* data);
+    // Guards fd_ (and what MediaChanged and DeviceOpened touch); nothing
+    // but the device is called under it.
+    Processor::Mutex* device_lock() const { return device_lock_.get(); }
 
     int fd_ = -1;
     std::string device_;
 
 private:
     bool Transfer(int code, da_sector first, void* buffer, da_sector count, da_sector* done);
+    // Opens the device read-only and reads its sector size and size.
+    bool OpenDevice();
 
-    std::unique_ptr<FileSystemDriver> driver_;
+    std::unique_ptr<FileSystemDriver> driver_;  // guarded by the handler's lock
     Processor::OwnedMutex handler_lock_;
-    bool writable_ = false;
+    Processor::OwnedMutex device_lock_;
+    bool writable_ = false;  // guarded by the descriptor's lock
 };
 
 class LinuxMountManager::FloppyHandler : public GenericHandler {

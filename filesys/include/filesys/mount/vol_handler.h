@@ -37,17 +37,27 @@ public:
     file_error Dismount() override;
 
 private:
+    // The partition as the handler and its drivers reach it.
+    class Link;
+    // A driver's device: the link, until the handler lets the driver go.
+    class LinkedDevice;
+
     // Puts the handler into the table at c ('A' to 'Z'; 0 only unbinds).
     // True when the table changed.
     bool BindLetter(char16_t c);
     void Detach();
+    // Lets the driver go: open objects keep it, but it reaches the disk no
+    // more.
     void DropDriver();
 
+    // Locks, outside in: the volume lock (the driver's life, the lock state,
+    // the letter), then the table's lock or the driver's own locks, then the
+    // link's lock. A transfer, which runs under the driver's locks, takes
+    // only the last.
     Processor::OwnedMutex volume_lock_;
     std::unique_ptr<FileSystemDriver> driver_;
+    LinkedDevice* driver_device_ = nullptr;  // the driver's, while it has one
     bool locked_ = true;
     char16_t letter_[2] = {0, 0};
-    stddisk* disk_ = nullptr;
-    da_sector start_ = 0;
-    std::uint64_t writes_ = 0;
+    const std::shared_ptr<Link> link_;
 };
