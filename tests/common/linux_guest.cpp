@@ -1,7 +1,12 @@
 #include "linux_guest.h"
 
 #include <dirent.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 
 #include <fstream>
 #include <sstream>
@@ -46,6 +51,20 @@ std::string busybox_path() {
     return {};
 }
 
+// Seconds a boot may take in all, unless the environment says otherwise.
+constexpr int kDefaultLimit = 900;
+constexpr const char* kLimitVariable = "WIPER_GUEST_TIMEOUT";
+// The guest's own limit comes this much earlier, so that its report of
+// blocked tasks reaches the console.
+constexpr int kGuestMargin = 60;
+constexpr int kHungTaskSeconds = 300;
+
+int guest_limit_seconds() {
+    const char* text = std::getenv(kLimitVariable);
+    const int value = text != nullptr ? std::atoi(text) : 0;
+    return value > 0 ? value : kDefaultLimit;
+}
+
 std::string slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
@@ -69,6 +88,8 @@ std::string linux_guest_unavailable() {
 
 std::string run_in_guest(const std::vector<std::string>& images, const std::string& script, std::string* output) {
     output->clear();
+    const int limit = guest_limit_seconds();
+    const int guest_limit = limit > 2 * kGuestMargin ? limit - kGuestMargin : limit / 2;
     const std::string release = guest_release();
     if (release.empty() || images.size() > 20) return "no guest";
     TempDir work;
@@ -96,12 +117,21 @@ std::string run_in_guest(const std::vector<std::string>& images, const std::stri
             const std::string name = module;
             init << ' ' << name.substr(name.rfind('/') + 1);
         }
+        // A guest that outlives its limit shows its blocked tasks on the
+        // console and powers off before the host gives up on it; a task
+        // blocked for minutes panics the kernel at once with its stack.
         init << "; do [ -f /lib/$m.ko ] && insmod /lib/$m.ko; done\n"
+                "echo 1 > /proc/sys/kernel/sysrq; echo 1 > /proc/sys/kernel/hung_task_panic\n"
+                "echo " << kHungTaskSeconds << " > /proc/sys/kernel/hung_task_timeout_secs\n"
+                "( sleep " << guest_limit << "; echo 'guest: time is up'; echo w > /proc/sysrq-trigger; dmesg; "
+                "poweroff -f ) > /dev/console 2>&1 &\n"
                 "n=0; while [ ! -b "
              << out_disk
-             << " ] && [ $n -lt 300 ]; do sleep 0.1; n=$((n+1)); done\n"
-                "sh /script.sh > /out.txt\n"
+             << " ] && [ $n -lt 600 ]; do sleep 0.1; n=$((n+1)); done\n"
+                "echo \"guest: script starts at $(cut -d' ' -f1 /proc/uptime) s\" > /dev/console\n"
+                "sh /script.sh > /out.txt 2> /dev/console\n"
                 "status=$?\n"
+                "echo \"guest: script exits $status at $(cut -d' ' -f1 /proc/uptime) s\" > /dev/console\n"
                 "sync\n"
                 "{ cat /out.txt; echo \"#guest-exit $status\"; } > "
              << out_disk
@@ -121,20 +151,36 @@ std::string run_in_guest(const std::vector<std::string>& images, const std::stri
     if (run_captured(command, &failed) != 0) return command + ": " + failed;
 
     const std::string console = work.file("console.log");
-    command = "timeout 900 qemu-system-x86_64 -nodefaults -no-reboot -display none -accel tcg -m 384 -smp 1"
+    command = "timeout -k 10 " + std::to_string(limit) + " qemu-system-x86_64 -nodefaults -no-reboot -display none -accel tcg -m 384 -smp 1"
               " -kernel /boot/vmlinuz-" +
               release + " -initrd " + shell_quote(initrd) +
               " -append 'console=ttyS0 panic=-1 loglevel=4 rdinit=/init' -serial file:" + shell_quote(console);
     for (const std::string& image : images)
         command += " -drive file=" + shell_quote(image) + ",format=raw,if=virtio,cache=writeback";
     command += " -drive file=" + shell_quote(out_image) + ",format=raw,if=virtio";
+    const auto started = std::chrono::steady_clock::now();
+    rusage before {};
+    getrusage(RUSAGE_CHILDREN, &before);
     const int status = run_captured(command, &failed);
+    rusage after {};
+    getrusage(RUSAGE_CHILDREN, &after);
+    const auto cpu = [](const rusage& r) {
+        return static_cast<double>(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
+               static_cast<double>(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+    };
+    // Emulation's pace follows the machine's load: the two times tell a
+    // slow guest from a stuck one.
+    char times[160];
+    std::snprintf(times, sizeof times, "%.0f s, of which qemu ran %.0f s; limit %d s (%s)",
+                  std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(),
+                  cpu(after) - cpu(before), limit, kLimitVariable);
 
     std::string text = slurp(out_image);
     text.resize(text.find('\0') == std::string::npos ? text.size() : text.find('\0'));
     const std::size_t mark = text.rfind("#guest-exit ");
     if (status != 0 || mark == std::string::npos)
-        return "guest did not finish (qemu exited " + std::to_string(status) + "): " + failed + slurp(console);
+        return "guest did not finish (qemu exited " + std::to_string(status) + " after " + times + "): " + failed +
+               "\nguest console:\n" + slurp(console);
     *output = text.substr(0, mark);
     if (text.compare(mark, 14, "#guest-exit 0\n") != 0)
         return "guest script failed: " + text.substr(mark) + slurp(console);

@@ -15,9 +15,11 @@ std::string linux_guest_unavailable();
 // Boots the guest with the images as /dev/vda, /dev/vdb, ... (read-write),
 // runs the shell script (busybox sh, working folder /, `manifest DIR` of
 // volume_manifest.h defined, /mnt free for mount points) and powers off.
-// `output` receives what the script printed on standard output. Empty when
-// the guest ran the script and it exited 0, else what went wrong with the
-// guest's console.
+// `output` receives what the script printed on standard output; what it
+// prints on standard error goes to the guest's console. Empty when the
+// guest ran the script and it exited 0, else what went wrong with the
+// guest's console. A boot that outlasts its limit (WIPER_GUEST_TIMEOUT
+// seconds, 900 unless set) fails so, with how long qemu itself ran.
 std::string run_in_guest(const std::vector<std::string>& images, const std::string& script, std::string* output);
 
 }  // namespace wipertest

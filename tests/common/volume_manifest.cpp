@@ -23,22 +23,34 @@ const std::string& manifest_shell() {
     // sorted by path in the C locale. %f is the raw mode in hexadecimal, its
     // first digit the type. Files over 256 MiB (sparse ones, as a rule) are
     // hashed over their first and last MiB and the file's size, so that
-    // reading their holes does not dominate a test.
+    // reading their holes does not dominate a test. stat and sha256sum run
+    // once for many names: a guest under emulation pays for every process.
+    // A failure prints a line without tabs, which no manifest parses.
     static const std::string text =
-        "manifest() { ( cd \"$1\" && find . | LC_ALL=C sort | while IFS= read -r p; do\n"
-        "  [ \"$p\" = . ] && continue\n"
-        "  s=$(stat -c '%f %s %h %i %t,%T' \"$p\") || exit 1\n"
-        "  set -- $s\n"
-        "  case $1 in\n"
-        "    8*) if [ \"$2\" -gt 268435456 ]; then\n"
-        "          c=$({ dd if=\"$p\" bs=1048576 count=1; dd if=\"$p\" bs=1048576 skip=$(($2 / 1048576 - 1)); } 2>/dev/null | sha256sum)\n"
-        "        else c=$(sha256sum < \"$p\"); fi || exit 1\n"
-        "        c=${c%% *} ;;\n"
-        "    a*) c=$(readlink \"$p\") ;;\n"
-        "    *) c=- ;;\n"
-        "  esac\n"
-        "  printf '%s\\t%s\\t%s\\n' \"$s\" \"$c\" \"$p\"\n"
-        "done ) }\n";
+        "manifest() { ( cd \"$1\" && t=$(printf '\\t') && {\n"
+        "  find . ! -path . -exec stat -c 'S %f %s %h %i %t,%T %n' {} + || echo 'E stat'\n"
+        "  find . -type f ! -size +262144k -exec sha256sum {} + || echo 'E sha256sum'\n"
+        "  find . -type f -size +262144k | while IFS= read -r p; do\n"
+        "    s=$(stat -c %s \"$p\") &&\n"
+        "    c=$({ dd if=\"$p\" bs=1048576 count=1; dd if=\"$p\" bs=1048576 skip=$((s / 1048576 - 1)); } 2>/dev/null | sha256sum) ||\n"
+        "    echo 'E big'\n"
+        "    echo \"${c%% *}  $p\"\n"
+        "  done\n"
+        "  find . -type l | while IFS= read -r p; do c=$(readlink \"$p\") || echo 'E readlink'; echo \"L $c$t$p\"; done\n"
+        "} | awk -v t=\"$t\" '\n"
+        "  substr($0, 1, 2) == \"E \" { bad = 1; next }\n"
+        "  substr($0, 1, 2) == \"S \" {\n"
+        "    p = $0; for (i = 0; i < 6; i++) sub(/^[^ ]* /, \"\", p)\n"
+        "    head[p] = $2 \" \" $3 \" \" $4 \" \" $5 \" \" $6; next }\n"
+        "  substr($0, 1, 2) == \"L \" { i = index($0, t); c[substr($0, i + 1)] = substr($0, 3, i - 3); next }\n"
+        "  { c[substr($0, 67)] = substr($0, 1, 64) }\n"
+        "  END {\n"
+        "    for (p in head) {\n"
+        "      k = substr(head[p], 1, 1)\n"
+        "      x = k == \"8\" || k == \"a\" ? c[p] : \"-\"\n"
+        "      if (x == \"\") bad = 1\n"
+        "      print head[p] t x t p }\n"
+        "    if (bad) print \"manifest failed\" }' | LC_ALL=C sort -t \"$t\" -k3 ) }\n";
     return text;
 }
 

@@ -26,6 +26,28 @@ TEST(Manifest, ReadHereAndByTheShellAgree) {
         << text;
     ASSERT_TRUE(shell.parse(text)) << text;
     EXPECT_EQ(here.comparable(), shell.comparable());
+    // Guests run the text with busybox's own applets.
+    if (wipertest::have_program("busybox")) {
+        const std::string bin = dir.file("bin");
+        std::string links = "mkdir " + wipertest::shell_quote(bin);
+        for (const char* applet : {"sh", "find", "stat", "sha256sum", "sort", "awk", "readlink", "dd", "printf"})
+            links += " && ln -s \"$(command -v busybox)\" " + wipertest::shell_quote(bin + "/" + applet);
+        ASSERT_EQ(wipertest::run_command(links), 0);
+        const std::string script = dir.file("manifest.sh");
+        ASSERT_EQ(wipertest::run_command("cat > " + wipertest::shell_quote(script) + " <<'END'\n" +
+                                         wipertest::manifest_shell() + "manifest " + wipertest::shell_quote(root) +
+                                         "\nEND"),
+                  0);
+        std::string guest;
+        ASSERT_EQ(wipertest::run_captured("env -i PATH=" + wipertest::shell_quote(bin) + " " +
+                                              wipertest::shell_quote(bin + "/sh") + " " + wipertest::shell_quote(script),
+                                          &guest),
+                  0)
+            << guest;
+        Manifest busybox;
+        ASSERT_TRUE(busybox.parse(guest)) << guest;
+        EXPECT_EQ(here.comparable(), busybox.comparable());
+    }
     ASSERT_NE(here.find("./a/b/abc"), nullptr);
     // SHA-256 of "abc".
     EXPECT_EQ(here.find("./a/b/abc")->content, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");

@@ -68,7 +68,9 @@ std::string ForEachVolume(const std::vector<std::string>& bodies) {
     for (std::size_t i = 0; i < bodies.size(); ++i) {
         const std::string n = std::to_string(i);
         const std::string device = std::string("/dev/vd") + static_cast<char>('a' + i);
-        script += "mkdir -p /mnt/" + n + "\nmount -t reiserfs " + device + " /mnt/" + n + "\n";
+        // Progress on the console, for a boot that does not finish.
+        script += "echo 'guest: volume " + n + "' >&2\nmkdir -p /mnt/" + n + "\nmount -t reiserfs " + device +
+                  " /mnt/" + n + "\n";
         if (!bodies[i].empty()) script += bodies[i] + " /mnt/" + n + "\n";
         script += "echo '@@ " + n + "'\nmanifest /mnt/" + n + "\numount /mnt/" + n + "\n";
     }
@@ -155,10 +157,6 @@ void Sized(const std::string& image, std::uint64_t sectors) {
 }  // namespace
 
 TEST(ReiserWritten, VolumesFilledByTheKernelKeepTheirFilesThroughEveryChange) {
-#if defined(__SANITIZE_THREAD__)
-    // Nothing here runs threads, and the guest's boots outlast their limit there.
-    GTEST_SKIP() << "guest boots are not run under ThreadSanitizer";
-#endif
     const std::string why = wipertest::linux_guest_unavailable();
     if (!why.empty()) GTEST_SKIP() << why;
     for (const char* tool : {"mkreiserfs", "reiserfsck"})
