@@ -266,6 +266,39 @@ TEST_F(TreeTest, ListingsAndFilesThroughDrivePaths)
     EXPECT_EQ(sub->error(), fe_not_supported);
 }
 
+// An NTFS volume made by mkntfs, with a file that ntfscp wrote, as a
+// removable disk: listed, labelled and read through its letter.
+TEST_F(ManagerTest, NtfsVolumeThroughItsLetter)
+{
+    if (!have_program("mkntfs") || !have_program("ntfscp"))
+        GTEST_SKIP() << "mkntfs or ntfscp is missing";
+    const std::string image = dir.file("ntfs.img");
+    const std::string text = dir.file("text");
+    ASSERT_EQ(run_command("truncate -s 16M " + shell_quote(image) + " && mkntfs -F -Q -q -L NTVOL " +
+                          shell_quote(image) + " 2>/dev/null && printf 'written by ntfscp' > " + shell_quote(text) +
+                          " && ntfscp -q " + shell_quote(image) + " " + shell_quote(text) + " Notes.txt"),
+              0);
+    da_removable_devices().push_back(image);
+    manager->ScanDrives();
+    i_dir* root = manager->GetComputerDir();
+    std::unique_ptr<i_dir> a(root->open_dir(u"A:\\"));
+    char16_t label[32] = {};
+    a->get_label(label, 32);
+    EXPECT_EQ(std::u16string(label), u"NTVOL");
+    bool listed = false;
+    std::unique_ptr<i_dir::iterator> it(a->iterate());
+    ASSERT_NE(it, nullptr) << a->error();
+    for (; !it->failed(); it->next())
+        listed = listed || std::u16string(it->name()) == u"Notes.txt";
+    EXPECT_TRUE(listed);
+    std::unique_ptr<si_file> in(dynamic_cast<rio_dir*>(root)->open_file(u"A:\\notes.TXT"));
+    ASSERT_NE(in, nullptr);
+    char buffer[32] = {};
+    std::size_t done = 0;
+    in->read(buffer, sizeof buffer, done);
+    EXPECT_EQ(std::string(buffer, done), "written by ntfscp");
+}
+
 struct FloppyCase {
     const char* name;
     std::uint16_t sectors, heads, total;
