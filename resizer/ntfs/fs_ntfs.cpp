@@ -94,11 +94,13 @@ void NTFSProcessor::WriteRunSectors(const StoredRunlist& runs, std::uint64_t sec
 }
 
 void NTFSProcessor::ReadRecords(std::uint64_t first, std::uint64_t count, std::uint8_t* buffer) {
+    if (throughPeer && peer != nullptr) return peer->ReadRecords(first, count, buffer);
     if (first >= recordCount || count > recordCount - first) Raise(msg::InvalidFileReference);
     ReadRunSectors(mftRunlist, first * recordSize, count * recordSize, buffer);
 }
 
 void NTFSProcessor::WriteRecords(std::uint64_t first, std::uint64_t count, const std::uint8_t* buffer) {
+    if (throughPeer && peer != nullptr) return peer->WriteRecords(first, count, buffer);
     if (first >= recordCount || count > recordCount - first) Raise(msg::InvalidFileReference);
     WriteRunSectors(mftRunlist, first * recordSize, count * recordSize, buffer);
 }
@@ -179,6 +181,10 @@ void NTFSProcessor::ReadMftDescription() {
     std::memset(label, 0, sizeof label);
     if (const std::uint8_t* a = record.FindAttr(kVolumeName, 0, std::nullopt); a != nullptr && !AttrNonResident(a))
         std::memcpy(label, a + ValueOffset(a), std::min<std::size_t>(ValueLength(a) & ~1u, sizeof label));
+    dirty = false;
+    if (const std::uint8_t* a = record.FindAttr(kVolumeInformation, 0, std::nullopt);
+        a != nullptr && !AttrNonResident(a) && ValueLength(a) >= 12)
+        dirty = (Get16(a + ValueOffset(a) + 10) & 1) != 0;
 }
 
 // ---- bitmaps kept in attributes ----
@@ -280,8 +286,12 @@ void NTFSProcessor::SetVolumeLabel(const PartitionOptions* opts) {
     ReadMftDescription();
     if (opts == nullptr || !opts->setLabel) return;
     ClearCancel();
+    WriteLabel(opts->label);
+}
+
+void NTFSProcessor::WriteLabel(const std::uint8_t* text) {
     std::uint32_t length = 64;
-    while (length >= 2 && opts->label[length - 2] == 0 && opts->label[length - 1] == 0) length -= 2;
+    while (length >= 2 && text[length - 2] == 0 && text[length - 1] == 0) length -= 2;
     FileRecord record(this);
     record.Read(3);
     std::uint8_t* a = record.FindAttr(kVolumeName, 0, std::nullopt);
@@ -293,14 +303,14 @@ void NTFSProcessor::SetVolumeLabel(const PartitionOptions* opts) {
         Raise(msg::CannotSetLabel);
     }
     Put32(a + 16, length);
-    std::memcpy(a + valueOffset, opts->label, length);
+    std::memcpy(a + valueOffset, text, length);
     std::memset(a + valueOffset + length, 0, AttrLength(a) - valueOffset - length);
     AlignedBuffer out(RecordBytes(), 512);
     record.Save(out.data());
     WriteRecords(3, 1, out.data());
     // Checkers compare $MFTMirr with $MFT: keep the copy of record 3 in step.
     if (mirrorCount > 3) WriteSectors(mirrorCluster * blockSize + 3 * recordSize, recordSize, out.data());
-    std::memcpy(label, opts->label, sizeof label);
+    std::memcpy(label, text, sizeof label);
 }
 
 // ---- stream-out ----
@@ -420,8 +430,6 @@ void NTFSProcessor::CalculateParameters(const PartitionOptions* opts, FSProcesso
     hiddenSectors = start >= opts->hiddenBase ? start - opts->hiddenBase : 0;
     if (opts->setLabel) std::memcpy(label, opts->label, sizeof label);
 }
-
-void NTFSProcessor::Resize(FSProcessor*) { Raise(msg::ResizeImpossible); }
 
 
 // ---- registration ----

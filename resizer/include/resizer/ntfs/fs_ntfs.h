@@ -168,6 +168,20 @@ public:
     bool exactStart = false;
     std::uint64_t now = 0;  // NTFS time of a format
     std::uint64_t metadataSectors = 0;
+    // $VOLUME_INFORMATION says the volume was not cleanly closed.
+    bool dirty = false;
+
+    // Work state of a resize, kept in the source.
+    NTFSProcessor* peer = nullptr;   // the target
+    bool throughPeer = false;        // records are read and written through the peer's MFT
+    std::uint64_t splitFactor = 1;   // source sectors per cluster / target's
+    RankIndex rankIndex;             // over the carry map
+    Bitmap revisitMap;               // records whose list or index VCNs need rescaling
+    // The target cluster of a target-sized unit u of the source (source
+    // cluster u / split factor): the carried units before it, packed.
+    std::uint64_t RemapBlock(std::uint64_t unit) const;
+    // Writes a UTF-16LE label (64 bytes, zero-padded) into record 3.
+    void WriteLabel(const std::uint8_t* text);
 
 private:
     void FullScan();

@@ -1,0 +1,685 @@
+// Resize, move and copy of a checked NTFS volume: the carried clusters are
+// packed from cluster 0 of the target in their old order, the files that
+// describe free space are rebuilt behind them, every record holding runlists
+// is rewritten, and the boot sectors and the MFT mirror are written anew.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "ntfs_messages.h"
+#include "resizer/blkcopy.h"
+#include "resizer/helpers.h"
+#include "resizer/ntfs/fs_ntfs.h"
+
+namespace resizer {
+
+using namespace ntfs;
+
+namespace {
+
+inline constexpr MessageRecord FreeBlock{1, "Internal error: free block in NTFSProcessor::RemapBlock"};
+inline constexpr MessageRecord InvalidBlock{1, "Internal error: invalid block in NTFSProcessor::RemapBlock"};
+inline constexpr MessageRecord MftFragmented{1, "Internal error: MFT is fragmented"};
+inline constexpr MessageRecord DeletingAttr1{1, "Internal error: deleting attribute #1"};
+inline constexpr MessageRecord DeletingAttr2{1, "Internal error: deleting attribute #2"};
+inline constexpr MessageRecord RemapIncorrect{1, "Internal error: NTFS block remap function is incorrect"};
+inline constexpr MessageRecord IndexCorrupted1{1, "Internal error: index corrupted #1"};
+inline constexpr MessageRecord IndexCorrupted2{1, "Internal error: index corrupted #2"};
+inline constexpr MessageRecord IndexCorrupted3{1, "Internal error: index corrupted #3"};
+inline constexpr MessageRecord IndexCorrupted4{1, "Internal error: index corrupted #4"};
+inline constexpr MessageRecord IndexCorrupted5{1, "Internal error: index corrupted #5"};
+inline constexpr MessageRecord CarriedCountDiffers{1, "Internal error: intersection miscalculated"};
+
+const std::u16string_view kUnnamed{};
+constexpr std::uint64_t kBatchBytes = 4u << 20;
+
+// Encoded record or index-block size for a cluster of clusterSectors.
+std::uint8_t EncodeSize(unsigned sectors, unsigned clusterSectors) {
+    if (sectors < clusterSectors) return static_cast<std::uint8_t>(-static_cast<int>(9 + IntLog2(sectors)));
+    return static_cast<std::uint8_t>(sectors / clusterSectors);
+}
+
+// VCN unit of index blocks of b sectors on clusters of c sectors.
+std::uint64_t IndexUnit(std::uint64_t b, std::uint64_t c) { return b >= c ? b / c : b; }
+
+// One resize: S is the checked source, T (this) the laid-out target.
+class NtfsCopy {
+public:
+    NtfsCopy(NTFSProcessor& s, NTFSProcessor& t) : s_(s), t_(t) {}
+    void Execute();
+
+private:
+    void Plan();
+    std::vector<Run> RemapRuns(const std::vector<Run>& runs) const;
+    // Rewrites the runlists of a record read from the source's layout;
+    // true when anything changed. Throws FullCopyingRequired when it does
+    // not fit.
+    bool RewriteRecord(FileRecord& record);
+    void PutRuns(FileRecord& record, std::uint8_t*& a, const std::vector<Run>& runs);
+    void PlanRecords();
+    void MoveBetweenPlaces();
+    void MoveOverlapping();
+    void RewriteInBuffer(const std::uint64_t* clusters, std::uint64_t n, std::uint8_t* buffer);
+    void WriteBootSectors();
+    void RewriteRemaining();
+    void Revisit();
+    void RescaleIndex(FileRecord& holder, std::uint8_t* root, AttributeView& view, bool* changed);
+    void WriteMirror();
+    void RebuildSystemArea();
+    void MoveBootRecords();
+    // Sectors written outside the planned total (rescaling).
+    void Extra(std::uint64_t sectors) { t_.progressTotal += sectors; }
+
+    NTFSProcessor& s_;
+    NTFSProcessor& t_;
+    std::uint64_t f_ = 1;
+    bool overlapping_ = false;
+    std::uint64_t systemStart_ = 0;  // first target cluster of the rebuilt files
+    std::uint64_t mftBitmapClusters_ = 0;
+    std::uint64_t bitmapClusters_ = 0;
+    std::uint64_t rewrittenInBuffer_ = 0;
+};
+
+}  // namespace
+
+// ---- the block map ----
+
+std::uint64_t NTFSProcessor::RemapBlock(std::uint64_t unit) const {
+    const std::uint64_t cluster = unit / splitFactor;
+    if (cluster >= blockCount) Raise(InvalidBlock);
+    if (!carryMap.Get(cluster)) Raise(FreeBlock);
+    return rankIndex.CountSet(0, cluster) * splitFactor + unit % splitFactor;
+}
+
+namespace {
+
+// ---- planning ----
+
+void NtfsCopy::Plan() {
+    f_ = s_.blockSize / t_.blockSize;
+    if (f_ == 0 || s_.blockSize % t_.blockSize != 0) Raise(msg::ResizeImpossible);
+    s_.peer = &t_;
+    s_.splitFactor = f_;
+    s_.throughPeer = false;
+    s_.rankIndex.Build(s_.carryMap);
+    if (s_.rankIndex.CountSet(0, s_.blockCount) != s_.carriedClusters ||
+        t_.carriedClusters != s_.carriedClusters * f_)
+        Raise(CarriedCountDiffers);
+    overlapping_ = t_.disk == s_.disk && t_.start < s_.start + s_.size && s_.start < t_.start + t_.size;
+
+    const std::uint64_t c = t_.blockSize;
+    const std::uint64_t unitBits = 4096 * c;
+    mftBitmapClusters_ = (s_.recordCount + unitBits - 1) / unitBits;
+    bitmapClusters_ = (t_.blockCount + unitBits - 1) / unitBits;
+    systemStart_ = t_.carriedClusters;
+    if (systemStart_ + mftBitmapClusters_ + t_.logClusters + bitmapClusters_ > t_.blockCount)
+        Raise(msg::ResizeImpossible);
+
+    t_.recordSize = s_.recordSize;
+    t_.recordCount = s_.recordCount;
+    t_.mirrorCount = s_.mirrorCount;
+    t_.firstRunRecords = s_.firstRunRecords;
+    t_.indexBlockSectors = s_.indexBlockSectors;
+    t_.bootClusters = s_.bootClusters * f_;
+    t_.middleBackup = false;
+    t_.mftBitmap.Resize(s_.recordCount);
+    std::memcpy(t_.mftBitmap.Words(), s_.mftBitmap.Words(), t_.mftBitmap.WordCount() * sizeof(std::uint32_t));
+    t_.freeRecords = s_.recordCount - s_.mftBitmap.CountSet(0, s_.recordCount);
+
+    // The MFT and its mirror must stay in one piece each.
+    t_.mftRunlist.Clear();
+    std::vector<Run> mft;
+    for (std::size_t i = 0; i < s_.mftRunlist.RunCount(); ++i) {
+        const StoredRunlist::Entry e = s_.mftRunlist.RunAt(i);
+        mft.push_back({e.vcn, e.lcn, s_.mftRunlist.RunLength(i)});
+    }
+    for (const Run& r : RemapRuns(mft)) t_.mftRunlist.Add(r.vcn, r.lcn, r.length);
+    t_.mftCluster = s_.RemapBlock(s_.mftCluster * f_);
+    t_.mirrorCluster = s_.RemapBlock(s_.mirrorCluster * f_);
+    const std::uint64_t mirrorUnits = (s_.mirrorCount * s_.recordSize + c - 1) / c;
+    for (std::uint64_t k = 1; k < mirrorUnits; ++k)
+        if (s_.RemapBlock(s_.mirrorCluster * f_ + k) != t_.mirrorCluster + k)
+            throw NTFSProcessor::FullCopyingRequired(MftFragmented);
+
+    if (f_ > 1) s_.revisitMap.Resize(s_.recordCount);
+    try {
+        PlanRecords();
+    } catch (const NTFSProcessor::FullCopyingRequired&) {
+        Raise(msg::ResizeImpossible);
+    }
+}
+
+std::vector<Run> NtfsCopy::RemapRuns(const std::vector<Run>& runs) const {
+    std::vector<Run> out;
+    for (const Run& r : runs) {
+        if (r.lcn < 0) {
+            out.push_back({r.vcn * f_, -1, r.length * f_});
+            continue;
+        }
+        for (std::uint64_t k = 0; k < r.length; ++k) {
+            const std::uint64_t cluster = static_cast<std::uint64_t>(r.lcn) + k;
+            const std::int64_t to = static_cast<std::int64_t>(s_.RemapBlock(cluster * f_));
+            if (!out.empty() && out.back().lcn >= 0 &&
+                out.back().lcn + static_cast<std::int64_t>(out.back().length) == to) {
+                out.back().length += f_;
+            } else {
+                out.push_back({(r.vcn + k) * f_, to, f_});
+            }
+        }
+    }
+    return out;
+}
+
+// Records whose rewrite may not fit are tried first, before anything is
+// written: the system records always, every record when the clusters get
+// smaller (runs and VCNs grow then).
+void NtfsCopy::PlanRecords() {
+    const std::uint64_t records = s_.recordCount;
+    const std::uint64_t recordBytes = s_.RecordBytes();
+    FileRecord record(&s_);
+    if (f_ == 1) {
+        for (std::uint64_t n : {0, 2, 6, 8}) {
+            if (!s_.rewriteMap.Get(n)) continue;
+            record.Forget();
+            record.Read(n);
+            RewriteRecord(record);
+        }
+        return;
+    }
+    const std::uint64_t batch = std::max<std::uint64_t>(1, kBatchBytes / recordBytes);
+    AlignedBuffer buffer(batch * recordBytes, 512);
+    for (std::uint64_t first = 0; first < records; first += batch) {
+        const std::uint64_t end = std::min(records, first + batch);
+        if (s_.rewriteMap.CountSet(first, end) == 0) continue;
+        s_.ReadRecords(first, end - first, buffer.data());
+        for (std::uint64_t n = first; n < end; ++n) {
+            if (!s_.rewriteMap.Get(n)) continue;
+            record.Forget();
+            record.Read(n, buffer.data() + (n - first) * recordBytes);
+            if (!RewriteRecord(record)) s_.rewriteMap.Clear(n);
+        }
+    }
+}
+
+// ---- rewriting records ----
+
+void NtfsCopy::PutRuns(FileRecord& record, std::uint8_t*& a, const std::vector<Run>& runs) {
+    const std::uint32_t pairsAt = PairsOffset(a);
+    std::vector<std::uint8_t> pairs(s_.RecordBytes() + 16);
+    const std::size_t used = EncodeRuns(runs, pairs.data(), pairs.size());
+    const std::uint32_t old = AttrLength(a);
+    const std::uint32_t length = (pairsAt + static_cast<std::uint32_t>(used) + 7) & ~7u;
+    if (length != old) record.ResizeAttr(a, length);
+    std::memset(a + pairsAt, 0, AttrLength(a) - pairsAt);
+    std::memcpy(a + pairsAt, pairs.data(), used);
+}
+
+bool NtfsCopy::RewriteRecord(FileRecord& record) {
+    if (!record.InUse()) return false;
+    const std::uint64_t n = record.Number();
+    const std::uint64_t cb = t_.ClusterBytes();
+    const std::vector<std::uint8_t> before(record.Data(), record.Data() + record.BytesInUse());
+    const std::uint64_t base = record.BaseReference() != 0 ? (record.BaseReference() & 0xFFFFFFFFFFFFULL) : n;
+    for (std::uint8_t* a = record.Atributes(); a != nullptr; a = record.Next(a)) {
+        const std::uint32_t type = AttrType(a);
+        if (f_ > 1 && (type == kAttributeList || type == kIndexRoot) && base < s_.recordCount)
+            s_.revisitMap.Set(base);
+        if (!AttrNonResident(a)) continue;
+        const bool unnamed = AttrNameLength(a) == 0;
+        // The rebuilt system streams: one run each.
+        struct Stream {
+            std::uint64_t record;
+            std::uint32_t type;
+            std::int64_t lcn;
+            std::uint64_t clusters;
+            std::uint64_t bytes;
+        };
+        const Stream streams[] = {
+            {0, kBitmapAttr, static_cast<std::int64_t>(systemStart_), mftBitmapClusters_,
+             (s_.recordCount + 63) / 64 * 8},
+            {2, kData, static_cast<std::int64_t>(systemStart_ + mftBitmapClusters_), t_.logClusters,
+             t_.logClusters * cb},
+            {6, kData, static_cast<std::int64_t>(systemStart_ + mftBitmapClusters_ + t_.logClusters), bitmapClusters_,
+             (t_.blockCount + 63) / 64 * 8},
+        };
+        const Stream* stream = nullptr;
+        for (const Stream& st : streams)
+            if (st.record == n && st.type == type && unnamed) stream = &st;
+        if (stream != nullptr) {
+            if (StartVcn(a) != 0) throw NTFSProcessor::FullCopyingRequired(DeletingAttr1);
+            PutRuns(record, a, {{0, stream->lcn, stream->clusters}});
+            Put64(a + 24, stream->clusters - 1);
+            Put64(a + 40, stream->clusters * cb);
+            Put64(a + 48, stream->bytes);
+            Put64(a + 56, stream->bytes);
+            continue;
+        }
+        if (n == 8 && type == kData && NameMatches(a, std::u16string_view(u"$Bad"))) {
+            if (StartVcn(a) != 0) throw NTFSProcessor::FullCopyingRequired(DeletingAttr2);
+            PutRuns(record, a, {{0, StoredRunlist::kSparse, t_.blockCount}});
+            Put64(a + 24, t_.blockCount - 1);
+            Put64(a + 40, t_.blockCount * cb);
+            Put64(a + 48, t_.blockCount * cb);
+            Put64(a + 56, std::min(InitializedSize(a), t_.blockCount * cb));
+            continue;
+        }
+        const std::vector<Run> runs = RemapRuns(DecodeRuns(a, s_.blockCount));
+        if (f_ > 1) {
+            const std::uint64_t startVcn = StartVcn(a);
+            const std::uint64_t lastVcn = LastVcn(a);
+            Put64(a + 16, startVcn * f_);
+            Put64(a + 24, (lastVcn + 1) * f_ - 1);
+            if (Get16(a + 34) != 0) Put16(a + 34, Get16(a + 34) + IntLog2(f_));
+        }
+        std::vector<Run> shifted = runs;
+        if (!shifted.empty() && shifted.front().vcn != StartVcn(a)) Raise(msg::RunlistCorrupted);
+        PutRuns(record, a, shifted);
+    }
+    return record.BytesInUse() != before.size() || std::memcmp(before.data(), record.Data(), before.size()) != 0;
+}
+
+// Records found in a copy buffer are rewritten there and leave the map.
+void NtfsCopy::RewriteInBuffer(const std::uint64_t* clusters, std::uint64_t n, std::uint8_t* buffer) {
+    const std::uint64_t sc = s_.blockSize;
+    const std::uint64_t rs = s_.recordSize;
+    if (rs > sc) return;  // records spanning clusters wait for the batch pass
+    FileRecord record(&s_);
+    for (std::uint64_t i = 0; i < n; ++i) {
+        const std::int64_t vcn = s_.mftRunlist.ReverseLookup(static_cast<std::int64_t>(clusters[i]));
+        if (vcn < 0) continue;
+        const std::uint64_t first = static_cast<std::uint64_t>(vcn) * sc / rs;
+        for (std::uint64_t k = 0; k < sc / rs; ++k) {
+            const std::uint64_t number = first + k;
+            if (number >= s_.recordCount || !s_.rewriteMap.Get(number)) continue;
+            std::uint8_t* at = buffer + (i * sc + k * rs) * 512;
+            record.Forget();
+            record.Read(number, at);
+            RewriteRecord(record);
+            record.Save(at);
+            s_.rewriteMap.Clear(number);
+            // Written with the clusters; counted once the writer is done.
+            rewrittenInBuffer_ += rs;
+        }
+    }
+}
+
+// ---- moving the data ----
+
+void NtfsCopy::MoveBetweenPlaces() {
+    const std::uint64_t sc = s_.blockSize;
+    t_.progressTotal += s_.carriedClusters * sc;
+    const std::uint64_t capacity =
+        std::max<std::uint64_t>(64, kBatchBytes / (t_.ClusterBytes() + 4)) / f_ * f_;
+    AlignedBuffer buffer(capacity * t_.ClusterBytes(), 512);
+    std::vector<std::uint64_t> targetList(capacity);
+    std::vector<std::uint64_t> sourceList;
+    BlockWriter writer(targetList.data(), capacity, buffer.data(), &t_, s_.disk);
+    const auto flush = [&] {
+        BlockWriter::Slot& slot = writer.Current();
+        if (sourceList.empty()) return;
+        s_.ReadBlockList(sourceList.data(), sourceList.size(), slot.buffer);
+        RewriteInBuffer(sourceList.data(), sourceList.size(), slot.buffer);
+        std::uint64_t k = 0;
+        for (std::uint64_t cluster : sourceList) {
+            const std::uint64_t to = s_.RemapBlock(cluster * f_);
+            for (std::uint64_t u = 0; u < f_; ++u) slot.list[k++] = to + u;
+        }
+        sourceList.clear();
+        writer.Flush(k);
+    };
+    for (std::int64_t c = s_.carryMap.Find(0, 0, s_.blockCount); c >= 0;
+         c = s_.carryMap.Find(static_cast<std::uint64_t>(c) + 1, 0, s_.blockCount)) {
+        sourceList.push_back(static_cast<std::uint64_t>(c));
+        if ((sourceList.size() + 1) * f_ > writer.Current().capacity) flush();
+    }
+    flush();
+    writer.Finish();
+    t_.sectorsWritten += rewrittenInBuffer_;
+}
+
+// On one disk: what moves towards the end goes first, from the highest
+// down; the rest afterwards, from the lowest up.
+void NtfsCopy::MoveOverlapping() {
+    struct Piece {
+        std::uint64_t from;  // absolute sectors
+        std::uint64_t to;
+        std::uint64_t sectors;
+    };
+    std::vector<Piece> pieces;
+    const std::uint64_t sc = s_.blockSize;
+    const std::uint64_t tc = t_.blockSize;
+    std::uint64_t moving = 0;
+    for (std::int64_t c = s_.carryMap.Find(0, 0, s_.blockCount); c >= 0;
+         c = s_.carryMap.Find(static_cast<std::uint64_t>(c) + 1, 0, s_.blockCount)) {
+        const std::uint64_t cluster = static_cast<std::uint64_t>(c);
+        const std::uint64_t from = s_.start + cluster * sc;
+        const std::uint64_t to = t_.start + s_.RemapBlock(cluster * f_) * tc;
+        if (from == to) continue;
+        moving += sc;
+        if (!pieces.empty()) {
+            Piece& last = pieces.back();
+            if (last.from + last.sectors == from && last.to + last.sectors == to) {
+                last.sectors += sc;
+                continue;
+            }
+        }
+        pieces.push_back({from, to, sc});
+    }
+    t_.progressTotal += moving;
+    // Pieces keep their order, so none lands on one not yet moved.
+    for (std::size_t i = 1; i < pieces.size(); ++i)
+        if (pieces[i].to < pieces[i - 1].to + pieces[i - 1].sectors) Raise(RemapIncorrect);
+    const std::uint64_t chunk = kBatchBytes / 512;
+    AlignedBuffer buffer(kBatchBytes, 512);
+    const auto copy = [&](std::uint64_t from, std::uint64_t to, std::uint64_t n) {
+        s_.ReadSectors(from - s_.start, n, buffer.data());
+        t_.WriteSectors(to - t_.start, n, buffer.data());
+        t_.ReportProgress();
+    };
+    for (auto p = pieces.rbegin(); p != pieces.rend(); ++p) {
+        if (p->to < p->from) continue;
+        for (std::uint64_t left = p->sectors; left > 0;) {
+            const std::uint64_t n = std::min(chunk, left);
+            left -= n;
+            copy(p->from + left, p->to + left, n);
+        }
+    }
+    for (const Piece& p : pieces) {
+        if (p.to > p.from) continue;
+        for (std::uint64_t done = 0; done < p.sectors;) {
+            const std::uint64_t n = std::min(chunk, p.sectors - done);
+            copy(p.from + done, p.to + done, n);
+            done += n;
+        }
+    }
+}
+
+// ---- writing the target's structures ----
+
+void NtfsCopy::WriteBootSectors() {
+    AlignedBuffer sector(512, 512);
+    std::uint8_t* b = sector.data();
+    t_.ReadSectors(0, 1, b);
+    const std::uint64_t total = std::uint64_t{t_.blockSize} * t_.blockCount;
+    if (total > 0xFFFFFFFFu || t_.hiddenSectors > 0xFFFFFFFFu) Raise(msg::ResizeImpossible);
+    std::uint16_t heads = 0, sectorsPerTrack = 0;
+    t_.GetDiskGeometry(&heads, &sectorsPerTrack);
+    b[13] = static_cast<std::uint8_t>(t_.blockSize);
+    Put16(b + 24, sectorsPerTrack);
+    Put16(b + 26, heads);
+    Put32(b + 28, static_cast<std::uint32_t>(t_.hiddenSectors));
+    Put64(b + 40, total);
+    Put64(b + 48, t_.mftCluster);
+    Put64(b + 56, t_.mirrorCluster);
+    b[64] = EncodeSize(t_.recordSize, t_.blockSize);
+    b[68] = EncodeSize(t_.indexBlockSectors, t_.blockSize);
+    std::memcpy(b + 72, t_.volumeId, 8);
+    t_.WriteSectors(0, 1, b);
+    t_.WriteSectors(t_.size - 1, 1, b);
+    t_.ReportProgress();
+}
+
+void NtfsCopy::RewriteRemaining() {
+    const std::uint64_t records = s_.recordCount;
+    const std::uint64_t recordBytes = s_.RecordBytes();
+    const std::uint64_t batch = std::max<std::uint64_t>(1, kBatchBytes / recordBytes);
+    AlignedBuffer buffer(batch * recordBytes, 512);
+    FileRecord record(&s_);
+    for (std::uint64_t first = 0; first < records; first += batch) {
+        const std::uint64_t end = std::min(records, first + batch);
+        if (s_.rewriteMap.CountSet(first, end) == 0) continue;
+        t_.ReadRecords(first, end - first, buffer.data());
+        for (std::uint64_t n = first; n < end; ++n) {
+            if (!s_.rewriteMap.Get(n)) continue;
+            std::uint8_t* at = buffer.data() + (n - first) * recordBytes;
+            record.Forget();
+            record.Read(n, at);
+            if (RewriteRecord(record)) {
+                record.Save(at);
+                t_.WriteRecords(n, 1, at);
+            } else {
+                t_.sectorsWritten += s_.recordSize;
+            }
+            s_.rewriteMap.Clear(n);
+        }
+        t_.ReportProgress();
+    }
+}
+
+// With smaller clusters: attribute-list VCNs and index VCNs are counted in
+// the new clusters.
+void NtfsCopy::Revisit() {
+    if (f_ == 1) return;
+    FileRecord base(&t_);
+    for (std::int64_t i = s_.revisitMap.Find(0, 0, s_.recordCount); i >= 0;
+         i = s_.revisitMap.Find(static_cast<std::uint64_t>(i) + 1, 0, s_.recordCount)) {
+        const std::uint64_t n = static_cast<std::uint64_t>(i);
+        base.Forget();
+        base.Read(n);
+        if (!base.InUse() || base.BaseReference() != 0) continue;
+        bool changed = false;
+        if (std::uint8_t* list = base.FindAttr(kAttributeList, 0, std::nullopt); list != nullptr) {
+            const auto scale = [&](std::uint8_t* entries, std::uint64_t bytes) {
+                for (std::uint64_t p = 0; p + 26 <= bytes;) {
+                    std::uint8_t* e = entries + p;
+                    const std::uint32_t length = Get16(e + 4);
+                    if (length < 26) Raise(msg::AttributeListCorrupted);
+                    Put64(e + 8, Get64(e + 8) * f_);
+                    p += length;
+                }
+            };
+            if (!AttrNonResident(list)) {
+                scale(list + ValueOffset(list), ValueLength(list));
+                changed = true;
+            } else {
+                StoredRunlist runs;
+                for (const Run& r : DecodeRuns(list, t_.blockCount)) runs.Add(r.vcn, r.lcn, r.length);
+                const std::uint64_t bytes = RealSize(list);
+                const std::uint64_t sectors = (bytes + 511) / 512;
+                AlignedBuffer data(sectors * 512, 512);
+                t_.ReadRunSectors(runs, 0, sectors, data.data(), msg::AttributeListCorrupted);
+                scale(data.data(), bytes);
+                Extra(sectors);
+                t_.WriteRunSectors(runs, 0, sectors, data.data());
+            }
+        }
+        if (changed) {
+            Extra(t_.recordSize);
+            base.Save();
+            base.Forget();
+            base.Read(n);
+        }
+        AttributeView view(&t_, base);
+        std::vector<std::u16string> names;
+        view.EnumAttrs(kIndexRoot, std::nullopt, [&](FileRecord&, std::uint8_t* a) {
+            std::u16string name(AttrNameLength(a), u'\0');
+            for (std::size_t k = 0; k < name.size(); ++k)
+                name[k] = static_cast<char16_t>(Get16(a + AttrNameOffset(a) + 2 * k));
+            names.push_back(std::move(name));
+            return true;
+        });
+        for (const std::u16string& name : names) {
+            FileRecord* holder = nullptr;
+            std::uint8_t* root = view.FindAttr(kIndexRoot, 0, std::u16string_view(name), &holder);
+            if (root == nullptr || holder == nullptr) Raise(IndexCorrupted1);
+            bool rootChanged = false;
+            RescaleIndex(*holder, root, view, &rootChanged);
+            if (rootChanged) {
+                // The view may hold the extension record: save through it.
+                Extra(t_.recordSize);
+                holder->Save();
+                const std::uint64_t number = holder->Number();
+                holder->Forget();
+                holder->Read(number);
+            }
+        }
+    }
+}
+
+void NtfsCopy::RescaleIndex(FileRecord& holder, std::uint8_t* root, AttributeView& view, bool* changed) {
+    (void)holder;
+    if (AttrNonResident(root) || ValueLength(root) <= 31) Raise(IndexCorrupted1);
+    std::uint8_t* value = root + ValueOffset(root);
+    const std::uint32_t blockBytes = Get32(value + 8);
+    const std::uint64_t b = blockBytes / 512;
+    if (blockBytes == 0 || blockBytes % 512 != 0 || b > 128 || (b & (b - 1)) != 0) Raise(IndexCorrupted2);
+    const std::uint64_t oldUnit = IndexUnit(b, s_.blockSize);
+    const std::uint64_t newUnit = IndexUnit(b, t_.blockSize);
+    if (value[12] == newUnit) return;
+    value[12] = static_cast<std::uint8_t>(newUnit);
+    *changed = true;
+    const auto rescaleEntries = [&](std::uint8_t* header, std::uint32_t space, const Bitmap* inUse) {
+        const std::uint32_t entriesAt = Get32(header);
+        const std::uint32_t total = Get32(header + 4);
+        if (entriesAt < 16 || total > space) Raise(IndexCorrupted3);
+        for (std::uint32_t p = entriesAt; p + 16 <= total;) {
+            std::uint8_t* e = header + p;
+            const std::uint32_t length = Get16(e + 8);
+            if (length < 16 || p + length > total) Raise(IndexCorrupted3);
+            if (e[12] & 1) {
+                const std::uint64_t child = Get64(e + length - 8);
+                if (child % oldUnit != 0 || (inUse != nullptr && !inUse->Get(child / oldUnit)))
+                    Raise(IndexCorrupted5);
+                Put64(e + length - 8, child / oldUnit * newUnit);
+            }
+            if (e[12] & 2) break;
+            p += length;
+        }
+    };
+    std::uint8_t* header = value + 16;
+    if ((header[12] & 1) == 0) return;
+    const std::u16string name(AttrName(root));
+    StoredRunlist runs;
+    std::uint64_t size = 0;
+    view.LoadRunlist(kIndexAllocation, std::u16string_view(name), &runs, &size);
+    if (size == 0 || size % blockBytes != 0) Raise(IndexCorrupted3);
+    const std::uint64_t blocks = size / blockBytes;
+    Bitmap inUse;
+    t_.LoadBitmap(view, kBitmapAttr, std::u16string_view(name), blocks, true, &inUse);
+    // Loading may have replaced the record the view holds: find the root again.
+    FileRecord* again = nullptr;
+    root = view.FindAttr(kIndexRoot, 0, std::u16string_view(name), &again);
+    if (root == nullptr) Raise(IndexCorrupted1);
+    value = root + ValueOffset(root);
+    value[12] = static_cast<std::uint8_t>(newUnit);
+    rescaleEntries(value + 16, ValueLength(root) - 16, &inUse);
+    AlignedBuffer block(blockBytes, 512);
+    for (std::int64_t k = inUse.Find(0, 0, blocks); k >= 0; k = inUse.Find(static_cast<std::uint64_t>(k) + 1, 0, blocks)) {
+        const std::uint64_t number = static_cast<std::uint64_t>(k);
+        t_.ReadRunSectors(runs, number * b, b, block.data(), msg::IndexCorrupted);
+        std::uint8_t* d = block.data();
+        if (std::memcmp(d, "INDX", 4) != 0 || !ApplyUpdateSequence(d, static_cast<unsigned>(b), 40) ||
+            Get64(d + 16) != number * oldUnit)
+            Raise(IndexCorrupted4);
+        Put64(d + 16, number * newUnit);
+        rescaleEntries(d + 24, blockBytes - 24, &inUse);
+        PrepareUpdateSequence(d, static_cast<unsigned>(b));
+        Extra(b);
+        t_.WriteRunSectors(runs, number * b, b, d);
+    }
+}
+
+void NtfsCopy::WriteMirror() {
+    AlignedBuffer buffer(s_.mirrorCount * s_.RecordBytes(), 512);
+    t_.ReadRecords(0, s_.mirrorCount, buffer.data());
+    t_.WriteSectors(t_.mirrorCluster * t_.blockSize, s_.mirrorCount * s_.recordSize, buffer.data());
+    t_.ReportProgress();
+}
+
+// The MFT bitmap, an empty $LogFile and $Bitmap, in one pass.
+void NtfsCopy::RebuildSystemArea() {
+    const std::uint64_t cb = t_.ClusterBytes();
+    const std::uint64_t clusters = mftBitmapClusters_ + t_.logClusters + bitmapClusters_;
+    const std::uint64_t logStart = systemStart_ + mftBitmapClusters_;
+    const std::uint64_t bitmapStart = logStart + t_.logClusters;
+    const std::uint64_t systemEnd = systemStart_ + clusters;
+    const std::uint64_t perChunk = std::max<std::uint64_t>(1, kBatchBytes / cb);
+    AlignedBuffer buffer(perChunk * cb, 512);
+    for (std::uint64_t first = systemStart_; first < systemEnd; first += perChunk) {
+        const std::uint64_t n = std::min(perChunk, systemEnd - first);
+        std::uint8_t* d = buffer.data();
+        std::memset(d, 0xFF, n * cb);
+        for (std::uint64_t k = 0; k < n; ++k) {
+            const std::uint64_t cluster = first + k;
+            std::uint8_t* at = d + k * cb;
+            if (cluster < logStart) {
+                // MFT bitmap: the records in use, nothing past the record count.
+                const std::uint64_t firstBit = (cluster - systemStart_) * cb * 8;
+                std::memset(at, 0, cb);
+                for (std::uint64_t bit = 0; bit < cb * 8 && firstBit + bit < s_.recordCount; ++bit)
+                    if (t_.mftBitmap.Get(firstBit + bit)) at[bit / 8] |= static_cast<std::uint8_t>(1u << (bit % 8));
+            } else if (cluster >= bitmapStart) {
+                // $Bitmap: the packed data, the rebuilt files; bits past the
+                // last cluster stay set.
+                const std::uint64_t firstBit = (cluster - bitmapStart) * cb * 8;
+                for (std::uint64_t bit = 0; bit < cb * 8; ++bit) {
+                    const std::uint64_t c = firstBit + bit;
+                    if (c >= t_.blockCount) break;
+                    const bool used = c < systemEnd;
+                    if (!used) at[bit / 8] &= static_cast<std::uint8_t>(~(1u << (bit % 8)));
+                }
+            }
+        }
+        t_.WriteSectors(first * t_.blockSize, n * t_.blockSize, d);
+        t_.ReportProgress();
+    }
+}
+
+void NtfsCopy::MoveBootRecords() {
+    for (int i = 1; i < 4; ++i) {
+        t_.bootRecords[i] = 0;
+        const std::uint64_t r = s_.bootRecords[i];
+        if (r < s_.start || r >= s_.start + s_.blockCount * s_.blockSize) continue;
+        const std::uint64_t offset = r - s_.start;
+        const std::uint64_t cluster = offset / s_.blockSize;
+        if (!s_.carryMap.Get(cluster)) continue;
+        const std::uint64_t unit = offset / t_.blockSize;
+        t_.bootRecords[i] = t_.start + s_.RemapBlock(unit) * t_.blockSize + offset % t_.blockSize;
+    }
+}
+
+void NtfsCopy::Execute() {
+    Plan();
+    const std::uint64_t rewrite = s_.rewriteMap.CountSet(0, s_.recordCount);
+    t_.sectorsWritten = 0;
+    t_.progressTotal = s_.recordSize * (rewrite + s_.mirrorCount) +
+                       (mftBitmapClusters_ + t_.logClusters + bitmapClusters_) * t_.blockSize + 2;
+    s_.mftRunlist.Sort();
+    if (overlapping_)
+        MoveOverlapping();
+    else
+        MoveBetweenPlaces();
+    s_.throughPeer = true;
+    WriteBootSectors();
+    RewriteRemaining();
+    Revisit();
+    WriteMirror();
+    RebuildSystemArea();
+    t_.CheckCopiedCount();
+    if (std::memcmp(t_.label, s_.label, sizeof t_.label) != 0) {
+        std::uint8_t wanted[64];
+        std::memcpy(wanted, t_.label, sizeof wanted);
+        try {
+            t_.WriteLabel(wanted);
+        } catch (const Error& e) {
+            if (e.record()->code == kCodeCancelled || e.record() == msg::WriteError) throw;
+            std::memcpy(t_.label, s_.label, sizeof t_.label);
+        }
+    }
+    MoveBootRecords();
+}
+
+}  // namespace
+
+void NTFSProcessor::Resize(FSProcessor* source) {
+    if (source == nullptr || source->GetType() != kFsNtfs) Raise(msg::ResizeImpossible);
+    auto* s = static_cast<NTFSProcessor*>(source);
+    // The copy rebuilds $LogFile empty: changes still pending there would be lost.
+    if (s->dirty) Raise(msg::UnfinishedJournal);
+    // Only a strictly checked source knows which records hold runlists.
+    if (s->mftBitmap.BitCount() != s->recordCount || s->rewriteMap.BitCount() != s->recordCount)
+        Raise(msg::ResizeImpossible);
+    NtfsCopy(*s, *this).Execute();
+}
+
+}  // namespace resizer
