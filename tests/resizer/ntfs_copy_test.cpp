@@ -1,0 +1,229 @@
+// Copies, moves and resizes of NTFS volumes that ntfs-3g filled, judged by
+// the ntfs-3g tools (ntfsfix, ntfsresize, ntfscmp) and by the manifest read
+// back through a read-only mount.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "fat_fixture.h"
+#include "mounted_volume.h"
+#include "rsz_run.h"
+#include "temp_dir.h"
+
+namespace ntfs_copy_test {
+
+using rsztest::RszResult;
+using rsztest::RunRsz;
+using wipertest::Manifest;
+using wipertest::MountKind;
+using wipertest::MountRequest;
+using wipertest::run_captured;
+using wipertest::run_command;
+using wipertest::shell_quote;
+
+namespace {
+
+std::string Skip() {
+    std::string why = wipertest::ntfs_mount_unavailable();
+    if (why.empty())
+        for (const char* tool : {"mkntfs", "ntfsfix", "ntfsresize", "ntfscmp", "ntfscat", "setfattr"})
+            if (!wipertest::have_program(tool)) why = std::string(tool) + " missing";
+    return why;
+}
+
+// A 600-file directory, hard links, a DOS name, a sparse file and a file
+// whose runs need an attribute list (written into the holes of deleted
+// small files).
+const char kFill[] =
+    "mkdir many frag links\n"
+    "i=0; while [ $i -lt 600 ]; do printf 'file %s\\n' $i > many/file_$i.txt; i=$((i+1)); done\n"
+    "k=$(head -c 1024 /dev/zero | tr '\\0' k)\n"
+    "i=0; while [ $i -lt 6000 ]; do printf %s \"$k\" > frag/k$i; i=$((i+1)); done\n"
+    "rm frag/k*[13579]\n"
+    "head -c 20000000 /dev/urandom > frag/big\n"
+    "echo shared > links/a && ln links/a links/b && ln links/a many/c\n"
+    "echo long > 'long name file.txt' && setfattr -n system.ntfs_dos_name -v 'LONGNA~1.TXT' 'long name file.txt'\n"
+    "dd if=/dev/urandom of=sparse.bin bs=4096 count=1 seek=20000 status=none\n";
+
+constexpr std::uint64_t kSourceSectors = 48ull << 11;  // 48 MiB
+
+class NtfsCopyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string why = Skip();
+        if (!why.empty()) GTEST_SKIP() << why;
+        source = dir.file("source.img");
+        ASSERT_EQ(wipertest::make_image(source, kSourceSectors * 512, "mkntfs -F -f -Q -q -s 512 -c 4096"), "");
+        ASSERT_EQ(wipertest::in_mount(Mount(source), kFill), "");
+        ASSERT_EQ(wipertest::mount_manifest(Mount(source), &manifest), "");
+        sourceSum = Sum(source);
+    }
+
+    MountRequest Mount(const std::string& image) const {
+        MountRequest m;
+        m.kind = MountKind::Ntfs;
+        m.image = image;
+        m.mount_point = dir.file("mnt");
+        return m;
+    }
+    static std::string Sum(const std::string& path) {
+        std::string out;
+        run_captured("sha256sum < " + shell_quote(path), &out);
+        return out;
+    }
+    // ntfsfix and ntfsresize accept the volume, and it holds what the
+    // source held.
+    void Judge(const std::string& image, bool sameData = true) {
+        std::string out;
+        EXPECT_EQ(run_captured("ntfsfix -n " + shell_quote(image), &out), 0) << out;
+        EXPECT_EQ(run_captured("ntfsresize --check --force " + shell_quote(image), &out), 0) << out;
+        if (!sameData) return;
+        Manifest copied;
+        ASSERT_EQ(wipertest::mount_manifest(Mount(image), &copied), "");
+        EXPECT_EQ(copied.comparable(), manifest.comparable());
+    }
+    // ntfscmp finds no difference in the data of user files.
+    void SameUserData(const std::string& a, const std::string& b) {
+        std::string out;
+        run_captured("ntfscmp " + shell_quote(a) + " " + shell_quote(b), &out);
+        const std::regex differ(R"(Inode (\d+) attribute 0x80(:\S*)? content:\s+DIFFER)");
+        for (std::sregex_iterator it(out.begin(), out.end(), differ), end; it != end; ++it)
+            EXPECT_LE(std::stoull((*it)[1]), 15u) << it->str();
+        EXPECT_EQ(out.find("only in"), std::string::npos) << out;
+    }
+    // The volume at first..first+count of a disk image, as an image of its own.
+    std::string Extract(const std::string& disk, std::uint64_t first, std::uint64_t count, const std::string& name) {
+        const std::string part = dir.file(name);
+        EXPECT_EQ(run_command("dd status=none bs=512 if=" + shell_quote(disk) + " of=" + shell_quote(part) +
+                              " skip=" + std::to_string(first) + " count=" + std::to_string(count)),
+                  0);
+        return part;
+    }
+    // A disk image with the source volume at sector first.
+    std::string Disk(std::uint64_t first, std::uint64_t sectors) {
+        const std::string disk = dir.file("disk.img");
+        EXPECT_EQ(run_command("rm -f " + shell_quote(disk) + " && truncate -s " + std::to_string(sectors * 512) + " " +
+                              shell_quote(disk) + " && dd status=none conv=notrunc bs=512 seek=" +
+                              std::to_string(first) + " if=" + shell_quote(source) + " of=" + shell_quote(disk)),
+                  0);
+        return disk;
+    }
+    static std::string At(const std::string& path, std::uint64_t first, std::uint64_t count) {
+        return shell_quote(path + "@" + std::to_string(first) + ":" + std::to_string(count));
+    }
+
+    wipertest::TempDir dir;
+    std::string source;
+    std::string sourceSum;
+    Manifest manifest;
+};
+
+// Bits of an NTFS $Bitmap read out by ntfscat.
+std::vector<bool> ClusterBitmap(const std::string& image, std::uint64_t clusters) {
+    std::string out;
+    EXPECT_EQ(run_captured("ntfscat -i 6 " + shell_quote(image), &out), 0);
+    std::vector<bool> bits(clusters);
+    for (std::uint64_t c = 0; c < clusters && c / 8 < out.size(); ++c)
+        bits[c] = (static_cast<unsigned char>(out[c / 8]) >> (c % 8)) & 1;
+    return bits;
+}
+
+}  // namespace
+
+TEST_F(NtfsCopyTest, CopyToAnotherImagePacksTheClustersFromTheStart) {
+    const std::string target = dir.file("target.img");
+    ASSERT_EQ(run_command("truncate -s 64M " + shell_quote(target)), 0);
+    const RszResult r = RunRsz("copy --fs ntfs " + shell_quote(source) + " " + shell_quote(target));
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.number("modified"), 0u);
+    EXPECT_EQ(Sum(source), sourceSum);
+    Judge(target);
+    SameUserData(source, target);
+
+    // Carried clusters, the rebuilt MFT bitmap, $LogFile and $Bitmap lie
+    // packed from cluster 0; everything after them is free.
+    const RszResult checked = RunRsz("check " + shell_quote(target));
+    ASSERT_EQ(checked.status, 0) << checked.output;
+    EXPECT_EQ(checked.number("fileCount"), manifest.counts().files);
+    const std::uint64_t clusters = checked.number("blockCount");
+    const std::vector<bool> bits = ClusterBitmap(target, clusters);
+    const auto used = static_cast<std::uint64_t>(std::count(bits.begin(), bits.end(), true));
+    std::uint64_t firstFree = 0;
+    while (firstFree < clusters && bits[firstFree]) ++firstFree;
+    EXPECT_EQ(firstFree, used);
+    EXPECT_GT(used, checked.number("carriedClusters"));
+}
+
+TEST_F(NtfsCopyTest, MinimumSizeCancelDirtyAndLargerClustersAreRefusedOrKept) {
+    // The smallest layout holds everything; one sector less does not.
+    const RszResult calc = RunRsz("calc --fs ntfs --min " + shell_quote(source) + " " + shell_quote(source));
+    ASSERT_EQ(calc.status, 0) << calc.output;
+    const std::uint64_t minimum = calc.number("fsSize");
+    ASSERT_GT(minimum, 0u);
+    ASSERT_LT(minimum, kSourceSectors);
+    const std::string target = dir.file("target.img");
+    ASSERT_EQ(run_command("truncate -s 64M " + shell_quote(target)), 0);
+    RszResult r = RunRsz("copy --fs ntfs " + shell_quote(source) + " " + At(target, 0, minimum - 1));
+    EXPECT_EQ(r.status, 8) << r.output;
+    r = RunRsz("copy --fs ntfs " + shell_quote(source) + " " + At(target, 0, minimum));
+    ASSERT_EQ(r.status, 0) << r.output;
+    Judge(Extract(target, 0, minimum, "minimum.img"));
+
+    // Larger clusters than the source's cannot be made.
+    const std::string fresh = dir.file("fresh.img");
+    ASSERT_EQ(run_command("truncate -s 64M " + shell_quote(fresh)), 0);
+    const std::string freshSum = Sum(fresh);
+    r = RunRsz("copy --fs ntfs --cluster 8192 " + shell_quote(source) + " " + shell_quote(fresh));
+    EXPECT_EQ(r.status, 8) << r.output;
+
+    // Cancelled after a few reports: code 34, the source untouched.
+    r = RunRsz("copy --fs ntfs --cancel-after 2 " + shell_quote(source) + " " + shell_quote(fresh));
+    EXPECT_EQ(r.status, 34) << r.output;
+    EXPECT_EQ(Sum(source), sourceSum);
+
+    // A volume not cleanly closed: its log may hold changes the copy would
+    // drop. Refused before anything is written.
+    ASSERT_EQ(run_command("rm -f " + shell_quote(fresh) + " && truncate -s 64M " + shell_quote(fresh)), 0);
+    const std::vector<std::uint8_t> boot = fattest::ReadBytes(source, 0, 512);
+    const std::uint64_t record3 = std::uint64_t{fattest::Le(boot, 48, 4)} * boot[13] * 512 + 3 * 1024;
+    std::vector<std::uint8_t> rec = fattest::ReadBytes(source, record3, 1024);
+    std::size_t at = fattest::Le(rec, 20, 2);
+    while (at + 24 < rec.size() && fattest::Le(rec, at, 4) != 0x70 && fattest::Le(rec, at, 4) != 0xFFFFFFFF)
+        at += fattest::Le(rec, at + 4, 4);
+    ASSERT_EQ(fattest::Le(rec, at, 4), 0x70u);
+    const std::uint64_t flags = record3 + at + fattest::Le(rec, at + 20, 2) + 10;
+    fattest::PutLe(source, flags, fattest::Le(rec, at + fattest::Le(rec, at + 20, 2) + 10, 2) | 1, 2);
+    r = RunRsz("copy --fs ntfs " + shell_quote(source) + " " + shell_quote(fresh));
+    EXPECT_EQ(r.status, 30) << r.output;
+    EXPECT_NE(r.output.find("Journal contains unfinished transactions"), std::string::npos) << r.output;
+    EXPECT_EQ(Sum(fresh), freshSum);
+}
+
+TEST_F(NtfsCopyTest, InPlaceResizesAndOverlappingMoves) {
+    struct Case {
+        const char* what;
+        std::uint64_t to;
+        std::uint64_t size;
+        const char* options;
+    };
+    // The source lies at 2048 with 48 MiB.
+    const Case cases[] = {
+        {"grow in place", 2048, 80ull << 11, ""},
+        {"shrink in place", 2048, 44ull << 11, ""},
+        {"towards the start", 100, 60ull << 11, ""},
+        {"towards the end, the cancel ignored", 20000, 70ull << 11, "--cancel-after 1"},
+        {"forward by less than a cluster", 2051, 48ull << 11, "--exact"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string disk = Disk(2048, 200ull << 11);
+        const RszResult r = RunRsz(std::string("copy --fs ntfs ") + c.options + " " + At(disk, 2048, kSourceSectors) +
+                                   " " + At(disk, c.to, c.size));
+        ASSERT_EQ(r.status, 0) << r.output;
+        const std::uint64_t first = r.number("start");
+        EXPECT_GE(first, c.to);
+        Judge(Extract(disk, first, r.number("partitionSize"), "moved.img"));
+    }
+}
+
+}  // namespace ntfs_copy_test
