@@ -57,6 +57,10 @@ private:
     bool RewriteRecord(FileRecord& record);
     void PutRuns(FileRecord& record, std::uint8_t*& a, const std::vector<Run>& runs);
     void PlanRecords();
+    // Lays the attributes of a base record's group out anew over its
+    // records (and free ones), with a new attribute list.
+    void RebuildGroup(std::uint64_t base);
+    void WriteDeferred();
     void MoveBetweenPlaces();
     void MoveOverlapping();
     void RewriteInBuffer(const std::uint64_t* clusters, std::uint64_t n, std::uint8_t* buffer);
@@ -78,6 +82,12 @@ private:
     std::uint64_t mftBitmapClusters_ = 0;
     std::uint64_t bitmapClusters_ = 0;
     std::uint64_t rewrittenInBuffer_ = 0;
+    // Whole records written at the end, and the groups whose lists were
+    // built with target VCNs.
+    std::vector<std::pair<std::uint64_t, std::vector<std::uint8_t>>> deferred_;
+    Bitmap rebuilt_;
+    std::vector<std::pair<std::vector<Run>, std::vector<std::uint8_t>>> deferredClusters_;
+    std::uint64_t nextFree_ = 24;
 };
 
 }  // namespace
@@ -142,6 +152,7 @@ void NtfsCopy::Plan() {
             throw NTFSProcessor::FullCopyingRequired(MftFragmented);
 
     if (f_ > 1) s_.revisitMap.Resize(s_.recordCount);
+    rebuilt_.Resize(s_.recordCount);
     try {
         PlanRecords();
     } catch (const NTFSProcessor::FullCopyingRequired&) {
@@ -196,9 +207,352 @@ void NtfsCopy::PlanRecords() {
             if (!s_.rewriteMap.Get(n)) continue;
             record.Forget();
             record.Read(n, buffer.data() + (n - first) * recordBytes);
-            if (!RewriteRecord(record)) s_.rewriteMap.Clear(n);
+            try {
+                if (!RewriteRecord(record)) s_.rewriteMap.Clear(n);
+            } catch (const NTFSProcessor::FullCopyingRequired&) {
+                const std::uint64_t reference = record.BaseReference();
+                RebuildGroup(reference != 0 ? reference & 0xFFFFFFFFFFFFULL : n);
+            }
         }
     }
+}
+
+void NtfsCopy::RebuildGroup(std::uint64_t baseNumber) {
+    const std::uint64_t recordBytes = s_.RecordBytes();
+    if (baseNumber < 16 || baseNumber >= s_.recordCount || !s_.mftBitmap.Get(baseNumber))
+        throw NTFSProcessor::FullCopyingRequired(msg::ResizeImpossible[0]);
+    FileRecord base(&s_);
+    base.Read(baseNumber);
+    if (!base.InUse() || base.BaseReference() != 0) Raise(msg::InvalidFileReference);
+    const std::uint16_t baseSequence = base.Sequence();
+
+    // The records of the group, from the attribute list.
+    std::vector<std::uint64_t> members{baseNumber};
+    std::vector<std::uint16_t> sequences{baseSequence};
+    std::vector<std::uint8_t> oldList;
+    std::vector<Run> listRuns;      // a non-resident list keeps its clusters
+    std::uint64_t listAllocated = 0;
+    if (std::uint8_t* list = base.FindAttr(kAttributeList, 0, std::nullopt); list != nullptr) {
+        if (AttrNonResident(list)) {
+            const std::uint64_t size = RealSize(list);
+            if ((AttrFlags(list) & kAttrCompressed) != 0 || size < 1 || size > 0x7FFFFFFF)
+                Raise(msg::AttributeListCorrupted);
+            StoredRunlist runs;
+            const std::vector<Run> decoded = DecodeRuns(list, s_.blockCount);
+            for (const Run& r : decoded) runs.Add(r.vcn, r.lcn, r.length);
+            const std::uint64_t sectors = (size + 511) / 512;
+            AlignedBuffer data(sectors * 512, 512);
+            s_.ReadRunSectors(runs, 0, sectors, data.data(), msg::AttributeListCorrupted);
+            oldList.assign(data.data(), data.data() + size);
+            listRuns = RemapRuns(decoded);
+            listAllocated = AllocatedSize(list);
+        } else {
+            oldList.assign(list + ValueOffset(list), list + ValueOffset(list) + ValueLength(list));
+        }
+        const std::uint8_t* v = oldList.data();
+        for (std::uint32_t p = 0; p + 26 <= oldList.size();) {
+            const std::uint8_t* e = v + p;
+            const std::uint64_t number = Get32(e + 16);
+            const auto at = std::find(members.begin(), members.end(), number);
+            if (at == members.end()) {
+                if (number >= s_.recordCount || !s_.mftBitmap.Get(number)) Raise(msg::InvalidFileReference);
+                members.push_back(number);
+                sequences.push_back(Get16(e + 22));
+            } else if (sequences[static_cast<std::size_t>(at - members.begin())] != Get16(e + 22)) {
+                Raise(msg::InvalidFileReference);
+            }
+            if (Get16(e + 4) < 26) Raise(msg::AttributeListCorrupted);
+            p += Get16(e + 4);
+        }
+    }
+    std::sort(members.begin() + 1, members.end());
+
+    // Every attribute but the list, non-resident ones joined over their pieces.
+    struct Attribute {
+        std::uint32_t type;
+        std::u16string name;
+        std::vector<std::uint8_t> bytes;  // resident: the whole attribute; else the first piece's header
+        std::vector<Run> runs;            // target runs, target VCNs
+        bool nonResident;
+    };
+    std::vector<Attribute> attributes;
+    FileRecord member(&s_);
+    for (std::uint64_t number : members) {
+        FileRecord* r = &base;
+        if (number != baseNumber) {
+            member.Forget();
+            member.Read(number);
+            if (!member.InUse() || (member.BaseReference() & 0xFFFFFFFFFFFFULL) != baseNumber)
+                Raise(msg::AttributeListCorrupted);
+            r = &member;
+        }
+        for (std::uint8_t* a = r->Atributes(); a != nullptr; a = r->Next(a)) {
+            if (AttrType(a) == kAttributeList) continue;
+            if (AttrType(a) == kIndexRoot && f_ > 1) s_.revisitMap.Set(baseNumber);
+            const std::u16string name(AttrName(a));
+            if (!AttrNonResident(a)) {
+                attributes.push_back({AttrType(a), name, std::vector<std::uint8_t>(a, a + AttrLength(a)), {}, false});
+                continue;
+            }
+            Attribute* joined = nullptr;
+            for (Attribute& x : attributes)
+                if (x.nonResident && x.type == AttrType(a) && x.name == name) joined = &x;
+            if (joined == nullptr) {
+                attributes.push_back({AttrType(a), name, {}, {}, true});
+                joined = &attributes.back();
+            }
+            if (StartVcn(a) == 0) {
+                joined->bytes.assign(a, a + 64);
+                if (Get16(a + 34) != 0) Put16(joined->bytes.data() + 34, Get16(a + 34) + IntLog2(f_));
+            }
+            for (const Run& run : RemapRuns(DecodeRuns(a, s_.blockCount))) joined->runs.push_back(run);
+        }
+    }
+    std::stable_sort(attributes.begin(), attributes.end(), [](const Attribute& x, const Attribute& y) {
+        return x.type != y.type ? x.type < y.type : x.name < y.name;
+    });
+
+    // Non-resident attributes cut into pieces that fit a record.
+    const std::uint32_t firstOffset = (2 * s_.recordSize + 51) & ~7u;
+    const std::uint32_t space = static_cast<std::uint32_t>((recordBytes - firstOffset - 8) & ~7ull);
+    struct Piece {
+        const Attribute* attribute;
+        std::vector<std::uint8_t> bytes;
+        std::uint64_t startVcn;
+    };
+    std::vector<Piece> pieces;
+    for (const Attribute& x : attributes) {
+        if (!x.nonResident) {
+            pieces.push_back({&x, x.bytes, 0});
+            continue;
+        }
+        if (x.bytes.size() != 64) Raise(msg::RunlistCorrupted);
+        std::vector<Run> runs = x.runs;
+        std::sort(runs.begin(), runs.end(), [](const Run& p, const Run& q) { return p.vcn < q.vcn; });
+        for (std::size_t i = 1; i < runs.size(); ++i)
+            if (runs[i].vcn != runs[i - 1].vcn + runs[i - 1].length) Raise(msg::RunlistCorrupted);
+        const std::uint32_t header = (64 + 2 * static_cast<std::uint32_t>(x.name.size()) + 7) & ~7u;
+        std::vector<std::uint8_t> pairs(space + 16);
+        std::size_t k = 0;
+        do {
+            // As many runs as fit after the header.
+            std::size_t n = 0;
+            std::size_t used = 1;
+            while (k + n < runs.size()) {
+                try {
+                    const std::vector<Run> trial(runs.begin() + static_cast<long>(k),
+                                                 runs.begin() + static_cast<long>(k + n + 1));
+                    used = EncodeRuns(trial, pairs.data(), space - header);
+                } catch (const NTFSProcessor::FullCopyingRequired&) {
+                    break;
+                }
+                ++n;
+            }
+            if (n == 0 && k < runs.size()) Raise(msg::ResizeImpossible);
+            const std::vector<Run> mine(runs.begin() + static_cast<long>(k), runs.begin() + static_cast<long>(k + n));
+            used = EncodeRuns(mine, pairs.data(), space - header);
+            std::vector<std::uint8_t> bytes((header + used + 7) & ~7u, 0);
+            std::memcpy(bytes.data(), x.bytes.data(), 64);
+            Put32(bytes.data() + 4, static_cast<std::uint32_t>(bytes.size()));
+            bytes[9] = static_cast<std::uint8_t>(x.name.size());
+            Put16(bytes.data() + 10, x.name.empty() ? 0 : 64);
+            for (std::size_t i = 0; i < x.name.size(); ++i) Put16(bytes.data() + 64 + 2 * i, x.name[i]);
+            Put16(bytes.data() + 32, header);
+            const std::uint64_t startVcn = mine.empty() ? 0 : mine.front().vcn;
+            const std::uint64_t endVcn = mine.empty() ? 0 : mine.back().vcn + mine.back().length;
+            Put64(bytes.data() + 16, startVcn);
+            Put64(bytes.data() + 24, endVcn - 1);
+            if (startVcn != 0) std::memset(bytes.data() + 40, 0, 24);  // sizes only in the first piece
+            std::memcpy(bytes.data() + header, pairs.data(), used);
+            pieces.push_back({&x, std::move(bytes), startVcn});
+            k += n;
+        } while (k < runs.size());
+    }
+
+    // Everything in the base record when it fits; else the list stays there
+    // with what fits in order, and the rest fills the extension records.
+    const auto entryBytes = [](const Piece& p) {
+        return (26 + 2 * static_cast<std::uint32_t>(p.attribute->name.size()) + 7) & ~7u;
+    };
+    std::uint32_t all = 0, listBytes = 0;
+    for (const Piece& p : pieces) {
+        all += static_cast<std::uint32_t>(p.bytes.size());
+        listBytes += entryBytes(p);
+    }
+    std::vector<std::vector<const Piece*>> layout(1);
+    const bool withList = all > space || !listRuns.empty();
+    std::vector<std::uint8_t> listPairs(space);
+    std::uint32_t listAttribute = (24 + listBytes + 7) & ~7u;
+    if (!listRuns.empty()) {
+        if (listBytes > listAllocated) Raise(msg::ResizeImpossible);
+        const std::size_t used = EncodeRuns(listRuns, listPairs.data(), listPairs.size());
+        listPairs.resize(used);
+        listAttribute = (64 + static_cast<std::uint32_t>(used) + 7) & ~7u;
+    }
+    std::uint32_t filled = withList ? listAttribute : 0;
+    if (withList && listBytes > 0x7FFF) Raise(msg::ResizeImpossible);
+    for (const Piece& p : pieces) {
+        if (filled + p.bytes.size() > space) {
+            if (!withList) Raise(msg::ResizeImpossible);
+            layout.emplace_back();
+            filled = 0;
+        }
+        layout.back().push_back(&p);
+        filled += static_cast<std::uint32_t>(p.bytes.size());
+        if (filled > space) Raise(msg::ResizeImpossible);
+    }
+    const std::size_t allowed = members.size() > 1 ? listBytes / 13 + 1 : 3;
+    if (layout.size() > allowed) throw NTFSProcessor::FullCopyingRequired(msg::ResizeImpossible[0]);
+
+    // The records: the group's own first, then free ones from 24 up.
+    std::vector<std::uint64_t> numbers(members.begin(), members.begin() + static_cast<long>(
+                                                                              std::min(members.size(), layout.size())));
+    while (numbers.size() < layout.size()) {
+        std::uint64_t n = nextFree_;
+        while (n < s_.recordCount && t_.mftBitmap.Get(n)) ++n;
+        if (n >= s_.recordCount) Raise(msg::ResizeImpossible);
+        nextFree_ = n + 1;
+        numbers.push_back(n);
+    }
+    std::vector<std::uint16_t> newSequences(numbers.size());
+    std::vector<FileRecord> built;
+    built.reserve(numbers.size() + members.size());
+    AlignedBuffer old(recordBytes, 512);
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        built.emplace_back(&s_);
+        FileRecord& r = built.back();
+        const std::uint64_t n = numbers[i];
+        if (i == 0) {
+            r.Init(n, base.Data());
+            newSequences[i] = baseSequence;
+        } else if (i < members.size()) {
+            member.Forget();
+            member.Read(n);
+            r.Init(n, member.Data());
+            newSequences[i] = member.Sequence();
+        } else {
+            // A free record: its old sequence number + 1 (never 0).
+            s_.ReadRecords(n, 1, old.data());
+            std::uint16_t sequence = std::memcmp(old.data(), "FILE", 4) == 0 ? Get16(old.data() + 16) : 0;
+            sequence = static_cast<std::uint16_t>(sequence + 1);
+            if (sequence == 0) sequence = 1;
+            r.Init(n, nullptr);
+            Put16(r.Data() + 16, sequence);
+            Put16(r.Data() + 18, 0);
+            Put16(r.Data() + 22, 1);
+            Put64(r.Data() + 32, baseNumber | std::uint64_t{baseSequence} << 48);
+            newSequences[i] = sequence;
+            t_.mftBitmap.Set(n);
+            --t_.freeRecords;
+        }
+        Put16(r.Data() + 40, 0);
+    }
+    const auto append = [&](FileRecord& r, const std::vector<std::uint8_t>& bytes) -> std::uint16_t {
+        std::uint8_t* d = r.Data();
+        const std::uint32_t used = r.BytesInUse();
+        const std::uint32_t at = used - 8;
+        if (used + bytes.size() > recordBytes) Raise(msg::ResizeImpossible);
+        std::memcpy(d + at, bytes.data(), bytes.size());
+        const std::uint16_t instance = Get16(d + 40);
+        Put16(d + at + 14, instance);
+        Put16(d + 40, static_cast<std::uint16_t>(instance + 1));
+        Put32(d + at + bytes.size(), kEndMarker);
+        Put32(d + at + bytes.size() + 4, 0);
+        Put32(d + 24, static_cast<std::uint32_t>(used + bytes.size()));
+        return instance;
+    };
+    std::vector<std::uint8_t> list;
+    bool listPlaced = false;
+    const auto placeList = [&] {
+        if (!withList || listPlaced) return;
+        listPlaced = true;
+        std::vector<std::uint8_t> attr(listAttribute, 0);
+        Put32(attr.data(), kAttributeList);
+        Put32(attr.data() + 4, listAttribute);
+        if (listRuns.empty()) {
+            Put32(attr.data() + 16, listBytes);
+            Put16(attr.data() + 20, 24);
+        } else {
+            attr[8] = 1;
+            Put64(attr.data() + 24, listRuns.back().vcn + listRuns.back().length - 1);
+            Put16(attr.data() + 32, 64);
+            Put64(attr.data() + 40, listAllocated);
+            Put64(attr.data() + 48, listBytes);
+            Put64(attr.data() + 56, listBytes);
+            std::memcpy(attr.data() + 64, listPairs.data(), listPairs.size());
+        }
+        append(built[0], attr);
+    };
+    std::vector<std::pair<const Piece*, std::pair<std::size_t, std::uint16_t>>> placed;
+    for (std::size_t i = 0; i < layout.size(); ++i) {
+        for (const Piece* p : layout[i]) {
+            if (i == 0 && p->attribute->type > kAttributeList) placeList();
+            placed.push_back({p, {i, append(built[i], p->bytes)}});
+        }
+        if (i == 0) placeList();
+    }
+    if (withList) {
+        for (const auto& [p, where] : placed) {
+            std::vector<std::uint8_t> e(entryBytes(*p), 0);
+            Put32(e.data(), p->attribute->type);
+            Put16(e.data() + 4, static_cast<std::uint16_t>(e.size()));
+            e[6] = static_cast<std::uint8_t>(p->attribute->name.size());
+            e[7] = 26;
+            Put64(e.data() + 8, p->startVcn);
+            Put64(e.data() + 16, numbers[where.first] | std::uint64_t{newSequences[where.first]} << 48);
+            Put16(e.data() + 24, where.second);
+            for (std::size_t k = 0; k < p->attribute->name.size(); ++k)
+                Put16(e.data() + 26 + 2 * k, p->attribute->name[k]);
+            list.insert(list.end(), e.begin(), e.end());
+        }
+        std::uint8_t* a = built[0].FindAttr(kAttributeList, 0, std::nullopt);
+        if (a == nullptr || list.size() != listBytes) Raise(msg::AttributeListCorrupted);
+        if (listRuns.empty()) {
+            std::memcpy(a + 24, list.data(), list.size());
+        } else {
+            // The list's own clusters receive it after the data moved.
+            list.resize(listAllocated, 0);
+            deferredClusters_.push_back({listRuns, std::move(list)});
+        }
+    }
+    // Records of the group left without attributes are freed.
+    for (std::size_t i = numbers.size(); i < members.size(); ++i) {
+        built.emplace_back(&s_);
+        FileRecord& r = built.back();
+        member.Forget();
+        member.Read(members[i]);
+        r.Init(members[i], member.Data());
+        Put16(r.Data() + 22, 0);
+        t_.mftBitmap.Clear(members[i]);
+        ++t_.freeRecords;
+        numbers.push_back(members[i]);
+    }
+    for (std::size_t i = 0; i < built.size(); ++i) {
+        std::vector<std::uint8_t> bytes(recordBytes);
+        AlignedBuffer out(recordBytes, 512);
+        built[i].Save(out.data());
+        std::memcpy(bytes.data(), out.data(), recordBytes);
+        deferred_.push_back({numbers[i], std::move(bytes)});
+        s_.rewriteMap.Clear(numbers[i]);
+    }
+    rebuilt_.Set(baseNumber);
+}
+
+void NtfsCopy::WriteDeferred() {
+    for (const auto& [runs, bytes] : deferredClusters_) {
+        StoredRunlist stored;
+        for (const Run& r : runs) stored.Add(r.vcn, r.lcn, r.length);
+        const std::uint64_t sectors = bytes.size() / 512;
+        AlignedBuffer out(bytes.size(), 512);
+        std::memcpy(out.data(), bytes.data(), bytes.size());
+        t_.WriteRunSectors(stored, 0, sectors, out.data());
+    }
+    for (const auto& [number, bytes] : deferred_) {
+        AlignedBuffer out(bytes.size(), 512);
+        std::memcpy(out.data(), bytes.data(), bytes.size());
+        t_.WriteRecords(number, 1, out.data());
+    }
+    t_.ReportProgress();
 }
 
 // ---- rewriting records ----
@@ -458,7 +812,8 @@ void NtfsCopy::Revisit() {
         base.Read(n);
         if (!base.InUse() || base.BaseReference() != 0) continue;
         bool changed = false;
-        if (std::uint8_t* list = base.FindAttr(kAttributeList, 0, std::nullopt); list != nullptr) {
+        std::uint8_t* list = rebuilt_.Get(n) ? nullptr : base.FindAttr(kAttributeList, 0, std::nullopt);
+        if (list != nullptr) {
             const auto scale = [&](std::uint8_t* entries, std::uint64_t bytes) {
                 for (std::uint64_t p = 0; p + 26 <= bytes;) {
                     std::uint8_t* e = entries + p;
@@ -642,7 +997,9 @@ void NtfsCopy::Execute() {
     Plan();
     const std::uint64_t rewrite = s_.rewriteMap.CountSet(0, s_.recordCount);
     t_.sectorsWritten = 0;
-    t_.progressTotal = s_.recordSize * (rewrite + s_.mirrorCount) +
+    std::uint64_t deferredSectors = 0;
+    for (const auto& cluster : deferredClusters_) deferredSectors += cluster.second.size() / 512;
+    t_.progressTotal = deferredSectors + s_.recordSize * (rewrite + s_.mirrorCount + deferred_.size()) +
                        (mftBitmapClusters_ + t_.logClusters + bitmapClusters_) * t_.blockSize + 2;
     s_.mftRunlist.Sort();
     if (overlapping_)
@@ -652,6 +1009,7 @@ void NtfsCopy::Execute() {
     s_.throughPeer = true;
     WriteBootSectors();
     RewriteRemaining();
+    WriteDeferred();
     Revisit();
     WriteMirror();
     RebuildSystemArea();

@@ -154,6 +154,23 @@ TEST_F(NtfsCopyTest, CopyToAnotherImagePacksTheClustersFromTheStart) {
     EXPECT_GT(used, checked.number("carriedClusters"));
 }
 
+TEST_F(NtfsCopyTest, SmallerClustersRescaleIndexesAndResplitTheAttributeList) {
+    for (const char* cluster : {"1024", "512"}) {
+        SCOPED_TRACE(cluster);
+        const std::string target = dir.file(std::string("small") + cluster + ".img");
+        ASSERT_EQ(run_command("truncate -s 64M " + shell_quote(target)), 0);
+        const RszResult r =
+            RunRsz(std::string("copy --fs ntfs --cluster ") + cluster + " " + shell_quote(source) + " " + shell_quote(target));
+        ASSERT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(r.number("blockSize") * 512, std::stoull(cluster));
+        Judge(target);
+        SameUserData(source, target);
+        const RszResult checked = RunRsz("check " + shell_quote(target));
+        EXPECT_EQ(checked.status, 0) << checked.output;
+    }
+    EXPECT_EQ(Sum(source), sourceSum);
+}
+
 TEST_F(NtfsCopyTest, MinimumSizeCancelDirtyAndLargerClustersAreRefusedOrKept) {
     // The smallest layout holds everything; one sector less does not.
     const RszResult calc = RunRsz("calc --fs ntfs --min " + shell_quote(source) + " " + shell_quote(source));
@@ -213,6 +230,7 @@ TEST_F(NtfsCopyTest, InPlaceResizesAndOverlappingMoves) {
         {"towards the start", 100, 60ull << 11, ""},
         {"towards the end, the cancel ignored", 20000, 70ull << 11, "--cancel-after 1"},
         {"forward by less than a cluster", 2051, 48ull << 11, "--exact"},
+        {"towards the start with smaller clusters", 1000, 60ull << 11, "--cluster 1024"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -223,6 +241,55 @@ TEST_F(NtfsCopyTest, InPlaceResizesAndOverlappingMoves) {
         const std::uint64_t first = r.number("start");
         EXPECT_GE(first, c.to);
         Judge(Extract(disk, first, r.number("partitionSize"), "moved.img"));
+    }
+}
+
+}  // namespace ntfs_copy_test
+
+namespace ntfs_copy_test {
+
+// Our own formats, judged as the volumes that users bring.
+TEST(NtfsFormatJudged, NewVolumesPassTheToolsAndTakeFilesThroughNtfs3g) {
+    const std::string why = Skip();
+    if (!why.empty()) GTEST_SKIP() << why;
+    if (!wipertest::have_program("blkid")) GTEST_SKIP() << "blkid missing";
+    struct Case {
+        std::uint64_t mebibytes;
+        const char* cluster;  // "" the processor's choice
+    };
+    wipertest::TempDir dir;
+    const std::string image = dir.file("new.img");
+    for (const Case& c : {Case{8, ""}, Case{40, "--cluster 1024"}, Case{64, "--cluster 4096"}}) {
+        SCOPED_TRACE(c.mebibytes);
+        ASSERT_EQ(run_command("rm -f " + shell_quote(image) + " && truncate -s " + std::to_string(c.mebibytes) + "M " +
+                              shell_quote(image)),
+                  0);
+        const RszResult r =
+            RunRsz(std::string("format --fs ntfs ") + c.cluster + " --label Leer " + shell_quote(image));
+        ASSERT_EQ(r.status, 0) << r.output;
+        std::string out;
+        EXPECT_EQ(run_captured("ntfsresize --check --force " + shell_quote(image), &out), 0) << out;
+        ASSERT_EQ(run_captured("blkid -p -s TYPE -s LABEL -o export " + shell_quote(image), &out), 0) << out;
+        EXPECT_NE(out.find("TYPE=ntfs"), std::string::npos) << out;
+        EXPECT_NE(out.find("LABEL=Leer"), std::string::npos) << out;
+
+        MountRequest m;
+        m.kind = MountKind::Ntfs;
+        m.image = image;
+        m.mount_point = dir.file("mnt");
+        ASSERT_EQ(wipertest::in_mount(m, "mkdir many\n"
+                                         "i=0; while [ $i -lt 600 ]; do printf 'file %s\\n' $i > many/file_$i.txt; "
+                                         "i=$((i+1)); done\n"),
+                  "");
+        Manifest after;
+        ASSERT_EQ(wipertest::mount_manifest(m, &after), "");
+        EXPECT_EQ(after.counts().files, 600u);
+        ASSERT_NE(after.find("./many/file_599.txt"), nullptr);
+        EXPECT_EQ(run_captured("ntfsfix -n " + shell_quote(image), &out), 0) << out;
+        EXPECT_EQ(run_captured("ntfsresize --check --force " + shell_quote(image), &out), 0) << out;
+        const RszResult checked = RunRsz("check " + shell_quote(image));
+        EXPECT_EQ(checked.status, 0) << checked.output;
+        EXPECT_EQ(checked.number("fileCount"), 600u);
     }
 }
 
