@@ -50,6 +50,8 @@ public:
 
 private:
     void Plan();
+    void Layout();
+    void PlaceSystemArea();
     std::vector<Run> RemapRuns(const std::vector<Run>& runs) const;
     // Rewrites the runlists of a record read from the source's layout;
     // true when anything changed. Throws FullCopyingRequired when it does
@@ -81,6 +83,12 @@ private:
     std::uint64_t systemStart_ = 0;  // first target cluster of the rebuilt files
     std::uint64_t mftBitmapClusters_ = 0;
     std::uint64_t bitmapClusters_ = 0;
+    // Nothing moves: same place, same clusters, all data inside the target.
+    bool fastPath_ = false;
+    // Runs of the rebuilt MFT bitmap, $LogFile and $Bitmap, and the target
+    // clusters in use.
+    std::vector<Run> systemRuns_[3];
+    Bitmap targetUsed_;
     std::uint64_t rewrittenInBuffer_ = 0;
     // Whole records written at the end, and the groups whose lists were
     // built with target VCNs.
@@ -98,6 +106,7 @@ std::uint64_t NTFSProcessor::RemapBlock(std::uint64_t unit) const {
     const std::uint64_t cluster = unit / splitFactor;
     if (cluster >= blockCount) Raise(InvalidBlock);
     if (!carryMap.Get(cluster)) Raise(FreeBlock);
+    if (identityMap) return unit;
     return rankIndex.CountSet(0, cluster) * splitFactor + unit % splitFactor;
 }
 
@@ -135,8 +144,45 @@ void NtfsCopy::Plan() {
     t_.mftBitmap.Resize(s_.recordCount);
     std::memcpy(t_.mftBitmap.Words(), s_.mftBitmap.Words(), t_.mftBitmap.WordCount() * sizeof(std::uint32_t));
     t_.freeRecords = s_.recordCount - s_.mftBitmap.CountSet(0, s_.recordCount);
+    if (f_ > 1) s_.revisitMap.Resize(s_.recordCount);
+    rebuilt_.Resize(s_.recordCount);
+
+    // Same place and clusters, and every carried cluster inside the target:
+    // the data stays, only the system records and files are rebuilt.
+    const std::int64_t last =
+        s_.carriedClusters == 0 ? -1 : s_.rankIndex.FindSet(0, s_.carriedClusters - 1);
+    fastPath_ = t_.disk == s_.disk && t_.start == s_.start && f_ == 1 &&
+                last < static_cast<std::int64_t>(t_.blockCount);
+    if (fastPath_) {
+        Bitmap saved;
+        saved.Assign(s_.rewriteMap);
+        try {
+            Layout();
+            return;
+        } catch (const NTFSProcessor::FullCopyingRequired&) {
+            s_.rewriteMap.Assign(saved);
+            deferred_.clear();
+            deferredClusters_.clear();
+            fastPath_ = false;
+        }
+    }
+    try {
+        Layout();
+    } catch (const NTFSProcessor::FullCopyingRequired&) {
+        Raise(msg::ResizeImpossible);
+    }
+}
+
+void NtfsCopy::Layout() {
+    s_.identityMap = fastPath_;
+    if (fastPath_) {
+        for (std::uint64_t n = 0; n < s_.recordCount; ++n)
+            if (n != 0 && n != 2 && n != 6 && n != 8) s_.rewriteMap.Clear(n);
+    }
+    PlaceSystemArea();
 
     // The MFT and its mirror must stay in one piece each.
+    const std::uint64_t c = t_.blockSize;
     t_.mftRunlist.Clear();
     std::vector<Run> mft;
     for (std::size_t i = 0; i < s_.mftRunlist.RunCount(); ++i) {
@@ -150,13 +196,56 @@ void NtfsCopy::Plan() {
     for (std::uint64_t k = 1; k < mirrorUnits; ++k)
         if (s_.RemapBlock(s_.mirrorCluster * f_ + k) != t_.mirrorCluster + k)
             throw NTFSProcessor::FullCopyingRequired(MftFragmented);
+    PlanRecords();
+}
 
-    if (f_ > 1) s_.revisitMap.Resize(s_.recordCount);
-    rebuilt_.Resize(s_.recordCount);
-    try {
-        PlanRecords();
-    } catch (const NTFSProcessor::FullCopyingRequired&) {
-        Raise(msg::ResizeImpossible);
+// The rebuilt files lie right after the packed data; when nothing moves,
+// each takes the first free range that holds it (else the first free
+// clusters).
+void NtfsCopy::PlaceSystemArea() {
+    targetUsed_.Resize(t_.blockCount);
+    const std::uint64_t sizes[3] = {mftBitmapClusters_, t_.logClusters, bitmapClusters_};
+    if (!fastPath_) {
+        std::uint64_t at = systemStart_;
+        for (int i = 0; i < 3; ++i) {
+            systemRuns_[i] = {{0, static_cast<std::int64_t>(at), sizes[i]}};
+            at += sizes[i];
+        }
+        targetUsed_.SetRange(0, at, true);
+        return;
+    }
+    for (std::int64_t k = s_.carryMap.Find(0, 0, s_.blockCount); k >= 0;
+         k = s_.carryMap.Find(static_cast<std::uint64_t>(k) + 1, 0, s_.blockCount))
+        targetUsed_.Set(static_cast<std::uint64_t>(k));
+    for (int i = 0; i < 3; ++i) {
+        systemRuns_[i].clear();
+        const std::uint64_t want = sizes[i];
+        std::int64_t found = -1;
+        for (std::int64_t from = targetUsed_.FindClear(0, 0, t_.blockCount); from >= 0 && found < 0;) {
+            const std::uint64_t first = static_cast<std::uint64_t>(from);
+            const std::int64_t used = targetUsed_.Find(first, 0, t_.blockCount);
+            const std::uint64_t end = used < 0 ? t_.blockCount : static_cast<std::uint64_t>(used);
+            if (end - first >= want) found = from;
+            else from = used < 0 ? -1 : targetUsed_.FindClear(end, 0, t_.blockCount);
+        }
+        if (found >= 0) {
+            systemRuns_[i].push_back({0, found, want});
+            targetUsed_.SetRange(static_cast<std::uint64_t>(found), static_cast<std::uint64_t>(found) + want, true);
+            continue;
+        }
+        std::uint64_t vcn = 0;
+        std::uint64_t scan = 0;
+        while (vcn < want) {
+            const std::int64_t k = targetUsed_.FindClear(scan, 0, t_.blockCount);
+            if (k < 0) throw NTFSProcessor::FullCopyingRequired(msg::ResizeImpossible[0]);
+            targetUsed_.Set(static_cast<std::uint64_t>(k));
+            scan = static_cast<std::uint64_t>(k) + 1;
+            if (!systemRuns_[i].empty() && systemRuns_[i].back().lcn + static_cast<std::int64_t>(systemRuns_[i].back().length) == k)
+                ++systemRuns_[i].back().length;
+            else
+                systemRuns_[i].push_back({vcn, k, 1});
+            ++vcn;
+        }
     }
 }
 
@@ -580,28 +669,25 @@ bool NtfsCopy::RewriteRecord(FileRecord& record) {
             s_.revisitMap.Set(base);
         if (!AttrNonResident(a)) continue;
         const bool unnamed = AttrNameLength(a) == 0;
-        // The rebuilt system streams: one run each.
+        // The rebuilt system streams.
         struct Stream {
             std::uint64_t record;
             std::uint32_t type;
-            std::int64_t lcn;
+            const std::vector<Run>* runs;
             std::uint64_t clusters;
             std::uint64_t bytes;
         };
         const Stream streams[] = {
-            {0, kBitmapAttr, static_cast<std::int64_t>(systemStart_), mftBitmapClusters_,
-             (s_.recordCount + 63) / 64 * 8},
-            {2, kData, static_cast<std::int64_t>(systemStart_ + mftBitmapClusters_), t_.logClusters,
-             t_.logClusters * cb},
-            {6, kData, static_cast<std::int64_t>(systemStart_ + mftBitmapClusters_ + t_.logClusters), bitmapClusters_,
-             (t_.blockCount + 63) / 64 * 8},
+            {0, kBitmapAttr, &systemRuns_[0], mftBitmapClusters_, (s_.recordCount + 63) / 64 * 8},
+            {2, kData, &systemRuns_[1], t_.logClusters, t_.logClusters * cb},
+            {6, kData, &systemRuns_[2], bitmapClusters_, (t_.blockCount + 63) / 64 * 8},
         };
         const Stream* stream = nullptr;
         for (const Stream& st : streams)
             if (st.record == n && st.type == type && unnamed) stream = &st;
         if (stream != nullptr) {
             if (StartVcn(a) != 0) throw NTFSProcessor::FullCopyingRequired(DeletingAttr1);
-            PutRuns(record, a, {{0, stream->lcn, stream->clusters}});
+            PutRuns(record, a, *stream->runs);
             Put64(a + 24, stream->clusters - 1);
             Put64(a + 40, stream->clusters * cb);
             Put64(a + 48, stream->bytes);
@@ -941,42 +1027,48 @@ void NtfsCopy::WriteMirror() {
     t_.ReportProgress();
 }
 
-// The MFT bitmap, an empty $LogFile and $Bitmap, in one pass.
+// The MFT bitmap, an empty $LogFile and $Bitmap, written run by run.
 void NtfsCopy::RebuildSystemArea() {
     const std::uint64_t cb = t_.ClusterBytes();
-    const std::uint64_t clusters = mftBitmapClusters_ + t_.logClusters + bitmapClusters_;
-    const std::uint64_t logStart = systemStart_ + mftBitmapClusters_;
-    const std::uint64_t bitmapStart = logStart + t_.logClusters;
-    const std::uint64_t systemEnd = systemStart_ + clusters;
     const std::uint64_t perChunk = std::max<std::uint64_t>(1, kBatchBytes / cb);
     AlignedBuffer buffer(perChunk * cb, 512);
-    for (std::uint64_t first = systemStart_; first < systemEnd; first += perChunk) {
-        const std::uint64_t n = std::min(perChunk, systemEnd - first);
-        std::uint8_t* d = buffer.data();
-        std::memset(d, 0xFF, n * cb);
-        for (std::uint64_t k = 0; k < n; ++k) {
-            const std::uint64_t cluster = first + k;
-            std::uint8_t* at = d + k * cb;
-            if (cluster < logStart) {
-                // MFT bitmap: the records in use, nothing past the record count.
-                const std::uint64_t firstBit = (cluster - systemStart_) * cb * 8;
-                std::memset(at, 0, cb);
-                for (std::uint64_t bit = 0; bit < cb * 8 && firstBit + bit < s_.recordCount; ++bit)
-                    if (t_.mftBitmap.Get(firstBit + bit)) at[bit / 8] |= static_cast<std::uint8_t>(1u << (bit % 8));
-            } else if (cluster >= bitmapStart) {
-                // $Bitmap: the packed data, the rebuilt files; bits past the
-                // last cluster stay set.
-                const std::uint64_t firstBit = (cluster - bitmapStart) * cb * 8;
-                for (std::uint64_t bit = 0; bit < cb * 8; ++bit) {
-                    const std::uint64_t c = firstBit + bit;
-                    if (c >= t_.blockCount) break;
-                    const bool used = c < systemEnd;
-                    if (!used) at[bit / 8] &= static_cast<std::uint8_t>(~(1u << (bit % 8)));
+    // Byte i of stream k (an empty log is all 0xFF; bits past the records
+    // or clusters: none in the MFT bitmap, set in $Bitmap).
+    const auto fill = [&](int k, std::uint64_t offset, std::uint8_t* out, std::uint64_t bytes) {
+        if (k == 1) {
+            std::memset(out, 0xFF, bytes);
+            return;
+        }
+        const Bitmap& bits = k == 0 ? t_.mftBitmap : targetUsed_;
+        const std::uint64_t count = k == 0 ? s_.recordCount : t_.blockCount;
+        const auto* words = reinterpret_cast<const std::uint8_t*>(bits.Words());
+        const std::uint64_t have = bits.WordCount() * 4;
+        for (std::uint64_t i = 0; i < bytes; ++i) {
+            const std::uint64_t at = offset + i;
+            std::uint8_t byte = at < have ? words[at] : 0;
+            for (unsigned b = 0; b < 8; ++b) {
+                const std::uint64_t bit = at * 8 + b;
+                if (bit >= count) {
+                    if (k == 0) byte = static_cast<std::uint8_t>(byte & ~(1u << b));
+                    else byte = static_cast<std::uint8_t>(byte | (1u << b));
                 }
             }
+            out[i] = byte;
         }
-        t_.WriteSectors(first * t_.blockSize, n * t_.blockSize, d);
-        t_.ReportProgress();
+    };
+    for (int k = 0; k < 3; ++k) {
+        std::uint64_t offset = 0;
+        for (const Run& r : systemRuns_[k]) {
+            for (std::uint64_t done = 0; done < r.length;) {
+                const std::uint64_t n = std::min(perChunk, r.length - done);
+                fill(k, offset, buffer.data(), n * cb);
+                t_.WriteSectors((static_cast<std::uint64_t>(r.lcn) + done) * t_.blockSize, n * t_.blockSize,
+                                buffer.data());
+                t_.ReportProgress();
+                offset += n * cb;
+                done += n;
+            }
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "fat_fixture.h"
 #include "mounted_volume.h"
+#include "resizer/ntfs/fs_ntfs.h"
 #include "rsz_run.h"
 #include "temp_dir.h"
 
@@ -240,6 +241,13 @@ TEST_F(NtfsCopyTest, InPlaceResizesAndOverlappingMoves) {
         ASSERT_EQ(r.status, 0) << r.output;
         const std::uint64_t first = r.number("start");
         EXPECT_GE(first, c.to);
+        if (c.to == 2048 && c.size > kSourceSectors) {
+            // Growing in place moves nothing: only system files are written.
+            const std::size_t at = r.output.rfind("progress ");
+            ASSERT_NE(at, std::string::npos) << r.output;
+            const std::uint64_t total = std::stoull(r.output.substr(r.output.find(' ', at + 9) + 1));
+            EXPECT_LT(total, kSourceSectors / 8) << r.output.substr(at);
+        }
         Judge(Extract(disk, first, r.number("partitionSize"), "moved.img"));
     }
 }
@@ -291,6 +299,111 @@ TEST(NtfsFormatJudged, NewVolumesPassTheToolsAndTakeFilesThroughNtfs3g) {
         EXPECT_EQ(checked.status, 0) << checked.output;
         EXPECT_EQ(checked.number("fileCount"), 600u);
     }
+}
+
+}  // namespace ntfs_copy_test
+
+namespace ntfs_copy_test {
+
+namespace {
+
+// Lists a free cluster near the end in $BadClus and marks it used, as a
+// surface scan would. Returns the cluster, or -1.
+std::int64_t MarkBadCluster(const std::string& image) {
+    namespace ntfs = resizer::ntfs;
+    bool ok = false;
+    disk_u disk(image, false, &ok);
+    if (!ok) return -1;
+    std::int64_t bad = -1;
+    try {
+        resizer::NTFSProcessor volume;
+        volume.SetPlacement(&disk, 512, 0, disk.sector_count(), nullptr, nullptr, nullptr);
+        volume.ReadSuperblock();
+        volume.ReadMftDescription();
+        resizer::StoredRunlist bitmapRuns;
+        {
+            resizer::FileRecord record(&volume);
+            record.Read(6);
+            resizer::AttributeView view(&volume, record);
+            view.LoadRunlist(ntfs::kData, std::u16string_view{}, &bitmapRuns);
+        }
+        resizer::AlignedBuffer sector(512, 512);
+        for (std::uint64_t c = volume.blockCount - 16; c > volume.blockCount / 2 && bad < 0; --c) {
+            volume.ReadRunSectors(bitmapRuns, c / 4096, 1, sector.data());
+            std::uint8_t& byte = sector.data()[(c % 4096) / 8];
+            if (byte & (1u << (c % 8))) continue;
+            byte = static_cast<std::uint8_t>(byte | (1u << (c % 8)));
+            volume.WriteRunSectors(bitmapRuns, c / 4096, 1, sector.data());
+            bad = static_cast<std::int64_t>(c);
+        }
+        if (bad < 0) return -1;
+        resizer::FileRecord record(&volume);
+        record.Read(8);
+        std::uint8_t* a = record.FindAttr(ntfs::kData, 0, std::u16string_view(u"$Bad"));
+        if (a == nullptr) return -1;
+        const std::uint64_t n = static_cast<std::uint64_t>(bad);
+        const std::vector<ntfs::Run> runs = {
+            {0, -1, n}, {n, bad, 1}, {n + 1, -1, volume.blockCount - n - 1}};
+        std::uint8_t pairs[64];
+        const std::size_t used = ntfs::EncodeRuns(runs, pairs, sizeof pairs);
+        const std::uint32_t at = ntfs::PairsOffset(a);
+        record.ResizeAttr(a, at + static_cast<std::uint32_t>(used));
+        std::memcpy(a + at, pairs, used);
+        record.Save();
+    } catch (const resizer::Error&) {
+        return -1;
+    }
+    return disk.flush() ? bad : -1;
+}
+
+}  // namespace
+
+TEST(NtfsBadClusters, OverlappingMoveRefusedCopyElsewhereDropsThem) {
+    const std::string why = Skip();
+    if (!why.empty()) GTEST_SKIP() << why;
+    wipertest::TempDir dir;
+    const std::string image = dir.file("bad.img");
+    ASSERT_EQ(wipertest::make_image(image, 16ull << 20, "mkntfs -F -f -Q -q -s 512 -c 4096"), "");
+    MountRequest m;
+    m.kind = MountKind::Ntfs;
+    m.image = image;
+    m.mount_point = dir.file("mnt");
+    ASSERT_EQ(wipertest::in_mount(m, "mkdir d && echo kept > d/file && head -c 300000 /dev/urandom > big\n"), "");
+    Manifest before;
+    ASSERT_EQ(wipertest::mount_manifest(m, &before), "");
+    ASSERT_GE(MarkBadCluster(image), 0);
+    RszResult r = RunRsz("check " + shell_quote(image));
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.number("badBlocks"), 1u);
+
+    // Moved over itself on one disk: refused before anything is written.
+    const std::string disk = dir.file("disk.img");
+    ASSERT_EQ(run_command("truncate -s 40M " + shell_quote(disk) + " && dd status=none conv=notrunc bs=512 seek=2048 if=" +
+                          shell_quote(image) + " of=" + shell_quote(disk)),
+              0);
+    std::string sum;
+    run_captured("sha256sum < " + shell_quote(disk), &sum);
+    r = RunRsz("copy --fs ntfs " + shell_quote(disk + "@2048:32768") + " " + shell_quote(disk + "@1000:40000"));
+    EXPECT_EQ(r.status, 35) << r.output;
+    std::string after;
+    run_captured("sha256sum < " + shell_quote(disk), &after);
+    EXPECT_EQ(after, sum);
+
+    // Copied to another image: the copy lists no bad clusters.
+    const std::string target = dir.file("target.img");
+    ASSERT_EQ(run_command("truncate -s 20M " + shell_quote(target)), 0);
+    r = RunRsz("copy --fs ntfs " + shell_quote(image) + " " + shell_quote(target));
+    ASSERT_EQ(r.status, 0) << r.output;
+    r = RunRsz("check " + shell_quote(target));
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.number("badBlocks"), 0u);
+    std::string out;
+    EXPECT_EQ(run_captured("ntfsfix -n " + shell_quote(target), &out), 0) << out;
+    EXPECT_EQ(run_captured("ntfsresize --check --force " + shell_quote(target), &out), 0) << out;
+    m.image = target;
+    Manifest copied;
+    ASSERT_EQ(wipertest::mount_manifest(m, &copied), "");
+    EXPECT_EQ(copied.comparable(), before.comparable());
 }
 
 }  // namespace ntfs_copy_test

@@ -175,6 +175,7 @@ public:
     NTFSProcessor* peer = nullptr;   // the target
     bool throughPeer = false;        // records are read and written through the peer's MFT
     std::uint64_t splitFactor = 1;   // source sectors per cluster / target's
+    bool identityMap = false;        // the data keeps its clusters
     RankIndex rankIndex;             // over the carry map
     Bitmap revisitMap;               // records whose list or index VCNs need rescaling
     // The target cluster of a target-sized unit u of the source (source
