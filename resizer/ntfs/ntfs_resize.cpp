@@ -51,6 +51,9 @@ public:
 private:
     void Plan();
     void Layout();
+    // Finds the part of a move on one disk that can stay in place and aligns
+    // the target's clusters with it; false when there is none.
+    bool PlanWindow();
     void PlaceSystemArea();
     std::vector<Run> RemapRuns(const std::vector<Run>& runs) const;
     // Rewrites the runlists of a record read from the source's layout;
@@ -107,7 +110,23 @@ std::uint64_t NTFSProcessor::RemapBlock(std::uint64_t unit) const {
     if (cluster >= blockCount) Raise(InvalidBlock);
     if (!carryMap.Get(cluster)) Raise(FreeBlock);
     if (identityMap) return unit;
-    return rankIndex.CountSet(0, cluster) * splitFactor + unit % splitFactor;
+    std::uint64_t packed = rankIndex.CountSet(0, cluster) * splitFactor + unit % splitFactor;
+    if (window.on) {
+        if (unit >= window.low && unit < window.high)
+            return static_cast<std::uint64_t>(static_cast<std::int64_t>(unit) + window.shift);
+        if (unit >= window.high) packed -= window.inside;
+    }
+    return PlacePacked(packed);
+}
+
+std::uint64_t NTFSProcessor::PlacePacked(std::uint64_t n) const {
+    if (!window.on || n < window.targetLow) return n;
+    const std::uint64_t q = n - window.targetLow;
+    if (q >= window.gapFill) return window.targetHigh + (q - window.gapFill);
+    // The q-th free unit inside the window (split factor 1 there).
+    const std::int64_t hole = rankIndex.FindClear(window.low, q);
+    if (hole < 0 || static_cast<std::uint64_t>(hole) >= window.high) Raise(InvalidBlock);
+    return static_cast<std::uint64_t>(hole + window.shift);
 }
 
 namespace {
@@ -153,17 +172,46 @@ void NtfsCopy::Plan() {
         s_.carriedClusters == 0 ? -1 : s_.rankIndex.FindSet(0, s_.carriedClusters - 1);
     fastPath_ = t_.disk == s_.disk && t_.start == s_.start && f_ == 1 &&
                 last < static_cast<std::int64_t>(t_.blockCount);
+    Bitmap savedRewrite, savedRecords;
+    savedRewrite.Assign(s_.rewriteMap);
+    savedRecords.Assign(t_.mftBitmap);
+    const std::uint64_t savedFree = t_.freeRecords;
+    const auto undo = [&] {
+        s_.rewriteMap.Assign(savedRewrite);
+        t_.mftBitmap.Assign(savedRecords);
+        t_.freeRecords = savedFree;
+        deferred_.clear();
+        deferredClusters_.clear();
+        rebuilt_.Resize(s_.recordCount);
+        nextFree_ = 24;
+    };
     if (fastPath_) {
-        Bitmap saved;
-        saved.Assign(s_.rewriteMap);
         try {
             Layout();
             return;
         } catch (const NTFSProcessor::FullCopyingRequired&) {
-            s_.rewriteMap.Assign(saved);
-            deferred_.clear();
-            deferredClusters_.clear();
+            undo();
             fastPath_ = false;
+        }
+    }
+    struct Place {
+        std::uint64_t start, placedSize, size, hiddenSectors, blockCount, freeBlocks;
+    };
+    const Place saved{t_.start, t_.placedSize, t_.size, t_.hiddenSectors, t_.blockCount, t_.freeBlocks};
+    if (PlanWindow()) {
+        try {
+            Layout();
+            return;
+        } catch (const NTFSProcessor::FullCopyingRequired&) {
+            undo();
+            s_.window = NTFSProcessor::Window{};
+            t_.start = saved.start;
+            t_.placedSize = saved.placedSize;
+            t_.size = saved.size;
+            t_.hiddenSectors = saved.hiddenSectors;
+            t_.blockCount = saved.blockCount;
+            t_.freeBlocks = saved.freeBlocks;
+            bitmapClusters_ = (t_.blockCount + unitBits - 1) / unitBits;
         }
     }
     try {
@@ -171,6 +219,50 @@ void NtfsCopy::Plan() {
     } catch (const NTFSProcessor::FullCopyingRequired&) {
         Raise(msg::ResizeImpossible);
     }
+}
+
+bool NtfsCopy::PlanWindow() {
+    if (!overlapping_ || f_ != 1) return false;
+    const std::uint64_t c = t_.blockSize;
+    std::uint64_t d = (s_.start % c + c - t_.start % c) % c;
+    if (d != 0 && t_.exactStart) return false;
+    if (t_.size <= d + 1) return false;
+    const std::uint64_t unitBits = 4096 * c;
+    const std::uint64_t h = (t_.size - d - 1) / c;
+    const std::uint64_t needed =
+        t_.logClusters + t_.carriedClusters + (h + unitBits - 1) / unitBits + (s_.recordCount + unitBits - 1) / unitBits;
+    if (h < needed) return false;
+    const std::uint64_t low = std::max(s_.start, t_.start + d) + s_.bootClusters * s_.blockSize;
+    const std::uint64_t high = std::min(s_.start + s_.blockCount * s_.blockSize, t_.start + d + h * c);
+    if (low >= high) return false;
+    const std::uint64_t lowUnit = (low - s_.start) / c;
+    const std::uint64_t highUnit = (high - s_.start) / c;
+    const std::uint64_t g = s_.rankIndex.CountSet(lowUnit, highUnit);
+    if (g == 0) return false;
+    const std::uint64_t fitting = g * c / s_.recordSize;
+    if (fitting < s_.recordCount && s_.rewriteMap.CountSet(0, s_.recordCount) > fitting) return false;
+
+    NTFSProcessor::Window& w = s_.window;
+    w = NTFSProcessor::Window{};
+    w.low = static_cast<std::uint64_t>(s_.rankIndex.FindSet(lowUnit, 0));
+    w.high = static_cast<std::uint64_t>(s_.rankIndex.FindSet(lowUnit, g - 1)) + 1;
+    w.before = s_.rankIndex.CountSet(0, w.low);
+    w.inside = g;
+    // The target's clusters line up with the source's on the disk.
+    t_.start += d;
+    t_.placedSize -= d;
+    t_.hiddenSectors += d;
+    t_.size -= d;
+    t_.blockCount = h;
+    t_.freeBlocks = h - needed;
+    bitmapClusters_ = (h + unitBits - 1) / unitBits;
+    w.shift = (static_cast<std::int64_t>(s_.start) - static_cast<std::int64_t>(t_.start)) / static_cast<std::int64_t>(c);
+    w.targetLow = static_cast<std::uint64_t>(static_cast<std::int64_t>(w.low) + w.shift);
+    w.targetHigh = static_cast<std::uint64_t>(static_cast<std::int64_t>(w.high) + w.shift);
+    const std::uint64_t holes = (w.high - w.low) - g;
+    w.gapFill = holes > t_.freeBlocks ? holes - t_.freeBlocks : 0;
+    w.on = true;
+    return true;
 }
 
 void NtfsCopy::Layout() {
@@ -189,7 +281,9 @@ void NtfsCopy::Layout() {
         const StoredRunlist::Entry e = s_.mftRunlist.RunAt(i);
         mft.push_back({e.vcn, e.lcn, s_.mftRunlist.RunLength(i)});
     }
-    for (const Run& r : RemapRuns(mft)) t_.mftRunlist.Add(r.vcn, r.lcn, r.length);
+    const std::vector<Run> remapped = RemapRuns(mft);
+    if (remapped.size() > mft.size()) throw NTFSProcessor::FullCopyingRequired(MftFragmented);
+    for (const Run& r : remapped) t_.mftRunlist.Add(r.vcn, r.lcn, r.length);
     t_.mftCluster = s_.RemapBlock(s_.mftCluster * f_);
     t_.mirrorCluster = s_.RemapBlock(s_.mirrorCluster * f_);
     const std::uint64_t mirrorUnits = (s_.mirrorCount * s_.recordSize + c - 1) / c;
@@ -205,6 +299,30 @@ void NtfsCopy::Layout() {
 void NtfsCopy::PlaceSystemArea() {
     targetUsed_.Resize(t_.blockCount);
     const std::uint64_t sizes[3] = {mftBitmapClusters_, t_.logClusters, bitmapClusters_};
+    if (s_.window.on) {
+        // Behind the packed data, through the same placement.
+        std::uint64_t packed = t_.carriedClusters - s_.window.inside;
+        for (int i = 0; i < 3; ++i) {
+            systemRuns_[i].clear();
+            for (std::uint64_t vcn = 0; vcn < sizes[i]; ++vcn) {
+                const auto k = static_cast<std::int64_t>(s_.PlacePacked(packed++));
+                if (static_cast<std::uint64_t>(k) >= t_.blockCount) Raise(msg::ResizeImpossible);
+                std::vector<Run>& runs = systemRuns_[i];
+                if (!runs.empty() && runs.back().lcn + static_cast<std::int64_t>(runs.back().length) == k)
+                    ++runs.back().length;
+                else
+                    runs.push_back({vcn, k, 1});
+                targetUsed_.Set(static_cast<std::uint64_t>(k));
+            }
+        }
+        for (std::int64_t k = s_.carryMap.Find(0, 0, s_.blockCount); k >= 0;
+             k = s_.carryMap.Find(static_cast<std::uint64_t>(k) + 1, 0, s_.blockCount)) {
+            const std::uint64_t to = s_.RemapBlock(static_cast<std::uint64_t>(k));
+            if (to >= t_.blockCount || targetUsed_.Get(to)) Raise(RemapIncorrect);
+            targetUsed_.Set(to);
+        }
+        return;
+    }
     if (!fastPath_) {
         std::uint64_t at = systemStart_;
         for (int i = 0; i < 3; ++i) {
@@ -277,7 +395,7 @@ void NtfsCopy::PlanRecords() {
     const std::uint64_t records = s_.recordCount;
     const std::uint64_t recordBytes = s_.RecordBytes();
     FileRecord record(&s_);
-    if (f_ == 1) {
+    if (f_ == 1 && !s_.window.on) {
         for (std::uint64_t n : {0, 2, 6, 8}) {
             if (!s_.rewriteMap.Get(n)) continue;
             record.Forget();
@@ -806,9 +924,21 @@ void NtfsCopy::MoveOverlapping() {
         pieces.push_back({from, to, sc});
     }
     t_.progressTotal += moving;
-    // Pieces keep their order, so none lands on one not yet moved.
-    for (std::size_t i = 1; i < pieces.size(); ++i)
-        if (pieces[i].to < pieces[i - 1].to + pieces[i - 1].sectors) Raise(RemapIncorrect);
+    // What moves towards the end must not land on what moves towards the
+    // start, which is still in its old place then.
+    std::vector<const Piece*> backward;
+    for (const Piece& p : pieces)
+        if (p.to < p.from) backward.push_back(&p);
+    for (const Piece& p : pieces) {
+        if (p.to < p.from) continue;
+        auto it = std::upper_bound(backward.begin(), backward.end(), p.to,
+                                   [](std::uint64_t at, const Piece* q) { return at < q->from; });
+        if (it != backward.begin()) {
+            const Piece* q = *(it - 1);
+            if (q->from + q->sectors > p.to) Raise(RemapIncorrect);
+        }
+        if (it != backward.end() && (*it)->from < p.to + p.sectors) Raise(RemapIncorrect);
+    }
     const std::uint64_t chunk = kBatchBytes / 512;
     AlignedBuffer buffer(kBatchBytes, 512);
     const auto copy = [&](std::uint64_t from, std::uint64_t to, std::uint64_t n) {

@@ -230,7 +230,8 @@ TEST_F(NtfsCopyTest, InPlaceResizesAndOverlappingMoves) {
         {"shrink in place", 2048, 44ull << 11, ""},
         {"towards the start", 100, 60ull << 11, ""},
         {"towards the end, the cancel ignored", 20000, 70ull << 11, "--cancel-after 1"},
-        {"forward by less than a cluster", 2051, 48ull << 11, "--exact"},
+        {"forward by less than a cluster, kept with --exact", 2051, 48ull << 11, "--exact"},
+        {"aligned with the source's clusters", 2051, 60ull << 11, ""},
         {"towards the start with smaller clusters", 1000, 60ull << 11, "--cluster 1024"},
     };
     for (const Case& c : cases) {
@@ -241,6 +242,11 @@ TEST_F(NtfsCopyTest, InPlaceResizesAndOverlappingMoves) {
         ASSERT_EQ(r.status, 0) << r.output;
         const std::uint64_t first = r.number("start");
         EXPECT_GE(first, c.to);
+        // Without --exact the start may move forward so that the clusters
+        // line up with the source's, by less than a cluster.
+        EXPECT_LT(first, c.to + 8);
+        if (std::string(c.options) == "--exact") EXPECT_EQ(first, c.to);
+        if (c.to == 2051 && std::string(c.options).empty()) EXPECT_EQ(first, 2056u);
         if (c.to == 2048 && c.size > kSourceSectors) {
             // Growing in place moves nothing: only system files are written.
             const std::size_t at = r.output.rfind("progress ");

@@ -176,6 +176,19 @@ public:
     bool throughPeer = false;        // records are read and written through the peer's MFT
     std::uint64_t splitFactor = 1;   // source sectors per cluster / target's
     bool identityMap = false;        // the data keeps its clusters
+    // The part of a move on one disk that stays in place, in target-sized
+    // units of the source: [low, high) holds `inside` carried units and
+    // `before` lie below it. Its target clusters are [targetLow,
+    // targetHigh); the first `gapFill` packed units fill its free ones.
+    struct Window {
+        bool on = false;
+        std::uint64_t low = 0, high = 0, before = 0, inside = 0;
+        std::uint64_t targetLow = 0, targetHigh = 0, gapFill = 0;
+        std::int64_t shift = 0;  // target cluster - source unit inside it
+    } window;
+    // The target cluster of the n-th packed unit (data outside the window,
+    // then the rebuilt system files).
+    std::uint64_t PlacePacked(std::uint64_t n) const;
     RankIndex rankIndex;             // over the carry map
     Bitmap revisitMap;               // records whose list or index VCNs need rescaling
     // The target cluster of a target-sized unit u of the source (source
