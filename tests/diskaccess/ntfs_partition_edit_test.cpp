@@ -7,7 +7,9 @@
 #include "diskaccess/disk.h"
 #include "diskaccess/front.h"
 #include "diskaccess/hooks.h"
+#include "front/command_log.h"
 #include "front/front_context.h"
+#include "front/fs_info.h"
 #include "tables/holder.h"
 
 #include "commit_probes.h"
@@ -51,7 +53,7 @@ TEST(NtfsPartitionEdit, MovedAndGrownPartitionKeepsItsFiles) {
     // The volume is made and filled in an image of its own, then placed at
     // sector 2048 of the disk.
     wipertest::TempDir dir;
-    const std::uint64_t first = 2048, count = 32768;
+    const std::uint64_t count = 32768;
     const std::string volume = dir.file("volume.img");
     ASSERT_EQ(wipertest::make_image(volume, count * 512, "mkntfs -F -f -Q -q -s 512 -c 4096"), "");
     ASSERT_EQ(wipertest::in_mount(Ntfs(volume, dir),

@@ -48,6 +48,9 @@ const char kFill[] =
 
 constexpr std::uint64_t kSourceSectors = 48ull << 11;  // 48 MiB
 
+}  // namespace
+
+// Outside the unnamed namespace: test classes derive from it.
 class NtfsCopyTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -118,6 +121,8 @@ protected:
     std::string sourceSum;
     Manifest manifest;
 };
+
+namespace {
 
 // Bits of an NTFS $Bitmap read out by ntfscat.
 std::vector<bool> ClusterBitmap(const std::string& image, std::uint64_t clusters) {
@@ -245,8 +250,12 @@ TEST_F(NtfsCopyTest, InPlaceResizesAndOverlappingMoves) {
         // Without --exact the start may move forward so that the clusters
         // line up with the source's, by less than a cluster.
         EXPECT_LT(first, c.to + 8);
-        if (std::string(c.options) == "--exact") EXPECT_EQ(first, c.to);
-        if (c.to == 2051 && std::string(c.options).empty()) EXPECT_EQ(first, 2056u);
+        if (std::string(c.options) == "--exact") {
+            EXPECT_EQ(first, c.to);
+        }
+        if (c.to == 2051 && std::string(c.options).empty()) {
+            EXPECT_EQ(first, 2056u);
+        }
         if (c.to == 2048 && c.size > kSourceSectors) {
             // Growing in place moves nothing: only system files are written.
             const std::size_t at = r.output.rfind("progress ");
