@@ -30,7 +30,6 @@ inline constexpr MessageRecord IndexCorrupted4{1, "Internal error: index corrupt
 inline constexpr MessageRecord IndexCorrupted5{1, "Internal error: index corrupted #5"};
 inline constexpr MessageRecord CarriedCountDiffers{1, "Internal error: intersection miscalculated"};
 
-const std::u16string_view kUnnamed{};
 constexpr std::uint64_t kBatchBytes = 4u << 20;
 
 // Encoded record or index-block size for a cluster of clusterSectors.

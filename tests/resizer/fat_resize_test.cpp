@@ -129,6 +129,9 @@ std::string FatType(const resizer::PartitionParameters& p) {
     return (p.fsWordsA[1] & 1) ? "FAT12" : "FAT16";
 }
 
+}  // namespace
+
+// Outside the unnamed namespace: test classes derive from it.
 class FatResizeTest : public FatTest {
 protected:
     // Builds a filled source volume in its own image and extracts it.
@@ -164,6 +167,8 @@ protected:
         EXPECT_EQ(a.params.fsFlags, 0u);
     }
 };
+
+namespace {
 
 }  // namespace
 

@@ -33,6 +33,9 @@ int RecordProgress(std::uint64_t done, std::uint64_t total) {
     return 0;
 }
 
+}  // namespace
+
+// Outside the unnamed namespace: test classes derive from it.
 class RawCopy : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -72,6 +75,8 @@ protected:
         return CopyPartition(&out, &src, &opts, modified);
     }
 };
+
+namespace {
 
 // A FAT32-like boot sector: jump, signature, geometry fields to be patched.
 void WriteBootSector(std::uint8_t* sector) {

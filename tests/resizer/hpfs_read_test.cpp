@@ -77,6 +77,9 @@ void WriteHpfs(MemDisk& disk, const HpfsLayout& l) {
     Put32(p + 4, 0xFA5229C5);
 }
 
+}  // namespace
+
+// Outside the unnamed namespace: test classes derive from it.
 class Hpfs : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -98,6 +101,8 @@ protected:
         return p;
     }
 };
+
+namespace {
 
 }  // namespace
 
