@@ -5,6 +5,7 @@
 
 #include "fat_boot.h"
 #include "fat_bytes.h"
+#include "resizer/boot_code.h"
 #include "resizer/fat/fs_fat.h"
 #include "resizer/helpers.h"
 
@@ -98,33 +99,28 @@ Sector MakeNonBootableSector() {
     return w.Done();
 }
 
-// The loader templates. Until the loaders' own code is written, each one
-// prints its loader's message, waits for a key and restarts, like the
-// non-bootable sector, but carries the names and texts its loader is
-// recognised and chained by.
-constexpr std::uint8_t kJumpFat16[3] = {0xEB, 0x3C, 0x90};
-constexpr std::uint8_t kJumpFat16Small[3] = {0xEB, 0x42, 0x90};
 constexpr std::uint8_t kJumpFat32[3] = {0xEB, 0x58, 0x90};
 constexpr std::uint8_t kJumpFat32Small[3] = {0xEB, 0x5E, 0x90};
 
 std::size_t CodeOffset(const std::uint8_t jump[3]) { return 2u + jump[1]; }
 
-Sector DosSector(bool fat32) {
-    const std::uint8_t* jump = fat32 ? kJumpFat32 : kJumpFat16;
-    SectorWriter w(jump, "MSWIN4.1");
-    const std::size_t code = CodeOffset(jump);
+// Until the FAT32 loaders are written, each FAT32 template prints its
+// loader's message, waits for a key and restarts, like the non-bootable
+// sector, but carries the names and texts its loader is recognised by.
+Sector DosSector() {
+    SectorWriter w(kJumpFat32, "MSWIN4.1");
+    const std::size_t code = CodeOffset(kJumpFat32);
     w.Code(code, code + sizeof kMessageCode);
     w.Put("\r\nInvalid system disk\r\nReplace the disk, and then press any key\r\n", true);
     w.Put("Disk I/O error", true);
     w.Put("IO      SYSMSDOS   SYS", false);
-    if (fat32) w.Put("WINBOOT SYS", false);
+    w.Put("WINBOOT SYS", false);
     return w.Done();
 }
 
-Sector NtSector(bool fat32) {
-    const std::uint8_t* jump = fat32 ? kJumpFat32 : kJumpFat16;
-    SectorWriter w(jump, "MSWIN4.1");
-    const std::size_t code = CodeOffset(jump);
+Sector NtSector() {
+    SectorWriter w(kJumpFat32, "MSWIN4.1");
+    const std::size_t code = CodeOffset(kJumpFat32);
     w.Code(code, code + sizeof kMessageCode);
     w.Put("\r\nNTLDR is missing\r\nPress any key to restart\r\n", true);
     w.Put("Disk error", true);
@@ -132,16 +128,12 @@ Sector NtSector(bool fat32) {
     return w.Done();
 }
 
-// Kinds 4 and 5 share their code; the name of the file and the OEM name tell
-// them apart, and on FAT12/16 one placeholder byte.
-Sector SmallSector(bool fat32, bool manager) {
-    const std::uint8_t* jump = fat32 ? kJumpFat32Small : kJumpFat16Small;
-    SectorWriter w(jump, manager ? "STRTMGR0" : "ZRXDOS70");
-    const std::size_t code = CodeOffset(jump);
+Sector SmallSector(bool manager) {
+    SectorWriter w(kJumpFat32Small, manager ? "STRTMGR0" : "ZRXDOS70");
+    const std::size_t code = CodeOffset(kJumpFat32Small);
     w.Code(code, code + sizeof kMessageCode + 11);
     w.Put(manager ? "STRTMGR SYS" : "ZRXDOS  SYS", false);
     w.Put("\rNon-system disk, press any key...\a", true);
-    if (!fat32) w.Byte(0x3E, manager ? 1 : 0);
     return w.Done();
 }
 
@@ -157,14 +149,13 @@ Sector SecondSector(const char* file) {
 
 struct Templates {
     Sector nonBootable = MakeNonBootableSector();
-    Sector dos16 = DosSector(false), nt16 = NtSector(false);
-    Sector zrx16 = SmallSector(false, false), mgr16 = SmallSector(false, true);
-    Sector dos32 = DosSector(true), nt32 = NtSector(true);
-    Sector zrx32 = SmallSector(true, false), mgr32 = SmallSector(true, true);
+    Sector dos32 = DosSector(), nt32 = NtSector();
+    Sector zrx32 = SmallSector(false), mgr32 = SmallSector(true);
     Sector dos32Second = SecondSector("WINBOOT SYS"), nt32Second = SecondSector("NTLDR      ");
     BootTemplate table[2][6] = {
-        {{nullptr, nullptr}, {dos16.data(), nullptr}, {nullptr, nullptr}, {nt16.data(), nullptr},
-         {zrx16.data(), nullptr}, {mgr16.data(), nullptr}},
+        {{nullptr, nullptr}, {bootcode::kFat16Dos.bytes, nullptr}, {nullptr, nullptr},
+         {bootcode::kFat16Nt.bytes, nullptr}, {bootcode::kFat16ZrxDos.bytes, nullptr},
+         {bootcode::kFat16BootManager.bytes, nullptr}},
         {{nullptr, nullptr}, {dos32.data(), dos32Second.data()}, {nullptr, nullptr},
          {nt32.data(), nt32Second.data()}, {zrx32.data(), nullptr}, {mgr32.data(), nullptr}},
     };

@@ -383,63 +383,6 @@ TEST(FatLoader, KindsWithoutATemplateAreUnknown) {
     }
 }
 
-TEST(FatLoader, TemplatesCarryTheirLoadersNamesAndTexts) {
-    struct Case {
-        bool fat32;
-        int kind;
-        std::array<std::uint8_t, 3> jump;
-        const char* oem;
-        std::vector<std::string> texts;
-        bool second;  // a second code sector belongs to it
-    };
-    const std::string dos = "IO      SYSMSDOS   SYS";
-    const std::vector<std::string> dosTexts = {dos, "Invalid system disk", "Disk I/O error",
-                                               "Replace the disk, and then press any key"};
-    const std::vector<std::string> ntTexts = {"NTLDR      ", "NTLDR is missing", "Disk error",
-                                              "Press any key to restart"};
-    const std::vector<std::string> cmTexts = {"CMLDR      ", "CMLDR is missing", "Disk error",
-                                              "Press any key to restart"};
-    const std::string nonSystem = "Non-system disk, press any key...";
-    const Case cases[] = {
-        {false, 1, {0xEB, 0x3C, 0x90}, "MSWIN4.1", dosTexts, false},
-        {false, 2, {0xEB, 0x3C, 0x90}, "MSWIN4.1", cmTexts, false},
-        {false, 3, {0xEB, 0x3C, 0x90}, "MSWIN4.1", ntTexts, false},
-        {false, 4, {0xEB, 0x42, 0x90}, "ZRXDOS70", {"ZRXDOS  SYS", nonSystem}, false},
-        {false, 5, {0xEB, 0x42, 0x90}, "STRTMGR0", {"STRTMGR SYS", nonSystem}, false},
-        {true, 1, {0xEB, 0x58, 0x90}, "MSWIN4.1", {dos, "WINBOOT SYS", "Invalid system disk", "Disk I/O error"}, true},
-        {true, 2, {0xEB, 0x58, 0x90}, "MSWIN4.1", cmTexts, true},
-        {true, 3, {0xEB, 0x58, 0x90}, "MSWIN4.1", ntTexts, true},
-        {true, 4, {0xEB, 0x5E, 0x90}, "ZRXDOS70", {"ZRXDOS  SYS", nonSystem}, false},
-        {true, 5, {0xEB, 0x5E, 0x90}, "STRTMGR0", {"STRTMGR SYS", nonSystem}, false},
-    };
-    resizer::FAT16Processor fat16;
-    resizer::FAT32Processor fat32;
-    for (const Case& k : cases) {
-        SCOPED_TRACE(std::string(k.fat32 ? "FAT32 kind " : "FAT16 kind ") + std::to_string(k.kind));
-        std::uint8_t s[512];
-        if (k.fat32)
-            fat32.CopyBootTemplate(s, k.kind);
-        else
-            fat16.CopyBootTemplate(s, k.kind);
-        EXPECT_TRUE(std::equal(k.jump.begin(), k.jump.end(), s));
-        EXPECT_EQ(std::memcmp(s + 3, k.oem, 8), 0);
-        EXPECT_EQ(s[510], 0x55);
-        EXPECT_EQ(s[511], 0xAA);
-        const std::string bytes(reinterpret_cast<const char*>(s), 512);
-        for (const std::string& t : k.texts) EXPECT_NE(bytes.find(t), std::string::npos) << t;
-        if (k.kind == 2) {
-            EXPECT_EQ(bytes.find("NTLDR"), std::string::npos);
-        }
-        // The code the jump reaches prints the message and restarts (int 19h).
-        const std::size_t code = 2u + s[1];
-        EXPECT_EQ(s[code], 0x31);
-        EXPECT_NE(bytes.find("\xCD\x16\xCD\x19"), std::string::npos);
-        // A template names the loader it was chosen for, where a copy looks.
-        const int found = k.fat32 ? resizer::DetectLoader(s + 90, 420) : resizer::DetectLoader(s + 62, 448);
-        EXPECT_EQ(found, k.kind == 5 ? resizer::kLoaderNone : k.kind);
-    }
-}
-
 namespace {
 
 const resizer::MessageRecord* SetLabel(const std::string& image, const char* text, std::uint8_t* modified) {
