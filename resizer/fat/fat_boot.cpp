@@ -99,65 +99,17 @@ Sector MakeNonBootableSector() {
     return w.Done();
 }
 
-constexpr std::uint8_t kJumpFat32[3] = {0xEB, 0x58, 0x90};
-constexpr std::uint8_t kJumpFat32Small[3] = {0xEB, 0x5E, 0x90};
-
-std::size_t CodeOffset(const std::uint8_t jump[3]) { return 2u + jump[1]; }
-
-// Until the FAT32 loaders are written, each FAT32 template prints its
-// loader's message, waits for a key and restarts, like the non-bootable
-// sector, but carries the names and texts its loader is recognised by.
-Sector DosSector() {
-    SectorWriter w(kJumpFat32, "MSWIN4.1");
-    const std::size_t code = CodeOffset(kJumpFat32);
-    w.Code(code, code + sizeof kMessageCode);
-    w.Put("\r\nInvalid system disk\r\nReplace the disk, and then press any key\r\n", true);
-    w.Put("Disk I/O error", true);
-    w.Put("IO      SYSMSDOS   SYS", false);
-    w.Put("WINBOOT SYS", false);
-    return w.Done();
-}
-
-Sector NtSector() {
-    SectorWriter w(kJumpFat32, "MSWIN4.1");
-    const std::size_t code = CodeOffset(kJumpFat32);
-    w.Code(code, code + sizeof kMessageCode);
-    w.Put("\r\nNTLDR is missing\r\nPress any key to restart\r\n", true);
-    w.Put("Disk error", true);
-    w.Put("NTLDR      ", false);
-    return w.Done();
-}
-
-Sector SmallSector(bool manager) {
-    SectorWriter w(kJumpFat32Small, manager ? "STRTMGR0" : "ZRXDOS70");
-    const std::size_t code = CodeOffset(kJumpFat32Small);
-    w.Code(code, code + sizeof kMessageCode + 11);
-    w.Put(manager ? "STRTMGR SYS" : "ZRXDOS  SYS", false);
-    w.Put("\rNon-system disk, press any key...\a", true);
-    return w.Done();
-}
-
-// The second code sector of the FAT32 DOS and NT loaders: the loaders read
-// it from reserved sector 2 (8 for its backup) and 12.
-Sector SecondSector(const char* file) {
-    Sector s{};
-    std::memcpy(&s[0x1E0], file, 11);
-    s[510] = 0x55;
-    s[511] = 0xAA;
-    return s;
-}
-
+// The loaders' templates by FAT type and kind; FAT32's DOS and NT loaders
+// carry their second code sector.
 struct Templates {
     Sector nonBootable = MakeNonBootableSector();
-    Sector dos32 = DosSector(), nt32 = NtSector();
-    Sector zrx32 = SmallSector(false), mgr32 = SmallSector(true);
-    Sector dos32Second = SecondSector("WINBOOT SYS"), nt32Second = SecondSector("NTLDR      ");
     BootTemplate table[2][6] = {
         {{nullptr, nullptr}, {bootcode::kFat16Dos.bytes, nullptr}, {nullptr, nullptr},
          {bootcode::kFat16Nt.bytes, nullptr}, {bootcode::kFat16ZrxDos.bytes, nullptr},
          {bootcode::kFat16BootManager.bytes, nullptr}},
-        {{nullptr, nullptr}, {dos32.data(), dos32Second.data()}, {nullptr, nullptr},
-         {nt32.data(), nt32Second.data()}, {zrx32.data(), nullptr}, {mgr32.data(), nullptr}},
+        {{nullptr, nullptr}, {bootcode::kFat32Dos.bytes, bootcode::kFat32Dos.bytes + 512}, {nullptr, nullptr},
+         {bootcode::kFat32Nt.bytes, bootcode::kFat32Nt.bytes + 512}, {bootcode::kFat32ZrxDos.bytes, nullptr},
+         {bootcode::kFat32BootManager.bytes, nullptr}},
     };
 };
 

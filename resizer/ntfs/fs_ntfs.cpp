@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "ntfs_messages.h"
+#include "resizer/boot_code.h"
 #include "resizer/factory.h"
 
 namespace resizer {
@@ -383,6 +384,8 @@ void NTFSProcessor::CalculateParameters(const PartitionOptions* opts, FSProcesso
         }
         const std::uint64_t bootSectors = opts->reservedSectors != 0 ? opts->reservedSectors : 7;
         bootClusters = (bootSectors + c - 1) / c;
+        // The boot area holds the boot code whole.
+        if (bootClusters * c * 512 < bootcode::kNtfs.size) Raise(msg::FormatImpossible);
         recordSize = 2;
         // At least a cluster of records: readers take the first cluster of
         // $MFT whole when a cluster holds more than four records.

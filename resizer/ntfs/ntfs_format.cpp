@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ntfs_messages.h"
+#include "resizer/boot_code.h"
 #include "resizer/ntfs/fs_ntfs.h"
 #include "resizer/helpers.h"
 #include "resizer/upcase.h"
@@ -188,6 +189,8 @@ void NTFSProcessor::Format() {
     L.bitmapClusters = (blockCount + 4096 * c - 1) / (4096 * c);
     L.firstFree = L.bitmap + L.bitmapClusters;
     if (L.mirror != mirrorCluster || L.firstFree + freeBlocks != blockCount) Raise(ntfsmsg::InvalidInfo);
+    // The boot code must fit the boot area: nothing is written past it.
+    if (L.boot * cb < bootcode::kNtfs.size) Raise(msg::FormatImpossible);
 
     const std::uint64_t records = recordCount;
     progressTotal = (blockCount - freeBlocks) * c - (L.mftClusters * c - records * recordSize) -
@@ -202,6 +205,7 @@ void NTFSProcessor::Format() {
     {
         AlignedBuffer boot(L.boot * cb, 512);
         std::uint8_t* b = boot.data();
+        std::memcpy(b, bootcode::kNtfs.bytes, bootcode::kNtfs.size);
         b[0] = 0xEB;
         b[1] = 0x52;
         b[2] = 0x90;
@@ -224,9 +228,6 @@ void NTFSProcessor::Format() {
                                : static_cast<std::uint8_t>(recordSize / c);
         b[68] = 8 < c ? static_cast<std::uint8_t>(-12) : static_cast<std::uint8_t>(8 / c);
         std::memcpy(b + 72, volumeId, 8);
-        // Boot code: not bootable, hand over to the next boot device.
-        const std::uint8_t code[] = {0xCD, 0x18, 0xF4, 0xEB, 0xFD};
-        std::memcpy(b + 0x54, code, sizeof code);
         b[510] = 0x55;
         b[511] = 0xAA;
         WriteSectors(0, L.boot * c, b);

@@ -14,6 +14,7 @@
 
 #include "bios_boot.h"
 #include "fat_fixture.h"
+#include "resizer/boot_code.h"
 #include "resizer/fat/fs_fat.h"
 #include "temp_dir.h"
 
@@ -80,13 +81,12 @@ protected:
     }
 
     // The stand-in of a kind, `sectors` long, as a file in the test folder.
-    std::string StandIn(const Kind& k, int sectors, bool floppy, bool fat32) {
+    std::string StandIn(const Kind& k, int sectors, bool floppy) {
         const std::string path = dir.file(std::string("standin-") + k.file);
         const std::vector<std::uint8_t> bytes = boottest::Assemble(
             dir.path(), "standin.asm",
             {"KIND=" + std::to_string(k.standIn), floppy ? "DRIVE=0" : "DRIVE=0x80",
-             "SIZE=" + std::to_string(sectors * 512), std::string("NAME=\"") + k.file + "\"",
-             fat32 ? "FAT32=1" : "FAT32=0"});
+             "SIZE=" + std::to_string(sectors * 512), std::string("NAME=\"") + k.file + "\""});
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                     static_cast<std::streamsize>(bytes.size()));
         return path;
@@ -117,6 +117,10 @@ protected:
         Run(full + " ::");
         Run(del);
         Run(empty + " ::");
+        // FAT32 allocates after its last allocation (FSInfo's hint): make
+        // it search from the start again, through the holes.
+        if (ReadBytes(image, 0x52, 5) == std::vector<std::uint8_t>{'F', 'A', 'T', '3', '2'})
+            fattest::PutLe(image, 512 + 0x1EC, 0xFFFFFFFF, 4);
     }
 
     // The clusters of a file as mshowfat prints them ("<2> <4-9>").
@@ -139,12 +143,22 @@ protected:
         std::memcpy(boot.data(), sector, 11);
         std::memcpy(boot.data() + params, sector + params, 512 - params);
         WriteBytes(image, 0, boot);
+        if (fat32) {
+            // Where the writer puts them: the DOS loader's second sector at 2,
+            // the NT loader's at 12.
+            const auto second = [](const resizer::BootCodeImage& code) {
+                return std::vector<std::uint8_t>(code.bytes + 512, code.bytes + 1024);
+            };
+            WriteBytes(image, 2 * 512, second(resizer::bootcode::kFat32Dos));
+            WriteBytes(image, 12 * 512, second(resizer::bootcode::kFat32Nt));
+        }
     }
 
     // A volume of its own image file for the disk at `start`: a copy of a
     // volume made once per layout, told where it lies.
     Volume MakeFat(const std::string& name, const std::string& mkfs, std::uint32_t sectors, std::uint32_t start,
                    const Kind& k, bool present, bool crowded) {
+        const bool fat32 = mkfs.find("-F 32") != std::string::npos;
         const std::string base = dir.file("base " + mkfs + (crowded ? " crowded" : "") + ".img");
         if (!std::filesystem::exists(base)) {
             Run("mkfs.fat -C " + mkfs + " " + shell_quote(base) + " " + std::to_string(sectors / 2));
@@ -155,7 +169,7 @@ protected:
         fattest::PutLe(image, 28, start, 4);
         Volume v{name, start, &k, present, 0};
         if (present) {
-            Run("mcopy -i " + shell_quote(image) + " " + shell_quote(StandIn(k, 40, false, false)) + " " +
+            Run("mcopy -i " + shell_quote(image) + " " + shell_quote(StandIn(k, 40, false)) + " " +
                 shell_quote(std::string("::") + k.dosName));
             const std::string chain = Chain(image, k.dosName);
             if (crowded) {
@@ -163,18 +177,44 @@ protected:
             }
             v.cluster = static_cast<std::uint32_t>(std::stoul(chain.substr(1)));
         }
-        WriteTemplate(image, false, k.kind);
+        WriteTemplate(image, fat32, k.kind);
+        return v;
+    }
+
+    // A volume converted by rsz from a source volume into a FAT type on the
+    // disk at `start`; its loader kind is the source's.
+    Volume Convert(const std::string& name, const Volume& source, const std::string& fs, std::uint32_t sectors,
+                   std::uint32_t start, const std::string& disk) {
+        Run(std::string(RSZ_PATH) + " copy --fs " + fs + " --hidden-base 0 " +
+            shell_quote(dir.file(source.name + ".img")) + " " + shell_quote(disk) + "@" + std::to_string(start) +
+            ":" + std::to_string(sectors));
+        // Loader detection never finds kind 5: its volumes get the
+        // non-bootable sector, which shows kind 5's message.
+        Volume v{name, start, source.kind, source.present && source.kind->kind != 5, 0};
+        if (v.present) {
+            const std::string chain = Chain(disk + "@@" + std::to_string(std::uint64_t{start} * 512),
+                                            source.kind->dosName);
+            v.cluster = static_cast<std::uint32_t>(std::stoul(chain.substr(1)));
+        }
         return v;
     }
 
     // Boots the volumes one after the other from one disk and checks each.
-    void BootSequence(const std::vector<Volume>& volumes, std::uint64_t diskSectors) {
+    // The disk of a sequence, empty.
+    std::string NewDisk(std::uint64_t sectors) {
         const std::string disk = dir.file("disk.img");
-        Run("rm -f " + shell_quote(disk) + " && truncate -s " + std::to_string(diskSectors * 512) + " " +
+        Run("rm -f " + shell_quote(disk) + " && truncate -s " + std::to_string(sectors * 512) + " " +
             shell_quote(disk));
+        return disk;
+    }
+
+    // Boots the volumes one after the other from the disk and checks each;
+    // volumes with an image file of their own are put on the disk first.
+    void BootSequence(const std::vector<Volume>& volumes, const std::string& disk) {
         std::vector<std::uint32_t> starts;
         for (const Volume& v : volumes) {
-            boottest::PlaceImage(dir.file(v.name + ".img"), disk, v.start);
+            if (std::filesystem::exists(dir.file(v.name + ".img")))
+                boottest::PlaceImage(dir.file(v.name + ".img"), disk, v.start);
             starts.push_back(v.start);
         }
         boottest::WriteSequenceRecord(dir.path(), disk, starts);
@@ -190,7 +230,8 @@ protected:
             if (v.present) {
                 char hidden[16];
                 std::snprintf(hidden, sizeof hidden, "H=%08X", v.start);
-                EXPECT_NE(debug.find(std::string("OK ") + v.kind->file + " " + hidden), std::string::npos) << debug;
+                EXPECT_NE(debug.find(std::string("OK ") + v.kind->file + " " + hidden), std::string::npos)
+                    << debug << Visible(screen);
                 if (v.kind->kind == 1) {
                     char cluster[16];
                     std::snprintf(cluster, sizeof cluster, "C=%08X", v.cluster);
@@ -300,7 +341,35 @@ TEST_F(BootLoaderTest, Fat12And16LoadersStartTheirFilesOrSayWhyNot) {
             start += sectors;
         }
     }
-    BootSequence(volumes, start);
+    BootSequence(volumes, NewDisk(start));
+}
+
+TEST_F(BootLoaderTest, Fat32LoadersAndConvertedVolumesStartTheirFilesOrSayWhyNot) {
+    // Each kind on FAT32 (one-sector clusters: the root directory spans
+    // several), with its file fragmented and without it; then each kind's
+    // FAT16 volume converted to FAT32 and FAT32 volume to FAT16 by rsz,
+    // which writes the other type's template of the same kind.
+    const std::uint32_t fat32Sectors = 131072, fat16Sectors = 32768;
+    std::vector<Volume> sources, volumes;
+    std::uint32_t start = 2048;
+    for (const Kind& k : kKinds) {
+        const std::string kind = "kind" + std::to_string(k.kind);
+        volumes.push_back(MakeFat("fat32-" + kind, "-F 32 -s 1", fat32Sectors, start, k, true, true));
+        start += fat32Sectors;
+        volumes.push_back(MakeFat("fat32-" + kind + "-missing", "-F 32 -s 1", fat32Sectors, start, k, false, false));
+        start += fat32Sectors;
+        sources.push_back(MakeFat("fat16-" + kind, "-F 16 -s 1", fat16Sectors, 0, k, true, true));
+        sources.push_back(volumes[volumes.size() - 2]);
+    }
+    const std::string disk = NewDisk(start + 5 * (fat32Sectors + fat16Sectors));
+    for (std::size_t i = 0; i < sources.size(); i += 2) {
+        volumes.push_back(Convert(sources[i].name + "-to-fat32", sources[i], "fat32", fat32Sectors, start, disk));
+        start += fat32Sectors;
+        volumes.push_back(
+            Convert(sources[i + 1].name + "-to-fat16", sources[i + 1], "fat16", fat16Sectors, start, disk));
+        start += fat16Sectors;
+    }
+    BootSequence(volumes, disk);
 }
 
 TEST_F(BootLoaderTest, Fat12LoadersReadAFloppyByCylinderHeadAndSector) {
@@ -311,7 +380,7 @@ TEST_F(BootLoaderTest, Fat12LoadersReadAFloppyByCylinderHeadAndSector) {
         const std::string image = dir.file("floppy.img");
         Run("rm -f " + shell_quote(image) + " && mkfs.fat -C " + shell_quote(image) + " 1440");
         Crowd(image);
-        Run("mcopy -i " + shell_quote(image) + " " + shell_quote(StandIn(k, 100, true, false)) + " " +
+        Run("mcopy -i " + shell_quote(image) + " " + shell_quote(StandIn(k, 100, true)) + " " +
             shell_quote(std::string("::") + k.dosName));
         WriteTemplate(image, false, kind);
         const boottest::BootRun run = boottest::BootMachine(dir.path(), image, true);

@@ -22,6 +22,17 @@ extern const BootCodeImage kFat16Nt;
 extern const BootCodeImage kFat16ZrxDos;
 extern const BootCodeImage kFat16BootManager;
 
+// FAT32: IO.SYS and NTLDR each with a second code sector (1024 bytes: the
+// boot sector, then the sector the writer puts at reserved sector 2 or 12),
+// ZRXDOS.SYS and STRTMGR.SYS in one sector.
+extern const BootCodeImage kFat32Dos;
+extern const BootCodeImage kFat32Nt;
+extern const BootCodeImage kFat32ZrxDos;
+extern const BootCodeImage kFat32BootManager;
+
+// The NTFS boot area's first 3284 bytes: the loader of NTLDR.
+extern const BootCodeImage kNtfs;
+
 }  // namespace bootcode
 
 }  // namespace resizer

@@ -11,8 +11,7 @@
 ; KIND 3: NTLDR (whole file at 2000:0000, entered there)
 ; KIND 4: ZRXDOS.SYS / STRTMGR.SYS (whole file at 1000:0000, entered there)
 ; DRIVE:  the drive DL must hold.  SIZE: the file's size in bytes (whole
-; sectors). FAT32: the loader was a FAT32 one (kind 1's first data
-; sector). NAME: the text to report.
+; sectors). NAME: the text to report.
 ;
 ; Every sector s of the file but the one holding this code is filled with
 ; the word s XOR 5A5Ah, so a sector read from the wrong place shows.
@@ -97,20 +96,22 @@ entry:
         jne     bad
         ; [BP-4]: the first data sector, relative to the volume.
         mov     si, what_start
-  %if FAT32
+        ; (FAT32 has no 16-bit FAT size.)
         movzx   eax, byte [es:7C10h]
-        mul     dword [es:7C24h]
-        movzx   ecx, word [es:7C0Eh]
-        add     eax, ecx
-  %else
-        movzx   eax, byte [es:7C10h]
+        cmp     word [es:7C16h], 0
+        je      .fat32
         mul     word [es:7C16h]
         add     ax, [es:7C0Eh]
         movzx   ecx, word [es:7C11h]
         add     cx, 15
         shr     cx, 4
         add     eax, ecx
-  %endif
+        jmp     .start
+.fat32:
+        mul     dword [es:7C24h]
+        movzx   ecx, word [es:7C0Eh]
+        add     eax, ecx
+.start:
         cmp     eax, [es:7BFCh]
         jne     bad
 %endif
