@@ -400,3 +400,94 @@ TEST_F(BootLoaderTest, Fat12LoadersReadAFloppyByCylinderHeadAndSector) {
 }
 
 }  // namespace boot_loader_test
+
+namespace boot_loader_test {
+
+// NTFS volumes on one disk: made by mkntfs with the boot area's first 3284
+// bytes written over theirs (parameter fields kept), and by our own format,
+// NTLDR put in with ntfscp.
+class NtfsBootTest : public BootLoaderTest {
+protected:
+    void SetUp() override {
+        BootLoaderTest::SetUp();
+        if (IsSkipped()) return;
+        for (const char* tool : {"mkntfs", "ntfscp"})
+            if (!wipertest::have_program(tool)) GTEST_SKIP() << tool << " (ntfs-3g) missing";
+    }
+
+    std::string NtfsVolume(const std::string& name, const std::string& make, std::uint32_t start, int ntldrSectors,
+                           int others) {
+        const std::string image = dir.file(name + ".img");
+        Run("rm -f " + shell_quote(image) + " && truncate -s 64M " + shell_quote(image) + " && " + make + " " +
+            shell_quote(image));
+        if (make.find("mkntfs") != std::string::npos) {
+            // Our boot area over theirs, their parameter fields kept.
+            std::vector<std::uint8_t> area = ReadBytes(image, 0, resizer::bootcode::kNtfs.size);
+            std::memcpy(area.data(), resizer::bootcode::kNtfs.bytes, 11);
+            std::memcpy(area.data() + 84, resizer::bootcode::kNtfs.bytes + 84, area.size() - 84);
+            WriteBytes(image, 0, area);
+        }
+        fattest::PutLe(image, 0x1C, start, 4);
+        // Other files first: the root index grows into index blocks.
+        for (int i = 0; i < others; ++i)
+            Run("ntfscp -f " + shell_quote(image) + " " + shell_quote(dir.file("filler")) + " " +
+                shell_quote("a-rather-long-file-name-to-fill-the-index-" + std::to_string(i)));
+        if (ntldrSectors > 0) {
+            const std::string standIn = dir.file("ntldr");
+            const std::vector<std::uint8_t> bytes = boottest::Assemble(
+                dir.path(), "standin.asm",
+                {"KIND=3", "DRIVE=0x80", "SIZE=" + std::to_string(ntldrSectors * 512), "NAME=\"NTLDR\""});
+            std::ofstream(standIn, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            Run("ntfscp -f " + shell_quote(image) + " " + shell_quote(standIn) + " NTLDR");
+        }
+        return name;
+    }
+};
+
+TEST_F(NtfsBootTest, TheBootAreaStartsNtldrOrSaysWhyNot) {
+    std::ofstream(dir.file("filler")) << "x";
+    const Kind nt = kKinds[2];
+    const std::string rsz = std::string(RSZ_PATH) + " format --fs ntfs";
+    struct Case {
+        const char* name;
+        std::string make;
+        int ntldrSectors;  // 1: resident; 0: none
+        int others;
+    };
+    const Case cases[] = {
+        {"mkntfs-512", "mkntfs -Q -F -q -c 512", 1, 0},
+        {"mkntfs-512-large", "mkntfs -Q -F -q -c 512", 400, 0},
+        {"mkntfs-4k", "mkntfs -Q -F -q -c 4096", 1, 0},
+        {"mkntfs-4k-large", "mkntfs -Q -F -q -c 4096", 400, 0},
+        {"mkntfs-64k-large", "mkntfs -Q -F -q -c 65536", 400, 0},
+        {"ours", rsz, 1, 0},
+        {"ours-large", rsz, 400, 60},
+        {"mkntfs-missing", "mkntfs -Q -F -q -c 4096", 0, 0},
+    };
+    std::vector<Volume> volumes;
+    std::uint32_t start = 2048;
+    for (const Case& c : cases) {
+        NtfsVolume(c.name, c.make, start, c.ntldrSectors, c.others);
+        volumes.push_back(Volume{c.name, start, &nt, c.ntldrSectors > 0, 0});
+        start += 131072;
+    }
+    BootSequence(volumes, NewDisk(start));
+}
+
+TEST_F(NtfsBootTest, ABootAreaSmallerThanTheBootCodeIsFormatImpossible) {
+    const std::string image = dir.file("small.img");
+    Run("truncate -s 64M " + shell_quote(image));
+    std::string out;
+    EXPECT_NE(run_captured(std::string(RSZ_PATH) + " format --fs ntfs --cluster 512 --boot-sectors 2 " +
+                               shell_quote(image), &out), 0);
+    EXPECT_NE(out.find("Format impossible"), std::string::npos) << out;
+    // Nothing was written.
+    const std::vector<std::uint8_t> start = ReadBytes(image, 0, 8192);
+    EXPECT_TRUE(std::all_of(start.begin(), start.end(), [](std::uint8_t b) { return b == 0; }));
+    // Seven boot sectors hold it.
+    EXPECT_EQ(run_captured(std::string(RSZ_PATH) + " format --fs ntfs --cluster 512 --boot-sectors 7 " +
+                               shell_quote(image), &out), 0) << out;
+}
+
+}  // namespace boot_loader_test
