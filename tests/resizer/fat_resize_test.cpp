@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "fat_fixture.h"
+#include "resizer/boot_code.h"
 #include "loop_device.h"
 
 namespace fat_resize_test {
@@ -622,6 +623,11 @@ void PlantLoader(const std::string& image, std::uint64_t offset, const std::stri
     (void)offset;
 }
 
+// The sector a FAT32 loader keeps beside its boot sector, as the writer copies it.
+std::string SecondCodeSector(const resizer::BootCodeImage& code) {
+    return std::string(reinterpret_cast<const char*>(code.bytes) + 512, 512);
+}
+
 std::string SectorText(const std::string& image, std::uint64_t sector) {
     const std::vector<std::uint8_t> b = ReadBytes(image, sector * 512, 512);
     return std::string(b.begin(), b.end());
@@ -642,16 +648,16 @@ TEST_F(FatResizeTest, LoaderKindsChooseTheTemplateOfATypeChange) {
         const char* jump;  // of the template expected
         int kind;
         std::uint64_t secondAt;  // reserved sector holding the second code sector, 0: none
-        const char* secondName;
+        const resizer::BootCodeImage* second;  // the template that sector comes from
     };
     const Case cases[] = {
         {"NTLDR, FAT16 to FAT32", "-F 16 -s 4", 32, "NTLDR      ", resizer::kFsFat32, 80, 1, "\xEB\x58\x90", 3, 12,
-         "NTLDR      "},
-        {"DOS, FAT32 to FAT16", "-F 32 -s 1", 40, dos, resizer::kFsFat16, 24, 2, "\xEB\x3C\x90", 1, 0, ""},
+         &resizer::bootcode::kFat32Nt},
+        {"DOS, FAT32 to FAT16", "-F 32 -s 1", 40, dos, resizer::kFsFat16, 24, 2, "\xEB\x3C\x90", 1, 0, nullptr},
         {"DOS, FAT16 to FAT32", "-F 16 -s 4", 32, dos, resizer::kFsFat32, 80, 1, "\xEB\x58\x90", 1, 2,
-         "WINBOOT SYS"},
+         &resizer::bootcode::kFat32Dos},
         {"both names, FAT16 to FAT32", "-F 16 -s 4", 32, "NTLDR      CMLDR      ", resizer::kFsFat32, 80, 1,
-         "\xEB\x58\x90", 2, 12, "NTLDR      "},
+         "\xEB\x58\x90", 2, 12, &resizer::bootcode::kFat32Nt},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -674,7 +680,7 @@ TEST_F(FatResizeTest, LoaderKindsChooseTheTemplateOfATypeChange) {
         const auto* b = reinterpret_cast<const std::uint8_t*>(boot.data());
         EXPECT_EQ(toFat32 ? resizer::DetectLoader(b + 90, 420) : resizer::DetectLoader(b + 62, 448), k.kind);
         if (k.secondAt != 0) {
-            EXPECT_EQ(SectorText(target, k.secondAt).find(k.secondName), 0x1E0u);
+            EXPECT_EQ(SectorText(target, k.secondAt), SecondCodeSector(*k.second));
             EXPECT_EQ(SectorText(target, k.secondAt).substr(510), "\x55\xAA");
         }
         // The serial stays, and the new boot sector names the label.
@@ -691,7 +697,7 @@ TEST_F(FatResizeTest, LoaderKindsChooseTheTemplateOfATypeChange) {
             ExpectSameTree(again);
             const std::string back = SectorText(again, 0);
             EXPECT_EQ(resizer::DetectLoader(reinterpret_cast<const std::uint8_t*>(back.data()) + 90, 420), 1);
-            EXPECT_EQ(SectorText(again, 2).find("WINBOOT SYS"), 0x1E0u);
+            EXPECT_EQ(SectorText(again, 2), SecondCodeSector(resizer::bootcode::kFat32Dos));
         }
     }
 }
