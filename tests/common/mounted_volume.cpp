@@ -107,4 +107,22 @@ std::string mount_manifest(MountRequest request, Manifest* manifest) {
     return read.empty() ? failed : read;
 }
 
+std::string mount_test_unavailable(MountKind kind, std::initializer_list<const char*> tools) {
+    std::string why = kind == MountKind::Ntfs ? ntfs_mount_unavailable() : ext_mount_unavailable();
+    if (why.empty())
+        for (const char* tool : tools)
+            if (!have_program(tool)) return std::string(tool) + " missing";
+    return why;
+}
+
+MountRequest mount_request(MountKind kind, const std::string& image, const std::string& mount_point,
+                           std::uint64_t offset) {
+    MountRequest m;
+    m.kind = kind;
+    m.image = image;
+    m.mount_point = mount_point;
+    m.offset = offset;
+    return m;
+}
+
 }  // namespace wipertest

@@ -4,6 +4,7 @@
 // kernel. Scripts run in the mounted folder as their working folder, with
 // `manifest DIR` defined (volume_manifest.h).
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "volume_manifest.h"
@@ -29,6 +30,14 @@ struct MountRequest {
     bool read_only = false;
     std::uint64_t offset = 0;  // bytes before the volume in the image
 };
+
+// Why a test on volumes of this kind cannot run here: the mount is
+// unavailable or a tool (the first missing) is not here. "" when it can.
+std::string mount_test_unavailable(MountKind kind, std::initializer_list<const char*> tools);
+
+// A read-write mount of the image at `mount_point`.
+MountRequest mount_request(MountKind kind, const std::string& image, const std::string& mount_point,
+                           std::uint64_t offset = 0);
 
 // Mounts the image, runs the shell script (under set -e) in the mounted folder, unmounts
 // (and detaches the loop device). `output`, when given, receives what the

@@ -27,11 +27,8 @@ using wipertest::shell_quote;
 namespace {
 
 std::string Skip() {
-    std::string why = wipertest::ext_mount_unavailable();
-    if (why.empty())
-        for (const char* tool : {"mke2fs", "e2fsck", "dumpe2fs", "debugfs", "setfattr", "getfattr", "cmp"})
-            if (!wipertest::have_program(tool)) why = std::string(tool) + " missing";
-    return why;
+    return wipertest::mount_test_unavailable(
+        MountKind::Ext, {"mke2fs", "e2fsck", "dumpe2fs", "debugfs", "setfattr", "getfattr", "cmp"});
 }
 
 // Files in several groups, deletions, hard links, a sparse file, both kinds
@@ -63,12 +60,7 @@ struct Tree {
 };
 
 MountRequest Ext(const std::string& image, const wipertest::TempDir& dir, std::uint64_t offset = 0) {
-    MountRequest m;
-    m.kind = MountKind::Ext;
-    m.image = image;
-    m.mount_point = dir.file("mnt");
-    m.offset = offset;
-    return m;
+    return wipertest::mount_request(MountKind::Ext, image, dir.file("mnt"), offset);
 }
 
 std::string ReadTree(const std::string& image, const wipertest::TempDir& dir, Tree* tree, std::uint64_t offset = 0) {

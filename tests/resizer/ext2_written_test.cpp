@@ -23,19 +23,12 @@ using wipertest::shell_quote;
 namespace {
 
 std::string Skip() {
-    std::string why = wipertest::ext_mount_unavailable();
-    if (why.empty())
-        for (const char* tool : {"mke2fs", "e2fsck", "dumpe2fs", "debugfs", "e2label", "setfattr", "python3"})
-            if (!wipertest::have_program(tool)) why = std::string(tool) + " missing";
-    return why;
+    return wipertest::mount_test_unavailable(
+        MountKind::Ext, {"mke2fs", "e2fsck", "dumpe2fs", "debugfs", "e2label", "setfattr", "python3"});
 }
 
 MountRequest Ext(const std::string& image, const wipertest::TempDir& dir) {
-    MountRequest m;
-    m.kind = MountKind::Ext;
-    m.image = image;
-    m.mount_point = dir.file("mnt");
-    return m;
+    return wipertest::mount_request(MountKind::Ext, image, dir.file("mnt"));
 }
 
 // Deletions, a sparse file past 2 GiB, hard links, a fast and a slow

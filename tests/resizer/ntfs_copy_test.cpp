@@ -7,6 +7,7 @@
 
 #include "fat_fixture.h"
 #include "mounted_volume.h"
+#include "ntfs_fill.h"
 #include "resizer/ntfs/fs_ntfs.h"
 #include "rsz_run.h"
 #include "temp_dir.h"
@@ -25,26 +26,9 @@ using wipertest::shell_quote;
 namespace {
 
 std::string Skip() {
-    std::string why = wipertest::ntfs_mount_unavailable();
-    if (why.empty())
-        for (const char* tool : {"mkntfs", "ntfsfix", "ntfsresize", "ntfscmp", "ntfscat", "setfattr"})
-            if (!wipertest::have_program(tool)) why = std::string(tool) + " missing";
-    return why;
+    return wipertest::mount_test_unavailable(
+        MountKind::Ntfs, {"mkntfs", "ntfsfix", "ntfsresize", "ntfscmp", "ntfscat", "setfattr"});
 }
-
-// A 600-file directory, hard links, a DOS name, a sparse file and a file
-// whose runs need an attribute list (written into the holes of deleted
-// small files).
-const char kFill[] =
-    "mkdir many frag links\n"
-    "i=0; while [ $i -lt 600 ]; do printf 'file %s\\n' $i > many/file_$i.txt; i=$((i+1)); done\n"
-    "k=$(head -c 1024 /dev/zero | tr '\\0' k)\n"
-    "i=0; while [ $i -lt 6000 ]; do printf %s \"$k\" > frag/k$i; i=$((i+1)); done\n"
-    "rm frag/k*[13579]\n"
-    "head -c 20000000 /dev/urandom > frag/big\n"
-    "echo shared > links/a && ln links/a links/b && ln links/a many/c\n"
-    "echo long > 'long name file.txt' && setfattr -n system.ntfs_dos_name -v 'LONGNA~1.TXT' 'long name file.txt'\n"
-    "dd if=/dev/urandom of=sparse.bin bs=4096 count=1 seek=20000 status=none\n";
 
 constexpr std::uint64_t kSourceSectors = 48ull << 11;  // 48 MiB
 
@@ -58,17 +42,13 @@ protected:
         if (!why.empty()) GTEST_SKIP() << why;
         source = dir.file("source.img");
         ASSERT_EQ(wipertest::make_image(source, kSourceSectors * 512, "mkntfs -F -f -Q -q -s 512 -c 4096"), "");
-        ASSERT_EQ(wipertest::in_mount(Mount(source), kFill), "");
+        ASSERT_EQ(wipertest::in_mount(Mount(source), rsztest::kNtfsFill), "");
         ASSERT_EQ(wipertest::mount_manifest(Mount(source), &manifest), "");
         sourceSum = Sum(source);
     }
 
     MountRequest Mount(const std::string& image) const {
-        MountRequest m;
-        m.kind = MountKind::Ntfs;
-        m.image = image;
-        m.mount_point = dir.file("mnt");
-        return m;
+        return wipertest::mount_request(MountKind::Ntfs, image, dir.file("mnt"));
     }
     static std::string Sum(const std::string& path) {
         std::string out;
@@ -296,10 +276,7 @@ TEST(NtfsFormatJudged, NewVolumesPassTheToolsAndTakeFilesThroughNtfs3g) {
         EXPECT_NE(out.find("TYPE=ntfs"), std::string::npos) << out;
         EXPECT_NE(out.find("LABEL=Leer"), std::string::npos) << out;
 
-        MountRequest m;
-        m.kind = MountKind::Ntfs;
-        m.image = image;
-        m.mount_point = dir.file("mnt");
+        const MountRequest m = wipertest::mount_request(MountKind::Ntfs, image, dir.file("mnt"));
         ASSERT_EQ(wipertest::in_mount(m, "mkdir many\n"
                                          "i=0; while [ $i -lt 600 ]; do printf 'file %s\\n' $i > many/file_$i.txt; "
                                          "i=$((i+1)); done\n"),
@@ -379,10 +356,7 @@ TEST(NtfsBadClusters, OverlappingMoveRefusedCopyElsewhereDropsThem) {
     wipertest::TempDir dir;
     const std::string image = dir.file("bad.img");
     ASSERT_EQ(wipertest::make_image(image, 16ull << 20, "mkntfs -F -f -Q -q -s 512 -c 4096"), "");
-    MountRequest m;
-    m.kind = MountKind::Ntfs;
-    m.image = image;
-    m.mount_point = dir.file("mnt");
+    MountRequest m = wipertest::mount_request(MountKind::Ntfs, image, dir.file("mnt"));
     ASSERT_EQ(wipertest::in_mount(m, "mkdir d && echo kept > d/file && head -c 300000 /dev/urandom > big\n"), "");
     Manifest before;
     ASSERT_EQ(wipertest::mount_manifest(m, &before), "");

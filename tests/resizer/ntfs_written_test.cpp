@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "mounted_volume.h"
+#include "ntfs_fill.h"
 #include "rsz_run.h"
 #include "temp_dir.h"
 
@@ -25,37 +26,16 @@ namespace {
 const char kMkntfs[] = "mkntfs -F -f -Q -q -s 512 -c 4096";
 
 std::string Skip() {
-    std::string why = wipertest::ntfs_mount_unavailable();
-    if (why.empty())
-        for (const char* tool : {"mkntfs", "ntfsinfo", "ntfslabel", "ntfsfix", "setfattr"})
-            if (!wipertest::have_program(tool)) why = std::string(tool) + " missing";
-    return why;
+    return wipertest::mount_test_unavailable(
+        MountKind::Ntfs, {"mkntfs", "ntfsinfo", "ntfslabel", "ntfsfix", "setfattr"});
 }
 
 MountRequest Ntfs(const std::string& image, const wipertest::TempDir& dir) {
-    MountRequest m;
-    m.kind = MountKind::Ntfs;
-    m.image = image;
-    m.mount_point = dir.file("mnt");
-    return m;
+    return wipertest::mount_request(MountKind::Ntfs, image, dir.file("mnt"));
 }
 
-// A directory of 600 files, hard links in and across directories, a file
-// with a DOS name beside its long one, a sparse file larger than the
-// volume's free space, and a 20 MB file written into the holes that every
-// other deleted 1 KiB file left, so that its runs need an attribute list.
-// Prints the record number of the 20 MB file.
-const char kFill[] =
-    "mkdir many frag links\n"
-    "i=0; while [ $i -lt 600 ]; do printf 'file %s\\n' $i > many/file_$i.txt; i=$((i+1)); done\n"
-    "k=$(head -c 1024 /dev/zero | tr '\\0' k)\n"
-    "i=0; while [ $i -lt 6000 ]; do printf %s \"$k\" > frag/k$i; i=$((i+1)); done\n"
-    "rm frag/k*[13579]\n"
-    "head -c 20000000 /dev/urandom > frag/big\n"
-    "echo shared > links/a && ln links/a links/b && ln links/a many/c\n"
-    "echo long > 'long name file.txt' && setfattr -n system.ntfs_dos_name -v 'LONGNA~1.TXT' 'long name file.txt'\n"
-    "dd if=/dev/urandom of=sparse.bin bs=4096 count=1 seek=20000 status=none\n"
-    "stat -c %i frag/big\n";
+// The shared fill, printing the record number of the 20 MB file.
+const std::string kFill = std::string(rsztest::kNtfsFill) + "stat -c %i frag/big\n";
 
 }  // namespace
 
