@@ -34,20 +34,14 @@ const char kFill[] =
     "setfattr -n user.tag -v kept many/f10 2>/dev/null || true\n";
 
 wipertest::MountRequest Ext(const std::string& image, const wipertest::TempDir& dir) {
-    wipertest::MountRequest m;
-    m.kind = wipertest::MountKind::Ext;
-    m.image = image;
-    m.mount_point = dir.file("mnt");
-    return m;
+    return wipertest::mount_request(wipertest::MountKind::Ext, image, dir.file("mnt"));
 }
 
 }  // namespace
 
 TEST(ExtPartitionEdit, Ext3PartitionMovesAndGrowsOnCommit) {
     std::string why = wipertest::LoopDevice::unavailable_reason();
-    if (why.empty()) why = wipertest::ext_mount_unavailable();
-    for (const char* tool : {"sfdisk", "mke2fs", "e2fsck"})
-        if (why.empty() && !wipertest::have_program(tool)) why = std::string(tool) + " missing";
+    if (why.empty()) why = wipertest::mount_test_unavailable(wipertest::MountKind::Ext, {"sfdisk", "mke2fs", "e2fsck"});
     if (!why.empty()) GTEST_SKIP() << why;
 
     wipertest::TempDir dir;

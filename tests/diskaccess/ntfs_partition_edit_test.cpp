@@ -34,20 +34,15 @@ using wipertest::shell_quote;
 da_value error() { return da_get_value(DA_ERROR); }
 
 wipertest::MountRequest Ntfs(const std::string& image, const wipertest::TempDir& dir) {
-    wipertest::MountRequest m;
-    m.kind = wipertest::MountKind::Ntfs;
-    m.image = image;
-    m.mount_point = dir.file("mnt");
-    return m;
+    return wipertest::mount_request(wipertest::MountKind::Ntfs, image, dir.file("mnt"));
 }
 
 }  // namespace
 
 TEST(NtfsPartitionEdit, MovedAndGrownPartitionKeepsItsFiles) {
     std::string why = wipertest::LoopDevice::unavailable_reason();
-    if (why.empty()) why = wipertest::ntfs_mount_unavailable();
-    for (const char* tool : {"sfdisk", "mkntfs", "ntfsfix", "ntfsresize"})
-        if (why.empty() && !wipertest::have_program(tool)) why = std::string(tool) + " missing";
+    if (why.empty())
+        why = wipertest::mount_test_unavailable(wipertest::MountKind::Ntfs, {"sfdisk", "mkntfs", "ntfsfix", "ntfsresize"});
     if (!why.empty()) GTEST_SKIP() << why;
 
     // The volume is made and filled in an image of its own, then placed at
