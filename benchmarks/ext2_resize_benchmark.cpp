@@ -7,38 +7,18 @@
 //   ext2_resize_benchmark [--size-mib=N] [--fill=PERCENT]
 //
 // Needs root (a loop mount) and e2fsprogs.
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "mounted_volume.h"
+#include "rsz_timing.h"
 #include "temp_dir.h"
 
 namespace {
 
+using rszbench::Report;
+using rszbench::Time;
 using wipertest::shell_quote;
-
-// Seconds a shell command takes; negative when it failed.
-double Time(const std::string& command) {
-    const auto start = std::chrono::steady_clock::now();
-    std::string output;
-    const int status = wipertest::run_captured(command, &output);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (status != 0) {
-        std::fprintf(stderr, "%s failed (%d): %s\n", command.c_str(), status, output.substr(0, 2000).c_str());
-        return -1;
-    }
-    return seconds;
-}
-
-void Report(const char* what, double ours, const char* tool, double theirs) {
-    if (ours < 0 || theirs < 0) {
-        std::printf("%s: failed\n", what);
-        return;
-    }
-    std::printf("%s: rsz %.2f s, %s %.2f s, ratio %.2f\n", what, ours, tool, theirs, ours / theirs);
-}
 
 bool Fresh(const std::string& from, const std::string& to) {
     return wipertest::run_command("cp --sparse=always " + shell_quote(from) + " " + shell_quote(to) + " && sync") == 0;
@@ -49,17 +29,7 @@ bool Fresh(const std::string& from, const std::string& to) {
 int main(int argc, char** argv) {
     std::uint64_t mebibytes = 4096;
     std::uint64_t fill = 70;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg.rfind("--size-mib=", 0) == 0) {
-            mebibytes = std::strtoull(arg.c_str() + 11, nullptr, 10);
-        } else if (arg.rfind("--fill=", 0) == 0) {
-            fill = std::strtoull(arg.c_str() + 7, nullptr, 10);
-        } else {
-            std::fprintf(stderr, "usage: ext2_resize_benchmark [--size-mib=N] [--fill=PERCENT]\n");
-            return 64;
-        }
-    }
+    if (!rszbench::SizeAndFill(argc, argv, "ext2_resize_benchmark", &mebibytes, &fill)) return 64;
     if (const std::string why = wipertest::ext_mount_unavailable(); !why.empty()) {
         std::fprintf(stderr, "ext2_resize_benchmark: %s\n", why.c_str());
         return 1;

@@ -10,7 +10,6 @@
 //
 // Needs root (mounts), ntfs-3g, e2fsprogs, reiserfsprogs, and for ReiserFS
 // qemu, the kernel package and busybox-static (see README).
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -18,26 +17,16 @@
 
 #include "linux_guest.h"
 #include "mounted_volume.h"
+#include "rsz_timing.h"
 #include "temp_dir.h"
 
 namespace {
 
+using rszbench::Report;
+using rszbench::Time;
 using wipertest::shell_quote;
 
 std::uint64_t gFiles = 200000;
-
-// Seconds a shell command takes; negative when it failed.
-double Time(const std::string& command) {
-    const auto start = std::chrono::steady_clock::now();
-    std::string output;
-    const int status = wipertest::run_captured(command, &output);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (status != 0) {
-        std::fprintf(stderr, "%s failed (%d): %s\n", command.c_str(), status, output.substr(0, 2000).c_str());
-        return -1;
-    }
-    return seconds;
-}
 
 // A shell loop writing gFiles small files, 1000 to a directory, without a
 // process per file.
@@ -45,14 +34,6 @@ std::string ManyFiles() {
     return "n=0; d=0; while [ $n -lt " + std::to_string(gFiles) +
            " ]; do mkdir d$d; i=0; while [ $i -lt 1000 ] && [ $n -lt " + std::to_string(gFiles) +
            " ]; do printf 'file %s\\n' $n > d$d/f$i; i=$((i+1)); n=$((n+1)); done; d=$((d+1)); done\n";
-}
-
-void Report(const char* what, double ours, const char* tool, double theirs) {
-    if (ours < 0 || theirs < 0) {
-        std::printf("%s: failed\n", what);
-        return;
-    }
-    std::printf("%s: rsz %.2f s, %s %.2f s, ratio %.2f\n", what, ours, tool, theirs, ours / theirs);
 }
 
 std::string Rsz() { return RSZ_PATH; }

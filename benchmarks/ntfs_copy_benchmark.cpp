@@ -6,39 +6,18 @@
 //   ntfs_copy_benchmark [--size-mib=N] [--fill=PERCENT]
 //
 // Needs root and /dev/fuse (ntfs-3g mounts) and the ntfs-3g tools.
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "mounted_volume.h"
+#include "rsz_timing.h"
 #include "temp_dir.h"
 
 namespace {
 
+using rszbench::Report;
+using rszbench::Time;
 using wipertest::shell_quote;
-
-// Seconds a shell command takes; negative when it failed.
-double Time(const std::string& command) {
-    const auto start = std::chrono::steady_clock::now();
-    std::string output;
-    const int status = wipertest::run_captured(command, &output);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (status != 0) {
-        std::fprintf(stderr, "%s failed (%d): %s\n", command.c_str(), status, output.substr(0, 2000).c_str());
-        return -1;
-    }
-    return seconds;
-}
-
-void Report(const char* what, double ours, const char* tool, double theirs) {
-    if (ours < 0 || theirs < 0) {
-        std::printf("%s: failed\n", what);
-        return;
-    }
-    std::printf("%s: rsz %.2f s, %s %.2f s, ratio %.2f\n", what, ours, tool, theirs, ours / theirs);
-}
 
 // Drops what the page cache holds of the images, so both tools read from disk.
 void Settle() { wipertest::run_command("sync && echo 3 > /proc/sys/vm/drop_caches"); }
@@ -48,16 +27,7 @@ void Settle() { wipertest::run_command("sync && echo 3 > /proc/sys/vm/drop_cache
 int main(int argc, char** argv) {
     std::uint64_t mebibytes = 2048;
     std::uint64_t fill = 70;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--size-mib=", 11) == 0)
-            mebibytes = std::strtoull(argv[i] + 11, nullptr, 10);
-        else if (std::strncmp(argv[i], "--fill=", 7) == 0)
-            fill = std::strtoull(argv[i] + 7, nullptr, 10);
-        else {
-            std::fprintf(stderr, "usage: ntfs_copy_benchmark [--size-mib=N] [--fill=PERCENT]\n");
-            return 64;
-        }
-    }
+    if (!rszbench::SizeAndFill(argc, argv, "ntfs_copy_benchmark", &mebibytes, &fill)) return 64;
     const std::string why = wipertest::ntfs_mount_unavailable();
     if (!why.empty()) {
         std::fprintf(stderr, "skipped: %s\n", why.c_str());
