@@ -62,31 +62,6 @@ protected:
     wipertest::TempDir dir_;
 };
 
-// A written screen, read back.
-class Screen {
-public:
-    explicit Screen(const std::string& path) {
-        std::ifstream file(path, std::ios::binary);
-        const std::string data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        ok_ = fxreadpngdata(data.data(), data.size(), &pixels_, width_, height_);
-    }
-    ~Screen() { fxfree(&pixels_); }
-    Screen(const Screen&) = delete;
-    Screen& operator=(const Screen&) = delete;
-    bool ok() const { return ok_; }
-    // 0xRRGGBB.
-    uint32_t at(int32_t x, int32_t y) const {
-        const uint8_t* p = pixels_ + (static_cast<size_t>(y) * width_ + x) * 4;
-        return uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
-    }
-
-private:
-    uint8_t* pixels_ = nullptr;
-    int32_t width_ = 0;
-    int32_t height_ = 0;
-    bool ok_ = false;
-};
-
 // The windows of a --dump, with their places on the screen.
 struct Placed {
     std::string name;
@@ -186,8 +161,8 @@ TEST_F(GalleryTest, ClassicChecksAsDrawnFromRectangles) {
     const std::string png = Path("checks.png");
     std::string out;
     ASSERT_EQ(Run("--plain --bpp 32 --size 640x400 --scene checks --out " + png, &out), 0) << out;
-    Screen screen(png);
-    ASSERT_TRUE(screen.ok());
+    const Picture screen = ReadPng(png);
+    ASSERT_FALSE(screen.pixels.empty());
     auto box = [&](int i, int32_t dx, int32_t dy) { return screen.at(10 + 100 * i + dx, 10 + dy); };
     const uint32_t shadow = box(0, 0, 0), border = box(0, 1, 1), hilite = box(0, 12, 12), base = box(0, 11, 11);
     const uint32_t interior = box(0, 5, 7);
@@ -217,8 +192,8 @@ TEST_F(GalleryTest, SkinnedButtonsTakeTheirFrames) {
     const std::string png = Path("buttons.png");
     std::string out;
     ASSERT_EQ(Run("--bpp 32 --size 640x400 --scene buttons --dump --out " + png, &out), 0) << out;
-    Screen screen(png);
-    ASSERT_TRUE(screen.ok());
+    const Picture screen = ReadPng(png);
+    ASSERT_FALSE(screen.pixels.empty());
     const FXBuiltinPicture* picture = fxbuiltinpicture("button_skin.png");
     ASSERT_NE(picture, nullptr);
     uint8_t* skin = nullptr;
