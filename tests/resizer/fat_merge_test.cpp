@@ -69,6 +69,9 @@ int PiecesBefore(const std::vector<std::uint8_t>& entries, const std::string& sh
     return -1;
 }
 
+}  // namespace
+
+// Outside the unnamed namespace: test classes derive from it.
 class FatMergeTest : public FatTest {
 protected:
     void MakeVolumes() {
@@ -98,8 +101,6 @@ protected:
 
     std::string first, second;
 };
-
-}  // namespace
 
 TEST_F(FatMergeTest, DriverMergesAcrossImagesAndOnOneImage) {
     MakeVolumes();

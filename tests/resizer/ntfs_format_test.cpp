@@ -11,8 +11,7 @@ using namespace fattest;
 using resizer::MessageRecord;
 namespace msg = resizer::msg;
 
-namespace {
-
+// Outside the unnamed namespace: test classes derive from it.
 class NtfsFormatTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -51,6 +50,8 @@ protected:
     wipertest::TempDir dir;
     std::string image;
 };
+
+namespace {
 
 resizer::PartitionOptions Options(std::uint8_t cluster, const std::u16string& label) {
     resizer::PartitionOptions opts;
