@@ -10,6 +10,7 @@
 #include "front/pending.h"
 #include "tables/holder_search.h"
 #include "tables/holder_enumeration.h"
+#include "tables/partition_entries.h"
 #include "tables/table_check.h"
 #include "tables/volume_lock.h"
 #include "disk/cancel_flag.h"
@@ -103,8 +104,8 @@ da_value volume_state(const holder* h) {
 }
 
 bool free_area_usable_logical(const holder* h) {
-    const stddisk* d = h->get_disk();
-    return d && d->primary_room() && d->logical_room();
+    stddisk* d = h->get_disk();
+    return d && d->primary_room() && d->logical_room() && logical_place_ok(d, h->first, h->last());
 }
 
 bool copy_list_has(const holder* h) {

@@ -7,6 +7,7 @@
 #include "front/partition_edit_state.h"
 #include "resizer/entry_points.h"
 #include "tables/holder_search.h"
+#include "tables/partition_entries.h"
 
 #include <algorithm>
 #include <vector>
@@ -166,6 +167,9 @@ void apply() {
         const sector_extent* found = nullptr;
         if (suitable) {
             for (const sector_extent& a : areas) {
+                // A logical partition needs the extended partition to reach it.
+                if (!state.placement && !state.primary && !logical_place_ok(d, a.first, a.first + a.count - 1))
+                    continue;
                 if (e.requested_start) {
                     const da_sector want = std::max<da_sector>(e.requested_size, 1);
                     if (e.requested_start >= a.first && e.requested_start + want <= a.first + a.count) {

@@ -57,6 +57,48 @@ void fill_entry(decoded_entry& e, stddisk* disk, da_sector first, da_sector coun
 
 }  // namespace
 
+bool logical_place_ok(stddisk* disk, da_sector table_sector, da_sector last) {
+    auto* root = disk ? static_cast<table_holder*>(disk->model_table()) : nullptr;
+    if (!root || !root->is_table() || last < table_sector)
+        return false;
+    bool extended = false, empty_slot = false;
+    for (const decoded_entry& e : root->entry) {
+        empty_slot = empty_slot || e.empty();
+        extended = extended || is_extended_partition_type(e.type());
+    }
+    if (!extended && !empty_slot)
+        return false;
+    // Written back, the extended partition spans from its first table to
+    // its last logical partition. Tables left without a partition go when
+    // the tables are written, and a selected partition is on its way out;
+    // a table that could not be read keeps the span the MBR gives it.
+    da_sector low = table_sector, high = last;
+    for_each_in_chain(root, [&](holder* h) {
+        if (h == root || !h->parent)
+            return;
+        if (h->is_table() && !h->is_read() && h->parent == root) {
+            const decoded_entry* e = h->parent_entry();
+            low = std::min<da_sector>(low, e->start());
+            high = std::max<da_sector>(high, da_sector(e->start()) + std::max<std::uint32_t>(e->count(), 1) - 1);
+        }
+        if (h->is_partition() && h->parent != root && h->selection == 0) {
+            low = std::min(low, h->parent->first);
+            high = std::max(high, h->last());
+        }
+    });
+    // A primary in that span would end up inside the extended partition.
+    for (const decoded_entry& e : root->entry) {
+        if (e.empty() || is_extended_partition_type(e.type()))
+            continue;
+        if (e.target && e.target->selection != 0)
+            continue;  // moved away or replaced: its space counts as free
+        const da_sector first = e.start(), end = first + std::max<std::uint32_t>(e.count(), 1) - 1;
+        if (first <= high && low <= end)
+            return false;
+    }
+    return true;
+}
+
 partition_holder* create_partition(stddisk* disk, da_sector first, da_sector relative_start,
                                    da_sector count, bool primary, std::uint8_t type,
                                    remove_options* options, bool mark, int slot) {
@@ -96,7 +138,7 @@ partition_holder* create_partition(stddisk* disk, da_sector first, da_sector rel
         if (!host)
             return nullptr;
         const da_sector sector = first - relative_start;
-        if (sector == 0 || sector <= host->first)
+        if (sector == 0 || sector <= host->first || !logical_place_ok(disk, sector, first + count - 1))
             return nullptr;
         owned_holder made(new table_holder(disk, sector, static_cast<std::uint8_t>(host_index), host));
         auto* fresh = static_cast<table_holder*>(made.get());

@@ -11,6 +11,10 @@
 partition_holder* create_partition(stddisk* disk, da_sector first, da_sector relative_start,
                                    da_sector count, bool primary, std::uint8_t type,
                                    remove_options* options, bool mark, int slot = -1);
+// Whether a logical partition whose table lies at `table_sector` and which
+// ends at `last` can join the disk: the extended partition, grown to hold it,
+// would cover no primary (without one, the MBR has a slot for a new one).
+bool logical_place_ok(stddisk* disk, da_sector table_sector, da_sector last);
 // Moves entries so that `slot` is free for a new one.
 void make_room(table_holder* table, int slot);
 

@@ -3,6 +3,7 @@
 // systems' own checkers the volumes, mtools and blkid what they hold.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -194,6 +195,124 @@ TEST_F(WipedrvEdit, DryRunPlansFromTheFreeAreaAndTheCylinders) {
 
     EXPECT_EQ(table(), before);
 }
+
+// --- logical partitions and the extended partition --------------------------------------
+
+// Every entry sfdisk lists lies inside the disk; data partitions do not
+// overlap; the extended partition holds every logical one and no primary.
+void expect_sound_layout(const std::string& dev, std::uint64_t disk_sectors) {
+    std::istringstream dump(output_of("sfdisk -d " + dev));
+    struct listed {
+        unsigned number;
+        std::uint64_t first, last;
+        bool extended;
+    };
+    std::vector<listed> all;
+    for (std::string line; std::getline(dump, line);) {
+        const std::size_t s = line.find("start=");
+        if (s == std::string::npos)
+            continue;
+        const std::size_t colon = line.find(" :");
+        std::size_t digits = colon;
+        while (digits > 0 && std::isdigit(static_cast<unsigned char>(line[digits - 1])))
+            --digits;
+        unsigned long long first = 0, size = 0;
+        std::sscanf(line.c_str() + s, "start= %llu, size= %llu", &first, &size);
+        const std::size_t t = line.find("type=");
+        const std::string type = line.substr(t + 5, line.find_first_of(", \n", t + 5) - t - 5);
+        all.push_back({static_cast<unsigned>(std::stoul(line.substr(digits, colon - digits))), first,
+                       first + size - 1, type == "5" || type == "f"});
+    }
+    const listed* extended = nullptr;
+    for (const listed& p : all) {
+        EXPECT_LT(p.last, disk_sectors) << "partition " << p.number << " ends past the disk";
+        if (p.extended)
+            extended = &p;
+    }
+    for (const listed& a : all) {
+        if (a.extended)
+            continue;
+        for (const listed& b : all)
+            if (&a != &b && !b.extended && a.number < b.number)
+                EXPECT_TRUE(a.last < b.first || b.last < a.first)
+                    << "partitions " << a.number << " and " << b.number << " overlap";
+        if (!extended)
+            continue;
+        const bool inside = a.first >= extended->first && a.last <= extended->last;
+        const bool outside = a.last < extended->first || extended->last < a.first;
+        if (a.number >= 5) {
+            EXPECT_TRUE(inside) << "logical partition " << a.number << " lies outside the extended one";
+        } else {
+            EXPECT_TRUE(outside) << "the extended partition covers primary " << a.number;
+        }
+    }
+}
+
+struct logical_place {
+    const char* name;
+    const char* layout;
+    const char* arguments;
+    bool accepted;
+};
+
+void PrintTo(const logical_place& c, std::ostream* os) { *os << c.arguments; }
+
+class WipedrvLogicalPlace : public WipedrvEdit, public ::testing::WithParamInterface<logical_place> {};
+
+TEST_P(WipedrvLogicalPlace, TheExtendedPartitionGrowsOnlyOverFreeSpaceNextToIt) {
+    const logical_place& c = GetParam();
+    make_disk(c.layout, 64);
+    const std::vector<entry> before = table();
+    const run_result r = edit(c.arguments);
+    if (!c.accepted) {
+        EXPECT_EQ(r.status, 1) << r.out;
+        const std::vector<std::string> refused = r.words("refused");
+        EXPECT_TRUE(refused.size() == 2 && refused[1] == "2") << r.out;
+        EXPECT_EQ(table(), before) << r.out;
+        return;
+    }
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::vector<entry> now = table();
+    EXPECT_EQ(now.size(), before.size() + (before.size() < 3 ? 2 : 1)) << output_of("sfdisk -d " + dev);
+    bool found = false;
+    for (const entry& e : now)
+        found = found || (e.start == r.number("result", 0) + 63 && e.start + e.size ==
+                                                                           r.number("result", 0) + r.number("result", 1));
+    EXPECT_TRUE(found) << r.out << output_of("sfdisk -d " + dev);
+    expect_sound_layout(dev, 64u << 11);
+}
+
+// Two primaries in the middle of a 64 MiB disk, free space before them.
+#define TWO_PRIMARIES "label: dos\\nstart=40320, size=20160, type=6\\nstart=60480, size=20160, type=83\\n"
+#define EXTENDED_BEHIND TWO_PRIMARIES "start=80640, size=20160, type=5\\nstart=80703, size=20097, type=83\\n"
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, WipedrvLogicalPlace,
+    ::testing::Values(
+        // The extended partition lies behind the primaries: growing it to the
+        // free space before them would cover both.
+        logical_place{"BeforeThePrimaries", EXTENDED_BEHIND,
+                      "edit create 1 --fs raw --first 4032 --size 10000 --logical", false},
+        // Chosen automatically: the larger area before the primaries does not
+        // suit, the one behind the extended partition does.
+        logical_place{"LargestSuitableArea", EXTENDED_BEHIND, "edit create 1 --fs raw --size 10000 --logical",
+                      true},
+        logical_place{"BehindTheExtended", EXTENDED_BEHIND,
+                      "edit create 1 --fs raw --first 110880 --size 10000 --logical", true},
+        // Without an extended partition a new one is made around the new table.
+        logical_place{"NewExtendedBeforeThePrimaries", TWO_PRIMARIES,
+                      "edit create 1 --fs raw --first 4032 --size 10000 --logical", true},
+        // The extended partition lies before the primaries: the free space
+        // behind them is out of its reach.
+        logical_place{"BehindThePrimaries",
+                      "label: dos\\nstart=4032, size=10080, type=5\\nstart=4095, size=10017, type=83\\n"
+                      "start=40320, size=20160, type=6\\nstart=60480, size=20160, type=83\\n",
+                      "edit create 1 --fs raw --first 90720 --size 10000 --logical", false},
+        logical_place{"BetweenExtendedAndPrimaries",
+                      "label: dos\\nstart=4032, size=10080, type=5\\nstart=4095, size=10017, type=83\\n"
+                      "start=40320, size=20160, type=6\\nstart=60480, size=20160, type=83\\n",
+                      "edit create 1 --fs raw --first 20160 --size 10000 --logical", true}),
+    [](const ::testing::TestParamInfo<logical_place>& info) { return std::string(info.param.name); });
 
 // --- FAT volumes edited --------------------------------------------------------------------------
 
