@@ -15,16 +15,18 @@
 ; the index root down through the index allocation's blocks, comparing
 ; names with ASCII letters folded to upper case as the index orders them.
 ; Records and index blocks get their update sequences applied and checked.
-; NTLDR's record must be in use and hold its unnamed data itself, resident
-; or in runs (fragmented is fine); compressed, encrypted or sparse data is
+; Where a record's attributes spill into extension records, its attribute
+; list (resident or not) leads to them; an attribute is read from its first
+; extent only, so runs continued in a further extent are a read error.
+; NTLDR's record must be in use; its unnamed data may be resident or in
+; runs (fragmented is fine); compressed, encrypted or sparse data is
 ; refused ("NTLDR is compressed"), as is data that does not fit below
-; 9000:0000 or lives in another record ("Disk error"). Clusters from 512
-; bytes to 64 KiB, records and index blocks up to 4 KiB. Sectors are read
-; one at a time at hidden sectors + relative sector through the BIOS's
-; disk-address extensions, or by cylinder, head and sector from the
-; parameter block where the BIOS has none. A missing NTLDR or a failed
-; read shows a message, waits for a key and restarts the boot through
-; interrupt 19h. Needs a 386.
+; 9000:0000 ("Disk error"). Clusters from 512 bytes to 64 KiB, records
+; and index blocks up to 4 KiB. Sectors are read one at a time at hidden
+; sectors + relative sector through the BIOS's disk-address extensions, or
+; by cylinder, head and sector from the parameter block where the BIOS has
+; none. A missing NTLDR or a failed read shows a message, waits for a key
+; and restarts the boot through interrupt 19h. Needs a 386.
 
         cpu     386
         bits    16
@@ -38,6 +40,10 @@ MAGIC   equ 0A55Ah                      ; its last word: the rest was read
 MFTREC  equ 8C00h                       ; the MFT's own record (4 KiB)
 RECBUF  equ 9C00h                       ; other records (4 KiB)
 INDXBUF equ 0AC00h                      ; an index block (4 KiB)
+EXTBUF  equ 0BC00h                      ; an extension record (4 KiB)
+IARUNS  equ 0CC00h                      ; the root index allocation's runs
+LISTBUF equ 0DC00h                      ; a non-resident attribute list
+LISTMAX equ 2000h                       ; an attribute list's largest size
 LOADSEG equ 2000h
 MAXSIZE equ (9000h - LOADSEG) * 16
 
@@ -50,6 +56,7 @@ ixsecs  resw    1                       ; sectors per index block
 mftruns resw    1                       ; the MFT's data runs
 iaruns  resw    1                       ; the root index allocation's runs
 depth   resw    1                       ; index blocks read so far
+ixend   resw    1                       ; the end of the index node's entries
 
 section .text
 
@@ -68,7 +75,7 @@ section .text
 start:
         xor     ax, ax
         mov     ss, ax
-        mov     sp, 7C00h
+        mov     esp, 7C00h              ; (the stack is also addressed by ESP)
         mov     bp, sp
         mov     ds, ax
         mov     es, ax
@@ -158,8 +165,8 @@ main:
         loop    .mft
         mov     di, MFTREC
         call    check_record
-        mov     eax, 80h                ; its unnamed data
-        call    find_attribute
+        mov     eax, 80h                ; its unnamed data, which starts in
+        call    scan_record             ; this record
         jc      disk_error
         cmp     byte [si+8], 0
         je      disk_error              ; resident: no MFT
@@ -168,25 +175,42 @@ main:
 
         ; The root directory, record 5.
         mov     eax, 5
+        mov     di, RECBUF
         call    read_record
         mov     eax, 0A0h               ; its index allocation, when it has one
         call    find_attribute
         jc      .root
+        cmp     byte [si+8], 0
+        je      disk_error
+        ; Its runs are kept apart: the index root may come from another
+        ; extension record.
+        mov     cx, [si+4]
+        sub     cx, [si+20h]
+        jbe     disk_error
+        cmp     cx, 1000h
+        jae     disk_error
         add     si, [si+20h]
-        mov     [iaruns], si
+        push    ds
+        pop     es
+        mov     di, IARUNS
+        mov     [iaruns], di
+        rep     movsb
+        mov     [di], cl                ; a terminator, should the runs lack one
 .root:
+        mov     di, RECBUF
         mov     eax, 90h                ; its index root
         call    find_attribute
         jc      disk_error
         add     si, [si+14h]            ; the value
         add     si, 10h                 ; the index header
-        add     si, [si]                ; the first entry
+        call    node
 
         ; Walk the index: entries are ordered by name; the entry whose name
         ; sorts after NTLDR's, or the last one, leads to the block below.
 .entry:
-        cmp     si, INDXBUF + 4096 - 10h
-        jae     disk_error
+        lea     ax, [si+10h]
+        cmp     ax, [ixend]
+        ja      disk_error
         test    byte [si+0Ch], 2        ; the last entry
         jnz     .down
         mov     cl, [si+50h]            ; the name's length
@@ -200,6 +224,7 @@ main:
         cmp     ax, 10h
         jb      disk_error
         add     si, ax
+        jc      disk_error
         jmp     .entry
 .down:
         test    byte [si+0Ch], 1        ; a block below
@@ -223,12 +248,13 @@ main:
         jne     disk_error
         call    fixup
         lea     si, [di+18h]            ; the index header
-        add     si, [si]
+        call    node
         jmp     .entry
 
 found:
         ; NTLDR's record: in use, not a directory, its unnamed data.
         mov     eax, [si]               ; the record number (low 32 bits)
+        mov     di, RECBUF
         call    read_record
         test    byte [RECBUF+16h], 1
         jz      missing
@@ -332,17 +358,28 @@ fixup:
         popa
         ret
 
-; EAX = a record number: reads that record to RECBUF through the MFT's
-; data runs; leaves DI at it.
+; SI = an index header: returns SI at its first entry and sets the end of
+; its entries.
+node:
+        mov     ax, si
+        add     ax, [si+4]
+        jc      disk_error
+        mov     [ixend], ax
+        add     si, [si]
+        ret
+
+; EAX = a record number, DI = a buffer: reads that record there through
+; the MFT's data runs and checks it.
 read_record:
         movzx   ecx, word [recsecs]
         mul     ecx
         shl     eax, 9                  ; its byte offset
         mov     si, [mftruns]
-        push    RECBUF >> 4
-        pop     es
+        push    di
+        shr     di, 4
+        mov     es, di
+        pop     di
         call    read_bytes
-        mov     di, RECBUF
         jmp     check_record
 
 ; SI = data runs, EAX = a byte offset in the data (a whole sector), CX =
@@ -440,11 +477,19 @@ lookup:
         ret
 
 ; DI = a record: returns SI at its first attribute of type EAX (for
-; data, the unnamed one), or CF set when it has none.
-find_attribute:
+; data, the unnamed one), or CF set when it has none. Keeps the other
+; registers.
+scan_record:
+        push    cx
         mov     si, di
         add     si, [di+14h]
+        jc      disk_error
 .next:
+        mov     cx, si                  ; it starts inside the record
+        sub     cx, di
+        shr     cx, 9
+        cmp     cx, [recsecs]
+        jae     disk_error
         cmp     dword [si], -1
         je      .none
         cmp     [si], eax
@@ -458,14 +503,92 @@ find_attribute:
         cmp     cx, 18h
         jb      disk_error
         add     si, cx
-        cmp     si, INDXBUF + 4096
-        jae     disk_error
+        jc      disk_error
         jmp     .next
-.none:
-        stc
-        ret
 .found:
         clc
+        db      0B1h                    ; MOV CL, imm8: swallows the STC
+.none:
+        stc
+        pop     cx
+        ret
+
+; DI = a base record: returns SI at the first extent of its attribute of
+; type EAX (for data, the unnamed one), or CF set when it has none. An
+; attribute that its attribute list places in another record is found
+; there, that record read to EXTBUF. Changes every register but BP.
+find_attribute:
+        call    scan_record
+        jnc     .done
+        push    eax
+        mov     eax, 20h                ; the attribute list
+        call    scan_record
+        pop     eax
+        jc      .done
+        cmp     byte [si+8], 0
+        jne     .outside
+        mov     ecx, [si+10h]           ; resident: its value
+        cmp     ecx, LISTMAX
+        ja      disk_error
+        cmp     word [si+14h], 1000h
+        ja      disk_error
+        add     si, [si+14h]
+        jmp     .list
+.outside:
+        mov     ecx, [si+30h]           ; non-resident: read to LISTBUF
+        cmp     ecx, LISTMAX
+        ja      disk_error
+        jcxz    .none
+        push    eax
+        push    cx
+        add     cx, 511
+        shr     cx, 9
+        add     si, [si+20h]
+        push    LISTBUF >> 4
+        pop     es
+        xor     eax, eax
+        call    read_bytes
+        pop     cx
+        pop     eax
+        mov     si, LISTBUF
+.list:
+        mov     bx, si
+        add     bx, cx                  ; the list's end
+.entry:
+        lea     dx, [si+1Ah]            ; an entry's fixed part
+        cmp     dx, bx
+        ja      .none
+        cmp     [si], eax
+        jne     .skip
+        cmp     al, 80h
+        jne     .extent
+        cmp     byte [si+6], 0          ; data: the unnamed one
+        jne     .skip
+.extent:
+        cmp     dword [si+8], 0         ; its first VCN: the first extent
+        jne     .skip
+        cmp     dword [si+0Ch], 0
+        jne     .skip
+        push    si
+        push    eax
+        mov     eax, [si+10h]           ; the record holding it
+        mov     di, EXTBUF
+        call    read_record
+        pop     eax
+        call    scan_record
+        pop     dx
+        jnc     .done
+        mov     si, dx
+.skip:
+        mov     dx, [si+4]              ; the entry's length
+        cmp     dx, 1Ah
+        jb      disk_error
+        add     si, dx
+        jc      disk_error
+        jmp     .entry
+.none:
+        stc
+.done:
         ret
 
 ; SI = a name in UTF-16, CL = its length: compares "NTLDR" with it, ASCII

@@ -58,11 +58,12 @@ std::string Visible(const std::string& text) {
 
 // One volume of a boot sequence and what its boot must show.
 struct Volume {
-    std::string name;       // for messages
-    std::uint32_t start;    // its first sector on the disk
+    std::string name;     // for messages
+    std::uint32_t start;  // its first sector on the disk
     const Kind* kind;
-    bool present;           // the system file is there
-    std::uint32_t cluster;  // its first cluster (kind 1's contract)
+    bool present;            // the system file is there
+    std::uint32_t cluster;   // its first cluster (kind 1's contract)
+    std::string shows = {};  // without the file: the message, when not the kind's
 };
 
 class BootLoaderTest : public ::testing::Test {
@@ -83,12 +84,12 @@ protected:
     // The stand-in of a kind, `sectors` long, as a file in the test folder.
     std::string StandIn(const Kind& k, int sectors, bool floppy) {
         const std::string path = dir.file(std::string("standin-") + k.file);
-        const std::vector<std::uint8_t> bytes = boottest::Assemble(
-            dir.path(), "standin.asm",
-            {"KIND=" + std::to_string(k.standIn), floppy ? "DRIVE=0" : "DRIVE=0x80",
-             "SIZE=" + std::to_string(sectors * 512), std::string("NAME=\"") + k.file + "\""});
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        const std::vector<std::uint8_t> bytes =
+            boottest::Assemble(dir.path(), "standin.asm",
+                               {"KIND=" + std::to_string(k.standIn), floppy ? "DRIVE=0" : "DRIVE=0x80",
+                                "SIZE=" + std::to_string(sectors * 512), std::string("NAME=\"") + k.file + "\""});
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return path;
     }
 
@@ -98,8 +99,7 @@ protected:
     // file.
     void Crowd(const std::string& image) {
         const std::string fillers = dir.file("fillers");
-        std::string full = "mcopy -i " + shell_quote(image), del = "mdel -i " + shell_quote(image),
-                    empty = full;
+        std::string full = "mcopy -i " + shell_quote(image), del = "mdel -i " + shell_quote(image), empty = full;
         Run("mkdir -p " + shell_quote(fillers));
         for (int i = 0; i < 60; ++i) {
             char name[16];
@@ -186,14 +186,14 @@ protected:
     Volume Convert(const std::string& name, const Volume& source, const std::string& fs, std::uint32_t sectors,
                    std::uint32_t start, const std::string& disk) {
         Run(std::string(RSZ_PATH) + " copy --fs " + fs + " --hidden-base 0 " +
-            shell_quote(dir.file(source.name + ".img")) + " " + shell_quote(disk) + "@" + std::to_string(start) +
-            ":" + std::to_string(sectors));
+            shell_quote(dir.file(source.name + ".img")) + " " + shell_quote(disk) + "@" + std::to_string(start) + ":" +
+            std::to_string(sectors));
         // Loader detection never finds kind 5: its volumes get the
         // non-bootable sector, which shows kind 5's message.
         Volume v{name, start, source.kind, source.present && source.kind->kind != 5, 0};
         if (v.present) {
-            const std::string chain = Chain(disk + "@@" + std::to_string(std::uint64_t{start} * 512),
-                                            source.kind->dosName);
+            const std::string chain =
+                Chain(disk + "@@" + std::to_string(std::uint64_t{start} * 512), source.kind->dosName);
             v.cluster = static_cast<std::uint32_t>(std::stoul(chain.substr(1)));
         }
         return v;
@@ -238,7 +238,8 @@ protected:
                     EXPECT_NE(debug.find(cluster), std::string::npos) << debug;
                 }
             } else {
-                EXPECT_NE(screen.find(v.kind->missing), std::string::npos) << Visible(screen);
+                EXPECT_NE(screen.find(v.shows.empty() ? v.kind->missing : v.shows), std::string::npos)
+                    << Visible(screen);
                 EXPECT_EQ(debug.find("OK "), std::string::npos) << debug;
             }
         }
@@ -250,7 +251,7 @@ protected:
 };
 
 // The bytes of every template that the Parts bind, and the kind that
-// loader detection finds in each.
+// loader detection finds in each FAT template.
 TEST(BootTemplates, BindingBytesAndDetectedKinds) {
     struct Row {
         bool fat32;
@@ -260,25 +261,28 @@ TEST(BootTemplates, BindingBytesAndDetectedKinds) {
         const char* file;  // the file name the code loads, in the first sector
         std::vector<std::string> texts;
         int detected;
+        const resizer::BootCodeImage* twoSectors;  // FAT32 kinds 1 to 3: the image with the second code sector
     };
     const std::string dos = "IO      SYSMSDOS   SYS";
     const std::vector<std::string> dosTexts = {dos, "Invalid system disk", "Disk I/O error",
                                                "Replace the disk, and then press any key"};
     const std::vector<std::string> ntTexts = {"NTLDR is missing", "Disk error", "Press any key to restart"};
     const std::vector<std::string> cmTexts = {"CMLDR is missing", "Disk error", "Press any key to restart"};
+    const std::vector<std::string> dos32Texts = {dos, "WINBOOT SYS", "Invalid system disk", "Disk I/O error"};
     const std::string nonSystem = "Non-system disk, press any key...";
+    const resizer::BootCodeImage* const dos32 = &resizer::bootcode::kFat32Dos;
+    const resizer::BootCodeImage* const nt32 = &resizer::bootcode::kFat32Nt;
     const Row rows[] = {
-        {false, 1, {0xEB, 0x3C, 0x90}, "MSWIN4.1", "IO      SYS", dosTexts, 1},
-        {false, 2, {0xEB, 0x3C, 0x90}, "MSWIN4.1", "CMLDR      ", cmTexts, 2},
-        {false, 3, {0xEB, 0x3C, 0x90}, "MSWIN4.1", "NTLDR      ", ntTexts, 3},
-        {false, 4, {0xEB, 0x42, 0x90}, "ZRXDOS70", "ZRXDOS  SYS", {nonSystem}, 4},
-        {false, 5, {0xEB, 0x42, 0x90}, "STRTMGR0", "STRTMGR SYS", {nonSystem}, 0},
-        {true, 1, {0xEB, 0x58, 0x90}, "MSWIN4.1", "IO      SYS", {dos, "WINBOOT SYS", "Invalid system disk",
-                                                                "Disk I/O error"}, 1},
-        {true, 2, {0xEB, 0x58, 0x90}, "MSWIN4.1", "CMLDR      ", cmTexts, 2},
-        {true, 3, {0xEB, 0x58, 0x90}, "MSWIN4.1", "NTLDR      ", ntTexts, 3},
-        {true, 4, {0xEB, 0x5E, 0x90}, "ZRXDOS70", "ZRXDOS  SYS", {nonSystem}, 4},
-        {true, 5, {0xEB, 0x5E, 0x90}, "STRTMGR0", "STRTMGR SYS", {nonSystem}, 0},
+        {false, 1, {0xEB, 0x3C, 0x90}, "MSWIN4.1", "IO      SYS", dosTexts, 1, nullptr},
+        {false, 2, {0xEB, 0x3C, 0x90}, "MSWIN4.1", "CMLDR      ", cmTexts, 2, nullptr},
+        {false, 3, {0xEB, 0x3C, 0x90}, "MSWIN4.1", "NTLDR      ", ntTexts, 3, nullptr},
+        {false, 4, {0xEB, 0x42, 0x90}, "ZRXDOS70", "ZRXDOS  SYS", {nonSystem}, 4, nullptr},
+        {false, 5, {0xEB, 0x42, 0x90}, "STRTMGR0", "STRTMGR SYS", {nonSystem}, 0, nullptr},
+        {true, 1, {0xEB, 0x58, 0x90}, "MSWIN4.1", "IO      SYS", dos32Texts, 1, dos32},
+        {true, 2, {0xEB, 0x58, 0x90}, "MSWIN4.1", "CMLDR      ", cmTexts, 2, nt32},
+        {true, 3, {0xEB, 0x58, 0x90}, "MSWIN4.1", "NTLDR      ", ntTexts, 3, nt32},
+        {true, 4, {0xEB, 0x5E, 0x90}, "ZRXDOS70", "ZRXDOS  SYS", {nonSystem}, 4, nullptr},
+        {true, 5, {0xEB, 0x5E, 0x90}, "STRTMGR0", "STRTMGR SYS", {nonSystem}, 0, nullptr},
     };
     resizer::FAT16Processor fat16;
     resizer::FAT32Processor fat32;
@@ -307,6 +311,20 @@ TEST(BootTemplates, BindingBytesAndDetectedKinds) {
             EXPECT_EQ(bytes.find("NTLDR"), std::string::npos);
         }
         EXPECT_EQ(resizer::DetectLoader(s + params, 510 - params), r.detected);
+        if (r.twoSectors != nullptr) {
+            // The second code sector: the template's own (kind 2 shares
+            // kind 3's), signed, and naming no file: the name comes from the
+            // first sector, so kind 2's rename there is all it takes.
+            ASSERT_EQ(r.twoSectors->size, 1024u);
+            if (r.kind != 2) {
+                EXPECT_TRUE(std::equal(s, s + 512, r.twoSectors->bytes));
+            }
+            const std::string second(reinterpret_cast<const char*>(r.twoSectors->bytes) + 512, 512);
+            EXPECT_EQ(second.substr(510), "\x55\xAA");
+            for (const char* name : {"NTLDR", "CMLDR", "IO      SYS"})
+                EXPECT_EQ(second.find(name), std::string::npos) << name;
+            EXPECT_EQ(resizer::DetectLoader(r.twoSectors->bytes + 512, 512), 0);
+        }
         if (r.kind >= 4) std::memcpy(small[r.kind - 4], s, 512);
         if (r.kind == 5) {
             // Kinds 4 and 5 share their code: only the OEM name, the file
@@ -321,6 +339,20 @@ TEST(BootTemplates, BindingBytesAndDetectedKinds) {
             }
         }
     }
+    // The NTFS boot area's template: the parameter fields it sets, the
+    // rest of the parameter block left to the writer.
+    const resizer::BootCodeImage& ntfs = resizer::bootcode::kNtfs;
+    ASSERT_EQ(ntfs.size, 3284u);
+    const std::string area(reinterpret_cast<const char*>(ntfs.bytes), ntfs.size);
+    EXPECT_EQ(area.substr(0, 11), std::string("\xEB\x52\x90NTFS    "));
+    std::string block(84 - 11, '\0');
+    block[0] = 0x00, block[1] = 0x02;  // 512 bytes per sector
+    block[21 - 11] = '\xF8';
+    block[36 - 11] = block[38 - 11] = '\x80';
+    EXPECT_EQ(area.substr(11, 84 - 11), block);
+    EXPECT_EQ(area.substr(510, 2), "\x55\xAA");
+    for (const char* text : {"NTLDR is missing", "Disk error", "Press any key to restart"})
+        EXPECT_NE(area.find(text), std::string::npos) << text;
 }
 
 TEST_F(BootLoaderTest, Fat12And16LoadersStartTheirFilesOrSayWhyNot) {
@@ -411,14 +443,21 @@ protected:
     void SetUp() override {
         BootLoaderTest::SetUp();
         if (IsSkipped()) return;
-        for (const char* tool : {"mkntfs", "ntfscp"})
+        for (const char* tool : {"mkntfs", "ntfscp", "ntfsinfo"})
             if (!wipertest::have_program(tool)) GTEST_SKIP() << tool << " (ntfs-3g) missing";
     }
 
-    std::string NtfsVolume(const std::string& name, const std::string& make, std::uint32_t start, int ntldrSectors,
-                           int others) {
+    // How a volume's files are laid out before NTLDR comes.
+    enum class Layout {
+        plain,
+        crowded,     // 60 other files first: the root index grows into index blocks
+        fragmented,  // free space left in holes, and a lower stretch, for NTLDR's runs
+    };
+
+    void NtfsVolume(const std::string& name, const std::string& make, const std::string& size, std::uint32_t start,
+                    int ntldrSectors, Layout layout) {
         const std::string image = dir.file(name + ".img");
-        Run("rm -f " + shell_quote(image) + " && truncate -s 64M " + shell_quote(image) + " && " + make + " " +
+        Run("rm -f " + shell_quote(image) + " && truncate -s " + size + " " + shell_quote(image) + " && " + make + " " +
             shell_quote(image));
         if (make.find("mkntfs") != std::string::npos) {
             // Our boot area over theirs, their parameter fields kept.
@@ -428,10 +467,30 @@ protected:
             WriteBytes(image, 0, area);
         }
         fattest::PutLe(image, 0x1C, start, 4);
-        // Other files first: the root index grows into index blocks.
-        for (int i = 0; i < others; ++i)
-            Run("ntfscp -f " + shell_quote(image) + " " + shell_quote(dir.file("filler")) + " " +
-                shell_quote("a-rather-long-file-name-to-fill-the-index-" + std::to_string(i)));
+        const auto copy = [&](const std::string& from, const std::string& to) {
+            Run("ntfscp -f " + shell_quote(image) + " " + shell_quote(from) + " " + shell_quote(to));
+        };
+        if (layout == Layout::crowded)
+            for (int i = 0; i < 60; ++i)
+                copy(dir.file("filler"), "a-rather-long-file-name-to-fill-the-index-" + std::to_string(i));
+        if (layout == Layout::fragmented) {
+            // (4 KiB clusters) Eight files of 8 clusters, the rest filled but for 20 clusters,
+            // then every other file cut to one cluster: its 7 free clusters
+            // lie between the others.
+            const std::string eight = dir.file("eight-clusters"), one = dir.file("one-byte");
+            Run("head -c 32768 /dev/zero > " + shell_quote(eight));
+            std::ofstream(one) << "x";
+            for (int i = 0; i < 8; ++i) copy(eight, "h" + std::to_string(i));
+            const std::string info = Run("ntfsinfo -m " + shell_quote(image));
+            const std::size_t at = info.find("Free Clusters:");
+            ASSERT_NE(at, std::string::npos) << info;
+            const long long free = std::stoll(info.substr(at + 14));
+            ASSERT_GT(free, 20);
+            const std::string rest = dir.file("rest");
+            Run("head -c " + std::to_string((free - 20) * 4096) + " /dev/zero > " + shell_quote(rest));
+            copy(rest, "rest");
+            for (int i = 0; i < 8; i += 2) copy(one, "h" + std::to_string(i));
+        }
         if (ntldrSectors > 0) {
             const std::string standIn = dir.file("ntldr");
             const std::vector<std::uint8_t> bytes = boottest::Assemble(
@@ -439,9 +498,95 @@ protected:
                 {"KIND=3", "DRIVE=0x80", "SIZE=" + std::to_string(ntldrSectors * 512), "NAME=\"NTLDR\""});
             std::ofstream(standIn, std::ios::binary)
                 .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-            Run("ntfscp -f " + shell_quote(image) + " " + shell_quote(standIn) + " NTLDR");
+            copy(standIn, "NTLDR");
         }
-        return name;
+    }
+
+    // The record that holds the root directory's index root.
+    int RootIndexRootRecord(const std::string& name) {
+        const std::string info = Run("ntfsinfo -F / " + shell_quote(dir.file(name + ".img")) + " 2>&1");
+        const std::string mark = "$INDEX_ROOT (0x90) from mft record ";
+        const std::size_t at = info.find(mark);
+        return at == std::string::npos ? -1 : std::stoi(info.substr(at + mark.size()));
+    }
+
+    // What becomes of the root directory's attribute list in a copy.
+    enum class ListChange {
+        resident,  // its value moved into the root's record
+        broken,    // its first entry given the length 0 (a walk that trusts it never ends)
+    };
+
+    // A copy of a volume whose root directory has a non-resident attribute
+    // list, for the disk at `start`, with the list changed.
+    void ChangeRootAttributeList(const std::string& from, const std::string& name, std::uint32_t start,
+                                 ListChange change) {
+        const std::string image = dir.file(name + ".img");
+        Run("cp --sparse=always " + shell_quote(dir.file(from + ".img")) + " " + shell_quote(image));
+        fattest::PutLe(image, 0x1C, start, 4);
+        const std::vector<std::uint8_t> boot = ReadBytes(image, 0, 512);
+        const auto le = [](const std::uint8_t* p, int n) {
+            std::uint64_t v = 0;
+            for (int i = n - 1; i >= 0; --i) v = v << 8 | p[i];
+            return v;
+        };
+        const auto put = [](std::uint8_t* p, std::uint64_t v, int n) {
+            for (int i = 0; i < n; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+        };
+        const std::uint64_t cluster = le(&boot[11], 2) * boot[13];
+        const std::uint64_t root = le(&boot[0x30], 8) * cluster + 5 * 1024;  // records of 1 KiB
+        std::vector<std::uint8_t> record = ReadBytes(image, root, 1024);
+        ASSERT_EQ(std::string(record.begin(), record.begin() + 4), "FILE");
+        // The sectors' last words back from the update sequence.
+        const std::size_t sequence = le(&record[4], 2);
+        for (std::size_t s = 1; s < le(&record[6], 2); ++s)
+            std::memcpy(&record[s * 512 - 2], &record[sequence + 2 * s], 2);
+        std::size_t at = le(&record[0x14], 2);
+        while (at + 0x48 < record.size() && le(&record[at], 4) != 0x20 && le(&record[at], 4) != 0xFFFFFFFF)
+            at += le(&record[at + 4], 4);
+        ASSERT_EQ(le(&record[at], 4), 0x20u) << "no attribute list";
+        ASSERT_NE(record[at + 8], 0) << "a resident attribute list";
+        // Where its first run starts.
+        const std::uint8_t* run = &record[at + le(&record[at + 0x20], 2)];
+        const int lengthBytes = run[0] & 15, startBytes = run[0] >> 4;
+        ASSERT_GT(startBytes, 0);
+        const std::uint64_t list = le(run + 1 + lengthBytes, startBytes) * cluster;
+        if (change == ListChange::broken) {
+            WriteBytes(image, list + 4, {0, 0});
+            return;
+        }
+        const std::size_t size = le(&record[at + 0x30], 4);
+        ASSERT_LE(size, cluster);
+        const std::vector<std::uint8_t> value = ReadBytes(image, list, size);
+        std::vector<std::uint8_t> attribute((0x18 + size + 7) / 8 * 8);
+        put(&attribute[0], 0x20, 4);
+        put(&attribute[4], attribute.size(), 4);
+        put(&attribute[0x0A], 0x18, 2);                        // (no name)
+        std::memcpy(&attribute[0x0E], &record[at + 0x0E], 2);  // its instance
+        put(&attribute[0x10], size, 4);
+        put(&attribute[0x14], 0x18, 2);
+        std::memcpy(&attribute[0x18], value.data(), size);
+        const std::size_t used = le(&record[0x18], 4), old = le(&record[at + 4], 4);
+        ASSERT_LE(used - old + attribute.size(), record.size()) << "no room in the root's record";
+        std::vector<std::uint8_t> changed(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(at));
+        changed.insert(changed.end(), attribute.begin(), attribute.end());
+        changed.insert(changed.end(), record.begin() + static_cast<std::ptrdiff_t>(at + old),
+                       record.begin() + static_cast<std::ptrdiff_t>(used));
+        put(&changed[0x18], changed.size(), 4);
+        changed.resize(record.size());
+        // And the update sequence applied again.
+        for (std::size_t s = 1; s < le(&changed[6], 2); ++s) {
+            std::memcpy(&changed[sequence + 2 * s], &changed[s * 512 - 2], 2);
+            std::memcpy(&changed[s * 512 - 2], &changed[sequence], 2);
+        }
+        WriteBytes(image, root, changed);
+    }
+
+    // The runs of NTLDR's data, as ntfsinfo counts them.
+    int NtldrRuns(const std::string& name) {
+        const std::string info = Run("ntfsinfo -v -F /NTLDR " + shell_quote(dir.file(name + ".img")) + " 2>&1");
+        const std::string mark = "Total runs: ";
+        const std::size_t at = info.find(mark);
+        return at == std::string::npos ? -1 : std::stoi(info.substr(at + mark.size()));
     }
 };
 
@@ -453,25 +598,40 @@ TEST_F(NtfsBootTest, TheBootAreaStartsNtldrOrSaysWhyNot) {
         const char* name;
         std::string make;
         int ntldrSectors;  // 1: resident; 0: none
-        int others;
+        Layout layout;
     };
     const Case cases[] = {
-        {"mkntfs-512", "mkntfs -Q -F -q -c 512", 1, 0},
-        {"mkntfs-512-large", "mkntfs -Q -F -q -c 512", 400, 0},
-        {"mkntfs-4k", "mkntfs -Q -F -q -c 4096", 1, 0},
-        {"mkntfs-4k-large", "mkntfs -Q -F -q -c 4096", 400, 0},
-        {"mkntfs-64k-large", "mkntfs -Q -F -q -c 65536", 400, 0},
-        {"ours", rsz, 1, 0},
-        {"ours-large", rsz, 400, 60},
-        {"mkntfs-missing", "mkntfs -Q -F -q -c 4096", 0, 0},
+        {"mkntfs-512", "mkntfs -Q -F -q -c 512", 1, Layout::plain},
+        {"mkntfs-512-large", "mkntfs -Q -F -q -c 512", 400, Layout::plain},
+        {"mkntfs-4k", "mkntfs -Q -F -q -c 4096", 1, Layout::plain},
+        {"mkntfs-4k-large", "mkntfs -Q -F -q -c 4096", 400, Layout::plain},
+        {"mkntfs-64k-large", "mkntfs -Q -F -q -c 65536", 400, Layout::plain},
+        {"ours", rsz, 1, Layout::plain},
+        {"ours-large", rsz, 400, Layout::crowded},
+        // The root directory's attributes spill over: its index root lies
+        // in an extension record behind the attribute list.
+        {"mkntfs-512-attribute-list", "mkntfs -Q -F -q -c 512", 400, Layout::crowded},
+        {"mkntfs-4k-fragmented", "mkntfs -Q -F -q -c 4096", 240, Layout::fragmented},
+        {"mkntfs-missing", "mkntfs -Q -F -q -c 4096", 0, Layout::plain},
     };
     std::vector<Volume> volumes;
     std::uint32_t start = 2048;
     for (const Case& c : cases) {
-        NtfsVolume(c.name, c.make, start, c.ntldrSectors, c.others);
+        NtfsVolume(c.name, c.make, c.layout == Layout::fragmented ? "16M" : "64M", start, c.ntldrSectors, c.layout);
         volumes.push_back(Volume{c.name, start, &nt, c.ntldrSectors > 0, 0});
         start += 131072;
     }
+    EXPECT_NE(RootIndexRootRecord("mkntfs-512-attribute-list"), 5);
+    // The same list kept in the root's record.
+    ChangeRootAttributeList("mkntfs-512-attribute-list", "resident-attribute-list", start, ListChange::resident);
+    EXPECT_NE(RootIndexRootRecord("resident-attribute-list"), 5);
+    volumes.push_back(Volume{"resident-attribute-list", start, &nt, true, 0});
+    start += 131072;
+    // A damaged attribute list is a read error, never a loop.
+    ChangeRootAttributeList("mkntfs-512-attribute-list", "broken-attribute-list", start, ListChange::broken);
+    volumes.push_back(Volume{"broken-attribute-list", start, &nt, false, 0, "Disk error"});
+    start += 131072;
+    EXPECT_GE(NtldrRuns("mkntfs-4k-fragmented"), 3);
     BootSequence(volumes, NewDisk(start));
 }
 
@@ -479,15 +639,20 @@ TEST_F(NtfsBootTest, ABootAreaSmallerThanTheBootCodeIsFormatImpossible) {
     const std::string image = dir.file("small.img");
     Run("truncate -s 64M " + shell_quote(image));
     std::string out;
-    EXPECT_NE(run_captured(std::string(RSZ_PATH) + " format --fs ntfs --cluster 512 --boot-sectors 2 " +
-                               shell_quote(image), &out), 0);
+    EXPECT_NE(
+        run_captured(std::string(RSZ_PATH) + " format --fs ntfs --cluster 512 --boot-sectors 2 " + shell_quote(image),
+                     &out),
+        0);
     EXPECT_NE(out.find("Format impossible"), std::string::npos) << out;
     // Nothing was written.
     const std::vector<std::uint8_t> start = ReadBytes(image, 0, 8192);
     EXPECT_TRUE(std::all_of(start.begin(), start.end(), [](std::uint8_t b) { return b == 0; }));
     // Seven boot sectors hold it.
-    EXPECT_EQ(run_captured(std::string(RSZ_PATH) + " format --fs ntfs --cluster 512 --boot-sectors 7 " +
-                               shell_quote(image), &out), 0) << out;
+    EXPECT_EQ(
+        run_captured(std::string(RSZ_PATH) + " format --fs ntfs --cluster 512 --boot-sectors 7 " + shell_quote(image),
+                     &out),
+        0)
+        << out;
 }
 
 }  // namespace boot_loader_test
