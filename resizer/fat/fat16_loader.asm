@@ -44,16 +44,7 @@ WIDTH   equ -10                         ; word: nibbles per FAT entry
 DIRBUF  equ 7E00h                       ; one sector, ends at 8000h
 FATSEG  equ 7000h                       ; the whole FAT, up to 128 KiB
 
-%if KIND == 1
-LOADSEG equ 0070h
-ENTRY   equ 0200h
-%elif KIND == 3
-LOADSEG equ 2000h
-ENTRY   equ 0
-%else
-LOADSEG equ 1000h
-ENTRY   equ 0
-%endif
+        loader_contract
 
 %if KIND >= 4
         jmp     short start             ; EB 42 90
@@ -78,13 +69,7 @@ ENTRY   equ 0
 %endif
 
 start:
-        xor     eax, eax
-        mov     ss, ax
-        mov     sp, 7C00h
-        mov     bp, sp
-        mov     ds, ax
-        mov     es, ax
-        cld
+        bios_start eax
 
         ; The root directory follows the reserved sectors and the FATs,
         ; the data area the root directory.
@@ -122,26 +107,12 @@ start:
         mov     bx, DIRBUF
         call    read_sector
         mov     di, bx
-.entry:
-        pusha
-        mov     si, name
-        mov     cx, 11
-        repe    cmpsb
-        popa
-        je      found
-        add     di, 32
-        jns     .entry                  ; up to 8000h
+        fat_match_entries found
         inc     eax
         loop    .sector
         ; fall through
 
-missing:
-        mov     si, msg_missing
-        db      3Bh                     ; CMP DI, [BP+disp16]: swallows the
-                                        ; next move
-disk_error:
-        mov     si, msg_disk
-        bios_fail msg_press
+        bios_fail_paths
         bios_read_sector narrow
 
 found:
@@ -224,38 +195,12 @@ found:
 ; Reads CX sectors from EAX on to ES:0, advancing EAX and ES; stops early,
 ; with ZF set, when SI counts down to 0.
 read_run:
-        xor     bx, bx
-        call    read_sector
-        inc     eax
-        mov     bx, es
-        add     bx, 20h
-        mov     es, bx
-        dec     si
-        loopnz  read_run
+        bios_read_run
         ret
 
         bios_print
 
-%if KIND == 1
-msg_missing     db      "Invalid system disk", 0
-msg_disk        db      "Disk I/O error", 0
-msg_press       db      13, 10, "Replace the disk, and then press any key", 0
-name            db      "IO      SYSMSDOS   SYS"
-%elif KIND == 3
-msg_missing     db      "NTLDR is missing", 0
-msg_disk        db      "Disk error", 0
-msg_press       db      13, 10, "Press any key to restart", 0
-name            db      "NTLDR      "
-%else
-  %if KIND == 4
-name            db      "ZRXDOS  SYS"
-  %else
-name            db      "STRTMGR SYS"
-  %endif
-msg_missing:
-msg_disk        db      13, "Non-system disk, press any key...", 7
-msg_press       db      0
-%endif
+        loader_texts
 
         times   510 - ($ - $$) db 0
         dw      0AA55h

@@ -89,15 +89,7 @@ second:
         call    read_sector
         inc     eax
         mov     di, bx
-.entry:
-        pusha
-        mov     si, name
-        mov     cx, 11
-        repe    cmpsb
-        popa
-        je      found
-        add     di, 32
-        jns     .entry                  ; up to 8000h
+        fat_match_entries found
         loop    .sector
         pop     eax
         call    next_cluster
@@ -139,15 +131,7 @@ found:
 .cluster:
         push    eax
         call    cluster_sector
-.read:
-        xor     bx, bx
-        call    read_sector
-        inc     eax
-        mov     bx, es
-        add     bx, 20h
-        mov     es, bx
-        dec     si
-        loopnz  .read
+        bios_read_run
         pop     eax
         jz      .loaded
         call    next_cluster
@@ -230,17 +214,11 @@ next_cluster:
         ret
 %endmacro
 
+        loader_contract
 %if KIND == 1
-LOADSEG equ 0070h
-ENTRY   equ 0200h
 SECOND  equ 2
 %elif KIND == 3
-LOADSEG equ 2000h
-ENTRY   equ 0
 SECOND  equ 12
-%else
-LOADSEG equ 1000h
-ENTRY   equ 0
 %endif
 
 %if KIND >= 4
@@ -260,13 +238,7 @@ ENTRY   equ 0
 %endif
 
 start:
-        xor     ax, ax
-        mov     ss, ax
-        mov     sp, 7C00h
-        mov     bp, sp
-        mov     ds, ax
-        mov     es, ax
-        cld
+        bios_start
         ; The data area follows the reserved sectors and the FATs.
         movzx   ebx, word [bp+0Eh]      ; reserved sectors
         movzx   eax, byte [bp+10h]      ; number of FATs
@@ -294,15 +266,8 @@ start:
 
 %if KIND >= 4
 missing equ disk_error
-%else
-missing:
-        mov     si, msg_missing
-        db      3Bh                     ; CMP DI, [BP+disp16]: swallows the
-                                        ; next move
-%endif
 disk_error:
         mov     si, msg_disk
-%if KIND >= 4
         mov     bh, 0
 .next:
         lodsb
@@ -318,27 +283,12 @@ disk_error:
 
         bios_read_sector
 %else
-        bios_fail msg_press
+        bios_fail_paths
 %endif
 
+        loader_texts
 %if KIND == 1
-msg_missing     db      "Invalid system disk", 0
-msg_disk        db      "Disk I/O error", 0
-msg_press       db      13, 10, "Replace the disk, and then press any key", 0
-name            db      "IO      SYSMSDOS   SYS"
 winboot         db      "WINBOOT SYS"
-%elif KIND == 3
-msg_missing     db      "NTLDR is missing", 0
-msg_disk        db      "Disk error", 0
-msg_press       db      13, 10, "Press any key to restart", 0
-name            db      "NTLDR      "
-%else
-  %if KIND == 4
-name            db      "ZRXDOS  SYS"
-  %else
-name            db      "STRTMGR SYS"
-  %endif
-msg_disk        db      13, "Non-system disk, press any key...", 7, 0
 %endif
 
         times   510 - ($ - $$) db 0

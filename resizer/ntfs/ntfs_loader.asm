@@ -73,13 +73,7 @@ section .text
         times   84 - ($ - $$) db 0
 
 start:
-        xor     ax, ax
-        mov     ss, ax
-        mov     esp, 7C00h              ; (the stack is also addressed by ESP)
-        mov     bp, sp
-        mov     ds, ax
-        mov     es, ax
-        cld
+        bios_start ax, esp              ; (the stack is also addressed by ESP)
         push    dx                      ; [BP+DRIVE]
         ; The rest of the boot area.
         mov     bx, 7E00h
