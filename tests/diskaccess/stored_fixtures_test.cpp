@@ -5,10 +5,10 @@
 #include "tables/table_check.h"
 #include "tables/table_walker.h"
 
+#include "stored_fixture.h"
 #include "table_fixtures.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <fstream>
 #include <regex>
@@ -20,22 +20,7 @@ namespace stored_fixtures_test {
 namespace {
 
 using namespace tabletest;
-
-std::string fixture(const std::string& name) { return std::string(WIPER_FIXTURES) + "/" + name; }
-
-// The bytes of a gzip file; empty when it cannot be read.
-std::vector<std::uint8_t> gunzip(const std::string& path) {
-    std::vector<std::uint8_t> out;
-    gzFile in = gzopen(path.c_str(), "rb");
-    if (!in)
-        return out;
-    std::uint8_t buffer[65536];
-    int n;
-    while ((n = gzread(in, buffer, sizeof buffer)) > 0)
-        out.insert(out.end(), buffer, buffer + n);
-    gzclose(in);
-    return out;
-}
+using wipertest::fixture_path;
 
 // A memory disk holding the image's sectors.
 ram_disk* load(test_computer& c, const std::vector<std::uint8_t>& image) {
@@ -92,9 +77,9 @@ std::vector<part> partitions_read(stddisk* disk) {
 TEST(StoredFixtures, LoopingExtendedChainIsReadUpToTheLoopAndNeverWritten) {
     // The last logical table links back to the first. sfdisk follows the
     // loop until its own limit and lists the same partitions again and again.
-    const std::vector<std::uint8_t> image = gunzip(fixture("looping-extended-chain/disk.img.gz"));
+    const std::vector<std::uint8_t> image = wipertest::gunzip_fixture("looping-extended-chain/disk.img.gz");
     ASSERT_EQ(image.size(), 1u << 20);
-    const std::vector<part> judged = stored_dump(fixture("looping-extended-chain/sfdisk-d.txt"));
+    const std::vector<part> judged = stored_dump(fixture_path("looping-extended-chain/sfdisk-d.txt"));
     ASSERT_GT(judged.size(), 5u);
     EXPECT_EQ(judged[5], judged[2]) << "the stored dump shows the loop";
     // Every partition before the loop (the extended entry aside: the model
