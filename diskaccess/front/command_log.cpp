@@ -5,7 +5,7 @@
 #include "diskaccess/da_init.h"
 #include "diskaccess/da_param.h"
 #include "diskaccess/front.h"
-#include "front/front_ops.h"
+#include "front/partition_edit.h"
 #include "front/fs_info.h"
 #include "tables/holder_list.h"
 #include "tables/table_refresh.h"

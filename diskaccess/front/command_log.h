@@ -7,6 +7,13 @@
 
 #include <cstdint>
 
+struct da_command_outcome;
+
+// Settings stack and rebuilds (29, 56, 57, 107), as commands of the front,
+// and the rebuild that switching the pending view on asks for.
+void da_settings_command(da_command_outcome& r);
+void da_rebuild_if_needed(std::uint32_t sizing);
+
 // Installs the log's append and counters in the front.
 void da_command_log_install();
 

@@ -3,7 +3,7 @@
 #include "front/command_log.h"
 #include "disk/computer.h"
 #include "diskaccess/front.h"
-#include "front/front_ops.h"
+#include "front/partition_edit.h"
 #include "front/fs_info.h"
 #include "tables/holder.h"
 #include "tables/table_refresh.h"

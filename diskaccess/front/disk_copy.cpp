@@ -13,7 +13,7 @@
 #include "diskaccess/disk.h"
 #include "front/disk_operations.h"
 #include "diskaccess/front.h"
-#include "front/front_ops.h"
+#include "front/partition_edit.h"
 #include "front/fs_info.h"
 #include "tables/holder_list.h"
 #include "tables/holder_search.h"

@@ -6,7 +6,6 @@
 #include "diskaccess/da_param.h"
 #include "diskaccess/disk.h"
 #include "diskaccess/front.h"
-#include "front/front_ops.h"
 #include "front/fs_info.h"
 #include "tables/table_entry.h"
 #include "tables/table_walker.h"

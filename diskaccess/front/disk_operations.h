@@ -10,6 +10,10 @@ class holder;
 struct da_command_outcome;
 struct da_holder_copy;
 
+// Attribute and disk operations (2, 14, 34, 36, 37, 38, 46, 49, 50, 51, 62,
+// 64, 65, 67), as commands of the front.
+void da_disk_operation(da_command_outcome& r);
+
 // Overwrites `count` sectors from `first` with `passes` passes of 0x00 and
 // 0xFF in turn, the last pass always zeros. True when done or cancelled (the
 // commit stops on the flag itself); false when a write or flush failed.

@@ -6,7 +6,12 @@
 #include "diskaccess/front.h"
 #include "diskaccess/hooks.h"
 #include "front/front_context.h"
+#include "front/command_log.h"
+#include "front/disk_operations.h"
 #include "front/front_ops.h"
+#include "front/partition_edit.h"
+#include "front/partition_edit_fields.h"
+#include "front/path_commands.h"
 #include "front/front_reads.h"
 #include "front/front_selection.h"
 #include "front/fs_info.h"
@@ -24,7 +29,7 @@
 
 // The commands the table names that are neither selection nor walk
 // (front_selection.cpp) nor partition edit, disk operation, settings,
-// image or path command (front_ops.h).
+// image or path command (each in the header of its own file).
 namespace da_commands {
 
 using ::da_disk_operation;

@@ -4,7 +4,7 @@
 #include "disk/volume.h"
 #include "diskaccess/hooks.h"
 #include "front/front_context.h"
-#include "front/front_ops.h"
+#include "front/path_commands.h"
 #include "front/fs_info.h"
 #include "front/image_job.h"
 #include "front/pending.h"

@@ -2,7 +2,7 @@
 
 #include "disk/computer.h"
 #include "front/front_context.h"
-#include "front/front_ops.h"
+#include "front/partition_edit.h"
 #include "tables/holder_search.h"
 #include "tables/holder_enumeration.h"
 #include "tables/table_entry.h"

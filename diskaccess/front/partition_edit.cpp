@@ -5,7 +5,7 @@
 #include "disk/computer.h"
 #include "diskaccess/da_param.h"
 #include "front/disk_operations.h"
-#include "front/front_ops.h"
+#include "front/front_context.h"
 #include "front/front_selection.h"
 #include "front/partition_edit_execution.h"
 #include "front/partition_edit_planning.h"

@@ -7,13 +7,20 @@
 // with pending records in sizing mode, and on the disks through the resizer
 // during a commit.
 //
-// The front's entry points (begin, end, values, drop) are declared in
-// front_ops.h; these are the steps the attribute and delete commands share.
+// Below the front's entry points, the steps the attribute and delete
+// commands share.
 #include "diskaccess/da_types.h"
 
 #include <cstdint>
 
 class holder;
+struct da_command_outcome;
+
+// Begin (9, 10, 11-13) and end (16) of an edit, as commands of the front.
+void da_edit_begin(da_command_outcome& r);
+void da_edit_end(da_command_outcome& r);
+// Drops an open edit without carrying it out.
+void da_edit_drop();
 
 // Begins an edit of the given kind (9 to 13) on the current holder; returns
 // the kind it became (0 when it failed).

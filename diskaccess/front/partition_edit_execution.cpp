@@ -4,7 +4,7 @@
 #include "disk/computer.h"
 #include "diskaccess/hooks.h"
 #include "front/disk_operations.h"
-#include "front/front_ops.h"
+#include "front/front_context.h"
 #include "front/partition_edit_state.h"
 #include "front/pending.h"
 #include "resizer/entry_points.h"

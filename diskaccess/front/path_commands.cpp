@@ -1,9 +1,10 @@
 // The front's object-path codes: 58, 59 and 60 select a computer, disk or
 // partition by its path and read the path of the current one; 134 selects
 // all three from one path and reads the path of the deepest selection.
+#include "front/path_commands.h"
+
 #include "disk/computer.h"
 #include "front/front_context.h"
-#include "front/front_ops.h"
 #include "front/front_selection.h"
 #include "front/object_path.h"
 #include "tables/holder.h"

@@ -1,6 +1,8 @@
 // Reader and writer of the algorithm file: 8-bit text, CR LF line ends, a
 // "[COMMON]" section with the code page, then one section per algorithm with
 // ";" description lines, pattern definitions and "write"/"verify" lines.
+#include "wipe/algorithm_file.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
