@@ -7,6 +7,8 @@
 //
 // Sources described by disk images are not built here: every source is read
 // as a plain disk.
+#include "front/disk_copy.h"
+
 #include "disk/cancel_flag.h"
 #include "disk/computer.h"
 #include "diskaccess/da_param.h"

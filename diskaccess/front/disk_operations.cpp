@@ -2,6 +2,7 @@
 
 #include "disk/cancel_flag.h"
 #include "front/command_log.h"
+#include "front/disk_copy.h"
 #include "disk/computer.h"
 #include "diskaccess/da_param.h"
 #include "diskaccess/disk.h"

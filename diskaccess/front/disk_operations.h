@@ -39,7 +39,3 @@ std::unique_ptr<da_holder_copy> da_first_holder_copy(stddisk* d);
 // real mode the empty table is written and `passes` overwrite passes run.
 // As a command it tells the operation hook and records its pending work.
 void da_empty_disk(stddisk* d, std::uint32_t passes, bool as_command);
-
-// Copies the partition layout and every partition of the disk whose handle
-// is the argument onto the current disk.
-void da_copy_disk(da_command_outcome& r);
