@@ -11,6 +11,7 @@ constexpr Scene kScenes[] = {
     {"scroll", &BuildScroll},
     {"buttons", &BuildButtons},
     {"checks", &BuildChecks},
+    {"menu", &BuildMenu, &ShowMenu},
 };
 
 }  // namespace

@@ -10,6 +10,8 @@ namespace gallery {
 struct Scene {
     const char* name;
     void (*build)(FXComposite* shell);
+    // Runs once the shell is shown and has the focus: opens popups.
+    void (*shown)(FXComposite* shell) = nullptr;
 };
 
 std::span<const Scene> Scenes();
@@ -20,5 +22,7 @@ void BuildLayout(FXComposite* shell);
 void BuildScroll(FXComposite* shell);
 void BuildButtons(FXComposite* shell);
 void BuildChecks(FXComposite* shell);
+void BuildMenu(FXComposite* shell);
+void ShowMenu(FXComposite* shell);
 
 }  // namespace gallery

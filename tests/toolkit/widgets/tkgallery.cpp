@@ -227,6 +227,10 @@ int main(int argc, char** argv) {
         shell->dispatchMessage(shell, fxsel(SEL_FOCUSIN, 0), nullptr);
         repaint_all(shell);
         settle(app);
+        if (scene->shown) {
+            scene->shown(shell);
+            settle(app);
+        }
         replay(app, events);
         settle(app);
         if (options.dump) app.dumpWidgets();
@@ -234,6 +238,11 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "tkgallery: %s cannot be written\n", options.out);
             status = 1;
         }
+        // The windows the scene opened for the shell go first.
+        std::vector<FXWindow*> owned;
+        for (FXWindow* window = app.getRootWindow()->getFirst(); window; window = window->getNext())
+            if (window != shell && window->getOwner() == shell) owned.push_back(window);
+        for (FXWindow* window : owned) delete window;
         delete shell;
         app.destroy();
     }
