@@ -60,6 +60,9 @@ const Expected kExpected[] = {
     {"arrow_toolbar_face_left.png", 14, 104, 4},
     {"arrow_toolbar_face_right.png", 14, 104, 4},
     {"arrow_toolbar_glyphs.png", 10, 160, 16},
+    {"menu_check.png", 16, 48, 3},  // normal, active, disabled
+    {"menu_radio.png", 16, 48, 3},
+    {"menu_arrow.png", 16, 48, 3},
 };
 
 TEST(BuiltinPictures, SizesAndBands) {
@@ -88,6 +91,35 @@ TEST(BuiltinPictures, SizesAndBands) {
     }
     EXPECT_EQ(built, listed) << "a picture without its row, or a row without its picture";
     EXPECT_EQ(fxbuiltinpicture("missing.png"), nullptr);
+}
+
+// The menu marks: black shapes in their alpha, the active cell the same as
+// the normal one, the disabled cell fainter.
+TEST(BuiltinPictures, MenuMarksAreBlackWithAFainterDisabledCell) {
+    for (const char* name : {"menu_check.png", "menu_radio.png", "menu_arrow.png"}) {
+        SCOPED_TRACE(name);
+        const FXBuiltinPicture* picture = fxbuiltinpicture(name);
+        ASSERT_NE(picture, nullptr);
+        uint8_t* pixels = nullptr;
+        int32_t width = 0, height = 0;
+        ASSERT_TRUE(fxreadpngdata(picture->data, picture->size, &pixels, width, height));
+        int64_t alpha[3] = {};
+        bool black = true, same = true;
+        for (int32_t y = 0; y < 16; ++y)
+            for (int32_t x = 0; x < 16; ++x)
+                for (int32_t cell = 0; cell < 3; ++cell) {
+                    const uint8_t* p = pixels + (static_cast<size_t>((cell * 16 + y) * width + x)) * 4;
+                    black = black && p[0] == 0 && p[1] == 0 && p[2] == 0;
+                    alpha[cell] += p[3];
+                    if (cell == 1) same = same && p[3] == pixels[(static_cast<size_t>(y * width + x)) * 4 + 3];
+                }
+        EXPECT_TRUE(black);
+        EXPECT_TRUE(same);
+        EXPECT_GT(alpha[0], 16 * 255);  // at least some sixteen pixels' worth
+        EXPECT_GT(alpha[2], 0);
+        EXPECT_LT(alpha[2], alpha[0] / 2);
+        fxfree(&pixels);
+    }
 }
 
 }  // namespace

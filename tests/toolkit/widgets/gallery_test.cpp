@@ -78,7 +78,7 @@ std::vector<Placed> PlacedWindows(const std::string& dump) {
         if (plus == std::string::npos || paren == std::string::npos) continue;
         int32_t x = 0, y = 0, w = 0, h = 0;
         if (std::sscanf(line.c_str() + line.find(" x="), " x=%d y=%d w=%d h=%d", &x, &y, &w, &h) != 4) continue;
-        const size_t depth = plus / 2;
+        const size_t depth = (plus + 1) / 2;  // the root at 0, the windows under it at 1
         origins.resize(depth + 1);
         const auto parent = depth ? origins[depth - 1] : std::pair<int32_t, int32_t>{0, 0};
         origins[depth] = {depth ? parent.first + x : 0, depth ? parent.second + y : 0};
@@ -90,11 +90,11 @@ std::vector<Placed> PlacedWindows(const std::string& dump) {
 TEST_F(GalleryTest, ListsItsScenes) {
     std::string out;
     ASSERT_EQ(Run("--list", &out), 0);
-    EXPECT_EQ(out, "frames\nlayout\nscroll\nbuttons\nchecks\n");
+    EXPECT_EQ(out, "frames\nlayout\nscroll\nbuttons\nchecks\nmenu\n");
 }
 
 TEST_F(GalleryTest, WritesEverySceneAtEveryDepth) {
-    for (const char* scene : {"frames", "layout", "scroll", "buttons", "checks"})
+    for (const char* scene : {"frames", "layout", "scroll", "buttons", "checks", "menu"})
         for (const char* bpp : {"8", "16", "32"}) {
             const std::string png = Path(std::string(scene) + bpp + ".png");
             std::string out;
@@ -223,6 +223,37 @@ TEST_F(GalleryTest, SkinnedButtonsTakeTheirFrames) {
         }
     }
     fxfree(&skin);
+}
+
+// The menu at (20, 20) with its cascade's pane open at the cascade's
+// top-right corner; the second of two separators in a row is hidden.
+TEST_F(GalleryTest, MenuSceneOpensThePaneAndItsCascade) {
+    const std::string png = Path("menu.png");
+    std::string out;
+    ASSERT_EQ(Run("--bpp 32 --size 480x320 --scene menu --dump --out " + png, &out), 0) << out;
+    std::vector<Placed> panes, separators, cascades;
+    for (const Placed& window : PlacedWindows(out)) {
+        if (window.name == "FXMenuPane") panes.push_back(window);
+        if (window.name == "FXMenuSeparator") separators.push_back(window);
+        if (window.name == "FXMenuCascade") cascades.push_back(window);
+    }
+    ASSERT_EQ(panes.size(), 2u) << out;
+    ASSERT_EQ(cascades.size(), 1u) << out;
+    EXPECT_EQ(panes[0].x, 20);
+    EXPECT_EQ(panes[0].y, 20);
+    EXPECT_EQ(panes[1].x, cascades[0].x + cascades[0].w);
+    EXPECT_EQ(panes[1].y, cascades[0].y - 1);
+    EXPECT_NE(out.find("-FXMenuSeparator"), std::string::npos) << out;
+    EXPECT_EQ(out.find("-FXMenuCommand"), std::string::npos) << out;
+    // The active cascade in the selection colour, the pane's outline in
+    // the shadow colour.
+    const Picture screen = ReadPng(png);
+    ASSERT_FALSE(screen.pixels.empty());
+    const uint32_t selected = screen.at(cascades[0].x + cascades[0].w - 20, cascades[0].y + 2);
+    const uint32_t plain = screen.at(panes[0].x + panes[0].w - 4, panes[0].y + 4);
+    EXPECT_NE(selected, plain);
+    EXPECT_EQ(screen.at(panes[0].x, panes[0].y + 10), screen.at(panes[1].x, panes[1].y + 10));
+    EXPECT_NE(screen.at(panes[0].x, panes[0].y + 10), plain);
 }
 
 TEST_F(GalleryTest, CommandLineErrors) {
