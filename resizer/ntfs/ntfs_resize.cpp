@@ -54,6 +54,9 @@ private:
     // the target's clusters with it; false when there is none.
     bool PlanWindow();
     void PlaceSystemArea();
+    // want free target clusters, a free range that holds them all when
+    // there is one; marked used.
+    std::vector<Run> TakeFree(std::uint64_t want);
     std::vector<Run> RemapRuns(const std::vector<Run>& runs) const;
     // Rewrites the runlists of a record read from the source's layout;
     // true when anything changed. Throws FullCopyingRequired when it does
@@ -175,7 +178,9 @@ void NtfsCopy::Plan() {
     savedRewrite.Assign(s_.rewriteMap);
     savedRecords.Assign(t_.mftBitmap);
     const std::uint64_t savedFree = t_.freeRecords;
+    const std::uint64_t savedFreeBlocks = t_.freeBlocks;
     const auto undo = [&] {
+        t_.freeBlocks = savedFreeBlocks;
         s_.rewriteMap.Assign(savedRewrite);
         t_.mftBitmap.Assign(savedRecords);
         t_.freeRecords = savedFree;
@@ -334,36 +339,36 @@ void NtfsCopy::PlaceSystemArea() {
     for (std::int64_t k = s_.carryMap.Find(0, 0, s_.blockCount); k >= 0;
          k = s_.carryMap.Find(static_cast<std::uint64_t>(k) + 1, 0, s_.blockCount))
         targetUsed_.Set(static_cast<std::uint64_t>(k));
-    for (int i = 0; i < 3; ++i) {
-        systemRuns_[i].clear();
-        const std::uint64_t want = sizes[i];
-        std::int64_t found = -1;
-        for (std::int64_t from = targetUsed_.FindClear(0, 0, t_.blockCount); from >= 0 && found < 0;) {
-            const std::uint64_t first = static_cast<std::uint64_t>(from);
-            const std::int64_t used = targetUsed_.Find(first, 0, t_.blockCount);
-            const std::uint64_t end = used < 0 ? t_.blockCount : static_cast<std::uint64_t>(used);
-            if (end - first >= want) found = from;
-            else from = used < 0 ? -1 : targetUsed_.FindClear(end, 0, t_.blockCount);
-        }
-        if (found >= 0) {
-            systemRuns_[i].push_back({0, found, want});
-            targetUsed_.SetRange(static_cast<std::uint64_t>(found), static_cast<std::uint64_t>(found) + want, true);
-            continue;
-        }
-        std::uint64_t vcn = 0;
-        std::uint64_t scan = 0;
-        while (vcn < want) {
-            const std::int64_t k = targetUsed_.FindClear(scan, 0, t_.blockCount);
-            if (k < 0) throw NTFSProcessor::FullCopyingRequired(msg::ResizeImpossible[0]);
-            targetUsed_.Set(static_cast<std::uint64_t>(k));
-            scan = static_cast<std::uint64_t>(k) + 1;
-            if (!systemRuns_[i].empty() && systemRuns_[i].back().lcn + static_cast<std::int64_t>(systemRuns_[i].back().length) == k)
-                ++systemRuns_[i].back().length;
-            else
-                systemRuns_[i].push_back({vcn, k, 1});
-            ++vcn;
-        }
+    for (int i = 0; i < 3; ++i) systemRuns_[i] = TakeFree(sizes[i]);
+}
+
+std::vector<Run> NtfsCopy::TakeFree(std::uint64_t want) {
+    std::vector<Run> runs;
+    std::int64_t found = -1;
+    for (std::int64_t from = targetUsed_.FindClear(0, 0, t_.blockCount); from >= 0 && found < 0;) {
+        const std::uint64_t first = static_cast<std::uint64_t>(from);
+        const std::int64_t used = targetUsed_.Find(first, 0, t_.blockCount);
+        const std::uint64_t end = used < 0 ? t_.blockCount : static_cast<std::uint64_t>(used);
+        if (end - first >= want) found = from;
+        else from = used < 0 ? -1 : targetUsed_.FindClear(end, 0, t_.blockCount);
     }
+    if (found >= 0) {
+        targetUsed_.SetRange(static_cast<std::uint64_t>(found), static_cast<std::uint64_t>(found) + want, true);
+        return {{0, found, want}};
+    }
+    std::uint64_t scan = 0;
+    for (std::uint64_t vcn = 0; vcn < want; ++vcn) {
+        const std::int64_t k = targetUsed_.FindClear(scan, 0, t_.blockCount);
+        if (k < 0 || static_cast<std::uint64_t>(k) >= t_.blockCount)
+            throw NTFSProcessor::FullCopyingRequired(msg::ResizeImpossible[0]);
+        targetUsed_.Set(static_cast<std::uint64_t>(k));
+        scan = static_cast<std::uint64_t>(k) + 1;
+        if (!runs.empty() && runs.back().lcn + static_cast<std::int64_t>(runs.back().length) == k)
+            ++runs.back().length;
+        else
+            runs.push_back({vcn, k, 1});
+    }
+    return runs;
 }
 
 std::vector<Run> NtfsCopy::RemapRuns(const std::vector<Run>& runs) const {
@@ -436,7 +441,7 @@ void NtfsCopy::RebuildGroup(std::uint64_t baseNumber) {
     std::vector<std::uint64_t> members{baseNumber};
     std::vector<std::uint16_t> sequences{baseSequence};
     std::vector<std::uint8_t> oldList;
-    std::vector<Run> listRuns;      // a non-resident list keeps its clusters
+    std::vector<Run> listRuns;      // target clusters of a non-resident list
     std::uint64_t listAllocated = 0;
     if (std::uint8_t* list = base.FindAttr(kAttributeList, 0, std::nullopt); list != nullptr) {
         if (AttrNonResident(list)) {
@@ -586,17 +591,39 @@ void NtfsCopy::RebuildGroup(std::uint64_t baseNumber) {
         listBytes += entryBytes(p);
     }
     std::vector<std::vector<const Piece*>> layout(1);
-    const bool withList = all > space || !listRuns.empty();
+    const bool withList = all > space;
+    // The list stays in the base record when it fits there after the
+    // attributes that must precede it, and keeps its clusters while they
+    // hold it; otherwise it takes new clusters, written once the data moved.
+    std::uint32_t beforeList = 0;
+    for (const Piece& p : pieces)
+        if (p.attribute->type < kAttributeList) beforeList += static_cast<std::uint32_t>(p.bytes.size());
+    const std::uint32_t residentList = (24 + listBytes + 7) & ~7u;
+    const bool inClusters = !listRuns.empty() || beforeList + residentList > space;
+    if (!withList || !inClusters || listBytes > listAllocated) {
+        for (const Run& r : listRuns) {
+            targetUsed_.SetRange(static_cast<std::uint64_t>(r.lcn), static_cast<std::uint64_t>(r.lcn) + r.length, false);
+            t_.freeBlocks += r.length;
+        }
+        listRuns.clear();
+        listAllocated = 0;
+    }
+    if (withList && inClusters && listRuns.empty()) {
+        const std::uint64_t cb = t_.ClusterBytes();
+        const std::uint64_t clusters = (listBytes + cb - 1) / cb;
+        if (clusters > t_.freeBlocks) throw NTFSProcessor::FullCopyingRequired(msg::ResizeImpossible[0]);
+        listRuns = TakeFree(clusters);
+        t_.freeBlocks -= clusters;
+        listAllocated = clusters * cb;
+    }
     std::vector<std::uint8_t> listPairs(space);
-    std::uint32_t listAttribute = (24 + listBytes + 7) & ~7u;
+    std::uint32_t listAttribute = residentList;
     if (!listRuns.empty()) {
-        if (listBytes > listAllocated) Raise(msg::ResizeImpossible);
         const std::size_t used = EncodeRuns(listRuns, listPairs.data(), listPairs.size());
         listPairs.resize(used);
         listAttribute = (64 + static_cast<std::uint32_t>(used) + 7) & ~7u;
     }
     std::uint32_t filled = withList ? listAttribute : 0;
-    if (withList && listBytes > 0x7FFF) Raise(msg::ResizeImpossible);
     for (const Piece& p : pieces) {
         if (filled + p.bytes.size() > space) {
             if (!withList) Raise(msg::ResizeImpossible);

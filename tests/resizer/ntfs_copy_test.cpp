@@ -32,6 +32,16 @@ std::string Skip() {
 
 constexpr std::uint64_t kSourceSectors = 48ull << 11;  // 48 MiB
 
+// ntfscmp finds no difference in the data of user files.
+void ExpectSameUserData(const std::string& a, const std::string& b) {
+    std::string out;
+    run_captured("ntfscmp " + shell_quote(a) + " " + shell_quote(b), &out);
+    const std::regex differ(R"(Inode (\d+) attribute 0x80(:\S*)? content:\s+DIFFER)");
+    for (std::sregex_iterator it(out.begin(), out.end(), differ), end; it != end; ++it)
+        EXPECT_LE(std::stoull((*it)[1]), 15u) << it->str();
+    EXPECT_EQ(out.find("only in"), std::string::npos) << out;
+}
+
 }  // namespace
 
 // Outside the unnamed namespace: test classes derive from it.
@@ -66,15 +76,7 @@ protected:
         ASSERT_EQ(wipertest::mount_manifest(Mount(image), &copied), "");
         EXPECT_EQ(copied.comparable(), manifest.comparable());
     }
-    // ntfscmp finds no difference in the data of user files.
-    void SameUserData(const std::string& a, const std::string& b) {
-        std::string out;
-        run_captured("ntfscmp " + shell_quote(a) + " " + shell_quote(b), &out);
-        const std::regex differ(R"(Inode (\d+) attribute 0x80(:\S*)? content:\s+DIFFER)");
-        for (std::sregex_iterator it(out.begin(), out.end(), differ), end; it != end; ++it)
-            EXPECT_LE(std::stoull((*it)[1]), 15u) << it->str();
-        EXPECT_EQ(out.find("only in"), std::string::npos) << out;
-    }
+    static void SameUserData(const std::string& a, const std::string& b) { ExpectSameUserData(a, b); }
     // The volume at first..first+count of a disk image, as an image of its own.
     std::string Extract(const std::string& disk, std::uint64_t first, std::uint64_t count, const std::string& name) {
         const std::string part = dir.file(name);
@@ -393,6 +395,65 @@ TEST(NtfsBadClusters, OverlappingMoveRefusedCopyElsewhereDropsThem) {
     Manifest copied;
     ASSERT_EQ(wipertest::mount_manifest(m, &copied), "");
     EXPECT_EQ(copied.comparable(), before.comparable());
+}
+
+}  // namespace ntfs_copy_test
+
+namespace ntfs_copy_test {
+
+namespace {
+
+// "Data size" of the attribute list of a file, from ntfsinfo; 0 when none.
+std::uint64_t ListSize(const std::string& image, const std::string& file, bool* resident = nullptr) {
+    std::string out;
+    if (run_captured("ntfsinfo -v -F " + shell_quote(file) + " " + shell_quote(image) + " 2>/dev/null", &out) != 0)
+        return 0;
+    const std::regex list(R"(\$ATTRIBUTE_LIST \(0x20\)[\s\S]*?Resident:\s+(\w+)[\s\S]*?Data size:\s+(\d+))");
+    std::smatch m;
+    if (!std::regex_search(out, m, list)) return 0;
+    if (resident != nullptr) *resident = m[1] == "Yes";
+    return std::stoull(m[2]);
+}
+
+}  // namespace
+
+// A file whose attribute list fills its cluster exactly, and whose runs
+// need one more record when the clusters get eight times smaller: its
+// rebuilt list no longer fits there and moves to new clusters.
+TEST(NtfsAttributeList, ListOutgrowingItsClustersMovesToNewOnes) {
+    const std::string why = Skip();
+    if (!why.empty()) GTEST_SKIP() << why;
+    if (!wipertest::have_program("ntfsinfo")) GTEST_SKIP() << "ntfsinfo missing";
+    wipertest::TempDir dir;
+    const std::string source = dir.file("source.img");
+    ASSERT_EQ(wipertest::make_image(source, 32ull << 20, "mkntfs -F -f -Q -q -s 512 -c 4096"), "");
+    MountRequest m = wipertest::mount_request(MountKind::Ntfs, source, dir.file("mnt"));
+    // 124 names of three characters take 32 bytes each in the list; the
+    // data alternates 16 written and 16 sparse clusters, 170 times.
+    ASSERT_EQ(wipertest::in_mount(m, "mkdir f && : > f/list\n"
+                                     "i=0; while [ $i -lt 124 ]; do ln f/list f/$(printf %03d $i); i=$((i+1)); done\n"
+                                     "i=0; while [ $i -lt 170 ]; do dd if=/dev/urandom of=f/list bs=64K "
+                                     "seek=$((2*i)) count=1 conv=notrunc status=none; i=$((i+1)); done\n"),
+              "");
+    Manifest before;
+    ASSERT_EQ(wipertest::mount_manifest(m, &before), "");
+    bool resident = true;
+    ASSERT_EQ(ListSize(source, "/f/list", &resident), 4096u) << "ntfs-3g laid the list out otherwise";
+    ASSERT_FALSE(resident);
+
+    const std::string target = dir.file("target.img");
+    ASSERT_EQ(run_command("truncate -s 40M " + shell_quote(target)), 0);
+    const RszResult r = RunRsz("copy --fs ntfs --cluster 512 " + shell_quote(source) + " " + shell_quote(target));
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_GT(ListSize(target, "/f/list"), 4096u);
+    std::string out;
+    EXPECT_EQ(run_captured("ntfsfix -n " + shell_quote(target), &out), 0) << out;
+    EXPECT_EQ(run_captured("ntfsresize --check --force " + shell_quote(target), &out), 0) << out;
+    m.image = target;
+    Manifest copied;
+    ASSERT_EQ(wipertest::mount_manifest(m, &copied), "");
+    EXPECT_EQ(copied.comparable(), before.comparable());
+    ExpectSameUserData(source, target);
 }
 
 }  // namespace ntfs_copy_test
