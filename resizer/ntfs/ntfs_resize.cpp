@@ -53,6 +53,8 @@ private:
     // Finds the part of a move on one disk that can stay in place and aligns
     // the target's clusters with it; false when there is none.
     bool PlanWindow();
+    void PlaceWindow();
+    bool WindowAfterBoot();
     void PlaceSystemArea();
     // want free target clusters, a free range that holds them all when
     // there is one; marked used.
@@ -101,6 +103,7 @@ private:
     Bitmap rebuilt_;
     std::vector<std::pair<std::vector<Run>, std::vector<std::uint8_t>>> deferredClusters_;
     std::uint64_t nextFree_ = 24;
+    std::uint64_t afterBootHigh_ = 0;  // source cluster where a window must end
 };
 
 }  // namespace
@@ -125,10 +128,12 @@ std::uint64_t NTFSProcessor::PlacePacked(std::uint64_t n) const {
     if (!window.on || n < window.targetLow) return n;
     const std::uint64_t q = n - window.targetLow;
     if (q >= window.gapFill) return window.targetHigh + (q - window.gapFill);
-    // The q-th free unit inside the window (split factor 1 there).
-    const std::int64_t hole = rankIndex.FindClear(window.low, q);
-    if (hole < 0 || static_cast<std::uint64_t>(hole) >= window.high) Raise(InvalidBlock);
-    return static_cast<std::uint64_t>(hole + window.shift);
+    // The q-th free unit inside the window.
+    const std::int64_t hole = rankIndex.FindClear(window.low / splitFactor, q / splitFactor);
+    if (hole < 0) Raise(InvalidBlock);
+    const std::uint64_t unit = static_cast<std::uint64_t>(hole) * splitFactor + q % splitFactor;
+    if (unit >= window.high) Raise(InvalidBlock);
+    return static_cast<std::uint64_t>(static_cast<std::int64_t>(unit) + window.shift);
 }
 
 namespace {
@@ -178,9 +183,7 @@ void NtfsCopy::Plan() {
     savedRewrite.Assign(s_.rewriteMap);
     savedRecords.Assign(t_.mftBitmap);
     const std::uint64_t savedFree = t_.freeRecords;
-    const std::uint64_t savedFreeBlocks = t_.freeBlocks;
     const auto undo = [&] {
-        t_.freeBlocks = savedFreeBlocks;
         s_.rewriteMap.Assign(savedRewrite);
         t_.mftBitmap.Assign(savedRecords);
         t_.freeRecords = savedFree;
@@ -189,34 +192,37 @@ void NtfsCopy::Plan() {
         rebuilt_.Resize(s_.recordCount);
         nextFree_ = 24;
     };
-    if (fastPath_) {
+    // One plan; false when it did not fit, with everything it changed undone.
+    const auto attempt = [&] {
+        const std::uint64_t freeBlocks = t_.freeBlocks;
         try {
             Layout();
-            return;
+            return true;
         } catch (const NTFSProcessor::FullCopyingRequired&) {
             undo();
-            fastPath_ = false;
+            t_.freeBlocks = freeBlocks;
+            return false;
         }
+    };
+    if (fastPath_) {
+        if (attempt()) return;
+        fastPath_ = false;
     }
     struct Place {
         std::uint64_t start, placedSize, size, hiddenSectors, blockCount, freeBlocks;
     };
     const Place saved{t_.start, t_.placedSize, t_.size, t_.hiddenSectors, t_.blockCount, t_.freeBlocks};
     if (PlanWindow()) {
-        try {
-            Layout();
-            return;
-        } catch (const NTFSProcessor::FullCopyingRequired&) {
-            undo();
-            s_.window = NTFSProcessor::Window{};
-            t_.start = saved.start;
-            t_.placedSize = saved.placedSize;
-            t_.size = saved.size;
-            t_.hiddenSectors = saved.hiddenSectors;
-            t_.blockCount = saved.blockCount;
-            t_.freeBlocks = saved.freeBlocks;
-            bitmapClusters_ = (t_.blockCount + unitBits - 1) / unitBits;
-        }
+        if (attempt()) return;
+        if (WindowAfterBoot() && attempt()) return;
+        s_.window = NTFSProcessor::Window{};
+        t_.start = saved.start;
+        t_.placedSize = saved.placedSize;
+        t_.size = saved.size;
+        t_.hiddenSectors = saved.hiddenSectors;
+        t_.blockCount = saved.blockCount;
+        t_.freeBlocks = saved.freeBlocks;
+        bitmapClusters_ = (t_.blockCount + unitBits - 1) / unitBits;
     }
     try {
         Layout();
@@ -226,7 +232,7 @@ void NtfsCopy::Plan() {
 }
 
 bool NtfsCopy::PlanWindow() {
-    if (!overlapping_ || f_ != 1) return false;
+    if (!overlapping_) return false;
     const std::uint64_t c = t_.blockSize;
     std::uint64_t d = (s_.start % c + c - t_.start % c) % c;
     if (d != 0 && t_.exactStart) return false;
@@ -239,19 +245,24 @@ bool NtfsCopy::PlanWindow() {
     const std::uint64_t low = std::max(s_.start, t_.start + d) + s_.bootClusters * s_.blockSize;
     const std::uint64_t high = std::min(s_.start + s_.blockCount * s_.blockSize, t_.start + d + h * c);
     if (low >= high) return false;
-    const std::uint64_t lowUnit = (low - s_.start) / c;
-    const std::uint64_t highUnit = (high - s_.start) / c;
-    const std::uint64_t g = s_.rankIndex.CountSet(lowUnit, highUnit);
+    // In source clusters: a window edge never cuts one.
+    const std::uint64_t lowCluster = ((low - s_.start) / c + f_ - 1) / f_;
+    const std::uint64_t highCluster = (high - s_.start) / c / f_;
+    if (lowCluster >= highCluster) return false;
+    const std::uint64_t g = s_.rankIndex.CountSet(lowCluster, highCluster);
     if (g == 0) return false;
-    const std::uint64_t fitting = g * c / s_.recordSize;
+    const std::uint64_t fitting = g * f_ * c / s_.recordSize;
     if (fitting < s_.recordCount && s_.rewriteMap.CountSet(0, s_.recordCount) > fitting) return false;
 
     NTFSProcessor::Window& w = s_.window;
     w = NTFSProcessor::Window{};
-    w.low = static_cast<std::uint64_t>(s_.rankIndex.FindSet(lowUnit, 0));
-    w.high = static_cast<std::uint64_t>(s_.rankIndex.FindSet(lowUnit, g - 1)) + 1;
-    w.before = s_.rankIndex.CountSet(0, w.low);
-    w.inside = g;
+    const std::uint64_t first = static_cast<std::uint64_t>(s_.rankIndex.FindSet(lowCluster, 0));
+    const std::uint64_t last = static_cast<std::uint64_t>(s_.rankIndex.FindSet(lowCluster, g - 1));
+    w.low = first * f_;
+    w.high = (last + 1) * f_;
+    w.before = s_.rankIndex.CountSet(0, first) * f_;
+    w.inside = g * f_;
+    afterBootHigh_ = highCluster;
     // The target's clusters line up with the source's on the disk.
     t_.start += d;
     t_.placedSize -= d;
@@ -261,11 +272,32 @@ bool NtfsCopy::PlanWindow() {
     t_.freeBlocks = h - needed;
     bitmapClusters_ = (h + unitBits - 1) / unitBits;
     w.shift = (static_cast<std::int64_t>(s_.start) - static_cast<std::int64_t>(t_.start)) / static_cast<std::int64_t>(c);
+    PlaceWindow();
+    return true;
+}
+
+void NtfsCopy::PlaceWindow() {
+    NTFSProcessor::Window& w = s_.window;
     w.targetLow = static_cast<std::uint64_t>(static_cast<std::int64_t>(w.low) + w.shift);
     w.targetHigh = static_cast<std::uint64_t>(static_cast<std::int64_t>(w.high) + w.shift);
-    const std::uint64_t holes = (w.high - w.low) - g;
+    const std::uint64_t holes = (w.high - w.low) - w.inside;
     w.gapFill = holes > t_.freeBlocks ? holes - t_.freeBlocks : 0;
     w.on = true;
+}
+
+// The second try on one start: the window begins right after the boot
+// clusters, so packed data fills the free space there only as far as the
+// gap fill needs it.
+bool NtfsCopy::WindowAfterBoot() {
+    NTFSProcessor::Window& w = s_.window;
+    const std::uint64_t boot = s_.bootClusters;
+    if (!w.on || t_.start != s_.start || w.gapFill == 0 || boot >= afterBootHigh_) return false;
+    const std::uint64_t last = w.high / f_;
+    w.low = boot * f_;
+    w.before = s_.rankIndex.CountSet(0, boot) * f_;
+    w.inside = s_.rankIndex.CountSet(boot, last) * f_;
+    if (w.before + w.inside > t_.carriedClusters) Raise(CarriedCountDiffers);
+    PlaceWindow();
     return true;
 }
 
@@ -321,9 +353,11 @@ void NtfsCopy::PlaceSystemArea() {
         }
         for (std::int64_t k = s_.carryMap.Find(0, 0, s_.blockCount); k >= 0;
              k = s_.carryMap.Find(static_cast<std::uint64_t>(k) + 1, 0, s_.blockCount)) {
-            const std::uint64_t to = s_.RemapBlock(static_cast<std::uint64_t>(k));
-            if (to >= t_.blockCount || targetUsed_.Get(to)) Raise(RemapIncorrect);
-            targetUsed_.Set(to);
+            for (std::uint64_t u = 0; u < f_; ++u) {
+                const std::uint64_t to = s_.RemapBlock(static_cast<std::uint64_t>(k) * f_ + u);
+                if (to >= t_.blockCount || targetUsed_.Get(to)) Raise(RemapIncorrect);
+                targetUsed_.Set(to);
+            }
         }
         return;
     }
@@ -378,14 +412,13 @@ std::vector<Run> NtfsCopy::RemapRuns(const std::vector<Run>& runs) const {
             out.push_back({r.vcn * f_, -1, r.length * f_});
             continue;
         }
-        for (std::uint64_t k = 0; k < r.length; ++k) {
-            const std::uint64_t cluster = static_cast<std::uint64_t>(r.lcn) + k;
-            const std::int64_t to = static_cast<std::int64_t>(s_.RemapBlock(cluster * f_));
+        for (std::uint64_t k = 0; k < r.length * f_; ++k) {
+            const std::int64_t to = static_cast<std::int64_t>(s_.RemapBlock(static_cast<std::uint64_t>(r.lcn) * f_ + k));
             if (!out.empty() && out.back().lcn >= 0 &&
                 out.back().lcn + static_cast<std::int64_t>(out.back().length) == to) {
-                out.back().length += f_;
+                ++out.back().length;
             } else {
-                out.push_back({(r.vcn + k) * f_, to, f_});
+                out.push_back({r.vcn * f_ + k, to, 1});
             }
         }
     }
@@ -905,8 +938,7 @@ void NtfsCopy::MoveBetweenPlaces() {
         RewriteInBuffer(sourceList.data(), sourceList.size(), slot.buffer);
         std::uint64_t k = 0;
         for (std::uint64_t cluster : sourceList) {
-            const std::uint64_t to = s_.RemapBlock(cluster * f_);
-            for (std::uint64_t u = 0; u < f_; ++u) slot.list[k++] = to + u;
+            for (std::uint64_t u = 0; u < f_; ++u) slot.list[k++] = s_.RemapBlock(cluster * f_ + u);
         }
         sourceList.clear();
         writer.Flush(k);
@@ -930,24 +962,25 @@ void NtfsCopy::MoveOverlapping() {
         std::uint64_t sectors;
     };
     std::vector<Piece> pieces;
-    const std::uint64_t sc = s_.blockSize;
     const std::uint64_t tc = t_.blockSize;
     std::uint64_t moving = 0;
     for (std::int64_t c = s_.carryMap.Find(0, 0, s_.blockCount); c >= 0;
          c = s_.carryMap.Find(static_cast<std::uint64_t>(c) + 1, 0, s_.blockCount)) {
-        const std::uint64_t cluster = static_cast<std::uint64_t>(c);
-        const std::uint64_t from = s_.start + cluster * sc;
-        const std::uint64_t to = t_.start + s_.RemapBlock(cluster * f_) * tc;
-        if (from == to) continue;
-        moving += sc;
-        if (!pieces.empty()) {
-            Piece& last = pieces.back();
-            if (last.from + last.sectors == from && last.to + last.sectors == to) {
-                last.sectors += sc;
-                continue;
+        // Unit by unit: the units of one cluster may part at a window's edge.
+        for (std::uint64_t unit = static_cast<std::uint64_t>(c) * f_, end = unit + f_; unit < end; ++unit) {
+            const std::uint64_t from = s_.start + unit * tc;
+            const std::uint64_t to = t_.start + s_.RemapBlock(unit) * tc;
+            if (from == to) continue;
+            moving += tc;
+            if (!pieces.empty()) {
+                Piece& last = pieces.back();
+                if (last.from + last.sectors == from && last.to + last.sectors == to) {
+                    last.sectors += tc;
+                    continue;
+                }
             }
+            pieces.push_back({from, to, tc});
         }
-        pieces.push_back({from, to, sc});
     }
     t_.progressTotal += moving;
     // What moves towards the end must not land on what moves towards the

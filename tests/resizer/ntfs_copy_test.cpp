@@ -220,6 +220,8 @@ TEST_F(NtfsCopyTest, InPlaceResizesAndOverlappingMoves) {
         {"forward by less than a cluster, kept with --exact", 2051, 48ull << 11, "--exact"},
         {"aligned with the source's clusters", 2051, 60ull << 11, ""},
         {"towards the start with smaller clusters", 1000, 60ull << 11, "--cluster 1024"},
+        {"grow in place with smaller clusters", 2048, 60ull << 11, "--cluster 1024"},
+        {"shrink in place with smaller clusters", 2048, 46ull << 11, "--cluster 512"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -239,11 +241,12 @@ TEST_F(NtfsCopyTest, InPlaceResizesAndOverlappingMoves) {
             EXPECT_EQ(first, 2056u);
         }
         if (c.to == 2048 && c.size > kSourceSectors) {
-            // Growing in place moves nothing: only system files are written.
+            // Growing in place moves no data: records and system files are
+            // written, and with smaller clusters the rescaled indexes.
             const std::size_t at = r.output.rfind("progress ");
             ASSERT_NE(at, std::string::npos) << r.output;
             const std::uint64_t total = std::stoull(r.output.substr(r.output.find(' ', at + 9) + 1));
-            EXPECT_LT(total, kSourceSectors / 8) << r.output.substr(at);
+            EXPECT_LT(total, kSourceSectors / 4) << r.output.substr(at);
         }
         Judge(Extract(disk, first, r.number("partitionSize"), "moved.img"));
     }
