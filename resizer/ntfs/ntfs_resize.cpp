@@ -80,8 +80,16 @@ private:
     void WriteMirror();
     void RebuildSystemArea();
     void MoveBootRecords();
-    // Sectors written outside the planned total (rescaling).
-    void Extra(std::uint64_t sectors) { t_.progressTotal += sectors; }
+    // With smaller clusters: notes a record whose indexes need rescaling
+    // and the record writes that takes.
+    void NoteRevisit(FileRecord& record);
+    // Sectors the rescaling writes: taken off its planned share, and only
+    // what exceeds that raises the total.
+    void Spend(std::uint64_t sectors) {
+        const std::uint64_t planned = std::min(sectors, revisitLeft_);
+        revisitLeft_ -= planned;
+        t_.progressTotal += sectors - planned;
+    }
 
     NTFSProcessor& s_;
     NTFSProcessor& t_;
@@ -104,6 +112,9 @@ private:
     std::vector<std::pair<std::vector<Run>, std::vector<std::uint8_t>>> deferredClusters_;
     std::uint64_t nextFree_ = 24;
     std::uint64_t afterBootHigh_ = 0;  // source cluster where a window must end
+    std::uint64_t revisitSaves_ = 0;   // records the rescaling is planned to write
+    std::uint64_t revisitLeft_ = 0;    // sectors of its planned share not yet written
+    std::uint16_t sequenceCounter_ = 0;  // for extension records of rebuilt groups
 };
 
 }  // namespace
@@ -443,11 +454,19 @@ void NtfsCopy::PlanRecords() {
     }
     const std::uint64_t batch = std::max<std::uint64_t>(1, kBatchBytes / recordBytes);
     AlignedBuffer buffer(batch * recordBytes, 512);
+    revisitSaves_ = 0;
     for (std::uint64_t first = 0; first < records; first += batch) {
         const std::uint64_t end = std::min(records, first + batch);
-        if (s_.rewriteMap.CountSet(first, end) == 0) continue;
+        // With smaller clusters every index root is rescaled, also those of
+        // records without runlists.
+        if (f_ == 1 && s_.rewriteMap.CountSet(first, end) == 0) continue;
         s_.ReadRecords(first, end - first, buffer.data());
         for (std::uint64_t n = first; n < end; ++n) {
+            if (f_ > 1 && s_.mftBitmap.Get(n)) {
+                record.Forget();
+                record.Read(n, buffer.data() + (n - first) * recordBytes);
+                NoteRevisit(record);
+            }
             if (!s_.rewriteMap.Get(n)) continue;
             record.Forget();
             record.Read(n, buffer.data() + (n - first) * recordBytes);
@@ -458,6 +477,19 @@ void NtfsCopy::PlanRecords() {
                 RebuildGroup(reference != 0 ? reference & 0xFFFFFFFFFFFFULL : n);
             }
         }
+    }
+}
+
+void NtfsCopy::NoteRevisit(FileRecord& record) {
+    if (!record.InUse()) return;
+    const std::uint64_t reference = record.BaseReference();
+    const std::uint64_t base = reference != 0 ? reference & 0xFFFFFFFFFFFFULL : record.Number();
+    if (base >= s_.recordCount) Raise(msg::InvalidFileReference);
+    for (std::uint8_t* a = record.Atributes(); a != nullptr; a = record.Next(a)) {
+        const bool residentList = AttrType(a) == kAttributeList && !AttrNonResident(a) && reference == 0;
+        if (AttrType(a) != kIndexRoot && !residentList) continue;
+        s_.revisitMap.Set(base);
+        ++revisitSaves_;
     }
 }
 
@@ -696,6 +728,13 @@ void NtfsCopy::RebuildGroup(std::uint64_t baseNumber) {
             member.Read(n);
             r.Init(n, member.Data());
             newSequences[i] = member.Sequence();
+            if (n > 15) {
+                // The group's pieces change places: its extension records
+                // are numbered anew from a running counter.
+                sequenceCounter_ = static_cast<std::uint16_t>(sequenceCounter_ == 0xFFFF ? 1 : sequenceCounter_ + 1);
+                newSequences[i] = sequenceCounter_;
+                Put16(r.Data() + 16, sequenceCounter_);
+            }
         } else {
             // A free record: its old sequence number + 1 (never 0).
             s_.ReadRecords(n, 1, old.data());
@@ -1109,12 +1148,12 @@ void NtfsCopy::Revisit() {
                 AlignedBuffer data(sectors * 512, 512);
                 t_.ReadRunSectors(runs, 0, sectors, data.data(), msg::AttributeListCorrupted);
                 scale(data.data(), bytes);
-                Extra(sectors);
+                Spend(sectors);
                 t_.WriteRunSectors(runs, 0, sectors, data.data());
             }
         }
         if (changed) {
-            Extra(t_.recordSize);
+            Spend(t_.recordSize);
             base.Save();
             base.Forget();
             base.Read(n);
@@ -1136,7 +1175,7 @@ void NtfsCopy::Revisit() {
             RescaleIndex(*holder, root, view, &rootChanged);
             if (rootChanged) {
                 // The view may hold the extension record: save through it.
-                Extra(t_.recordSize);
+                Spend(t_.recordSize);
                 holder->Save();
                 const std::uint64_t number = holder->Number();
                 holder->Forget();
@@ -1201,10 +1240,12 @@ void NtfsCopy::RescaleIndex(FileRecord& holder, std::uint8_t* root, AttributeVie
         if (std::memcmp(d, "INDX", 4) != 0 || !ApplyUpdateSequence(d, static_cast<unsigned>(b), 40) ||
             Get64(d + 16) != number * oldUnit)
             Raise(IndexCorrupted4);
+        // A leaf at VCN 0 holds no VCN that changes.
+        if (number == 0 && (d[24 + 12] & 1) == 0) continue;
         Put64(d + 16, number * newUnit);
         rescaleEntries(d + 24, blockBytes - 24, &inUse);
         PrepareUpdateSequence(d, static_cast<unsigned>(b));
-        Extra(b);
+        Spend(b);
         t_.WriteRunSectors(runs, number * b, b, d);
     }
 }
@@ -1282,6 +1323,8 @@ void NtfsCopy::Execute() {
     for (const auto& cluster : deferredClusters_) deferredSectors += cluster.second.size() / 512;
     t_.progressTotal = deferredSectors + s_.recordSize * (rewrite + s_.mirrorCount + deferred_.size()) +
                        (mftBitmapClusters_ + t_.logClusters + bitmapClusters_) * t_.blockSize + 2;
+    revisitLeft_ = f_ > 1 ? s_.metadataSectors + s_.recordSize * revisitSaves_ : 0;
+    t_.progressTotal += revisitLeft_;
     s_.mftRunlist.Sort();
     if (overlapping_)
         MoveOverlapping();
@@ -1292,6 +1335,9 @@ void NtfsCopy::Execute() {
     RewriteRemaining();
     WriteDeferred();
     Revisit();
+    // What the rescaling found already right counts as written.
+    t_.sectorsWritten += revisitLeft_;
+    revisitLeft_ = 0;
     WriteMirror();
     RebuildSystemArea();
     t_.CheckCopiedCount();

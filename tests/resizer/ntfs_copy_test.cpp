@@ -42,6 +42,24 @@ void ExpectSameUserData(const std::string& a, const std::string& b) {
     EXPECT_EQ(out.find("only in"), std::string::npos) << out;
 }
 
+// The progress reports of a run: one total from the first report on,
+// never passed, and reached at the end.
+void ExpectSteadyProgress(const std::string& output) {
+    const std::regex report(R"(progress (\d+) (\d+))");
+    std::uint64_t total = 0, last = 0, reports = 0;
+    for (std::sregex_iterator it(output.begin(), output.end(), report), end; it != end; ++it, ++reports) {
+        const std::uint64_t done = std::stoull((*it)[1]);
+        const std::uint64_t of = std::stoull((*it)[2]);
+        if (reports == 0) total = of;
+        EXPECT_EQ(of, total) << it->str();
+        EXPECT_GE(done, last) << it->str();
+        EXPECT_LE(done, of) << it->str();
+        last = done;
+    }
+    EXPECT_GT(reports, 0u);
+    EXPECT_EQ(last, total);
+}
+
 }  // namespace
 
 // Outside the unnamed namespace: test classes derive from it.
@@ -124,6 +142,7 @@ TEST_F(NtfsCopyTest, CopyToAnotherImagePacksTheClustersFromTheStart) {
     const RszResult r = RunRsz("copy --fs ntfs " + shell_quote(source) + " " + shell_quote(target));
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(r.number("modified"), 0u);
+    ExpectSteadyProgress(r.output);
     EXPECT_EQ(Sum(source), sourceSum);
     Judge(target);
     SameUserData(source, target);
@@ -151,6 +170,7 @@ TEST_F(NtfsCopyTest, SmallerClustersRescaleIndexesAndResplitTheAttributeList) {
             RunRsz(std::string("copy --fs ntfs --cluster ") + cluster + " " + shell_quote(source) + " " + shell_quote(target));
         ASSERT_EQ(r.status, 0) << r.output;
         EXPECT_EQ(r.number("blockSize") * 512, std::stoull(cluster));
+        ExpectSteadyProgress(r.output);
         Judge(target);
         SameUserData(source, target);
         const RszResult checked = RunRsz("check " + shell_quote(target));
@@ -229,6 +249,7 @@ TEST_F(NtfsCopyTest, InPlaceResizesAndOverlappingMoves) {
         const RszResult r = RunRsz(std::string("copy --fs ntfs ") + c.options + " " + At(disk, 2048, kSourceSectors) +
                                    " " + At(disk, c.to, c.size));
         ASSERT_EQ(r.status, 0) << r.output;
+        ExpectSteadyProgress(r.output);
         const std::uint64_t first = r.number("start");
         EXPECT_GE(first, c.to);
         // Without --exact the start may move forward so that the clusters
