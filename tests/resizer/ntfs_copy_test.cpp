@@ -134,6 +134,32 @@ std::vector<bool> ClusterBitmap(const std::string& image, std::uint64_t clusters
     return bits;
 }
 
+// The clusters-per-index-block byte of a directory's index root; -1 when
+// it cannot be read.
+int IndexRootUnit(const std::string& image, const std::string& path) {
+    std::string out;
+    if (run_captured("ntfsinfo -F " + shell_quote(path) + " " + shell_quote(image) + " 2>/dev/null", &out) != 0)
+        return -1;
+    std::smatch m;
+    if (!std::regex_search(out, m, std::regex(R"(Dumping Inode (\d+))"))) return -1;
+    bool ok = false;
+    disk_u disk(image, false, &ok);
+    if (!ok) return -1;
+    try {
+        resizer::NTFSProcessor volume;
+        volume.SetPlacement(&disk, 512, 0, disk.sector_count(), nullptr, nullptr, nullptr);
+        volume.ReadSuperblock();
+        volume.ReadMftDescription();
+        resizer::FileRecord record(&volume);
+        record.Read(std::stoull(m[1]));
+        const std::uint8_t* root = record.FindAttr(resizer::ntfs::kIndexRoot, 0, std::u16string_view(u"$I30"));
+        if (root == nullptr || resizer::ntfs::AttrNonResident(root)) return -1;
+        return root[resizer::ntfs::ValueOffset(root) + 12];
+    } catch (const resizer::Error&) {
+        return -1;
+    }
+}
+
 }  // namespace
 
 TEST_F(NtfsCopyTest, CopyToAnotherImagePacksTheClustersFromTheStart) {
@@ -171,6 +197,8 @@ TEST_F(NtfsCopyTest, SmallerClustersRescaleIndexesAndResplitTheAttributeList) {
         ASSERT_EQ(r.status, 0) << r.output;
         EXPECT_EQ(r.number("blockSize") * 512, std::stoull(cluster));
         ExpectSteadyProgress(r.output);
+        // A small directory's root counts its 4 KiB blocks in the new clusters.
+        EXPECT_EQ(IndexRootUnit(target, "/links"), 4096 / std::stoi(cluster));
         Judge(target);
         SameUserData(source, target);
         const RszResult checked = RunRsz("check " + shell_quote(target));
@@ -224,7 +252,19 @@ TEST_F(NtfsCopyTest, MinimumSizeCancelDirtyAndLargerClustersAreRefusedOrKept) {
     EXPECT_EQ(Sum(fresh), freshSum);
 }
 
-TEST_F(NtfsCopyTest, InPlaceResizesAndOverlappingMoves) {
+// Moves on one disk run on one thread, and under ThreadSanitizer these
+// cases took half an hour: that build leaves them to the others.
+class NtfsMoveTest : public NtfsCopyTest {
+protected:
+    void SetUp() override {
+#ifdef __SANITIZE_THREAD__
+        GTEST_SKIP() << "moves on one disk start no thread; the normal and AddressSanitizer builds run them";
+#endif
+        NtfsCopyTest::SetUp();
+    }
+};
+
+TEST_F(NtfsMoveTest, InPlaceResizesAndOverlappingMoves) {
     struct Case {
         const char* what;
         std::uint64_t to;
