@@ -366,7 +366,9 @@ node:
 ; the MFT's data runs and checks it.
 read_record:
         movzx   ecx, word [recsecs]
-        mul     ecx
+        mul     ecx                     ; its first sector in the MFT
+        shld    edx, eax, 9             ; offsets end at 4 GiB: a record past
+        jnz     disk_error              ; them is out of reach
         shl     eax, 9                  ; its byte offset
         mov     si, [mftruns]
         push    di

@@ -510,6 +510,50 @@ protected:
         return at == std::string::npos ? -1 : std::stoi(info.substr(at + mark.size()));
     }
 
+    static std::uint64_t Le(const std::uint8_t* p, int n) {
+        std::uint64_t v = 0;
+        for (int i = n - 1; i >= 0; --i) v = v << 8 | p[i];
+        return v;
+    }
+    static void Put(std::uint8_t* p, std::uint64_t v, int n) {
+        for (int i = 0; i < n; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+    }
+
+    // The root directory's record of a volume's copy, its update sequence
+    // undone, to be changed and stored again.
+    struct RootRecord {
+        std::string image;
+        std::uint64_t cluster = 0;  // bytes
+        std::uint64_t offset = 0;   // of the record in the image
+        std::vector<std::uint8_t> bytes;
+    };
+
+    // Copies a volume for the disk at `start` and reads its root's record.
+    void CopyWithRoot(const std::string& from, const std::string& name, std::uint32_t start, RootRecord* root) {
+        root->image = dir.file(name + ".img");
+        Run("cp --sparse=always " + shell_quote(dir.file(from + ".img")) + " " + shell_quote(root->image));
+        fattest::PutLe(root->image, 0x1C, start, 4);
+        const std::vector<std::uint8_t> boot = ReadBytes(root->image, 0, 512);
+        root->cluster = Le(&boot[11], 2) * boot[13];
+        root->offset = Le(&boot[0x30], 8) * root->cluster + 5 * 1024;  // records of 1 KiB
+        std::vector<std::uint8_t>& r = root->bytes;
+        r = ReadBytes(root->image, root->offset, 1024);
+        ASSERT_EQ(std::string(r.begin(), r.begin() + 4), "FILE");
+        const std::size_t sequence = Le(&r[4], 2);
+        for (std::size_t s = 1; s < Le(&r[6], 2); ++s) std::memcpy(&r[s * 512 - 2], &r[sequence + 2 * s], 2);
+    }
+
+    // Writes the record back, its update sequence applied again.
+    void StoreRoot(RootRecord root) {
+        std::vector<std::uint8_t>& r = root.bytes;
+        const std::size_t sequence = Le(&r[4], 2);
+        for (std::size_t s = 1; s < Le(&r[6], 2); ++s) {
+            std::memcpy(&r[sequence + 2 * s], &r[s * 512 - 2], 2);
+            std::memcpy(&r[s * 512 - 2], &r[sequence], 2);
+        }
+        WriteBytes(root.image, root.offset, r);
+    }
+
     // What becomes of the root directory's attribute list in a copy.
     enum class ListChange {
         resident,  // its value moved into the root's record
@@ -520,65 +564,74 @@ protected:
     // list, for the disk at `start`, with the list changed.
     void ChangeRootAttributeList(const std::string& from, const std::string& name, std::uint32_t start,
                                  ListChange change) {
-        const std::string image = dir.file(name + ".img");
-        Run("cp --sparse=always " + shell_quote(dir.file(from + ".img")) + " " + shell_quote(image));
-        fattest::PutLe(image, 0x1C, start, 4);
-        const std::vector<std::uint8_t> boot = ReadBytes(image, 0, 512);
-        const auto le = [](const std::uint8_t* p, int n) {
-            std::uint64_t v = 0;
-            for (int i = n - 1; i >= 0; --i) v = v << 8 | p[i];
-            return v;
-        };
-        const auto put = [](std::uint8_t* p, std::uint64_t v, int n) {
-            for (int i = 0; i < n; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-        };
-        const std::uint64_t cluster = le(&boot[11], 2) * boot[13];
-        const std::uint64_t root = le(&boot[0x30], 8) * cluster + 5 * 1024;  // records of 1 KiB
-        std::vector<std::uint8_t> record = ReadBytes(image, root, 1024);
-        ASSERT_EQ(std::string(record.begin(), record.begin() + 4), "FILE");
-        // The sectors' last words back from the update sequence.
-        const std::size_t sequence = le(&record[4], 2);
-        for (std::size_t s = 1; s < le(&record[6], 2); ++s)
-            std::memcpy(&record[s * 512 - 2], &record[sequence + 2 * s], 2);
-        std::size_t at = le(&record[0x14], 2);
-        while (at + 0x48 < record.size() && le(&record[at], 4) != 0x20 && le(&record[at], 4) != 0xFFFFFFFF)
-            at += le(&record[at + 4], 4);
-        ASSERT_EQ(le(&record[at], 4), 0x20u) << "no attribute list";
+        RootRecord root;
+        CopyWithRoot(from, name, start, &root);
+        if (HasFatalFailure()) return;
+        std::vector<std::uint8_t>& record = root.bytes;
+        std::size_t at = Le(&record[0x14], 2);
+        while (at + 0x48 < record.size() && Le(&record[at], 4) != 0x20 && Le(&record[at], 4) != 0xFFFFFFFF)
+            at += Le(&record[at + 4], 4);
+        ASSERT_EQ(Le(&record[at], 4), 0x20u) << "no attribute list";
         ASSERT_NE(record[at + 8], 0) << "a resident attribute list";
         // Where its first run starts.
-        const std::uint8_t* run = &record[at + le(&record[at + 0x20], 2)];
+        const std::uint8_t* run = &record[at + Le(&record[at + 0x20], 2)];
         const int lengthBytes = run[0] & 15, startBytes = run[0] >> 4;
         ASSERT_GT(startBytes, 0);
-        const std::uint64_t list = le(run + 1 + lengthBytes, startBytes) * cluster;
+        const std::uint64_t list = Le(run + 1 + lengthBytes, startBytes) * root.cluster;
         if (change == ListChange::broken) {
-            WriteBytes(image, list + 4, {0, 0});
+            WriteBytes(root.image, list + 4, {0, 0});
             return;
         }
-        const std::size_t size = le(&record[at + 0x30], 4);
-        ASSERT_LE(size, cluster);
-        const std::vector<std::uint8_t> value = ReadBytes(image, list, size);
+        const std::size_t size = Le(&record[at + 0x30], 4);
+        ASSERT_LE(size, root.cluster);
+        const std::vector<std::uint8_t> value = ReadBytes(root.image, list, size);
         std::vector<std::uint8_t> attribute((0x18 + size + 7) / 8 * 8);
-        put(&attribute[0], 0x20, 4);
-        put(&attribute[4], attribute.size(), 4);
-        put(&attribute[0x0A], 0x18, 2);                        // (no name)
+        Put(&attribute[0], 0x20, 4);
+        Put(&attribute[4], attribute.size(), 4);
+        Put(&attribute[0x0A], 0x18, 2);                        // (no name)
         std::memcpy(&attribute[0x0E], &record[at + 0x0E], 2);  // its instance
-        put(&attribute[0x10], size, 4);
-        put(&attribute[0x14], 0x18, 2);
+        Put(&attribute[0x10], size, 4);
+        Put(&attribute[0x14], 0x18, 2);
         std::memcpy(&attribute[0x18], value.data(), size);
-        const std::size_t used = le(&record[0x18], 4), old = le(&record[at + 4], 4);
+        const std::size_t used = Le(&record[0x18], 4), old = Le(&record[at + 4], 4);
         ASSERT_LE(used - old + attribute.size(), record.size()) << "no room in the root's record";
         std::vector<std::uint8_t> changed(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(at));
         changed.insert(changed.end(), attribute.begin(), attribute.end());
         changed.insert(changed.end(), record.begin() + static_cast<std::ptrdiff_t>(at + old),
                        record.begin() + static_cast<std::ptrdiff_t>(used));
-        put(&changed[0x18], changed.size(), 4);
+        Put(&changed[0x18], changed.size(), 4);
         changed.resize(record.size());
-        // And the update sequence applied again.
-        for (std::size_t s = 1; s < le(&changed[6], 2); ++s) {
-            std::memcpy(&changed[sequence + 2 * s], &changed[s * 512 - 2], 2);
-            std::memcpy(&changed[s * 512 - 2], &changed[sequence], 2);
+        record = changed;
+        StoreRoot(root);
+    }
+
+    // A copy of a volume for the disk at `start`, NTLDR's entry in the
+    // root directory's index blocks naming another record.
+    void PointNtldrEntryAt(const std::string& from, const std::string& name, std::uint32_t start,
+                           std::uint64_t number) {
+        const std::string image = dir.file(name + ".img");
+        Run("cp --sparse=always " + shell_quote(dir.file(from + ".img")) + " " + shell_quote(image));
+        fattest::PutLe(image, 0x1C, start, 4);
+        const std::vector<std::uint8_t> volume = ReadBytes(image, 0, std::filesystem::file_size(image));
+        const std::string utf16("N\0T\0L\0D\0R\0", 10);
+        for (std::size_t offset = 0; offset + 4096 <= volume.size(); offset += 512) {
+            if (std::memcmp(&volume[offset], "INDX", 4) != 0) continue;
+            std::vector<std::uint8_t> block(volume.begin() + static_cast<std::ptrdiff_t>(offset),
+                                            volume.begin() + static_cast<std::ptrdiff_t>(offset + 4096));
+            const std::size_t sequence = Le(&block[4], 2), sectors = Le(&block[6], 2) - 1;
+            ASSERT_LE(sectors, 8u);
+            for (std::size_t s = 1; s <= sectors; ++s) std::memcpy(&block[s * 512 - 2], &block[sequence + 2 * s], 2);
+            const std::size_t at = std::string(block.begin(), block.end()).find(utf16);
+            if (at == std::string::npos || at < 0x52 || block[at - 2] != 5) continue;
+            Put(&block[at - 0x52], number, 6);  // the entry's file reference
+            for (std::size_t s = 1; s <= sectors; ++s) {
+                std::memcpy(&block[sequence + 2 * s], &block[s * 512 - 2], 2);
+                std::memcpy(&block[s * 512 - 2], &block[sequence], 2);
+            }
+            WriteBytes(image, offset, block);
+            return;
         }
-        WriteBytes(image, root, changed);
+        FAIL() << "no index block names NTLDR";
     }
 
     // The runs of NTLDR's data, as ntfsinfo counts them.
@@ -630,6 +683,11 @@ TEST_F(NtfsBootTest, TheBootAreaStartsNtldrOrSaysWhyNot) {
     // A damaged attribute list is a read error, never a loop.
     ChangeRootAttributeList("mkntfs-512-attribute-list", "broken-attribute-list", start, ListChange::broken);
     volumes.push_back(Volume{"broken-attribute-list", start, &nt, false, 0, "Disk error"});
+    start += 131072;
+    // A record past the 4 GiB that sector offsets reach is a read error,
+    // not the record its offset wraps to ($MFT's own, started as NTLDR).
+    PointNtldrEntryAt("mkntfs-512", "ntldr-record-out-of-reach", start, 0x400000);
+    volumes.push_back(Volume{"ntldr-record-out-of-reach", start, &nt, false, 0, "Disk error"});
     start += 131072;
     EXPECT_GE(NtldrRuns("mkntfs-4k-fragmented"), 3);
     BootSequence(volumes, NewDisk(start));
