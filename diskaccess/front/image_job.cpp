@@ -4,6 +4,7 @@
 #include "disk/computer.h"
 #include "front/front_context.h"
 #include "front/fs_info.h"
+#include "front/pending.h"
 #include "tables/holder.h"
 #include "tables/pattern_search.h"
 #include "tables/volume_lock.h"
@@ -164,6 +165,43 @@ struct main_loop : da_backup_base_loop {
     }
 };
 
+// Sectors the image of a disk takes: the whole disk above 1, else what is
+// not free space.
+std::uint64_t imaged_sectors(stddisk* d) {
+    const std::uint64_t all = d->last_sector + 1;
+    if (d->user_value() > 1)
+        return all;
+    std::uint64_t free = 0;
+    for (const sector_extent& e : free_extents(d))
+        free += e.count;
+    return all - std::min(all, free);
+}
+
+// Records what the job would do, for the view of pending operations.
+struct op_loop : da_backup_base_loop {
+    using da_backup_base_loop::da_backup_base_loop;
+    bool visit_disk(stddisk* d) override {
+        const std::uint32_t value = d->user_value();
+        if (value == 0)
+            return false;
+        holder* table = d->model_table();
+        auto copy = table ? std::make_unique<da_holder_copy>(table) : nullptr;
+        if (da_pending_op* op = da_estimate_operation(DA_WRITE_IMAGE, std::move(copy), nullptr, nullptr,
+                                                      imaged_sectors(d), value))
+            op->argument = value;
+        return false;
+    }
+    bool visit_holder(holder* h) override {
+        if (!da_get_virt_fs(h))
+            return false;
+        const std::uint32_t value = std::max(h->client_word(), h->get_disk()->user_value());
+        if (da_pending_op* op = da_estimate_operation(DA_HOLDER_CLIENT_WORD, std::make_unique<da_holder_copy>(h),
+                                                      nullptr, nullptr, value > 1 ? h->count : 0, value))
+            op->argument = value;
+        return false;
+    }
+};
+
 // Counts and locks the volumes of every chosen partition; the count.
 std::uint64_t lock_all() {
     count_locks_loop counting;
@@ -303,7 +341,18 @@ bool da_image_job_set(da_image_job_object* job) {
     return true;
 }
 
-void da_image_job_view(bool flag) { da_ctx().image_job_view = flag ? 1 : 0; }
+void da_image_job_view(bool flag) {
+    da_pending_clear();
+    da_refresh_holders(false);
+    if (flag) {
+        op_loop recording(set_job);
+        da_walk_ordered(recording);
+        if (const da_value value = da_ctx().image_job.value)
+            if (da_pending_op* op = da_estimate_operation(DA_IMAGE_JOB, nullptr, nullptr, nullptr, 0, 0))
+                op->amount = value;
+    }
+    da_ctx().image_job_view = flag ? 1 : 0;
+}
 
 // The buffer is the job's from now on: a client's malloc'd text.
 void da_image_job_text(da_value text) {

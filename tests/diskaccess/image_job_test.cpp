@@ -8,6 +8,7 @@
 #include "front/front_context.h"
 #include "front/fs_info.h"
 #include "front/image_job.h"
+#include "front/pending.h"
 #include "tables/holder.h"
 
 #include "only_disks.h"
@@ -189,6 +190,44 @@ TEST_F(ImageJob, WithoutAJobObjectNothingRuns) {
     EXPECT_EQ(da_get_value(DA_ERROR), 0u);
     EXPECT_EQ(log_lines, (lines{"start", "finish"}));
     EXPECT_EQ(deleted, 1);
+}
+
+TEST_F(ImageJob, ViewRecordsWhatTheJobWouldWrite) {
+    choose(partition(1, 0));
+    stddisk* two = partition(2, 0)->get_disk();
+    two->set_user_value(2);  // disk 2 imaged whole
+    da_command(DA_IMAGE_JOB, 5000);
+    da_command(DA_IMAGE_JOB_VIEW, 1);
+    ASSERT_EQ(da_get_value(DA_ERROR), 0u);
+    EXPECT_EQ(da_get_value(DA_IMAGE_JOB_VIEW), 1u);
+
+    struct seen {
+        std::uint32_t code;
+        da_value argument;
+        std::uint64_t first, count;
+        bool operator==(const seen&) const = default;
+    };
+    std::vector<seen> records;
+    std::vector<std::uint64_t> amounts;
+    for (da_pending_op* op = da_pending_first(); op; op = op->next) {
+        const da_holder_copy* c = op->copies[0].get();
+        records.push_back({op->code, op->argument, c ? c->first : 0, c ? c->count : 0});
+        amounts.push_back(op->amount);
+    }
+    // Disk 1 only for its chosen partition; disk 2 whole, from its table on,
+    // with both partitions; the job's own step last, its value as its work.
+    const std::vector<seen> expected{{101, 1, 2048, 4096}, {98, 2, 0, 1}, {101, 2, 2048, 4096},
+                                     {101, 2, 6144, 4096}, {96, 0, 0, 0}};
+    ASSERT_EQ(records, expected);
+    EXPECT_EQ(amounts.back(), 5000u);
+    // Imaged whole: the disk counts all its sectors, a partition all of its.
+    EXPECT_GT(amounts[1], amounts[2]);
+    EXPECT_EQ(amounts[2], amounts[3]);
+
+    // Switched off, the list is empty again.
+    da_command(DA_IMAGE_JOB_VIEW, 0);
+    EXPECT_EQ(da_pending_first(), nullptr);
+    EXPECT_EQ(da_get_value(DA_IMAGE_JOB_VIEW), 0u);
 }
 
 TEST_F(ImageJob, DescriptionsHoldTheirFieldsAtTheirOffsets) {
