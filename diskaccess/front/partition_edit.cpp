@@ -169,6 +169,16 @@ void da_end_edit() {
                 after = std::make_unique<da_holder_copy>(now, &e.working);
                 after->params.fsIndex = c.edit_options.fsIndex;
             }
+            if (state.converted) {
+                // The conversion to larger clusters comes first; the converted
+                // partition stands in for the one it was made from.
+                std::unique_ptr<da_holder_copy>& smaller = state.converted_source ? state.source_copy : state.before;
+                if (smaller) {
+                    da_estimate_operation(9, std::make_unique<da_holder_copy>(*smaller),
+                                          std::make_unique<da_holder_copy>(*state.converted), nullptr, 0, 0);
+                    smaller = std::move(state.converted);
+                }
+            }
             da_estimate_operation(e.kind, std::move(state.before), std::move(after), std::move(state.source_copy), 0,
                                   0);
         }

@@ -90,7 +90,27 @@ void set_place(holder* h) {
     da_remove_partition(h, false);
 }
 
+// A source with smaller NTFS clusters than a copy's, or than a source set
+// before under logged commands: the edit starts over as a change of the
+// current partition.
+bool restart_for_smaller_clusters(holder* h) {
+    if (!h || state.initial.fsIndex != resizer::kFsNtfs || !((state.source_record && !unlogged()) || state.inherit))
+        return false;
+    const virt_fs* given = da_get_virt_fs(h);
+    if (!given)
+        return false;
+    const std::uint32_t block = given->entry ? given->entry->params.blockSize : given->params.blockSize;
+    if (block >= state.initial.blockSize)
+        return false;
+    da_end_edit();
+    if (!has_error())
+        da_begin_edit(9);
+    return true;
+}
+
 void set_source(holder* h, bool move) {
+    if (restart_for_smaller_clusters(h) && has_error())
+        return;
     state.move = move;
     if (!h) {
         if (state.source && state.source->selection)

@@ -21,6 +21,35 @@ constexpr da_sector GROW_LIMIT = 16065;
 
 // --- the resizer calculation --------------------------------------------------------------------
 
+// NTFS volumes merge only with equal clusters: the one with the smaller
+// clusters is planned as converted to the larger size first. In sizing mode
+// a copy of it, converted, stands for it in the pending records.
+const resizer::MessageRecord* convert_smaller_clusters(resizer::PartitionParameters& first,
+                                                       resizer::PartitionParameters& second) {
+    state.converted.reset();
+    if (first.fsIndex != resizer::kFsNtfs || first.blockSize == second.blockSize)
+        return nullptr;
+    const bool first_smaller = first.blockSize < second.blockSize;
+    resizer::PartitionParameters& smaller = first_smaller ? first : second;
+    const resizer::PartitionParameters& larger = first_smaller ? second : first;
+    if (larger.blockSize > 0xFF)
+        return resizer::msg::ResizeImpossible;
+    resizer::PartitionOptions o;
+    o.fsIndex = smaller.fsIndex;
+    o.blockSize = static_cast<std::uint8_t>(larger.blockSize);
+    o.allowLargeClusters = 1;
+    resizer::PartitionParameters converted = smaller;
+    if (const resizer::MessageRecord* m = resizer::CalculateResizeParameters(&converted, &smaller, &o))
+        return m;
+    if (sizing_mode()) {
+        holder* h = first_smaller ? (state.inherit ? state.inherit : edit().edit_holder) : state.source;
+        state.converted = std::make_unique<da_holder_copy>(h, &converted);
+        state.converted_source = !first_smaller;
+    }
+    smaller = converted;
+    return nullptr;
+}
+
 // Runs the calculation for a partition of `size` sectors from `first` (the
 // part behind the gap); the result goes to the working parameters.
 const resizer::MessageRecord* calculate(da_sector first, da_sector size, bool minimal) {
@@ -49,9 +78,12 @@ const resizer::MessageRecord* calculate(da_sector first, da_sector size, bool mi
         else if (o.fsIndex == 0)
             o.blockSize = (o.blockSize == 0 || o.blockSize == state.initial.blockSize) ? 0 : 2;
         const resizer::PartitionParameters initial = o.fsIndex == 0 ? raw_view(state.initial) : state.initial;
-        if (state.source_record)
-            m = resizer::CalculateMergeParameters(&p, &initial, &state.source_record->params, &o);
-        else
+        if (state.source_record) {
+            resizer::PartitionParameters first_part = initial, second = state.source_record->params;
+            m = convert_smaller_clusters(first_part, second);
+            if (!m)
+                m = resizer::CalculateMergeParameters(&p, &first_part, &second, &o);
+        } else
             m = resizer::CalculateResizeParameters(&p, &initial, &o);
     }
     o.allowLargeClusters = saved_large;

@@ -29,6 +29,8 @@ struct edit_state {
     bool formats = false;                 // the edit makes a new file system
     resizer::PartitionParameters initial;
     std::unique_ptr<da_holder_copy> before, source_copy;
+    std::unique_ptr<da_holder_copy> converted;  // the NTFS partition with the smaller clusters, converted
+    bool converted_source = false;              // ... which is the source (81/82), not the edited one
     da_sector gap = 0;
     std::uint8_t placement = 0;
     bool primary = true;

@@ -210,6 +210,13 @@ bool describe(std::uint32_t id, Processor::String& out) {
     return true;
 }
 
+// The seeded records as the pending view lists them: the view is already
+// on, so no rebuild replaces them (the image job's view would record its own).
+void list_seeded(std::uint32_t cursor_index) {
+    da_ctx().pending_view = 1;
+    BuildOperationList(cursor_index, 0);
+}
+
 std::vector<std::string> lines() {
     std::vector<std::string> out;
     for (OperationRecord* r = GetOperationList().first; r; r = r->next)
@@ -243,7 +250,7 @@ TEST_F(OperationListTest, LinesAreNumberedAndTheCountFillsIn) {
     next_user_id = 5;
     da_record_user_operation(1, 0);
 
-    BuildOperationList(0, 1);
+    list_seeded(0);
     const OperationList& l = GetOperationList();
     ASSERT_EQ(l.count, 4u);
     const std::vector<std::string> text = lines();
@@ -266,7 +273,7 @@ TEST_F(OperationListTest, AnUnregisteredUserOperationHasAnEmptyDescription) {
     SetUserOperationDescriber(describe);
     next_user_id = 6;
     da_record_user_operation(1, 0);
-    BuildOperationList(0, 1);
+    list_seeded(0);
     EXPECT_EQ(lines(), std::vector<std::string>{"1 of 1: "});
 }
 
@@ -288,7 +295,7 @@ TEST_F(OperationListTest, AmountsAreScaledToAThousandOrLess) {
         da_pending_clear();
         for (std::uint64_t amount : c.raw)
             pending(DA_ACTIVE, amount);
-        BuildOperationList(0, 1);
+        list_seeded(0);
         const OperationList& l = GetOperationList();
         EXPECT_EQ(l.divisor, c.divisor) << c.what;
         std::vector<std::uint64_t> scaled;
@@ -303,7 +310,7 @@ TEST_F(OperationListTest, UserOperationsAreScaledButDoNotChooseTheDivisor) {
     pending(DA_ACTIVE, 2500);
     da_set_user_op_size_hook(size_hook);  // 900
     da_record_user_operation(1, 0);
-    BuildOperationList(0, 1);
+    list_seeded(0);
     const OperationList& l = GetOperationList();
     EXPECT_EQ(l.divisor, 3u);
     EXPECT_EQ(l.last->amount, 300u);
@@ -314,7 +321,7 @@ TEST_F(OperationListTest, TheCursorFollowsTheRunningOperation) {
     pending(DA_ACTIVE, 10);
     pending(DA_DELETE_PARTITION, 20);
     pending(DA_PARTITION_TYPE, 30);
-    BuildOperationList(0, 1);
+    list_seeded(0);
     const OperationList& l = GetOperationList();
     Processor::String text(u"unchanged");
     EXPECT_EQ(CurrentOperationText(text), 0);
@@ -349,7 +356,7 @@ TEST_F(OperationListTest, TheCursorFollowsTheRunningOperation) {
     }
     EXPECT_EQ(l.cursor, nullptr);
 
-    BuildOperationList(2, 1);
+    list_seeded(2);
     EXPECT_EQ(l.cursor_index, 2u);
     EXPECT_EQ(l.done_before, 10u);
     ClearOperationList();
@@ -363,7 +370,7 @@ TEST_F(OperationListTest, AnEditToNoFileSystemShowsTheOldFileSystemAndLabel) {
     // system) and once as a label change (which shows what it reads).
     pending(DA_EDIT_PARTITION, 1, 6, 0, "DATA       ", "");
     pending(DA_LABEL, 1, 6, 0, "DATA       ", "");
-    BuildOperationList(0, 1);
+    list_seeded(0);
     const std::vector<std::string> text = lines();
     ASSERT_EQ(text.size(), 2u);
     EXPECT_NE(text[0].find(catalogue(580)), std::string::npos) << text[0];
@@ -378,7 +385,7 @@ TEST_F(OperationListTest, EachFrameReadsAsALine) {
     da_estimate_operation(DA_EDIT_PARTITION, copy(6, 6, "LEFT"), copy(6, 6, "BOTH"), copy(6, 6, "RIGHT"), 0, 0);
     pending(96, 1);
     pending(DA_HIDE, 1);
-    BuildOperationList(0, 1);
+    list_seeded(0);
     EXPECT_EQ(lines(), (std::vector<std::string>{
                            "1 of 4: " + catalogue(1193) + ", 3 passes",
                            "2 of 4: " + catalogue(1139) + " - FAT16 (0 bytes) and FAT16 (0 bytes) become FAT16 "
