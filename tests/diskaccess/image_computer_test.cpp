@@ -1,0 +1,208 @@
+// Computers built from an image object of the test's own: where its disks
+// and partitions land, what an image disk does with a transfer, and the
+// plain twin that reads a disk's sectors through the image.
+#include "front/fs_info.h"
+#include "front/image_computer.h"
+#include "runtime/le_bytes.h"
+#include "tables/holder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace image_computer_test {
+
+// One item of the image: its kind, a disk's number or a partition's start.
+struct item {
+    std::uint32_t kind;
+    std::uint32_t value;
+};
+
+int images_deleted = 0;
+
+// Sectors of an in-memory disk: the sector source of a disk item.
+class memory_disk : public smart_op_disk {
+public:
+    explicit memory_disk(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {
+        sector_size = 512;
+        last_sector = bytes_.size() / 512 - 1;
+    }
+    bool raw_op(int code, da_sector first, void* buffer, da_sector count, da_sector* done) override {
+        if (done)
+            *done = 0;
+        if (code != DISK_OP_READ || (first + count) * 512 > bytes_.size())
+            return false;
+        std::memcpy(buffer, bytes_.data() + first * 512, count * 512);
+        if (done)
+            *done = count;
+        return true;
+    }
+
+private:
+    std::vector<std::uint8_t> bytes_;
+};
+
+class test_image : public da_image_object {
+public:
+    explicit test_image(std::vector<item> items) : items_(std::move(items)) {}
+    ~test_image() override { ++images_deleted; }
+
+    std::uint32_t describe_partition(std::uint32_t i, da_fs_info* entry, da_partition_description& d) override {
+        if (items_[i].value == 0)
+            return 7;  // an item the image cannot describe
+        entry->params.start = items_[i].value;
+        entry->params.partitionSize = 1000;
+        d[1] = 1;
+        d[8] = 0x06;
+        d[9] = 'D';
+        return 0;
+    }
+    std::uint32_t item_count() override { return static_cast<std::uint32_t>(items_.size()); }
+    std::uint32_t item_kind(std::uint32_t i) override { return items_[i].kind; }
+    std::uint32_t info_a(std::uint32_t) override { return 1; }
+    std::uint32_t info_b(std::uint32_t) override { return 2; }
+    std::uint32_t describe_disk(std::uint32_t i, da_disk_description& d) override {
+        Processor::Put32(d.data(), items_[i].value);
+        Processor::Put32(d.data() + 4, 8191);
+        Processor::Put32(d.data() + 8, 63 | 15 << 8);
+        Processor::Put32(d.data() + 16, 512);
+        d[20] = 1;
+        d[21] = 0x80;
+        std::memset(d.data() + 40, 'M', 64);  // no terminator: 63 bytes are kept
+        Processor::Put32(d.data() + 104, 1);
+        return 0;
+    }
+    const resizer::MessageRecord* check_partition(std::uint32_t, da_fs_info*) override { return nullptr; }
+    std::unique_ptr<smart_op_disk> sector_source(std::uint32_t) override {
+        if (sector0.empty())
+            return nullptr;
+        std::vector<std::uint8_t> bytes(8192 * 512);
+        std::memcpy(bytes.data(), sector0.data(), 512);
+        return std::make_unique<memory_disk>(std::move(bytes));
+    }
+
+    std::vector<std::uint8_t> sector0;
+
+private:
+    std::vector<item> items_;
+};
+
+constexpr std::uint32_t S = IMAGE_ITEM_SECTION, D = IMAGE_ITEM_DISK, P = IMAGE_ITEM_PARTITION;
+
+struct layout_case {
+    const char* name;
+    std::vector<item> items;
+    // Per disk in list order: its number, then the starts of its partitions.
+    std::vector<std::vector<std::uint64_t>> disks;
+    std::int32_t section;
+};
+
+std::vector<std::vector<std::uint64_t>> layout_of(const archive_computer& c) {
+    std::vector<std::vector<std::uint64_t>> out;
+    for (stddisk* d = c.disks.first; d; d = d->next) {
+        std::vector<std::uint64_t> row{d->disk_number()};
+        for (holder* h = d->holders.first; h; h = h->next)
+            row.push_back(h->first);
+        out.push_back(row);
+    }
+    return out;
+}
+
+TEST(ImageComputer, DisksAndPartitionsLandInTheirOrder) {
+    const layout_case cases[] = {
+        {"partition before any disk", {{S, 0}, {P, 63}, {D, 1}, {P, 2048}}, {{0, 63}, {1, 2048}}, 0},
+        {"disks by number, equal ones in item order", {{D, 2}, {D, 1}, {S, 0}, {D, 1}}, {{1}, {1}, {2}}, 2},
+        {"partitions by start", {{D, 1}, {P, 63}, {P, 4096}, {P, 2048}}, {{1, 63, 2048, 4096}}, 0},
+        {"an undescribable partition stays with zero size", {{D, 1}, {P, 63}, {P, 0}}, {{1, 0, 63}}, 0},
+    };
+    for (const layout_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        archive_computer computer(std::make_unique<test_image>(c.items), nullptr);
+        EXPECT_EQ(layout_of(computer), c.disks);
+        EXPECT_EQ(computer.section_index, c.section);
+    }
+}
+
+TEST(ImageComputer, AnImageDiskTransfersNothingAndItsComputerIsNotUsable) {
+    images_deleted = 0;
+    {
+        archive_computer computer(std::make_unique<test_image>(std::vector<item>{{D, 3}, {P, 2048}}), nullptr);
+        EXPECT_FALSE(computer.is_usable());
+        EXPECT_EQ(da_as_image_computer(&computer), &computer);
+        stddisk* d = computer.disks.first;
+        archive_disk* image_disk = da_as_image_disk(d);
+        ASSERT_NE(image_disk, nullptr);
+        EXPECT_TRUE(image_disk->described);
+        EXPECT_EQ(d->disk_number(), 3u);
+        EXPECT_EQ(d->last_sector, 8191u);
+        EXPECT_EQ(d->highest_head, 15u);
+        EXPECT_TRUE(d->has_bios_number);
+        EXPECT_EQ(d->bios_number, 0x80u);
+        EXPECT_EQ(d->model_text, std::string(63, 'M'));
+        EXPECT_TRUE(d->has_tables());
+
+        std::vector<std::uint8_t> buffer(512);
+        da_sector done = 99;
+        EXPECT_FALSE(d->raw_op(DISK_OP_READ, 0, buffer.data(), 1, &done));
+        EXPECT_EQ(done, 0u);
+        EXPECT_FALSE(d->raw_op(DISK_OP_WRITE, 0, buffer.data(), 1, &done));
+        EXPECT_TRUE(d->raw_op(DISK_OP_REREAD_TABLE, 0, nullptr, 0, &done));
+
+        // The partition: its place, type and letter from the description,
+        // its parameters in its record, analysed by the image.
+        holder* h = d->holders.first;
+        archive_holder* p = da_as_image_holder(h);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(h->get_disk(), nullptr);
+        EXPECT_EQ(h->count, 1000u);
+        EXPECT_EQ(h->type(), 0x06u);
+        EXPECT_TRUE(p->description_primary());
+        EXPECT_EQ(h->letter_in_scheme(0), 'D');
+        h->set_letter_byte('K');
+        EXPECT_EQ(h->letter_in_scheme(0), 'K');
+        const virt_fs* record = da_get_virt_fs(h);
+        ASSERT_NE(record, nullptr);
+        ASSERT_NE(record->entry, nullptr);
+        EXPECT_EQ(record->entry->image_holder, h);
+        EXPECT_EQ(record->params.start, 2048u);
+        EXPECT_EQ(record->extent_size, 1000u);
+    }
+    EXPECT_EQ(images_deleted, 1);
+}
+
+TEST(ImageComputer, ThePlainTwinReadsTheTablesThroughTheImage) {
+    auto image = std::make_unique<test_image>(std::vector<item>{{D, 1}});
+    // One FAT16 partition at 2048 of 4096 sectors.
+    image->sector0.assign(512, 0);
+    std::uint8_t* e = image->sector0.data() + 446;
+    e[4] = 0x06;
+    Processor::Put32(e + 8, 2048);
+    Processor::Put32(e + 12, 4096);
+    image->sector0[510] = 0x55;
+    image->sector0[511] = 0xAA;
+    archive_computer computer(std::move(image), nullptr);
+    auto* d = da_as_image_disk(computer.disks.first);
+    ASSERT_NE(d, nullptr);
+    arc_pln_disk* twin = d->plain_twin();
+    ASSERT_NE(twin, nullptr);
+    EXPECT_EQ(d->plain_twin(), twin);  // made once
+    EXPECT_EQ(twin->last_sector, 8191u);
+    std::vector<std::uint8_t> buffer(512);
+    da_sector done = 0;
+    EXPECT_TRUE(twin->op(DISK_OP_READ, 0, buffer.data(), 1, &done));
+    EXPECT_EQ(buffer[510], 0x55);
+    auto* root = static_cast<table_holder*>(twin->model_table());
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->entry[0].type(), 0x06);
+    ASSERT_NE(root->entry[0].target, nullptr);
+    EXPECT_EQ(root->entry[0].target->first, 2048u);
+    EXPECT_EQ(root->entry[0].target->count, 4096u);
+
+    // Without a sector source there is no twin.
+    archive_computer other(std::make_unique<test_image>(std::vector<item>{{D, 1}}), nullptr);
+    EXPECT_EQ(da_as_image_disk(other.disks.first)->plain_twin(), nullptr);
+}
+
+}  // namespace image_computer_test
