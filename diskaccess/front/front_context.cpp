@@ -3,6 +3,7 @@
 
 #include "disk/cancel_flag.h"
 #include "front/front_codes.h"
+#include "front/image_computer.h"
 #include "front/pending.h"
 
 #include <new>
@@ -53,8 +54,14 @@ std::uint32_t da_image_job_word() { return context.image_job.word; }
 
 void da_pending_iterator_reset() { context.pending_iterator = nullptr; }
 
-bool da_is_image_computer(const da_computer*) { return false; }
+bool da_is_image_computer(const da_computer* c) { return dynamic_cast<const archive_computer*>(c) != nullptr; }
 
 std::uint64_t da_volume_change_stamp(const vol_handler*) { return 0; }
 
-const resizer::MessageRecord* da_image_analyse(da_fs_info*, holder*) { return nullptr; }
+const resizer::MessageRecord* da_image_analyse(da_fs_info* entry, holder* h) {
+    archive_holder* partition = da_as_image_holder(h);
+    archive_computer* computer = partition && partition->disk ? da_as_image_computer(partition->disk->computer) : nullptr;
+    if (!computer || !computer->image())
+        return nullptr;
+    return computer->image()->check_partition(partition->item_index, entry);
+}

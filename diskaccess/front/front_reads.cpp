@@ -6,6 +6,7 @@
 #include "front/front_context.h"
 #include "front/path_commands.h"
 #include "front/fs_info.h"
+#include "front/image_computer.h"
 #include "front/image_job.h"
 #include "front/pending.h"
 #include "tables/holder_search.h"
@@ -356,7 +357,15 @@ da_value da_computer_property(std::uint32_t code, da_computer* c) {
         return static_cast<da_value>(static_cast<std::int64_t>(da_ctx().image_index));
     case DA_COMPUTER_PATH: return da_path_property(code);
     case DA_IMAGE_INFO_A:
-    case DA_IMAGE_INFO_B: da_set_error(DA_ERR_NO_COMPUTER); return 0;
+    case DA_IMAGE_INFO_B: {
+        archive_computer* image = da_as_image_computer(c);
+        if (!image || !image->image()) {
+            da_set_error(DA_ERR_NO_COMPUTER);
+            return 0;
+        }
+        const auto index = static_cast<std::uint32_t>(da_ctx().image_index);
+        return code == DA_IMAGE_INFO_A ? image->image()->info_a(index) : image->image()->info_b(index);
+    }
     case DA_COMPUTER_LETTERS_SET: return c->own_letter_scheme < 8;
     case DA_COMPUTER_BUSY: return c->busy;
     case DA_DISK_COUNT: {

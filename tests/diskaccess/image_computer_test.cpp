@@ -1,6 +1,9 @@
 // Computers built from an image object of the test's own: where its disks
 // and partitions land, what an image disk does with a transfer, and the
 // plain twin that reads a disk's sectors through the image.
+#include "diskaccess/front.h"
+#include "front/front_context.h"
+#include "front/front_selection.h"
 #include "front/fs_info.h"
 #include "front/image_computer.h"
 #include "runtime/le_bytes.h"
@@ -203,6 +206,30 @@ TEST(ImageComputer, ThePlainTwinReadsTheTablesThroughTheImage) {
     // Without a sector source there is no twin.
     archive_computer other(std::make_unique<test_image>(std::vector<item>{{D, 1}}), nullptr);
     EXPECT_EQ(da_as_image_disk(other.disks.first)->plain_twin(), nullptr);
+}
+
+TEST(ImageComputer, TheFrontOpensOneFromAnImageObjectAndSelectsIt) {
+    da_context_reset();
+    images_deleted = 0;
+    auto* image = new test_image(std::vector<item>{{D, 1}, {P, 2048}, {P, 63}});
+    da_command(DA_OPEN_IMAGE_COMPUTER, reinterpret_cast<da_value>(image));
+    ASSERT_EQ(da_get_value(DA_ERROR), 0u);
+    EXPECT_EQ(da_get_value(DA_IMAGE_COMPUTER), 1u);
+    EXPECT_EQ(da_get_value(DA_IMAGE_INFO_B), 2u);
+    EXPECT_EQ(da_get_value(DA_DISK_COUNT), 1u);
+    archive_computer* computer = da_as_image_computer(da_current_computer());
+    ASSERT_NE(computer, nullptr);
+    EXPECT_EQ(computer->image(), image);
+    // A partition of the image is analysed by the image, not read.
+    holder* h = computer->disks.first->holders.first;
+    EXPECT_EQ(da_image_analyse(da_get_virt_fs(h)->entry, h), nullptr);
+    da_select_computer(nullptr);
+    delete computer;
+    EXPECT_EQ(images_deleted, 1);
+
+    da_command(DA_OPEN_IMAGE_COMPUTER, 0);
+    EXPECT_EQ(da_get_value(DA_ERROR), static_cast<da_value>(DA_ERR_NO_COMPUTER));
+    da_context_reset();
 }
 
 }  // namespace image_computer_test
