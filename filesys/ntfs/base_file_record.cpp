@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "filesys/ntfs/attr_defs.h"
+#include "filesys/ntfs/attribute_list.h"
 #include "filesys/ntfs/attribute.h"
 #include "filesys/ntfs/mft.h"
 #include "filesys/ntfs/ntfs_driver.h"
@@ -81,18 +82,28 @@ void BaseFileRecordImpl::DeleteFile() {
     // Only a base record in use that lost its last name goes: an extension
     // or free record opened by number has no names to lose.
     if (!live_ || RecordLinks(bytes_) != 0 || !(RecordFlags(bytes_) & kRecInUse) ||
-        Processor::Get64(bytes_ + kRecBaseReference) != 0 || number_ < kFirstUserRecord || HasAttributeList())
+        Processor::Get64(bytes_ + kRecBaseReference) != 0 || number_ < kFirstUserRecord)
         return;
-    for (AttributeWalk walk(bytes_, driver_.record_size()); std::uint8_t* h = walk.Current(); walk.Next()) {
-        if (!AttrIsNonResident(h)) continue;
-        RunTable runs;
-        runs.Decode(h + AttrRunsOffset(h), AttrLength(h) - AttrRunsOffset(h), AttrFirstVcn(h), AttrLastVcn(h));
-        runs.FreeClusters(driver_);
+    // Every record of the file is read before anything is freed, so a
+    // damaged list frees nothing.
+    std::vector<std::uint8_t*> records{bytes_};
+    if (HasList())
+        for (std::uint64_t number : list_.Records())
+            if (number != number_) records.push_back(Extension(number));
+    for (std::uint8_t* record : records) {
+        for (AttributeWalk walk(record, driver_.record_size()); std::uint8_t* h = walk.Current(); walk.Next()) {
+            if (!AttrIsNonResident(h)) continue;
+            RunTable runs;
+            runs.Decode(h + AttrRunsOffset(h), AttrLength(h) - AttrRunsOffset(h), AttrFirstVcn(h), AttrLastVcn(h));
+            runs.FreeClusters(driver_);
+        }
     }
+    for (const auto& [number, bytes] : extensions_) driver_.mft().FreeRecord(FileReference{number, RecordSequence(bytes)});
     driver_.mft().FreeRecord(GetReference());
 }
 
 bool BaseFileRecordImpl::HasAttributeList() {
+    if (!list_.empty()) return true;
     for (AttributeWalk walk(bytes_, driver_.record_size()); std::uint8_t* h = walk.Current(); walk.Next()) {
         if (AttrType(h) == kTypeAttributeList) return true;
         if (AttrType(h) > kTypeAttributeList) return false;
@@ -100,39 +111,28 @@ bool BaseFileRecordImpl::HasAttributeList() {
     return false;
 }
 
-void BaseFileRecordImpl::RefuseAttributeList() {
-    if (HasAttributeList()) throw fe_read_only;
+bool BaseFileRecordImpl::HasList() {
+    if (!list_.empty()) return true;
+    return AttributeList::Load(*this) != nullptr && !list_.empty();
 }
 
-const std::vector<BaseFileRecordImpl::ListEntry>& BaseFileRecordImpl::List() {
-    if (list_loaded_) return list_;
-    std::uint8_t* header = FindIn(bytes_, kTypeAttributeList, 0, u"");
-    if (header == nullptr) throw fe_corrupt;
-    std::vector<std::uint8_t> value;
-    {
-        std::unique_ptr<Attribute> attribute = MakeAttribute(driver_, *this, header);
-        const std::uint64_t size = attribute->GetDataSize();
-        if (size == 0 || size > 0x40000) throw fe_corrupt;
-        value.resize(size);
-        if (attribute->Read(0, static_cast<std::uint32_t>(size), value.data()) != size) throw fe_read;
-    }
-    std::vector<ListEntry> list;
-    for (std::size_t at = 0; at + 4 <= value.size();) {
-        const std::uint8_t* e = value.data() + at;
-        if (Get32(e) == kAttrEnd) break;
-        const std::uint32_t length = at + 0x1A <= value.size() ? Get16(e + 4) : 0;
-        if (length < 0x1A || at + length > value.size() || e[7] + 2u * e[6] > length) throw fe_corrupt;
-        ListEntry entry;
-        entry.type = Get32(e);
-        entry.first_vcn = Processor::Get64(e + 8);
-        entry.record = Processor::Get64(e + 0x10) & 0xFFFFFFFFFFFFu;
-        for (unsigned i = 0; i < e[6]; ++i) entry.name.push_back(static_cast<char16_t>(Get16(e + e[7] + 2 * i)));
-        list.push_back(std::move(entry));
-        at += length;
-    }
-    list_ = std::move(list);
-    list_loaded_ = true;
-    return list_;
+std::uint8_t* BaseFileRecordImpl::HolderOf(const std::uint8_t* header) const {
+    const std::uint32_t size = driver_.record_size();
+    if (header >= bytes_ && header < bytes_ + size) return bytes_;
+    for (const auto& [number, bytes] : extensions_)
+        if (header >= bytes && header < bytes + size) return bytes;
+    throw fe_corrupt;
+}
+
+std::uint64_t BaseFileRecordImpl::NumberOf(const std::uint8_t* record) const {
+    if (record == bytes_) return number_;
+    for (const auto& [number, bytes] : extensions_)
+        if (bytes == record) return number;
+    throw fe_corrupt;
+}
+
+FileReference BaseFileRecordImpl::ReferenceOf(const std::uint8_t* record) const {
+    return FileReference{NumberOf(record) & 0xFFFFFFFFu, RecordSequence(record)};
 }
 
 std::uint8_t* BaseFileRecordImpl::Extension(std::uint64_t number) {
@@ -141,8 +141,8 @@ std::uint8_t* BaseFileRecordImpl::Extension(std::uint64_t number) {
     if (number == number_ || number > 0xFFFFFFFFu) throw fe_corrupt;
     std::uint8_t* bytes = driver_.mft().GetRecord(number);
     // Only a record in use whose base is this one belongs to the file.
-    if (!(RecordFlags(bytes) & kRecInUse) ||
-        (Processor::Get64(bytes + kRecBaseReference) & 0xFFFFFFFFFFFFu) != number_) {
+    const std::uint64_t base = Processor::Get64(bytes + kRecBaseReference);
+    if (!(RecordFlags(bytes) & kRecInUse) || base == 0 || (base & 0xFFFFFFFFFFFFu) != number_) {
         driver_.mft().ReleaseRecord(FileReference{number, RecordSequence(bytes)});
         throw fe_corrupt;
     }
@@ -152,36 +152,41 @@ std::uint8_t* BaseFileRecordImpl::Extension(std::uint64_t number) {
 
 std::uint8_t* BaseFileRecordImpl::FindAttributeRecord(std::uint32_t type, std::uint64_t first_vcn,
                                                       std::u16string_view name) {
-    if (type == kTypeAttributeList || !HasAttributeList()) return FindIn(bytes_, type, first_vcn, name);
-    for (const ListEntry& entry : List()) {
-        if (entry.type != type || entry.first_vcn != first_vcn || entry.name != name) continue;
-        std::uint8_t* record = entry.record == number_ ? bytes_ : Extension(entry.record);
-        return FindIn(record, type, first_vcn, name);
-    }
-    return nullptr;
+    if (type == kTypeAttributeList || !HasList()) return FindIn(bytes_, type, first_vcn, name);
+    const AttributeList::Entry* entry = list_.Find(type, name, first_vcn);
+    if (entry == nullptr) return nullptr;
+    const std::uint64_t number = AttributeList::RecordOf(*entry);
+    std::uint8_t* record = number == number_ ? bytes_ : Extension(number);
+    const std::uint16_t id = AttributeList::IdOf(*entry);
+    return FindIn(record, type, first_vcn, name, &id);
 }
 
 std::vector<std::uint8_t*> BaseFileRecordImpl::ListedHeaders() {
     std::vector<std::uint8_t*> headers;
     std::uint8_t* list_header = FindIn(bytes_, kTypeAttributeList, 0, u"");
-    for (const ListEntry& entry : List()) {
-        std::uint8_t* record = entry.record == number_ ? bytes_ : Extension(entry.record);
-        std::uint8_t* header = FindIn(record, entry.type, entry.first_vcn, entry.name);
-        if (header != nullptr && header != list_header &&
-            std::find(headers.begin(), headers.end(), header) == headers.end())
-            headers.push_back(header);
+    for (const auto& [type, entries] : list_.types()) {
+        for (const AttributeList::Entry& entry : entries) {
+            const std::uint64_t number = AttributeList::RecordOf(entry);
+            std::uint8_t* record = number == number_ ? bytes_ : Extension(number);
+            const std::uint16_t id = AttributeList::IdOf(entry);
+            std::uint8_t* header =
+                FindIn(record, type, AttributeList::FirstVcnOf(entry), AttributeList::NameOf(entry), &id);
+            if (header != nullptr && header != list_header &&
+                std::find(headers.begin(), headers.end(), header) == headers.end())
+                headers.push_back(header);
+        }
     }
     return headers;
 }
 
 std::uint8_t* BaseFileRecordImpl::FindIn(std::uint8_t* record, std::uint32_t type, std::uint64_t first_vcn,
-                                         std::u16string_view name) {
+                                         std::u16string_view name, const std::uint16_t* id) {
     for (AttributeWalk walk(record, driver_.record_size()); std::uint8_t* h = walk.Current(); walk.Next()) {
         const std::uint32_t t = AttrType(h);
         if (t < type) continue;
         if (t > type) return nullptr;
         const bool vcn_matches = AttrIsNonResident(h) ? AttrFirstVcn(h) == first_vcn : first_vcn == 0;
-        if (vcn_matches && AttrName(h) == name) return h;
+        if (vcn_matches && AttrName(h) == name && (id == nullptr || Get16(h + kAttrId) == *id)) return h;
     }
     return nullptr;
 }
@@ -205,13 +210,23 @@ BaseFileRecordImpl::OpenAttribute_* BaseFileRecordImpl::EntryOf(Attribute* attri
     return nullptr;
 }
 
+BaseFileRecordImpl::OpenNode BaseFileRecordImpl::TakeOpen(std::uint8_t* header) { return open_.extract(header); }
+
+void BaseFileRecordImpl::PutOpen(OpenNode node, std::uint8_t* header) {
+    if (node.empty()) return;
+    node.key() = header;
+    Attribute* attribute = node.mapped().attribute.get();
+    open_.insert(std::move(node));
+    attribute->Rebind(header);
+}
+
 Attribute* BaseFileRecordImpl::OpenAttribute(std::uint32_t type, std::uint64_t first_vcn, std::u16string_view name) {
     std::uint8_t* header = FindAttributeRecord(type, first_vcn, name);
     return header == nullptr ? nullptr : AttributeFor(header);
 }
 
 Attribute* BaseFileRecordImpl::NextAttribute(Attribute* after) {
-    if (HasAttributeList()) {
+    if (HasList()) {
         const std::vector<std::uint8_t*> headers = ListedHeaders();
         auto at = headers.begin();
         if (after != nullptr) {
@@ -232,7 +247,6 @@ Attribute* BaseFileRecordImpl::NextAttribute(Attribute* after) {
 }
 
 Attribute* BaseFileRecordImpl::CreateAttribute(std::uint32_t type, std::u16string_view name, bool prefer_resident) {
-    RefuseAttributeList();
     const AttrDefTable::Entry* definition = driver_.attr_defs().Find(type);
     if (definition == nullptr) throw fe_not_supported;
     if (name.size() > 255) throw fe_invalid;
@@ -255,6 +269,7 @@ Attribute* BaseFileRecordImpl::CreateAttribute(std::uint32_t type, std::u16strin
     }
     std::uint8_t* placed = nullptr;
     try {
+        HasList();
         placed = InsertAttributeRecord(bytes_, header.data());
     } catch (...) {
         if (built) {
@@ -265,13 +280,31 @@ Attribute* BaseFileRecordImpl::CreateAttribute(std::uint32_t type, std::u16strin
         }
         throw;
     }
-    return AttributeFor(placed);
+    // The object follows its header while the list's store moves records.
+    Attribute* attribute = AttributeFor(placed);
+    if (HasList()) {
+        try {
+            list_.Add(AttributeList::MakeEntry(placed, GetReference()));
+            AttributeList::Store(*this);
+        } catch (...) {
+            try {
+                DeleteAttribute(attribute, false);
+            } catch (...) {
+                // The first error is the one reported.
+            }
+            throw;
+        }
+    }
+    return attribute;
 }
 
 std::uint8_t* BaseFileRecordImpl::InsertAttributeRecord(std::uint8_t* record, const std::uint8_t* header) {
     const std::uint32_t type = AttrType(header);
     const std::u16string name(AttrName(header));
     const std::uint32_t length = AttrLength(header);
+    const std::uint64_t number = NumberOf(record);
+    if (length + std::uint64_t{Get16(record + kRecFirstAttribute)} + 8 > RecordBytesAllocated(record))
+        throw fe_disk_full;
     for (;;) {
         AttributeWalk walk(record, driver_.record_size());
         for (; std::uint8_t* h = walk.Current(); walk.Next()) {
@@ -281,7 +314,9 @@ std::uint8_t* BaseFileRecordImpl::InsertAttributeRecord(std::uint8_t* record, co
         const std::uint32_t at = walk.Offset();
         const std::uint32_t end = EndMarkerOffset(record, driver_.record_size());
         if (RecordBytesAllocated(record) < std::uint64_t{end} + 8 + length) {
-            MakeRoom(record, length);
+            MakeRoom(record, length, nullptr);
+            // Room making may have moved the record itself out of the map.
+            if (number != number_ && extensions_.count(number) == 0) throw fe_corrupt;
             continue;
         }
         MoveTail(record, at, length);
@@ -289,12 +324,10 @@ std::uint8_t* BaseFileRecordImpl::InsertAttributeRecord(std::uint8_t* record, co
         const std::uint16_t id = Get16(record + kRecNextAttributeId);
         Put16(record + at + kAttrId, id);
         Put16(record + kRecNextAttributeId, id + 1u);
-        driver_.mft().WriteRecord(number_);
+        driver_.mft().WriteRecord(number);
         return record + at;
     }
 }
-
-void BaseFileRecordImpl::MakeRoom(std::uint8_t*, std::uint32_t) { throw fe_disk_full; }
 
 void BaseFileRecordImpl::MoveTail(std::uint8_t* record, std::uint32_t at, std::int64_t delta) {
     const std::uint32_t end = EndMarkerOffset(record, driver_.record_size());
@@ -348,16 +381,29 @@ void BaseFileRecordImpl::ReleaseAttribute(Attribute* attribute) {
 }
 
 void BaseFileRecordImpl::RemoveAttributeRecord(std::uint8_t* header) {
-    RefuseAttributeList();
+    std::uint8_t* record = HolderOf(header);
+    const std::uint64_t number = NumberOf(record);
+    const bool listed = HasList();
     RunTable runs;
     if (AttrIsNonResident(header))
         runs.Decode(header + AttrRunsOffset(header), AttrLength(header) - AttrRunsOffset(header), AttrFirstVcn(header),
                     AttrLastVcn(header));
-    const bool file_name = AttrType(header) == kTypeFileName;
-    const auto at = static_cast<std::uint32_t>(header - bytes_);
-    MoveTail(bytes_, at + AttrLength(header), -std::int64_t{AttrLength(header)});
-    if (file_name && RecordLinks(bytes_) != 0) Put16(bytes_ + kRecLinks, RecordLinks(bytes_) - 1u);
+    const std::uint32_t type = AttrType(header);
+    const std::uint16_t id = Get16(header + kAttrId);
+    const auto at = static_cast<std::uint32_t>(header - record);
+    MoveTail(record, at + AttrLength(header), -std::int64_t{AttrLength(header)});
+    if (type == kTypeFileName && RecordLinks(bytes_) != 0) Put16(bytes_ + kRecLinks, RecordLinks(bytes_) - 1u);
+    const bool list_changed = listed && type != kTypeAttributeList && list_.Erase(type, number, id);
+    if (record != bytes_ && Get32(record + Get16(record + kRecFirstAttribute)) == kAttrEnd) {
+        // An extension record left empty goes back to the MFT.
+        const FileReference reference = ReferenceOf(record);
+        extensions_.erase(number);
+        FreeExtensionRecord(reference);
+    } else if (record != bytes_) {
+        driver_.mft().WriteRecord(number);
+    }
     driver_.mft().WriteRecord(number_);
+    if (list_changed) AttributeList::Store(*this);
     // Only once no record names them do the clusters go back.
     runs.FreeClusters(driver_);
 }
@@ -494,33 +540,28 @@ bool BaseFileRecordImpl::IsLarge(const std::uint8_t*, const std::uint8_t* header
     return AttrLength(header) >= driver_.record_size() * 5 / 16 || AttrType(header) == kTypeAttributeList;
 }
 
-bool BaseFileRecordImpl::IsLargeAttribute(const std::uint8_t* header) { return IsLarge(bytes_, header); }
+bool BaseFileRecordImpl::IsLargeAttribute(const std::uint8_t* header) { return IsLarge(HolderOf(header), header); }
 
 bool BaseFileRecordImpl::ResizeAttributeRecord(std::uint8_t* header, std::uint32_t new_length, bool make_room) {
-    RefuseAttributeList();
+    std::uint8_t* record = HolderOf(header);
     const std::uint32_t length = AttrLength(header);
-    const auto at = static_cast<std::uint32_t>(header - bytes_);
+    const auto at = static_cast<std::uint32_t>(header - record);
     if (new_length < length) {
-        MoveTail(bytes_, at + length, std::int64_t{new_length} - length);
+        MoveTail(record, at + length, std::int64_t{new_length} - length);
         Put32(header + kAttrLength, new_length);
         return true;
     }
     if (new_length == length) return true;
     const std::uint32_t growth = new_length - length;
-    const std::uint32_t end = EndMarkerOffset(bytes_, driver_.record_size());
-    if (RecordBytesAllocated(bytes_) < std::uint64_t{end} + 8 + growth) {
+    const std::uint32_t end = EndMarkerOffset(record, driver_.record_size());
+    if (RecordBytesAllocated(record) < std::uint64_t{end} + 8 + growth) {
         if (!make_room) throw fe_disk_full;
-        MakeRoom(bytes_, growth);
+        MakeRoom(record, growth, header);
         return false;
     }
-    MoveTail(bytes_, at + length, growth);
+    MoveTail(record, at + length, growth);
     Put32(header + kAttrLength, new_length);
     return true;
-}
-
-BaseFileRecord* BaseFileRecordImpl::PlaceInNewExtension(std::uint8_t**, std::size_t) {
-    // Needs an attribute list, which is not made here.
-    throw fe_corrupt;
 }
 
 }  // namespace ntfs

@@ -27,7 +27,7 @@ constexpr std::uint64_t kMaxRecordNumber = 0xFFFFFFFFu;
 Mft::Mft(NTFSDriver& driver) : driver_(driver) {
     std::uint8_t* bytes = GetRecord(0);
     try {
-        own_ = std::make_unique<BaseFileRecordImpl>(driver, 0, bytes);
+        own_ = std::make_unique<MftBaseFileRecordImpl>(driver, 0, bytes);
     } catch (const std::bad_alloc&) {
         ReleaseRecord(FileReference{0, 0});
         throw fe_no_memory;
@@ -93,6 +93,14 @@ std::uint8_t* Mft::GetRecord(std::uint64_t number) {
     } catch (const std::bad_alloc&) {
         throw fe_no_memory;
     }
+    // Reading a record that is needed to find itself (an extension record
+    // of the MFT that lies in the extent it holds) would never end.
+    if (!loading_.insert(number).second) throw fe_corrupt;
+    struct LoadingMark {
+        std::set<std::uint64_t>& loading;
+        std::uint64_t number;
+        ~LoadingMark() { loading.erase(number); }
+    } mark{loading_, number};
     ReadRecord(number, record->bytes.data());
     UndoFixups(record->bytes.data(), kMinFileRecordUsaOffset, driver_.record_size());
     record->use = 1;

@@ -102,7 +102,10 @@ std::uint32_t NonresAttribute::Read(std::uint64_t offset, std::uint32_t length, 
     std::uint64_t vcn = offset / cluster;
     std::uint32_t within = static_cast<std::uint32_t>(offset % cluster);
     std::uint32_t done = 0;
-    for (NonresAttribute* extent = this; extent != nullptr && done < length; extent = extent->NextExtent()) {
+    // The next extent is looked up only while bytes remain: an extent of
+    // the MFT is read while its own record is being loaded.
+    for (NonresAttribute* extent = this; extent != nullptr && done < length;
+         extent = done < length ? extent->NextExtent() : nullptr) {
         if (vcn > AttrLastVcn(extent->header_)) continue;
         const RunTable& runs = extent->runs_;
         std::size_t index = runs.FindRunIndex(vcn);
@@ -131,7 +134,8 @@ std::uint32_t NonresAttribute::WriteExtents(std::uint64_t offset, std::uint32_t 
                                             bool ends_beyond_data) {
     const std::uint32_t cluster = driver_.cluster_size();
     std::uint32_t done = 0;
-    for (NonresAttribute* extent = this; extent != nullptr && done < length; extent = extent->NextExtent()) {
+    for (NonresAttribute* extent = this; extent != nullptr && done < length;
+         extent = done < length ? extent->NextExtent() : nullptr) {
         const std::uint64_t vcn = (offset + done) / cluster;
         if (vcn > AttrLastVcn(extent->header_)) continue;
         const std::size_t index = extent->runs_.FindRunIndex(vcn);
@@ -249,53 +253,103 @@ void NonresAttribute::AllocateClusters(std::uint64_t bytes, bool make_room) {
     RunTable fresh = RunTable::FromExtents(extents, AttrLastVcn(last->header_) + 1);
     if (fresh.empty()) return;
     const std::uint32_t limit = record_.MaxAttributeLength();
-    const std::uint32_t runs_offset = AttrRunsOffset(last->header_);
     std::size_t placed = 0;
-    bool committed = false;
-    auto free_from = [&](std::size_t first_unused) {
-        for (std::size_t i = first_unused; i < fresh.size(); ++i)
-            driver_.cluster_allocator().Free(fresh.runs()[i].lcn, fresh.runs()[i].length);
-    };
     try {
-        RunTable work = last->runs_;
-        std::uint32_t length = AttrLength(last->header_);
-        while (placed < fresh.size()) {
-            const std::uint32_t room = limit > length ? (limit - length) / kMaxRunBytes : 0;
-            if (room >= 2) {
-                const std::size_t take = std::min<std::size_t>(room, fresh.size() - placed);
-                for (std::size_t i = 0; i < take; ++i) work.Append(fresh.runs()[placed + i]);
-                placed += take;
-                length = static_cast<std::uint32_t>(round8(runs_offset + work.EncodedLength()));
-            } else {
-                RunTable tried = work;
-                tried.Append(fresh.runs()[placed]);
-                const std::uint64_t tried_length = round8(runs_offset + tried.EncodedLength());
-                if (tried_length > limit) break;
-                work = std::move(tried);
-                length = static_cast<std::uint32_t>(tried_length);
-                ++placed;
+        // As many runs as the last extent's record takes; the room making
+        // of a resize may split the extent (the MFT's data), and the fill
+        // starts again on the new last extent.
+        for (bool again = true; again;) {
+            again = false;
+            const std::uint32_t runs_offset = AttrRunsOffset(last->header_);
+            RunTable work = last->runs_;
+            std::uint32_t length = AttrLength(last->header_);
+            std::size_t taken = placed;
+            while (taken < fresh.size()) {
+                const std::uint32_t room = limit > length ? (limit - length) / kMaxRunBytes : 0;
+                if (room >= 2) {
+                    const std::size_t take = std::min<std::size_t>(room, fresh.size() - taken);
+                    for (std::size_t i = 0; i < take; ++i) work.Append(fresh.runs()[taken + i]);
+                    taken += take;
+                    length = static_cast<std::uint32_t>(round8(runs_offset + work.EncodedLength()));
+                } else {
+                    RunTable tried = work;
+                    tried.Append(fresh.runs()[taken]);
+                    const std::uint64_t tried_length = round8(runs_offset + tried.EncodedLength());
+                    if (tried_length > limit) break;
+                    work = std::move(tried);
+                    length = static_cast<std::uint32_t>(tried_length);
+                    ++taken;
+                }
             }
-        }
-        if (placed > 0) {
+            if (taken == placed) break;
             while (length != AttrLength(last->header_) &&
                    !record_.ResizeAttributeRecord(last->header_, length, make_room)) {
+                if (AttrFirstVcn(last->header_) == 0 && last->NextExtent() != nullptr) {
+                    last = &LastExtent();
+                    again = true;
+                    break;
+                }
             }
+            if (again) continue;
             work.Encode(last->header_ + runs_offset);
             Put64(last->header_ + kAttrLastVcn, work.EndVcn() - 1);
             last->Rebind(last->header_);
             Put64(FirstExtent().header_ + kAttrAllocatedSize, work.EndVcn() * cluster);
-            committed = true;
+            placed = taken;
+            record_.Write();
+        }
+        // The rest goes into new extents, each in an extension record of
+        // its own.
+        // Placing a new extent may move the first extent's header.
+        const std::uint8_t* fh = FirstExtent().header_;
+        const std::uint32_t type = AttrType(fh);
+        const std::uint32_t name_length = fh[kAttrNameLength];
+        const std::uint32_t name_offset = Get16(fh + kAttrNameOffset);
+        const std::uint32_t runs_offset = AttrRunsOffset(fh);
+        const std::vector<std::uint8_t> name(fh + name_offset, fh + name_offset + 2 * std::size_t{name_length});
+        while (placed < fresh.size()) {
+            RunTable work;
+            work.SetStartVcn(fresh.runs()[placed].vcn);
+            std::uint32_t length = static_cast<std::uint32_t>(round8(runs_offset));
+            std::size_t taken = placed;
+            while (taken < fresh.size()) {
+                const std::uint32_t room = limit > length ? (limit - length) / kMaxRunBytes : 0;
+                if (room >= 2) {
+                    const std::size_t take = std::min<std::size_t>(room, fresh.size() - taken);
+                    for (std::size_t i = 0; i < take; ++i) work.Append(fresh.runs()[taken + i]);
+                    taken += take;
+                } else {
+                    RunTable tried = work;
+                    tried.Append(fresh.runs()[taken]);
+                    if (round8(runs_offset + tried.EncodedLength()) > limit) break;
+                    work = std::move(tried);
+                    ++taken;
+                }
+                length = static_cast<std::uint32_t>(round8(runs_offset + work.EncodedLength()));
+            }
+            if (taken == placed) throw fe_corrupt;
+            std::vector<std::uint8_t> header(length, 0);
+            std::uint8_t* h = header.data();
+            Processor::Put32(h + kAttrType, type);
+            Processor::Put32(h + kAttrLength, length);
+            h[kAttrNonResident] = 1;
+            h[kAttrNameLength] = static_cast<std::uint8_t>(name_length);
+            Processor::Put16(h + kAttrNameOffset, static_cast<std::uint16_t>(name_offset));
+            Put64(h + kAttrFirstVcn, work.runs().front().vcn);
+            Put64(h + kAttrLastVcn, work.EndVcn() - 1);
+            Processor::Put16(h + kAttrRunsOffset, static_cast<std::uint16_t>(runs_offset));
+            std::copy(name.begin(), name.end(), h + name_offset);
+            work.Encode(h + runs_offset);
+            std::uint8_t* headers[] = {h};
+            record_.PlaceInNewExtension(headers, 1);
+            placed = taken;
+            Put64(FirstExtent().header_ + kAttrAllocatedSize, work.EndVcn() * cluster);
             record_.Write();
         }
     } catch (...) {
-        free_from(committed ? placed : 0);
+        for (std::size_t i = placed; i < fresh.size(); ++i)
+            driver_.cluster_allocator().Free(fresh.runs()[i].lcn, fresh.runs()[i].length);
         throw;
-    }
-    if (placed < fresh.size()) {
-        // The rest would need an extension record, listed in an attribute
-        // list, which is not made here.
-        free_from(placed);
-        throw fe_corrupt;
     }
 }
 

@@ -243,8 +243,6 @@ void NTFSDriver::NTFSFile::Write(const void* buffer, std::uint64_t position, std
                                  std::uint32_t* done) {
     Attribute& data = Data();
     const std::uint64_t before = data.GetDataSize();
-    // Growth would change records that an attribute list spreads.
-    if (position + count > before && record().HasAttributeList()) throw fe_read_only;
     const std::uint32_t written = data.Write(position, count, buffer);
     if (done != nullptr) *done = written;
     const std::uint64_t now = NowNtfs();
@@ -265,7 +263,6 @@ void NTFSDriver::NTFSFile::Write(const void* buffer, std::uint64_t position, std
 void NTFSDriver::NTFSFile::SetSize(std::uint64_t length) {
     Attribute& data = Data();
     if (length == data.GetDataSize()) return;
-    if (record().HasAttributeList()) throw fe_read_only;
     const std::uint64_t reached = data.Resize(length, true);
     const std::uint64_t now = NowNtfs();
     const std::uint64_t allocated = data.GetAllocatedSize();

@@ -84,6 +84,8 @@ std::uint64_t ResAttribute::Grow(std::uint64_t size, bool make_room) {
         try {
             for (;;) {
                 if (record_.ResizeAttributeRecord(header_, static_cast<std::uint32_t>(built.size()), make_room)) {
+                    // Room making may have moved the record under a new id.
+                    Processor::Put16(built.data() + kAttrId, Processor::Get16(header_ + kAttrId));
                     std::memcpy(header_, built.data(), built.size());
                     converted_ = MakeAttribute(driver_, record_, header_);
                     break;

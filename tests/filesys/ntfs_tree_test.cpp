@@ -299,9 +299,7 @@ TEST_F(NtfsIndex, RandomChangesKeepKeyOrderAndEveryKey) {
 }
 
 TEST_F(NtfsIndex, ManyNamesThinnedAndMovedStayInTheirOrder) {
-    // Until records can spread over extension records, the index of a
-    // directory whose buffers fragment stops growing near 2,000 names.
-    constexpr int kNames = 1200;
+    constexpr int kNames = 2000;
     root->create_dir(u"\\many");
     root->create_dir(u"\\away");
     std::vector<std::u16string> names;
@@ -381,9 +379,9 @@ TEST(NtfsCompressed, ReadButNeverChanged) {
     EXPECT_EQ(filesystest::ntfs_tools_complaints(image), "");
 }
 
-// A file whose named streams spread over extension records: read through
-// its attribute list, refused growth.
-TEST(NtfsAttributeList, FileSpreadOverRecordsReads) {
+// A file whose named streams ntfs-3g spread over extension records: read
+// through its attribute list, its data grown and cut again.
+TEST(NtfsAttributeList, FileSpreadOverRecordsReadsAndChanges) {
     if (!filesystest::have_ntfs_tools()) GTEST_SKIP() << "mkntfs or the ntfs-3g tools are missing";
     if (!filesystest::can_mount_ntfs()) GTEST_SKIP() << "ntfs-3g cannot mount here (needs root and /dev/fuse)";
     if (!wipertest::have_program("setfattr")) GTEST_SKIP() << "setfattr is missing";
@@ -391,6 +389,7 @@ TEST(NtfsAttributeList, FileSpreadOverRecordsReads) {
     const std::string image = dir.file("ntfs.img");
     ASSERT_EQ(filesystest::make_ntfs_image(image, 32u << 20, "-c 4096"), "");
     WriteBytes(dir.file("data"), Pattern(20000, 12));
+    WriteBytes(dir.file("more"), Pattern(900000, 13));
     ASSERT_EQ(filesystest::in_ntfs_mount(image, dir.file("mnt"),
                                          "cp " + shell_quote(dir.file("data")) +
                                              " spread && for i in $(seq 1 60); do setfattr -n user.stream_$i -v "
@@ -407,9 +406,16 @@ TEST(NtfsAttributeList, FileSpreadOverRecordsReads) {
     EXPECT_EQ(out, "value_of_stream_number_45");
     EXPECT_EQ(wipertest::run_captured(fsdrv + " ls -l /", &out), 0) << out;
     EXPECT_NE(out.find("\t20000\t"), std::string::npos) << out;
-    EXPECT_EQ(wipertest::run_captured(fsdrv + " truncate /spread 10 2>&1", &out), 12) << out;
-    EXPECT_EQ(wipertest::run_captured(fsdrv + " cat /spread | cmp - " + shell_quote(dir.file("data")), &out), 0) << out;
+    EXPECT_EQ(wipertest::run_captured(fsdrv + " write /spread 20000 " + shell_quote(dir.file("more")) + " 2>&1", &out), 0)
+        << out;
+    EXPECT_EQ(wipertest::run_captured(fsdrv + " truncate /spread 500000 2>&1", &out), 0) << out;
     EXPECT_EQ(filesystest::ntfs_tools_complaints(image), "");
+    EXPECT_EQ(filesystest::in_ntfs_mount(image, dir.file("mnt"),
+                                         "{ cat " + shell_quote(dir.file("data")) + "; head -c 480000 " +
+                                             shell_quote(dir.file("more")) +
+                                             "; } | cmp - spread && getfattr --only-values -n user.stream_45 spread "
+                                             "| grep -qx value_of_stream_number_45"),
+              "");
 }
 
 }  // namespace

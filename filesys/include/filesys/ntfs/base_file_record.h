@@ -5,9 +5,9 @@
 // the hard-link count with the file names, and deletes the file when its
 // last name is gone and the object goes.
 //
-// Records whose attributes spread over extension records are read through
-// their attribute list; such a record is not changed (fe_read_only), and a
-// record that runs out of room gives fe_disk_full.
+// A record that runs out of room converts or moves out a large attribute
+// or moves the second half of its attribute records into an extension
+// record; the attribute list then says where every attribute record lives.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "filesys/ntfs/attribute_list.h"
 #include "filesys/ntfs/file_record.h"
 
 namespace ntfs {
@@ -82,60 +83,95 @@ public:
     bool HasAttributeList() override;
     NTFSDriver& driver() const override { return driver_; }
 
+    // Moves the attribute record out of the holding record into a new
+    // extension record.
+    virtual void MoveAttributeOut(std::uint8_t* record, std::uint8_t* header);
+    // Moves the second half of the holding record into a new extension
+    // record, so that `growing` (or an insertion) gains `needed` bytes.
+    virtual void SplitTail(std::uint8_t* record, std::uint8_t* growing, std::uint32_t needed);
     virtual bool IsLarge(const std::uint8_t* record, const std::uint8_t* header);
+    // A new extension record's cached bytes (initialised, in use) and its
+    // reference.
+    virtual std::uint8_t* AllocateExtensionRecord(FileReference& out);
+    virtual void FreeExtensionRecord(FileReference reference);
 
     std::uint64_t number() const { return number_; }
     std::uint8_t* bytes() const { return bytes_; }
+    // The loaded extension records by number.
+    const std::map<std::uint64_t, std::uint8_t*>& extensions() const { return extensions_; }
 
 protected:
-    // Places a copy of the header in type and name order; answers where.
-    std::uint8_t* InsertAttributeRecord(std::uint8_t* record, const std::uint8_t* header);
-    void RemoveAttributeRecord(std::uint8_t* header);
-    // Frees `needed` bytes in the record. Extension records are not made
-    // here: fe_disk_full.
-    virtual void MakeRoom(std::uint8_t* record, std::uint32_t needed);
-
-private:
     struct OpenAttribute_ {
         std::uint32_t use = 0;
         bool delete_when_released = false;
         std::unique_ptr<Attribute> attribute;
     };
+    using OpenNode = std::map<std::uint8_t*, OpenAttribute_>::node_type;
 
-    // One entry of the attribute list.
-    struct ListEntry {
-        std::uint32_t type = 0;
-        std::u16string name;
-        std::uint64_t first_vcn = 0;
-        std::uint64_t record = 0;
-    };
-
-    std::uint8_t* FindAttributeRecord(std::uint32_t type, std::uint64_t first_vcn, std::u16string_view name);
-    std::uint8_t* FindIn(std::uint8_t* record, std::uint32_t type, std::uint64_t first_vcn, std::u16string_view name);
-    Attribute* AttributeFor(std::uint8_t* header);
-    OpenAttribute_* EntryOf(Attribute* attribute);
-    // Reads the attribute list once (fe_corrupt when it is damaged).
-    const std::vector<ListEntry>& List();
-    // The cached bytes of an extension record of this file; fe_corrupt when
-    // the record is not one.
-    std::uint8_t* Extension(std::uint64_t number);
-    // Every attribute record in list order.
-    std::vector<std::uint8_t*> ListedHeaders();
-    // Changes to a record with an attribute list are refused.
-    void RefuseAttributeList();
+    // Places a copy of the header in type and name order into the holding
+    // record, making room as needed; answers where.
+    std::uint8_t* InsertAttributeRecord(std::uint8_t* record, const std::uint8_t* header);
+    void RemoveAttributeRecord(std::uint8_t* header);
+    // Frees room in the holding record for `needed` more bytes: converts or
+    // moves out one large attribute, else splits the record.
+    void MakeRoom(std::uint8_t* record, std::uint32_t needed, std::uint8_t* growing);
+    void ConvertInPlace(std::uint8_t* record, std::uint8_t* header);
+    // Copies the headers into one new extension record (ids from 0) and
+    // answers their new addresses and the record's reference.
+    std::vector<std::uint8_t*> MoveToNewExtension(const std::vector<const std::uint8_t*>& headers,
+                                                  FileReference& placed);
+    // The list in memory, loaded first when the base record has one; false
+    // when the file has none.
+    bool HasList();
+    // The FILE record (base or loaded extension) whose bytes hold the
+    // header; fe_corrupt when none does.
+    std::uint8_t* HolderOf(const std::uint8_t* header) const;
+    std::uint64_t NumberOf(const std::uint8_t* record) const;
+    FileReference ReferenceOf(const std::uint8_t* record) const;
     // Moves everything from `at` through the end marker by `delta` bytes,
     // keeping bytes in use and the open attributes' headers right.
     void MoveTail(std::uint8_t* record, std::uint32_t at, std::int64_t delta);
-    void DeleteFile();
+    // Takes an attribute's open-object entry out of the map (empty node when
+    // it is not open), and puts one back under a new header, rebinding it.
+    OpenNode TakeOpen(std::uint8_t* header);
+    void PutOpen(OpenNode node, std::uint8_t* header);
+    std::uint8_t* FindIn(std::uint8_t* record, std::uint32_t type, std::uint64_t first_vcn, std::u16string_view name,
+                         const std::uint16_t* id = nullptr);
 
     NTFSDriver& driver_;
     std::uint64_t number_;
     std::uint8_t* bytes_;
     std::map<std::uint8_t*, OpenAttribute_> open_;
-    std::vector<ListEntry> list_;
-    bool list_loaded_ = false;
+    AttributeList list_;
+    bool list_guard_ = false;
     std::map<std::uint64_t, std::uint8_t*> extensions_;
     bool live_ = false;
+
+private:
+    friend class AttributeList;
+
+    std::uint8_t* FindAttributeRecord(std::uint32_t type, std::uint64_t first_vcn, std::u16string_view name);
+    Attribute* AttributeFor(std::uint8_t* header);
+    OpenAttribute_* EntryOf(Attribute* attribute);
+    // The cached bytes of an extension record of this file; fe_corrupt when
+    // the record is not one.
+    std::uint8_t* Extension(std::uint64_t number);
+    // Every attribute record in list order.
+    std::vector<std::uint8_t*> ListedHeaders();
+    void DeleteFile();
+};
+
+// The MFT's own record: its $DATA splits after the clusters of records 0 to
+// 15 instead of moving out, its first extension record is record 15, later
+// ones the MFT's spare, and it never splits its tail.
+class MftBaseFileRecordImpl : public BaseFileRecordImpl {
+public:
+    using BaseFileRecordImpl::BaseFileRecordImpl;
+
+    void MoveAttributeOut(std::uint8_t* record, std::uint8_t* header) override;
+    void SplitTail(std::uint8_t* record, std::uint8_t* growing, std::uint32_t needed) override;
+    bool IsLarge(const std::uint8_t* record, const std::uint8_t* header) override;
+    std::uint8_t* AllocateExtensionRecord(FileReference& out) override;
 };
 
 }  // namespace ntfs

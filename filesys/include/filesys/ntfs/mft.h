@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "filesys/ntfs/base_file_record.h"
@@ -59,6 +60,8 @@ private:
     FileReference spare_;
     std::uint8_t* spare_bytes_ = nullptr;
     bool spare_allocating_ = false;
+    // Records being read, to tell a loop from a deep chain.
+    std::set<std::uint64_t> loading_;
     std::unique_ptr<FileRecordAllocator> allocator_;
 };
 
