@@ -36,7 +36,7 @@ void FreeHeaderClusters(NTFSDriver& driver, const std::vector<std::uint8_t>& hea
 
 void BaseFileRecordImpl::MakeRoom(std::uint8_t* record, std::uint32_t needed, std::uint8_t* growing) {
     const std::uint64_t number = NumberOf(record);
-    const std::uint32_t free_before = FreeBytesOf(record);
+    const std::uint32_t used_before = RecordBytesInUse(record);
     std::vector<std::uint8_t*> headers;
     for (AttributeWalk walk(record, driver_.record_size()); std::uint8_t* h = walk.Current(); walk.Next())
         headers.push_back(h);
@@ -62,9 +62,9 @@ void BaseFileRecordImpl::MakeRoom(std::uint8_t* record, std::uint32_t needed, st
         }
     }
     if (!done) SplitTail(record, growing, needed);
-    // Room making that gained nothing would be asked again for ever.
+    // Room making that changed nothing would be asked again for ever.
     if (number != number_ && extensions_.count(number) == 0) return;
-    if (FreeBytesOf(record) <= free_before) throw fe_disk_full;
+    if (RecordBytesInUse(record) == used_before) throw fe_disk_full;
 }
 
 void BaseFileRecordImpl::ConvertInPlace(std::uint8_t* record, std::uint8_t* header) {

@@ -167,10 +167,10 @@ protected:
     void ExpectContents(const std::vector<std::string>& files) {
         for (const std::string& file : files) {
             int status = 0;
-            const std::string out =
-                Sh(std::string(FSDRV_PATH) + " " + shell_quote(image) + " cat " + shell_quote("/" + file) +
-                       " | cmp - " + shell_quote(tree + "/" + file),
-                   &status);
+            std::string command = FSDRV_PATH;
+            command += " " + shell_quote(image) + " cat " + shell_quote("/" + file) + " | cmp - " +
+                       shell_quote(tree + "/" + file);
+            const std::string out = Sh(command, &status);
             EXPECT_EQ(status, 0) << file << ": " << out;
         }
     }
