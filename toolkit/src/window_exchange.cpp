@@ -15,6 +15,7 @@ FXDragType FXWindow::deleteType = 0;
 FXDragType FXWindow::textType = 0;
 FXDragType FXWindow::colorType = 0;
 FXDragType FXWindow::urilistType = 0;
+FXDragType FXWindow::stringType = 1;
 
 namespace {
 

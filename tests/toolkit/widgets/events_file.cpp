@@ -12,12 +12,14 @@ struct NamedKey {
     int32_t keysym;
 };
 
+// The keyboard layer's numbering: Delete and the keypad keys are not the
+// X11 ones.
 constexpr NamedKey kKeys[] = {
     {"Tab", 0xFF09},       {"Return", 0xFF0D},    {"Escape", 0xFF1B},   {"BackSpace", 0xFF08},
-    {"Delete", 0xFFFF},    {"Insert", 0xFF63},    {"Home", 0xFF50},     {"End", 0xFF57},
+    {"Delete", 0xFF1C},    {"Insert", 0xFF63},    {"Home", 0xFF50},     {"End", 0xFF57},
     {"Left", 0xFF51},      {"Up", 0xFF52},        {"Right", 0xFF53},    {"Down", 0xFF54},
-    {"Page_Up", 0xFF55},   {"Page_Down", 0xFF56}, {"KP_Enter", 0xFF8D}, {"KP_Left", 0xFF96},
-    {"KP_Up", 0xFF97},     {"KP_Right", 0xFF98},  {"KP_Down", 0xFF99},  {"space", 0x20},
+    {"Page_Up", 0xFF55},   {"Page_Down", 0xFF56}, {"KP_Enter", 0x7F8D}, {"KP_Left", 0x7F96},
+    {"KP_Up", 0x7F97},     {"KP_Right", 0x7F98},  {"KP_Down", 0x7F99},  {"space", 0x20},
     {"Shift_L", 0xFFE1},   {"Shift_R", 0xFFE2},   {"Control_L", 0xFFE3}, {"Control_R", 0xFFE4},
     {"Alt_L", 0xFFE9},     {"Alt_R", 0xFFEA},
 };

@@ -12,6 +12,8 @@ constexpr Scene kScenes[] = {
     {"buttons", &BuildButtons},
     {"checks", &BuildChecks},
     {"menu", &BuildMenu, &ShowMenu},
+    {"textfield", &BuildTextField},
+    {"spinner", &BuildSpinner},
 };
 
 }  // namespace

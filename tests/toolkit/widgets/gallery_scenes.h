@@ -24,5 +24,7 @@ void BuildButtons(FXComposite* shell);
 void BuildChecks(FXComposite* shell);
 void BuildMenu(FXComposite* shell);
 void ShowMenu(FXComposite* shell);
+void BuildTextField(FXComposite* shell);
+void BuildSpinner(FXComposite* shell);
 
 }  // namespace gallery

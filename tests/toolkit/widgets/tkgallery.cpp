@@ -17,6 +17,7 @@
 
 #include "events_file.h"
 #include "gallery_scenes.h"
+#include "graphics/mouse.h"
 #include "graphics/platform.h"
 #include "graphics/screen.h"
 #include "graphics/window.h"
@@ -164,6 +165,9 @@ void replay(FXApp& app, const std::vector<eventsfile::Event>& events) {
                 raw.y = event.y;
                 raw.window = GrWindowAt(event.x, event.y, false);
                 if (!raw.window) continue;  // off the screen
+                // The pointer stays where the mouse reader would leave it,
+                // for those who ask the layer (auto-scrolling).
+                GrPushMouseEvent(kGrMotion, 0, event.x, event.y);
                 break;
         }
         app.routeEvent(&raw);

@@ -326,6 +326,9 @@ public:
     static FXDragType textType;
     static FXDragType colorType;
     static FXDragType urilistType;
+    // The built-in "*** STRING ***" type (1) that text widgets exchange
+    // UTF-16 characters with; no registration needed.
+    static FXDragType stringType;
 
     // Selection and clipboard ownership; a new owner makes the old one
     // lose it first. False while the window is not created.
