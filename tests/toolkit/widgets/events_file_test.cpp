@@ -51,6 +51,19 @@ TEST(EventsFile, ReadsEveryKindOfLine) {
     EXPECT_EQ(events[7].milliseconds, 1500);
 }
 
+// Keys by the keyboard layer's numbers, which differ from X11's for Delete
+// and the keypad.
+TEST(EventsFile, KeyNamesGiveTheKeyboardLayersSymbols) {
+    std::vector<Event> events;
+    std::string error;
+    ASSERT_TRUE(eventsfile::ParseEvents("key-press Delete\nkey-press KP_Enter\nkey-press KP_Down\n", &events, &error))
+        << error;
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].keysym, 0xFF1C);
+    EXPECT_EQ(events[1].keysym, 0x7F8D);
+    EXPECT_EQ(events[2].keysym, 0x7F99);
+}
+
 TEST(EventsFile, BadLinesNameTheLineAndAddNothing) {
     const struct {
         const char* text;

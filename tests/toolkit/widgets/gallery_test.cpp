@@ -90,11 +90,11 @@ std::vector<Placed> PlacedWindows(const std::string& dump) {
 TEST_F(GalleryTest, ListsItsScenes) {
     std::string out;
     ASSERT_EQ(Run("--list", &out), 0);
-    EXPECT_EQ(out, "frames\nlayout\nscroll\nbuttons\nchecks\nmenu\n");
+    EXPECT_EQ(out, "frames\nlayout\nscroll\nbuttons\nchecks\nmenu\ntextfield\nspinner\n");
 }
 
 TEST_F(GalleryTest, WritesEverySceneAtEveryDepth) {
-    for (const char* scene : {"frames", "layout", "scroll", "buttons", "checks", "menu"})
+    for (const char* scene : {"frames", "layout", "scroll", "buttons", "checks", "menu", "textfield", "spinner"})
         for (const char* bpp : {"8", "16", "32"}) {
             const std::string png = Path(std::string(scene) + bpp + ".png");
             std::string out;
@@ -254,6 +254,63 @@ TEST_F(GalleryTest, MenuSceneOpensThePaneAndItsCascade) {
     EXPECT_NE(selected, plain);
     EXPECT_EQ(screen.at(panes[0].x, panes[0].y + 10), screen.at(panes[1].x, panes[1].y + 10));
     EXPECT_NE(screen.at(panes[0].x, panes[0].y + 10), plain);
+
+// The text-field scene's rows are 30 pixels apart from y 8; each field is
+// at x 106, 220 by 22, its text area from x 110 and y 41.
+TEST_F(GalleryTest, TextFieldSelectionLooksFocusedThenUnfocused) {
+    constexpr uint32_t kNavy = 0x000080;  // the selection's back colour
+    constexpr uint32_t kBase = 0xC0C0C0;
+    auto count = [](const Picture& picture, int32_t y, uint32_t colour) {
+        int n = 0;
+        for (int32_t x = 107; x < 325; ++x) n += picture.at(x, y) == colour;
+        return n;
+    };
+    std::string out;
+    ASSERT_EQ(Run("--plain --bpp 32 --size 400x220 --scene textfield --out " + Path("f.png"), &out), 0) << out;
+    const Picture focused = ReadPng(Path("f.png"));
+    ASSERT_FALSE(focused.pixels.empty());
+    EXPECT_GT(count(focused, 41, kNavy), 10);  // the top row of the selection box
+    EXPECT_EQ(count(focused, 41, kBase), 0);
+    EXPECT_EQ(focused.at(110, 131), kBase);    // the disabled field
+    EXPECT_EQ(count(focused, 71 + 8, 0x000000) > 10, true);  // password masks
+    // The right-justified field is scrolled to the beginning of its text.
+    int first_column = 0;
+    for (int32_t x = 107; x < 325 && !first_column; ++x)
+        for (int32_t y = 101; y < 119; ++y)
+            if (focused.at(x, y) == 0) first_column = x;
+    EXPECT_GE(first_column, 110);
+    EXPECT_LE(first_column, 112);
+
+    // A click into the plain field leaves the other with its selection,
+    // unfocused: a box of the base colour.
+    std::ofstream(Path("click")) << "button-press left 150 19\nbutton-release left 150 19\n";
+    ASSERT_EQ(Run("--plain --bpp 32 --size 400x220 --scene textfield --events click --out " + Path("u.png"), &out), 0)
+        << out;
+    const Picture unfocused = ReadPng(Path("u.png"));
+    ASSERT_FALSE(unfocused.pixels.empty());
+    EXPECT_EQ(count(unfocused, 41, kNavy), 0);
+    // As wide as the focused box, where the caret took three pixels of it.
+    EXPECT_EQ(count(unfocused, 41, kBase), count(focused, 41, kNavy) + 3);
+}
+
+// The spinner scene's rows: 0..100 at 42, cyclic at 9, at its high end.
+// Each up arrow is 13 by 10 at x 212 of its row.
+TEST_F(GalleryTest, SpinnerAtItsHighEndGreysItsUpArrow) {
+    std::string out;
+    for (const char* theme : {"--plain", ""}) {
+        ASSERT_EQ(Run(std::string(theme) + " --bpp 32 --size 400x220 --scene spinner --out " + Path("s.png"), &out), 0)
+            << out;
+        const Picture picture = ReadPng(Path("s.png"));
+        ASSERT_FALSE(picture.pixels.empty());
+        auto arrow = [&](int32_t row) {
+            std::vector<uint32_t> block;
+            for (int32_t y = 9 + 30 * row; y < 19 + 30 * row; ++y)
+                for (int32_t x = 212; x < 225; ++x) block.push_back(picture.at(x, y));
+            return block;
+        };
+        EXPECT_EQ(arrow(0), arrow(1)) << theme;
+        EXPECT_NE(arrow(0), arrow(2)) << theme;
+    }
 }
 
 TEST_F(GalleryTest, CommandLineErrors) {

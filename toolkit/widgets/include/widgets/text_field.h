@@ -9,6 +9,7 @@
 
 #include "toolkit/wstring.h"
 #include "widgets/frame.h"
+#include "widgets/label.h"
 
 class FXFont;
 struct FXTimer;
