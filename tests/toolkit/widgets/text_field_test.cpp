@@ -367,6 +367,49 @@ TEST_F(TextFieldTest, ValueCommands) {
     EXPECT_DEATH(field->setFont(nullptr), "FXTextField::setFont: NULL font specified\\.");
 }
 
+TEST_F(TextFieldTest, MouseSelects) {
+    FXTextField* field = Field(0, u"alpha beta");
+    FXTextField* other = Field(0, u"", 10, 10, 40);
+    ShowShell();
+    const int32_t at5 = 10 + field->getCoordOfPos(5);
+    SingleClick(at5, 20);
+    EXPECT_EQ(field->getCursorPos(), 5);
+    EXPECT_FALSE(field->hasSelection());
+    // Shift and a click extend from the anchor; a drag inside extends.
+    Advance(app->getClickSpeed() + 1);
+    GrEvent raw;
+    raw.type = kGrLeftDown;
+    raw.x = 10 + field->getCoordOfPos(10);
+    raw.y = 20;
+    raw.state = FX_STATE_SHIFT;
+    raw.window = GrWindowAt(raw.x, raw.y, false);
+    Move(raw.x, raw.y);
+    app->routeEvent(&raw);
+    Release(raw.x, raw.y);
+    EXPECT_EQ(field->getAnchorPos(), 5);
+    EXPECT_EQ(field->getCursorPos(), 10);
+    EXPECT_TRUE(field->hasSelection());
+    Advance(app->getClickSpeed() + 1);
+    Press(10 + field->getCoordOfPos(1), 20);
+    Move(10 + field->getCoordOfPos(3), 20);
+    Release(10 + field->getCoordOfPos(3), 20);
+    EXPECT_EQ(field->getAnchorPos(), 1);
+    EXPECT_EQ(field->getCursorPos(), 3);
+    EXPECT_TRUE(field->isPosSelected(2));
+    // A double click selects everything.
+    Advance(app->getClickSpeed() + 1);
+    Click(at5, 20);
+    Click(at5, 20);
+    EXPECT_EQ(field->getAnchorPos(), 0);
+    EXPECT_EQ(field->getCursorPos(), 10);
+    // The middle button pastes the primary selection where it is released.
+    Move(15, 50);
+    Pointer(kGrMiddleDown, 15, 50);
+    Pointer(kGrMiddleUp, 15, 50);
+    EXPECT_EQ(Str(other->getText()), u"alpha beta");
+    EXPECT_TRUE(other->hasFocus());
+}
+
 // Geometry.
 
 TEST_F(TextFieldTest, AClickOnACharactersMiddlePutsTheCursorAfterIt) {
