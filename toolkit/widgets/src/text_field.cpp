@@ -96,8 +96,9 @@ FXTextField::FXTextField(FXWindow* parent, int32_t columns, FXObject* target, ui
     columns_ = columns < 0 ? 0 : columns;
 }
 
+// Nothing is drawn on the way out.
 FXTextField::~FXTextField() {
-    stopBlink();
+    if (blink_timer_) blink_timer_ = getApp()->removeTimeout(blink_timer_);
     if (scroll_timer_) scroll_timer_ = getApp()->removeTimeout(scroll_timer_);
 }
 
