@@ -12,7 +12,7 @@ constexpr Scene kScenes[] = {
     {"buttons", &BuildButtons},
     {"checks", &BuildChecks},
     {"menu", &BuildMenu, &ShowMenu},
-    {"textfield", &BuildTextField},
+    {"textfield", &BuildTextField, &ShowTextField},
     {"spinner", &BuildSpinner},
 };
 

@@ -25,6 +25,7 @@ void BuildChecks(FXComposite* shell);
 void BuildMenu(FXComposite* shell);
 void ShowMenu(FXComposite* shell);
 void BuildTextField(FXComposite* shell);
+void ShowTextField(FXComposite* shell);
 void BuildSpinner(FXComposite* shell);
 
 }  // namespace gallery

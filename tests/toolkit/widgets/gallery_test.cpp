@@ -254,6 +254,7 @@ TEST_F(GalleryTest, MenuSceneOpensThePaneAndItsCascade) {
     EXPECT_NE(selected, plain);
     EXPECT_EQ(screen.at(panes[0].x, panes[0].y + 10), screen.at(panes[1].x, panes[1].y + 10));
     EXPECT_NE(screen.at(panes[0].x, panes[0].y + 10), plain);
+}
 
 // The text-field scene's rows are 30 pixels apart from y 8; each field is
 // at x 106, 220 by 22, its text area from x 110 and y 41.

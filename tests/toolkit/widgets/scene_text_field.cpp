@@ -3,13 +3,10 @@
 // window); a password; right-justified with a text too long for it,
 // scrolled to its beginning; disabled. A click into another field leaves
 // the selected one with its unfocused selection's looks.
-#include <functional>
-#include <utility>
+#include <vector>
 
 #include "gallery_scenes.h"
-#include "toolkit/app.h"
 #include "toolkit/composite.h"
-#include "toolkit/message_types.h"
 #include "widgets/horizontal_frame.h"
 #include "widgets/label.h"
 #include "widgets/text_field.h"
@@ -20,29 +17,20 @@ namespace {
 
 constexpr uint32_t kFieldSize = LAYOUT_FIX_WIDTH | LAYOUT_FIX_HEIGHT;
 
-// Work that needs created windows laid out: run as a chore once the loop
-// has settled, then gone.
-class AfterSettling : public FXObject {
-public:
-    explicit AfterSettling(std::function<void()> work) : work_(std::move(work)) {}
-    long onDefault(FXObject*, FXSelector selector, void*) override {
-        if (fxseltype(selector) != SEL_CHORE) return 0;
-        std::function<void()> work = std::move(work_);
-        delete this;
-        work();
-        return 1;
-    }
-
-private:
-    std::function<void()> work_;
-};
-
 FXTextField* TextRow(FXComposite* scene, const char16_t* caption, const char16_t* text, uint32_t options) {
     auto* row = new FXHorizontalFrame(scene, LAYOUT_FILL_X, 0, 0, 0, 0, 0, 0, 0, 0, 8, 0);
     new FXLabel(row, FXWString(caption), nullptr, JUSTIFY_LEFT | kFieldSize, 0, 0, 90, 22);
     auto* field = new FXTextField(row, 20, nullptr, 0, FRAME_SUNKEN | kFieldSize | options, 0, 0, 220, 22);
     field->setText(FXWString(text));
     return field;
+}
+
+// The fields in the order of their rows.
+void CollectFields(FXWindow* window, std::vector<FXTextField*>* fields) {
+    for (FXWindow* child = window->getFirst(); child; child = child->getNext()) {
+        if (auto* field = dynamic_cast<FXTextField*>(child)) fields->push_back(field);
+        CollectFields(child, fields);
+    }
 }
 
 }  // namespace
@@ -54,15 +42,19 @@ void BuildTextField(FXComposite* shell) {
     FXTextField* selected = TextRow(scene, u"Selected", u"Focused with a selection", 0);
     selected->setInitialWindow(true);
     TextRow(scene, u"Password", u"secret", TEXTFIELD_PASSWD);
-    FXTextField* right = TextRow(scene, u"Right", u"The beginning of a text too long for its field ends here",
-                                 JUSTIFY_RIGHT);
+    TextRow(scene, u"Right", u"The beginning of a text too long for its field ends here", JUSTIFY_RIGHT);
     FXTextField* disabled = TextRow(scene, u"Disabled", u"Disabled text", 0);
     disabled->disable();
-    shell->getApp()->addChore(new AfterSettling([selected, right] {
-        right->setCursorPos(0);
-        right->makePositionVisible(0);
-        selected->setSelection(8, 4);
-    }));
+}
+
+// The selection and the scrolling need laid-out windows.
+void ShowTextField(FXComposite* shell) {
+    std::vector<FXTextField*> fields;
+    CollectFields(shell, &fields);
+    if (fields.size() < 4) return;
+    fields[3]->setCursorPos(0);
+    fields[3]->makePositionVisible(0);
+    fields[1]->setSelection(8, 4);
 }
 
 }  // namespace gallery
