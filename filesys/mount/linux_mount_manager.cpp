@@ -2,17 +2,25 @@
 #include "filesys/mount/linux_mount_manager.h"
 
 #include "filesys/mount/mount_directory.h"
+#include "filesys/mount/network_directory.h"
 #include "filesys/mount/mount_platform.h"
 #include "runtime/file_name_codec.h"
 
-LinuxMountManager::LinuxMountManager() { file_name_code_page = "utf8"; }
+LinuxMountManager::LinuxMountManager(filesys::NetworkPaths paths) : filesys::SambaBrowser(std::move(paths))
+{
+    file_name_code_page = "utf8";
+}
+
+LinuxMountManager* LinuxMountManager::Current() { return dynamic_cast<LinuxMountManager*>(MountManager::Current()); }
 
 i_dir* LinuxMountManager::GetDirectory(file_type kind)
 {
-    if (kind == ft_drive_list)
-        return new Directory(u"");
+    if (kind == ft_drive_list || kind == ft_network)
+        return new Directory(u"", kind, nullptr);
     return nullptr;
 }
+
+std::string LinuxMountManager::share_mount_base() { return mount_platform().MountBase(); }
 
 void LinuxMountManager::ScanDrives()
 {

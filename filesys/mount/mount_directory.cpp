@@ -52,7 +52,7 @@ bool MountManager::Directory::OwnDriveDir(DriveDir& out)
 {
     set_error(fe_invalid);
     std::u16string path = path_;
-    out.use = ResolveDrive(path);
+    out.use = Resolve(path);
     if (!out.use)
         return false;
     out.dir.reset(out.use->OpenPath(path));
@@ -79,7 +79,7 @@ bool MountManager::Directory::ParentDriveDir(const char16_t* name, DriveDir& out
         return false;
     std::u16string parent = full.substr(0, cut + 1);
     out.leaf = full.substr(cut + 1, full.size() - cut - 2);
-    out.use = ResolveDrive(parent);
+    out.use = Resolve(parent);
     if (!out.use)
         return false;
     out.dir.reset(out.use->OpenPath(parent));
@@ -217,8 +217,8 @@ void MountManager::Directory::rename(const char16_t* old_name, const char16_t* n
     }
     from.pop_back();
     to.pop_back();
-    HandlerUse a = ResolveDrive(from);
-    HandlerUse b = ResolveDrive(to);
+    HandlerUse a = Resolve(from);
+    HandlerUse b = Resolve(to);
     if (!a || a.get() != b.get()) {
         set_error(fe_rename);
         return;
@@ -352,7 +352,7 @@ int MountManager::Directory::compare_identifiers(const i_dir::identifier* a, con
 file_type MountManager::Directory::type()
 {
     std::u16string path = path_;
-    HandlerUse use = ResolveDrive(path);
+    HandlerUse use = Resolve(path);
     return use ? use->GetKind() : ft_drive;
 }
 
@@ -387,18 +387,18 @@ void MountManager::Directory::query(file_query* request)
 {
     std::u16string path = path_;
     if (request->code == file_query_code("GPID")) {
-        HandlerUse use = ResolveDrive(path);
+        HandlerUse use = Resolve(path);
         static_cast<VolumeIdRequest*>(request)->volume_id = use ? use->GetVolumeId() : 0;
         clear_error();
         return;
     }
     if (request->code == file_query_code("DMNT")) {
-        HandlerUse use = ResolveDrive(path);
+        HandlerUse use = Resolve(path);
         set_error(use ? use->Dismount() : fe_none);
         return;
     }
     if (request->code == file_query_code("CCHG")) {
-        HandlerUse use = ResolveDrive(path);
+        HandlerUse use = Resolve(path);
         auto* changes = static_cast<MediaChangesRequest*>(request);
         set_error(use ? use->CountChanges(changes->changes) : fe_not_supported);
         return;

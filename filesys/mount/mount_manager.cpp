@@ -165,7 +165,7 @@ MountManager::HandlerUse& MountManager::HandlerUse::operator=(HandlerUse&& other
 
 void MountManager::HandlerUse::reset()
 {
-    if (handler_ != nullptr)
+    if (handler_ != nullptr && manager_ != nullptr)
         manager_->EndUse(handler_);
     handler_ = nullptr;
 }

@@ -11,7 +11,8 @@ void add_credentials(HelperCommand& command, const HelperCredentials* credential
     // The password goes only to standard input, never into an argument or
     // the environment, where other processes could read it.
     command.arguments.push_back(credentials->user8);
-    command.input = credentials->password8 + "\n";
+    command.input.emplace(credentials->password8);
+    command.input->append("\n");
 }
 
 std::string own_setting_or(const char* name, const char* fallback) {
@@ -95,7 +96,8 @@ HelperCommand deconfig_command(const std::string& helper, const std::string& int
 
 int run_helper(const HelperCommand& command, const LineHandler& handler) {
     const std::vector<std::string>* environment = command.environment ? &*command.environment : nullptr;
-    const std::string* input = command.input ? &*command.input : nullptr;
+    std::optional<std::string_view> input;
+    if (command.input) input = command.input->view();
     return wait_helper(spawn_helper(command.arguments, handler, environment, input));
 }
 

@@ -61,7 +61,7 @@ std::vector<char*> pointer_vector(const std::vector<std::string>& strings) {
     return pointers;
 }
 
-void write_whole(int fd, const std::string& text) {
+void write_whole(int fd, std::string_view text) {
     std::size_t done = 0;
     while (done < text.size()) {
         ssize_t n = ::write(fd, text.data() + done, text.size() - done);
@@ -106,16 +106,16 @@ int above_standard(int fd) { return fd < 0 ? -1 : fcntl(fd, F_DUPFD, 3); }
 }  // namespace
 
 pid_t spawn_helper(const std::vector<std::string>& arguments, const LineHandler& handler,
-                   const std::vector<std::string>* environment, const std::string* input) {
+                   const std::vector<std::string>* environment, std::optional<std::string_view> input) {
     if (arguments.empty()) return -1;
-    if (handler || input != nullptr) {
+    if (handler || input) {
         // A write to a helper that already ended, or a read end it closed,
         // must not end the program.
         signal(SIGPIPE, SIG_IGN);
     }
     HelperPipe output_pipe, input_pipe;
     if (handler && !output_pipe.open()) return -1;
-    if (input != nullptr && !input_pipe.open()) return -1;
+    if (input && !input_pipe.open()) return -1;
 
     // Everything the child needs is made before the fork: after it, the
     // child of a threaded program may only make async-signal-safe calls.
@@ -137,7 +137,7 @@ pid_t spawn_helper(const std::vector<std::string>& arguments, const LineHandler&
 
     output_pipe.close_write();
     input_pipe.close_read();
-    if (input != nullptr) {
+    if (input) {
         write_whole(input_pipe.write_end, *input);
         input_pipe.close_write();
     }

@@ -6,6 +6,9 @@ namespace filesys {
 
 SambaBrowser::SambaBrowser(NetworkPaths paths) : paths_(std::move(paths)) {}
 
-SambaBrowser::~SambaBrowser() { teardown_networking(); }
+SambaBrowser::~SambaBrowser() {
+    unmount_shares();
+    teardown_networking();
+}
 
 }  // namespace filesys

@@ -12,12 +12,15 @@
 #include <vector>
 
 #include <unicode/unistr.h>
+#include <unicode/ustring.h>
 
 #include "diskaccess/da_init.h"
 #include "diskaccess/volume.h"
 #include "filesys/mount/linux_mount_manager.h"
 #include "filesys/mount/mount_manager.h"
 #include "filesys/mount/mount_platform.h"
+#include "filesys/mount/network_directory.h"
+#include "runtime/password_hook.h"
 #include "fuse_mount_platform.h"
 #include "script_words.h"
 
@@ -39,6 +42,14 @@ const char kUsage[] =
     "  --mount-base DIR   where mount points are made\n"
     "  --fuse-mounts      mount iso9660 with fuseiso, refuse udf, and print\n"
     "                     every mount request on standard error\n"
+    "  --helper PATH --socket PATH --resolv PATH --pid-dir DIR --net-dev PATH\n"
+    "                     the network helper, the DHCP handler's socket, the\n"
+    "                     name-server file, the DHCP clients' pid folder and\n"
+    "                     the interface counter file; without all five the\n"
+    "                     network is unusable and \"net\" is not listed\n"
+    "  --credentials FILE each credential prompt prints \"prompt KIND PATH USER\"\n"
+    "                     and answers with the next line \"USER<TAB>PASSWORD\"\n"
+    "                     of FILE; a line \"-\" or the end of FILE declines\n"
     "commands:\n"
     "  ls [-l] DIR        one type<TAB>name line per entry; -l adds the size\n"
     "                     and, for drives, the label\n"
@@ -47,6 +58,7 @@ const char kUsage[] =
     "  compare DIR DIR\n"
     "  script FILE        one command a line, each followed by \"= N\"; also\n"
     "                     hold FILE r|w|rw [shared], release FILE, sleep MS\n"
+    "Network directories are \\\\HOST\\SHARE\\DIR\\ or chains such as net>GROUP>HOST.\n"
     "A failure prints \"error N\" on standard error and exits with N; a wrong\n"
     "command line exits with 64.\n";
 
@@ -70,6 +82,53 @@ int report(file_object& object)
     if (error != 0)
         std::fprintf(stderr, "error %d\n", error);
     return error;
+}
+
+// The answers of the credential prompts, one line each.
+std::FILE* credentials_file = nullptr;
+
+constexpr std::size_t kCredentialLine = 1024;
+
+// Fills out (capacity units) from UTF-8; false when it does not convert.
+bool wide_text(const char* text, char16_t* out, std::size_t capacity)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t length = 0;
+    u_strFromUTF8(out, static_cast<int32_t>(capacity), &length, text, -1, &status);
+    return U_SUCCESS(status) && static_cast<std::size_t>(length) < capacity;
+}
+
+// The prompt: prints what it was asked and answers from the file. Every
+// copy of the password is overwritten before it returns.
+bool answer_prompt(i_dir* location, const char16_t* user)
+{
+    auto* dir = dynamic_cast<LinuxMountManager::Directory*>(location);
+    const char16_t* path = location != nullptr ? location->path() : nullptr;
+    std::printf("prompt %d %s %s\n", dir != nullptr ? static_cast<int>(dir->Kind()) : -1, utf8(path).c_str(),
+                utf8(user).c_str());
+    std::fflush(stdout);
+    char line[kCredentialLine] = {};
+    char16_t wide_user[kCredentialLine] = {};
+    char16_t wide_password[kCredentialLine] = {};
+    bool answered = false;
+    if (credentials_file != nullptr && std::fgets(line, sizeof line, credentials_file) != nullptr) {
+        line[std::strcspn(line, "\r\n")] = 0;
+        char* tab = std::strchr(line, '\t');
+        if (tab != nullptr)
+            *tab = 0;
+        if (std::strcmp(line, "-") != 0 && wide_text(line, wide_user, kCredentialLine) &&
+            wide_text(tab != nullptr ? tab + 1 : "", wide_password, kCredentialLine)) {
+            file_text_query request;
+            request.code = file_query_code("SPWD");
+            request.first = wide_user;
+            request.second = wide_password;
+            location->query(&request);
+            answered = !location->failed();
+        }
+    }
+    explicit_bzero(line, sizeof line);
+    explicit_bzero(wide_password, sizeof wide_password);
+    return answered;
 }
 
 struct Session {
@@ -348,6 +407,8 @@ int main(int argc, char** argv)
     bool disks = false;
     bool fuse = false;
     std::vector<std::string> removable;
+    std::map<std::string, std::string> network;
+    std::string credentials;
     auto platform = std::make_unique<MountPlatform>();
     int i = 1;
     for (; i < argc && std::strncmp(argv[i], "--", 2) == 0; ++i) {
@@ -368,6 +429,12 @@ int main(int argc, char** argv)
             platform->cdrom_dir = argv[++i];
         } else if (option == "--mount-base" && has_value) {
             platform->mount_base = argv[++i];
+        } else if ((option == "--helper" || option == "--socket" || option == "--resolv" || option == "--pid-dir" ||
+                    option == "--net-dev") &&
+                   has_value) {
+            network[option] = argv[++i];
+        } else if (option == "--credentials" && has_value) {
+            credentials = argv[++i];
         } else {
             std::fputs(kUsage, stderr);
             return kExitUsage;
@@ -391,7 +458,30 @@ int main(int argc, char** argv)
         platform->cdrom_dir = "/nonexistent";
     set_mount_platform(std::move(platform));
 
-    MountManager* manager = MountManager::Current();
+    LinuxMountManager* manager = LinuxMountManager::Current();
+    // Without every path of its own the network stays out of reach, so
+    // that nothing of the machine's network is read, run or written.
+    if (network.size() == 5) {
+        filesys::NetworkPaths paths;
+        paths.helper = network["--helper"];
+        paths.dhcp_socket = network["--socket"];
+        paths.resolv_conf = network["--resolv"];
+        paths.pid_dir = network["--pid-dir"];
+        paths.net_dev = network["--net-dev"];
+        manager->set_network_paths(paths);
+    } else {
+        manager->set_network_paths(filesys::NetworkPaths::offline());
+    }
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> answers(nullptr, std::fclose);
+    if (!credentials.empty()) {
+        answers.reset(std::fopen(credentials.c_str(), "r"));
+        if (!answers) {
+            std::fprintf(stderr, "mmdrv: cannot read %s\n", credentials.c_str());
+            return kExitUsage;
+        }
+        credentials_file = answers.get();
+        set_password_hook(answer_prompt, true);
+    }
     if (disks) {
         const char* allowed = std::getenv("WIPER_DISKS");
         if (allowed == nullptr || *allowed == 0) {

@@ -61,7 +61,7 @@ protected:
         platform->cdrom_dir = dir.file("nocdroms");
         set_mount_platform(std::move(owned));
         da_removable_devices().clear();
-        manager = std::make_unique<LinuxMountManager>();
+        manager = std::make_unique<LinuxMountManager>(filesys::NetworkPaths::offline());
     }
     void TearDown() override
     {

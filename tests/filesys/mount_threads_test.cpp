@@ -40,7 +40,7 @@ TEST(LetterTable, RescansWhileDirectoriesAreUsed)
     platform->cdrom_dir = dir.file("none");
     set_mount_platform(std::move(platform));
     da_removable_devices() = {image};
-    auto manager = std::make_unique<LinuxMountManager>();
+    auto manager = std::make_unique<LinuxMountManager>(filesys::NetworkPaths::offline());
     manager->ScanDrives();
 
     // A file held open across every rescan.
@@ -99,7 +99,7 @@ TEST(VolumeLocks, LockedAndDismountedWhileAnotherThreadReadsFiles)
     platform->cdrom_dir = dir.file("none");
     set_mount_platform(std::move(platform));
     setenv("WIPER_DISKS", image.c_str(), 1);
-    auto manager = std::make_unique<LinuxMountManager>();
+    auto manager = std::make_unique<LinuxMountManager>(filesys::NetworkPaths::offline());
     da_init(DA_INIT_LOGGED);
     MountManager::VolHandler* volume = nullptr;
     {

@@ -42,7 +42,7 @@ protected:
         platform->cdrom_dir = dir.file("none");
         set_mount_platform(std::move(platform));
         setenv("WIPER_DISKS", image.c_str(), 1);
-        manager = std::make_unique<LinuxMountManager>();
+        manager = std::make_unique<LinuxMountManager>(filesys::NetworkPaths::offline());
         da_init(DA_INIT_LOGGED);
         started = true;
     }

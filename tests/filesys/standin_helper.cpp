@@ -42,7 +42,13 @@ def conf(name):
         return None
 
 def log(args, env, fds, data):
+    try:
+        with open('/proc/self/cmdline', 'rb') as f:
+            cmdline = f.read()
+    except OSError:
+        cmdline = b''
     lines = ['call'] + ['arg ' + esc(a) for a in args] + ['env ' + esc(e) for e in env]
+    lines += ['cmdline ' + esc(cmdline)]
     lines += ['fd %d' % fd for fd in fds] + ['stdin ' + esc(data), 'end']
     fd = os.open(LOG, os.O_WRONLY | os.O_APPEND | os.O_CREAT, 0o644)
     os.write(fd, ('\n'.join(lines) + '\n').encode('latin-1'))
@@ -96,6 +102,13 @@ elif sub in ('bound', 'deconfig'):
 elif sub == 'send':
     send(args[2:])
 
+login = conf('login.' + sub)
+if login is not None:
+    user, password = login.split(b'\n', 1)
+    plain = 4 if sub == 'shares' else 6
+    if len(args) != plain + 1 or args[plain] != user or data != password + b'\n':
+        sys.exit(5)
+
 out = conf('out.' + sub) or b''
 slow = conf('slow.' + sub)
 if slow:
@@ -112,7 +125,13 @@ if conf('block.' + sub) is not None:
 if conf('kill.' + sub) is not None:
     os.kill(os.getpid(), signal.SIGKILL)
 code = conf('exit.' + sub)
-sys.exit(int(code) if code else 0)
+code = int(code) if code else 0
+fixture = conf('bind')
+if sub == 'mount' and code == 0 and fixture is not None:
+    import subprocess
+    if subprocess.call(['mount', '--bind', fixture.decode(), args[5].decode()]) != 0:
+        code = 32
+sys.exit(code)
 )PY";
 
 const char sender_script[] = R"PY(import socket, sys
@@ -161,6 +180,10 @@ void StandinHelper::write_conf(const std::string& name, const std::string& bytes
 
 void StandinHelper::set_output(const std::string& sub, const std::string& bytes) const { write_conf("out." + sub, bytes); }
 void StandinHelper::set_exit(const std::string& sub, int code) const { write_conf("exit." + sub, std::to_string(code)); }
+void StandinHelper::set_login(const std::string& sub, const std::string& user, const std::string& password) const {
+    write_conf("login." + sub, user + "\n" + password);
+}
+void StandinHelper::set_bind_fixture(const std::string& directory) const { write_conf("bind", directory); }
 void StandinHelper::set_killed(const std::string& sub) const { write_conf("kill." + sub, ""); }
 void StandinHelper::set_slow(const std::string& sub, int ms) const { write_conf("slow." + sub, std::to_string(ms)); }
 void StandinHelper::set_blocked(const std::string& sub) const { write_conf("block." + sub, ""); }
@@ -198,6 +221,8 @@ std::vector<HelperCall> StandinHelper::calls() const {
             calls.back().env.push_back(filesys::unescape_field(line.substr(4)));
         } else if (line.rfind("fd ", 0) == 0) {
             calls.back().fds.push_back(std::stoi(line.substr(3)));
+        } else if (line.rfind("cmdline ", 0) == 0) {
+            calls.back().cmdline = filesys::unescape_field(line.substr(8));
         } else if (line.rfind("stdin ", 0) == 0) {
             calls.back().input = filesys::unescape_field(line.substr(6));
         }

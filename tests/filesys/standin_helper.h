@@ -5,7 +5,8 @@
 // its subcommand and exits with the code the test set. Its "dhcp" starts a
 // client that writes its pid file and reports the lease the test set;
 // "bound" and "deconfig" report their environment to the DHCP socket, as
-// the real helper does; "send" sends its arguments as a report.
+// the real helper does; "send" sends its arguments as a report; "mount"
+// bind-mounts the fixture folder the test set (as root).
 #include <chrono>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@ struct HelperCall {
     std::vector<std::string> env;
     std::vector<int> fds;
     std::string input;
+    std::string cmdline;  // the helper's own /proc/self/cmdline
 };
 
 class StandinHelper {
@@ -35,6 +37,11 @@ public:
     void set_output(const std::string& sub, const std::string& bytes) const;
     void set_exit(const std::string& sub, int code) const;
     void set_killed(const std::string& sub) const;
+    // SUB ("shares" or "mount") exits with 5 unless run with this user as
+    // its last argument and the password line on its standard input.
+    void set_login(const std::string& sub, const std::string& user, const std::string& password) const;
+    // "mount" bind-mounts this folder on its directory when it succeeds.
+    void set_bind_fixture(const std::string& directory) const;
     // SUB prints its output one line every ms milliseconds.
     void set_slow(const std::string& sub, int ms) const;
     // SUB waits, after printing, until released.

@@ -8,6 +8,7 @@
 
 #include "filesys/helper_process.h"
 #include "filesys/interface_info.h"
+#include "filesys/secret_bytes.h"
 
 namespace filesys {
 
@@ -16,15 +17,15 @@ struct HelperCommand {
     std::vector<std::string> arguments;
     // None: the program's own environment.
     std::optional<std::vector<std::string>> environment;
-    // None: standard input is /dev/null.
-    std::optional<std::string> input;
+    // None: standard input is /dev/null. Only ever a password line.
+    std::optional<SecretBytes> input;
 };
 
 // A user name and password in the default code page. A host has
 // credentials when either is not empty.
 struct HelperCredentials {
     std::string user8;
-    std::string password8;
+    SecretBytes password8;
 };
 
 HelperCommand masters_command(const std::string& helper);

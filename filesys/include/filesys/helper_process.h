@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,7 +25,7 @@ using LineHandler = std::function<void(std::string_view line)>;
 // ends with exit code 127.
 pid_t spawn_helper(const std::vector<std::string>& arguments, const LineHandler& handler,
                    const std::vector<std::string>* environment = nullptr,
-                   const std::string* input = nullptr);
+                   std::optional<std::string_view> input = std::nullopt);
 
 // The exit code (0-255) of a process that exited; -1 for the id -1, a
 // failed wait, or a process ended by a signal.

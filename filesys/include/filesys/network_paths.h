@@ -18,6 +18,9 @@ struct NetworkPaths {
     // set and not empty: WIPER_NET_HELPER, WIPER_DHCP_SOCKET,
     // WIPER_RESOLV_CONF, WIPER_PID_DIR, WIPER_NET_DEV.
     static NetworkPaths from_environment();
+    // No paths at all: no interface table can be read, so the network is
+    // never usable and nothing is run or written.
+    static NetworkPaths offline() { return {"", "", "", "", ""}; }
 
     // The pid file of the DHCP client of one interface.
     std::string pid_file_name(const std::string& interface_name) const;

@@ -1,20 +1,29 @@
 #pragma once
-// The program's model of the network: the networking state, the table of
-// Ethernet interfaces, and the DHCP handler that keeps the table, the WINS
-// server list and the name-server file up to date from the reports of the
-// helper's DHCP clients. One object per program; building it starts nothing.
+// The program's model of the network: the workgroups, hosts and shares of
+// the network neighbourhood, filled on demand through the helper program,
+// the shares it mounted, the networking state, the table of Ethernet
+// interfaces, and the DHCP handler that keeps the table, the WINS server
+// list and the name-server file up to date from the reports of the helper's
+// DHCP clients. One object per program; building it starts nothing.
+//
+// Records are never removed before the browser ends, so pointers to them
+// stay valid. Locks, outside in: start_lock, net_lock, browse_lock; a host's
+// lock, browse_lock. A host's lock and net_lock are never held together.
 #include <sys/types.h>
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "filesys/helper_commands.h"
 #include "filesys/interface_info.h"
 #include "filesys/network_paths.h"
+#include "filesys/secret_bytes.h"
 #include "runtime/mutex.h"
 #include "runtime/thread.h"
 
@@ -42,11 +51,48 @@ public:
     };
 
     explicit SambaBrowser(NetworkPaths paths = NetworkPaths::from_environment());
+    // Unmounts the shares, then stops networking.
     virtual ~SambaBrowser();
     SambaBrowser(const SambaBrowser&) = delete;
     SambaBrowser& operator=(const SambaBrowser&) = delete;
 
     const NetworkPaths& network_paths() const { return paths_; }
+    // Only before the network is first used.
+    void set_network_paths(NetworkPaths paths) { paths_ = std::move(paths); }
+
+    // Records are kept under the key of their name, its upper case in the
+    // root locale: two names that differ only in case share one record.
+    static std::u16string name_key(const std::u16string& name);
+
+    // Listings; file_error values: 0, 7 (no record, network unusable), 11
+    // (host not reachable, helper failed), 15 (declined at the prompt).
+    int load_workgroups();
+    int load_hosts(WorkgroupInfo* workgroup);
+    int load_shares(HostInfo* host);
+    // Lookups in the maps only.
+    WorkgroupInfo* find_workgroup(const std::u16string& name);
+    HostInfo* find_host(const std::u16string& name, WorkgroupInfo* workgroup);
+    ShareInfo* find_share(HostInfo* host, const std::u16string& name);
+    // Asks the network when the maps and the index do not know the name; a
+    // name not found is not asked for again until the next DHCP report.
+    HostInfo* lookup_host(const std::u16string& name, WorkgroupInfo* workgroup);
+    bool resolve_address(HostInfo* host);
+    HostInfo* run_resolve(const std::string* server, const std::string& name8);
+
+    // Mounts the share (once) on a new directory under the mount base and
+    // restricts it to nosuid, nodev and noexec; the error as for load_shares.
+    int mount_share(HostInfo* host, const std::u16string& share, std::u16string& mount_point);
+    // Replaces the host's credentials (a null host is ignored).
+    void set_credentials(HostInfo* host, const std::u16string& user, const std::u16string& password);
+    // Asked when a server denied access: true once new credentials are on
+    // the host and the operation should be tried again. Called with no lock
+    // held; the browser itself gives up at once.
+    virtual bool prompt_credentials(HostInfo* host, const std::u16string& share);
+
+    // The line handlers of the helper's output.
+    void parse_browse_record(std::string_view line, HostInfo** slot);
+    void parse_host_record(std::string_view line, HostInfo* master);
+    void parse_share_record(std::string_view line, HostInfo* host);
     std::int32_t networking_state() const { return state.load(); }
 
     // True while the network can be used (states 1 to 3); the first call
@@ -77,6 +123,21 @@ public:
     std::uint64_t reports_read() const { return reports_read_.load(); }
 
 protected:
+    // The workgroup of a raw name, added when new; none when the name does
+    // not convert. The caller holds browse_lock.
+    WorkgroupInfo* get_workgroup(const std::string& name8);
+    // Runs "shares" or "mount" for a host: without credentials on the first
+    // round or when the host has none (then, on a denial, with them at
+    // once), else only with them. The caller holds the host's lock.
+    using HostCommandMaker = std::function<HelperCommand(const HelperCredentials*)>;
+    int run_with_credentials(HostInfo* host, bool first_round, const HostCommandMaker& make,
+                             const LineHandler& handler);
+    // Where share directories are made.
+    virtual std::string share_mount_base() { return "/mnt"; }
+    // Unmounts every mounted share; removes the directories that are no
+    // longer mount points.
+    void unmount_shares();
+
     // Refreshes the table from the kernel's counter file; the caller holds
     // net_lock.
     void scan_interfaces();
@@ -90,6 +151,9 @@ protected:
     // Stops the DHCP clients and the handler thread and closes the socket.
     void teardown_networking();
 
+    // Guarded by browse_lock, as are the maps inside the records and the
+    // record fields the parsers write.
+    std::map<std::u16string, WorkgroupInfo> workgroups;
     // Guards the maps of the share browser and host_index.
     Processor::OwnedMutex browse_lock;
     std::atomic<std::int32_t> state{state_not_probed};
@@ -114,6 +178,43 @@ private:
     int wake_read_ = -1;
     int wake_write_ = -1;
     std::atomic<std::uint64_t> reports_read_{0};
+};
+
+struct SambaBrowser::ShareInfo {
+    std::u16string name;
+    std::string name8;  // the raw name, as the helper printed it
+    std::u16string comment;
+    // Empty while not mounted; plain ASCII.
+    std::u16string mount_point;
+};
+
+struct SambaBrowser::HostInfo {
+    enum : std::int32_t { not_master = 0, master_unasked = 1, master_asked = 2 };
+
+    std::u16string name;
+    std::string name8;
+    std::u16string comment;
+    std::string address;  // dotted IPv4; empty while unknown
+    // Credentials: user under the host's lock and browse_lock, the bytes
+    // under the host's lock.
+    std::u16string user;
+    std::string user8;
+    SecretBytes password8;
+    std::int32_t master_state = not_master;
+    std::atomic<bool> shares_loaded{false};
+    std::map<std::u16string, ShareInfo> shares;
+    // The master browser through whose list the host was first seen.
+    HostInfo* master = nullptr;
+    // None until the record is first filled.
+    WorkgroupInfo* workgroup = nullptr;
+    // Serialises the share listing and the mounting of this host.
+    std::unique_ptr<Processor::OwnedMutex> lock;
+};
+
+struct SambaBrowser::WorkgroupInfo {
+    std::u16string name;
+    std::string name8;
+    std::map<std::u16string, HostInfo> hosts;
 };
 
 }  // namespace filesys

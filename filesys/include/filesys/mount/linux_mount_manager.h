@@ -1,6 +1,7 @@
 #pragma once
 // The mount manager of this program: besides the disk volumes it gives
-// letters to the floppy drives, the removable disks and the CD-ROM drives.
+// letters to the floppy drives, the removable disks and the CD-ROM drives,
+// and through its share browser it shows the network beside the letters.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -8,21 +9,46 @@
 #include "diskaccess/disk.h"
 #include "filesys/driver.h"
 #include "filesys/mount/mount_manager.h"
+#include "filesys/samba_browser.h"
 
-class LinuxMountManager : public MountManager {
+class LinuxMountManager : public MountManager, public filesys::SambaBrowser {
 public:
     class GenericHandler;
     class FloppyHandler;
     class RemovableHandler;
     class CDROMHandler;
+    class Directory;
+    class LetterIteratorWithNetwork;
+    class SelfIterator;
+    template <typename Record>
+    class MapIterator;
 
     // Also sets the file-name codec to UTF-8.
-    LinuxMountManager();
+    explicit LinuxMountManager(filesys::NetworkPaths paths = filesys::NetworkPaths::from_environment());
+
+    // The installed manager when it is this program's kind, or none.
+    static LinuxMountManager* Current();
 
     // Floppies at A: and B:, removable disks from A:, CD-ROM drives from C:.
     // A repeated scan keeps the drives it listed before (by device name).
     void ScanDrives() override;
+    // The computer root and the network (kinds 17 and 18).
     i_dir* GetDirectory(file_type kind) override;
+
+    // Asks the user through the password hook, with a directory of the host
+    // (or of the share) and the host's user name.
+    bool prompt_credentials(HostInfo* host, const std::u16string& share) override;
+
+    // A record's display name, read under browse_lock.
+    template <typename Record>
+    std::u16string NameOf(const Record& record)
+    {
+        Processor::MutexLock browse(browse_lock.get());
+        return record.name;
+    }
+
+protected:
+    std::string share_mount_base() override;
 };
 
 // The computer root of the program's manager.

@@ -50,6 +50,9 @@ public:
 protected:
     // A new directory of the tree for a full path (subclasses add kinds).
     virtual i_dir* MakeDirectory(const std::u16string& path);
+    // ResolveDrive for this directory's operations; subclasses resolve
+    // paths of their own.
+    virtual HandlerUse Resolve(std::u16string& path) { return ResolveDrive(path); }
 
 private:
     // The drive's directory of a path, the handler held while it is used.

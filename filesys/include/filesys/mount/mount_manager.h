@@ -125,7 +125,9 @@ private:
     int uses_ = 0;  // guarded by the table lock
 };
 
-// Keeps a handler alive while an operation forwarded to it runs.
+// Keeps a handler alive while an operation forwarded to it runs. Made
+// without a manager it only lends a handler that outlives it (a network
+// directory that is its own handler).
 class MountManager::HandlerUse {
 public:
     HandlerUse() = default;
