@@ -143,17 +143,21 @@ int SambaBrowser::mount_share(HostInfo* host, const std::u16string& share, std::
     }
 }
 
-void SambaBrowser::set_credentials(HostInfo* host, const std::u16string& user, const std::u16string& password) {
+void SambaBrowser::set_credentials(HostInfo* host, std::u16string_view user, std::u16string_view password) {
     if (host == nullptr || host->lock == nullptr) return;
     char buffer[kCredentialBytes + 1];
     // A text that does not convert or fit becomes empty.
-    std::string user8(buffer, user.empty() ? 0 : to_local_text(buffer, kCredentialBytes, user));
-    SecretBytes password8(std::string_view(buffer, password.empty() ? 0 : to_local_text(buffer, kCredentialBytes, password)));
+    const std::u16string wide_user(user);
+    std::string user8(buffer, user.empty() ? 0 : to_local_text(buffer, kCredentialBytes, wide_user));
+    std::u16string wide_password(password);
+    SecretBytes password8(
+        std::string_view(buffer, password.empty() ? 0 : to_local_text(buffer, kCredentialBytes, wide_password)));
+    explicit_bzero(wide_password.data(), wide_password.size() * sizeof(char16_t));
     explicit_bzero(buffer, sizeof buffer);
     Processor::MutexLock host_lock(host->lock->get());
     {
         Processor::MutexLock browse(browse_lock.get());
-        host->user = user;
+        host->user = wide_user;
     }
     host->user8 = std::move(user8);
     host->password8 = password8;

@@ -82,7 +82,7 @@ protected:
 
     i_dir& root() { return *net.manager().GetComputerDir(); }
     // Opens each name from the one before, starting at the root.
-    Dir open(std::initializer_list<const char16_t*> names) {
+    Dir open(const std::vector<const char16_t*>& names) {
         Dir dir(root().open_dir(u"."));
         for (const char16_t* name : names) {
             if (!dir) return nullptr;
@@ -216,7 +216,7 @@ TEST_F(NetworkTree, NamesPathsAndEntriesOfNetworkDirectories) {
 
 TEST_F(NetworkTree, CompareDirFollowsTheKindsOfBothDirectories) {
     browse_office();
-    const std::vector<std::pair<const char*, std::initializer_list<const char16_t*>>> dirs = {
+    const std::vector<std::pair<const char*, std::vector<const char16_t*>>> dirs = {
         {"7", {u"C:\\WORK\\"}},
         {"11", {u"\\\\FILESRV\\public\\sub\\"}},
         {"17", {}},

@@ -82,8 +82,9 @@ public:
     // Mounts the share (once) on a new directory under the mount base and
     // restricts it to nosuid, nodev and noexec; the error as for load_shares.
     int mount_share(HostInfo* host, const std::u16string& share, std::u16string& mount_point);
-    // Replaces the host's credentials (a null host is ignored).
-    void set_credentials(HostInfo* host, const std::u16string& user, const std::u16string& password);
+    // Replaces the host's credentials (a null host is ignored). Every copy
+    // of the password it makes is overwritten before it is let go.
+    void set_credentials(HostInfo* host, std::u16string_view user, std::u16string_view password);
     // Asked when a server denied access: true once new credentials are on
     // the host and the operation should be tried again. Called with no lock
     // held; the browser itself gives up at once.
