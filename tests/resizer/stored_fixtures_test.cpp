@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "fat_fixture.h"
+#include "resizer/ext2/fs_ext2.h"
 #include "resizer/ntfs/fs_ntfs.h"
 #include "stored_fixture.h"
 
@@ -69,6 +70,7 @@ protected:
         resizer::RegisterNoFSProcessor();
         resizer::RegisterFATProcessors();
         resizer::RegisterNTFSProcessor();
+        resizer::RegisterExt2fsProcessor();
     }
     void TearDown() override { resizer::ClearProcessorRegistry(); }
 
@@ -179,6 +181,20 @@ TEST_F(StoredVolumes, ALabelChangeBringsAStaleMftMirrorBackInStep) {
         std::string out;
         EXPECT_EQ(wipertest::run_captured("ntfsfix -n " + wipertest::shell_quote(image), &out), 0) << out;
     }
+}
+
+TEST_F(StoredVolumes, ClearBlockBitmapPaddingIsAClearErrorAndNothingIsWritten) {
+    // One group of 999 blocks in a bitmap of 8192 bits: the bits past the
+    // last block are clear, as if blocks lay free beyond the volume.
+    EXPECT_NE(fixture_text("ext2-bitmap-padding/e2fsck-fn.txt").find("Padding at end of block bitmap is not set."),
+              std::string::npos);
+    const std::string image = dir.file("volume.img");
+    ASSERT_TRUE(unpack_fixture("ext2-bitmap-padding/volume.img.gz", image));
+    const std::vector<std::uint8_t> before = WholeFile(image);
+    const Analysis checked = Analyse(image, Depth::Strict);
+    EXPECT_EQ(checked.record, resizer::msg::BlockBitmapCorrupted) << Text(checked.record);
+    EXPECT_EQ(checked.params.fsIndex, resizer::kFsExt2);
+    EXPECT_TRUE(WholeFile(image) == before) << "the check wrote to the volume";
 }
 
 }  // namespace stored_fixtures_test
