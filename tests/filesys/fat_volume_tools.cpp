@@ -9,7 +9,10 @@ namespace filesystest {
 
 int run_fsdrv(const std::string& arguments, std::string* output)
 {
-    return wipertest::run_captured(std::string(FSDRV_PATH) + " " + arguments, output);
+    std::string command = FSDRV_PATH;
+    command += ' ';
+    command += arguments;
+    return wipertest::run_captured(command, output);
 }
 
 bool have_fat_tools()

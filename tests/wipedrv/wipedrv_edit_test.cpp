@@ -232,10 +232,12 @@ void expect_sound_layout(const std::string& dev, std::uint64_t disk_sectors) {
     for (const listed& a : all) {
         if (a.extended)
             continue;
-        for (const listed& b : all)
-            if (&a != &b && !b.extended && a.number < b.number)
+        for (const listed& b : all) {
+            if (&a != &b && !b.extended && a.number < b.number) {
                 EXPECT_TRUE(a.last < b.first || b.last < a.first)
                     << "partitions " << a.number << " and " << b.number << " overlap";
+            }
+        }
         if (!extended)
             continue;
         const bool inside = a.first >= extended->first && a.last <= extended->last;
