@@ -52,7 +52,11 @@ std::vector<std::uint8_t> Assemble(const std::string& dir, const std::string& so
     const std::string out = dir + "/assembled.bin";
     std::string command = "nasm -f bin -o " + shell_quote(out);
     for (const std::string& d : defines) command += " " + shell_quote("-D" + d);
-    command += " " + shell_quote(std::string(BOOT_TEST_SOURCES) + "/" + source);
+    std::string path = BOOT_TEST_SOURCES;
+    path += '/';
+    path += source;
+    command += ' ';
+    command += shell_quote(path);
     std::string output;
     EXPECT_EQ(run_captured(command, &output), 0) << command << "\n" << output;
     const std::string bytes = ReadFile(out);
