@@ -4,6 +4,7 @@
 #include "cursor_state.h"
 #include "graphics/cursor.h"
 #include "graphics/screen.h"
+#include "graphics/screen_draw.h"
 
 #include <cassert>
 #include <thread>

@@ -19,3 +19,7 @@ bool GrConsoleSetAttributes(const termios& attributes);
 bool GrConsoleActivate(int console);
 // Takes one recorded switch request; false when none is left.
 bool GrConsoleTakeSwitchRequest();
+// The console-switch signal handler: it only records the request; the switch
+// itself happens at a safe point of the event loop (GrProcessConsoleSwitch).
+void GrVtSwitchHandler(int signal_number);
+bool GrConsoleSwitchPending();

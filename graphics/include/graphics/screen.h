@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "graphics/colors.h"
+#include "graphics/console.h"
 #include "graphics/region.h"
+#include "graphics/screen_draw.h"
 
 class GrContext;
 class GrContextI;
@@ -48,21 +50,14 @@ extern GrScreenState GrScreen;
 void GrCloseScreen();
 void GrBeep();
 
-// The console-switch signal handler: it only records the request; the switch
-// itself happens at a safe point of the event loop (GrProcessConsoleSwitch).
-void GrVtSwitchHandler(int signal_number);
 // Carries out recorded console switches; true when one happened. Called by
 // the event wait with the graphics lock held.
 bool GrProcessConsoleSwitch();
-bool GrConsoleSwitchPending();
 
 // The screen lock: a plain mutex kept by drawing sections and cursor moves.
 void GrScreenLock();
 void GrScreenUnlock();
 
-// Screen drawing sections around every screen-context operation.
-void GrBeginScreenDraw(GrContext* context, const GrRegion& region);
-void GrEndScreenDraw(GrContext* context);
 
 // Writes what the screen shows as an RGB PNG, converting every pixel through
 // the screen's colour model. False when the screen is closed or the file
