@@ -51,3 +51,13 @@ private:
     std::unique_ptr<Processor::Thread> reader_;
     bool opened_ = false;
 };
+
+// Creates the console keyboard, makes it the one in use and opens it.
+[[nodiscard]] bool GrKeyboardOpen();
+bool GrKeyboardClose();
+
+// The scancode ring between the reader thread and the event wait: 128
+// entries, at most 127 bytes held. A push into a full ring beeps and drops.
+bool GrPushScancode(uint8_t byte);
+bool GrPopScancode(uint8_t* byte);
+void GrClearScancodes();

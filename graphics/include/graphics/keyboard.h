@@ -157,18 +157,9 @@ GrKeyboard* GrCurrentKeyboard();
 // For tests: makes a keyboard the one in use without opening it.
 void GrSetCurrentKeyboard(GrKeyboard* keyboard);
 
-// Creates the console keyboard, makes it the one in use and opens it.
-[[nodiscard]] bool GrKeyboardOpen();
-bool GrKeyboardClose();
 bool GrKeyboardHasInput();
 void GrKeyboardReadInput(GrEvent* event);
 int32_t GrKeyboardModifierState();
 void GrKeyboardReset();
 void GrKeyboardForgetKeys();
 int GrKeyboardLayoutCount(GrKeyboard* keyboard);
-
-// The scancode ring between the reader thread and the event wait: 128
-// entries, at most 127 bytes held. A push into a full ring beeps and drops.
-bool GrPushScancode(uint8_t byte);
-bool GrPopScancode(uint8_t* byte);
-void GrClearScancodes();
