@@ -23,7 +23,7 @@ void FXMenuCaption::drawCaptionText(FXDC& dc, const FXRect& dirty) {
 }
 
 // A windowed entry blends its icon over its background colour.
-void FXMenuCaption::drawCaptionIcon(FXDC& dc) {
+FXRect FXMenuCaption::drawCaptionIcon(FXDC& dc) {
     const uint32_t options = icon_->getOptions();
     icon_->setOptions((flags_ & FLAG_WINDOWLESS) ? options & ~IMAGE_OPAQUE : options | IMAGE_OPAQUE);
     if (!isEnabled())
@@ -32,6 +32,7 @@ void FXMenuCaption::drawCaptionIcon(FXDC& dc) {
         dc.drawIconShaded(icon_, icon_rect_.x, icon_rect_.y);
     else
         dc.drawIcon(icon_, icon_rect_.x, icon_rect_.y);
+    return FXRect(icon_rect_.x, icon_rect_.y, icon_->getWidth(), icon_->getStateHeight());
 }
 
 void FXMenuCaption::drawMarkImage(FXDC& dc, int32_t x, int32_t y, FXImage* image) {
@@ -57,8 +58,7 @@ void FXMenuCaption::draw(FXDC& dc, const FXRect& rect) {
     FXClipRegion left(rect);
     dc.setBackground(back);
     if (icon_) {
-        drawCaptionIcon(dc);
-        left -= FXClipRegion(FXRect(icon_rect_.x, icon_rect_.y, icon_->getWidth(), icon_->getStateHeight()));
+        left -= FXClipRegion(drawCaptionIcon(dc));
     }
     if (!label_.isEmpty()) {
         drawCaptionText(dc, rect);
@@ -91,8 +91,7 @@ void FXMenuCommand::draw(FXDC& dc, const FXRect& rect) {
         drawMarkImage(dc, icon_rect_.x, icon_rect_.y, mark);
         left -= FXClipRegion(FXRect(icon_rect_.x, icon_rect_.y, mark->getWidth(), mark->getHeight() / 3));
     } else if (icon_) {
-        drawCaptionIcon(dc);
-        left -= FXClipRegion(FXRect(icon_rect_.x, icon_rect_.y, icon_->getWidth(), icon_->getStateHeight()));
+        left -= FXClipRegion(drawCaptionIcon(dc));
     }
     if (flags_ & FLAG_WINDOWLESS) return;
     dc.setForeground(back);
@@ -104,8 +103,7 @@ void FXMenuCascade::draw(FXDC& dc, const FXRect& rect) {
     FXClipRegion left(rect);
     dc.setBackground(back);
     if (icon_) {
-        drawCaptionIcon(dc);
-        left -= FXClipRegion(FXRect(icon_rect_.x, icon_rect_.y, icon_->getWidth(), icon_->getStateHeight()));
+        left -= FXClipRegion(drawCaptionIcon(dc));
     }
     if (!label_.isEmpty()) {
         drawCaptionText(dc, rect);

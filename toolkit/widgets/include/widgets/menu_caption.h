@@ -46,7 +46,8 @@ protected:
     FXColor entryBackground() const { return showsHighlight() ? sel_back_color_ : back_color_; }
     // The text in the menu colours of the entry's state.
     void drawCaptionText(FXDC& dc, const FXRect& dirty);
-    void drawCaptionIcon(FXDC& dc);
+    // The icon in the entry's state; answers the area it covers.
+    FXRect drawCaptionIcon(FXDC& dc);
     // One cell of a three-state mark picture: normal, active, disabled.
     void drawMarkImage(FXDC& dc, int32_t x, int32_t y, FXImage* image);
     // What is left of the dirty area in the background colour.
