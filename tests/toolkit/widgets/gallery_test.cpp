@@ -314,6 +314,19 @@ TEST_F(GalleryTest, SpinnerAtItsHighEndGreysItsUpArrow) {
     }
 }
 
+TEST_F(GalleryTest, LogHoldsTheBell) {
+    // Backspace at the start of the focused field sounds the bell.
+    std::ofstream(Path("keys")) << "key-press Home\nkey-release Home\nkey-press BackSpace\nkey-release BackSpace\n";
+    std::string out;
+    ASSERT_EQ(Run("--bpp 32 --size 400x220 --scene textfield --events keys --log log --out " + Path("t.png"), &out), 0)
+        << out;
+    std::ifstream log(Path("log"));
+    const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "beep\n");
+    EXPECT_EQ(Run("--bpp 32 --size 400x220 --scene textfield --log no/such/log --out " + Path("t.png"), &out), 1);
+    EXPECT_NE(out.find("no/such/log cannot be written"), std::string::npos) << out;
+}
+
 TEST_F(GalleryTest, CommandLineErrors) {
     std::string out;
     EXPECT_EQ(Run("-maxcolors 1 --bpp 8 --size 64x48 --scene frames --out " + Path("m.png"), &out), 1);

@@ -3,8 +3,11 @@
 // the screen as a PNG.
 //
 //   tkgallery --bpp 8|16|32 --size WIDTHxHEIGHT --scene NAME --out FILE.png
-//             [--events FILE] [--plain] [--dump]
+//             [--events FILE] [--log FILE] [--plain] [--dump]
 //   tkgallery --list
+//
+// --log writes the messages of the widgets a scene watches, and the bell
+// (gallery_log.h).
 //
 // The toolkit's own options ("-tracelevel N", "-maxcolors N") go through
 // the application's start-up first.
@@ -16,10 +19,12 @@
 #include <vector>
 
 #include "events_file.h"
+#include "gallery_log.h"
 #include "gallery_scenes.h"
 #include "graphics/mouse.h"
 #include "graphics/platform.h"
 #include "graphics/screen.h"
+#include "graphics/test_console.h"
 #include "graphics/window.h"
 #include "toolkit/app.h"
 #include "toolkit/keys.h"
@@ -38,7 +43,7 @@ constexpr int kSettleSteps = 10000;
 
 const char kUsage[] =
     "usage: tkgallery --bpp 8|16|32 --size WIDTHxHEIGHT --scene NAME --out FILE.png\n"
-    "                 [--events FILE] [--plain] [--dump]\n"
+    "                 [--events FILE] [--log FILE] [--plain] [--dump]\n"
     "       tkgallery --list\n";
 
 // The toolkit's clock: it moves only when the events file says so.
@@ -50,6 +55,15 @@ bool poll_only(GrEvent* event, const GrTimeout* timeout) {
     if (timeout && timeout->seconds == 0 && timeout->milliseconds == 0) return GrWaitEvent(event, timeout);
     return false;
 }
+
+// The bell goes into the log as it sounds, between the messages.
+class LoggingConsole : public GrTestConsole {
+public:
+    void Beep() override {
+        GrTestConsole::Beep();
+        gallery::LogBeep();
+    }
+};
 
 class GalleryApp : public FXApp {
 public:
@@ -72,6 +86,7 @@ struct Options {
     const char* scene = nullptr;
     const char* out = nullptr;
     const char* events = nullptr;
+    const char* log = nullptr;
     bool plain = false;
     bool dump = false;
 };
@@ -101,6 +116,8 @@ bool parse_options(int argc, char** argv, Options* options) {
             options->out = argv[++i];
         } else if (std::strcmp(arg, "--events") == 0 && has_value) {
             options->events = argv[++i];
+        } else if (std::strcmp(arg, "--log") == 0 && has_value) {
+            options->log = argv[++i];
         } else if (std::strcmp(arg, "-tracelevel") == 0 || std::strcmp(arg, "-maxcolors") == 0) {
             ++i;  // the toolkit's, read by its start-up
         } else {
@@ -202,10 +219,16 @@ int main(int argc, char** argv) {
     }
 
     if (!GrSetPlatform(GrMemoryFramebuffer::Preset(early.width, early.height, early.bpp),
-                       std::make_unique<GrTestConsole>())) {
+                       std::make_unique<LoggingConsole>())) {
         std::fputs("tkgallery: the screen cannot be set up\n", stderr);
         return 1;
     }
+    std::FILE* log = nullptr;
+    if (early.log && !(log = std::fopen(early.log, "w"))) {
+        std::fprintf(stderr, "tkgallery: %s cannot be written\n", early.log);
+        return 1;
+    }
+    gallery::SetLogFile(log);
     fxsetclock(&read_clock);
     fxseteventwait(&poll_only);
 
@@ -252,5 +275,11 @@ int main(int argc, char** argv) {
     }
     fxsetclock(nullptr);
     fxseteventwait(nullptr);
+    gallery::SetLogFile(nullptr);
+    gallery::ClearWatches();
+    if (log && std::fclose(log) != 0) {
+        std::fprintf(stderr, "tkgallery: %s cannot be written\n", early.log);
+        status = 1;
+    }
     return status;
 }
