@@ -14,6 +14,7 @@ constexpr Scene kScenes[] = {
     {"menu", &BuildMenu, &ShowMenu},
     {"textfield", &BuildTextField, &ShowTextField},
     {"spinner", &BuildSpinner},
+    {"text", &BuildText, &ShowText},
 };
 
 }  // namespace

@@ -27,5 +27,7 @@ void ShowMenu(FXComposite* shell);
 void BuildTextField(FXComposite* shell);
 void ShowTextField(FXComposite* shell);
 void BuildSpinner(FXComposite* shell);
+void BuildText(FXComposite* shell);
+void ShowText(FXComposite* shell);
 
 }  // namespace gallery

@@ -90,7 +90,7 @@ std::vector<Placed> PlacedWindows(const std::string& dump) {
 TEST_F(GalleryTest, ListsItsScenes) {
     std::string out;
     ASSERT_EQ(Run("--list", &out), 0);
-    EXPECT_EQ(out, "frames\nlayout\nscroll\nbuttons\nchecks\nmenu\ntextfield\nspinner\n");
+    EXPECT_EQ(out, "frames\nlayout\nscroll\nbuttons\nchecks\nmenu\ntextfield\nspinner\ntext\n");
 }
 
 TEST_F(GalleryTest, WritesEverySceneAtEveryDepth) {
@@ -325,6 +325,62 @@ TEST_F(GalleryTest, LogHoldsTheBell) {
     EXPECT_EQ(text, "beep\n");
     EXPECT_EQ(Run("--bpp 32 --size 400x220 --scene textfield --log no/such/log --out " + Path("t.png"), &out), 1);
     EXPECT_NE(out.find("no/such/log cannot be written"), std::string::npos) << out;
+}
+
+// The text scene at every depth: the selected line feed of "beta" fills to
+// the right edge of the text area, the caret stands dark red at the start
+// of "gamma", and the control character shows as "^A" after "a", tab, "b".
+TEST_F(GalleryTest, TextSceneShowsSelectionCaretAndControls) {
+    for (const char* bpp : {"8", "16", "32"}) {
+        std::string out;
+        const std::string png = Path(std::string("text") + bpp + ".png");
+        ASSERT_EQ(Run(std::string("--plain --dump --bpp ") + bpp + " --size 640x480 --scene text --out " + png, &out),
+                  0)
+            << out;
+        std::vector<Placed> texts;
+        for (const Placed& window : PlacedWindows(out))
+            if (window.name == "FXText") texts.push_back(window);
+        ASSERT_EQ(texts.size(), 3u) << out;
+        const Picture screen = ReadPng(png);
+        ASSERT_FALSE(screen.pixels.empty());
+        const Placed& edit = texts[1];
+        // Rows of the edit: margins 2 above and 3 left; find the row height
+        // from the selection box's top and bottom.
+        const int32_t left = edit.x + 3;
+        const int32_t right = edit.x + edit.w - 3 - 1;
+        const uint32_t background = screen.at(right, edit.y + 4);
+        int32_t sel_top = -1, sel_bottom = -1;
+        for (int32_t y = edit.y; y < edit.y + edit.h; ++y) {
+            if (screen.at(right, y) != background) {
+                if (sel_top < 0) sel_top = y;
+                sel_bottom = y;
+            }
+        }
+        ASSERT_GT(sel_top, edit.y) << bpp;
+        const int32_t row = sel_bottom - sel_top + 1;
+        EXPECT_EQ(sel_top, edit.y + 2 + row) << bpp;
+        // The fill past "beta" reaches the text area's right edge.
+        const uint32_t selected = screen.at(right, sel_top + row / 2);
+        EXPECT_EQ(screen.at(edit.x + edit.w / 2, sel_top + row / 2), selected) << bpp;
+        EXPECT_NE(screen.at(right + 1, sel_top + row / 2), selected) << bpp;  // the margin
+        // The caret: two columns at the start of the third row, reddish.
+        for (int32_t x : {left - 1, left}) {
+            const uint32_t caret = screen.at(x, sel_top + row + row / 2);
+            const uint32_t r = caret >> 16, g = (caret >> 8) & 0xFF, b = caret & 0xFF;
+            EXPECT_TRUE(r > 0x60 && g < 0x40 && b < 0x40) << bpp << " caret " << std::hex << caret;
+        }
+        // "a", "b", "^" and "A": four runs of columns with dark pixels.
+        const Placed& controls = texts[2];
+        int runs = 0;
+        bool in_run = false;
+        for (int32_t x = controls.x + 3; x < controls.x + controls.w - 3; ++x) {
+            bool dark = false;
+            for (int32_t y = controls.y + 2; y < controls.y + 2 + row; ++y) dark = dark || screen.at(x, y) == 0;
+            if (dark && !in_run) ++runs;
+            in_run = dark;
+        }
+        EXPECT_EQ(runs, 4) << bpp;
+    }
 }
 
 TEST_F(GalleryTest, CommandLineErrors) {
