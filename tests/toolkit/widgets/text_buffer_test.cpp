@@ -3,11 +3,13 @@
 #include <unicode/stsearch.h>
 #include <unicode/tblcoll.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "control_fixture.h"
+#include "toolkit/stream.h"
 #include "widgets/text.h"
 
 namespace text_buffer_test {
@@ -261,6 +263,27 @@ TEST_F(TextBufferTest, ShiftReindents) {
         EXPECT_EQ(U(text->getText()), row.after);
         EXPECT_EQ(n, static_cast<int32_t>(std::u16string(row.after).size()));
     }
+}
+
+TEST_F(TextBufferTest, StreamHoldsTheTextAfterTheWindowsPart) {
+    FXText* text = Text();
+    text->setText(W(u"ab"));
+    text->insertText(1, W(u"XY"));  // the gap now lies inside the text
+    FXMemoryStream area_part, whole;
+    ASSERT_TRUE(area_part.open(STREAM_SAVE));
+    ASSERT_TRUE(whole.open(STREAM_SAVE));
+    text->FXScrollArea::save(area_part);
+    text->save(whole);
+    const uint64_t start = area_part.getPosition();
+    int32_t length = 0;
+    char16_t units[4] = {};
+    int32_t rows = 0;
+    std::memcpy(&length, whole.data() + start, sizeof length);
+    std::memcpy(units, whole.data() + start + 4, sizeof units);
+    std::memcpy(&rows, whole.data() + start + 12, sizeof rows);
+    EXPECT_EQ(length, 4);
+    EXPECT_EQ(std::u16string(units, 4), u"aXYb");
+    EXPECT_EQ(rows, text->getVisibleRows());
 }
 
 // The search, first by example, then against ICU's own string search.

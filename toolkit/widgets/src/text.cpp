@@ -68,7 +68,8 @@ FXText::FXText(FXWindow* parent, FXObject* target, uint32_t selector, uint32_t o
 FXText::~FXText() {
     if (blink_timer_ && getApp()) blink_timer_ = getApp()->removeTimeout(blink_timer_);
     // The shared iterators must not be left reading freed units.
-    if (FXApp* app = getApp()) {
+    FXApp* app = getApp();
+    if (app && (line_iterator_version_ || word_iterator_version_)) {
         for (icu::BreakIterator* iterator : {app->getLineBreakIterator(), app->getWordBreakIterator()}) {
             if (!iterator) continue;
             UErrorCode status = U_ZERO_ERROR;

@@ -156,7 +156,9 @@ int32_t FXText::spliceText(int32_t pos, int32_t n, const FXWString& text) {
         computeCursorRow();
     }
 
-    if (width_ > 1 && height_ > 0) layout();
+    // The bars follow the new size; the rows that changed are already
+    // marked, so the whole window is not painted again.
+    if (width_ > 1 && height_ > 0) layoutBars();
     pref_col_ = -1;
     drawCursor(shown);
     return m;

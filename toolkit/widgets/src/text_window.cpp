@@ -46,6 +46,12 @@ void FXText::position(int32_t x, int32_t y, int32_t width, int32_t height) {
 }
 
 void FXText::layout() {
+    layoutBars();
+    invalidateWhole();
+    flags_ &= ~FLAG_DIRTY;
+}
+
+void FXText::layoutBars() {
     if (!(options_ & TEXT_FIXEDWRAP)) {
         wrap_width_ = width_ - margin_left_ - margin_right_;
         if (!(options_ & VSCROLLER_NEVER) && hasBars()) wrap_width_ -= vertical_->getDefaultWidth();
@@ -55,8 +61,6 @@ void FXText::layout() {
         vertical_->setLine(fontHeight());
         horizontal_->setLine(spaceWidth());
     }
-    invalidateWhole();
-    flags_ &= ~FLAG_DIRTY;
 }
 
 int32_t FXText::getDefaultWidth() {

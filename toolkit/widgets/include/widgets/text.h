@@ -253,6 +253,9 @@ protected:
     void paintCursorLines(FXDC& dc, int32_t xx, int32_t top);
     void clipToText(FXDC& dc) const;
     bool scrollersShown() const;
+    // The scroll area's layout with the wrap width and the bars' steps,
+    // without painting the window again.
+    void layoutBars();
 
     std::vector<char16_t> buffer_;
     std::vector<int32_t> row_starts_;
