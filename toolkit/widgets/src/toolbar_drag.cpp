@@ -49,7 +49,11 @@ long FXToolbar::onDraggedGrip(FXObject* sender, FXSelector, void* data) {
     const auto* event = static_cast<const FXEvent*>(data);
     if (!event) return 1;
     const FXPoint origin = dragged_origin(sender, event);
-    FXRect rect(origin.x, origin.y, width_, height_);
+    // The tests compare the pointer-following position, not a snapped one:
+    // a snap to a side moves a filling bar to the dock's corner, which
+    // would always snap it to the top as well.
+    const int32_t cx = origin.x, cy = origin.y;
+    FXRect rect(cx, cy, width_, height_);
     const uint32_t own_hints = options_;
     const uint32_t current_side = own_hints & LAYOUT_SIDE_MASK;
 
@@ -74,13 +78,13 @@ long FXToolbar::onDraggedGrip(FXObject* sender, FXSelector, void* data) {
         // are put back before anything else sees them.
         auto with_side = [&](uint32_t s) { options_ = (own_hints & ~LAYOUT_SIDE_MASK) | s; };
         while (left < right && top < bottom) {
-            if (top <= rect.y && rect.y < bottom) {
-                const bool near_left = std::abs(rect.x - left) < kSnapDistance;
-                const bool near_right = std::abs(rect.x - right) < kSnapDistance;
+            if (top <= cy && cy < bottom) {
+                const bool near_left = std::abs(cx - left) < kSnapDistance;
+                const bool near_right = std::abs(cx - right) < kSnapDistance;
                 for (uint32_t s : {LAYOUT_SIDE_LEFT, LAYOUT_SIDE_RIGHT}) {
                     if (s == LAYOUT_SIDE_LEFT ? !near_left : !near_right) continue;
                     with_side(s);
-                    int32_t h, y = rect.y;
+                    int32_t h, y = cy;
                     if (own_hints & LAYOUT_FIX_HEIGHT)
                         h = height_;
                     else if (own_hints & kFillEither) {
@@ -95,13 +99,13 @@ long FXToolbar::onDraggedGrip(FXObject* sender, FXSelector, void* data) {
                     after = passed;
                 }
             }
-            if (left <= rect.x && rect.x < right) {
-                const bool near_top = std::abs(rect.y - top) < kSnapDistance;
-                const bool near_bottom = std::abs(rect.y - bottom) < kSnapDistance;
+            if (left <= cx && cx < right) {
+                const bool near_top = std::abs(cy - top) < kSnapDistance;
+                const bool near_bottom = std::abs(cy - bottom) < kSnapDistance;
                 for (uint32_t s : {LAYOUT_SIDE_TOP, LAYOUT_SIDE_BOTTOM}) {
                     if (s == LAYOUT_SIDE_TOP ? !near_top : !near_bottom) continue;
                     with_side(s);
-                    int32_t w, x = rect.x;
+                    int32_t w, x = cx;
                     if (own_hints & LAYOUT_FIX_WIDTH)
                         w = width_;
                     else if (own_hints & kFillEither) {
