@@ -15,6 +15,8 @@ constexpr Scene kScenes[] = {
     {"textfield", &BuildTextField, &ShowTextField},
     {"spinner", &BuildSpinner},
     {"text", &BuildText, &ShowText},
+    {"menubar", &BuildMenubar, &ShowMenubar},
+    {"toolbar", &BuildToolbar},
 };
 
 }  // namespace

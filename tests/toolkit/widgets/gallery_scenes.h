@@ -29,5 +29,8 @@ void ShowTextField(FXComposite* shell);
 void BuildSpinner(FXComposite* shell);
 void BuildText(FXComposite* shell);
 void ShowText(FXComposite* shell);
+void BuildMenubar(FXComposite* shell);
+void ShowMenubar(FXComposite* shell);
+void BuildToolbar(FXComposite* shell);
 
 }  // namespace gallery

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -94,7 +95,8 @@ TEST_F(GalleryTest, ListsItsScenes) {
 }
 
 TEST_F(GalleryTest, WritesEverySceneAtEveryDepth) {
-    for (const char* scene : {"frames", "layout", "scroll", "buttons", "checks", "menu", "textfield", "spinner"})
+    for (const char* scene : {"frames", "layout", "scroll", "buttons", "checks", "menu", "textfield", "spinner", "menubar",
+                              "toolbar"})
         for (const char* bpp : {"8", "16", "32"}) {
             const std::string png = Path(std::string(scene) + bpp + ".png");
             std::string out;
@@ -254,6 +256,65 @@ TEST_F(GalleryTest, MenuSceneOpensThePaneAndItsCascade) {
     EXPECT_NE(selected, plain);
     EXPECT_EQ(screen.at(panes[0].x, panes[0].y + 10), screen.at(panes[1].x, panes[1].y + 10));
     EXPECT_NE(screen.at(panes[0].x, panes[0].y + 10), plain);
+}
+
+// The top bar's File menu hangs one pixel into its title; the lower bar's
+// View title is lit. Right, through the events file, moves the open menu
+// to the top bar's View.
+TEST_F(GalleryTest, MenubarSceneOpensOneTitleAndLightsAnother) {
+    const std::string png = Path("menubar.png");
+    std::string out;
+    ASSERT_EQ(Run("--bpp 32 --size 480x320 --scene menubar --dump --out " + png, &out), 0) << out;
+    std::vector<Placed> titles, open;
+    for (const Placed& window : PlacedWindows(out)) {
+        if (window.name == "FXMenuTitle") titles.push_back(window);
+        if (window.name == "FXMenuPane") open.push_back(window);
+    }
+    ASSERT_EQ(titles.size(), 8u) << out;
+    ASSERT_EQ(open.size(), 1u) << out;
+    EXPECT_EQ(open[0].x, titles[0].x);
+    EXPECT_EQ(open[0].y, titles[0].y + titles[0].h - 1);
+    EXPECT_GT(titles[4].y, 250);  // the lower bar
+    const Picture screen = ReadPng(png);
+    ASSERT_FALSE(screen.pixels.empty());
+    const Placed& lit = titles[5];
+    const Placed& plain = titles[7];
+    EXPECT_NE(screen.at(lit.x + 2, lit.y + 2), screen.at(plain.x + 2, plain.y + 2));
+    EXPECT_EQ(screen.at(titles[1].x + 2, titles[1].y + 2), screen.at(plain.x + 2, plain.y + 2));
+
+    std::ofstream(Path("right")) << "key-press Right\nkey-release Right\n";
+    ASSERT_EQ(Run("--bpp 32 --size 480x320 --scene menubar --events right --dump --out " + Path("r.png"), &out), 0)
+        << out;
+    open.clear();
+    for (const Placed& window : PlacedWindows(out))
+        if (window.name == "FXMenuPane") open.push_back(window);
+    ASSERT_EQ(open.size(), 1u) << out;
+    EXPECT_EQ(open[0].x, titles[1].x);
+}
+
+// The first bar wraps its six buttons into two rows behind a double grip;
+// the bar at the left has a single grip lying across its column.
+TEST_F(GalleryTest, ToolbarSceneWrapsAndTurnsItsGrips) {
+    std::string out;
+    ASSERT_EQ(Run("--plain --bpp 16 --size 480x320 --scene toolbar --dump --out " + Path("t.png"), &out), 0) << out;
+    std::vector<Placed> bars, grips, buttons;
+    for (const Placed& window : PlacedWindows(out)) {
+        if (window.name == "FXToolbar") bars.push_back(window);
+        if (window.name == "FXToolbarGrip") grips.push_back(window);
+        if (window.name == "FXButton") buttons.push_back(window);
+    }
+    ASSERT_EQ(bars.size(), 2u) << out;
+    ASSERT_EQ(grips.size(), 2u) << out;
+    ASSERT_EQ(buttons.size(), 8u) << out;
+    EXPECT_EQ(bars[0].w, 200);
+    std::set<int32_t> rows;
+    for (size_t i = 0; i < 6; ++i) rows.insert(buttons[i].y);
+    EXPECT_EQ(rows.size(), 2u) << out;
+    EXPECT_EQ(grips[0].w, 7);
+    EXPECT_EQ(grips[0].h, buttons[0].h);  // the row's height
+    EXPECT_EQ(grips[1].h, 3);
+    EXPECT_GT(grips[1].w, grips[1].h);
+    EXPECT_GT(bars[1].h, bars[1].w);
 }
 
 // The text-field scene's rows are 30 pixels apart from y 8; each field is

@@ -5,6 +5,7 @@
 #include "toolkit/accel_table.h"
 #include "toolkit/icon.h"
 #include "toolkit/keys.h"
+#include "toolkit/shell.h"
 #include "widgets/menu_cascade.h"
 #include "widgets/menu_command.h"
 #include "widgets/menu_pane.h"
@@ -278,6 +279,33 @@ TEST_F(MenubarTest, TitleSizeCountsTextAndSpace) {
     auto* bare = new FXMenuTitle(bar, FXWString(u""), icon);
     EXPECT_EQ(bare->getDefaultWidth(), icon->getWidth() + 12);
     EXPECT_EQ(bare->getDefaultHeight(), icon->getStateHeight() + 4);
+}
+
+// The shell that records its popup-open flag, as a top window keeps it.
+class FlagShell : public FXShell {
+public:
+    using FXShell::FXShell;
+    void setFlag23(bool on) override { flags.push_back(on); }
+    std::vector<bool> flags;
+};
+
+TEST_F(MenubarTest, PostingSetsTheShellsPopupFlagAndClosingClearsIt) {
+    FlagShell other(app.get(), 0, 0, 100, 300, 60);
+    auto* own_bar = new FXMenubar(&other, 0, 0, 0, 300, 24);
+    auto* pane = new FXMenuPane(shell);  // owned elsewhere: its own popups leave this shell alone
+    panes.push_back(pane);
+    new FXMenuCommand(pane, FXWString(u"&Erase"));
+    auto* title = new FXMenuTitle(own_bar, FXWString(u"&Disk"), nullptr, pane);
+    other.create();
+    other.show();
+    RunPending();
+    other.flags.clear();
+    title->dispatchMessage(nullptr, fxsel(SEL_COMMAND, FXWindow::ID_POST), nullptr);
+    EXPECT_EQ(other.flags, std::vector<bool>{true});
+    own_bar->dispatchMessage(nullptr, fxsel(SEL_COMMAND, FXWindow::ID_UNPOST), reinterpret_cast<void*>(1));
+    EXPECT_EQ(other.flags, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(pane->shown());
+    EXPECT_EQ(own_bar->getCurrentTitle(), nullptr);
 }
 
 }  // namespace menubar_test
