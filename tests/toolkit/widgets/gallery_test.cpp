@@ -91,7 +91,7 @@ std::vector<Placed> PlacedWindows(const std::string& dump) {
 TEST_F(GalleryTest, ListsItsScenes) {
     std::string out;
     ASSERT_EQ(Run("--list", &out), 0);
-    EXPECT_EQ(out, "frames\nlayout\nscroll\nbuttons\nchecks\nmenu\ntextfield\nspinner\ntext\n");
+    EXPECT_EQ(out, "frames\nlayout\nscroll\nbuttons\nchecks\nmenu\ntextfield\nspinner\ntext\nmenubar\ntoolbar\n");
 }
 
 TEST_F(GalleryTest, WritesEverySceneAtEveryDepth) {
@@ -314,7 +314,8 @@ TEST_F(GalleryTest, ToolbarSceneWrapsAndTurnsItsGrips) {
     EXPECT_EQ(grips[0].h, buttons[0].h);  // the row's height
     EXPECT_EQ(grips[1].h, 3);
     EXPECT_GT(grips[1].w, grips[1].h);
-    EXPECT_GT(bars[1].h, bars[1].w);
+    EXPECT_NEAR(buttons[6].x + buttons[6].w / 2, buttons[7].x + buttons[7].w / 2, 1);  // one column, centred
+    EXPECT_GT(buttons[7].y, buttons[6].y);
 }
 
 // The text-field scene's rows are 30 pixels apart from y 8; each field is

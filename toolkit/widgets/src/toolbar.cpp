@@ -112,7 +112,19 @@ int32_t FXToolbar::getDefaultWidth() {
     return (isVertical() ? widest : total) + padleft_ + padright_ + 2 * border_;
 }
 
+// A vertical bar stands in one column, as its default width says; rows
+// that wrap by width are for horizontal bars.
 int32_t FXToolbar::getDefaultHeight(int32_t width) {
+    if (isVertical()) {
+        int32_t total = 0, count = 0;
+        for (FXWindow* child = first_; child; child = child->getNext()) {
+            if (!child->shown()) continue;
+            total += childHeight(child, width);
+            ++count;
+        }
+        if (count >= 2) total += (count - 1) * vspacing_;
+        return total + padtop_ + padbottom_ + 2 * border_;
+    }
     int32_t available = width - padleft_ - padright_ - 2 * border_;
     if (available < 1) available = kNoWrap;
     int32_t rows = 0, row = 0, tallest = 0;
