@@ -62,7 +62,7 @@ const char usage_text[] =
     "                        the same question)\n"
     "      --cancel-after N  cancel the commit after N progress reports\n"
     "  wipedrv edit resize DISK:PART --size SECTORS\n"
-    "  wipedrv edit move DISK:PART --first SECTOR [--exact]\n"
+    "  wipedrv edit move DISK:PART --first SECTOR [--exact] [--logical]\n"
     "  wipedrv edit copy DISK:PART --to DISK [--first SECTOR] [--size SECTORS]\n"
     "                    [--logical] [--raw]\n"
     "  wipedrv edit create DISK --fs NAME [--first SECTOR] [--size SECTORS]\n"
@@ -468,6 +468,8 @@ bool plan_edit(const edit_request& r) {
         step(DA_SECTOR_COUNT, r.size);
     } else if (r.kind == "move") {
         step(DA_EDIT_PARTITION, 0);
+        if (r.logical)
+            step(DA_EDIT_PRIMARY, 0);
         if (r.exact)
             step(DA_EDIT_EXACT_START, 1);
         step(DA_FIRST_SECTOR, r.first);
@@ -649,7 +651,7 @@ int main(int argc, char** argv) {
                 return usage_error("--first takes a sector number");
         } else if (command == "edit" && a == "--exact" && k == "move") {
             request.exact = true;
-        } else if (command == "edit" && a == "--logical" && (k == "copy" || k == "create")) {
+        } else if (command == "edit" && a == "--logical" && (k == "move" || k == "copy" || k == "create")) {
             request.logical = true;
         } else if (command == "edit" && a == "--raw" && k == "copy") {
             request.raw = true;

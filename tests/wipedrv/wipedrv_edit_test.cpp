@@ -17,6 +17,7 @@
 
 #include "loop_device.h"
 #include "temp_dir.h"
+#include "../resizer/reiserfs_fixture.h"
 
 namespace wipedrv_edit_test {
 
@@ -141,8 +142,8 @@ protected:
     // The sectors of a volume, as an image file of its own.
     std::string volume(std::uint64_t first, std::uint64_t count, const std::string& name) {
         const std::string path = dir.file(name);
-        EXPECT_EQ(shell("dd if=" + dev + " of=" + path + " bs=512 skip=" + std::to_string(first) + " count=" +
-                        std::to_string(count) + " iflag=direct"),
+        EXPECT_EQ(shell("dd if=" + dev + " of=" + path + " bs=1M skip=" + std::to_string(first * 512) + " count=" +
+                        std::to_string(count * 512) + " iflag=direct,skip_bytes,count_bytes"),
                   0);
         return path;
     }
@@ -419,6 +420,47 @@ TEST_F(WipedrvEdit, NewFileSystemsPassTheirOwnCheckers) {
         check.replace(check.find("%s"), 2, image);
         EXPECT_EQ(shell(check), 0) << output_of(check);
     }
+}
+
+// --- ReiserFS into a logical slot ---------------------------------------------------------------
+
+TEST_F(WipedrvEdit, AReiserfsVolumeMovedIntoALogicalSlotStaysOnItsBlockGrid) {
+    if (!reistest::HaveReiserTools())
+        GTEST_SKIP() << "reiserfsprogs missing";
+    // A FAT primary first: without one the disk takes no logical partition.
+    make_disk("label: dos\\nstart=2016, size=20160, type=6\\nstart=22176, size=204800, type=83\\n", 256);
+    make_fat(2016, 20160, "a.txt", "first\n");
+    // Files in the part of the volume that the moved one covers again.
+    const std::vector<reistest::FileSpec> files = {{"alpha", {9000, 9001, 0, 9003}}, {"beta.txt", {20000, 25000}}};
+    const std::string made = dir.file("reiser.img");
+    reistest::MakeReiser(made, 100, "-l MOVED -u 01234567-89ab-cdef-0123-456789abcdef");
+    reistest::AddFiles(made, files, true, 12000);
+    ASSERT_EQ(shell("dd if=" + made + " of=" + dev + " bs=1M seek=" + std::to_string(22176 * 512) +
+                    " conv=notrunc oflag=direct,seek_bytes"),
+              0);
+
+    const run_result r = edit("edit move 1:2 --first 22176 --logical");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.number("result", 0), 22176u) << r.out;
+    const std::vector<entry> now = table();
+    ASSERT_EQ(now.size(), 3u) << output_of("sfdisk -d " + dev);
+    EXPECT_EQ(now[0], (entry{2016, 20160, "4"}));
+    EXPECT_EQ(now[1].start, 22176u);
+    EXPECT_EQ(now[1].type, "5");
+    // The data would begin a track after the table, off the volume's 4 KiB
+    // grid: the volume starts on the grid instead, and the entry with it.
+    const entry& moved = now[2];
+    EXPECT_GT(moved.start, 22176u + 63) << r.out;
+    EXPECT_LE(moved.start, 22176u + 63 + 7) << r.out;
+    EXPECT_EQ((moved.start - 22176) % 8, 0u) << r.out;
+    EXPECT_EQ(moved.start + moved.size, r.number("result", 0) + r.number("result", 1)) << r.out;
+
+    const std::string image = volume(moved.start, moved.size, "moved.img");
+    std::string out;
+    EXPECT_TRUE(reistest::Consistent(image, &out)) << out;
+    for (std::size_t f = 0; f < files.size(); ++f)
+        EXPECT_TRUE(reistest::FileIntact(image, f, files[f].blocks.size())) << files[f].name;
+    EXPECT_EQ(uuid(image), "01234567-89ab-cdef-0123-456789abcdef\n");
 }
 
 // --- boot-area record -------------------------------------------------------------------------
