@@ -124,6 +124,15 @@ void disk_u::query_identify() {
     set_model_text(this, block.data() + 54, 40);
 }
 
+namespace {
+
+bool read_only_device(int fd) {
+    int read_only = 0;
+    return ::ioctl(fd, BLKROGET, &read_only) == 0 && read_only != 0;
+}
+
+}  // namespace
+
 bool disk_u::open_device(const std::string& path) {
     // Writable first: exclusive for a block device, so that a mounted or
     // busy one is refused; without O_DIRECT only where it is not supported.
@@ -134,6 +143,14 @@ bool disk_u::open_device(const std::string& path) {
     const int first_try = block_device_ ? O_DIRECT : 0;
     for (int direct : {first_try, 0}) {
         fd_ = open_retrying(path.c_str(), O_RDWR | exclusive | direct);
+        if (fd_ >= 0 && block_device_ && read_only_device(fd_)) {
+            // A write-protected device opens for writing all the same and
+            // fails every write: it is read-only from the start.
+            ::close(fd_);
+            fd_ = -1;
+            errno = EROFS;
+            break;
+        }
         if (fd_ >= 0) {
             direct_ = direct != 0;
             writable_ = true;

@@ -59,8 +59,10 @@ void set_place(holder* h) {
         da_set_error(DA_ERR_HOLDER);
         return;
     }
+    // Every disk here is written directly: a place on a disk that cannot be
+    // written is refused now, not found out by the commit's first write.
     stddisk* d = h->get_disk();
-    if (!d || (!d->is_writable() && !state.inherit)) {
+    if (!d || !d->is_writable()) {
         e.disk = 0;
         da_set_error(d ? DA_ERR_NOT_WRITABLE : DA_ERR_HOLDER);
         return;
@@ -73,10 +75,6 @@ void set_place(holder* h) {
     state.entry_index = h->entry_index;
     state.wanted_letter = h->letter();
     state.explicit_letter = !valid_letter(state.wanted_letter);
-    if (!d->is_writable()) {
-        state.place = h;
-        return;
-    }
     if (unlogged()) {
         h->select(true);
         return;

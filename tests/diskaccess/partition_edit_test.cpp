@@ -266,6 +266,44 @@ TEST_F(PartitionEdit, RefusalsLeaveTheModelAlone) {
     EXPECT_LT(partitions(disk)[0]->first + partitions(disk)[0]->count, 20480u + 60000u);
 }
 
+TEST_F(PartitionEdit, ACopyIsNeverPlacedOnADiskThatCannotBeWritten) {
+    // A second disk with a partition, write-protected before it is opened.
+    da_shutdown();
+    wipertest::LoopDevice second(dir.file("second.img"), 32ull << 20);
+    ASSERT_TRUE(second.ok());
+    ASSERT_EQ(quiet("printf 'label: dos\\nstart=2048, size=8192, type=83\\n' | sfdisk -q " + second.device()), 0);
+    ASSERT_EQ(quiet("blockdev --setro " + second.device()), 0);
+    struct writable_again {
+        std::string dev;
+        ~writable_again() { quiet("blockdev --setrw " + dev); }
+    } guard{second.device()};
+    const std::string second_before = layout(second.device()).at(0);
+    da_set_discovery_config(only({dev, second.device()}));
+    da_init(DA_INIT_LOGGED);
+    disk = disk_at(dev);
+    stddisk* protected_disk = disk_at(second.device());
+    ASSERT_NE(disk, nullptr);
+    ASSERT_NE(protected_disk, nullptr);
+    ASSERT_TRUE(disk->is_writable());
+    ASSERT_FALSE(protected_disk->is_writable());
+    const std::uint32_t place = partitions(protected_disk).at(0)->identity();
+
+    select_partition(0);
+    da_command(DA_NEW_PARTITION_UNANALYSED, 0);
+    ASSERT_EQ(error(), 0u);
+    da_command(DA_EDIT_PLACE, place);
+    EXPECT_EQ(error(), 22u);
+    da_command(DA_EDIT_DISK, protected_disk->handle());
+    EXPECT_EQ(error(), 22u);
+    da_command(DA_END_EDIT, 0);
+    // The copy stays where it was first planned, beside its source.
+    EXPECT_EQ(partitions(disk).size(), 2u);
+    ASSERT_EQ(partitions(protected_disk).size(), 1u);
+    EXPECT_EQ(partitions(protected_disk)[0]->identity(), place);
+    da_shutdown();
+    EXPECT_EQ(layout(second.device()), (std::vector<std::string>{second_before}));
+}
+
 TEST_F(PartitionEdit, AttributesOfTheNewPartitionGoIntoTheEdit) {
     select_disk();
     da_command(13, 0);
