@@ -1,4 +1,5 @@
 #include "front/command_log.h"
+#include "front/image_computer.h"
 
 #include "disk/cancel_flag.h"
 #include "disk/computer.h"
@@ -436,6 +437,7 @@ std::uint32_t da_commit() {
     da_unlock_all_volumes(7, nullptr);
     if (!ctx.no_commit_notice) {
         da_call_operation_hook(DA_COMMIT_DONE_NOTICE);
+        da_image_computers_commit_over();
         reread_all_tables();
     }
     da_cancel_hold(false);

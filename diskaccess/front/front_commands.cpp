@@ -47,12 +47,6 @@ void no_command(da_command_outcome& r) {
     da_set_error(DA_ERR_UNKNOWN_CODE);
 }
 
-// Steps of image computers, which this system does not have yet.
-void image_computer_step(da_command_outcome&) {
-    if (!da_is_image_computer(da_current_computer()))
-        da_set_error(DA_ERR_NO_COMPUTER);
-}
-
 void clear_all_marks(da_command_outcome&) { clear_marks(); }
 
 void reset_image_job(da_command_outcome&) { da_image_job_reset(); }

@@ -253,6 +253,8 @@ da_value da_holder_property(std::uint32_t code) {
         const stddisk* d = h->get_disk();
         const bool logical = free_area_usable_logical(h);
         const bool primary = d && d->empty_root_slot();
+        // The codes keep their fixed names and meanings: 216 answers the
+        // test for a logical partition, 217 the one for a primary.
         if (code == DA_FREE_PRIMARY)
             return logical;
         if (code == DA_FREE_LOGICAL)

@@ -2,6 +2,7 @@
 
 #include "disk/computer.h"
 #include "front/front_context.h"
+#include "front/image_computer.h"
 #include "front/partition_edit.h"
 #include "tables/holder_search.h"
 #include "tables/holder_enumeration.h"
@@ -17,7 +18,8 @@ bool skipped_disk(const stddisk* d) {
     const da_computer* c = d->computer;
     if (c && d == c->designated && !(da_ctx().include_designated && c->disks.first))
         return true;
-    return false;
+    const std::int32_t filter = da_ctx().image_index;
+    return filter != -1 && da_disk_image_index(d) != filter;
 }
 
 stddisk* next_disk_of(da_computer* only, stddisk* after) {
@@ -73,21 +75,22 @@ holder* da_current_holder() { return da_ctx().current; }
 void da_select_computer(da_computer* c) {
     da_context& context = da_ctx();
     context.computer = c ? c->id : 0;
-    context.image_index = -1;  // an image computer's own index once those exist
+    context.image_index = da_computer_image_index(c);
 }
 
 void da_select_disk(stddisk* d) {
     da_context& context = da_ctx();
     context.disk = d ? d->handle() : 0;
     context.current = nullptr;
-    if (d && d->computer)
+    // The image-index filter stays while the computer does.
+    if (d && d->computer && d->computer->id != context.computer)
         da_select_computer(d->computer);
 }
 
 void da_select_holder(holder* h) {
-    if (h && h->get_disk()) {
-        da_select_disk(h->get_disk());
-    }
+    // An image partition answers no disk; the list that holds it has one.
+    if (stddisk* d = h ? (h->get_disk() ? h->get_disk() : h->disk) : nullptr)
+        da_select_disk(d);
     da_ctx().current = h;
 }
 
@@ -291,7 +294,7 @@ void next_holder(da_command_outcome&) {
 
 void next_partition(da_command_outcome&) {
     holder* h = da_ctx().current;
-    stddisk* d = h ? h->get_disk() : nullptr;
+    stddisk* d = h ? h->disk : nullptr;
     h = h ? h->next : nullptr;
     for (;;) {
         while (!h) {
@@ -333,7 +336,7 @@ void next_table_holder(da_command_outcome&) {
 void next_view_holder(da_command_outcome&) {
     holder* current = da_ctx().current;
     holder* h = current && current->in_enumeration ? current->enum_next : holder_enumeration_result().first;
-    while (h && h->get_disk() && skipped_disk(h->get_disk()))
+    while (h && h->disk && skipped_disk(h->disk))
         h = h->enum_next;
     da_select_holder(h);
 }

@@ -183,5 +183,21 @@ std::uint32_t archive_holder::description_hidden() const { return Processor::Get
 // --- queries -----------------------------------------------------------------------------------
 
 archive_computer* da_as_image_computer(da_computer* c) { return dynamic_cast<archive_computer*>(c); }
+
+std::int32_t da_disk_image_index(const stddisk* d) {
+    const auto* image = dynamic_cast<const archive_disk*>(d);
+    return image ? image->section : -1;
+}
+
+std::int32_t da_computer_image_index(da_computer* c) {
+    const archive_computer* image = da_as_image_computer(c);
+    return image ? image->section_index : -1;
+}
+
+void da_image_computers_commit_over() {
+    for (da_computer* c = da_computers().first; c; c = c->next)
+        if (archive_computer* image = da_as_image_computer(c); image && image->image())
+            image->image()->commit_over();
+}
 archive_disk* da_as_image_disk(stddisk* d) { return dynamic_cast<archive_disk*>(d); }
 archive_holder* da_as_image_holder(holder* h) { return dynamic_cast<archive_holder*>(h); }

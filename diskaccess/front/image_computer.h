@@ -6,6 +6,7 @@
 // client's; every sector transfer on an image disk fails, and an image
 // partition's sectors come through its disk's plain twin.
 #include "disk/computer.h"
+#include "diskaccess/hooks.h"
 #include "front/image_job.h"
 #include "tables/holder.h"
 
@@ -33,6 +34,14 @@ public:
     virtual const resizer::MessageRecord* check_partition(std::uint32_t item, da_fs_info* entry) = 0;
     // A disk object that reads the disk item's sectors, or none.
     virtual std::unique_ptr<smart_op_disk> sector_source(std::uint32_t item) = 0;
+
+    // The image's own job (code 3): its size in bytes, and its run with the
+    // front's cancel flag and progress hook, which answers a message record
+    // of the resizer's form or none.
+    virtual std::uint64_t size() = 0;
+    virtual const resizer::MessageRecord* run(resizer::CancelFlag cancel, da_step_progress_hook progress) = 0;
+    // Told once at the end of every commit.
+    virtual void commit_over() = 0;
 };
 
 class archive_computer : public da_computer {
@@ -118,6 +127,14 @@ private:
 
 // Builds the computer's disks and partitions from its image.
 void da_build_image_computer(archive_computer* computer, resizer::CancelFlag cancel);
+
+// The image index of a disk: its section in an image, -1 for other disks.
+std::int32_t da_disk_image_index(const stddisk* d);
+// The image-index filter that selecting the computer sets: an image
+// computer's own section, -1 for other computers.
+std::int32_t da_computer_image_index(da_computer* c);
+// Tells every image computer's image that a commit is over.
+void da_image_computers_commit_over();
 
 // Queries over any model object (false, none or -1 for other objects).
 archive_computer* da_as_image_computer(da_computer* c);

@@ -1,11 +1,13 @@
 // Computers built from an image object of the test's own: where its disks
 // and partitions land, what an image disk does with a transfer, and the
 // plain twin that reads a disk's sectors through the image.
+#include "disk/cancel_flag.h"
 #include "diskaccess/front.h"
 #include "front/front_context.h"
 #include "front/front_selection.h"
 #include "front/fs_info.h"
 #include "front/image_computer.h"
+#include "front/pending.h"
 #include "runtime/le_bytes.h"
 #include "tables/holder.h"
 
@@ -86,7 +88,21 @@ public:
         return std::make_unique<memory_disk>(std::move(bytes));
     }
 
+    std::uint64_t size() override { return image_size; }
+    const resizer::MessageRecord* run(resizer::CancelFlag cancel, da_step_progress_hook progress) override {
+        ++runs;
+        run_cancel = cancel;
+        run_progress = progress;
+        return run_answer;
+    }
+    void commit_over() override { ++commits_over; }
+
     std::vector<std::uint8_t> sector0;
+    std::uint64_t image_size = 0;
+    const resizer::MessageRecord* run_answer = nullptr;
+    int runs = 0, commits_over = 0;
+    resizer::CancelFlag run_cancel = nullptr;
+    da_step_progress_hook run_progress = nullptr;
 
 private:
     std::vector<item> items_;
@@ -229,6 +245,107 @@ TEST(ImageComputer, TheFrontOpensOneFromAnImageObjectAndSelectsIt) {
 
     da_command(DA_OPEN_IMAGE_COMPUTER, 0);
     EXPECT_EQ(da_get_value(DA_ERROR), static_cast<da_value>(DA_ERR_NO_COMPUTER));
+    da_context_reset();
+}
+
+std::vector<std::string> reported;
+
+int record_error(da_value disk, da_value holder, std::uint32_t operation, std::uint8_t code, const char* text,
+                 std::uint8_t) {
+    reported.push_back(std::to_string(disk) + " " + std::to_string(holder) + " " + std::to_string(operation) + " " +
+                       std::to_string(code) + " " + text);
+    return 0;
+}
+
+int no_progress(std::uint64_t, std::uint64_t) { return 0; }
+
+std::vector<std::uint32_t> disks_walked() {
+    std::vector<std::uint32_t> numbers;
+    da_select_disk(nullptr);
+    for (da_command(DA_NEXT_DISK, 0); da_current_disk(); da_command(DA_NEXT_DISK, 0))
+        numbers.push_back(da_current_disk()->disk_number());
+    return numbers;
+}
+
+TEST(ImageComputer, TheImageIndexFiltersItsDisksAndItsImageRunsItsOwnJob) {
+    da_context_reset();
+    da_command(DA_RUN_IMAGE_JOB, 0);
+    EXPECT_EQ(da_get_value(DA_ERROR), static_cast<da_value>(DA_ERR_NO_COMPUTER));
+
+    // Two sections, a disk in each.
+    auto* image = new test_image(std::vector<item>{{S, 0}, {D, 1}, {P, 2048}, {S, 0}, {D, 2}, {P, 63}});
+    image->image_size = 10'000'000;
+    da_command(DA_OPEN_IMAGE_COMPUTER, reinterpret_cast<da_value>(image));
+    ASSERT_EQ(da_get_value(DA_ERROR), 0u);
+    archive_computer* computer = da_as_image_computer(da_current_computer());
+    ASSERT_NE(computer, nullptr);
+
+    // Selected, the computer shows its own (last) section.
+    EXPECT_EQ(da_get_value(DA_IMAGE_INDEX), 3u);
+    EXPECT_EQ(disks_walked(), (std::vector<std::uint32_t>{2}));
+    da_command(DA_IMAGE_INDEX, static_cast<da_value>(-1));
+    EXPECT_EQ(disks_walked(), (std::vector<std::uint32_t>{1, 2}));
+    // Code 4 steps through the sections of the disks, then off the end.
+    std::vector<std::int64_t> steps;
+    for (int i = 0; i < 3; ++i) {
+        da_command(DA_NEXT_IMAGE_INDEX, 0);
+        steps.push_back(static_cast<std::int64_t>(da_get_value(DA_IMAGE_INDEX)));
+    }
+    EXPECT_EQ(steps, (std::vector<std::int64_t>{0, 3, -1}));
+
+    da_command(DA_IMAGE_SPEED, 2000);
+    da_command(DA_IMAGE_SPEED, 0);  // changes nothing
+    for (stddisk* d = computer->disks.first; d; d = d->next)
+        EXPECT_EQ(d->speed, 2000u);
+
+    // Sizing: the image's size at its first disk's speed.
+    da_ctx().sizing = 1;
+    da_command(DA_RUN_IMAGE_JOB, 0);
+    ASSERT_EQ(da_get_value(DA_ERROR), 0u);
+    const da_pending_op* op = da_pending_first();
+    ASSERT_NE(op, nullptr);
+    EXPECT_EQ(op->code, DA_RUN_IMAGE_JOB);
+    EXPECT_EQ(op->amount, 5'000'000u);
+    EXPECT_EQ(image->runs, 0);
+    da_pending_clear();
+    da_ctx().sizing = 0;
+
+    // Real: the image runs with the front's cancel flag and progress hook;
+    // its message is reported, a cancel is not.
+    reported.clear();
+    da_set_error_hook(record_error);
+    da_set_step_progress_hook(no_progress);
+    da_ctx().real = 1;
+    const resizer::MessageRecord failed{5, "The image cannot be read"};
+    const resizer::MessageRecord cancelled{resizer::kCodeCancelled, "Cancelled"};
+    struct run_case {
+        const resizer::MessageRecord* answer;
+        da_value error;
+        std::vector<std::string> reported;
+    };
+    const run_case runs[] = {
+        {nullptr, 0, {}},
+        {&cancelled, 0, {}},
+        {&failed, DA_ERR_OPERATION, {"0 0 3 5 The image cannot be read"}},
+    };
+    for (const run_case& c : runs) {
+        reported.clear();
+        image->run_answer = c.answer;
+        da_command(DA_RUN_IMAGE_JOB, 0);
+        EXPECT_EQ(da_get_value(DA_ERROR), c.error);
+        EXPECT_EQ(reported, c.reported);
+        EXPECT_EQ(image->run_cancel, da_cancel_requested);
+        EXPECT_EQ(image->run_progress, no_progress);
+    }
+    EXPECT_EQ(image->runs, 3);
+    da_ctx().real = 0;
+    da_set_error_hook(nullptr);
+    da_set_step_progress_hook(nullptr);
+
+    da_image_computers_commit_over();
+    EXPECT_EQ(image->commits_over, 1);
+    da_select_computer(nullptr);
+    delete computer;
     da_context_reset();
 }
 

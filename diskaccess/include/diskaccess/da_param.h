@@ -22,7 +22,7 @@
 #define DA_FRONT_CODES(X) \
     X(  2, DA_ACTIVE,                        holder,    logged | pending,           da_disk_operation) \
     X(  3, DA_RUN_IMAGE_JOB,                 none,      logged,                     da_image_command) \
-    X(  4, DA_NEXT_IMAGE_INDEX,              none,      logged,                     image_computer_step) \
+    X(  4, DA_NEXT_IMAGE_INDEX,              none,      logged,                     da_image_command) \
     X(  5, DA_CLEAR_MARKS,                   none,      logged,                     clear_all_marks) \
     X(  6, DA_IMAGE_COMPUTER,                computer,  logged,                     next_image_computer) \
     X(  7, DA_LOCAL_COMPUTER,                computer,  logged,                     select_local_computer) \
@@ -47,7 +47,7 @@
     X( 27, DA_APPLY_RECORDED_EDIT,           none,      unlogged,                   apply_recorded_edit) \
     X( 28, DA_NEXT_VIEW_HOLDER,              none,      unlogged,                   next_view_holder) \
     X( 29, DA_SAVE_VIEW_OPTIONS,             none,      unlogged,                   da_settings_command) \
-    X( 33, DA_IMAGE_INDEX,                   computer,  logged,                     image_computer_step) \
+    X( 33, DA_IMAGE_INDEX,                   computer,  logged,                     da_image_command) \
     X( 34, DA_WIPE_DISK,                     none,      logged,                     da_disk_operation) \
     X( 35, DA_COMPUTER,                      context,   logged,                     select_computer) \
     X( 36, DA_COPY_DISK,                     none,      logged,                     da_disk_operation) \
@@ -104,7 +104,7 @@
     X( 89, DA_EDIT_ROOT_ENTRIES,             holder,    logged | recorded | pending, da_edit_value) \
     X( 90, DA_SECTOR_COUNT,                  holder,    logged | recorded | pending, da_edit_value) \
     X( 91, DA_EDIT_PLACEMENT,                holder,    logged | recorded | pending, da_edit_value) \
-    X( 95, DA_IMAGE_SPEED,                   none,      setting,                    image_computer_step) \
+    X( 95, DA_IMAGE_SPEED,                   none,      setting,                    da_image_command) \
     X( 96, DA_IMAGE_JOB,                     none,      setting,                    set_image_job) \
     X( 97, DA_IMAGE_JOB_RUN,                 context,   setting,                    run_image_job) \
     X( 98, DA_WRITE_IMAGE,                   disk,      setting,                    no_command) \
