@@ -63,6 +63,11 @@ const Expected kExpected[] = {
     {"menu_check.png", 16, 48, 3},  // normal, active, disabled
     {"menu_radio.png", 16, 48, 3},
     {"menu_arrow.png", 16, 48, 3},
+    // The window menu's icons (tools/mkmdiicons.py).
+    {"mdi_close.png", 15, 14, 1},
+    {"mdi_maximize.png", 15, 14, 1},
+    {"mdi_minimize.png", 15, 14, 1},
+    {"mdi_restore.png", 15, 14, 1},
 };
 
 TEST(BuiltinPictures, SizesAndBands) {
