@@ -17,6 +17,7 @@ constexpr Scene kScenes[] = {
     {"text", &BuildText, &ShowText},
     {"menubar", &BuildMenubar, &ShowMenubar},
     {"toolbar", &BuildToolbar},
+    {"mdi", &BuildMDI, &ShowMDI},
 };
 
 }  // namespace

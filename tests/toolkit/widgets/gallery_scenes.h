@@ -32,5 +32,7 @@ void ShowText(FXComposite* shell);
 void BuildMenubar(FXComposite* shell);
 void ShowMenubar(FXComposite* shell);
 void BuildToolbar(FXComposite* shell);
+void BuildMDI(FXComposite* shell);
+void ShowMDI(FXComposite* shell);
 
 }  // namespace gallery

@@ -91,12 +91,12 @@ std::vector<Placed> PlacedWindows(const std::string& dump) {
 TEST_F(GalleryTest, ListsItsScenes) {
     std::string out;
     ASSERT_EQ(Run("--list", &out), 0);
-    EXPECT_EQ(out, "frames\nlayout\nscroll\nbuttons\nchecks\nmenu\ntextfield\nspinner\ntext\nmenubar\ntoolbar\n");
+    EXPECT_EQ(out, "frames\nlayout\nscroll\nbuttons\nchecks\nmenu\ntextfield\nspinner\ntext\nmenubar\ntoolbar\nmdi\n");
 }
 
 TEST_F(GalleryTest, WritesEverySceneAtEveryDepth) {
     for (const char* scene : {"frames", "layout", "scroll", "buttons", "checks", "menu", "textfield", "spinner", "menubar",
-                              "toolbar"})
+                              "toolbar", "mdi"})
         for (const char* bpp : {"8", "16", "32"}) {
             const std::string png = Path(std::string(scene) + bpp + ".png");
             std::string out;
@@ -316,6 +316,27 @@ TEST_F(GalleryTest, ToolbarSceneWrapsAndTurnsItsGrips) {
     EXPECT_GT(grips[1].w, grips[1].h);
     EXPECT_NEAR(buttons[6].x + buttons[6].w / 2, buttons[7].x + buttons[7].w / 2, 1);  // one column, centred
     EXPECT_GT(buttons[7].y, buttons[6].y);
+}
+
+// The MDI scene: three children, the minimised one a title bar high, the
+// active one's bar in the selection colour and the other's in the shadow
+// colour.
+TEST_F(GalleryTest, MDISceneShowsNormalMinimisedAndActiveChildren) {
+    const std::string png = Path("mdi.png");
+    std::string out;
+    ASSERT_EQ(Run("--bpp 32 --size 640x480 --scene mdi --dump --out " + png, &out), 0) << out;
+    std::vector<Placed> children;
+    for (const Placed& window : PlacedWindows(out))
+        if (window.name == "FXMDIChild") children.push_back(window);
+    ASSERT_EQ(children.size(), 3u) << out;
+    EXPECT_LT(children[1].h, 40);
+    EXPECT_GT(children[0].h, 100);
+    const Picture screen = ReadPng(png);
+    ASSERT_FALSE(screen.pixels.empty());
+    const uint32_t other = screen.at(children[0].x + children[0].w / 2, children[0].y + 6);
+    const uint32_t active = screen.at(children[2].x + children[2].w - 60, children[2].y + 6);
+    EXPECT_NE(other, active);
+    EXPECT_EQ(other, screen.at(children[0].x + children[0].w / 2, children[0].y + 20));
 }
 
 // The text-field scene's rows are 30 pixels apart from y 8; each field is

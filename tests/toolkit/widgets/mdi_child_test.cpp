@@ -174,12 +174,17 @@ TEST_F(MDIChildTest, LongTitleIsShortened) {
     std::vector<std::string> texts = drawn();
     ASSERT_EQ(texts.size(), 2u);
     EXPECT_EQ(texts[1], "...");
-    const int32_t available = 200 - 5 * child->getBorder() - 18 - child->windowButton()->getDefaultWidth() -
+    // The title runs from after the window button to before the minimise
+    // button, "..." included.
+    const int32_t text_x = child->getBorder() + 6 + child->windowButton()->getDefaultWidth();
+    const int32_t available = std::min(200 - 5 * child->getBorder() - 18 - child->windowButton()->getDefaultWidth(),
+                                       child->minimizeButton()->getX() - 2 - text_x) -
                               font->getTextWidth(u"...", 3);
     const int32_t n = static_cast<int32_t>(texts[0].size());
     EXPECT_LE(font->getTextWidth(title, n), available);
     EXPECT_GT(font->getTextWidth(title, n + 1), available);
     child->resize(60, 100);
+    RunPending();
     texts = drawn();
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0], "W");

@@ -335,7 +335,7 @@ void FXMDIChild::updateButtons() {
 void FXMDIChild::setTitle(const FXWString& title) {
     if (title == title_) return;
     title_ = title;
-    updateWhole();
+    invalidateWhole();
 }
 
 void FXMDIChild::setFont(FXFont* font) {
@@ -343,32 +343,32 @@ void FXMDIChild::setFont(FXFont* font) {
     if (font == font_) return;
     font_ = font;
     recalc();
-    updateWhole();
+    invalidateWhole();
 }
 
 void FXMDIChild::setBaseColor(FXColor colour) {
     base_color_ = colour;
-    updateWhole();
+    invalidateWhole();
 }
 void FXMDIChild::setHiliteColor(FXColor colour) {
     hilite_color_ = colour;
-    updateWhole();
+    invalidateWhole();
 }
 void FXMDIChild::setShadowColor(FXColor colour) {
     shadow_color_ = colour;
-    updateWhole();
+    invalidateWhole();
 }
 void FXMDIChild::setBorderColor(FXColor colour) {
     border_color_ = colour;
-    updateWhole();
+    invalidateWhole();
 }
 void FXMDIChild::setTitleColor(FXColor colour) {
     title_color_ = colour;
-    updateWhole();
+    invalidateWhole();
 }
 void FXMDIChild::setTitleBackColor(FXColor colour) {
     title_back_color_ = colour;
-    updateWhole();
+    invalidateWhole();
 }
 
 FXIcon* FXMDIChild::getWindowIcon() const { return windowbtn_ ? windowbtn_->getIcon() : nullptr; }
@@ -492,7 +492,7 @@ long FXMDIChild::onSelected(FXObject*, FXSelector, void* data) {
     if (windowbtn_) windowbtn_->setBackColor(hasFocus() ? title_back_color_ : shadow_color_);
     flags_ |= FLAG_ACTIVE;
     recalc();
-    updateWhole();
+    invalidateWhole();
     return 1;
 }
 
@@ -502,7 +502,7 @@ long FXMDIChild::onDeselected(FXObject*, FXSelector, void* data) {
     if (windowbtn_) windowbtn_->setBackColor(back_color_);
     flags_ &= ~FLAG_ACTIVE;
     recalc();
-    updateWhole();
+    invalidateWhole();
     return 1;
 }
 
@@ -512,7 +512,7 @@ void FXMDIChild::repaintTitle() {
     if (theme && theme->wantsHoverRepaint(nullptr))
         for (FXWindow* button : {static_cast<FXWindow*>(deletebtn_), static_cast<FXWindow*>(minimizebtn_),
                                  static_cast<FXWindow*>(maximizebtn_), static_cast<FXWindow*>(restorebtn_)})
-            if (button) button->updateWhole();
+            if (button) button->invalidateWhole();
 }
 
 long FXMDIChild::onFocusIn(FXObject* sender, FXSelector selector, void* data) {
@@ -520,7 +520,7 @@ long FXMDIChild::onFocusIn(FXObject* sender, FXSelector selector, void* data) {
     repaintTitle();
     if (windowbtn_) windowbtn_->setBackColor(isActive() ? title_back_color_ : back_color_);
     if (FXMDIClient* client = getClient()) client->dispatchMessage(this, fxsel(SEL_CHANGED, 0), this);
-    update(border_, border_, width_ - 2 * border_, barTitleHeight());
+    invalidate(border_, border_, width_ - 2 * border_, barTitleHeight());
     return 1;
 }
 
@@ -528,7 +528,7 @@ long FXMDIChild::onFocusOut(FXObject* sender, FXSelector selector, void* data) {
     FXWindow::onFocusOut(sender, selector, data);
     repaintTitle();
     if (windowbtn_) windowbtn_->setBackColor(isActive() ? shadow_color_ : back_color_);
-    update(border_, border_, width_ - 2 * border_, barTitleHeight());
+    invalidate(border_, border_, width_ - 2 * border_, barTitleHeight());
     return 1;
 }
 

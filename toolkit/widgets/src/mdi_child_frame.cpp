@@ -127,7 +127,11 @@ void FXMDIChild::draw(FXDC& dc, const FXRect& rect) {
     const int32_t menu = (options_ & DECOR_MENU) ? windowbtn_->getDefaultWidth() : 0;
     const int32_t x = b + 6 + menu;
     const int32_t y = b + (bar - font_->getFontHeight()) / 2 + font_->getFontAscent();
-    const int32_t available = w - 5 * b - 18 - menu;
+    int32_t available = w - 5 * b - 18 - menu;
+    // Nor does the title run under the buttons on its right.
+    for (FXWindow* button : {static_cast<FXWindow*>(minimizebtn_), static_cast<FXWindow*>(restorebtn_),
+                             static_cast<FXWindow*>(maximizebtn_), static_cast<FXWindow*>(deletebtn_)})
+        if (button && button->shown() && button->getX() > x) available = std::min(available, button->getX() - 2 - x);
     const char16_t* text = title_.getBuffer();
     int32_t count = title_.length();
     bool dots = false;
@@ -143,7 +147,7 @@ void FXMDIChild::draw(FXDC& dc, const FXRect& rect) {
     }
     dc.setTextFont(font_);
     dc.setForeground(title_color_);
-    dc.setBackground(isActive() ? title_back_color_ : shadow_color_);
+    dc.setBackground(back);
     dc.drawImageText(x, y, text, static_cast<uint32_t>(count));
     if (dots) dc.drawImageText(x + font_->getTextWidth(text, count), y, kDots, 3);
 }

@@ -46,7 +46,7 @@ long FXMDIChild::onLeftBtnPress(FXObject*, FXSelector, void* data) {
     grab();
     if (target_ && target_->dispatchMessage(this, fxsel(SEL_LEFTBUTTONPRESS, message_), data)) return 1;
     if (!event || event->click_count != 1) return 1;
-    updateWhole();
+    invalidateWhole();
     action_.mode = hitTest(event->win_x, event->win_y);
     action_.x = action_.y = 0;
     action_.width = width_;

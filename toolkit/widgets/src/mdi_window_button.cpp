@@ -98,12 +98,12 @@ long FXMDIWindowButton::onCmdPost(FXObject*, FXSelector, void*) {
     FXPoint corner{0, static_cast<int16_t>(height_)};
     localToRoot(corner);
     menu_->popup(nullptr, corner.x, corner.y);
-    updateWhole();
+    invalidateWhole();
     return 1;
 }
 
 long FXMDIWindowButton::onCmdUnpost(FXObject*, FXSelector, void*) {
     if (isPosted()) menu_->popdown();
-    updateWhole();
+    invalidateWhole();
     return 1;
 }
