@@ -137,7 +137,9 @@ TEST_F(MDIButtonsTest, WindowButtonSizeWithAndWithoutAnIcon) {
 // the next-window command changes nothing.
 TEST_F(MDIButtonsTest, WindowMenuEntries) {
     auto* client = new FXMDIClient(shell, 0, 0, 0, 300, 200);
-    auto* menu = new FXMDIMenu(shell, client);
+    // A popup belongs to the root window: the test deletes it.
+    std::unique_ptr<FXMDIMenu> owned(new FXMDIMenu(shell, client));
+    FXMDIMenu* menu = owned.get();
     std::vector<uint32_t> ids;
     int separators = 0;
     for (FXWindow* entry = menu->getFirst(); entry; entry = entry->getNext()) {

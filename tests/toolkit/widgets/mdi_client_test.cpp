@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "control_fixture.h"
@@ -106,7 +107,9 @@ TEST_F(MDIClientTest, WindowMenuEntriesFollowTheChildren) {
     Client(300, 200);
     std::vector<FXMDIChild*> children = Children(10);
     children[9]->setTitle(FXWString(u"Disk 10"));
-    auto* menu = new FXMenuPane(shell);
+    // A popup belongs to the root window: the test deletes it.
+    std::unique_ptr<FXMenuPane> owned(new FXMenuPane(shell));
+    FXMenuPane* menu = owned.get();
     std::vector<FXMenuCommand*> entries;
     for (uint32_t id = FXMDIClient::ID_MDI_WINDOW_1; id <= FXMDIClient::ID_MDI_WINDOW_10; ++id)
         entries.push_back(new FXMenuCommand(menu, FXWString(u"x"), nullptr, client, id));
