@@ -18,6 +18,7 @@ constexpr Scene kScenes[] = {
     {"menubar", &BuildMenubar, &ShowMenubar},
     {"toolbar", &BuildToolbar},
     {"mdi", &BuildMDI, &ShowMDI},
+    {"list", &BuildList},
 };
 
 }  // namespace

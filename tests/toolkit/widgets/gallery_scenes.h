@@ -34,5 +34,6 @@ void ShowMenubar(FXComposite* shell);
 void BuildToolbar(FXComposite* shell);
 void BuildMDI(FXComposite* shell);
 void ShowMDI(FXComposite* shell);
+void BuildList(FXComposite* shell);
 
 }  // namespace gallery

@@ -46,8 +46,10 @@ const FXMapEntry kListMap[] = {
 };
 static_assert(std::size(kListMap) == 25);
 
-// Window flag the list adds at construction, beside enabled.
-constexpr uint32_t kListActiveFlag = 0x1000;
+// Window flags the list adds at construction, beside enabled; it acts on
+// Return itself, so the shell does not hand the key to it a second time as
+// the default window it becomes with the focus.
+constexpr uint32_t kListFlags = FLAG_ENABLED | FLAG_ACTIVE | FLAG_OWNRETURN;
 // What a row adds to the font's height for the default height.
 constexpr int32_t kRowPad = 4;
 
@@ -55,13 +57,13 @@ constexpr int32_t kRowPad = 4;
 
 FX_CLASS_RECORD(FXList, FXScrollArea, kListMap, std::size(kListMap))
 
-FXList::FXList() { flags_ |= FLAG_ENABLED | kListActiveFlag; }
+FXList::FXList() { flags_ |= kListFlags; }
 
 FXList::FXList(FXWindow* parent, int32_t visibleRows, FXObject* target, uint32_t selector, uint32_t options,
                int32_t x, int32_t y, int32_t w, int32_t h)
     : FXScrollArea(parent, options, x, y, w, h) {
     FXApp* app = getApp();
-    flags_ |= FLAG_ENABLED | kListActiveFlag;
+    flags_ |= kListFlags;
     target_ = target;
     message_ = selector;
     font_ = app->getNormalFont();
