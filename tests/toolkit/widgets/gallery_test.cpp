@@ -91,12 +91,12 @@ std::vector<Placed> PlacedWindows(const std::string& dump) {
 TEST_F(GalleryTest, ListsItsScenes) {
     std::string out;
     ASSERT_EQ(Run("--list", &out), 0);
-    EXPECT_EQ(out, "frames\nlayout\nscroll\nbuttons\nchecks\nmenu\ntextfield\nspinner\ntext\nmenubar\ntoolbar\nmdi\n");
+    EXPECT_EQ(out, "frames\nlayout\nscroll\nbuttons\nchecks\nmenu\ntextfield\nspinner\ntext\nmenubar\ntoolbar\nmdi\nlist\n");
 }
 
 TEST_F(GalleryTest, WritesEverySceneAtEveryDepth) {
     for (const char* scene : {"frames", "layout", "scroll", "buttons", "checks", "menu", "textfield", "spinner", "menubar",
-                              "toolbar", "mdi"})
+                              "toolbar", "mdi", "list"})
         for (const char* bpp : {"8", "16", "32"}) {
             const std::string png = Path(std::string(scene) + bpp + ".png");
             std::string out;
