@@ -10,6 +10,7 @@
 #include "control_fixture.h"
 #include "toolkit/font.h"
 #include "toolkit/icon.h"
+#include "toolkit/stream.h"
 
 namespace list_test {
 
@@ -300,6 +301,31 @@ TEST_F(ListTest, ItemStateSetters) {
     item.setFocus(false);
     EXPECT_EQ(item.getState(), FXListItem::SELECTED | FXListItem::DRAGGABLE);
     EXPECT_STREQ(FXMetaClass::getMetaClassFromName("FXListItem")->getClassName(), "FXListItem");
+}
+
+// The stream form keeps the text and the state, not the data word.
+TEST_F(ListTest, ItemStreamForm) {
+    FXListItem item(FXWString(u"disk"), nullptr, 42);
+    item.setSelected(true);
+    item.setEnabled(false);
+    FXMemoryStream out;
+    ASSERT_TRUE(out.open(STREAM_SAVE));
+    out.saveObject(&item);
+    ASSERT_EQ(out.status(), STREAM_OK);
+    const std::vector<uint8_t> bytes(out.data(), out.data() + out.getPosition());
+    out.close();
+    FXMemoryStream in;
+    ASSERT_TRUE(in.open(STREAM_LOAD, const_cast<uint8_t*>(bytes.data()), bytes.size()));
+    FXListItem* loaded = nullptr;
+    in.loadObject(loaded);
+    EXPECT_EQ(in.status(), STREAM_OK);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->getText(), FXWString(u"disk"));
+    EXPECT_EQ(loaded->getState(), FXListItem::SELECTED | FXListItem::DISABLED);
+    EXPECT_EQ(loaded->getData(), 0u);
+    EXPECT_EQ(loaded->getIcon(), nullptr);
+    in.close();
+    delete loaded;
 }
 
 // Look-up and sorting.
