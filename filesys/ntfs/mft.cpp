@@ -24,10 +24,12 @@ constexpr std::uint64_t kMaxRecordNumber = 0xFFFFFFFFu;
 
 }  // namespace
 
-Mft::Mft(NTFSDriver& driver) : driver_(driver) {
+Mft::Mft(NTFSDriver& driver) : driver_(driver) {}
+
+void Mft::Open() {
     std::uint8_t* bytes = GetRecord(0);
     try {
-        own_ = std::make_unique<MftBaseFileRecordImpl>(driver, 0, bytes);
+        own_ = std::make_unique<MftBaseFileRecordImpl>(driver_, 0, bytes);
     } catch (const std::bad_alloc&) {
         ReleaseRecord(FileReference{0, 0});
         throw fe_no_memory;

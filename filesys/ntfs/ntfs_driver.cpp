@@ -64,6 +64,7 @@ NTFSDriver::NTFSDriver(smart_op_disk& device, std::uint64_t partition_start, std
     CheckBootSector(boot.data());
     try {
         mft_ = std::make_unique<Mft>(*this);
+        mft_->Open();
         records_ = std::make_unique<FileRecordTable>(*this);
         attr_defs_ = std::make_unique<AttrDefTable>();
         attr_defs_->Load(*this);

@@ -86,6 +86,36 @@ for fat in "1M -F 12" "16M -F 16 -s 1" "40M -F 32 -s 1"; do
     (cd "$tmp/tree" && mcopy -s -i "$tmp/fs.img" ./* ::/ && mdel -i "$tmp/fs.img" ::/gone.txt)
     name=${opts#-F }; seed fat_dir "fat${name%% *}" "$tmp/fs.img"
 done
+# NTFS trees, written by ntfs-3g (root and FUSE only): long and non-ASCII
+# names, a folder whose index outgrows its root, a hard link, a compressed
+# file, and a file whose named streams spill into extension records under
+# an attribute list. The tree target reads them; the growth target writes
+# more streams into them.
+if [[ $(id -u) == 0 && -e /dev/fuse ]] && command -v ntfs-3g >/dev/null && command -v setfattr >/dev/null; then
+    mkimage 4M mkntfs -q -F -Q -c 4096 "$tmp/fs.img"
+    mkdir -p "$tmp/mnt"
+    ntfs-3g -o compression "$tmp/fs.img" "$tmp/mnt"
+    (
+        cd "$tmp/mnt"
+        mkdir -p "Sub Folder/deeper" empty many packed
+        printf x > readme.txt
+        head -c 1500 /dev/zero | tr '\0' a > "Sub Folder/A Long File Name.text"
+        printf 'é' > "Sub Folder/deeper/naïve €.txt"
+        for i in $(seq 1 20); do printf '%s' "$i" > "many/file number $i.txt"; done
+        printf data > streams
+        for i in $(seq 1 30); do setfattr -n "user.stream$i" -v "stream $i $(head -c 60 /dev/zero | tr '\0' v)" streams; done
+        setfattr -h -v 0x00000800 -n system.ntfs_attrib_be packed
+        for i in $(seq 1 600); do echo "line $i of a text that packs well"; done > packed/text.txt
+        ln readme.txt hardlink.txt
+    ) || { umount "$tmp/mnt"; exit 1; }
+    umount "$tmp/mnt"
+    seed ntfs_dir tree "$tmp/fs.img" --skip-ff
+    seed ntfs_growth tree "$tmp/fs.img" --skip-ff
+else
+    echo "make_seeds: no NTFS tree seeds (they need root, FUSE, ntfs-3g and setfattr)" >&2
+fi
+mkimage 4M mkntfs -q -F -Q -c 512 "$tmp/fs.img"; seed ntfs_dir mkntfs-512 "$tmp/fs.img" --skip-ff
+seed ntfs_growth mkntfs-512 "$tmp/fs.img" --skip-ff
 # HPFS has no maker here: its seed is a FAT image for the recogniser to refuse.
 mkdir -p "$corpus/hpfs"; cp "$corpus/fat/seed-fat12" "$corpus/hpfs/seed-fat12"
 
@@ -121,3 +151,8 @@ mkdir -p "$corpus/settings"
 printf '# comment\n[SETTINGS]\ntypingspeed = 0x320\nbasecolor = "light blue"\nnormalfont = "helvetica,110,bold"\n; more\n[DontShow]\nkey/with\\odd:chars. - _ = 1\n' > "$corpus/settings/seed-settings"
 printf '[s]\nv = "\\a\\b\\f\\n\\r\\t\\v\\x41\\"\\\\\\z"\n[]\n = x\nkey\n[bad!]\nlast' > "$corpus/settings/seed-escapes"
 { printf '[s]\nk = '; head -c 4500 /dev/zero | tr '\0' a; printf 'evil=1\nnext = 2\n'; } > "$corpus/settings/seed-long-line"
+# Network helper records, each line led by the reader it goes to (see
+# fuzz_browse_records.cpp): browse, host and share records with escapes,
+# DHCP report lines and interface counter lines.
+mkdir -p "$corpus/browse_records"
+printf 'B192.168.1.10 HOST\\x41 WORKGROUP M\nHSERVER WORKGROUP a comment\nSPUBLIC the \\x2a share\nSIPC$ \nNx\nB10.0.0.1 h\\xc3\\xa9 WG B\nDinterface=eth0\nDip=10.0.0.2\nDwins=10.0.0.9 10.0.0.8\nI  eth0: 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16\nIlo: 0 0\n' > "$corpus/browse_records/seed-records"

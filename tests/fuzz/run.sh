@@ -17,7 +17,7 @@ mkdir -p "$work/corpus" "$work/findings"
 cp -n "$here/corpus/$name/"* "$work/corpus/" 2>/dev/null || true
 # Disk inputs are sparse images: room for a few hundred sectors.
 max_len=65536
-case $name in ntfs|ntfs_records) max_len=262144 ;; font) max_len=131072 ;; zip) max_len=131072 ;; esac
+case $name in ntfs|ntfs_records) max_len=262144 ;; ntfs_dir|ntfs_growth) max_len=327680 ;; font) max_len=131072 ;; zip) max_len=131072 ;; esac
 cd "$build/testdata"
 exec "$build/fuzz_$name" "$work/corpus" -max_total_time="$seconds" -max_len="$max_len" \
     -timeout=60 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/findings/"

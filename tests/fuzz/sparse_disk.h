@@ -5,7 +5,8 @@
 // cut last record is padded with zeros). Sectors no record names read as
 // zeros, so a small input can stand for a large disk with tables and
 // structures far apart. A write is a finding: no parser may write while it
-// reads, so it stops the run at once.
+// reads, so it stops the run at once; only a disk made writable, for the
+// targets that write on purpose, keeps what is written in memory.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -28,7 +29,8 @@ class sparse_disk : public plain_disk {
 public:
     // max_sectors bounds the disk so one input cannot ask for a scan of
     // terabytes; a count of 0 becomes 1.
-    sparse_disk(const std::uint8_t* data, std::size_t size, std::uint32_t max_sectors) {
+    sparse_disk(const std::uint8_t* data, std::size_t size, std::uint32_t max_sectors, bool writable = false)
+        : writable_(writable) {
         std::uint32_t count = size >= 4 ? le32(data) : 1;
         if (count == 0) count = 1;
         if (count > max_sectors) count = max_sectors;
@@ -48,6 +50,15 @@ public:
     bool raw_op(int code, da_sector first, void* buffer, da_sector count, da_sector* done) override {
         if (done) *done = 0;
         if (code == DISK_OP_REREAD_TABLE) return true;
+        if (code == DISK_OP_WRITE && writable_) {
+            if (first > last_sector || count > last_sector + 1 - first) return false;
+            const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+            for (da_sector s = 0; s < count; ++s)
+                sectors_[static_cast<std::uint32_t>(first + s)].assign(bytes + s * sector_bytes,
+                                                                       bytes + (s + 1) * sector_bytes);
+            if (done) *done = count;
+            return true;
+        }
         if (code == DISK_OP_WRITE) {
             std::fprintf(stderr, "finding: write of %llu sectors at %llu while reading\n",
                          static_cast<unsigned long long>(count), static_cast<unsigned long long>(first));
@@ -67,6 +78,7 @@ public:
     }
 
 private:
+    bool writable_;
     std::unordered_map<std::uint32_t, std::vector<std::uint8_t>> sectors_;
 };
 

@@ -22,8 +22,13 @@ public:
         bool IsReserved(std::uint64_t bit) override { return bit < 24; }
     };
 
-    // Reads record 0 and opens its record bitmap.
+    // Reads nothing: Open does.
     explicit Mft(NTFSDriver& driver);
+    // Reads record 0 and opens its record bitmap. Apart from the
+    // constructor so the driver already holds the object while they load:
+    // records released as a damaged bitmap or list unwinds go back through
+    // the driver's MFT.
+    void Open();
     Mft(const Mft&) = delete;
     Mft& operator=(const Mft&) = delete;
     ~Mft();

@@ -1,8 +1,10 @@
-// The FAT driver's directory reader over a volume filling a disk held in
-// memory: the label, every directory of the tree with every query of its
-// entries, and the first bytes of each file, through the adapters. Damaged
-// entries, names and chains must give errors, never a crash or a hang; a
-// write stops the run (reading changes nothing).
+// A file-system driver's directory reader over a volume filling a disk
+// held in memory: the label, every directory of the tree with every query of
+// its entries, and the first bytes of each file, through the adapters.
+// FUZZ_DIR_MAKER names the driver's maker (the FAT or the NTFS driver).
+// Damaged entries, names, chains, index trees and attribute lists must give
+// errors, never a crash or a hang; a write stops the run (reading changes
+// nothing).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -56,7 +58,7 @@ void walk(i_dir& dir, int depth, int& budget)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     fuzzdisk::sparse_disk disk(data, size, 1u << 19);
-    auto driver = create_fat_driver(disk, 0, disk.sector_count(), nullptr);
+    auto driver = FUZZ_DIR_MAKER(disk, 0, disk.sector_count(), nullptr);
     if (!driver)
         return 0;
     FileSystemDriver::RootDirReference root(std::move(driver));
