@@ -176,6 +176,7 @@ bool Index::Step(Cursor& cursor) {
     }
     if (!HasSub(e)) return false;
     const Position child = Child(p, cursor.path);
+    if (!cursor.entered.insert(child.vcn).second) throw fe_corrupt;
     cursor.path.push_back(p);
     p = child;
     return true;
@@ -188,6 +189,7 @@ bool Index::Descend(Cursor& cursor) {
     if (HasSub(e) != node_has_subs) throw fe_corrupt;
     if (!HasSub(e) || IsEnd(e)) return false;
     const Position child = Child(p, cursor.path);
+    if (!cursor.entered.insert(child.vcn).second) throw fe_corrupt;
     cursor.path.push_back(p);
     p = child;
     return true;
@@ -199,6 +201,7 @@ int Index::Compare(const std::uint8_t* e, std::u16string_view name) {
 
 bool Index::Search(Cursor& cursor, std::u16string_view name) {
     cursor.path.clear();
+    cursor.entered.clear();
     cursor.position = Start();
     for (;;) {
         const std::uint8_t* e = EntryAt(cursor.position);
@@ -252,6 +255,7 @@ bool Index::Next(Cursor& cursor) {
     };
     if (cursor.position.null) {
         cursor.path.clear();
+        cursor.entered.clear();
         cursor.position = Start();
         while (Descend(cursor)) {
         }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,6 +79,10 @@ public:
 
         Position position;
         std::vector<Position> path;
+        // The nodes the walk went down into since it last started at the
+        // root: in a tree no node is entered twice, so a damaged index
+        // whose entries share a sub-node cannot multiply the walk.
+        std::set<std::uint64_t> entered;
 
     private:
         Index& index_;
