@@ -118,6 +118,18 @@ mkimage 4M mkntfs -q -F -Q -c 512 "$tmp/fs.img"; seed ntfs_dir mkntfs-512 "$tmp/
 seed ntfs_growth mkntfs-512 "$tmp/fs.img" --skip-ff
 # HPFS has no maker here: its seed is a FAT image for the recogniser to refuse.
 mkdir -p "$corpus/hpfs"; cp "$corpus/fat/seed-fat12" "$corpus/hpfs/seed-fat12"
+# ... and a volume's first sectors written here: the boot sector, the super
+# block and the spare block with their signatures, over 8192 sectors.
+python3 - "$corpus/hpfs/seed-superblock" <<'PY'
+import struct, sys
+boot = bytearray(512); boot[19:21] = struct.pack('<H', 8192); boot[39:43] = b'\x12\x34\x56\x78'
+boot[43:54] = b'NO NAME    '; boot[54:62] = b'HPFS    '; boot[510:512] = b'\x55\xaa'
+sup = bytearray(512); sup[0:8] = struct.pack('<II', 0xF995E849, 0xFA53E9C5)
+sup[16:24] = struct.pack('<II', 8192, 0); sup[48:60] = struct.pack('<III', 1, 20, 20)
+spare = bytearray(512); spare[0:8] = struct.pack('<II', 0xF9911849, 0xFA5229C5)
+out = struct.pack('<I', 8192) + b''.join(struct.pack('<I', n) + bytes(b) for n, b in ((0, boot), (16, sup), (17, spare)))
+open(sys.argv[1], 'wb').write(out)
+PY
 
 # Data files the build writes.
 copy() { mkdir -p "$corpus/$1"; cp "$build/$2" "$corpus/$1/seed-$2"; }
