@@ -6,6 +6,7 @@
 #include "toolkit/app.h"
 #include "toolkit/diagnostics.h"
 #include "toolkit/font.h"
+#include "toolkit/layout_hints.h"
 #include "toolkit/message_types.h"
 #include "toolkit/stream.h"
 

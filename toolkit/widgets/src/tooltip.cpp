@@ -1,6 +1,7 @@
 #include "widgets/tooltip.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 
 #include "toolkit/app.h"
