@@ -49,6 +49,7 @@ const Expected kExpected[] = {
     // Button skins and the arrow buttons' faces and glyphs (tools/mkbuttons.py).
     {"button_skin.png", 20, 115, 5},
     {"toolbar_button_skin.png", 20, 138, 6},
+    {"statusbar_skin.png", 68, 15, 1},  // tools/mkstatusbar.py
     {"arrow_face_down.png", 15, 64, 4},
     {"arrow_glyph_down.png", 7, 24, 4},
     {"arrow_face_up.png", 15, 64, 4},

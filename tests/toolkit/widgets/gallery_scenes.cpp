@@ -19,6 +19,9 @@ constexpr Scene kScenes[] = {
     {"toolbar", &BuildToolbar},
     {"mdi", &BuildMDI, &ShowMDI},
     {"list", &BuildList},
+    {"header", &BuildHeader, &ShowHeader},
+    {"status", &BuildStatus, &ShowStatus, &TearDownStatus},
+    {"progress", &BuildProgress},
 };
 
 }  // namespace

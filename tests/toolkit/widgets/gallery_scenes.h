@@ -12,6 +12,9 @@ struct Scene {
     void (*build)(FXComposite* shell);
     // Runs once the shell is shown and has the focus: opens popups.
     void (*shown)(FXComposite* shell) = nullptr;
+    // Runs before the shell is deleted: deletes the windows the scene made
+    // outside it.
+    void (*teardown)() = nullptr;
 };
 
 std::span<const Scene> Scenes();
@@ -35,5 +38,11 @@ void BuildToolbar(FXComposite* shell);
 void BuildMDI(FXComposite* shell);
 void ShowMDI(FXComposite* shell);
 void BuildList(FXComposite* shell);
+void BuildHeader(FXComposite* shell);
+void ShowHeader(FXComposite* shell);
+void BuildStatus(FXComposite* shell);
+void ShowStatus(FXComposite* shell);
+void TearDownStatus();
+void BuildProgress(FXComposite* shell);
 
 }  // namespace gallery

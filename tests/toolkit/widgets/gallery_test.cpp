@@ -91,12 +91,13 @@ std::vector<Placed> PlacedWindows(const std::string& dump) {
 TEST_F(GalleryTest, ListsItsScenes) {
     std::string out;
     ASSERT_EQ(Run("--list", &out), 0);
-    EXPECT_EQ(out, "frames\nlayout\nscroll\nbuttons\nchecks\nmenu\ntextfield\nspinner\ntext\nmenubar\ntoolbar\nmdi\nlist\n");
+    EXPECT_EQ(out, "frames\nlayout\nscroll\nbuttons\nchecks\nmenu\ntextfield\nspinner\ntext\nmenubar\ntoolbar\nmdi\nlist\n"
+                   "header\nstatus\nprogress\n");
 }
 
 TEST_F(GalleryTest, WritesEverySceneAtEveryDepth) {
     for (const char* scene : {"frames", "layout", "scroll", "buttons", "checks", "menu", "textfield", "spinner", "menubar",
-                              "toolbar", "mdi", "list"})
+                              "toolbar", "mdi", "list", "header", "status", "progress"})
         for (const char* bpp : {"8", "16", "32"}) {
             const std::string png = Path(std::string(scene) + bpp + ".png");
             std::string out;
@@ -474,6 +475,51 @@ TEST_F(GalleryTest, CommandLineErrors) {
     EXPECT_EQ(Run("--bpp 24 --size 64x48 --scene frames --out x.png", &out), 64);
     EXPECT_EQ(Run("--bpp 8 --size 64x --scene frames --out x.png", &out), 64);
     EXPECT_EQ(Run("--bpp 8 --size 64x48 --scene nothing --out x.png", &out), 64);
+}
+
+// The first bar of the progress scene: 104 by 20 at (8, 8) with a border of
+// 2, a quarter of its inside filled in the bar colour.
+TEST_F(GalleryTest, ProgressSceneFillsAQuarter) {
+    std::string out;
+    ASSERT_EQ(Run("--plain --bpp 32 --size 480x240 --scene progress --out " + Path("p.png"), &out), 0) << out;
+    const Picture picture = ReadPng(Path("p.png"));
+    ASSERT_FALSE(picture.pixels.empty());
+    constexpr uint32_t kBlue = 0x0000FF;
+    EXPECT_EQ(picture.at(10, 18), kBlue);
+    EXPECT_EQ(picture.at(34, 18), kBlue);
+    EXPECT_NE(picture.at(35, 18), kBlue);
+    EXPECT_EQ(picture.at(35, 18), picture.at(109, 18));
+    EXPECT_NE(picture.at(8, 8), kBlue);  // the frame
+}
+
+// The tip shows 20 pixels under the pointer, which rests at (70, 34) on
+// the button; the plain shell shows no drag corner.
+TEST_F(GalleryTest, StatusSceneShowsTheTipUnderThePointer) {
+    std::string out;
+    ASSERT_EQ(Run("--bpp 32 --size 480x240 --scene status --dump --out " + Path("s.png"), &out), 0) << out;
+    std::vector<Placed> tips, bars;
+    for (const Placed& window : PlacedWindows(out)) {
+        if (window.name == "FXTooltip") tips.push_back(window);
+        if (window.name == "FXStatusbar") bars.push_back(window);
+    }
+    ASSERT_EQ(tips.size(), 1u) << out;
+    EXPECT_EQ(tips[0].y, 54);
+    EXPECT_EQ(tips[0].x, 70 - tips[0].w / 3 + 16);
+    EXPECT_NE(out.find("+FXTooltip"), std::string::npos) << out;
+    ASSERT_EQ(bars.size(), 1u) << out;
+    EXPECT_EQ(bars[0].y, 240 - 24);
+    EXPECT_NE(out.find("-FXDragCorner"), std::string::npos) << out;
+}
+
+// A click on the header's fourth item, from x 272 of the header at x 8.
+TEST_F(GalleryTest, HeaderSceneLogsAClickOnAnItem) {
+    std::ofstream(Path("click")) << "move 310 18\nbutton-press left 310 18\nbutton-release left 310 18\n";
+    std::string out;
+    ASSERT_EQ(Run("--bpp 32 --size 480x240 --scene header --events click --log log --out " + Path("h.png"), &out), 0)
+        << out;
+    std::ifstream log(Path("log"));
+    const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "header 33 0 3\n");
 }
 
 }  // namespace gallery_test

@@ -265,6 +265,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "tkgallery: %s cannot be written\n", options.out);
             status = 1;
         }
+        if (scene->teardown) scene->teardown();
         // The windows the scene opened for the shell go first.
         std::vector<FXWindow*> owned;
         for (FXWindow* window = app.getRootWindow()->getFirst(); window; window = window->getNext())
