@@ -23,6 +23,31 @@ std::uint64_t round8(std::uint64_t n) { return (n + 7) & ~std::uint64_t{7}; }
 // The most bytes one encoded run can take.
 constexpr std::uint32_t kMaxRunBytes = 17;
 
+// Appends runs of FRESH from TAKEN on to WORK while the attribute record,
+// its runs starting at RUNS_OFFSET, stays within LIMIT. LENGTH is the
+// record's length before and after. Answers the index of the first run
+// left over.
+std::size_t FillRuns(RunTable& work, const RunTable& fresh, std::size_t taken, std::uint32_t runs_offset,
+                     std::uint32_t limit, std::uint32_t& length) {
+    while (taken < fresh.size()) {
+        const std::uint32_t room = limit > length ? (limit - length) / kMaxRunBytes : 0;
+        if (room >= 2) {
+            // Room for whole runs at their largest: no need to measure each.
+            const std::size_t take = std::min<std::size_t>(room, fresh.size() - taken);
+            for (std::size_t i = 0; i < take; ++i) work.Append(fresh.runs()[taken + i]);
+            taken += take;
+        } else {
+            RunTable tried = work;
+            tried.Append(fresh.runs()[taken]);
+            if (round8(runs_offset + tried.EncodedLength()) > limit) break;
+            work = std::move(tried);
+            ++taken;
+        }
+        length = static_cast<std::uint32_t>(round8(runs_offset + work.EncodedLength()));
+    }
+    return taken;
+}
+
 }  // namespace
 
 NonresAttribute::NonresAttribute(NTFSDriver& driver, BaseFileRecord& record, std::uint8_t* header)
@@ -263,24 +288,7 @@ void NonresAttribute::AllocateClusters(std::uint64_t bytes, bool make_room) {
             const std::uint32_t runs_offset = AttrRunsOffset(last->header_);
             RunTable work = last->runs_;
             std::uint32_t length = AttrLength(last->header_);
-            std::size_t taken = placed;
-            while (taken < fresh.size()) {
-                const std::uint32_t room = limit > length ? (limit - length) / kMaxRunBytes : 0;
-                if (room >= 2) {
-                    const std::size_t take = std::min<std::size_t>(room, fresh.size() - taken);
-                    for (std::size_t i = 0; i < take; ++i) work.Append(fresh.runs()[taken + i]);
-                    taken += take;
-                    length = static_cast<std::uint32_t>(round8(runs_offset + work.EncodedLength()));
-                } else {
-                    RunTable tried = work;
-                    tried.Append(fresh.runs()[taken]);
-                    const std::uint64_t tried_length = round8(runs_offset + tried.EncodedLength());
-                    if (tried_length > limit) break;
-                    work = std::move(tried);
-                    length = static_cast<std::uint32_t>(tried_length);
-                    ++taken;
-                }
-            }
+            const std::size_t taken = FillRuns(work, fresh, placed, runs_offset, limit, length);
             if (taken == placed) break;
             while (length != AttrLength(last->header_) &&
                    !record_.ResizeAttributeRecord(last->header_, length, make_room)) {
@@ -311,22 +319,7 @@ void NonresAttribute::AllocateClusters(std::uint64_t bytes, bool make_room) {
             RunTable work;
             work.SetStartVcn(fresh.runs()[placed].vcn);
             std::uint32_t length = static_cast<std::uint32_t>(round8(runs_offset));
-            std::size_t taken = placed;
-            while (taken < fresh.size()) {
-                const std::uint32_t room = limit > length ? (limit - length) / kMaxRunBytes : 0;
-                if (room >= 2) {
-                    const std::size_t take = std::min<std::size_t>(room, fresh.size() - taken);
-                    for (std::size_t i = 0; i < take; ++i) work.Append(fresh.runs()[taken + i]);
-                    taken += take;
-                } else {
-                    RunTable tried = work;
-                    tried.Append(fresh.runs()[taken]);
-                    if (round8(runs_offset + tried.EncodedLength()) > limit) break;
-                    work = std::move(tried);
-                    ++taken;
-                }
-                length = static_cast<std::uint32_t>(round8(runs_offset + work.EncodedLength()));
-            }
+            const std::size_t taken = FillRuns(work, fresh, placed, runs_offset, limit, length);
             if (taken == placed) throw fe_corrupt;
             std::vector<std::uint8_t> header(length, 0);
             std::uint8_t* h = header.data();

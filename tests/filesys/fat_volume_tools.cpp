@@ -41,12 +41,6 @@ std::vector<std::uint8_t> pattern_bytes(std::uint64_t size, std::uint32_t seed)
     return bytes;
 }
 
-void write_bytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 std::vector<ListedEntry> parse_listing(const std::string& text)
 {
     std::vector<ListedEntry> entries;

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "seeded_bytes.h"
+
 namespace filesystest {
 
 // fsdrv with the arguments (quoted by the caller); its exit status, and
@@ -15,7 +17,7 @@ int fsck_fat(const std::string& image, std::string* output);
 
 // Deterministic bytes of a file of that size.
 std::vector<std::uint8_t> pattern_bytes(std::uint64_t size, std::uint32_t seed);
-void write_bytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
+using wipertest::write_bytes;
 
 // One line of "fsdrv ls -l".
 struct ListedEntry {

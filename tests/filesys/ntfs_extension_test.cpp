@@ -23,27 +23,17 @@
 #include "image_file.h"
 #include "ntfs_images.h"
 #include "runtime/le_bytes.h"
+#include "seeded_bytes.h"
 #include "temp_dir.h"
 #include "test_device.h"
 
 namespace ntfs_extension_test {
 
 using wipertest::shell_quote;
+using wipertest::write_bytes;
 
-std::vector<std::uint8_t> Fill(std::size_t size, std::uint32_t seed) {
-    std::vector<std::uint8_t> bytes(size);
-    std::uint32_t x = seed * 2654435761u + 7;
-    for (auto& b : bytes) {
-        x = x * 1103515245u + 12345u;
-        b = static_cast<std::uint8_t>(x >> 16);
-    }
-    return bytes;
-}
-
-void Save(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+// The data of these files were first made with this start.
+std::vector<std::uint8_t> Fill(std::size_t size, std::uint32_t seed) { return wipertest::seeded_bytes(size, seed, 7); }
 
 int Fsdrv(const std::string& image, const std::string& arguments, std::string* out) {
     return wipertest::run_captured(std::string(FSDRV_PATH) + " " + shell_quote(image) + " " + arguments + " 2>&1", out);
@@ -91,7 +81,7 @@ protected:
 // clusters; the base record keeps $STANDARD_INFORMATION and then the list.
 TEST_F(NtfsGrowth, ManyNamedStreamsMoveIntoExtensionRecords) {
     ASSERT_EQ(filesystest::make_ntfs_image(image, 32u << 20, "-c 4096"), "");
-    Save(dir.file("data"), Fill(30000, 1));
+    write_bytes(dir.file("data"), Fill(30000, 1));
     ASSERT_EQ(filesystest::in_ntfs_mount(image, mnt, "cp " + shell_quote(dir.file("data")) + " streams"), "");
     const std::int64_t number = filesystest::ntfs_record_of(image, "streams");
     ASSERT_GT(number, 15);
@@ -110,7 +100,7 @@ TEST_F(NtfsGrowth, ManyNamedStreamsMoveIntoExtensionRecords) {
             ntfs::AttributeRef stream(*record, record->CreateAttribute(ntfs::kTypeData, name, true));
             ASSERT_TRUE(stream);
             ASSERT_EQ(stream->Write(0, static_cast<std::uint32_t>(value.size()), value.data()), value.size()) << i;
-            Save(dir.file("stream_" + std::to_string(i)), value);
+            write_bytes(dir.file("stream_" + std::to_string(i)), value);
         }
         EXPECT_TRUE(record->HasAttributeList());
         // Every stream is found again by name through the list.
@@ -206,7 +196,7 @@ TEST_F(NtfsGrowth, MftAndFilesGrowOverFragmentedSpace) {
     if (filesystest::can_mount_ntfs()) {
         std::vector<std::uint8_t> whole;
         for (std::uint64_t i = 0; i < kept_clusters; ++i) whole.insert(whole.end(), cluster.begin(), cluster.end());
-        Save(dir.file("kept"), whole);
+        write_bytes(dir.file("kept"), whole);
         EXPECT_EQ(filesystest::in_ntfs_mount(image, mnt,
                                              "test \"$(ls many | wc -l)\" = " + std::to_string(files) +
                                                  " && cmp kept " + shell_quote(dir.file("kept")) +
@@ -236,7 +226,7 @@ TEST_F(NtfsGrowth, MftAndFilesGrowOverFragmentedSpace) {
     ASSERT_TRUE(patched);
     ntfs::ApplyFixups(record0);
     const std::string damaged = dir.file("damaged.img");
-    Save(damaged, bytes);
+    write_bytes(damaged, bytes);
     EXPECT_EQ(Fsdrv(damaged, "record 40", &out), 13) << out;
     EXPECT_EQ(Fsdrv(damaged, "ls -l /many", &out), 13) << out;
 }

@@ -14,6 +14,7 @@
 #include "image_file.h"
 #include "ntfs_images.h"
 #include "runtime/le_bytes.h"
+#include "seeded_bytes.h"
 #include "temp_dir.h"
 
 namespace ntfs_fsdrv_test {
@@ -39,21 +40,6 @@ std::string ntfsinfo_value(const std::string& text, const std::string& key) {
     std::smatch m;
     if (!std::regex_search(text, m, std::regex("\\t" + key + ": ([^\\n]*)"))) return "?";
     return m[1];
-}
-
-Bytes pattern(std::size_t size, unsigned seed) {
-    Bytes bytes(size);
-    std::uint32_t x = seed * 2654435761u + 1;
-    for (auto& b : bytes) {
-        x = x * 1103515245u + 12345u;
-        b = static_cast<std::uint8_t>(x >> 16);
-    }
-    return bytes;
-}
-
-void write_file(const std::string& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 class NtfsFsdrv : public ::testing::Test {
@@ -172,7 +158,7 @@ TEST_F(NtfsFsdrv, BootSectorChecks) {
             std::copy(bytes.begin() + 48, bytes.begin() + 52, bytes.begin() + 56);
         else
             std::copy(c.bytes.begin(), c.bytes.end(), bytes.begin() + static_cast<std::ptrdiff_t>(c.offset));
-        write_file(image, bytes);
+        wipertest::write_bytes(image, bytes);
         std::string out;
         EXPECT_EQ(fsdrv(c.options + " " + shell_quote(image + c.range) + " info", &out), c.status) << out;
     }
@@ -192,7 +178,7 @@ TEST_F(NtfsFsdrv, DataChangesJudgedByTheTools) {
     // Holes of two clusters where allocation starts (streams of the root
     // taken one after the other, every other one deleted) make the growth
     // take several runs.
-    write_file(dir.file("pad"), pattern(8192, 9));
+    wipertest::write_bytes(dir.file("pad"), wipertest::seeded_bytes(8192, 9));
     for (int i = 0; i < 6; ++i) {
         run("attr-create 5 80 pad" + std::to_string(i));
         run("attr-write 5 80 pad" + std::to_string(i) + " 0 " + shell_quote(dir.file("pad")));
@@ -201,16 +187,16 @@ TEST_F(NtfsFsdrv, DataChangesJudgedByTheTools) {
     expect_sound();
 
     // A resident value grows past the record into several runs.
-    Bytes data = pattern(30000, 1);
-    write_file(dir.file("data"), data);
+    Bytes data = wipertest::seeded_bytes(30000, 1);
+    wipertest::write_bytes(dir.file("data"), data);
     run("attr-write " + n + " 80 - 0 " + shell_quote(dir.file("data")));
     EXPECT_GE(runs_of(record, "0x80 -").size(), 3u);
     expect_cat("-i " + n, data);
     expect_sound();
 
     // And grows on at its end.
-    const Bytes more = pattern(20000, 2);
-    write_file(dir.file("more"), more);
+    const Bytes more = wipertest::seeded_bytes(20000, 2);
+    wipertest::write_bytes(dir.file("more"), more);
     run("attr-write " + n + " 80 - 30000 " + shell_quote(dir.file("more")));
     data.insert(data.end(), more.begin(), more.end());
     expect_cat("-i " + n, data);
@@ -232,8 +218,8 @@ TEST_F(NtfsFsdrv, DataChangesJudgedByTheTools) {
     expect_sound();
 
     // A named stream is made, written, read back and deleted.
-    const Bytes stream = pattern(5000, 3);
-    write_file(dir.file("stream"), stream);
+    const Bytes stream = wipertest::seeded_bytes(5000, 3);
+    wipertest::write_bytes(dir.file("stream"), stream);
     run("attr-create " + n + " 80 stream");
     run("attr-write " + n + " 80 stream 0 " + shell_quote(dir.file("stream")));
     expect_cat("-a 0x80 -n stream -i " + n, stream);
@@ -267,7 +253,7 @@ TEST_F(NtfsFsdrv, GrowthReadsZerosWhereFreeSpaceHeldOldBytes) {
     expected.resize(200000, 0);
     expect_cat("-i " + grown, expected);
 
-    write_file(dir.file("one"), {0x77});
+    wipertest::write_bytes(dir.file("one"), {0x77});
     run("attr-write " + written + " 80 - " + std::to_string(5000 + (1u << 20)) + " " + shell_quote(dir.file("one")));
     Bytes expected_written = before_written;
     expected_written.resize(5000 + (1u << 20), 0);
@@ -303,7 +289,7 @@ TEST_F(NtfsFsdrv, FirstChangeResetsTheLogFile) {
 
     // A device that refuses writes: 12, and the image stays as it was.
     const Bytes before = filesystest::read_file(image);
-    write_file(dir.file("one"), {1});
+    wipertest::write_bytes(dir.file("one"), {1});
     std::string out;
     EXPECT_EQ(fsdrv("--ro " + shell_quote(image) + " attr-write 5 80 extra 0 " + shell_quote(dir.file("one")), &out),
               17)

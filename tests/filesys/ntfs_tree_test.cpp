@@ -21,6 +21,7 @@
 #include "filesys/ntfs/ntfs_driver.h"
 #include "image_file.h"
 #include "ntfs_images.h"
+#include "seeded_bytes.h"
 #include "temp_dir.h"
 #include "test_device.h"
 
@@ -35,21 +36,6 @@ std::string Sh(const std::string& command, int* status = nullptr) {
     const int s = wipertest::run_captured(command, &out);
     if (status != nullptr) *status = s;
     return out;
-}
-
-std::vector<std::uint8_t> Pattern(std::size_t size, std::uint32_t seed) {
-    std::vector<std::uint8_t> bytes(size);
-    std::uint32_t x = seed * 2654435761u + 1;
-    for (auto& b : bytes) {
-        x = x * 1103515245u + 12345u;
-        b = static_cast<std::uint8_t>(x >> 16);
-    }
-    return bytes;
-}
-
-void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -110,10 +96,10 @@ protected:
         tree = dir.file("tree");
         mnt = dir.file("mnt");
         Sh("mkdir -p " + shell_quote(src) + " " + shell_quote(tree) + " " + shell_quote(mnt));
-        WriteBytes(src + "/big.bin", Pattern(1500000, 3));
-        WriteBytes(src + "/frag.src", Pattern(48 * 65536, 4));
-        WriteBytes(src + "/w1", Pattern(300000, 5));
-        WriteBytes(src + "/w2", Pattern(700, 6));
+        wipertest::write_bytes(src + "/big.bin", wipertest::seeded_bytes(1500000, 3));
+        wipertest::write_bytes(src + "/frag.src", wipertest::seeded_bytes(48 * 65536, 4));
+        wipertest::write_bytes(src + "/w1", wipertest::seeded_bytes(300000, 5));
+        wipertest::write_bytes(src + "/w2", wipertest::seeded_bytes(700, 6));
     }
     std::string Env() const { return "export SRC=" + shell_quote(src) + "; "; }
     std::string Fsdrv(const std::string& arguments, int* status = nullptr) {
@@ -193,7 +179,7 @@ TEST_P(NtfsTree, ListsReadsAndChangesLikeNtfs3g) {
     std::string script = kWorkScript;
     for (std::size_t at = 0; (at = script.find("SRC", at)) != std::string::npos;) script.replace(at, 3, src);
     for (int i = 20; i < 70; ++i) script += "rm /big/entry_" + std::to_string(i) + "\n";
-    WriteBytes(dir.file("work.txt"), std::vector<std::uint8_t>(script.begin(), script.end()));
+    wipertest::write_bytes(dir.file("work.txt"), std::vector<std::uint8_t>(script.begin(), script.end()));
     int status = 0;
     const std::string out = Fsdrv("script " + shell_quote(dir.file("work.txt")), &status);
     ASSERT_EQ(status, 0) << out;
@@ -350,8 +336,8 @@ TEST(NtfsCompressed, ReadButNeverChanged) {
     // Text compresses; a random middle stays stored; a hole is a sparse unit.
     std::string text;
     for (int i = 0; text.size() < 300000; ++i) text += "line " + std::to_string(i % 977) + " of the compressed file\n";
-    WriteBytes(dir.file("text"), std::vector<std::uint8_t>(text.begin(), text.end()));
-    WriteBytes(dir.file("random"), Pattern(100000, 9));
+    wipertest::write_bytes(dir.file("text"), std::vector<std::uint8_t>(text.begin(), text.end()));
+    wipertest::write_bytes(dir.file("random"), wipertest::seeded_bytes(100000, 9));
     const std::string populate =
         "mkdir -p " + shell_quote(mnt) + " && ntfs-3g -o compression " + shell_quote(image) + " " + shell_quote(mnt) +
         " && cd " + shell_quote(mnt) + " && mkdir c && setfattr -h -v 0x00000800 -n system.ntfs_attrib_be c && "
@@ -388,8 +374,8 @@ TEST(NtfsAttributeList, FileSpreadOverRecordsReadsAndChanges) {
     wipertest::TempDir dir;
     const std::string image = dir.file("ntfs.img");
     ASSERT_EQ(filesystest::make_ntfs_image(image, 32u << 20, "-c 4096"), "");
-    WriteBytes(dir.file("data"), Pattern(20000, 12));
-    WriteBytes(dir.file("more"), Pattern(900000, 13));
+    wipertest::write_bytes(dir.file("data"), wipertest::seeded_bytes(20000, 12));
+    wipertest::write_bytes(dir.file("more"), wipertest::seeded_bytes(900000, 13));
     ASSERT_EQ(filesystest::in_ntfs_mount(image, dir.file("mnt"),
                                          "cp " + shell_quote(dir.file("data")) +
                                              " spread && for i in $(seq 1 60); do setfattr -n user.stream_$i -v "

@@ -7,6 +7,7 @@
 #include "fat_fixture.h"
 #include "resizer/boot_code.h"
 #include "loop_device.h"
+#include "seeded_bytes.h"
 
 namespace fat_resize_test {
 
@@ -16,12 +17,7 @@ namespace {
 
 // A local file of bytes whose pattern depends on seed.
 void WriteLocal(const std::string& path, std::size_t bytes, unsigned seed) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    std::uint32_t x = seed * 2654435761u + 1;
-    for (std::size_t i = 0; i < bytes; ++i) {
-        x = x * 1103515245u + 12345u;
-        out.put(static_cast<char>(x >> 16));
-    }
+    wipertest::write_bytes(path, wipertest::seeded_bytes(bytes, seed));
 }
 
 void Sh(const std::string& command) {
