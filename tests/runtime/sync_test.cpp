@@ -53,11 +53,16 @@ TEST(Event, AutoResetSetWakesOneWaiterAndStaysClear) {
         waiters.emplace_back([&] {
             if (event->Wait(kWaitForever)) returned.fetch_add(1);
         });
-    // Spaced Sets: each may release one waiter at most.
-    for (int i = 0; i < 600 && returned.load() == 0; ++i) {
+    // Spaced Sets: each may release one waiter at most. A Set is followed
+    // by a long pause, so that on a loaded machine a waiter it released has
+    // returned before the next Set is given (a short pause let two Sets
+    // release both, which looked like one Set releasing two).
+    for (int i = 0; i < 60 && returned.load() == 0; ++i) {
         event->Set();
-        usleep(50000);
+        for (int ms = 0; ms < 2000 && returned.load() == 0; ++ms) usleep(1000);
     }
+    // Time for a second waiter that a wrong Set released to show.
+    usleep(200000);
     EXPECT_EQ(returned.load(), 1) << "one Set released more than one waiter";
     EXPECT_FALSE(event->Wait(0));
     poke_until(returned, 2, [&] { event->Set(); });
