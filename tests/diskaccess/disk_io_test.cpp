@@ -7,6 +7,7 @@
 #include "loop_device.h"
 #include "temp_dir.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -508,9 +509,13 @@ TEST_F(LoopDiskTest, MountedFileSystemIsNotOpenedForWriting) {
     EXPECT_EQ(disk.write_refusal(), EBUSY);
     std::vector<std::uint8_t> buffer(4096);
     EXPECT_TRUE(disk.op(DISK_OP_READ, 0, buffer.data(), 8, nullptr));
-    std::vector<std::uint8_t> zeros(4096, 0);
-    EXPECT_FALSE(disk.op(DISK_OP_WRITE, 0, zeros.data(), 8, nullptr));
-    EXPECT_EQ(read_file(loop.image(), 0, 4096), before);
+    std::vector<std::uint8_t> marks(4096, 0xA5);
+    EXPECT_FALSE(disk.op(DISK_OP_WRITE, 0, marks.data(), 8, nullptr));
+    // The mounted driver may rewrite its super block (at 1024) at any time;
+    // the boot block before it is never touched, and no mark may show.
+    const auto after = read_file(loop.image(), 0, 4096);
+    EXPECT_TRUE(std::equal(after.begin(), after.begin() + 1024, before.begin()));
+    EXPECT_EQ(std::search(after.begin(), after.end(), marks.begin(), marks.begin() + 16), after.end());
 }
 
 TEST_F(LoopDiskTest, AnOpenDiskKeepsOthersFromWritingIt) {
