@@ -133,6 +133,28 @@ TEST_F(MDIButtonsTest, WindowButtonSizeWithAndWithoutAnIcon) {
     EXPECT_EQ(*(first - 1), widgettest::Fg(framed->getShadowColor()));
 }
 
+// The window button is a menu button: posting pops the window menu up under
+// it, and the picture moves one pixel down and right while it is up.
+TEST_F(MDIButtonsTest, WindowButtonPostsTheWindowMenu) {
+    EXPECT_TRUE(FXMetaClass::getMetaClassFromName("FXMDIWindowButton")
+                    ->isSubClassOf(FXMetaClass::getMetaClassFromName("FXMenuButton")));
+    auto* client = new FXMDIClient(shell, 0, 0, 0, 300, 200);
+    std::unique_ptr<FXMDIMenu> menu(new FXMDIMenu(shell, client));
+    auto* button = new FXMDIWindowButton(shell, nullptr, 0, 0, 0, 0, 16, 14);
+    button->setMenu(menu.get());
+    ShowShell();
+    const std::vector<std::string> up = Drawn(button);
+    button->dispatchMessage(button, fxsel(SEL_COMMAND, FXWindow::ID_POST), nullptr);
+    EXPECT_TRUE(button->isPosted());
+    EXPECT_TRUE(menu->shown());
+    const std::vector<std::string> posted = Drawn(button);
+    EXPECT_NE(std::find(up.begin(), up.end(), "line 0 0 15 0"), up.end());
+    EXPECT_NE(std::find(posted.begin(), posted.end(), "line 1 1 16 1"), posted.end());
+    button->dispatchMessage(button, fxsel(SEL_COMMAND, FXWindow::ID_UNPOST), nullptr);
+    EXPECT_FALSE(button->isPosted());
+    EXPECT_FALSE(menu->shown());
+}
+
 // Six commands and a separator, aimed at the client; with a single child
 // the next-window command changes nothing.
 TEST_F(MDIButtonsTest, WindowMenuEntries) {

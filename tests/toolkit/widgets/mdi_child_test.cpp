@@ -248,6 +248,38 @@ TEST_F(MDIChildTest, UpdatesOfTheControlsFollowTheState) {
     EXPECT_EQ(update(W::ID_MDI_MINIMIZE), std::vector<uint32_t>{W::ID_DISABLE});
 }
 
+// A client that counts the drawing contexts made on it: the outline
+// animation draws on the client and erases at once, so only the contexts
+// it takes show whether it ran.
+class ContextCountingClient : public FXMDIClient {
+public:
+    using FXMDIClient::FXMDIClient;
+    GrContext* getContext() override {
+        ++contexts;
+        return FXMDIClient::getContext();
+    }
+    int contexts = 0;
+};
+
+TEST_F(MDIChildTest, AnimationSpeedZeroDrawsNoOutline) {
+    auto* counting = new ContextCountingClient(shell, 0, 0, 0, 300, 200);
+    auto* child = new FXMDIChild(counting, FXWString(u"Disk 1"), nullptr, nullptr, 0, 10, 10, 120, 80);
+    ShowShell();
+    auto command = [&](uint32_t id) { child->dispatchMessage(nullptr, fxsel(SEL_COMMAND, id), nullptr); };
+    app->setAnimSpeed(10);
+    counting->contexts = 0;
+    command(FXWindow::ID_MDI_MAXIMIZE);
+    EXPECT_GT(counting->contexts, 0);
+    command(FXWindow::ID_MDI_RESTORE);
+    RunPending();
+    app->setAnimSpeed(0);
+    counting->contexts = 0;
+    for (uint32_t id : {FXWindow::ID_MDI_MAXIMIZE, FXWindow::ID_MDI_RESTORE, FXWindow::ID_MDI_MINIMIZE})
+        command(id);
+    EXPECT_EQ(counting->contexts, 0);
+    EXPECT_TRUE(child->isMinimized());
+}
+
 // Messages the child does not handle reach its content.
 TEST_F(MDIChildTest, UnhandledMessagesGoToTheContent) {
     FXMDIChild* child = Child(10, 10, 200, 100);

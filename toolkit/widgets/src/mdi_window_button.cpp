@@ -10,32 +10,23 @@
 #include "toolkit/theme.h"
 #include "widgets/mdi_buttons.h"
 
-namespace {
-
-const FXMapEntry kMDIWindowButtonMap[] = {
-    fxMapRow(SEL_LEFTBUTTONPRESS, 0, &FXMDIWindowButton::onLeftBtnPress),
-    fxMapRow(SEL_LEFTBUTTONRELEASE, 0, &FXMDIWindowButton::onLeftBtnRelease),
-    fxMapRow(SEL_COMMAND, FXWindow::ID_POST, &FXMDIWindowButton::onCmdPost),
-    fxMapRow(SEL_COMMAND, FXWindow::ID_UNPOST, &FXMDIWindowButton::onCmdUnpost),
-};
-
-}  // namespace
-
-FX_CLASS_RECORD(FXMDIWindowButton, FXLabel, kMDIWindowButtonMap, std::size(kMDIWindowButtonMap))
+// No message map of its own: pressing, posting and unposting are the menu
+// button's.
+FX_CLASS_RECORD(FXMDIWindowButton, FXMenuButton, nullptr, 0)
 
 FXMDIWindowButton::FXMDIWindowButton(FXWindow* parent, FXObject* target, uint32_t selector, uint32_t options,
                                      int32_t x, int32_t y, int32_t w, int32_t h)
-    : FXLabel(parent, FXWString(), nullptr, options, x, y, w, h, 0, 0, 0, 0) {
+    : FXMenuButton(parent, FXWString(), nullptr, nullptr, options, x, y, w, h, 0, 0, 0, 0) {
     setTipText(FXWString(icu::UnicodeString(Processor::message_text(1736))));
     target_ = target;
     message_ = selector;
 }
 
+// The window menu outlives its buttons: a button going away while its menu
+// is up takes the menu down rather than leave it shown for nobody.
 FXMDIWindowButton::~FXMDIWindowButton() {
-    if (isPosted()) menu_->popdown();
+    if (posted_ && pane_ && FXObject::isLive(pane_)) pane_->popdown();
 }
-
-bool FXMDIWindowButton::isPosted() const { return menu_ && FXObject::isLive(menu_) && menu_->shown(); }
 
 int32_t FXMDIWindowButton::getDefaultWidth() {
     return padleft_ + padright_ + 2 * border_ + (icon_ ? icon_->getWidth() : 16);
@@ -82,28 +73,4 @@ void FXMDIWindowButton::draw(FXDC& dc, const FXRect&) {
     dc.drawPoint(x + 12, y + 3);
     dc.drawPoint(x + 10, y + 3);
     dc.drawPoint(x + 8, y + 3);
-}
-
-long FXMDIWindowButton::onLeftBtnPress(FXObject*, FXSelector, void*) {
-    flags_ &= ~FLAG_TIP;
-    if (!isEnabled()) return 0;
-    dispatchMessage(this, fxsel(SEL_COMMAND, isPosted() ? ID_UNPOST : ID_POST), nullptr);
-    return 1;
-}
-
-long FXMDIWindowButton::onLeftBtnRelease(FXObject*, FXSelector, void*) { return isEnabled() ? 1 : 0; }
-
-long FXMDIWindowButton::onCmdPost(FXObject*, FXSelector, void*) {
-    if (!menu_ || isPosted()) return 1;
-    FXPoint corner{0, static_cast<int16_t>(height_)};
-    localToRoot(corner);
-    menu_->popup(nullptr, corner.x, corner.y);
-    invalidateWhole();
-    return 1;
-}
-
-long FXMDIWindowButton::onCmdUnpost(FXObject*, FXSelector, void*) {
-    if (isPosted()) menu_->popdown();
-    invalidateWhole();
-    return 1;
 }

@@ -6,8 +6,7 @@
 #include <cstdint>
 
 #include "widgets/button.h"
-
-class FXPopup;
+#include "widgets/menu_button.h"
 
 // The glyph of a title button: what the theme's drawing hook is told.
 enum FXMDIButtonKind : int32_t { MDI_BUTTON_CLOSE = 0, MDI_BUTTON_MAXIMIZE = 1, MDI_BUTTON_MINIMIZE = 2,
@@ -76,9 +75,9 @@ protected:
     FXMDIRestoreButton() = default;
 };
 
-// The window-menu button. It keeps its menu and whether the menu is up
-// itself; a press, or SEL_COMMAND ID_POST, pops the menu up under it.
-class FXMDIWindowButton : public FXLabel {
+// The window-menu button: a menu button that pops the child's window menu
+// up under it and draws the child's icon, or a little window picture.
+class FXMDIWindowButton : public FXMenuButton {
     FX_OBJECT_CLASS(FXMDIWindowButton)
 
 public:
@@ -88,21 +87,9 @@ public:
 
     int32_t getDefaultWidth() override;
     int32_t getDefaultHeight(int32_t width = 0) override;
-    bool canFocus() const override { return false; }
     void draw(FXDC& dc, const FXRect& rect) override;
     void drawFace(FXDC& dc, const FXRect& rect) override;
 
-    long onLeftBtnPress(FXObject*, FXSelector, void*);
-    long onLeftBtnRelease(FXObject*, FXSelector, void*);
-    long onCmdPost(FXObject*, FXSelector, void*);
-    long onCmdUnpost(FXObject*, FXSelector, void*);
-
-    void setMenu(FXPopup* menu) { menu_ = menu; }
-    FXPopup* getMenu() const { return menu_; }
-    bool isPosted() const;
-
 protected:
     FXMDIWindowButton() = default;
-
-    FXPopup* menu_ = nullptr;  // not owned
 };
