@@ -5,6 +5,7 @@
 
 #include "toolkit/message_types.h"
 #include "toolkit/object.h"
+#include "toolkit/shapes.h"
 #include "toolkit/window.h"
 
 namespace gallery {
@@ -45,6 +46,20 @@ std::string ColourData(uint32_t, void* data) {
     char text[16];
     std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(reinterpret_cast<uintptr_t>(data)));
     return text;
+}
+
+std::string TextData(uint32_t, void* data) {
+    std::string text;
+    if (!data) return text;
+    for (const auto* unit = static_cast<const char16_t*>(data); *unit; ++unit)
+        text += *unit < 0x80 ? static_cast<char>(*unit) : '?';
+    return text;
+}
+
+std::string PointData(uint32_t, void* data) {
+    if (!data) return "none";
+    const auto* point = static_cast<const FXPoint*>(data);
+    return std::to_string(point->x) + "," + std::to_string(point->y);
 }
 
 FXObject* Target() {

@@ -20,6 +20,11 @@ using DataFormat = std::string (*)(uint32_t type, void* data);
 std::string IndexData(uint32_t type, void* data);
 // The data as a colour: eight hexadecimal digits, alpha first.
 std::string ColourData(uint32_t type, void* data);
+// The data as UTF-16 text with a terminating zero, written as ASCII ('?'
+// for other characters).
+std::string TextData(uint32_t type, void* data);
+// The data as a point: "X,Y".
+std::string PointData(uint32_t type, void* data);
 
 // Makes the gallery the widget's target and names it in the log; the
 // widget keeps its message id.

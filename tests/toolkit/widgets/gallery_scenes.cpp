@@ -22,6 +22,8 @@ constexpr Scene kScenes[] = {
     {"header", &BuildHeader, &ShowHeader},
     {"status", &BuildStatus, &ShowStatus, &TearDownStatus},
     {"progress", &BuildProgress},
+    {"combo", &BuildCombo, &ShowCombo},
+    {"colorwell", &BuildColorWell, &ShowColorWell},
 };
 
 }  // namespace

@@ -44,5 +44,9 @@ void BuildStatus(FXComposite* shell);
 void ShowStatus(FXComposite* shell);
 void TearDownStatus();
 void BuildProgress(FXComposite* shell);
+void BuildCombo(FXComposite* shell);
+void ShowCombo(FXComposite* shell);
+void BuildColorWell(FXComposite* shell);
+void ShowColorWell(FXComposite* shell);
 
 }  // namespace gallery

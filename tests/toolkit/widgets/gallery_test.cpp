@@ -92,12 +92,12 @@ TEST_F(GalleryTest, ListsItsScenes) {
     std::string out;
     ASSERT_EQ(Run("--list", &out), 0);
     EXPECT_EQ(out, "frames\nlayout\nscroll\nbuttons\nchecks\nmenu\ntextfield\nspinner\ntext\nmenubar\ntoolbar\nmdi\nlist\n"
-                   "header\nstatus\nprogress\n");
+                   "header\nstatus\nprogress\ncombo\ncolorwell\n");
 }
 
 TEST_F(GalleryTest, WritesEverySceneAtEveryDepth) {
     for (const char* scene : {"frames", "layout", "scroll", "buttons", "checks", "menu", "textfield", "spinner", "menubar",
-                              "toolbar", "mdi", "list", "header", "status", "progress"})
+                              "toolbar", "mdi", "list", "header", "status", "progress", "combo", "colorwell"})
         for (const char* bpp : {"8", "16", "32"}) {
             const std::string png = Path(std::string(scene) + bpp + ".png");
             std::string out;
@@ -520,6 +520,63 @@ TEST_F(GalleryTest, HeaderSceneLogsAClickOnAnItem) {
     std::ifstream log(Path("log"));
     const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, "header 33 0 3\n");
+}
+
+// The combo scene's static combo box (third row, at 106, 72) has its list
+// open below it, 220 by 97 at (106, 96); a click on its fourth item picks
+// it and closes the list.
+TEST_F(GalleryTest, ComboSceneOpensTheStaticListAndAClickPicksAnItem) {
+    std::string out;
+    ASSERT_EQ(Run("--bpp 32 --size 400x220 --scene combo --dump --out " + Path("open.png"), &out), 0) << out;
+    EXPECT_NE(out.find("+FXPopup"), std::string::npos) << out;
+    EXPECT_NE(out.find("x=106 y=96 w=220 h=97\n"), std::string::npos) << out;
+    const Picture open = ReadPng(Path("open.png"));
+    ASSERT_FALSE(open.pixels.empty());
+    EXPECT_EQ(open.at(300, 185), 0xFFFFFFu);  // the list's empty fifth row
+
+    std::ofstream(Path("pick")) << "button-press left 150 163\nbutton-release left 150 163\n";
+    ASSERT_EQ(Run("--bpp 32 --size 400x220 --scene combo --events pick --log log --out " + Path("picked.png"), &out),
+              0)
+        << out;
+    std::ifstream log(Path("log"));
+    const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "static 38 1 Gutmann (35 passes)\nstatic 33 1 Gutmann (35 passes)\n");
+    const Picture picked = ReadPng(Path("picked.png"));
+    ASSERT_FALSE(picked.pixels.empty());
+    EXPECT_NE(picked.at(300, 185), 0xFFFFFFu);
+}
+
+// The colour-well scene's wells are 40 by 40 from x 106, the rows at y 8,
+// 56 and 104; each swatch's upper-left triangle shows the colour over
+// white, its lower-right one over black. The selection well (third row)
+// has its outline 3 pixels in.
+TEST_F(GalleryTest, ColorWellSceneShowsCompositesAndTheSelection) {
+    std::string out;
+    ASSERT_EQ(Run("--bpp 32 --size 400x220 --scene colorwell --out " + Path("w.png"), &out), 0) << out;
+    const Picture picture = ReadPng(Path("w.png"));
+    ASSERT_FALSE(picture.pixels.empty());
+    const auto upper = [&](int32_t x, int32_t y) { return picture.at(x + 10, y + 12); };
+    const auto lower = [&](int32_t x, int32_t y) { return picture.at(x + 30, y + 28); };
+    EXPECT_EQ(upper(106, 8), 0xFF0000u);
+    EXPECT_EQ(lower(106, 8), 0xFF0000u);
+    EXPECT_EQ(upper(106, 56), 0xFF7F7Fu);  // red at alpha 0x80
+    EXPECT_EQ(lower(106, 56), 0x800000u);
+    EXPECT_EQ(upper(202, 56), 0xFFFFFFu);  // alpha 0
+    EXPECT_EQ(lower(202, 56), 0x000000u);
+    EXPECT_NE(picture.at(106 + 3, 104 + 3), picture.at(154 + 3, 56 + 3));
+
+    // The middle button pastes the selection's green into the first
+    // translucent well.
+    std::ofstream(Path("paste")) << "button-press middle 126 76\nbutton-release middle 126 76\n";
+    ASSERT_EQ(Run("--bpp 32 --size 400x220 --scene colorwell --events paste --log log --out " + Path("p.png"), &out),
+              0)
+        << out;
+    std::ifstream log(Path("log"));
+    const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "w3 38 1 ff00c000\nw3 33 1 ff00c000\n");
+    const Picture pasted = ReadPng(Path("p.png"));
+    ASSERT_FALSE(pasted.pixels.empty());
+    EXPECT_EQ(pasted.at(106 + 10, 56 + 12), 0x00C000u);
 }
 
 }  // namespace gallery_test
