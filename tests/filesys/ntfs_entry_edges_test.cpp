@@ -5,7 +5,9 @@
 // to.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <ostream>
 #include <sstream>
@@ -192,5 +194,190 @@ INSTANTIATE_TEST_SUITE_P(
                 0,
                 "/big",
                 {{"IR Data size", "48 (0x30)"}}}));
+
+// What ntfsinfo shows of a $FILE_NAME: in a record, or as an index key.
+struct NameSeen {
+    std::string name, space, size;
+    long long record = -1;  // index keys only
+    bool operator==(const NameSeen& o) const {
+        return name == o.name && space == o.space && size == o.size && record == o.record;
+    }
+};
+
+std::ostream& operator<<(std::ostream& os, const NameSeen& n) {
+    return os << n.name << " " << n.space << " " << n.size << " #" << n.record;
+}
+
+// The $FILE_NAME fields of ntfsinfo's dump: the record's own (one tab) or
+// its index keys (two tabs), system names and '.' left out.
+std::vector<NameSeen> NamesIn(const std::string& arguments, const std::string& image, const std::string& indent) {
+    std::string out;
+    wipertest::run_captured("ntfsinfo " + arguments + " " + shell_quote(image), &out);
+    std::vector<NameSeen> names;
+    NameSeen at;
+    bool in_file_name = indent.size() > 1;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("Dumping attribute", 0) == 0) in_file_name = indent.size() > 1 || line.find("$FILE_NAME") != std::string::npos;
+        if (!in_file_name || line.rfind(indent, 0) != 0 || line.size() <= indent.size() || line[indent.size()] == '\t')
+            continue;
+        const std::size_t colon = line.find(':');
+        if (colon == std::string::npos) continue;
+        const std::string key = line.substr(indent.size(), colon - indent.size());
+        std::string value = line.substr(colon + 1);
+        value.erase(0, value.find_first_not_of(" \t"));
+        if (key == "FILE record number") at.record = std::stoll(value);
+        else if (key == "Data Size") at.size = value.substr(0, value.find(' '));
+        else if (key == "Namespace") at.space = value;
+        else if (key == "Filename") {
+            at.name = value.substr(1, value.size() - 2);
+            if (at.name != "." && at.name[0] != '$') names.push_back(at);
+            at = NameSeen{};
+        }
+    }
+    return names;
+}
+
+// A directory's index keys, in index order.
+std::vector<NameSeen> IndexOf(const std::string& image, const std::string& dir) {
+    return NamesIn("-v -F " + shell_quote(dir), image, "\t\t");
+}
+
+// A record's own names.
+std::vector<NameSeen> NamesOfRecord(const std::string& image, long long record) {
+    return NamesIn("-i " + std::to_string(record), image, "\t");
+}
+
+// Two-name files made through ntfs-3g (a Win32 name with its DOS partner),
+// and DOS-only names, which no tool makes: their files are made with POSIX
+// names and the namespace byte of the name and of its index key is then
+// set to DOS in the image.
+class NtfsTwoNames : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!filesystest::have_ntfs_tools() || !filesystest::can_mount_ntfs() || !wipertest::have_program("setfattr"))
+            GTEST_SKIP() << "ntfs-3g, its tools or setfattr are missing";
+        image = dir.file("ntfs.img");
+        ASSERT_EQ(filesystest::make_ntfs_image(image, 16u << 20, "-c 4096"), "");
+        ASSERT_EQ(filesystest::in_ntfs_mount(
+                      image, dir.file("mnt"),
+                      "printf 0123456789 > LongFileName.txt && "
+                      "setfattr -n system.ntfs_dos_name -v LONGFI~1.TXT LongFileName.txt && mkdir d && "
+                      "mkdir dosonly && printf abc > dosonly/SHORT.TXT && mkdir dosonly/SUBDIR && "
+                      "mkdir mixed && printf abc > mixed/SHORT2.TXT && printf abc > mixed/visible"),
+                  "");
+        for (const char* name : {"SHORT.TXT", "SUBDIR", "SHORT2.TXT"}) MakeDosOnly(name);
+        ASSERT_EQ(filesystest::ntfs_tools_complaints(image), "");
+        for (const NameSeen& n : IndexOf(image, "/"))
+            if (n.name == "LongFileName.txt") record = n.record;
+        ASSERT_GT(record, 15);
+        big = dir.file("big");
+        std::ofstream(big) << std::string(5000, 'x');
+    }
+
+    // The POSIX name appears twice in the image, as the record's $FILE_NAME
+    // and as its index key; both become DOS names.
+    void MakeDosOnly(const std::string& name) {
+        std::fstream file(image, std::ios::in | std::ios::out | std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        std::string pattern{static_cast<char>(name.size()), '\0'};
+        for (char c : name) pattern += {c, '\0'};
+        std::vector<std::size_t> found;
+        for (std::size_t at = bytes.find(pattern); at != std::string::npos; at = bytes.find(pattern, at + 1))
+            found.push_back(at);
+        ASSERT_EQ(found.size(), 2u) << name;
+        for (std::size_t at : found) {
+            file.seekp(static_cast<std::streamoff>(at + 1));
+            file.put('\2');
+        }
+    }
+
+    // fsdrv's exit code and what it printed.
+    int Fsdrv(const std::string& arguments, std::string* out = nullptr) {
+        std::string ignored;
+        return wipertest::run_captured(std::string(FSDRV_PATH) + " " + shell_quote(image) + " " + arguments,
+                                       out ? out : &ignored);
+    }
+
+    wipertest::TempDir dir;
+    std::string image, big;
+    long long record = -1;
+};
+
+TEST_F(NtfsTwoNames, ListingsShowTheLongNameOnceAndNoDosName) {
+    std::string out;
+    ASSERT_EQ(Fsdrv("ls -R /", &out), 0);
+    EXPECT_EQ(out, "d\ndosonly\nLongFileName.txt\nmixed\nmixed/visible\n");
+    // Looked up by name, a DOS name is not there; opened by name, it is.
+    EXPECT_EQ(Fsdrv("stat /LONGFI~1.TXT"), 17);
+    EXPECT_EQ(Fsdrv("stat /dosonly/SHORT.TXT"), 17);
+    EXPECT_EQ(Fsdrv("stat /LongFileName.txt"), 0);
+    EXPECT_EQ(Fsdrv("cat /LONGFI~1.TXT", &out), 0);
+    EXPECT_EQ(out, "0123456789");
+    EXPECT_EQ(Fsdrv("cat /dosonly/SHORT.TXT", &out), 0);
+    EXPECT_EQ(out, "abc");
+    // A path leads through a DOS-only directory name too.
+    EXPECT_EQ(Fsdrv("ls /dosonly/SUBDIR", &out), 0);
+    EXPECT_EQ(out, "");
+}
+
+TEST_F(NtfsTwoNames, AWriteUpdatesBothNamesAndBothIndexKeys) {
+    ASSERT_EQ(Fsdrv("write /LongFileName.txt 0 " + shell_quote(big)), 0);
+    std::vector<NameSeen> names = NamesOfRecord(image, record);
+    std::sort(names.begin(), names.end(), [](const NameSeen& a, const NameSeen& b) { return a.name < b.name; });
+    EXPECT_EQ(names,
+              (std::vector<NameSeen>{{"LONGFI~1.TXT", "DOS", "5000"}, {"LongFileName.txt", "Win32", "5000"}}));
+    std::vector<NameSeen> keys = IndexOf(image, "/");
+    keys.erase(std::remove_if(keys.begin(), keys.end(), [&](const NameSeen& n) { return n.record != record; }),
+               keys.end());
+    EXPECT_EQ(keys, (std::vector<NameSeen>{{"LongFileName.txt", "Win32", "5000", record},
+                                           {"LONGFI~1.TXT", "DOS", "5000", record}}));
+    EXPECT_EQ(filesystest::ntfs_tools_complaints(image), "");
+}
+
+TEST_F(NtfsTwoNames, DeletingByEitherNameRemovesBothKeys) {
+    const std::string pristine = dir.file("pristine.img");
+    ASSERT_EQ(wipertest::run_command("cp " + shell_quote(image) + " " + shell_quote(pristine)), 0);
+    for (const char* name : {"/LongFileName.txt", "/LONGFI~1.TXT"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(wipertest::run_command("cp " + shell_quote(pristine) + " " + shell_quote(image)), 0);
+        EXPECT_EQ(Fsdrv(std::string("rm ") + name), 0);
+        for (const NameSeen& n : IndexOf(image, "/")) EXPECT_NE(n.record, record) << n;
+        EXPECT_EQ(filesystest::ntfs_tools_complaints(image), "");
+    }
+}
+
+TEST_F(NtfsTwoNames, AMoveLeavesOnePosixName) {
+    ASSERT_EQ(Fsdrv("mv /LongFileName.txt /d/moved.txt"), 0);
+    EXPECT_EQ(NamesOfRecord(image, record), (std::vector<NameSeen>{{"moved.txt", "POSIX", "10"}}));
+    for (const NameSeen& n : IndexOf(image, "/")) EXPECT_NE(n.record, record) << n;
+    EXPECT_EQ(IndexOf(image, "/d"), (std::vector<NameSeen>{{"moved.txt", "POSIX", "10", record}}));
+    EXPECT_EQ(filesystest::ntfs_tools_complaints(image), "");
+}
+
+TEST_F(NtfsTwoNames, RemovingADirectoryTakesItsDosOnlyNamesFirst) {
+    // Only DOS-only names: they go, then the directory, and their records
+    // are free.
+    std::vector<long long> records;
+    for (const NameSeen& n : IndexOf(image, "/dosonly")) records.push_back(n.record);
+    for (const NameSeen& n : IndexOf(image, "/"))
+        if (n.name == "dosonly") records.push_back(n.record);
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(Fsdrv("rmdir /dosonly"), 0);
+    for (const NameSeen& n : IndexOf(image, "/")) EXPECT_NE(n.name, "dosonly");
+    for (long long number : records) {
+        std::string out;
+        wipertest::run_captured("ntfsinfo -i " + std::to_string(number) + " " + shell_quote(image), &out);
+        EXPECT_NE(out.find("Error loading node"), std::string::npos) << number << ": " << out;
+    }
+    EXPECT_EQ(filesystest::ntfs_tools_complaints(image), "");
+
+    // One visible name: refused, and every entry stays.
+    const std::vector<NameSeen> before = IndexOf(image, "/mixed");
+    ASSERT_EQ(before.size(), 2u);
+    EXPECT_EQ(Fsdrv("rmdir /mixed"), 8);
+    EXPECT_EQ(IndexOf(image, "/mixed"), before);
+    EXPECT_EQ(filesystest::ntfs_tools_complaints(image), "");
+}
 
 }  // namespace ntfs_entry_edges_test
