@@ -5,8 +5,9 @@
 // table sectors are copied last, so a target stopped halfway is emptied again
 // and never shows tables over partitions that were not written.
 //
-// Sources described by disk images are not built here: every source is read
-// as a plain disk.
+// A disk of an image computer is copied from its image: its tables come
+// through its plain twin, each partition is restored by the image, and the
+// image writes the rest of the disk.
 #include "front/disk_copy.h"
 
 #include "disk/cancel_flag.h"
@@ -28,6 +29,7 @@
 #include "resizer/entry_points.h"
 #include "front/front_context.h"
 #include "front/front_selection.h"
+#include "front/image_computer.h"
 
 #include <memory>
 #include <vector>
@@ -109,10 +111,10 @@ void analyse_source(stddisk* source) {
     }
 }
 
-std::vector<set_aside> take_set_aside_records(stddisk* source, stddisk* target) {
+std::vector<set_aside> take_set_aside_records(stddisk* source, holder* tables, stddisk* target) {
     std::vector<set_aside> list;
-    for_each_in_chain(source->model_table(), [&](holder* e) {
-        if (e == source->model_table() || source_lists_place(source, e->first, e->count))
+    for_each_in_chain(tables, [&](holder* e) {
+        if (e == tables || source_lists_place(source, e->first, e->count))
             return;
         for (holder* t = target->holders.first; t; t = t->next) {
             if (!t->is_partition() || t->first != e->first || t->count != e->count)
@@ -204,7 +206,10 @@ bool copy_one(stddisk* source, stddisk* target, holder* t, std::vector<set_aside
             made->params.partitionSize = t->count;
             made->params.cancelFlag = da_cancel_requested;
             const resizer::MessageRecord* message = nullptr;
-            if (source_info) {
+            if (archive_holder* image_partition = da_as_image_holder(src)) {
+                std::uint8_t modified = 0;
+                message = da_image_restore(image_partition, made->params, options, &modified);
+            } else if (source_info) {
                 // A file system the analysis could not read is copied sector by sector.
                 options.fsIndex = source_info->params.lastError ? 0 : source_info->params.fsIndex;
                 std::uint8_t modified = 0;
@@ -290,10 +295,15 @@ void da_copy_disk(da_command_outcome& r) {
         return;
     }
     stddisk* source = da_find_disk(r.argument);
+    // An image's disk shows its tables through its plain twin.
+    archive_disk* image_disk = da_as_image_disk(source);
+    archive_computer* image_computer = image_disk ? da_as_image_computer(image_disk->computer) : nullptr;
+    stddisk* table_source = image_disk ? image_disk->plain_twin() : source;
     // A disk copied onto itself would be emptied before it is read, and a
     // layout that does not fit would be written past the target's end.
-    if (!source || source == target || !source->has_tables() || source->sector_size != target->sector_size ||
-        !source->model_table() || !fits_on(target, source->model_table())) {
+    if (!source || source == target || !table_source || !source->has_tables() ||
+        source->sector_size != target->sector_size || !table_source->model_table() ||
+        !fits_on(target, table_source->model_table())) {
         da_set_error(DA_ERR_UNSUITABLE_DISK);
         return;
     }
@@ -302,13 +312,13 @@ void da_copy_disk(da_command_outcome& r) {
     end_edit_on(source);
     analyse_source(source);
 
-    std::vector<set_aside> aside = take_set_aside_records(source, target);
+    std::vector<set_aside> aside = take_set_aside_records(source, table_source->model_table(), target);
 
     da_empty_disk(target, 0, false);
     if (owned_holder* model = target->model_table_ref()) {
         target->clear_holders();
         model->reset();
-        *model = copy_table_chain(target, static_cast<table_holder*>(source->model_table()));
+        *model = copy_table_chain(target, static_cast<table_holder*>(table_source->model_table()));
     }
     recheck_tables(target->computer, nullptr);
     da_set_last_message(nullptr);
@@ -325,21 +335,35 @@ void da_copy_disk(da_command_outcome& r) {
     if (in_sizing_mode())
         for (holder* t : partitions_of(target)) {
             if (holder* src = source_partition_at(source, t))
-                da_estimate_operation(PENDING_COPY_PARTITION, holder_copy_of(src), holder_copy_of(t), nullptr, 0, 0);
+                da_estimate_operation(PENDING_COPY_PARTITION, holder_copy_of(src), holder_copy_of(t), nullptr,
+                                      da_as_image_holder(src) ? 1 : 0, 0);
             else if (!set_aside_at(aside, t->first))
                 da_estimate_operation(PENDING_FORMAT_PARTITION, nullptr, holder_copy_of(t), nullptr, 0, 0);
         }
     aside.clear();
 
     if (!stopped() && !failure.message) {
+        da_image_object* image = image_computer ? image_computer->image() : nullptr;
         if (in_sizing_mode()) {
+            const std::uint64_t sectors =
+                image ? image->disk_image_sectors(image_disk->section) : extent_total(table_extents(table_source));
             da_estimate_operation(DA_COPY_DISK, da_first_holder_copy(source), holder_copy_of(target->model_table()), nullptr,
-                                  extent_total(table_extents(source)), 0);
+                                  sectors, 0);
         }
         if (in_real_mode()) {
             da_call_operation_hook(DA_COPY_DISK);
-            if (!copy_table_areas(source, target))
+            if (image) {
+                // The image writes what lies outside the partitions; a
+                // failure is the copy's failure.
+                const resizer::MessageRecord* m = image->write_disk_image(image_disk->section, target, progress);
+                if (m) {
+                    da_set_last_message(m);
+                    if (m->code != resizer::kCodeCancelled)
+                        da_set_error(DA_ERR_OPERATION);
+                }
+            } else if (!copy_table_areas(table_source, target)) {
                 da_set_error(DA_ERR_OPERATION);
+            }
             read_signature(target);
         }
     }

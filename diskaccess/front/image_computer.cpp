@@ -2,6 +2,7 @@
 
 #include "diskaccess/holder_chain.h"
 #include "front/fs_info.h"
+#include "resizer/errors.h"
 #include "runtime/le_bytes.h"
 #include "tables/holder_list.h"
 #include "tables/table_walker.h"
@@ -201,3 +202,16 @@ void da_image_computers_commit_over() {
 }
 archive_disk* da_as_image_disk(stddisk* d) { return dynamic_cast<archive_disk*>(d); }
 archive_holder* da_as_image_holder(holder* h) { return dynamic_cast<archive_holder*>(h); }
+
+da_image_object* da_image_of(const archive_holder* partition) {
+    archive_computer* c = partition && partition->disk ? da_as_image_computer(partition->disk->computer) : nullptr;
+    return c ? c->image() : nullptr;
+}
+
+const resizer::MessageRecord* da_image_restore(archive_holder* partition, resizer::PartitionParameters& target,
+                                               const resizer::PartitionOptions& options, std::uint8_t* modified) {
+    da_image_object* image = da_image_of(partition);
+    if (!image)
+        return resizer::msg::ResizeImpossible;
+    return image->restore(partition->item_index, target, options, modified);
+}

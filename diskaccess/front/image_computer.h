@@ -42,6 +42,20 @@ public:
     virtual const resizer::MessageRecord* run(resizer::CancelFlag cancel, da_step_progress_hook progress) = 0;
     // Told once at the end of every commit.
     virtual void commit_over() = 0;
+
+    // Restores a partition item into `target`, whose disk, sector size,
+    // place and cancel flag name where it goes; the image fills in the file
+    // system it wrote (`bootRecords`[0] non-zero when the boot area started
+    // the partition). Answers a message record of the resizer's form, or
+    // none; `modified` is set once the target's sectors were touched.
+    virtual const resizer::MessageRecord* restore(std::uint32_t item, resizer::PartitionParameters& target,
+                                                  const resizer::PartitionOptions& options,
+                                                  std::uint8_t* modified) = 0;
+    // A disk's image of an image index (the sectors outside its
+    // partitions): its size in sectors, and its writing onto a disk.
+    virtual std::uint64_t disk_image_sectors(std::int32_t image_index) = 0;
+    virtual const resizer::MessageRecord* write_disk_image(std::int32_t image_index, stddisk* target,
+                                                           da_step_progress_hook progress) = 0;
 };
 
 class archive_computer : public da_computer {
@@ -124,6 +138,12 @@ private:
     std::uint8_t letter_byte_ = 0;
     std::unique_ptr<da_fs_info> entry_;  // not in the cache: the image analyses it
 };
+
+// The image of an image partition's computer, or none.
+da_image_object* da_image_of(const archive_holder* partition);
+// Restores an image partition into `target`.
+const resizer::MessageRecord* da_image_restore(archive_holder* partition, resizer::PartitionParameters& target,
+                                               const resizer::PartitionOptions& options, std::uint8_t* modified);
 
 // Builds the computer's disks and partitions from its image.
 void da_build_image_computer(archive_computer* computer, resizer::CancelFlag cancel);

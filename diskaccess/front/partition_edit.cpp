@@ -7,6 +7,7 @@
 #include "front/disk_operations.h"
 #include "front/front_context.h"
 #include "front/front_selection.h"
+#include "front/image_computer.h"
 #include "front/partition_edit_execution.h"
 #include "front/partition_edit_planning.h"
 #include "front/partition_edit_state.h"
@@ -52,11 +53,15 @@ std::uint32_t da_begin_edit(std::uint32_t kind) {
         }
         e.disk = d->handle();
     } else {
-        if (!h || !h->is_partition() || !h->get_disk() || !da_get_virt_fs(h)) {
+        // A partition of an image has no disk of its own to write, but can be
+        // copied: its image restores it into the target.
+        const bool image_copy = (kind == 11 || kind == 12) && da_as_image_holder(h) && h->disk;
+        if (!h || !h->is_partition() || (!h->get_disk() && !image_copy) || !da_get_virt_fs(h)) {
             da_set_error(DA_ERR_HOLDER);
             return 0;
         }
-        if ((kind == 9 || kind == 10) && !h->get_disk()->is_writable()) {
+        stddisk* on = h->get_disk() ? h->get_disk() : h->disk;
+        if ((kind == 9 || kind == 10) && !on->is_writable()) {
             da_set_error(DA_ERR_NOT_WRITABLE);
             return 0;
         }
@@ -70,7 +75,7 @@ std::uint32_t da_begin_edit(std::uint32_t kind) {
         state.hidden = h->hidden_state();
         if (sizing_mode())
             state.before = std::make_unique<da_holder_copy>(h);
-        e.disk = h->get_disk()->handle();
+        e.disk = on->handle();
     }
     virt_fs* own = h ? da_get_virt_fs(h) : nullptr;
     if (kind == 9 || kind == 10) {
@@ -179,8 +184,9 @@ void da_end_edit() {
                     smaller = std::move(state.converted);
                 }
             }
+            // An image's partition is restored, never read as raw sectors.
             da_estimate_operation(e.kind, std::move(state.before), std::move(after), std::move(state.source_copy), 0,
-                                  0);
+                                  da_as_image_holder(state.inherit) ? 1 : 0);
         }
         if (real_mode()) {
             if (execute_on_disk()) {

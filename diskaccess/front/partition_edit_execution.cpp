@@ -5,6 +5,7 @@
 #include "diskaccess/hooks.h"
 #include "front/disk_operations.h"
 #include "front/front_context.h"
+#include "front/image_computer.h"
 #include "front/partition_edit_state.h"
 #include "front/pending.h"
 #include "resizer/entry_points.h"
@@ -76,6 +77,18 @@ void rewrite_reference(stddisk* on, da_sector start, const std::uint8_t* drive) 
         root->set_changed(true);
     if (on->computer)
         on->computer->changed = 1;
+}
+
+// A partition restored from an image that was started through a boot area:
+// the first BIOS disk's record names it, unless that record already names
+// something else.
+void reference_restored(stddisk* on, da_sector start) {
+    stddisk* bios = first_bios_disk(on);
+    boot_area_record* area = bios ? bios->boot_area() : nullptr;
+    if (!area || (bios->boot_area_marked() && area->start != 0))
+        return;
+    const std::uint8_t drive = on->has_bios_number ? on->bios_number : 0x80;
+    rewrite_reference(bios, start, &drive);
 }
 
 }  // namespace
@@ -181,12 +194,18 @@ bool execute_on_disk() {
         if (vol_handler* v = e.edit_holder->volume())
             v->force_dismount();
 
-    da_fs_info* old = state.formats ? nullptr : r->entry;
+    // An image's partition is restored by its image; the others are copied
+    // from their file-system information, or formatted without one.
+    archive_holder* image_partition = state.formats ? nullptr : da_as_image_holder(state.inherit);
+    da_fs_info* old = state.formats || image_partition ? nullptr : r->entry;
     const bool edited = e.kind == 9 || e.kind == 10 || e.kind == KIND_FORMAT_EXISTING || e.kind == KIND_PLACEMENT;
     const resizer::MessageRecord* m = nullptr;
     resizer::PartitionParameters old_params;
     found_references refs;
-    if (old) {
+    if (image_partition) {
+        std::uint8_t modified = 0;
+        m = da_image_restore(image_partition, target, o, &modified);
+    } else if (old) {
         const bool inherit = e.inherit_letter != 0;
         stddisk* old_disk = old->disk();
         const bool elsewhere = inherit && old_disk && old_disk != d;
@@ -298,6 +317,8 @@ bool execute_on_disk() {
         }
         if (refs.own.examined)
             rewrite_reference(refs.own.examined, target.bootRecords[0], nullptr);
+        if (image_partition)
+            reference_restored(d, target.bootRecords[0]);
     }
     return true;
 }

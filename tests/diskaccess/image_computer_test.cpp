@@ -2,6 +2,8 @@
 // and partitions land, what an image disk does with a transfer, and the
 // plain twin that reads a disk's sectors through the image.
 #include "disk/cancel_flag.h"
+#include "disk/computer.h"
+#include "diskaccess/da_init.h"
 #include "diskaccess/front.h"
 #include "front/front_context.h"
 #include "front/front_selection.h"
@@ -12,6 +14,11 @@
 #include "tables/holder.h"
 
 #include <gtest/gtest.h>
+
+#include "commit_probes.h"
+#include "loop_device.h"
+#include "only_disks.h"
+#include "temp_dir.h"
 
 #include <cstring>
 #include <string>
@@ -57,8 +64,13 @@ public:
     std::uint32_t describe_partition(std::uint32_t i, da_fs_info* entry, da_partition_description& d) override {
         if (items_[i].value == 0)
             return 7;  // an item the image cannot describe
+        // A partition of raw sectors.
+        entry->params.sectorSize = 512;
         entry->params.start = items_[i].value;
         entry->params.partitionSize = 1000;
+        entry->params.fsSize = 1000;
+        entry->params.blockSize = 1;
+        entry->params.blockCount = 1000;
         d[1] = 1;
         d[8] = 0x06;
         d[9] = 'D';
@@ -96,7 +108,40 @@ public:
         return run_answer;
     }
     void commit_over() override { ++commits_over; }
+    // Writes the item's bytes at the target's place, as a restore would.
+    const resizer::MessageRecord* restore(std::uint32_t i, resizer::PartitionParameters& target,
+                                          const resizer::PartitionOptions&, std::uint8_t* modified) override {
+        restored.push_back({i, target.start, target.partitionSize});
+        if (restore_answer)
+            return restore_answer;
+        std::vector<std::uint8_t> sector(512, static_cast<std::uint8_t>(0xA0 + i));
+        auto* on = static_cast<smart_op_disk*>(target.disk);
+        if (!on || !on->op(DISK_OP_WRITE, target.start, sector.data(), 1, nullptr))
+            return resizer::msg::ResizeImpossible;
+        *modified = 1;
+        target.fsIndex = 0;
+        target.bootRecords[0] = restored_boot_start ? target.start : 0;
+        return nullptr;
+    }
+    std::uint64_t disk_image_sectors(std::int32_t index) override { return 100 + static_cast<std::uint64_t>(index); }
+    const resizer::MessageRecord* write_disk_image(std::int32_t index, stddisk* target,
+                                                   da_step_progress_hook) override {
+        disk_images_written.push_back({static_cast<std::uint32_t>(index), target ? target->last_sector : 0, 0});
+        if (!target || sector0.empty() || !target->op(DISK_OP_WRITE, 0, sector0.data(), 1, nullptr))
+            return resizer::msg::ResizeImpossible;
+        return nullptr;
+    }
 
+    // Item, first sector and count of each restore; image index and target
+    // disk's last sector of each disk image written.
+    struct call {
+        std::uint32_t item;
+        std::uint64_t first, count;
+        bool operator==(const call&) const = default;
+    };
+    std::vector<call> restored, disk_images_written;
+    const resizer::MessageRecord* restore_answer = nullptr;
+    bool restored_boot_start = false;
     std::vector<std::uint8_t> sector0;
     std::uint64_t image_size = 0;
     const resizer::MessageRecord* run_answer = nullptr;
@@ -347,6 +392,202 @@ TEST(ImageComputer, TheImageIndexFiltersItsDisksAndItsImageRunsItsOwnJob) {
     da_select_computer(nullptr);
     delete computer;
     da_context_reset();
+}
+
+// A partition or disk of an image copied onto a loop device: the image
+// restores what the copy would read, and the records and references the
+// copy leaves say so.
+struct ImageRestore : ::testing::Test {
+    void SetUp() override {
+        const std::string why = wipertest::LoopDevice::unavailable_reason();
+        if (!why.empty())
+            GTEST_SKIP() << why;
+        if (!wipertest::have_program("sfdisk"))
+            GTEST_SKIP() << "sfdisk missing";
+        loop = std::make_unique<wipertest::LoopDevice>(dir.file("disk.img"), 16ull << 20);
+        ASSERT_TRUE(loop->ok());
+        dev = loop->device();
+        ASSERT_EQ(commit_probes::quiet("printf 'label: dos\\n' | sfdisk -q " + dev), 0);
+        da_shutdown();
+        da_context_reset();
+        da_set_discovery_config(only({dev}));
+        da_register_processors();
+        reported.clear();
+        da_set_error_hook(record_error);
+        da_init(DA_INIT_LOGGED);
+        target = commit_probes::disk_at(dev);
+        ASSERT_NE(target, nullptr);
+    }
+    void TearDown() override {
+        da_ctx().sizing = da_ctx().real = 0;
+        da_pending_clear();
+        da_shutdown();
+        da_set_error_hook(nullptr);
+        da_set_discovery_config(only({}));
+        da_context_reset();
+        loop.reset();
+    }
+    // Opens an image computer and selects its first disk's first partition.
+    test_image* open_image(std::vector<item> items) {
+        auto* image = new test_image(std::move(items));
+        da_command(DA_OPEN_IMAGE_COMPUTER, reinterpret_cast<da_value>(image));
+        EXPECT_EQ(da_get_value(DA_ERROR), 0u);
+        computer = da_as_image_computer(da_current_computer());
+        return image;
+    }
+    void select_image_partition(int n) {
+        stddisk* d = computer->disks.first;
+        holder* h = d->holders.first;
+        for (int i = 0; i < n; ++i)
+            h = h->next;
+        da_command(DA_DISK, d->handle());
+        da_command(DA_HOLDER, h->identity());
+        ASSERT_EQ(da_get_value(DA_ERROR), 0u);
+    }
+    // The copy of the image's partition into the loop device, planned in
+    // the current mode.
+    void copy_partition(int n = 0) {
+        select_image_partition(n);
+        da_command(DA_NEW_PARTITION_UNANALYSED, 0);
+        da_command(DA_EDIT_DISK, target->handle());
+        ASSERT_EQ(da_get_value(DA_ERROR), 0u) << (da_ctx().last_message ? da_ctx().last_message->text : "");
+        da_command(DA_END_EDIT, 0);
+    }
+    std::string first_sector_of(da_sector at) {
+        std::vector<std::uint8_t> bytes(512);
+        std::ifstream in(dev, std::ios::binary);
+        in.seekg(static_cast<std::streamoff>(at * 512));
+        in.read(reinterpret_cast<char*>(bytes.data()), 512);
+        return std::string(bytes.begin(), bytes.end());
+    }
+
+    wipertest::TempDir dir;
+    std::unique_ptr<wipertest::LoopDevice> loop;
+    std::string dev;
+    stddisk* target = nullptr;
+    archive_computer* computer = nullptr;
+};
+
+TEST_F(ImageRestore, APartitionCopiedFromAnImageIsRestoredByIt) {
+    test_image* image = open_image({{D, 1}, {P, 2048}});
+    // Sizing: one record of the copy, marked as restored from an image.
+    da_ctx().sizing = 1;
+    copy_partition();
+    ASSERT_EQ(da_get_value(DA_ERROR), 0u);
+    const da_pending_op* op = da_pending_first();
+    ASSERT_NE(op, nullptr);
+    EXPECT_EQ(op->code, 12u);
+    EXPECT_EQ(op->next, nullptr);
+    EXPECT_TRUE(image->restored.empty());
+    da_pending_clear();
+    da_ctx().sizing = 0;
+    da_command(DA_LOCAL_COMPUTER, 0);
+    da_command(DA_DISK, target->handle());
+    std::vector<holder*> planned = commit_probes::partitions(target);
+    ASSERT_EQ(planned.size(), 1u);
+    EXPECT_GE(planned[0]->count, 1000u);
+}
+
+TEST_F(ImageRestore, ARealCopyRestoresThePartitionAndPointsTheBootAreaAtIt) {
+    test_image* image = open_image({{D, 1}, {P, 2048}, {P, 4096}});
+    image->restored_boot_start = true;
+    target->has_bios_number = true;
+    target->bios_number = 0x80;
+    da_ctx().real = 1;
+    copy_partition();
+    EXPECT_EQ(da_get_value(DA_ERROR), 0u);
+    EXPECT_EQ(reported, std::vector<std::string>{});
+    ASSERT_EQ(image->restored.size(), 1u);
+    EXPECT_EQ(image->restored[0].item, 1u);
+    std::vector<holder*> made = commit_probes::partitions(target);
+    ASSERT_EQ(made.size(), 1u);
+    const da_sector first = made[0]->first;
+    EXPECT_EQ(image->restored[0].first, first);
+    EXPECT_EQ(first_sector_of(first), std::string(512, static_cast<char>(0xA1)));
+    // The loop device is the first BIOS disk; its empty record now names the copy.
+    EXPECT_TRUE(target->boot_area_marked());
+    EXPECT_EQ(target->boot_area()->start, first);
+    EXPECT_EQ(target->boot_area()->bytes[0], 0x80);
+    // The table reached the disk.
+    EXPECT_EQ(commit_probes::output_of("sfdisk -d " + dev + " | grep -c start="), "1\n");
+
+    // A record that names a partition already is left alone.
+    copy_partition(1);
+    EXPECT_EQ(da_get_value(DA_ERROR), 0u);
+    ASSERT_EQ(image->restored.size(), 2u);
+    EXPECT_EQ(image->restored[1].item, 2u);
+    EXPECT_NE(image->restored[1].first, first);
+    EXPECT_EQ(target->boot_area()->start, first);
+    EXPECT_EQ(commit_probes::output_of("sfdisk -d " + dev + " | grep -c start="), "2\n");
+}
+
+TEST_F(ImageRestore, AFailedRestoreIsReportedAndLeavesNoPartition) {
+    test_image* image = open_image({{D, 1}, {P, 2048}});
+    const resizer::MessageRecord failed{5, "The image cannot be read"};
+    image->restore_answer = &failed;
+    da_ctx().real = 1;
+    copy_partition();
+    EXPECT_EQ(da_get_value(DA_ERROR), static_cast<da_value>(DA_ERR_OPERATION));
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_NE(reported[0].find("5 The image cannot be read"), std::string::npos);
+    EXPECT_TRUE(commit_probes::partitions(target).empty());
+}
+
+TEST_F(ImageRestore, ADiskCopiedFromAnImageIsWrittenByIt) {
+    // The image's disk holds one FAT16 partition at 2048 of 4096 sectors.
+    auto* image = new test_image(std::vector<item>{{D, 1}, {P, 2048}});
+    image->sector0.assign(512, 0);
+    std::uint8_t* e = image->sector0.data() + 446;
+    e[4] = 0x06;
+    Processor::Put32(e + 8, 2048);
+    Processor::Put32(e + 12, 4096);
+    image->sector0[510] = 0x55;
+    image->sector0[511] = 0xAA;
+    da_command(DA_OPEN_IMAGE_COMPUTER, reinterpret_cast<da_value>(image));
+    ASSERT_EQ(da_get_value(DA_ERROR), 0u);
+    computer = da_as_image_computer(da_current_computer());
+    stddisk* source = computer->disks.first;
+    const auto copy_disk = [&] {
+        da_command(DA_LOCAL_COMPUTER, 0);
+        da_command(DA_DISK, target->handle());
+        da_command(DA_COPY_DISK, source->handle());
+    };
+
+    // Sizing: the partition's record is marked as restored, and the disk's
+    // record weighs what the image writes.
+    da_ctx().sizing = 1;
+    copy_disk();
+    ASSERT_EQ(da_get_value(DA_ERROR), 0u);
+    std::vector<std::uint32_t> codes;
+    std::uint32_t disk_amount = 0;
+    for (const da_pending_op* op = da_pending_first(); op; op = op->next) {
+        codes.push_back(op->code);
+        if (op->code == DA_COPY_DISK)
+            disk_amount = op->amount;
+    }
+    EXPECT_EQ(codes, (std::vector<std::uint32_t>{69, DA_COPY_DISK}));
+    // 100 sectors at the speed of a partition with no disk behind it (1).
+    EXPECT_EQ(disk_amount, 100u * 512 * 1000);
+    EXPECT_TRUE(image->restored.empty());
+    EXPECT_TRUE(image->disk_images_written.empty());
+    da_pending_clear();
+    da_ctx().sizing = 0;
+
+    da_ctx().real = 1;
+    copy_disk();
+    EXPECT_EQ(da_get_value(DA_ERROR), 0u);
+    EXPECT_EQ(reported, std::vector<std::string>{});
+    EXPECT_EQ(image->restored, (std::vector<test_image::call>{{1, 2048, 4096}}));
+    EXPECT_EQ(image->disk_images_written, (std::vector<test_image::call>{{0, target->last_sector, 0}}));
+    EXPECT_EQ(first_sector_of(2048), std::string(512, static_cast<char>(0xA1)));
+    EXPECT_EQ(commit_probes::output_of("sfdisk -d " + dev + " | grep -o 'start=.*type=[0-9a-f]*'"),
+              "start=        2048, size=        4096, type=6\n");
+
+    // An image that cannot write its disk fails the copy.
+    image->sector0.clear();
+    reported.clear();
+    copy_disk();
+    EXPECT_EQ(da_get_value(DA_ERROR), static_cast<da_value>(DA_ERR_OPERATION));
 }
 
 }  // namespace image_computer_test
