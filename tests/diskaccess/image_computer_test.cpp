@@ -71,6 +71,7 @@ public:
         entry->params.fsSize = 1000;
         entry->params.blockSize = 1;
         entry->params.blockCount = 1000;
+        entry->params.freeBlocks = free_blocks;
         d[1] = 1;
         d[8] = 0x06;
         d[9] = 'D';
@@ -142,6 +143,7 @@ public:
     std::vector<call> restored, disk_images_written;
     const resizer::MessageRecord* restore_answer = nullptr;
     bool restored_boot_start = false;
+    std::uint64_t free_blocks = 0;
     std::vector<std::uint8_t> sector0;
     std::uint64_t image_size = 0;
     const resizer::MessageRecord* run_answer = nullptr;
@@ -428,8 +430,9 @@ struct ImageRestore : ::testing::Test {
         loop.reset();
     }
     // Opens an image computer and selects its first disk's first partition.
-    test_image* open_image(std::vector<item> items) {
+    test_image* open_image(std::vector<item> items, std::uint64_t free_blocks = 0) {
         auto* image = new test_image(std::move(items));
+        image->free_blocks = free_blocks;
         da_command(DA_OPEN_IMAGE_COMPUTER, reinterpret_cast<da_value>(image));
         EXPECT_EQ(da_get_value(DA_ERROR), 0u);
         computer = da_as_image_computer(da_current_computer());
@@ -446,9 +449,9 @@ struct ImageRestore : ::testing::Test {
     }
     // The copy of the image's partition into the loop device, planned in
     // the current mode.
-    void copy_partition(int n = 0) {
+    void copy_partition(int n = 0, std::uint32_t kind = DA_NEW_PARTITION_UNANALYSED) {
         select_image_partition(n);
-        da_command(DA_NEW_PARTITION_UNANALYSED, 0);
+        da_command(kind, 0);
         da_command(DA_EDIT_DISK, target->handle());
         ASSERT_EQ(da_get_value(DA_ERROR), 0u) << (da_ctx().last_message ? da_ctx().last_message->text : "");
         da_command(DA_END_EDIT, 0);
@@ -469,15 +472,19 @@ struct ImageRestore : ::testing::Test {
 };
 
 TEST_F(ImageRestore, APartitionCopiedFromAnImageIsRestoredByIt) {
-    test_image* image = open_image({{D, 1}, {P, 2048}});
-    // Sizing: one record of the copy, marked as restored from an image.
+    test_image* image = open_image({{D, 1}, {P, 2048}}, 400);
+    // Sizing: one record of the copy, weighed by the 600 sectors the image
+    // holds rather than all 1000 of a raw copy (at the speed 1 of a
+    // partition with no disk behind it).
     da_ctx().sizing = 1;
-    copy_partition();
-    ASSERT_EQ(da_get_value(DA_ERROR), 0u);
+    copy_partition(0, DA_NEW_PARTITION_KIND);
+    ASSERT_EQ(da_get_value(DA_ERROR), 0u) << (da_ctx().last_message ? da_ctx().last_message->text : "");
     const da_pending_op* op = da_pending_first();
     ASSERT_NE(op, nullptr);
-    EXPECT_EQ(op->code, 12u);
+    EXPECT_EQ(op->code, DA_NEW_PARTITION_KIND);
     EXPECT_EQ(op->next, nullptr);
+    EXPECT_GE(op->amount, 600u * 512 * 1000);
+    EXPECT_LT(op->amount, 1000u * 512 * 1000);
     EXPECT_TRUE(image->restored.empty());
     da_pending_clear();
     da_ctx().sizing = 0;
