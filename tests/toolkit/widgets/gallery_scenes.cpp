@@ -24,6 +24,7 @@ constexpr Scene kScenes[] = {
     {"progress", &BuildProgress},
     {"combo", &BuildCombo, &ShowCombo},
     {"colorwell", &BuildColorWell, &ShowColorWell},
+    {"slider", &BuildSlider},
 };
 
 }  // namespace

@@ -48,5 +48,6 @@ void BuildCombo(FXComposite* shell);
 void ShowCombo(FXComposite* shell);
 void BuildColorWell(FXComposite* shell);
 void ShowColorWell(FXComposite* shell);
+void BuildSlider(FXComposite* shell);
 
 }  // namespace gallery
