@@ -21,6 +21,8 @@
 #include "temp_dir.h"
 
 #include <cstring>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
