@@ -263,6 +263,8 @@ TEST_F(ColorWellTest, DraggingAColourOntoAnotherWell) {
     Move(100, 30);  // over the other well: enter
     Move(101, 31);  // the first motion inside: preview
     EXPECT_EQ(into->getRGBA(), 0x80FF0001u);
+    // No more motion messages while the pointer stays over that well.
+    EXPECT_EQ(app->exchange().drag_rect, FXRect(80, 10, 40, 40));
     EXPECT_EQ(app->getMouseGrabWindow(), from);
     EXPECT_EQ(from->getDragCursor(), app->getDefaultCursor(6));
     Release(101, 31);
