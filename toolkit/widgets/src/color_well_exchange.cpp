@@ -18,7 +18,7 @@ constexpr int32_t kWellDragDone = 1;
 
 constexpr uint32_t kChannelScale = 257;
 
-FXDragType requested_type(const void* data) {
+FXDragType well_request_type(const void* data) {
     const auto* event = static_cast<const FXEvent*>(data);
     return event ? event->target : 0;
 }
@@ -44,7 +44,7 @@ bool fxcolorfromdragdata(const std::vector<uint8_t>& data, FXColor& colour) {
 
 // Answers a request of either exchange: the colour as data, or its name.
 bool FXColorWell::handOver(FXDNDOrigin origin, const void* data) const {
-    const FXDragType type = requested_type(data);
+    const FXDragType type = well_request_type(data);
     const FXDragType text = origin == FROM_DRAGNDROP ? textType : stringType;
     if (type != 0 && type == colorType) {
         setDNDData(origin, colorType, fxcolortodragdata(rgba_));

@@ -19,27 +19,27 @@
 
 namespace {
 
-using C = FXComboBox;
+using CBox = FXComboBox;
 
 const FXMapEntry kComboBoxMap[] = {
-    fxMapRow(SEL_COMMAND, 0, &C::onCommand),
-    fxMapRow(SEL_CHANGED, 0, &C::onChanged),
-    fxMapRow(SEL_COMMAND, C::ID_TEXT, &C::onTextCommand),
-    fxMapRow(SEL_CHANGED, C::ID_TEXT, &C::onTextChanged),
-    fxMapRow(SEL_UPDATE, C::ID_TEXT, &C::onUpdFmText),
-    fxMapRow(SEL_LEFTBUTTONPRESS, C::ID_TEXT, &C::onTextButton),
-    fxMapRow(SEL_CLICKED, C::ID_LIST, &C::onListClicked),
-    fxMapRow(SEL_CHANGED, C::ID_LIST, &C::onListChanged),
-    fxMapRow(SEL_LEAVE, C::ID_LIST, &C::onListLeave),
-    fxMapRow(SEL_KEYPRESS, C::ID_BUTTON, &C::onButtonKey),
-    fxMapRow(SEL_KEYRELEASE, C::ID_BUTTON, &C::onButtonKey),
-    fxMapRow(SEL_COMMAND, FXWindow::ID_POST, &C::onCmdPost),
-    fxMapRow(SEL_COMMAND, FXWindow::ID_UNPOST, &C::onCmdUnpost),
-    fxMapRow(SEL_FOCUS_UP, 0, &C::onFocusUp),
-    fxMapRow(SEL_FOCUS_DOWN, 0, &C::onFocusDown),
-    fxMapRow(SEL_FOCUS_SELF, 0, &C::onFocusSelf),
-    fxMapRange(SEL_COMMAND, FXWindow::ID_SETVALUE, FXWindow::ID_SETSTRINGVALUE, &C::onFwdToText),
-    fxMapRange(SEL_COMMAND, FXWindow::ID_GETINTVALUE, FXWindow::ID_GETSTRINGVALUE, &C::onFwdToText),
+    fxMapRow(SEL_COMMAND, 0, &CBox::onCommand),
+    fxMapRow(SEL_CHANGED, 0, &CBox::onChanged),
+    fxMapRow(SEL_COMMAND, CBox::ID_TEXT, &CBox::onTextCommand),
+    fxMapRow(SEL_CHANGED, CBox::ID_TEXT, &CBox::onTextChanged),
+    fxMapRow(SEL_UPDATE, CBox::ID_TEXT, &CBox::onUpdFmText),
+    fxMapRow(SEL_LEFTBUTTONPRESS, CBox::ID_TEXT, &CBox::onTextButton),
+    fxMapRow(SEL_CLICKED, CBox::ID_LIST, &CBox::onListClicked),
+    fxMapRow(SEL_CHANGED, CBox::ID_LIST, &CBox::onListChanged),
+    fxMapRow(SEL_LEAVE, CBox::ID_LIST, &CBox::onListLeave),
+    fxMapRow(SEL_KEYPRESS, CBox::ID_BUTTON, &CBox::onButtonKey),
+    fxMapRow(SEL_KEYRELEASE, CBox::ID_BUTTON, &CBox::onButtonKey),
+    fxMapRow(SEL_COMMAND, FXWindow::ID_POST, &CBox::onCmdPost),
+    fxMapRow(SEL_COMMAND, FXWindow::ID_UNPOST, &CBox::onCmdUnpost),
+    fxMapRow(SEL_FOCUS_UP, 0, &CBox::onFocusUp),
+    fxMapRow(SEL_FOCUS_DOWN, 0, &CBox::onFocusDown),
+    fxMapRow(SEL_FOCUS_SELF, 0, &CBox::onFocusSelf),
+    fxMapRange(SEL_COMMAND, FXWindow::ID_SETVALUE, FXWindow::ID_SETSTRINGVALUE, &CBox::onFwdToText),
+    fxMapRange(SEL_COMMAND, FXWindow::ID_GETINTVALUE, FXWindow::ID_GETSTRINGVALUE, &CBox::onFwdToText),
 };
 
 constexpr uint32_t kComboFieldStatic = TEXTFIELD_READONLY | TEXTFIELD_NO_CLICK;
