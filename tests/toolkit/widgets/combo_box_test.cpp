@@ -266,6 +266,23 @@ TEST_F(ComboBoxTest, ClickingAStaticFieldPostsTheListAtTheCurrentText) {
     EXPECT_TRUE(target.Take().empty());
 }
 
+// The wizard's algorithm choice by keyboard alone: Down opens a static
+// combo box's list, Down moves in it, Return picks and closes it.
+TEST_F(ComboBoxTest, KeysAloneOpenAStaticListAndPickFromIt) {
+    FXComboBox* combo = Combo(COMBOBOX_STATIC, {u"zeros", u"random", u"DoD"});
+    combo->setCurrentItem(0);
+    Focus(combo);
+    Type(kKeyDown);
+    ASSERT_TRUE(combo->isPaneShown());
+    EXPECT_TRUE(target.Take().empty());
+    Type(kKeyDown);
+    Type(kKeyReturn);
+    EXPECT_FALSE(combo->isPaneShown());
+    EXPECT_EQ(Text(combo), "random");
+    EXPECT_EQ(combo->getCurrentItem(), 1);
+    EXPECT_EQ(target.Take(), (Notes{"changed random", "command random"}));
+}
+
 TEST_F(ComboBoxTest, ClickingAnEditableFieldOnlyMovesTheCursor) {
     FXComboBox* combo = Combo(0, {u"one"});
     ShowShell();
