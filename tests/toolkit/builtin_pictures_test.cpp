@@ -69,6 +69,8 @@ const Expected kExpected[] = {
     {"mdi_maximize.png", 15, 14, 1},
     {"mdi_minimize.png", 15, 14, 1},
     {"mdi_restore.png", 15, 14, 1},
+    // The tree's expand boxes: plus, minus, busy (tools/mktreeboxes.py).
+    {"tree_boxes.png", 9, 27, 3},
 };
 
 TEST(BuiltinPictures, SizesAndBands) {
