@@ -25,6 +25,7 @@ constexpr Scene kScenes[] = {
     {"combo", &BuildCombo, &ShowCombo},
     {"colorwell", &BuildColorWell, &ShowColorWell},
     {"slider", &BuildSlider},
+    {"tree", &BuildTree},
 };
 
 }  // namespace

@@ -49,5 +49,6 @@ void ShowCombo(FXComposite* shell);
 void BuildColorWell(FXComposite* shell);
 void ShowColorWell(FXComposite* shell);
 void BuildSlider(FXComposite* shell);
+void BuildTree(FXComposite* shell);
 
 }  // namespace gallery
