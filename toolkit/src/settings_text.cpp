@@ -159,7 +159,8 @@ bool FXSettings::loadText(const FXWString& file, bool mark) {
         buffer[kLineCapacity - 1] = '\0';
         const size_t length = std::strlen(buffer);
         reader.parse(buffer, line);
-        if (length < static_cast<size_t>(kLineCapacity - 1) || buffer[length - 1] == '\n') continue;
+        if (readLineSkipsRest() || length < static_cast<size_t>(kLineCapacity - 1) || buffer[length - 1] == '\n')
+            continue;
         // The buffer filled before the line ended: its rest is never a line
         // of its own, so text inside a long value cannot become an entry.
         bool discarded = false;

@@ -82,6 +82,9 @@ protected:
     // end kept (a line that fills the buffer without one was cut); false at
     // the end.
     virtual bool readLine(char* buffer, int32_t capacity, FXSettingsHandle handle);
+    // True when readLine drops line ends and skips the rest of an overlong
+    // line itself, so a full buffer is a whole (cut) line.
+    virtual bool readLineSkipsRest() const { return false; }
     // reading is true after reading. A zero handle is accepted. After
     // writing, false when the file was not written whole.
     virtual bool closeFile(FXSettingsHandle handle, bool reading);

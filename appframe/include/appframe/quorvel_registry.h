@@ -1,0 +1,35 @@
+#pragma once
+// The settings of an application: exactly one file, the executable's path
+// followed by ".ini", read once at start through the program's file layer
+// and written back whole at the end.
+#include <cstdint>
+
+#include "toolkit/registry.h"
+
+class FXQRegistry : public FXRegistry {
+public:
+    FXQRegistry(const FXWString& application, const FXWString& vendor);
+    ~FXQRegistry() override;
+
+    // Every entry read is the user's own (mark 1), so entries nobody
+    // touched are written back too.
+    bool readAll() override;
+    // Writes every time: a new file beside the old one, renamed over it
+    // once written whole. False (the old file untouched) otherwise.
+    bool writeUser() override;
+    // The executable's path followed by ".ini"; tests point it elsewhere.
+    virtual FXWString settingsPath();
+
+protected:
+    void openForReading(FXSettingsHandle& handle, const FXWString& file) override;
+    void openForWriting(FXSettingsHandle& handle, const FXWString& file) override;
+    // One byte at a time: a line feed ends the line and is not kept, every
+    // carriage return is dropped. The rest of a line longer than the buffer
+    // is skipped (with a warning when it holds more than blanks). True when
+    // a byte was consumed.
+    bool readLine(char* buffer, int32_t capacity, FXSettingsHandle handle) override;
+    bool closeFile(FXSettingsHandle handle, bool reading) override;
+    void writeText(const char* text, FXSettingsHandle handle) override;
+    void writeNewline(FXSettingsHandle handle) override;
+    bool readLineSkipsRest() const override { return true; }
+};

@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "appframe/quorvel_registry.h"
+#include "runtime/resources.h"
+#include "temp_dir.h"
+
+namespace quorvel_registry_test {
+
+namespace {
+
+std::string U8(const FXWString& text) {
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+// The settings file inside the test's folder; the line reader reachable.
+class TestRegistry : public FXQRegistry {
+public:
+    explicit TestRegistry(std::string path) : FXQRegistry(FXWString(u"app"), FXWString(u"vendor")), path_(std::move(path)) {}
+    FXWString settingsPath() override { return FXWString::fromUTF8(path_); }
+    FXWString defaultPath() { return FXQRegistry::settingsPath(); }
+
+    using FXQRegistry::closeFile;
+    using FXQRegistry::openForReading;
+    using FXQRegistry::readLine;
+
+private:
+    std::string path_;
+};
+
+class QuorvelRegistryTest : public testing::Test {
+protected:
+    std::string Path() const { return dir_.file("app.ini"); }
+    wipertest::TempDir dir_;
+};
+
+TEST_F(QuorvelRegistryTest, SettingsLieBesideTheExecutable) {
+    TestRegistry registry(Path());
+    EXPECT_EQ(U8(registry.defaultPath()), U8(FXWString(exe_path_w())) + ".ini");
+}
+
+// CR LF and LF read alike; the file written back has LF only, and entries
+// nobody touched survive a run.
+TEST_F(QuorvelRegistryTest, ReadsEveryLineEndWritesLineFeedsAndKeepsUntouchedEntries) {
+    WriteFile(Path(), "[SETTINGS]\r\nforecolor=#ff0000\r\n\r\n[Hand]\nmade=kept\r\n");
+    {
+        TestRegistry registry(Path());
+        ASSERT_TRUE(registry.readAll());
+        EXPECT_STREQ(U8(FXWString(registry.readStringEntry(u"SETTINGS", u"forecolor", u""))).c_str(), "#ff0000");
+        EXPECT_STREQ(U8(FXWString(registry.readStringEntry(u"Hand", u"made", u""))).c_str(), "kept");
+        EXPECT_FALSE(registry.isModified());
+        // Nothing changed, and the file is written all the same.
+        ::unlink(Path().c_str());
+        ASSERT_TRUE(registry.writeUser());
+    }
+    const std::string written = ReadFile(Path());
+    EXPECT_EQ(written.find('\r'), std::string::npos);
+    // The toolkit's dictionary keeps names in upper case, in its own order.
+    EXPECT_NE(written.find("[SETTINGS]\nFORECOLOR=#ff0000\n\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("[HAND]\nMADE=kept\n\n"), std::string::npos) << written;
+}
+
+TEST_F(QuorvelRegistryTest, OverlongLineAddsNoEntryFromItsTail) {
+    // The tail past the line buffer would read as an entry of its own.
+    const std::string head = "long=" + std::string(FXSettings::kLineCapacity - 1 - 5, 'x');
+    WriteFile(Path(), "[S]\n" + head + "evil=1\nnext=2\n");
+    TestRegistry registry(Path());
+    ASSERT_TRUE(registry.readAll());
+    EXPECT_FALSE(registry.existingEntry(u"S", u"evil"));
+    EXPECT_TRUE(registry.existingEntry(u"S", u"long"));
+    EXPECT_EQ(registry.readIntEntry(u"S", u"next", 0), 2);
+}
+
+TEST_F(QuorvelRegistryTest, ReadLineGivesEmptyLinesAndEndsAtTheEnd) {
+    WriteFile(Path(), "a\r\n\nb\rc");
+    TestRegistry registry(Path());
+    FXSettingsHandle handle = 0;
+    registry.openForReading(handle, registry.settingsPath());
+    ASSERT_NE(handle, 0u);
+    char buffer[16];
+    struct Step {
+        bool result;
+        const char* text;
+    };
+    for (const Step& step : {Step{true, "a"}, Step{true, ""}, Step{true, "bc"}, Step{false, ""}}) {
+        EXPECT_EQ(registry.readLine(buffer, sizeof buffer, handle), step.result);
+        EXPECT_STREQ(buffer, step.text);
+    }
+    EXPECT_FALSE(registry.readLine(buffer, 0, handle));
+    registry.closeFile(handle, true);
+}
+
+TEST_F(QuorvelRegistryTest, MissingFileLeavesTheRegistryEmptyAndIsCreatedOnWrite) {
+    TestRegistry registry(Path());
+    EXPECT_FALSE(registry.readAll());
+    EXPECT_EQ(registry.readIntEntry(u"Gallery", u"Runs", 7), 7);
+    registry.writeIntEntry(u"Gallery", u"Runs", 1);
+    ASSERT_TRUE(registry.writeUser());
+    EXPECT_EQ(ReadFile(Path()), "[GALLERY]\nRUNS=1\n\n");
+    EXPECT_FALSE(registry.isModified());
+}
+
+// A write that cannot finish leaves the old file as it was and answers
+// false: a folder nobody may write, and a full file system.
+TEST_F(QuorvelRegistryTest, FailedWriteKeepsTheOldFile) {
+    const std::string old_text = "[Keep]\nthis=1\n\n";
+    if (!wipertest::is_root()) {
+        WriteFile(Path(), old_text);
+        ::chmod(dir_.path().c_str(), 0555);
+        TestRegistry registry(Path());
+        ASSERT_TRUE(registry.readAll());
+        registry.writeIntEntry(u"Keep", u"more", 2);
+        EXPECT_FALSE(registry.writeUser());
+        ::chmod(dir_.path().c_str(), 0755);
+        EXPECT_EQ(ReadFile(Path()), old_text);
+        return;
+    }
+    const std::string mount_point = dir_.file("full");
+    ASSERT_EQ(::mkdir(mount_point.c_str(), 0755), 0);
+    if (::mount("tmpfs", mount_point.c_str(), "tmpfs", 0, "size=64k") != 0) GTEST_SKIP() << "tmpfs cannot be mounted here";
+    const std::string path = mount_point + "/app.ini";
+    WriteFile(path, old_text);
+    // Fill the rest of the file system.
+    WriteFile(mount_point + "/filler", std::string(256 * 1024, 'f'));
+    {
+        TestRegistry registry(path);
+        ASSERT_TRUE(registry.readAll());
+        registry.writeStringEntry(u"Keep", u"big", FXWString(std::u16string(1500, u'z').c_str()).getTerminatedBuffer());
+        for (int i = 0; i < 100; ++i)
+            registry.writeStringEntry(u"More", FXWString::fromInt(i).getTerminatedBuffer(), std::u16string(1500, u'y').c_str());
+        EXPECT_FALSE(registry.writeUser());
+    }
+    EXPECT_EQ(ReadFile(path), old_text);
+    ::umount(mount_point.c_str());
+}
+
+}  // namespace
+
+}  // namespace quorvel_registry_test
