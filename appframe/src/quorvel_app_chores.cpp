@@ -114,6 +114,12 @@ size_t FXQuorvelApp::queuedChores() {
     return chores.size();
 }
 
+size_t FXQuorvelApp::queuedChores(FXObject* target, uint32_t selector) {
+    Processor::MutexLock hold(choreMutex.get());
+    auto entry = chore_index_.find(ChoreKey{target, selector});
+    return entry == chore_index_.end() ? 0 : entry->second.size();
+}
+
 std::vector<FXQuorvelApp::ChoreList::iterator> FXQuorvelApp::collectChoresLocked(FXObject* target, uint32_t selector) {
     std::vector<ChoreList::iterator> found;
     if (selector != 0) {

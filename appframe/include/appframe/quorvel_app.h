@@ -128,8 +128,10 @@ public:
     // holds the GUI context already) it runs the function in the caller.
     std::optional<int32_t> runInThread(Processor::ThreadFunction function, void* argument);
 
-    // Chores in the queue, for tests and diagnostics.
+    // Chores in the queue, for tests and diagnostics; with a target and a
+    // selector those of that key.
     size_t queuedChores();
+    size_t queuedChores(FXObject* target, uint32_t selector);
 
     long onChoreRetry(FXObject* sender, FXSelector selector, void* data);
     long onProgressTimer(FXObject* sender, FXSelector selector, void* data);

@@ -35,6 +35,7 @@ constexpr NamedBit kModifiers[] = {{"shift", 0x1}, {"caps", 0x2}, {"ctrl", 0x4},
 
 constexpr int32_t kMaxCoordinate = 32767;
 constexpr int64_t kMaxAdvance = 24LL * 3600 * 1000;
+constexpr int64_t kMaxKeycode = 255;
 
 bool parse_int(std::string_view word, int base, int64_t low, int64_t high, int64_t* value) {
     if (word.empty()) return false;
@@ -139,6 +140,20 @@ std::string parse_line(const std::vector<std::string_view>& words, Event* event)
         event->kind = Kind::kAdvance;
         if (n != 2) return "expected advance MILLISECONDS";
         if (!parse_int(words[1], 10, 0, kMaxAdvance, &event->milliseconds)) return "bad time \"" + std::string(words[1]) + "\"";
+        return {};
+    }
+    if (verb == "keycode") {
+        event->kind = Kind::kKeycode;
+        if (n != 3) return "expected keycode CODE press|release";
+        int64_t keycode = 0;
+        if (!parse_int(words[1], 10, 1, kMaxKeycode, &keycode)) return "bad keycode \"" + std::string(words[1]) + "\"";
+        event->keycode = static_cast<int32_t>(keycode);
+        if (words[2] == "press")
+            event->pressed = true;
+        else if (words[2] == "release")
+            event->pressed = false;
+        else
+            return "expected press or release, not \"" + std::string(words[2]) + "\"";
         return {};
     }
     return "unknown event \"" + std::string(verb) + "\"";

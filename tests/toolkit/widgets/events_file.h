@@ -7,6 +7,8 @@
 //   button-press BUTTON X Y [STATE]
 //   button-release BUTTON X Y [STATE]
 //   advance MILLISECONDS           the toolkit's clock moves on
+//   keycode CODE press|release     a Linux keycode through the console,
+//                                  so the keyboard's own layouts see it
 //
 // Words are separated by blanks; '#' starts a comment to the end of the
 // line; empty lines are skipped. SYMBOL is a key name (Tab, Return, Escape,
@@ -27,7 +29,7 @@
 
 namespace eventsfile {
 
-enum class Kind { kKeyPress, kKeyRelease, kMove, kButtonPress, kButtonRelease, kAdvance };
+enum class Kind { kKeyPress, kKeyRelease, kMove, kButtonPress, kButtonRelease, kAdvance, kKeycode };
 enum class Button { kLeft, kMiddle, kRight };
 
 struct Event {
@@ -38,6 +40,8 @@ struct Event {
     int32_t y = 0;
     Button button = Button::kLeft;
     int64_t milliseconds = 0;
+    int32_t keycode = 0;  // kKeycode: 1..255
+    bool pressed = false;
     int line = 0;  // where it stood, for messages
 };
 

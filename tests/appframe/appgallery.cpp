@@ -1,0 +1,181 @@
+// appgallery: an application base on a framebuffer in memory, run through
+// init, create, the loop and destroy, so it reads and writes its settings
+// file ("<its path>.ini"); its resource archive lies beside it, so a copy
+// of the two files runs anywhere. It builds one scene, replays an events
+// file into it, writes the screen as a PNG and prints "NAME VALUE" lines.
+//
+//   appgallery --bpp 8|16|32 --size WIDTHxHEIGHT --scene NAME --out FILE.png
+//              [--events FILE] [--set NAME=VALUE]... [--plain] [--dump]
+//   appgallery --list
+//
+// Events-file lines "keycode CODE press|release" go through the test
+// console, so the keyboard's own layouts (Shift+Ctrl) see them.
+//
+// Scenes:
+//   desktop   the bare desktop; prints "indicator TEXT" (the keyboard
+//             indicator's text after the events) or "indicator none"
+//   settings  prints "settings PATH", "forecolor AABBGGRR" as read from
+//             "SETTINGS", and "runs N" from section "Gallery" key "Runs"
+//             (default 0), then stores N + 1
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "appframe/keyboard_indicator.h"
+#include "appframe/quorvel_app.h"
+#include "appframe/quorvel_registry.h"
+#include "events_file.h"
+#include "gallery_driver.h"
+#include "graphics/event.h"
+#include "graphics/platform.h"
+#include "graphics/screen.h"
+#include "graphics/test_console.h"
+#include "toolkit/platform.h"
+#include "toolkit/theme.h"
+#include "toolkit/window.h"
+
+namespace {
+
+constexpr int kUsageExit = 64;
+const char kUsage[] =
+    "usage: appgallery --bpp 8|16|32 --size WIDTHxHEIGHT --scene NAME --out FILE.png\n"
+    "                  [--events FILE] [--set NAME=VALUE]... [--plain] [--dump]\n"
+    "       appgallery --list\n";
+// How long a keycode may take through the console's reader thread.
+constexpr int kKeycodeWaitSteps = 2000;
+constexpr useconds_t kKeycodeWaitMicroseconds = 1000;
+
+std::string gallery_utf8(const FXWString& text) {
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
+class AppGallery : public FXQuorvelApp {
+public:
+    explicit AppGallery(bool plain) : FXQuorvelApp(FXWString(u"appgallery"), FXWString(u"gallery")), plain_(plain) {}
+    void createTheme(int32_t width, int32_t height, int32_t depth) override {
+        FXQuorvelApp::createTheme(width, height, depth);
+        if (!plain_) return;
+        setTheme(std::make_unique<FXTheme>());
+        FXWindow::setPaintHook(FXWindow::PAINT_DRAW);
+    }
+
+private:
+    bool plain_;
+};
+
+struct AppScene {
+    const char* name;
+    // Prints the scene's lines after the events.
+    void (*report)(AppGallery& app, const gallerydriver::Options& options);
+};
+
+void report_desktop(AppGallery& app, const gallerydriver::Options&) {
+    for (FXWindow* window = app.FXApp::getRootWindow()->getFirst(); window; window = window->getNext()) {
+        if (auto* indicator = dynamic_cast<FXQKeyboardIndicator*>(window)) {
+            std::printf("indicator %s\n", gallery_utf8(indicator->getText()).c_str());
+            return;
+        }
+    }
+    std::printf("indicator none\n");
+}
+
+void report_settings(AppGallery& app, const gallerydriver::Options&) {
+    auto* registry = dynamic_cast<FXQRegistry*>(app.getRegistry());
+    if (!registry) {
+        std::printf("settings none\n");
+        return;
+    }
+    std::printf("settings %s\n", gallery_utf8(registry->settingsPath()).c_str());
+    std::printf("forecolor %08X\n", static_cast<unsigned>(app.getForeColor()));
+    const int32_t runs = registry->readIntEntry(u"Gallery", u"Runs", 0);
+    std::printf("runs %d\n", runs);
+    registry->writeIntEntry(u"Gallery", u"Runs", runs + 1);
+}
+
+constexpr AppScene kAppScenes[] = {
+    {"desktop", &report_desktop},
+    {"settings", &report_settings},
+};
+
+const AppScene* find_app_scene(const char* name) {
+    for (const AppScene& scene : kAppScenes)
+        if (std::strcmp(scene.name, name) == 0) return &scene;
+    return nullptr;
+}
+
+// A keycode goes through the console's input; the loop takes it once the
+// keyboard's reader thread has it.
+void send_keycode(FXApp& app, GrTestConsole& console, int32_t keycode, bool pressed) {
+    console.SendKey(keycode, pressed);
+    for (int step = 0; step < kKeycodeWaitSteps && !GrKeyboardHasInput(); ++step) ::usleep(kKeycodeWaitMicroseconds);
+    while (GrKeyboardHasInput()) gallerydriver::settle(app);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--list") == 0) {
+        for (const AppScene& scene : kAppScenes) std::printf("%s\n", scene.name);
+        return 0;
+    }
+    gallerydriver::Options early;
+    if (!gallerydriver::parse_options(argc, argv, &early, true)) {
+        std::fputs(kUsage, stderr);
+        return kUsageExit;
+    }
+    const AppScene* scene = find_app_scene(early.scene);
+    if (!scene) {
+        std::fprintf(stderr, "appgallery: no scene \"%s\" (--list names them)\n", early.scene);
+        return kUsageExit;
+    }
+    std::vector<eventsfile::Event> events;
+    std::string error;
+    if (early.events && !eventsfile::ReadEventsFile(early.events, &events, &error)) {
+        std::fprintf(stderr, "appgallery: %s\n", error.c_str());
+        return 1;
+    }
+    auto console_owned = std::make_unique<GrTestConsole>();
+    GrTestConsole* console = console_owned.get();
+    if (!GrSetPlatform(GrMemoryFramebuffer::Preset(early.width, early.height, early.bpp), std::move(console_owned))) {
+        std::fputs("appgallery: the screen cannot be set up\n", stderr);
+        return 1;
+    }
+    fxsetclock(&gallerydriver::read_clock);
+    fxseteventwait(&gallerydriver::poll_only);
+
+    int status = 0;
+    {
+        AppGallery app(early.plain);
+        app.init(argc, argv);
+        gallerydriver::Options options;
+        if (!gallerydriver::parse_options(argc, argv, &options, true)) {
+            std::fputs(kUsage, stderr);
+            return kUsageExit;
+        }
+        app.create();
+        app.setRunning();
+        app.refresh();
+        gallerydriver::settle(app);
+        gallerydriver::replay(app, events, [&app, console](int32_t keycode, bool pressed) {
+            send_keycode(app, *console, keycode, pressed);
+        });
+        gallerydriver::settle(app);
+        scene->report(app, options);
+        std::fflush(stdout);
+        if (options.dump) app.dumpWidgets();
+        if (!GrWriteScreenPng(options.out)) {
+            std::fprintf(stderr, "appgallery: %s cannot be written\n", options.out);
+            status = 1;
+        }
+        app.destroy();
+    }
+    fxsetclock(nullptr);
+    fxseteventwait(nullptr);
+    return status;
+}

@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "temp_dir.h"
+#include "toolkit/memory.h"
+#include "toolkit/png_io.h"
+
+namespace appgallery_test {
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The program and its archive copied into a folder of the test's own, as
+// "app" and "app.dat": it runs there, away from the build folder.
+class AppGalleryTest : public ::testing::Test {
+protected:
+    AppGalleryTest() {
+        const std::string from = APPGALLERY_PATH;
+        EXPECT_EQ(wipertest::run_command("cp " + wipertest::shell_quote(from) + " " + Quoted("app") + " && cp " +
+                                         wipertest::shell_quote(from + ".dat") + " " + Quoted("app.dat")),
+                  0);
+    }
+    std::string Path(const std::string& name) const { return dir_.file(name); }
+    std::string Quoted(const std::string& name) const { return wipertest::shell_quote(Path(name)); }
+
+    // Runs the copy in `cwd` (the test's folder by default); its standard
+    // output, or "exit N" first when it failed.
+    std::string Run(const std::string& arguments, const std::string& cwd = "") {
+        const std::string command = "cd " + wipertest::shell_quote(cwd.empty() ? dir_.path() : cwd) + " && " +
+                                    Quoted("app") + " " + arguments + " 2>/dev/null";
+        std::string output;
+        const int status = wipertest::run_captured(command, &output);
+        return status == 0 ? output : "exit " + std::to_string(status) + "\n" + output;
+    }
+
+    struct Picture {
+        int32_t width = 0;
+        int32_t height = 0;
+        std::vector<uint32_t> pixels;  // 0xRRGGBB
+        uint32_t at(int32_t x, int32_t y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+    };
+    static Picture ReadPng(const std::string& path) {
+        const std::string bytes = ReadText(path);
+        Picture picture;
+        uint8_t* rgba = nullptr;
+        if (!fxreadpngdata(bytes.data(), bytes.size(), &rgba, picture.width, picture.height)) return picture;
+        for (int32_t i = 0; i < picture.width * picture.height; ++i)
+            picture.pixels.push_back(uint32_t{rgba[4 * i]} << 16 | uint32_t{rgba[4 * i + 1]} << 8 | rgba[4 * i + 2]);
+        fxfree(&rgba);
+        return picture;
+    }
+
+    wipertest::TempDir dir_;
+};
+
+TEST_F(AppGalleryTest, SettingsFileLiesBesideTheProgramAndKeepsWhatNobodyTouched) {
+    std::ofstream(Path("app.ini")) << "[SETTINGS]\r\nforecolor=#102030\r\n[Hand]\r\nmade=kept\r\n";
+    const std::string first = Run("--bpp 32 --size 64x48 --scene settings --out s.png");
+    EXPECT_EQ(first, "settings " + Path("app.ini") + "\nforecolor FF302010\nruns 0\n");
+    EXPECT_EQ(Run("--bpp 32 --size 64x48 --scene settings --out s.png"),
+              "settings " + Path("app.ini") + "\nforecolor FF302010\nruns 1\n");
+    const std::string ini = ReadText(Path("app.ini"));
+    EXPECT_NE(ini.find("[HAND]\nMADE=kept\n"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("RUNS=2\n"), std::string::npos) << ini;
+    EXPECT_EQ(ini.find('\r'), std::string::npos);
+}
+
+// The indicator sits flush in the lower right corner, white on dark blue,
+// and Shift+Ctrl switches the layout through the console's keyboard.
+TEST_F(AppGalleryTest, DesktopShowsTheKeyboardIndicator) {
+    // Shift and Ctrl pressed and released with no other key between.
+    std::ofstream(Path("switch.events")) << "keycode 42 press\nkeycode 29 press\nkeycode 29 release\nkeycode 42 release\n";
+    for (int bpp : {16, 32}) {
+        SCOPED_TRACE(bpp);
+        const std::string args = "--bpp " + std::to_string(bpp) + " --size 320x200 --scene desktop --out d.png";
+        ASSERT_EQ(Run(args), "indicator us\n");
+        const Picture screen = ReadPng(Path("d.png"));
+        ASSERT_EQ(screen.width, 320);
+        // The dark blue face ends one pixel (the border line) before the
+        // screen's right and bottom edges, and white text shows on it (at
+        // 16 bits per pixel white keeps only the channels' high bits).
+        int32_t right = -1, bottom = -1, left = screen.width, top = screen.height;
+        int white_pixels = 0;
+        for (int32_t y = 0; y < screen.height; ++y)
+            for (int32_t x = 0; x < screen.width; ++x) {
+                if (screen.at(x, y) != 0x0000C0) continue;
+                left = std::min(left, x), top = std::min(top, y);
+                right = std::max(right, x), bottom = std::max(bottom, y);
+            }
+        for (int32_t y = top; y <= bottom; ++y)
+            for (int32_t x = left; x <= right; ++x) white_pixels += (screen.at(x, y) & 0xF0F0F0) == 0xF0F0F0;
+        EXPECT_EQ(right, 318);
+        EXPECT_EQ(bottom, 198);
+        EXPECT_GT(left, 250);
+        EXPECT_GT(top, 150);
+        EXPECT_GT(white_pixels, 3);
+        EXPECT_EQ(Run(args + " --events switch.events"), "indicator uk\n");
+    }
+}
+
+TEST_F(AppGalleryTest, OneLayoutGivesNoIndicator) {
+    // The built file with its layout count set to 1, in the working folder.
+    std::string keyboard = ReadText(std::string(APPGALLERY_PATH).substr(0, std::string(APPGALLERY_PATH).rfind('/')) +
+                                    "/testdata/keyboard.kbd");
+    ASSERT_GT(keyboard.size(), 2u);
+    keyboard[0] = 1;
+    keyboard[1] = 0;
+    std::ofstream(Path("keyboard.kbd"), std::ios::binary) << keyboard;
+    EXPECT_EQ(Run("--bpp 32 --size 320x200 --scene desktop --out d.png"), "indicator none\n");
+}
+
+TEST_F(AppGalleryTest, RefusesBadArguments) {
+    EXPECT_EQ(Run("--list"), "desktop\nsettings\n");
+    EXPECT_EQ(Run("--bpp 32 --size 64x48 --scene nowhere --out s.png").substr(0, 7), "exit 64");
+    EXPECT_EQ(Run("--bpp 32 --size 64x48 --scene settings --set novalue --out s.png").substr(0, 7), "exit 64");
+}
+
+}  // namespace appgallery_test
