@@ -65,7 +65,7 @@ void Throughput(benchmark::State& state) {
                         g_app->addChoreLocked(&targets[kTargets], static_cast<uint32_t>(p + 1), nullptr, 0, false);
                 }
                 finished.fetch_add(1);
-                g_app->wakeEventLoop();
+                g_app->addChoreLocked(g_app, FXQuorvelApp::ID_WORKER_DONE, nullptr, 0, false);
             });
         }
         while (finished.load() < kProducers || g_app->queuedChores() > 0) g_app->stepEvent();
@@ -114,7 +114,7 @@ void RoundTrips(benchmark::State& state) {
             for (int i = 0; i < kRoundTrips; ++i)
                 g_app->callGuiLocked([](void* data) -> int32_t { return ++*static_cast<int*>(data); }, &counter);
             done = true;
-            g_app->wakeEventLoop();
+            g_app->addChoreLocked(g_app, FXQuorvelApp::ID_WORKER_DONE, nullptr, 0, false);
         });
         while (!done.load()) g_app->stepEvent();
         worker.join();

@@ -23,6 +23,7 @@ namespace {
 const FXMapEntry kQuorvelAppMap[] = {
     fxMapRow(SEL_TIMEOUT, FXQuorvelApp::ID_PROGRESS_TIMER, &FXQuorvelApp::onProgressTimer),
     fxMapRow(SEL_TIMEOUT, FXQuorvelApp::ID_CHORE_RETRY, &FXQuorvelApp::onChoreRetry),
+    fxMapRow(SEL_CHORE, FXQuorvelApp::ID_WORKER_DONE, &FXQuorvelApp::onWorkerDone),
 };
 
 // A line frame against the lower right corner.

@@ -33,7 +33,9 @@ int run_worker_record(void* data) {
     record->result = record->function(record->argument);
     FXQuorvelApp* app = record->app;
     record->done.store(true, std::memory_order_release);
-    app->wakeEventLoop();
+    // A chore rather than a bare wake-up: the loop's poll may take the
+    // wake-up just before it waits, but never misses a queued chore.
+    app->addChoreLocked(app, FXQuorvelApp::ID_WORKER_DONE, nullptr, 0, false);
     return 0;
 }
 
@@ -228,6 +230,8 @@ bool FXQuorvelApp::runExtraChore() {
     linkChore(taken, true);
     return true;
 }
+
+long FXQuorvelApp::onWorkerDone(FXObject*, FXSelector, void*) { return 1; }
 
 long FXQuorvelApp::onChoreRetry(FXObject*, FXSelector, void*) {
     retry_timer_ = nullptr;

@@ -38,6 +38,10 @@ protected:
         fxseteventwait(previous_wait_);
     }
 
+    // Ends the loop's wait: a chore, as the loop's poll may take a bare
+    // wake-up just before it waits.
+    void Nudge() { app->addChoreLocked(app.get(), FXQuorvelApp::ID_WORKER_DONE, nullptr, 0, false); }
+
     // Steps the loop (waiting when idle) until the test is true.
     template <class Done>
     void RunUntil(Done done) {
@@ -63,7 +67,7 @@ TEST_F(ChoresThreadTest, LockedCallsFromEveryWorkerCountExactly) {
             for (int i = 0; i < kRounds; ++i)
                 app->callGuiLocked([](void* data) -> int32_t { return ++*static_cast<int*>(data); }, &gui_counter);
             finished.fetch_add(1);
-            app->wakeEventLoop();
+            Nudge();
         });
     }
     RunUntil([&] {
@@ -119,13 +123,13 @@ TEST_F(ChoresThreadTest, ProducersKeepTheirOrderAndReplaceLeavesOnePerKey) {
                 made.fetch_add(2);
             }
             finished.fetch_add(1);
-            app->wakeEventLoop();
+            Nudge();
         });
     }
     RunUntil([&] { return finished.load() == kWorkers; });
     for (std::thread& producer : producers) producer.join();
     for (int w = 1; w <= kWorkers; ++w) EXPECT_LE(app->queuedChores(&replaced, static_cast<uint32_t>(w)), 1u);
-    RunUntil([&] { return app->queuedChores() == 0; });
+    RunUntil([&] { return ordered.delivered == kWorkers * kRounds && app->queuedChores() == 0; });
     EXPECT_EQ(ordered.out_of_order, 0);
     EXPECT_EQ(ordered.delivered, kWorkers * kRounds);
     EXPECT_EQ(replaced.out_of_order, 0);
@@ -186,7 +190,7 @@ TEST_F(ChoresThreadTest, RunInThreadFromAChoreInsideAWorkersModalLoopFinishes) {
             },
             &context);
         done = true;
-        app->wakeEventLoop();
+        Nudge();
     });
     RunUntil([&] { return done.load(); });
     worker.join();

@@ -48,8 +48,8 @@ public:
     // Answers the removable-medium question: (request, default) -> answer.
     using MediumAnswerFunction = uint32_t (*)(void* request, uint32_t answer);
 
-    // Timer ids of the application's own map.
-    enum : uint32_t { ID_PROGRESS_TIMER = 3, ID_CHORE_RETRY = 4 };
+    // Timer and chore ids of the application's own map.
+    enum : uint32_t { ID_PROGRESS_TIMER = 3, ID_CHORE_RETRY = 4, ID_WORKER_DONE = 5 };
 
     FXQuorvelApp(const FXWString& name, const FXWString& vendor);
     // The class's factory form: empty names.
@@ -135,6 +135,7 @@ public:
 
     long onChoreRetry(FXObject* sender, FXSelector selector, void* data);
     long onProgressTimer(FXObject* sender, FXSelector selector, void* data);
+    long onWorkerDone(FXObject* sender, FXSelector selector, void* data);
 
 protected:
     FXWindow* getToolkitRootWindow() const { return FXApp::getRootWindow(); }
