@@ -283,12 +283,19 @@ TEST_F(ComboBoxTest, KeysAloneOpenAStaticListAndPickFromIt) {
     EXPECT_EQ(target.Take(), (Notes{"changed random", "command random"}));
 }
 
-TEST_F(ComboBoxTest, ClickingAnEditableFieldOnlyMovesTheCursor) {
-    FXComboBox* combo = Combo(0, {u"one"});
+TEST_F(ComboBoxTest, AnEditableComboOpensByItsButtonOnly) {
+    FXComboBox* combo = Combo(0, {u"one", u"two"});
     ShowShell();
     Click(40, 20);
     EXPECT_FALSE(combo->isPaneShown());
     EXPECT_TRUE(combo->getTextField()->hasFocus());
+    Click(122, 20);  // the button, at the right end
+    ASSERT_TRUE(combo->isPaneShown());
+    const FXPoint item = ItemPoint(combo->getList(), 1);
+    Click(item.x, item.y);
+    EXPECT_FALSE(combo->isPaneShown());
+    EXPECT_EQ(Text(combo), "two");
+    EXPECT_EQ(target.Take(), (Notes{"changed two", "command two"}));
 }
 
 TEST_F(ComboBoxTest, GeometryAndParts) {
