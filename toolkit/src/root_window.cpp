@@ -23,6 +23,7 @@ void FXRootWindow::create() {
     width_ = root->x2 - root->x1;
     height_ = root->y2 - root->y1;
     root->user_data = this;
+    if (desktop_) desktop_->resize(width_, height_);
     for (FXWindow* child = first_; child; child = child->getNext()) child->create();
 }
 
@@ -34,8 +35,10 @@ void FXRootWindow::detach() {
     flags_ &= ~FLAG_CREATED;
 }
 
+// Top-level windows go before the desktop that frames them.
 void FXRootWindow::destroy() {
     if (!created()) return;
+    if (desktop_ && desktop_ != last_) desktop_->linkAfter(last_);
     for (FXWindow* child = first_; child; child = child->getNext()) child->destroy();
     if (GrWindow* root = surface(); root && root->user_data == this) root->user_data = nullptr;
     resource_ = nullptr;

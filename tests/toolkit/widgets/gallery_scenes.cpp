@@ -26,6 +26,8 @@ constexpr Scene kScenes[] = {
     {"colorwell", &BuildColorWell, &ShowColorWell},
     {"slider", &BuildSlider},
     {"tree", &BuildTree},
+    {"desktop", nullptr, nullptr, nullptr, &BuildDesktop},
+    {"dialog", nullptr, nullptr, &TearDownDialog, &BuildDialog},
 };
 
 }  // namespace

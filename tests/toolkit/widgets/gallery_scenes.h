@@ -3,6 +3,7 @@
 // the screen. A widget change brings its scene file and a row in the list.
 #include <span>
 
+class FXApp;
 class FXComposite;
 
 namespace gallery {
@@ -15,6 +16,9 @@ struct Scene {
     // Runs before the shell is deleted: deletes the windows the scene made
     // outside it.
     void (*teardown)() = nullptr;
+    // Scenes of the bare desktop have no covering shell: this makes their
+    // windows instead of build.
+    void (*build_desktop)(FXApp* app) = nullptr;
 };
 
 std::span<const Scene> Scenes();
@@ -50,5 +54,8 @@ void BuildColorWell(FXComposite* shell);
 void ShowColorWell(FXComposite* shell);
 void BuildSlider(FXComposite* shell);
 void BuildTree(FXComposite* shell);
+void BuildDesktop(FXApp* app);
+void BuildDialog(FXApp* app);
+void TearDownDialog();
 
 }  // namespace gallery

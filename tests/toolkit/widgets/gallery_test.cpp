@@ -92,7 +92,7 @@ TEST_F(GalleryTest, ListsItsScenes) {
     std::string out;
     ASSERT_EQ(Run("--list", &out), 0);
     EXPECT_EQ(out, "frames\nlayout\nscroll\nbuttons\nchecks\nmenu\ntextfield\nspinner\ntext\nmenubar\ntoolbar\nmdi\nlist\n"
-                   "header\nstatus\nprogress\ncombo\ncolorwell\nslider\ntree\n");
+                   "header\nstatus\nprogress\ncombo\ncolorwell\nslider\ntree\ndesktop\ndialog\n");
 }
 
 TEST_F(GalleryTest, WritesEverySceneAtEveryDepth) {
@@ -578,6 +578,58 @@ TEST_F(GalleryTest, ColorWellSceneShowsCompositesAndTheSelection) {
     const Picture pasted = ReadPng(Path("p.png"));
     ASSERT_FALSE(pasted.pixels.empty());
     EXPECT_EQ(pasted.at(106 + 10, 56 + 12), 0x00C000u);
+}
+
+// The empty desktop: its colour everywhere, at both depths.
+TEST_F(GalleryTest, DesktopSceneIsTheDesktopColourEverywhere) {
+    for (const char* bpp : {"16", "32"}) {
+        const std::string png = Path(std::string("desktop") + bpp + ".png");
+        std::string out;
+        ASSERT_EQ(Run(std::string("--plain --bpp ") + bpp + " --size 320x240 --scene desktop --out " + png, &out), 0)
+            << out;
+        const Picture screen = ReadPng(png);
+        ASSERT_EQ(screen.pixels.size(), 320u * 240u) << bpp;
+        const uint32_t colour = screen.at(0, 0);
+        EXPECT_EQ(std::count(screen.pixels.begin(), screen.pixels.end(), colour), 320 * 240) << bpp;
+        if (std::string(bpp) == "32") EXPECT_EQ(colour, 0x3A6EA5u);
+    }
+}
+
+// The dialog centred on the desktop: its frame and title bar around the
+// 300 x 200 content, the shadow below and right of the frame, the desktop
+// beyond.
+TEST_F(GalleryTest, DialogSceneShowsTheFramedDialog) {
+    for (const char* bpp : {"16", "32"}) {
+        SCOPED_TRACE(bpp);
+        const std::string png = Path(std::string("dialog") + bpp + ".png");
+        std::string out;
+        ASSERT_EQ(Run(std::string("--plain --bpp ") + bpp + " --size 640x480 --scene dialog --dump --out " + png, &out),
+                  0)
+            << out;
+        Placed host{}, content{};
+        for (const Placed& window : PlacedWindows(out)) {
+            if (window.name == "FXTopMDIChild") host = window;
+            if (window.name == "FXDummyContentWindow") content = window;
+        }
+        ASSERT_EQ(content.w, 300) << out;
+        ASSERT_EQ(content.h, 200) << out;
+        EXPECT_EQ(content.x, 170);
+        EXPECT_EQ(content.y, 140);
+        ASSERT_GT(host.w, content.w);
+        const Picture screen = ReadPng(png);
+        ASSERT_FALSE(screen.pixels.empty());
+        const uint32_t desktop = screen.at(5, 5);
+        const uint32_t title = screen.at(host.x + host.w / 2, content.y - 4);
+        const uint32_t face = screen.at(content.x + content.w - 5, content.y + content.h - 5);
+        EXPECT_NE(title, desktop);
+        EXPECT_NE(title, face);
+        EXPECT_EQ(screen.at(host.x + 2, content.y + 50), screen.at(host.x + host.w - 3, content.y + 60));
+        // The shadow: below and right of the frame, darker than the desktop.
+        const uint32_t shadow = screen.at(host.x + host.w + 2, host.y + host.h / 2);
+        EXPECT_NE(shadow, desktop);
+        EXPECT_EQ(shadow, screen.at(host.x + host.w / 2, host.y + host.h + 2));
+        EXPECT_EQ(screen.at(host.x + host.w + 8, host.y + host.h / 2), desktop);
+    }
 }
 
 }  // namespace gallery_test

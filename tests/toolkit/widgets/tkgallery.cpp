@@ -124,21 +124,28 @@ int main(int argc, char** argv) {
             return kUsageExit;
         }
         app.create();
-        auto* shell = new FXShell(&app, 0, 0, 0, options.width, options.height);
-        scene->build(shell);
-        shell->create();
-        shell->show();
-        app.refresh();
-        settle(app);
-        // The shell takes the focus as a top window does when shown, and
-        // everything is painted again in the active shell's looks.
-        shell->setFocus();
-        shell->dispatchMessage(shell, fxsel(SEL_FOCUSIN, 0), nullptr);
-        repaint_all(shell);
-        settle(app);
-        if (scene->shown) {
-            scene->shown(shell);
+        FXShell* shell = nullptr;
+        if (scene->build_desktop) {
+            scene->build_desktop(&app);
+            app.refresh();
             settle(app);
+        } else {
+            shell = new FXShell(&app, 0, 0, 0, options.width, options.height);
+            scene->build(shell);
+            shell->create();
+            shell->show();
+            app.refresh();
+            settle(app);
+            // The shell takes the focus as a top window does when shown, and
+            // everything is painted again in the active shell's looks.
+            shell->setFocus();
+            shell->dispatchMessage(shell, fxsel(SEL_FOCUSIN, 0), nullptr);
+            repaint_all(shell);
+            settle(app);
+            if (scene->shown) {
+                scene->shown(shell);
+                settle(app);
+            }
         }
         replay(app, events);
         settle(app);
@@ -150,7 +157,7 @@ int main(int argc, char** argv) {
         if (scene->teardown) scene->teardown();
         // The windows the scene opened for the shell go first.
         std::vector<FXWindow*> owned;
-        for (FXWindow* window = app.getRootWindow()->getFirst(); window; window = window->getNext())
+        for (FXWindow* window = app.getRootWindow()->getFirst(); window && shell; window = window->getNext())
             if (window != shell && window->getOwner() == shell) owned.push_back(window);
         for (FXWindow* window : owned) delete window;
         delete shell;

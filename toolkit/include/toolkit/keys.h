@@ -45,6 +45,7 @@ enum : uint32_t {
     FX_KEYSYM_KP_MULTIPLY = 0x7FAA,
     FX_KEYSYM_KP_ADD = 0x7FAB,
     FX_KEYSYM_KP_SUBTRACT = 0x7FAD,
+    FX_KEYSYM_MENU = 0xFF67,
 };
 
 // The key code of an accelerator text: modifier words ("Ctrl", "Ctl",

@@ -1,6 +1,7 @@
 #pragma once
 // The root of the window tree: the graphics layer's root window, the size
-// of the screen. Top-level windows are its children.
+// of the screen. Top-level windows are its children; the desktop they are
+// framed on is its child too, made by the widget layer that knows it.
 #include <cstdint>
 
 #include "toolkit/composite.h"
@@ -31,6 +32,18 @@ public:
     void recalc() override;
     bool doesOverrideRedirect() const override;
 
+    // The desktop that covers the screen; none until a top-level window
+    // first needs it. The root sizes it and destroys it after the others.
+    FXWindow* getDesktop() const { return desktop_; }
+    void setDesktop(FXWindow* desktop) { desktop_ = desktop; }
+    // The window menu every top-level frame shares, made on first use.
+    FXWindow* getSharedWindowMenu() const { return window_menu_; }
+    void setSharedWindowMenu(FXWindow* menu) { window_menu_ = menu; }
+
 protected:
     FXRootWindow() = default;
+
+private:
+    FXWindow* desktop_ = nullptr;
+    FXWindow* window_menu_ = nullptr;
 };

@@ -1,0 +1,212 @@
+// A top window's children: the packer rule for its default size and its
+// layout, and the keyboard focus moved among them by position.
+#include <algorithm>
+
+#include "toolkit/layout_hints.h"
+#include "toolkit/message_types.h"
+#include "widgets/top_window.h"
+
+namespace {
+
+constexpr uint32_t kTopNoWidthShare = 0x80;
+constexpr int32_t kTopFocusFar = 10000000;
+
+bool top_on_left_or_right(uint32_t hints) { return (hints & LAYOUT_SIDE_LEFT) != 0; }
+
+}  // namespace
+
+int32_t FXTopWindow::getDefaultWidth() {
+    const uint32_t uniform = (options_ & TOP_PACK_UNIFORM_WIDTH) ? maxChildWidth() : 0;
+    int32_t most = 0, sum = 0;
+    for (FXWindow* child = last_; child; child = child->getPrev()) {
+        if (!child->shown()) continue;
+        const uint32_t hints = child->getLayoutHints();
+        int32_t width;
+        if (hints & LAYOUT_FIX_WIDTH)
+            width = child->getWidth();
+        else if (options_ & TOP_PACK_UNIFORM_WIDTH)
+            width = static_cast<int32_t>(uniform);
+        else if (hints & kTopNoWidthShare)
+            width = 0;
+        else
+            width = child->getDefaultWidth();
+        if ((hints & LAYOUT_FIX_X) == LAYOUT_FIX_X) {
+            most = std::max(most, child->getX() + width);
+        } else if (top_on_left_or_right(hints)) {
+            sum += width;
+            if (child->getNext()) sum += hspacing_;
+        } else {
+            sum = std::max(sum, width);
+        }
+    }
+    return std::max(most, sum) + pad_left_ + pad_right_;
+}
+
+int32_t FXTopWindow::getDefaultHeight(int32_t width) {
+    const int32_t inner = width - pad_left_ - pad_right_;
+    const int32_t uniform = (options_ & TOP_PACK_UNIFORM_HEIGHT) ? maxChildHeight(inner) : 0;
+    int32_t most = 0, sum = 0;
+    for (FXWindow* child = last_; child; child = child->getPrev()) {
+        if (!child->shown()) continue;
+        const uint32_t hints = child->getLayoutHints();
+        int32_t height;
+        if (hints & LAYOUT_FIX_HEIGHT)
+            height = child->getHeight();
+        else if (options_ & TOP_PACK_UNIFORM_HEIGHT)
+            height = uniform;
+        else
+            height = child->getDefaultHeight(inner);
+        if ((hints & LAYOUT_FIX_Y) == LAYOUT_FIX_Y) {
+            most = std::max(most, child->getY() + height);
+        } else if (top_on_left_or_right(hints)) {
+            sum = std::max(sum, height);
+        } else {
+            sum += height;
+            if (child->getNext()) sum += vspacing_;
+        }
+    }
+    return std::max(most, sum) + pad_top_ + pad_bottom_;
+}
+
+void FXTopWindow::layout() {
+    if (width_ == 0 || height_ == 0) {
+        flags_ &= ~FLAG_DIRTY;
+        return;
+    }
+    int32_t left = pad_left_, right = width_ - pad_right_;
+    int32_t top = pad_top_, bottom = height_ - pad_bottom_;
+    const int32_t uniform_w = (options_ & TOP_PACK_UNIFORM_WIDTH) ? maxChildWidth() : 0;
+    const int32_t uniform_h = (options_ & TOP_PACK_UNIFORM_HEIGHT) ? maxChildHeight(right - left) : 0;
+    const bool uniform_width = (options_ & TOP_PACK_UNIFORM_WIDTH) != 0;
+    const bool uniform_height = (options_ & TOP_PACK_UNIFORM_HEIGHT) != 0;
+    for (FXWindow* child = first_; child; child = child->getNext()) {
+        if (!child->shown()) continue;
+        const uint32_t hints = child->getLayoutHints();
+        const bool fix_x = (hints & LAYOUT_FIX_X) == LAYOUT_FIX_X;
+        const bool fix_y = (hints & LAYOUT_FIX_Y) == LAYOUT_FIX_Y;
+        int32_t x, y, w, h;
+        if (!top_on_left_or_right(hints)) {
+            if (hints & LAYOUT_FIX_WIDTH)
+                w = child->getWidth();
+            else if (uniform_width)
+                w = uniform_w;
+            else if (hints & LAYOUT_FILL_X)
+                w = right - left;
+            else
+                w = child->getDefaultWidth();
+            if (hints & LAYOUT_FIX_HEIGHT)
+                h = child->getHeight();
+            else if (uniform_height)
+                h = uniform_h;
+            else if (hints & LAYOUT_FILL_Y)
+                h = bottom - top;
+            else
+                h = child->getDefaultHeight(w);
+            if (fix_x)
+                x = child->getX();
+            else if (hints & LAYOUT_CENTER_X)
+                x = left + (right - left - w) / 2;
+            else if (hints & LAYOUT_RIGHT)
+                x = right - w;
+            else
+                x = left;
+            if (fix_y) {
+                y = child->getY();
+            } else if (hints & LAYOUT_CENTER_Y) {
+                y = top + (bottom - top - h) / 2;
+            } else if (hints & LAYOUT_SIDE_BOTTOM) {
+                y = bottom - h;
+                bottom -= h + vspacing_;
+            } else {
+                y = top;
+                top += h + vspacing_;
+            }
+        } else {
+            if (hints & LAYOUT_FIX_HEIGHT)
+                h = child->getHeight();
+            else if (uniform_height)
+                h = uniform_h;
+            else if (hints & LAYOUT_FILL_Y)
+                h = bottom - top;
+            else
+                h = child->getDefaultHeight(0);
+            if (hints & LAYOUT_FIX_WIDTH)
+                w = child->getWidth();
+            else if (uniform_width)
+                w = uniform_w;
+            else if (hints & LAYOUT_FILL_X)
+                w = right - left;
+            else
+                w = child->getWidthForHeight(h);
+            if (fix_y)
+                y = child->getY();
+            else if (hints & LAYOUT_CENTER_Y)
+                y = top + (bottom - top - h) / 2;
+            else if (hints & LAYOUT_BOTTOM)
+                y = bottom - h;
+            else
+                y = top;
+            if (fix_x) {
+                x = child->getX();
+            } else if (hints & LAYOUT_CENTER_X) {
+                x = left + (right - left - w) / 2;
+            } else if (hints & LAYOUT_SIDE_BOTTOM) {
+                x = right - w;
+                right -= w + hspacing_;
+            } else {
+                x = left;
+                left += w + hspacing_;
+            }
+        }
+        child->position(x, y, w, h);
+    }
+    flags_ &= ~FLAG_DIRTY;
+}
+
+// The nearest shown child beyond the focus child along the axis takes the
+// focus; one that cannot (nor any composite child in it) lets the search
+// go on from there.
+long FXTopWindow::focusByPosition(FXSelector selector, void* data, bool vertical, bool forward) {
+    auto coordinate = [vertical](const FXWindow* window) { return vertical ? window->getY() : window->getX(); };
+    auto takes = [&](FXWindow* child) {
+        if (child->isEnabled() && child->canFocus()) {
+            child->dispatchMessage(this, fxsel(SEL_FOCUS_SELF, 0), data);
+            return true;
+        }
+        return child->isComposite() && child->dispatchMessage(this, selector, data) != 0;
+    };
+    if (!focus_) {
+        for (FXWindow* child = forward ? first_ : last_; child; child = forward ? child->getNext() : child->getPrev())
+            if (child->shown() && takes(child)) return 1;
+        return 0;
+    }
+    int32_t from = coordinate(focus_);
+    for (;;) {
+        FXWindow* best = nullptr;
+        int32_t best_value = forward ? kTopFocusFar : -kTopFocusFar;
+        for (FXWindow* child = first_; child; child = child->getNext()) {
+            if (!child->shown()) continue;
+            const int32_t value = coordinate(child);
+            if (forward ? (value > from && value < best_value) : (value < from && value > best_value)) {
+                best = child;
+                best_value = value;
+            }
+        }
+        if (!best) return 0;
+        if (takes(best)) return 1;
+        from = best_value;
+    }
+}
+
+long FXTopWindow::onFocusUp(FXObject*, FXSelector selector, void* data) {
+    return focusByPosition(selector, data, true, false);
+}
+long FXTopWindow::onFocusDown(FXObject*, FXSelector selector, void* data) {
+    return focusByPosition(selector, data, true, true);
+}
+long FXTopWindow::onFocusLeft(FXObject*, FXSelector selector, void* data) {
+    return focusByPosition(selector, data, false, false);
+}
+long FXTopWindow::onFocusRight(FXObject*, FXSelector selector, void* data) {
+    return focusByPosition(selector, data, false, true);
+}
