@@ -555,3 +555,39 @@ TEST_F(TreeTest, ItemStreamForm) {
 }
 
 }  // namespace tree_test
+
+namespace tree_test {
+
+// An item that can break its own links, as a damaged stream might.
+class LooseItem : public FXTreeItem {
+public:
+    using FXTreeItem::FXTreeItem;
+    void pointNextTo(FXTreeItem* next) { next_ = next; }
+    void pointParentTo(FXTreeItem* parent) { parent_ = parent; }
+};
+
+class CheckedTree : public FXTreeList {
+public:
+    using FXTreeList::FXTreeList;
+    using FXTreeList::linksConsistent;
+};
+
+// What load checks before it keeps a tree: no loops, back links and
+// parents that match.
+TEST_F(TreeTest, LoadedLinksAreCheckedForLoopsAndMismatches) {
+    auto* tree = new CheckedTree(shell, 4);
+    auto* x = new LooseItem(FXWString(u"x"));
+    auto* y = new LooseItem(FXWString(u"y"));
+    tree->addItemLast(nullptr, x);
+    tree->addItemLast(x, y);
+    EXPECT_TRUE(tree->linksConsistent());
+    y->pointParentTo(nullptr);
+    EXPECT_FALSE(tree->linksConsistent());
+    y->pointParentTo(x);
+    y->pointNextTo(x);  // a loop back to the root
+    EXPECT_FALSE(tree->linksConsistent());
+    y->pointNextTo(nullptr);
+    EXPECT_TRUE(tree->linksConsistent());
+}
+
+}  // namespace tree_test

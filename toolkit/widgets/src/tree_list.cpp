@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <unordered_set>
 
 #include "toolkit/app.h"
 #include "toolkit/builtin_pictures.h"
@@ -130,7 +131,34 @@ void FXTreeList::load(FXStream& store) {
     store.load(tree_width_).load(tree_height_).load(visible_rows_).load(indent_);
     store.loadWString(help_text_);
     visible_rows_ = std::max(visible_rows_, 0);
+    // A damaged stream must not leave links that loop or point outside
+    // the tree: such a tree is dropped, its items stay unreachable.
+    if (!linksConsistent()) {
+        store.setError(STREAM_BAD_DATA);
+        first_item_ = last_item_ = nullptr;
+    }
+    for (FXTreeItem** mark : {&anchor_, &current_, &extent_}) {
+        bool found = false;
+        for (FXTreeItem* item = first_item_; item && !found; item = getBelow(item)) found = item == *mark;
+        if (!found) *mark = nullptr;
+    }
     recalc();
+}
+
+// Every chain runs from its first to its last item with matching back
+// links and parents, and no item is met twice.
+bool FXTreeList::linksConsistent() const {
+    std::unordered_set<const FXTreeItem*> seen;
+    const auto chain = [&](const auto& self, const FXTreeItem* parent, const FXTreeItem* first,
+                           const FXTreeItem* last) -> bool {
+        const FXTreeItem* prev = nullptr;
+        for (const FXTreeItem* item = first; item; prev = item, item = item->next_) {
+            if (!seen.insert(item).second || item->parent_ != parent || item->prev_ != prev) return false;
+            if (!self(self, item, item->first_, item->last_)) return false;
+        }
+        return prev == last;
+    };
+    return chain(chain, nullptr, first_item_, last_item_);
 }
 
 void FXTreeList::create() {

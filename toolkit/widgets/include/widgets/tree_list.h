@@ -337,6 +337,8 @@ protected:
     using Run = std::pair<FXTreeItem*, FXTreeItem*>;
     Run sortRun(FXTreeItem*& input, int64_t count) const;
     void sortChain(FXTreeItem*& first, FXTreeItem*& last);
+    // Whether the loaded links form a tree.
+    bool linksConsistent() const;
     void linkItem(FXTreeItem* parent, FXTreeItem* before, FXTreeItem* item);
     void unlinkItem(FXTreeItem* item);
 
