@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "graphics/event.h"
+#include "top_window_fixture.h"
 #include "widget_fixture.h"
 
 namespace drag_corner_test {
@@ -96,6 +97,36 @@ TEST_F(DragCornerTest, OutlineStopsAtTheMinimumAndTheReleaseResizes) {
     EXPECT_EQ(shell->getWidth(), 50);
     EXPECT_EQ(shell->getHeight(), 20);
     EXPECT_EQ(edge(), before);  // and erased
+}
+
+class DragCornerTopTest : public widgettest::TopWindowFixture {};
+
+// The corner of a top window resizes it down to its minimum of 50 by 20;
+// a maximised one's does nothing.
+TEST_F(DragCornerTopTest, ResizesItsTopWindowUnlessMaximised) {
+    FXTopWindow* top = Top(100, 100, 200, 100);
+    auto* corner = new FXDragCorner(top);
+    corner->setLayoutHints(LAYOUT_FIX_X | LAYOUT_FIX_Y);
+    corner->setX(183);
+    corner->setY(83);
+    ShowTop(top, PLACEMENT_GIVEN);
+    ASSERT_EQ(corner->getX(), 183);
+    Route(kGrLeftDown, 100 + 190, 100 + 90);
+    RunPending();
+    EXPECT_TRUE(corner->grabbed());
+    Route(kGrMotion, 5, 5);
+    Route(kGrLeftUp, 5, 5);
+    RunPending();
+    EXPECT_FALSE(corner->grabbed());
+    EXPECT_EQ(top->getWidth(), FXTopWindow::kMinWidth);
+    EXPECT_EQ(top->getHeight(), FXTopWindow::kMinHeight);
+    top->getHost()->maximize(true);
+    RunPending();
+    const int32_t width = top->getWidth();
+    FXEvent event;
+    EXPECT_EQ(corner->dispatchMessage(nullptr, fxsel(SEL_LEFTBUTTONPRESS, 0), &event), 1);
+    EXPECT_FALSE(corner->grabbed());
+    EXPECT_EQ(top->getWidth(), width);
 }
 
 }  // namespace drag_corner_test

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "control_fixture.h"
+#include "top_window_fixture.h"
 #include "widgets/drag_corner.h"
 #include "widgets/status_line.h"
 
@@ -67,6 +68,24 @@ TEST_F(StatusBarTest, TwoBarsShareOneSkinFreedWithTheLast) {
     delete second;  // deleted while created
     EXPECT_EQ(FXStatusbar::skinUsers(), 0);
     EXPECT_FALSE(FXStatusbar::skinLoaded());
+}
+
+class StatusBarTopTest : public widgettest::TopWindowFixture {};
+
+TEST_F(StatusBarTopTest, MaximisedTopWindowHidesTheDragCornerUntilRestored) {
+    FXTopWindow* top = Top(100, 100, 300, 200);
+    auto* bar = new FXStatusbar(top, STATUSBAR_WITH_DRAGCORNER | LAYOUT_SIDE_BOTTOM | LAYOUT_FILL_X);
+    ShowTop(top, PLACEMENT_GIVEN);
+    EXPECT_TRUE(bar->getDragCorner()->shown());
+    top->getHost()->maximize(true);
+    app->refresh();
+    RunPending();
+    EXPECT_TRUE(top->isMaximized());
+    EXPECT_FALSE(bar->getDragCorner()->shown());
+    top->getHost()->restore(true);
+    app->refresh();
+    RunPending();
+    EXPECT_TRUE(bar->getDragCorner()->shown());
 }
 
 }  // namespace status_bar_test

@@ -10,6 +10,7 @@
 #include "toolkit/message_types.h"
 #include "toolkit/stream.h"
 #include "toolkit/theme.h"
+#include "widgets/top_window.h"
 
 namespace {
 
@@ -106,7 +107,14 @@ void FXDragCorner::draw(FXDC& dc, const FXRect& rect) {
     for (int32_t d : {5, 11, 17}) dc.drawLine(w - d, h - 1, w, h - d - 1);
 }
 
-FXWindow* FXDragCorner::resizedWindow(int32_t&, int32_t&) { return nullptr; }
+// Dialogs and other top windows derived from the top window resize too.
+FXWindow* FXDragCorner::resizedWindow(int32_t& min_width, int32_t& min_height) {
+    auto* top = dynamic_cast<FXTopWindow*>(getShell());
+    if (!top || top->isMaximized()) return nullptr;
+    min_width = top->getMinWidth();
+    min_height = top->getMinHeight();
+    return top;
+}
 
 long FXDragCorner::onLeftButtonPress(FXObject*, FXSelector, void* data) {
     const auto* event = static_cast<const FXEvent*>(data);

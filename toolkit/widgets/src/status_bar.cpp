@@ -12,6 +12,7 @@
 #include "toolkit/visual.h"
 #include "widgets/drag_corner.h"
 #include "widgets/status_line.h"
+#include "widgets/top_window.h"
 
 namespace {
 
@@ -86,7 +87,10 @@ void FXStatusbar::setCornerStyle(bool with_corner) {
 
 // Top-level windows on the desktop are not part of the window base yet:
 // until they are, no shell counts as one and the corner stays hidden.
-bool FXStatusbar::cornerWanted() const { return false; }
+bool FXStatusbar::cornerWanted() const {
+    const auto* top = dynamic_cast<const FXTopWindow*>(getShell());
+    return top && !top->isMaximized();
+}
 
 void FXStatusbar::layout() {
     if (corner_) {

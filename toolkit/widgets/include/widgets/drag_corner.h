@@ -33,8 +33,7 @@ protected:
     FXDragCorner();
     // The window the corner resizes, with its smallest size: the corner's
     // shell when that is a top-level window that is not maximised, else
-    // none. The window base has no top-level class of its own, so the
-    // plain corner resizes nothing.
+    // none.
     virtual FXWindow* resizedWindow(int32_t& min_width, int32_t& min_height);
 
     FXColor hilite_color_ = 0;
