@@ -7,6 +7,7 @@
 #include "graphics/window.h"
 #include "toolkit/app.h"
 #include "toolkit/cursor.h"
+#include "toolkit/keys.h"
 #include "toolkit/window.h"
 #include "toolkit/message_types.h"
 #include "toolkit/platform.h"
@@ -33,7 +34,8 @@ constexpr ButtonEvent kButtons[] = {
 };
 
 bool modifier_key(int32_t keysym) {
-    return (keysym >= 0xffe1 && keysym <= 0xffe4) || keysym == 0xffe9 || keysym == 0xffea;
+    return (keysym >= FX_KEYSYM_SHIFT_L && keysym <= FX_KEYSYM_CONTROL_R) || keysym == FX_KEYSYM_ALT_L ||
+           keysym == FX_KEYSYM_ALT_R;
 }
 
 FXObject* toolkit_window(const GrWindow* window) {

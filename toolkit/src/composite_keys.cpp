@@ -14,20 +14,23 @@ struct FocusKey {
     uint32_t message;
 };
 
-// Shifted Tab goes backwards; the Menu key asks for the context menu.
-constexpr uint32_t kKeyTab = 0xFF09;
-constexpr uint32_t kKeyMenu = 0xFF67;
-
+// Keys that move the focus (Tab and the Menu key are answered below).
 constexpr FocusKey kFocusKeys[] = {
-    {0xFF50, SEL_FOCUS_HOME}, {0x7F95, SEL_FOCUS_HOME},   // Home
-    {0xFF51, SEL_FOCUS_LEFT}, {0x7F96, SEL_FOCUS_LEFT},   // Left
-    {0xFF52, SEL_FOCUS_UP}, {0x7F97, SEL_FOCUS_UP},       // Up
-    {0xFF53, SEL_FOCUS_RIGHT}, {0x7F98, SEL_FOCUS_RIGHT}, // Right
-    {0xFF54, SEL_FOCUS_DOWN}, {0x7F99, SEL_FOCUS_DOWN},   // Down
-    {0xFF57, SEL_FOCUS_END}, {0x7F9C, SEL_FOCUS_END},     // End
-    {0xFE20, SEL_FOCUS_PREV},                             // left Tab
-    {0xFF55, SEL_FOCUS_PREV},                             // Page Up
-    {0xFF56, SEL_FOCUS_NEXT},                             // Page Down
+    {FX_KEYSYM_HOME, SEL_FOCUS_HOME},
+    {FX_KEYSYM_KP_HOME, SEL_FOCUS_HOME},
+    {FX_KEYSYM_LEFT, SEL_FOCUS_LEFT},
+    {FX_KEYSYM_KP_LEFT, SEL_FOCUS_LEFT},
+    {FX_KEYSYM_UP, SEL_FOCUS_UP},
+    {FX_KEYSYM_KP_UP, SEL_FOCUS_UP},
+    {FX_KEYSYM_RIGHT, SEL_FOCUS_RIGHT},
+    {FX_KEYSYM_KP_RIGHT, SEL_FOCUS_RIGHT},
+    {FX_KEYSYM_DOWN, SEL_FOCUS_DOWN},
+    {FX_KEYSYM_KP_DOWN, SEL_FOCUS_DOWN},
+    {FX_KEYSYM_END, SEL_FOCUS_END},
+    {FX_KEYSYM_KP_END, SEL_FOCUS_END},
+    {FX_KEYSYM_LEFT_TAB, SEL_FOCUS_PREV},
+    {FX_KEYSYM_PAGE_UP, SEL_FOCUS_PREV},
+    {FX_KEYSYM_PAGE_DOWN, SEL_FOCUS_NEXT},
 };
 
 bool is_return(const void* data) {
@@ -76,9 +79,9 @@ long FXComposite::onKeyPress(FXObject* sender, FXSelector selector, void* data) 
 
     const auto* event = static_cast<const FXEvent*>(data);
     if (!event) return 0;
-    if (event->code == kKeyTab)
+    if (event->code == FX_KEYSYM_TAB)
         return dispatchMessage(this, fxsel((event->state & FX_STATE_SHIFT) ? SEL_FOCUS_PREV : SEL_FOCUS_NEXT, 0), data);
-    if (event->code == kKeyMenu) return dispatchMessage(this, fxsel(SEL_COMMAND, ID_CONTEXTMENU), nullptr);
+    if (event->code == FX_KEYSYM_MENU) return dispatchMessage(this, fxsel(SEL_COMMAND, ID_CONTEXTMENU), nullptr);
     for (const FocusKey& key : kFocusKeys)
         if (key.keysym == event->code) return dispatchMessage(this, fxsel(key.message, 0), data);
     return 0;

@@ -11,13 +11,6 @@
 
 namespace {
 
-constexpr uint32_t kKeyCancel = 0xFF69;
-constexpr uint32_t kKeyAltLeft = 0xFFE9;
-constexpr uint32_t kKeyAltRight = 0xFFEA;
-constexpr uint32_t kKeyUp = 0xFF52;
-constexpr uint32_t kKeyDown = 0xFF54;
-constexpr uint32_t kKeyPadUp = 0x7F97;
-constexpr uint32_t kKeyPadDown = 0x7F99;
 constexpr uint32_t kKeysymFlag = 0x80000000;
 // Ids a popup's choices send it: taken and ignored.
 constexpr uint32_t kFirstChoice = 62;
@@ -285,15 +278,15 @@ long FXPopup::onCmdChoice(FXObject*, FXSelector, void*) { return 1; }
 long FXPopup::onKeyPress(FXObject* sender, FXSelector selector, void* data) {
     auto* event = static_cast<FXEvent*>(data);
     if (!event) return 0;
-    if (event->code == kKeyCancel || event->code == kKeyAltLeft || event->code == kKeyAltRight) {
+    if (event->code == FX_KEYSYM_CANCEL || event->code == FX_KEYSYM_ALT_L || event->code == FX_KEYSYM_ALT_R) {
         dispatchMessage(this, fxsel(SEL_COMMAND, ID_UNPOST), popup_data(1));
         event->state &= ~FX_STATE_MODIFIER_AFTER_PRESS;
         return 1;
     }
     if (FXWindow* active = activeChild(); active && active->dispatchMessage(sender, selector, data)) return 1;
-    if (event->code == kKeyUp || event->code == kKeyPadUp)
+    if (event->code == FX_KEYSYM_UP || event->code == FX_KEYSYM_KP_UP)
         return dispatchMessage(this, fxsel(SEL_FOCUS_PREV, 0), popup_data(1));
-    if (event->code == kKeyDown || event->code == kKeyPadDown)
+    if (event->code == FX_KEYSYM_DOWN || event->code == FX_KEYSYM_KP_DOWN)
         return dispatchMessage(this, fxsel(SEL_FOCUS_NEXT, 0), popup_data(1));
     if (!accel_) return 0;
     // A plain printable key fires the hot key of Alt with that key.
@@ -309,11 +302,11 @@ long FXPopup::onKeyRelease(FXObject* sender, FXSelector selector, void* data) {
     const auto* event = static_cast<const FXEvent*>(data);
     if (!event) return 0;
     if (FXWindow* active = activeChild(); active && active->dispatchMessage(sender, selector, data)) return 1;
-    if (event->code == FX_KEYSYM_ESCAPE || event->code == kKeyCancel) {
+    if (event->code == FX_KEYSYM_ESCAPE || event->code == FX_KEYSYM_CANCEL) {
         dispatchMessage(this, fxsel(SEL_COMMAND, ID_UNPOST), nullptr);
         return 1;
     }
-    if (event->code == kKeyUp || event->code == kKeyPadUp || event->code == kKeyDown || event->code == kKeyPadDown)
+    if (event->code == FX_KEYSYM_UP || event->code == FX_KEYSYM_KP_UP || event->code == FX_KEYSYM_DOWN || event->code == FX_KEYSYM_KP_DOWN)
         return 1;
     if (!accel_) return 0;
     FXEvent offered = *event;

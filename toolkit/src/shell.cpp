@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr uint32_t kKeyKeypadEnter = 0x7F8D;
-
 const FXMapEntry FXShellMap[] = {
     fxMapRow(SEL_CONFIGURE, 0, &FXShell::onConfigure),
     fxMapRow(SEL_KEYPRESS, 0, &FXShell::onKeyPress),
@@ -135,7 +133,7 @@ long FXShell::onConfigure(FXObject* sender, FXSelector selector, void* data) {
 long FXShell::onKeyPress(FXObject* sender, FXSelector selector, void* data) {
     if (FXComposite::onKeyPress(sender, selector, data)) return 1;
     const auto* event = static_cast<const FXEvent*>(data);
-    if (event && (event->code == FX_KEYSYM_RETURN || event->code == kKeyKeypadEnter))
+    if (event && (event->code == FX_KEYSYM_RETURN || event->code == FX_KEYSYM_KP_ENTER))
         if (FXWindow* window = findDefaultWindow(); window && window != this)
             window->dispatchMessage(sender, selector, data);
     return 0;
@@ -144,7 +142,7 @@ long FXShell::onKeyPress(FXObject* sender, FXSelector selector, void* data) {
 long FXShell::onKeyRelease(FXObject* sender, FXSelector selector, void* data) {
     if (FXComposite::onKeyRelease(sender, selector, data)) return 1;
     const auto* event = static_cast<const FXEvent*>(data);
-    if (event && (event->code == FX_KEYSYM_RETURN || event->code == kKeyKeypadEnter))
+    if (event && (event->code == FX_KEYSYM_RETURN || event->code == FX_KEYSYM_KP_ENTER))
         if (FXWindow* window = findDefaultWindow(); window && window != this)
             window->dispatchMessage(sender, selector, data);
     return 0;

@@ -4,6 +4,7 @@
 
 #include "toolkit/app.h"
 #include "toolkit/event.h"
+#include "toolkit/keys.h"
 #include "toolkit/message_types.h"
 #include "widgets/label.h"
 #include "widgets/list.h"
@@ -16,32 +17,8 @@ constexpr uint32_t kListTryDrag = 0x20000;    // a drag may begin
 constexpr uint32_t kListDragging = 0x40000;
 constexpr uint32_t kListScrolling = 0x100000;  // scrolling with the right button
 
-enum : uint32_t {
-    kListSpace = 0x20,
-    kListReturn = 0xff0d,
-    kListHome = 0xff50,
-    kListUp = 0xff52,
-    kListDown = 0xff54,
-    kListPageUp = 0xff55,
-    kListPageDown = 0xff56,
-    kListEnd = 0xff57,
-    kListMenu = 0xff67,
-    kListShiftL = 0xffe1,
-    kListControlR = 0xffe4,
-    kListAltL = 0xffe9,
-    kListAltR = 0xffea,
-    kListKeypadSpace = 0x7f80,
-    kListKeypadEnter = 0x7f8d,
-    kListKeypadHome = 0x7f95,
-    kListKeypadUp = 0x7f97,
-    kListKeypadDown = 0x7f99,
-    kListKeypadPageUp = 0x7f9a,
-    kListKeypadPageDown = 0x7f9b,
-    kListKeypadEnd = 0x7f9c,
-};
-
 bool is_modifier_key(uint32_t code) {
-    return (code >= kListShiftL && code <= kListControlR) || code == kListAltL || code == kListAltR;
+    return (code >= FX_KEYSYM_SHIFT_L && code <= FX_KEYSYM_CONTROL_R) || code == FX_KEYSYM_ALT_L || code == FX_KEYSYM_ALT_R;
 }
 
 void* index_data(int32_t index) { return reinterpret_cast<void*>(static_cast<intptr_t>(index)); }
@@ -166,19 +143,19 @@ long FXList::onKeyPress(FXObject*, FXSelector, void* data) {
         if (validEnabled(current_)) sendSelf(SEL_COMMAND, index_data(current_));
     };
     switch (code) {
-        case kListHome:
-        case kListKeypadHome:
-        case kListUp:
-        case kListKeypadUp:
-        case kListDown:
-        case kListKeypadDown:
-        case kListEnd:
-        case kListKeypadEnd: {
+        case FX_KEYSYM_HOME:
+        case FX_KEYSYM_KP_HOME:
+        case FX_KEYSYM_UP:
+        case FX_KEYSYM_KP_UP:
+        case FX_KEYSYM_DOWN:
+        case FX_KEYSYM_KP_DOWN:
+        case FX_KEYSYM_END:
+        case FX_KEYSYM_KP_END: {
             lookup_text_.remove();
             int32_t index = getNumItems() - 1;
-            if (code == kListHome || code == kListKeypadHome) index = 0;
-            if (code == kListUp || code == kListKeypadUp) index = current_ - 1;
-            if (code == kListDown || code == kListKeypadDown) index = current_ + 1;
+            if (code == FX_KEYSYM_HOME || code == FX_KEYSYM_KP_HOME) index = 0;
+            if (code == FX_KEYSYM_UP || code == FX_KEYSYM_KP_UP) index = current_ - 1;
+            if (code == FX_KEYSYM_DOWN || code == FX_KEYSYM_KP_DOWN) index = current_ + 1;
             if (index >= 0 && index < getNumItems()) {
                 setCurrentItem(index, true);
                 makeItemVisible(index);
@@ -201,18 +178,18 @@ long FXList::onKeyPress(FXObject*, FXSelector, void* data) {
             command_current();
             return 1;
         }
-        case kListPageUp:
-        case kListKeypadPageUp:
-        case kListPageDown:
-        case kListKeypadPageDown: {
+        case FX_KEYSYM_PAGE_UP:
+        case FX_KEYSYM_KP_PAGE_UP:
+        case FX_KEYSYM_PAGE_DOWN:
+        case FX_KEYSYM_KP_PAGE_DOWN: {
             lookup_text_.remove();
             const int32_t page = hasBars() ? vertical_->getPage() : viewport_h_;
-            const bool up = code == kListPageUp || code == kListKeypadPageUp;
+            const bool up = code == FX_KEYSYM_PAGE_UP || code == FX_KEYSYM_KP_PAGE_UP;
             setPosition(pos_x_, up ? pos_y_ + page : pos_y_ - page);
             return 1;
         }
-        case kListSpace:
-        case kListKeypadSpace:
+        case FX_KEYSYM_SPACE:
+        case FX_KEYSYM_KP_SPACE:
             lookup_text_.remove();
             if (validEnabled(current_)) {
                 switch (selectMode()) {
@@ -240,13 +217,13 @@ long FXList::onKeyPress(FXObject*, FXSelector, void* data) {
             sendSelf(SEL_CLICKED, index_data(current_));
             command_current();
             return 1;
-        case kListReturn:
-        case kListKeypadEnter:
+        case FX_KEYSYM_RETURN:
+        case FX_KEYSYM_KP_ENTER:
             lookup_text_.remove();
             sendSelf(SEL_CLICKED, index_data(current_));
             command_current();
             return 1;
-        case kListMenu:
+        case FX_KEYSYM_MENU:
             return dispatchMessage(this, fxsel(SEL_COMMAND, ID_CONTEXTMENU), index_data(current_)) ? 1 : 0;
         default: break;
     }

@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr uint32_t kButtonSpace = 0x20;
-constexpr uint32_t kButtonPadSpace = 0x7F80;
 constexpr int32_t kCompactSize = 15;
 constexpr int32_t kArrowLong = 11;
 constexpr int32_t kArrowShort = 5;
@@ -344,7 +342,7 @@ long FXMenuButton::onKeyRelease(FXObject*, FXSelector selector, void* data) {
     if (!isEnabled()) return 0;
     if (target_ && target_->dispatchMessage(this, fxsel(SEL_KEYRELEASE, message_), data)) return 1;
     const uint32_t key = button_key(data);
-    return key == kButtonSpace || key == kButtonPadSpace ? 1 : 0;
+    return key == FX_KEYSYM_SPACE || key == FX_KEYSYM_KP_SPACE ? 1 : 0;
 }
 
 long FXMenuButton::onHotKeyPress(FXObject*, FXSelector, void* data) {

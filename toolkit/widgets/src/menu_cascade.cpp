@@ -16,11 +16,6 @@
 
 namespace {
 
-constexpr uint32_t kCascadeLeft = 0xFF51;
-constexpr uint32_t kCascadeRight = 0xFF53;
-constexpr uint32_t kCascadePadLeft = 0x7F96;
-constexpr uint32_t kCascadePadRight = 0x7F98;
-constexpr uint32_t kCascadePadEnter = 0x7F8D;
 constexpr int32_t kCascadeIconColumn = 22;
 constexpr int32_t kArrowColumn = 16;
 constexpr int32_t kCascadePadRightSpace = 16;
@@ -207,18 +202,18 @@ long FXMenuCascade::onKeyPress(FXObject*, FXSelector selector, void* data) {
     const bool open = pane_ && pane_->shown();
     if (open && pane_->dispatchMessage(pane_, selector, data)) return 1;
     switch (key_of(data)) {
-        case kCascadeLeft:
-        case kCascadePadLeft:
+        case FX_KEYSYM_LEFT:
+        case FX_KEYSYM_KP_LEFT:
             if (!open) return 0;
             removeTimer();
             pane_->popdown();
             return 1;
-        case kCascadeRight:
-        case kCascadePadRight:
+        case FX_KEYSYM_RIGHT:
+        case FX_KEYSYM_KP_RIGHT:
             if (open) return 0;
             [[fallthrough]];
         case FX_KEYSYM_RETURN:
-        case kCascadePadEnter:
+        case FX_KEYSYM_KP_ENTER:
             dispatchMessage(this, fxsel(SEL_COMMAND, ID_POST), nullptr);
             if (pane_ && pane_->shown()) pane_->dispatchMessage(this, fxsel(SEL_FOCUS_NEXT, 0), nullptr);
             return 1;
@@ -231,12 +226,12 @@ long FXMenuCascade::onKeyRelease(FXObject*, FXSelector selector, void* data) {
     if (!isEnabled()) return 0;
     if (pane_ && pane_->shown() && pane_->dispatchMessage(pane_, selector, data)) return 1;
     switch (key_of(data)) {
-        case kCascadeLeft:
-        case kCascadeRight:
+        case FX_KEYSYM_LEFT:
+        case FX_KEYSYM_RIGHT:
         case FX_KEYSYM_RETURN:
-        case kCascadePadLeft:
-        case kCascadePadRight:
-        case kCascadePadEnter:
+        case FX_KEYSYM_KP_LEFT:
+        case FX_KEYSYM_KP_RIGHT:
+        case FX_KEYSYM_KP_ENTER:
             return 1;
         default:
             return 0;

@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr uint32_t kCommandKeypadEnter = 0x7F8D;
 // Commands and cascades line their texts up beside 16-pixel marks.
 constexpr int32_t kCommandIconColumn = 22;
 constexpr int32_t kAccelGap = 8;
@@ -38,7 +37,7 @@ void* command_data(intptr_t value) { return reinterpret_cast<void*>(value); }
 
 bool is_enter(const void* data) {
     const auto* event = static_cast<const FXEvent*>(data);
-    return event && (event->code == FX_KEYSYM_RETURN || event->code == kCommandKeypadEnter);
+    return event && (event->code == FX_KEYSYM_RETURN || event->code == FX_KEYSYM_KP_ENTER);
 }
 
 const FXMapEntry FXMenuCommandMap[] = {

@@ -18,16 +18,6 @@
 
 namespace {
 
-constexpr uint32_t kTitleLeft = 0xFF51;
-constexpr uint32_t kTitleUp = 0xFF52;
-constexpr uint32_t kTitleRight = 0xFF53;
-constexpr uint32_t kTitleDown = 0xFF54;
-constexpr uint32_t kTitlePadLeft = 0x7F96;
-constexpr uint32_t kTitlePadUp = 0x7F97;
-constexpr uint32_t kTitlePadRight = 0x7F98;
-constexpr uint32_t kTitlePadDown = 0x7F99;
-constexpr uint32_t kTitlePadEnter = 0x7F8D;
-constexpr uint32_t kTitleF10 = 0xFFC7;
 constexpr uint32_t kTitleKeysymFlag = 0x80000000;
 constexpr int32_t kTitleSpace = 12;
 constexpr int32_t kTitleIconGap = 5;
@@ -197,13 +187,13 @@ long FXMenuTitle::onKeyPress(FXObject*, FXSelector selector, void* data) {
     if (isEnabled() && offerKey(selector, data)) return 1;
     FXWindow* parent = getParent();
     switch (title_key(data)) {
-        case kTitleRight:
-        case kTitlePadRight:
-        case kTitleLeft:
-        case kTitlePadLeft: {
+        case FX_KEYSYM_RIGHT:
+        case FX_KEYSYM_KP_RIGHT:
+        case FX_KEYSYM_LEFT:
+        case FX_KEYSYM_KP_LEFT: {
             if (!parent) return 1;
             const uint32_t code = title_key(data);
-            const bool next = code == kTitleRight || code == kTitlePadRight;
+            const bool next = code == FX_KEYSYM_RIGHT || code == FX_KEYSYM_KP_RIGHT;
             parent->dispatchMessage(this, fxsel(next ? SEL_FOCUS_NEXT : SEL_FOCUS_PREV, 0), data);
             if (FXWindow* active = parent->activeChild())
                 active->dispatchMessage(this, fxsel(SEL_FOCUS_NEXT, 0), nullptr);
@@ -220,23 +210,23 @@ long FXMenuTitle::onKeyRelease(FXObject*, FXSelector selector, void* data) {
         FXWindow* parent = getParent();
         switch (title_key(data)) {
             case FX_KEYSYM_RETURN:
-            case kTitlePadEnter:
-            case kTitleUp:
-            case kTitleDown:
-            case kTitlePadUp:
-            case kTitlePadDown:
+            case FX_KEYSYM_KP_ENTER:
+            case FX_KEYSYM_UP:
+            case FX_KEYSYM_DOWN:
+            case FX_KEYSYM_KP_UP:
+            case FX_KEYSYM_KP_DOWN:
                 dispatchMessage(this, fxsel(SEL_COMMAND, ID_POST), nullptr);
                 dispatchMessage(this, fxsel(SEL_FOCUS_NEXT, 0), nullptr);
                 return 1;
-            case kTitleLeft:
-            case kTitleRight:
-            case kTitlePadLeft:
-            case kTitlePadRight:
+            case FX_KEYSYM_LEFT:
+            case FX_KEYSYM_RIGHT:
+            case FX_KEYSYM_KP_LEFT:
+            case FX_KEYSYM_KP_RIGHT:
                 return 1;
             case FX_KEYSYM_ESCAPE:
                 if (parent) parent->dispatchMessage(this, fxsel(SEL_COMMAND, ID_UNPOST), nullptr);
                 return 1;
-            case kTitleF10:
+            case FX_KEYSYM_F10:
                 if (parent) parent->dispatchMessage(this, fxsel(SEL_COMMAND, ID_UNPOST), title_data(1));
                 return 1;
             default:

@@ -6,15 +6,13 @@
 #include "toolkit/accel_table.h"
 #include "toolkit/app.h"
 #include "toolkit/event.h"
+#include "toolkit/keys.h"
 #include "toolkit/message_types.h"
 
 namespace {
 
-constexpr uint32_t kAltLeft = 0xFFE9;
-constexpr uint32_t kAltRight = 0xFFEA;
-constexpr uint32_t kBarF10 = 0xFFC7;
 constexpr FXHotKey kAltBit = FX_STATE_ALT << 16;
-constexpr FXHotKey kBarHotKeys[] = {kAltBit | kAltLeft, kAltBit | kAltRight, kAltLeft, kAltRight, kBarF10};
+constexpr FXHotKey kBarHotKeys[] = {kAltBit | FX_KEYSYM_ALT_L, kAltBit | FX_KEYSYM_ALT_R, FX_KEYSYM_ALT_L, FX_KEYSYM_ALT_R, FX_KEYSYM_F10};
 
 void* bar_data(intptr_t value) { return reinterpret_cast<void*>(value); }
 
@@ -177,7 +175,7 @@ long FXMenubar::onHotKeyRelease(FXObject*, FXSelector, void* data) {
     if (!isEnabled()) return 0;
     const auto* event = static_cast<const FXEvent*>(data);
     const uint32_t code = event ? event->code : 0;
-    if ((code == kAltLeft || code == kAltRight) && !(event->state & FX_STATE_MODIFIER_AFTER_PRESS)) return 0;
+    if ((code == FX_KEYSYM_ALT_L || code == FX_KEYSYM_ALT_R) && !(event->state & FX_STATE_MODIFIER_AFTER_PRESS)) return 0;
     if (current_ && current_->isActive()) {
         dispatchMessage(this, fxsel(SEL_COMMAND, ID_UNPOST), bar_data(1));
         return 1;

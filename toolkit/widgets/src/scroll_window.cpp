@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "toolkit/event.h"
+#include "toolkit/keys.h"
 #include "toolkit/message_types.h"
 #include "widgets/scrollbar.h"
 
@@ -15,13 +16,9 @@ const FXMapEntry kScrollWindowMap[] = {
 };
 
 // Page Up and Page Down, and the same keys of the keypad.
-constexpr uint32_t kPageUp = 0xff55;
-constexpr uint32_t kPageDown = 0xff56;
-constexpr uint32_t kKeypadPageUp = 0x7f9a;
-constexpr uint32_t kKeypadPageDown = 0x7f9b;
 
-bool page_up(uint32_t code) { return code == kPageUp || code == kKeypadPageUp; }
-bool page_down(uint32_t code) { return code == kPageDown || code == kKeypadPageDown; }
+bool page_up(uint32_t code) { return code == FX_KEYSYM_PAGE_UP || code == FX_KEYSYM_KP_PAGE_UP; }
+bool page_down(uint32_t code) { return code == FX_KEYSYM_PAGE_DOWN || code == FX_KEYSYM_KP_PAGE_DOWN; }
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "toolkit/app.h"
 #include "toolkit/diagnostics.h"
 #include "toolkit/event.h"
+#include "toolkit/keys.h"
 #include "toolkit/message_types.h"
 #include "toolkit/stream.h"
 #include "toolkit/theme.h"
@@ -41,10 +42,8 @@ constexpr uint32_t kUpArrowOptions = ARROW_REPEAT | ARROW_UP | FRAME_THICK_RAISE
 constexpr uint32_t kDownArrowOptions = ARROW_REPEAT | ARROW_DOWN | FRAME_THICK_RAISED;
 constexpr int32_t kDefaultHigh = 100;
 
-enum : uint32_t { kSpinUp = 0xFF52, kSpinDown = 0xFF54, kSpinKeypadUp = 0x7F97, kSpinKeypadDown = 0x7F99 };
-
-bool spin_up(uint32_t code) { return code == kSpinUp || code == kSpinKeypadUp; }
-bool spin_down(uint32_t code) { return code == kSpinDown || code == kSpinKeypadDown; }
+bool spin_up(uint32_t code) { return code == FX_KEYSYM_UP || code == FX_KEYSYM_KP_UP; }
+bool spin_down(uint32_t code) { return code == FX_KEYSYM_DOWN || code == FX_KEYSYM_KP_DOWN; }
 
 void* spin_data(int32_t value) { return reinterpret_cast<void*>(static_cast<intptr_t>(value)); }
 

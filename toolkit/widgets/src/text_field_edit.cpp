@@ -6,30 +6,13 @@
 
 #include "toolkit/app.h"
 #include "toolkit/event.h"
+#include "toolkit/keys.h"
 #include "toolkit/message_types.h"
 #include "widgets/label.h"
 #include "widgets/text_field.h"
 
 namespace {
 
-// Keys the field answers itself, as the keyboard layer gives them.
-enum : uint32_t {
-    kTfBackSpace = 0xFF08,
-    kTfReturn = 0xFF0D,
-    kTfDelete = 0xFF1C,
-    kTfHome = 0xFF50,
-    kTfLeft = 0xFF51,
-    kTfRight = 0xFF53,
-    kTfEnd = 0xFF57,
-    kTfInsert = 0xFF63,
-    kTfKeypadEnter = 0x7F8D,
-    kTfKeypadHome = 0x7F95,
-    kTfKeypadLeft = 0x7F96,
-    kTfKeypadRight = 0x7F98,
-    kTfKeypadEnd = 0x7F9C,
-    kTfKeypadInsert = 0x7F9E,
-    kTfKeypadDelete = 0x7F9F,
-};
 // A function key: this bit set and the high bit clear.
 constexpr uint32_t kTfFunctionKeyBit = 0x8000;
 constexpr uint32_t kTfHighBit = 0x80000000;
@@ -229,16 +212,16 @@ long FXTextField::onKeyPress(FXObject*, FXSelector, void* data) {
         return 1;
     };
     switch (code) {
-        case kTfHome:
-        case kTfKeypadHome: return move(ID_CURSOR_HOME);
-        case kTfEnd:
-        case kTfKeypadEnd: return move(ID_CURSOR_END);
-        case kTfRight:
-        case kTfKeypadRight: return move(ID_CURSOR_RIGHT);
-        case kTfLeft:
-        case kTfKeypadLeft: return move(ID_CURSOR_LEFT);
-        case kTfReturn:
-        case kTfKeypadEnter:
+        case FX_KEYSYM_HOME:
+        case FX_KEYSYM_KP_HOME: return move(ID_CURSOR_HOME);
+        case FX_KEYSYM_END:
+        case FX_KEYSYM_KP_END: return move(ID_CURSOR_END);
+        case FX_KEYSYM_RIGHT:
+        case FX_KEYSYM_KP_RIGHT: return move(ID_CURSOR_RIGHT);
+        case FX_KEYSYM_LEFT:
+        case FX_KEYSYM_KP_LEFT: return move(ID_CURSOR_LEFT);
+        case FX_KEYSYM_RETURN:
+        case FX_KEYSYM_KP_ENTER:
             if (!isEditable()) {
                 getApp()->beep();
                 return 1;
@@ -249,11 +232,11 @@ long FXTextField::onKeyPress(FXObject*, FXSelector, void* data) {
                 notify(SEL_COMMAND);
             }
             return 1;
-        case kTfBackSpace: return editing(hasSelection() ? ID_DELETE_SEL : ID_BACKSPACE);
-        case kTfDelete:
-        case kTfKeypadDelete: return editing(hasSelection() ? ID_DELETE_SEL : ID_DELETE);
-        case kTfInsert:
-        case kTfKeypadInsert:
+        case FX_KEYSYM_BACKSPACE: return editing(hasSelection() ? ID_DELETE_SEL : ID_BACKSPACE);
+        case FX_KEYSYM_DELETE:
+        case FX_KEYSYM_KP_DELETE: return editing(hasSelection() ? ID_DELETE_SEL : ID_DELETE);
+        case FX_KEYSYM_INSERT:
+        case FX_KEYSYM_KP_INSERT:
             if (control) {
                 command(ID_COPY_SEL);
                 return 1;
