@@ -127,7 +127,11 @@ bool file_content(const std::string& path, std::uint64_t size, std::string* cont
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     Sha256 sha;
-    std::vector<char> buffer(1 << 20);
+    // Sized to the file: most files of a filled volume are small, and a
+    // mebibyte made and zeroed for each of thousands of them cost minutes
+    // under AddressSanitizer (every large block is mapped and unmapped).
+    constexpr std::uint64_t kMiB = 1 << 20;
+    std::vector<char> buffer(static_cast<std::size_t>(std::clamp<std::uint64_t>(size, 4096, kMiB)));
     const auto hash_from = [&](std::uint64_t offset, std::uint64_t limit) {
         while (limit > 0) {
             const ssize_t n = ::pread(fd, buffer.data(), std::min<std::uint64_t>(buffer.size(), limit),
@@ -140,7 +144,6 @@ bool file_content(const std::string& path, std::uint64_t size, std::string* cont
         }
         return true;
     };
-    constexpr std::uint64_t kMiB = 1 << 20;
     const bool ok = size > 256 * kMiB ? hash_from(0, kMiB) && hash_from((size / kMiB - 1) * kMiB, UINT64_MAX)
                                       : hash_from(0, UINT64_MAX);
     ::close(fd);
