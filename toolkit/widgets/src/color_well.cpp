@@ -59,11 +59,8 @@ constexpr int32_t kWellSwatchInset = 5;
 constexpr int32_t kWellBevelInset = 3;
 constexpr int32_t kWellDefaultSide = 19;
 
-constexpr uint32_t kWellKeySpace = 0x20;
-constexpr uint32_t kWellKeyPadEnter = 0x7F8D;
-
 bool well_activates(uint32_t code) {
-    return code == kWellKeySpace || code == FX_KEYSYM_RETURN || code == kWellKeyPadEnter;
+    return code == FX_KEYSYM_SPACE || code == FX_KEYSYM_RETURN || code == FX_KEYSYM_KP_ENTER;
 }
 
 FXColor well_color_of(const void* data) { return static_cast<FXColor>(reinterpret_cast<uintptr_t>(data)); }
@@ -282,7 +279,7 @@ long FXColorWell::onKeyRelease(FXObject*, FXSelector, void* data) {
     flags_ |= FLAG_UPDATE;
     if (forward(SEL_KEYRELEASE, data)) return 1;
     if (!event) return 0;
-    if (event->code == kWellKeySpace) {
+    if (event->code == FX_KEYSYM_SPACE) {
         tellSelf(SEL_CLICKED, rgba_);
         tellSelf(SEL_COMMAND, rgba_);
         return 1;
