@@ -37,6 +37,7 @@
 #include "toolkit/platform.h"
 #include "toolkit/theme.h"
 #include "toolkit/window.h"
+#include "widgets/root_desktop.h"
 
 namespace {
 
@@ -71,9 +72,16 @@ private:
 
 struct AppScene {
     const char* name;
+    // Builds the scene once the application is created.
+    void (*build)(AppGallery& app);
     // Prints the scene's lines after the events.
     void (*report)(AppGallery& app, const gallerydriver::Options& options);
 };
+
+// The desktop every top-level window is framed on, under the indicator.
+void build_desktop(AppGallery& app) { FXRootMDIClient::of(&app); }
+
+void build_nothing(AppGallery&) {}
 
 void report_desktop(AppGallery& app, const gallerydriver::Options&) {
     for (FXWindow* window = app.FXApp::getRootWindow()->getFirst(); window; window = window->getNext()) {
@@ -99,8 +107,8 @@ void report_settings(AppGallery& app, const gallerydriver::Options&) {
 }
 
 constexpr AppScene kAppScenes[] = {
-    {"desktop", &report_desktop},
-    {"settings", &report_settings},
+    {"desktop", &build_desktop, &report_desktop},
+    {"settings", &build_nothing, &report_settings},
 };
 
 const AppScene* find_app_scene(const char* name) {
@@ -160,6 +168,7 @@ int main(int argc, char** argv) {
         }
         app.create();
         app.setRunning();
+        scene->build(app);
         app.refresh();
         gallerydriver::settle(app);
         gallerydriver::replay(app, events, [&app, console](int32_t keycode, bool pressed) {

@@ -103,6 +103,7 @@ TEST_F(AppGalleryTest, DesktopShowsTheKeyboardIndicator) {
         EXPECT_GT(left, 250);
         EXPECT_GT(top, 150);
         EXPECT_GT(white_pixels, 3);
+        if (bpp == 32) EXPECT_EQ(screen.at(100, 100), 0x3A6EA5u);  // the desktop around it
         EXPECT_EQ(Run(args + " --events switch.events"), "indicator uk\n");
     }
 }

@@ -14,6 +14,7 @@
 #include "toolkit/icon.h"
 #include "toolkit/image.h"
 #include "toolkit/shell.h"
+#include "widgets/dialog_box.h"
 
 namespace quorvel_app_test {
 
@@ -110,6 +111,28 @@ TEST_F(QuorvelAppTest, RootWindowFollowsTheModalWindowsOwners) {
     app->setMainWindow(root);
     delete dialog;
     delete owner;
+}
+
+// The same with dialog boxes on the desktop: a dialog shown modally owns
+// what it opens; once hidden, its shown owner does.
+TEST_F(QuorvelAppTest, RootWindowWithDialogsOnTheDesktop) {
+    OpenScreen();
+    app->create();
+    auto* owner = new FXDialogBox(app.get(), FXWString(u"Owner"), DECOR_TITLE | DECOR_BORDER, 0, 0, 200, 150);
+    auto* dialog = new FXDialogBox(owner, FXWString(u"Dialog"), DECOR_TITLE | DECOR_BORDER, 0, 0, 100, 80);
+    owner->create();
+    dialog->create();
+    owner->showPlaced(PLACEMENT_SCREEN);
+    EXPECT_EQ(app->getRootWindow(), app->FXApp::getRootWindow());  // no modal window
+    dialog->showPlaced(PLACEMENT_OWNER);
+    app->beginModal(dialog);
+    EXPECT_EQ(app->getRootWindow(), dialog);
+    dialog->hide();
+    EXPECT_EQ(app->getRootWindow(), owner);
+    app->endModal(dialog);
+    delete dialog;
+    delete owner;
+    app->destroy();
 }
 
 bool outer_password(i_dir*, const char16_t*) { return true; }
