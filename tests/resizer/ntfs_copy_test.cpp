@@ -98,8 +98,10 @@ protected:
     // The volume at first..first+count of a disk image, as an image of its own.
     std::string Extract(const std::string& disk, std::uint64_t first, std::uint64_t count, const std::string& name) {
         const std::string part = dir.file(name);
-        EXPECT_EQ(run_command("dd status=none bs=512 if=" + shell_quote(disk) + " of=" + shell_quote(part) +
-                              " skip=" + std::to_string(first) + " count=" + std::to_string(count)),
+        // Offsets in bytes, so that dd moves a mebibyte a call, not a sector.
+        EXPECT_EQ(run_command("dd status=none bs=1M iflag=skip_bytes,count_bytes if=" + shell_quote(disk) +
+                              " of=" + shell_quote(part) + " skip=" + std::to_string(first * 512) +
+                              " count=" + std::to_string(count * 512)),
                   0);
         return part;
     }
@@ -107,8 +109,8 @@ protected:
     std::string Disk(std::uint64_t first, std::uint64_t sectors) {
         const std::string disk = dir.file("disk.img");
         EXPECT_EQ(run_command("rm -f " + shell_quote(disk) + " && truncate -s " + std::to_string(sectors * 512) + " " +
-                              shell_quote(disk) + " && dd status=none conv=notrunc bs=512 seek=" +
-                              std::to_string(first) + " if=" + shell_quote(source) + " of=" + shell_quote(disk)),
+                              shell_quote(disk) + " && dd status=none conv=notrunc bs=1M oflag=seek_bytes seek=" +
+                              std::to_string(first * 512) + " if=" + shell_quote(source) + " of=" + shell_quote(disk)),
                   0);
         return disk;
     }
