@@ -74,11 +74,21 @@ bool FXApp::openScreen() {
     return true;
 }
 
+namespace {
+
+FXApp::SkinnedThemeMaker g_skinned_theme_maker = nullptr;
+
+}  // namespace
+
+void FXApp::setSkinnedThemeMaker(SkinnedThemeMaker maker) { g_skinned_theme_maker = maker; }
+
+// From 9 bits per pixel the skinned theme, when one is installed; the paint
+// hook follows the depth either way.
 void FXApp::createTheme(int32_t, int32_t, int32_t depth) {
-    // The skinned theme of deeper screens is not built yet: the plain one
-    // stands in, and the paint hook follows the depth all the same.
-    theme_ = std::make_unique<FXTheme>();
     paints_face_ = depth >= 9;
+    theme_.reset();
+    if (paints_face_ && g_skinned_theme_maker) theme_ = g_skinned_theme_maker(this);
+    if (!theme_) theme_ = std::make_unique<FXTheme>();
     FXWindow::setPaintHook(paints_face_ ? FXWindow::PAINT_DRAWFACE : FXWindow::PAINT_DRAW);
 }
 

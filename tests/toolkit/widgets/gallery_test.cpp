@@ -326,7 +326,7 @@ TEST_F(GalleryTest, ToolbarSceneWrapsAndTurnsItsGrips) {
 TEST_F(GalleryTest, MDISceneShowsNormalMinimisedAndActiveChildren) {
     const std::string png = Path("mdi.png");
     std::string out;
-    ASSERT_EQ(Run("--bpp 32 --size 640x480 --scene mdi --dump --out " + png, &out), 0) << out;
+    ASSERT_EQ(Run("--plain --bpp 32 --size 640x480 --scene mdi --dump --out " + png, &out), 0) << out;
     std::vector<Placed> children;
     for (const Placed& window : PlacedWindows(out))
         if (window.name == "FXMDIChild") children.push_back(window);
@@ -629,6 +629,44 @@ TEST_F(GalleryTest, DialogSceneShowsTheFramedDialog) {
         EXPECT_NE(shadow, desktop);
         EXPECT_EQ(shadow, screen.at(host.x + host.w / 2, host.y + host.h + 2));
         EXPECT_EQ(screen.at(host.x + host.w + 8, host.y + host.h / 2), desktop);
+    }
+}
+
+// At 16 and 32 bits per pixel the scenes show the skinned theme: the
+// first MDI child's title bar at (20, 20) has its top corners cut and its
+// title text a shadow one pixel right and down; --plain keeps the classic
+// square corner.
+TEST_F(GalleryTest, DeeperScreensShowTheSkinnedTheme) {
+    for (const char* bpp : {"16", "32"}) {
+        std::string out;
+        const std::string themed = Path(std::string("t") + bpp + ".png");
+        const std::string plain = Path(std::string("p") + bpp + ".png");
+        ASSERT_EQ(Run(std::string("--bpp ") + bpp + " --size 640x480 --scene mdi --dump --out " + themed, &out), 0) << out;
+        std::vector<Placed> children;
+        for (const Placed& window : PlacedWindows(out))
+            if (window.name == "FXMDIChild") children.push_back(window);
+        ASSERT_EQ(children.size(), 3u) << out;
+        ASSERT_EQ(Run(std::string("--plain --bpp ") + bpp + " --size 640x480 --scene mdi --out " + plain, &out), 0) << out;
+        const Picture with = ReadPng(themed);
+        const Picture without = ReadPng(plain);
+        ASSERT_FALSE(with.pixels.empty());
+        ASSERT_FALSE(without.pixels.empty());
+        const Placed& child = children[0];
+        const uint32_t desktop = with.at(child.x - 1, child.y);
+        EXPECT_EQ(with.at(child.x, child.y), desktop) << bpp;      // cut corner
+        EXPECT_EQ(with.at(child.x + 4, child.y), desktop) << bpp;
+        EXPECT_NE(with.at(child.x + 5, child.y), desktop) << bpp;
+        EXPECT_NE(without.at(child.x, child.y), without.at(child.x - 1, child.y)) << bpp;
+        // The title text: somewhere a text pixel has its shadow colour at
+        // (+1, +1).
+        const uint32_t shadow = 0x1428B4;
+        int shadowed = 0;
+        for (int32_t y = child.y; y < child.y + 29; ++y)
+            for (int32_t x = child.x + 10; x < child.x + child.w / 2; ++x)
+                shadowed += bpp[0] == '3' && with.at(x, y) != shadow && with.at(x + 1, y + 1) == shadow;
+        if (bpp[0] == '3') {
+            EXPECT_GT(shadowed, 5);
+        }
     }
 }
 

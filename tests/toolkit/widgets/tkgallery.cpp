@@ -34,6 +34,7 @@
 #include "toolkit/shell.h"
 #include "toolkit/theme.h"
 #include "toolkit/window.h"
+#include "widgets/theme_xp.h"
 
 namespace {
 
@@ -114,6 +115,8 @@ int main(int argc, char** argv) {
     fxsetclock(&read_clock);
     fxseteventwait(&poll_only);
 
+    // Deeper screens show the skinned theme, as the program's do.
+    fxusethemexp();
     int status = 0;
     {
         GalleryApp app(early.plain);

@@ -316,6 +316,14 @@ public:
 protected:
     // For a createTheme of a subclass.
     void setTheme(std::unique_ptr<FXTheme> theme);
+public:
+    // Makes the skinned theme of screens of 9 bits per pixel or more; the
+    // widget library installs one, and without it every screen gets the
+    // plain theme.
+    using SkinnedThemeMaker = std::unique_ptr<FXTheme> (*)(FXApp* app);
+    static void setSkinnedThemeMaker(SkinnedThemeMaker maker);
+
+protected:
     // Runs an invocation until it is done or the test answers false.
     template <class Continue>
     void runInvocation(FXInvocation& invocation, Continue more);
