@@ -9,6 +9,7 @@
 #include "toolkit/message_types.h"
 #include "toolkit/stream.h"
 #include "widgets/toolbar_grip.h"
+#include "widgets/top_window.h"
 
 namespace {
 
@@ -270,7 +271,11 @@ void FXToolbar::undock() {
     localToRoot(point);
     reparent(wet_dock_);
     wet_dock_->position(point.x, point.y, wet_dock_->getDefaultWidth(), wet_dock_->getDefaultHeight(0));
-    wet_dock_->show();
+    // A top window's show would place it again, away from the bar.
+    if (auto* top = dynamic_cast<FXTopWindow*>(wet_dock_))
+        top->showPlaced(PLACEMENT_DEFAULT);
+    else
+        wet_dock_->show();
 }
 
 void FXToolbar::setDryDock(FXComposite* dock) {
