@@ -28,6 +28,7 @@ constexpr Scene kScenes[] = {
     {"tree", &BuildTree},
     {"desktop", nullptr, nullptr, nullptr, &BuildDesktop},
     {"dialog", nullptr, nullptr, &TearDownDialog, &BuildDialog},
+    {"tabs", &BuildTabs},
 };
 
 }  // namespace

@@ -54,6 +54,7 @@ void BuildColorWell(FXComposite* shell);
 void ShowColorWell(FXComposite* shell);
 void BuildSlider(FXComposite* shell);
 void BuildTree(FXComposite* shell);
+void BuildTabs(FXComposite* shell);
 void BuildDesktop(FXApp* app);
 void BuildDialog(FXApp* app);
 void TearDownDialog();

@@ -92,13 +92,13 @@ TEST_F(GalleryTest, ListsItsScenes) {
     std::string out;
     ASSERT_EQ(Run("--list", &out), 0);
     EXPECT_EQ(out, "frames\nlayout\nscroll\nbuttons\nchecks\nmenu\ntextfield\nspinner\ntext\nmenubar\ntoolbar\nmdi\nlist\n"
-                   "header\nstatus\nprogress\ncombo\ncolorwell\nslider\ntree\ndesktop\ndialog\n");
+                   "header\nstatus\nprogress\ncombo\ncolorwell\nslider\ntree\ndesktop\ndialog\ntabs\n");
 }
 
 TEST_F(GalleryTest, WritesEverySceneAtEveryDepth) {
     for (const char* scene : {"frames", "layout", "scroll", "buttons", "checks", "menu", "textfield", "spinner", "menubar",
                               "toolbar", "mdi", "list", "header", "status", "progress", "combo", "colorwell", "slider",
-                              "tree"})
+                              "tree", "tabs"})
         for (const char* bpp : {"8", "16", "32"}) {
             const std::string png = Path(std::string(scene) + bpp + ".png");
             std::string out;
@@ -668,6 +668,35 @@ TEST_F(GalleryTest, DeeperScreensShowTheSkinnedTheme) {
             EXPECT_GT(shadowed, 5);
         }
     }
+}
+
+TEST_F(GalleryTest, TabsSceneStandsTheCurrentTabOutOfItsRow) {
+    std::string out;
+    ASSERT_EQ(Run("--plain --bpp 32 --size 640x480 --scene tabs --dump --out " + Path("t.png"), &out), 0) << out;
+    std::vector<Placed> tabs;
+    for (const Placed& window : PlacedWindows(out))
+        if (window.name == "FXTabItem") tabs.push_back(window);
+    ASSERT_EQ(tabs.size(), 14u) << out;  // the hidden one is not listed
+    // Books on top, bottom, left and right: the middle tab is current.
+    for (size_t book = 0; book < 4; ++book) {
+        const Placed& one = tabs[3 * book];
+        const Placed& two = tabs[3 * book + 1];
+        const Placed& three = tabs[3 * book + 2];
+        const bool row = book < 2;
+        if (row) {
+            EXPECT_EQ(two.h, one.h + 2) << book;
+            EXPECT_EQ(two.x, one.x - 2 + one.w) << book;  // the others sit 2 pixels in
+            EXPECT_EQ(three.x, two.x + two.w - 3 + 2) << book;
+            EXPECT_EQ(book == 0 ? two.y : two.y + two.h, book == 0 ? one.y - 2 : one.y + one.h) << book;
+        } else {
+            EXPECT_EQ(two.w, one.w + 2) << book;
+            EXPECT_EQ(two.y, one.y - 2 + one.h) << book;
+            EXPECT_EQ(three.y, two.y + two.h - 3 + 2) << book;
+            EXPECT_EQ(book == 2 ? two.x : two.x + two.w, book == 2 ? one.x - 2 : one.x + one.w) << book;
+        }
+    }
+    // The fifth book's hidden third tab lets the second one be current.
+    EXPECT_EQ(tabs[13].h, tabs[12].h + 2);
 }
 
 }  // namespace gallery_test
