@@ -16,11 +16,66 @@
 
 namespace {
 
+using T = FXText;
+
 const FXMapEntry kTextMap[] = {
-    fxMapRow(SEL_UPDATE, 0, &FXText::onUpdate),
-    fxMapRow(SEL_FOCUSIN, 0, &FXText::onFocusIn),
-    fxMapRow(SEL_FOCUSOUT, 0, &FXText::onFocusOut),
-    fxMapRow(SEL_TIMEOUT, FXWindow::ID_BLINK, &FXText::onBlink),
+    fxMapRow(SEL_UPDATE, 0, &T::onUpdate),
+    fxMapRow(SEL_LEFTBUTTONPRESS, 0, &T::onLeftBtnPress),
+    fxMapRow(SEL_LEFTBUTTONRELEASE, 0, &T::onLeftBtnRelease),
+    fxMapRow(SEL_MIDDLEBUTTONPRESS, 0, &T::onMiddleBtnPress),
+    fxMapRow(SEL_MIDDLEBUTTONRELEASE, 0, &T::onMiddleBtnRelease),
+    fxMapRow(SEL_RIGHTBUTTONPRESS, 0, &T::onRightBtnPress),
+    fxMapRow(SEL_RIGHTBUTTONRELEASE, 0, &T::onRightBtnRelease),
+    fxMapRow(SEL_MOTION, 0, &T::onMotion),
+    fxMapRow(SEL_UNGRABBED, 0, &T::onUngrabbed),
+    fxMapRow(SEL_SELECTION_LOST, 0, &T::onSelectionLost),
+    fxMapRow(SEL_SELECTION_GAINED, 0, &T::onSelectionGained),
+    fxMapRow(SEL_SELECTION_REQUEST, 0, &T::onSelectionRequest),
+    fxMapRow(SEL_BEGINDRAG, 0, &T::onBeginDrag),
+    fxMapRow(SEL_ENDDRAG, 0, &T::onEndDrag),
+    fxMapRow(SEL_DRAGGED, 0, &T::onDragged),
+    fxMapRow(SEL_CLIPBOARD_LOST, 0, &T::onClipboardLost),
+    fxMapRow(SEL_CLIPBOARD_GAINED, 0, &T::onClipboardGained),
+    fxMapRow(SEL_CLIPBOARD_REQUEST, 0, &T::onClipboardRequest),
+    fxMapRow(SEL_DND_ENTER, 0, &T::onDNDEnter),
+    fxMapRow(SEL_DND_LEAVE, 0, &T::onDNDLeave),
+    fxMapRow(SEL_DND_DROP, 0, &T::onDNDDrop),
+    fxMapRow(SEL_DND_MOTION, 0, &T::onDNDMotion),
+    fxMapRow(SEL_DND_REQUEST, 0, &T::onDNDRequest),
+    fxMapRow(SEL_TIMEOUT, FXWindow::ID_AUTOSCROLL, &T::onAutoScroll),
+    fxMapRow(SEL_FOCUSIN, 0, &T::onFocusIn),
+    fxMapRow(SEL_FOCUSOUT, 0, &T::onFocusOut),
+    fxMapRow(SEL_TIMEOUT, FXWindow::ID_BLINK, &T::onBlink),
+    fxMapRow(SEL_KEYPRESS, 0, &T::onKeyPress),
+    fxMapRow(SEL_KEYRELEASE, 0, &T::onKeyRelease),
+    fxMapRow(SEL_UPDATE, FXWindow::ID_QUERY_HELP, &T::onQueryHelp),
+    fxMapRow(SEL_UPDATE, FXWindow::ID_QUERY_TIP, &T::onQueryTip),
+    fxMapRow(SEL_COMMAND, FXWindow::ID_SETSTRINGVALUE, &T::onCmdSetStringValue),
+    fxMapRow(SEL_COMMAND, FXWindow::ID_GETSTRINGVALUE, &T::onCmdGetStringValue),
+    fxMapRange(SEL_COMMAND, T::ID_CURSOR_TOP, T::ID_SCROLL_DOWN, &T::onCmdMove),
+    fxMapRow(SEL_COMMAND, T::ID_MARK, &T::onCmdSelect),
+    fxMapRow(SEL_COMMAND, T::ID_EXTEND, &T::onCmdSelect),
+    fxMapRange(SEL_COMMAND, T::ID_OVERST_STRING, T::ID_INSERT_TAB, &T::onCmdEdit),
+    fxMapRange(SEL_COMMAND, T::ID_CUT_SEL, T::ID_PASTE_SEL, &T::onCmdTransfer),
+    fxMapRow(SEL_COMMAND, T::ID_DELETE_SEL, &T::onCmdEdit),
+    fxMapRange(SEL_COMMAND, T::ID_SELECT_CHAR, T::ID_SELECT_MATCHING, &T::onCmdSelect),
+    fxMapRange(SEL_COMMAND, T::ID_SELECT_BRACE, T::ID_SELECT_ANG, &T::onCmdBlock),
+    fxMapRow(SEL_COMMAND, T::ID_DESELECT_ALL, &T::onCmdSelect),
+    fxMapRange(SEL_COMMAND, T::ID_BACKSPACE, T::ID_DELETE_LINE, &T::onCmdEdit),
+    fxMapRange(SEL_COMMAND, T::ID_TOGGLE_EDITABLE, T::ID_TOGGLE_AUTOINDENT, &T::onCmdSetting),
+    fxMapRange(SEL_COMMAND, T::ID_CLEAN_INDENT, T::ID_SHIFT_TABRIGHT, &T::onCmdShift),
+    fxMapRange(SEL_COMMAND, T::ID_UPPER_CASE, T::ID_LOWER_CASE, &T::onCmdCase),
+    fxMapRange(SEL_COMMAND, T::ID_GOTO_MATCHING, T::ID_GOTO_SELECTED, &T::onCmdGoto),
+    fxMapRange(SEL_COMMAND, T::ID_SEARCH_FORW_SEL, T::ID_SEARCH_BACK_SEL, &T::onCmdSearchSel),
+    fxMapRange(SEL_COMMAND, T::ID_LEFT_BRACE, T::ID_RIGHT_ANG, &T::onCmdBlock),
+    fxMapRange(SEL_UPDATE, T::ID_CUT_SEL, T::ID_COPY_SEL, &T::onUpdHaveSelection),
+    fxMapRow(SEL_UPDATE, T::ID_DELETE_SEL, &T::onUpdHaveSelection),
+    fxMapRange(SEL_UPDATE, T::ID_UPPER_CASE, T::ID_LOWER_CASE, &T::onUpdHaveSelection),
+    fxMapRow(SEL_UPDATE, T::ID_PASTE_SEL, &T::onUpdPaste),
+    fxMapRange(SEL_UPDATE, T::ID_TOGGLE_EDITABLE, T::ID_TOGGLE_OVERSTRIKE, &T::onUpdToggle),
+    fxMapRange(SEL_UPDATE, T::ID_TOGGLE_HARD_TABS, T::ID_TOGGLE_AUTOINDENT, &T::onUpdToggle),
+    fxMapRange(SEL_UPDATE, T::ID_CURSOR_ROW, T::ID_TAB_COLUMNS, &T::onUpdInteger),
+    fxMapRange(SEL_UPDATE, T::ID_TEXT_FORE_COLOR, T::ID_TEXT_CURSOR_COLOR, &T::onUpdColor),
 };
 
 // The application's text cursor among its default cursors.
@@ -290,42 +345,6 @@ void FXText::setCursorPos(int32_t pos) {
     computeCursorRow();
     pref_col_ = -1;
     drawCursor(shown);
-}
-
-void FXText::setAnchorPos(int32_t pos) { anchor_pos_ = std::clamp(pos, 0, length_); }
-
-bool FXText::setSelection(int32_t pos, int32_t n) {
-    const int32_t start = std::clamp(pos, 0, length_);
-    const int32_t end = std::clamp(pos + std::max(n, 0), 0, length_);
-    const int32_t old_start = sel_start_pos_;
-    const int32_t old_end = sel_end_pos_;
-    const bool had = hasSelection();
-    sel_start_pos_ = start;
-    sel_end_pos_ = end;
-    anchor_pos_ = start;
-    if (start == end) {
-        if (had) {
-            releaseSelection();
-            repaintRange(old_start, old_end);
-        }
-        return had;
-    }
-    if (!had) acquireSelection(&stringType, 1);
-    if (had) repaintRange(old_start, old_end);
-    repaintRange(start, end);
-    return true;
-}
-
-bool FXText::killSelection() {
-    if (!hasSelection()) return false;
-    releaseSelection();
-    repaintRange(sel_start_pos_, sel_end_pos_);
-    return true;
-}
-
-void FXText::selectAll() {
-    setSelection(0, length_);
-    setCursorPos(length_);
 }
 
 bool FXText::isPosSelected(int32_t pos) const {

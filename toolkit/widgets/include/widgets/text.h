@@ -32,11 +32,20 @@ inline constexpr uint32_t TEXT_STYLE_MASK = 0x7F00000;
 
 // The text's own bit of the flags word: the cursor is on the screen.
 inline constexpr uint32_t FLAG_TEXT_CURSOR = 0x4000;
+// Edited since the target last heard a command.
+inline constexpr uint32_t FLAG_TEXT_CHANGED = 0x8000;
 
 // Styles of a cell between paintRow and paintFragment.
 inline constexpr uint32_t TEXT_STYLE_FILL = 0x200;      // past the row's end, or a tab
 inline constexpr uint32_t TEXT_STYLE_SELECTED = 0x400;
 inline constexpr uint32_t TEXT_STYLE_CONTROL = 0x800;
+
+// What SEL_SELECTED and SEL_DESELECTED carry: the selection's start and
+// length.
+struct FXTextSelection {
+    int32_t pos;
+    int32_t n;
+};
 
 // What SEL_REPLACED carries: the range replaced and what came instead.
 struct FXTextChange {
@@ -49,6 +58,94 @@ class FXText : public FXScrollArea {
     FX_OBJECT_CLASS(FXText)
 
 public:
+    enum : uint32_t {
+        ID_CURSOR_TOP = FXWindow::ID_LAST,
+        ID_CURSOR_BOTTOM,
+        ID_CURSOR_HOME,
+        ID_CURSOR_END,
+        ID_CURSOR_RIGHT,
+        ID_CURSOR_LEFT,
+        ID_CURSOR_UP,
+        ID_CURSOR_DOWN,
+        ID_CURSOR_WORD_LEFT,
+        ID_CURSOR_WORD_RIGHT,
+        ID_CURSOR_PAGEDOWN,
+        ID_CURSOR_PAGEUP,
+        ID_CURSOR_SCRNTOP,
+        ID_CURSOR_SCRNBTM,
+        ID_CURSOR_SCRNCTR,
+        ID_CURSOR_PAR_HOME,
+        ID_CURSOR_PAR_END,
+        ID_SCROLL_UP,
+        ID_SCROLL_DOWN,
+        ID_MARK,
+        ID_EXTEND,
+        ID_OVERST_STRING,
+        ID_INSERT_STRING,
+        ID_INSERT_NEWLINE,
+        ID_INSERT_TAB,
+        ID_CUT_SEL,
+        ID_COPY_SEL,
+        ID_PASTE_SEL,
+        ID_DELETE_SEL,
+        ID_SELECT_CHAR,
+        ID_SELECT_WORD,
+        ID_SELECT_LINE,
+        ID_SELECT_ALL,
+        ID_SELECT_MATCHING,
+        ID_SELECT_BRACE,
+        ID_SELECT_BRACK,
+        ID_SELECT_PAREN,
+        ID_SELECT_ANG,
+        ID_DESELECT_ALL,
+        ID_BACKSPACE,
+        ID_BACKSPACE_WORD,
+        ID_BACKSPACE_BOL,
+        ID_DELETE,
+        ID_DELETE_WORD,
+        ID_DELETE_EOL,
+        ID_DELETE_LINE,
+        ID_TOGGLE_EDITABLE,
+        ID_TOGGLE_OVERSTRIKE,
+        ID_CURSOR_ROW,
+        ID_CURSOR_COLUMN,
+        ID_WRAP_COLUMNS,
+        ID_TAB_COLUMNS,
+        ID_TEXT_FORE_COLOR,
+        ID_TEXT_BACK_COLOR,
+        ID_TEXT_SELFORE_COLOR,
+        ID_TEXT_SELBACK_COLOR,
+        ID_TEXT_CURSOR_COLOR,
+        ID_TOGGLE_HARD_TABS,
+        ID_TOGGLE_AUTOINDENT,
+        ID_CLEAN_INDENT,
+        ID_SHIFT_LEFT,
+        ID_SHIFT_RIGHT,
+        ID_SHIFT_TABLEFT,
+        ID_SHIFT_TABRIGHT,
+        ID_UPPER_CASE,
+        ID_LOWER_CASE,
+        ID_GOTO_MATCHING,
+        ID_GOTO_SELECTED,
+        ID_GOTO_LINE,
+        ID_SEARCH_FORW_SEL,
+        ID_SEARCH_BACK_SEL,
+        ID_SEARCH,
+        ID_REPLACE,
+        ID_LEFT_BRACE,
+        ID_LEFT_BRACK,
+        ID_LEFT_PAREN,
+        ID_LEFT_ANG,
+        ID_RIGHT_BRACE,
+        ID_RIGHT_BRACK,
+        ID_RIGHT_PAREN,
+        ID_RIGHT_ANG,
+        ID_LAST,
+    };
+
+    // Units of growSelection.
+    enum SelectUnit : int32_t { SELECT_CHARS = 0, SELECT_WORDS = 1, SELECT_LINES = 2 };
+
     FXText(FXWindow* parent, FXObject* target = nullptr, uint32_t selector = 0, uint32_t options = 0,
            int32_t x = 0, int32_t y = 0, int32_t w = 0, int32_t h = 0);
     ~FXText() override;
@@ -85,6 +182,50 @@ public:
     long onFocusIn(FXObject*, FXSelector, void*);
     long onFocusOut(FXObject*, FXSelector, void*);
     long onBlink(FXObject*, FXSelector, void*);
+    long onKeyPress(FXObject*, FXSelector, void*);
+    long onKeyRelease(FXObject*, FXSelector, void*);
+    long onQueryHelp(FXObject*, FXSelector, void*);
+    long onQueryTip(FXObject*, FXSelector, void*);
+    long onCmdSetStringValue(FXObject*, FXSelector, void*);
+    long onCmdGetStringValue(FXObject*, FXSelector, void*);
+    long onCmdMove(FXObject*, FXSelector, void*);
+    long onCmdSelect(FXObject*, FXSelector, void*);
+    long onCmdEdit(FXObject*, FXSelector, void*);
+    long onCmdTransfer(FXObject*, FXSelector, void*);
+    long onCmdSetting(FXObject*, FXSelector, void*);
+    long onCmdShift(FXObject*, FXSelector, void*);
+    long onCmdCase(FXObject*, FXSelector, void*);
+    long onCmdGoto(FXObject*, FXSelector, void*);
+    long onCmdSearchSel(FXObject*, FXSelector, void*);
+    long onCmdBlock(FXObject*, FXSelector, void*);
+    long onUpdHaveSelection(FXObject*, FXSelector, void*);
+    long onUpdPaste(FXObject*, FXSelector, void*);
+    long onUpdToggle(FXObject*, FXSelector, void*);
+    long onUpdInteger(FXObject*, FXSelector, void*);
+    long onUpdColor(FXObject*, FXSelector, void*);
+    long onLeftBtnPress(FXObject*, FXSelector, void*);
+    long onLeftBtnRelease(FXObject*, FXSelector, void*);
+    long onMiddleBtnPress(FXObject*, FXSelector, void*);
+    long onMiddleBtnRelease(FXObject*, FXSelector, void*);
+    long onRightBtnPress(FXObject*, FXSelector, void*);
+    long onRightBtnRelease(FXObject*, FXSelector, void*);
+    long onUngrabbed(FXObject*, FXSelector, void*);
+    long onMotion(FXObject*, FXSelector, void*);
+    long onAutoScroll(FXObject*, FXSelector, void*);
+    long onBeginDrag(FXObject*, FXSelector, void*);
+    long onEndDrag(FXObject*, FXSelector, void*);
+    long onDragged(FXObject*, FXSelector, void*);
+    long onDNDEnter(FXObject*, FXSelector, void*);
+    long onDNDLeave(FXObject*, FXSelector, void*);
+    long onDNDMotion(FXObject*, FXSelector, void*);
+    long onDNDDrop(FXObject*, FXSelector, void*);
+    long onDNDRequest(FXObject*, FXSelector, void*);
+    long onSelectionGained(FXObject*, FXSelector, void*);
+    long onSelectionLost(FXObject*, FXSelector, void*);
+    long onSelectionRequest(FXObject*, FXSelector, void*);
+    long onClipboardGained(FXObject*, FXSelector, void*);
+    long onClipboardLost(FXObject*, FXSelector, void*);
+    long onClipboardRequest(FXObject*, FXSelector, void*);
 
     // The contents. setText notifies nothing and answers the new length.
     int32_t setText(const FXWString& text);
@@ -131,6 +272,9 @@ public:
     // The first match at or after start, -1 when none; mode bit 4 ignores
     // case and accents.
     int32_t findText(const FXWString& pattern, int32_t start, uint32_t mode = 0);
+    // findText, or with mode bit 1 the nearest match starting at or before
+    // start; -1 when none.
+    int32_t searchFrom(const FXWString& pattern, int32_t start, uint32_t mode = 0);
     // Shows the cursor at the partner of the brace before it for matchTime.
     void flashMatch();
 
@@ -152,19 +296,32 @@ public:
     // Draws (FLAG_TEXT_CURSOR) or erases (0) the cursor straight on the window.
     void drawCursor(uint32_t state);
 
-    // Marks. The cursor moves without notification.
+    // Marks. setCursorPos moves the cursor without notification; moveCursor
+    // tells the target (SEL_CHANGED with the position) and forgets the
+    // preferred column.
     void setCursorPos(int32_t pos);
+    void moveCursor(int32_t pos, bool notify = false);
+    // The cursor to a row (counted from the text's start) or a column of
+    // its row, keeping the preferred column.
+    void setCursorRow(int32_t row, bool notify = false);
+    void setCursorColumn(int32_t column, bool notify = false);
     int32_t getCursorPos() const { return cursor_pos_; }
     int32_t getCursorRow() const { return cursor_row_; }
     int32_t getCursorColumn() const { return cursor_col_; }
     void setAnchorPos(int32_t pos);
     int32_t getAnchorPos() const { return anchor_pos_; }
-    // Selects [pos, pos + n) and takes the primary selection.
-    bool setSelection(int32_t pos, int32_t n);
-    bool killSelection();
-    void selectAll();
+    // Grows the selection from the anchor to pos by unit; an empty result
+    // gives up the primary selection. Answers whether anything changed.
+    bool growSelection(int32_t pos, int32_t unit = SELECT_CHARS, bool notify = false);
+    // Gives up the selection; false when the window held none.
+    bool dropSelection(bool notify = false);
+    bool killSelection(bool notify = false) { return dropSelection(notify); }
+    // Selects [pos, pos + n) with the anchor at pos and the cursor at the end.
+    bool setSelection(int32_t pos, int32_t n, bool notify = false);
+    bool selectAll(bool notify = false);
     int32_t getSelStartPos() const { return sel_start_pos_; }
     int32_t getSelEndPos() const { return sel_end_pos_; }
+    int32_t getMouseMode() const { return mouse_mode_; }
 
     // Rows as the last layout left them.
     int32_t getNumRows() const { return row_count_; }
@@ -298,9 +455,33 @@ protected:
     FXWString tip_text_;
     int32_t match_time_ = 0;
     uint8_t modified_ = 0;
+    // The pointer's mode: 0 none; 1, 2, 3 selecting by characters, words,
+    // rows; 4 dragging the contents; 5 dragging text out; 6 middle button
+    // down to paste; 7 middle button down in the selection.
     int32_t mouse_mode_ = 0;
     int32_t grab_x_ = 0;
     int32_t grab_y_ = 0;
+    // Where the last button press was, for the drag threshold.
+    int32_t press_x_ = 0;
+    int32_t press_y_ = 0;
+
+    // The pointer's selection step of motion and auto-scrolling.
+    void selectTo(int32_t x, int32_t y);
+    bool beyondThreshold(int32_t x, int32_t y) const;
+    int32_t preferredColumn() const { return pref_col_ >= 0 ? pref_col_ : cursor_col_; }
+    void finishEdit();
+    void prepareToType();
+    // The column of pos counted from its line's start, tabs to their stops.
+    int32_t lineColumnOf(int32_t pos) const;
+    void overstrike(const FXWString& text);
+    void shiftLines(int32_t amount);
+    void changeCase(bool upper);
+    bool selectBlock(char16_t open, char16_t close);
+    // The unmatched brace before pos (open) or from pos on (close), -1 when none.
+    int32_t unmatchedBefore(int32_t pos, char16_t open, char16_t close, int32_t level) const;
+    int32_t unmatchedAfter(int32_t pos, char16_t open, char16_t close, int32_t level) const;
+    long sendSelf(uint32_t type, void* data);
+    long sendCommand(uint32_t id, void* data = nullptr);
 
 private:
     // Which text version the break iterators were last handed.
