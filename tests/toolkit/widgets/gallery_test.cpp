@@ -697,6 +697,18 @@ TEST_F(GalleryTest, TabsSceneStandsTheCurrentTabOutOfItsRow) {
     }
     // The fifth book's hidden third tab lets the second one be current.
     EXPECT_EQ(tabs[13].h, tabs[12].h + 2);
+    // The current top tab's outline: hilite left and top, border right,
+    // and no line along its open bottom, which covers the page's edge.
+    const Picture screen = ReadPng(Path("t.png"));
+    ASSERT_EQ(screen.width, 640);
+    const Placed& top = tabs[1];
+    const uint32_t hilite = screen.at(top.x, top.y + 5);
+    const uint32_t back = screen.at(top.x + top.w - 4, top.y + top.h - 2);
+    EXPECT_EQ(screen.at(top.x + 10, top.y), hilite);
+    EXPECT_NE(screen.at(top.x + top.w - 1, top.y + 5), hilite);
+    EXPECT_NE(screen.at(top.x + top.w - 2, top.y + 5), back);
+    EXPECT_EQ(screen.at(top.x + top.w - 4, top.y + top.h - 1), back);
+    EXPECT_NE(hilite, back);
 }
 
 }  // namespace gallery_test
