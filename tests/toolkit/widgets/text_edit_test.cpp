@@ -204,6 +204,33 @@ TEST_F(TextEditTest, MiddleClickPastesThePrimarySelection) {
     EXPECT_EQ(U(text->getText()), u"abc defabc");
 }
 
+// The middle button drags the selection: a move within one editable text,
+// a copy with Control, refused on a read-only text.
+TEST_F(TextEditTest, DraggingTheSelectionWithinTheText) {
+    struct Case {
+        const char* name;
+        uint32_t options;
+        int32_t state;
+        const char16_t* after;
+    } cases[] = {
+        {"move", 0, 0, u" def ghabci"},
+        {"copy with control", 0, FX_STATE_CONTROL, u"abc def ghabci"},
+        {"read-only", TEXT_READONLY, 0, u"abc def ghi"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FXText* text = Shown(u"abc def ghi", c.options);
+        text->setSelection(0, 3);
+        Move(X(text, 1), Y(text, 1));
+        PointerState(kGrMiddleDown, X(text, 1), Y(text, 1), 0);
+        for (int32_t pos : {2, 5, 8, 10}) PointerState(kGrMotion, X(text, pos), Y(text, pos), c.state);
+        PointerState(kGrMiddleUp, X(text, 10), Y(text, 10), c.state);
+        EXPECT_EQ(U(text->getText()), std::u16string(c.after));
+        EXPECT_EQ(text->getMouseMode(), 0);
+        delete text;
+    }
+}
+
 TEST_F(TextEditTest, AnotherOwnerOfThePrimarySelectionRemovesTheHighlight) {
     FXText* text = Shown(u"one two");
     auto* other = new FXText(shell, nullptr, 0, LAYOUT_FIX_WIDTH | LAYOUT_FIX_HEIGHT, 0, 0, 10, 10);
