@@ -591,7 +591,9 @@ TEST_F(GalleryTest, DesktopSceneIsTheDesktopColourEverywhere) {
         ASSERT_EQ(screen.pixels.size(), 320u * 240u) << bpp;
         const uint32_t colour = screen.at(0, 0);
         EXPECT_EQ(std::count(screen.pixels.begin(), screen.pixels.end(), colour), 320 * 240) << bpp;
-        if (std::string(bpp) == "32") EXPECT_EQ(colour, 0x3A6EA5u);
+        if (std::string(bpp) == "32") {
+            EXPECT_EQ(colour, 0x3A6EA5u);
+        }
     }
 }
 
