@@ -9,8 +9,7 @@
 #include <vector>
 
 #include "temp_dir.h"
-#include "toolkit/memory.h"
-#include "toolkit/png_io.h"
+#include "widgets/gallery_run.h"
 
 namespace appgallery_test {
 
@@ -42,22 +41,8 @@ protected:
         return status == 0 ? output : "exit " + std::to_string(status) + "\n" + output;
     }
 
-    struct Picture {
-        int32_t width = 0;
-        int32_t height = 0;
-        std::vector<uint32_t> pixels;  // 0xRRGGBB
-        uint32_t at(int32_t x, int32_t y) const { return pixels[static_cast<size_t>(y) * width + x]; }
-    };
-    static Picture ReadPng(const std::string& path) {
-        const std::string bytes = ReadText(path);
-        Picture picture;
-        uint8_t* rgba = nullptr;
-        if (!fxreadpngdata(bytes.data(), bytes.size(), &rgba, picture.width, picture.height)) return picture;
-        for (int32_t i = 0; i < picture.width * picture.height; ++i)
-            picture.pixels.push_back(uint32_t{rgba[4 * i]} << 16 | uint32_t{rgba[4 * i + 1]} << 8 | rgba[4 * i + 2]);
-        fxfree(&rgba);
-        return picture;
-    }
+    using Picture = widgettest::PngPixels;
+    static Picture ReadPng(const std::string& path) { return widgettest::ReadPngPixels(path); }
 
     wipertest::TempDir dir_;
 };
@@ -103,7 +88,9 @@ TEST_F(AppGalleryTest, DesktopShowsTheKeyboardIndicator) {
         EXPECT_GT(left, 250);
         EXPECT_GT(top, 150);
         EXPECT_GT(white_pixels, 3);
-        if (bpp == 32) EXPECT_EQ(screen.at(100, 100), 0x3A6EA5u);  // the desktop around it
+        if (bpp == 32) {
+            EXPECT_EQ(screen.at(100, 100), 0x3A6EA5u);  // the desktop around it
+        }
         EXPECT_EQ(Run(args + " --events switch.events"), "indicator uk\n");
     }
 }

@@ -8,10 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "temp_dir.h"
+#include "gallery_run.h"
 #include "toolkit/builtin_pictures.h"
-#include "toolkit/memory.h"
-#include "toolkit/png_io.h"
 
 namespace gallery_test {
 
@@ -20,10 +18,7 @@ namespace gallery_test {
 class GalleryTest : public ::testing::Test {
 protected:
     int Run(const std::string& arguments, std::string* output = nullptr) {
-        const std::string command = "cd " + wipertest::shell_quote(dir_.path()) + " && HOME=. FXDIR=. " +
-                                    std::string(TKGALLERY_PATH) + " " + arguments + " 2>&1";
-        std::string ignored;
-        return wipertest::run_captured(command, output ? output : &ignored);
+        return widgettest::RunInFolder(dir_.path(), TKGALLERY_PATH, arguments, output);
     }
     std::string Path(const std::string& name) const { return dir_.path() + "/" + name; }
 
@@ -40,25 +35,8 @@ protected:
         return {word(16), word(20)};
     }
 
-    // The picture's pixels as 0xRRGGBB, row by row; empty when it does not
-    // decode.
-    struct Picture {
-        int32_t width = 0;
-        int32_t height = 0;
-        std::vector<uint32_t> pixels;
-        uint32_t at(int32_t x, int32_t y) const { return pixels[static_cast<size_t>(y) * width + x]; }
-    };
-    static Picture ReadPng(const std::string& path) {
-        std::ifstream file(path, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        Picture picture;
-        uint8_t* rgba = nullptr;
-        if (!fxreadpngdata(bytes.data(), bytes.size(), &rgba, picture.width, picture.height)) return picture;
-        for (int32_t i = 0; i < picture.width * picture.height; ++i)
-            picture.pixels.push_back(uint32_t{rgba[4 * i]} << 16 | uint32_t{rgba[4 * i + 1]} << 8 | rgba[4 * i + 2]);
-        fxfree(&rgba);
-        return picture;
-    }
+    using Picture = widgettest::PngPixels;
+    static Picture ReadPng(const std::string& path) { return widgettest::ReadPngPixels(path); }
 
     wipertest::TempDir dir_;
 };

@@ -9,9 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "temp_dir.h"
-#include "toolkit/memory.h"
-#include "toolkit/png_io.h"
+#include "gallery_run.h"
 
 namespace list_scene_test {
 
@@ -23,17 +21,7 @@ class ListSceneTest : public ::testing::Test {
 protected:
     // Runs the scene with the events; the log's lines, or a failure.
     Lines Log(const std::string& events, const std::string& options = "--bpp 32") {
-        std::ofstream(Path("events")) << events;
-        std::string out;
-        const std::string command = "cd " + wipertest::shell_quote(dir_.path()) + " && HOME=. FXDIR=. " +
-                                    std::string(TKGALLERY_PATH) + " " + options +
-                                    " --size 640x480 --scene list --events events --log log --out list.png --dump 2>&1";
-        EXPECT_EQ(wipertest::run_captured(command, &out), 0) << out;
-        dump_ = out;
-        std::ifstream log(Path("log"));
-        Lines lines;
-        for (std::string line; std::getline(log, line);) lines.push_back(line);
-        return lines;
+        return widgettest::SceneLog(dir_.path(), TKGALLERY_PATH, "list", events, options, &dump_);
     }
     std::string Path(const std::string& name) const { return dir_.path() + "/" + name; }
     // The height of one row of the lists without icons, from the dump.
@@ -117,23 +105,8 @@ TEST_F(ListSceneTest, AutoSelectFollowsThePointer) {
 // Selected rows in the selection colours, the disabled text in the shadow
 // colour, the dotted focus mark inside the current row, icons centred.
 TEST_F(ListSceneTest, PictureAtEveryDepth) {
-    struct Picture {
-        int32_t width = 0, height = 0;
-        std::vector<uint32_t> pixels;
-        uint32_t at(int32_t x, int32_t y) const { return pixels[static_cast<size_t>(y) * width + x]; }
-    };
-    const auto read = [](const std::string& path) {
-        std::ifstream file(path, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        Picture picture;
-        uint8_t* rgba = nullptr;
-        if (!fxreadpngdata(bytes.data(), bytes.size(), &rgba, picture.width, picture.height)) return picture;
-        for (int32_t i = 0; i < picture.width * picture.height; ++i)
-            picture.pixels.push_back(uint32_t{rgba[4 * i]} << 24 | uint32_t{rgba[4 * i + 1]} << 16 |
-                                     uint32_t{rgba[4 * i + 2]} << 8 | rgba[4 * i + 3]);
-        fxfree(&rgba);
-        return picture;
-    };
+    using Picture = widgettest::PngPixels;
+    const auto read = [](const std::string& path) { return widgettest::ReadPngPixels(path, true); };
     // The icon's opaque rows.
     const Picture icon = read(std::string(TKGALLERY_PATH).substr(0, std::string(TKGALLERY_PATH).rfind('/')) +
                               "/main16.png");

@@ -3,16 +3,14 @@
 #include <fstream>
 #include <string>
 
-#include "temp_dir.h"
+#include "gallery_run.h"
 
 namespace tktext_test {
 
 class TkTextTest : public ::testing::Test {
 protected:
     int Run(const std::string& arguments, std::string* output) {
-        const std::string command = "cd " + wipertest::shell_quote(dir_.path()) + " && HOME=. FXDIR=. " +
-                                    std::string(TKTEXT_PATH) + " " + arguments + " 2>&1";
-        return wipertest::run_captured(command, output);
+        return widgettest::RunInFolder(dir_.path(), TKTEXT_PATH, arguments, output);
     }
     void Write(const std::string& name, const std::string& bytes) {
         std::ofstream(dir_.path() + "/" + name, std::ios::binary) << bytes;

@@ -9,9 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "temp_dir.h"
-#include "toolkit/memory.h"
-#include "toolkit/png_io.h"
+#include "gallery_run.h"
 
 namespace tree_scene_test {
 
@@ -23,17 +21,7 @@ using Lines = std::vector<std::string>;
 class TreeSceneTest : public ::testing::Test {
 protected:
     Lines Log(const std::string& events, const std::string& options = "--bpp 32") {
-        std::ofstream(Path("events")) << events;
-        std::string out;
-        const std::string command = "cd " + wipertest::shell_quote(dir_.path()) + " && HOME=. FXDIR=. " +
-                                    std::string(TKGALLERY_PATH) + " " + options +
-                                    " --size 640x480 --scene tree --events events --log log --out tree.png --dump 2>&1";
-        EXPECT_EQ(wipertest::run_captured(command, &out), 0) << out;
-        dump_ = out;
-        std::ifstream log(Path("log"));
-        Lines lines;
-        for (std::string line; std::getline(log, line);) lines.push_back(line);
-        return lines;
+        return widgettest::SceneLog(dir_.path(), TKGALLERY_PATH, "tree", events, options, &dump_);
     }
     std::string Path(const std::string& name) const { return dir_.path() + "/" + name; }
     // One row's height, from the first tree's height in the dump.
@@ -108,24 +96,9 @@ TEST_F(TreeSceneTest, TypeAheadFindsAPrefixInTheCurrentChain) {
                    }));
 }
 
-struct Picture {
-    int32_t width = 0, height = 0;
-    std::vector<uint32_t> pixels;
-    uint32_t at(int32_t x, int32_t y) const { return pixels[static_cast<size_t>(y) * width + x]; }
-};
+using Picture = widgettest::PngPixels;
 
-Picture Read(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    Picture picture;
-    uint8_t* rgba = nullptr;
-    if (!fxreadpngdata(bytes.data(), bytes.size(), &rgba, picture.width, picture.height)) return picture;
-    for (int32_t i = 0; i < picture.width * picture.height; ++i)
-        picture.pixels.push_back(uint32_t{rgba[4 * i]} << 24 | uint32_t{rgba[4 * i + 1]} << 16 |
-                                 uint32_t{rgba[4 * i + 2]} << 8 | rgba[4 * i + 3]);
-    fxfree(&rgba);
-    return picture;
-}
+Picture Read(const std::string& path) { return widgettest::ReadPngPixels(path, true); }
 
 // Dotted lines in the line colour, a minus box on the expanded root, plus
 // boxes on the collapsed ones, the hourglass on the busy one, and the

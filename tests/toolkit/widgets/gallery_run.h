@@ -1,0 +1,69 @@
+#pragma once
+// A gallery program run from a folder of the test's own, with a home and a
+// settings folder there, so that nothing of the machine's is read; and the
+// pictures it writes, read back pixel by pixel.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "temp_dir.h"
+#include "toolkit/memory.h"
+#include "toolkit/png_io.h"
+
+namespace widgettest {
+
+struct PngPixels {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t at(int32_t x, int32_t y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+// The pixels row by row as 0xRRGGBB, or as 0xRRGGBBAA with `alpha`; none
+// when the file does not decode.
+inline PngPixels ReadPngPixels(const std::string& path, bool alpha = false) {
+    std::ifstream file(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    PngPixels picture;
+    uint8_t* rgba = nullptr;
+    if (!fxreadpngdata(bytes.data(), bytes.size(), &rgba, picture.width, picture.height)) return picture;
+    for (int32_t i = 0; i < picture.width * picture.height; ++i) {
+        const uint32_t rgb = uint32_t{rgba[4 * i]} << 16 | uint32_t{rgba[4 * i + 1]} << 8 | rgba[4 * i + 2];
+        picture.pixels.push_back(alpha ? rgb << 8 | rgba[4 * i + 3] : rgb);
+    }
+    fxfree(&rgba);
+    return picture;
+}
+
+// Runs `program` with `arguments` in `folder`; its exit status, and what it
+// printed in `output`.
+inline int RunInFolder(const std::string& folder, const std::string& program, const std::string& arguments,
+                       std::string* output) {
+    const std::string command =
+        "cd " + wipertest::shell_quote(folder) + " && HOME=. FXDIR=. " + program + " " + arguments + " 2>&1";
+    std::string ignored;
+    return wipertest::run_captured(command, output ? output : &ignored);
+}
+
+// Runs `scene` of the gallery `program` at 640x480 with `events`, its log and its
+// dump; the log's lines (the dump goes to `dump`). The picture is
+// SCENE.png in the folder.
+inline std::vector<std::string> SceneLog(const std::string& folder, const std::string& program,
+                                         const std::string& scene, const std::string& events,
+                                         const std::string& options, std::string* dump) {
+    std::ofstream(folder + "/events") << events;
+    const std::string arguments =
+        options + " --size 640x480 --scene " + scene + " --events events --log log --out " + scene + ".png --dump";
+    const int status = RunInFolder(folder, program, arguments, dump);
+    if (status != 0) ADD_FAILURE() << "exit " << status << "\n" << *dump;
+    std::ifstream log(folder + "/log");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(log, line);) lines.push_back(line);
+    return lines;
+}
+
+}  // namespace widgettest
