@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "graphics/event.h"
+#include "graphics/mouse.h"
 #include "graphics/window.h"
 #include "toolkit/app.h"
 #include "toolkit/font.h"
@@ -49,6 +50,17 @@ protected:
         RunPending();
     }
     void Move(int32_t x, int32_t y) { Pointer(kGrMotion, x, y); }
+    // The pointer where the mouse reader would leave it, and the window
+    // under it told.
+    void Point(int32_t x, int32_t y) {
+        GrPushMouseEvent(kGrMotion, 0, x, y);
+        Move(x, y);
+    }
+    // A GUI update pass, and what it queued run.
+    void Update() {
+        app->refresh();
+        RunPending();
+    }
     void Press(int32_t x, int32_t y) {
         Move(x, y);
         Pointer(kGrLeftDown, x, y);

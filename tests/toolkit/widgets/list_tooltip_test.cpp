@@ -18,16 +18,6 @@ protected:
         tooltip_.reset();
         ControlFixture::TearDown();
     }
-    // The pointer where the mouse reader would leave it, and the window
-    // under it told.
-    void Point(int32_t x, int32_t y) {
-        GrPushMouseEvent(kGrMotion, 0, x, y);
-        Move(x, y);
-    }
-    void Update() {
-        app->refresh();
-        RunPending();
-    }
 
     std::unique_ptr<FXTooltip> tooltip_ = nullptr;
 };

@@ -46,10 +46,6 @@ protected:
         line->position(0, 170, 300, 30);
         return line;
     }
-    void Update() {
-        app->refresh();
-        RunPending();
-    }
 
     FXWindow::PaintHook hook_ = FXWindow::getPaintHook();
 };

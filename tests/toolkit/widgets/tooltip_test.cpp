@@ -51,16 +51,6 @@ protected:
     }
     int32_t Height() const { return app->getNormalFont()->getFontHeight(); }
     int32_t Width(const char16_t* text) const { return app->getNormalFont()->getTextWidth(FXWString(text)); }
-    // The pointer where the mouse reader would leave it, and the window
-    // under it told.
-    void Point(int32_t x, int32_t y) {
-        GrPushMouseEvent(kGrMotion, 0, x, y);
-        Move(x, y);
-    }
-    void Update() {
-        app->refresh();
-        RunPending();
-    }
 
     FXTooltip* tooltip = nullptr;
 

@@ -18,14 +18,6 @@ protected:
         tooltip_.reset();
         ControlFixture::TearDown();
     }
-    void Point(int32_t x, int32_t y) {
-        GrPushMouseEvent(kGrMotion, 0, x, y);
-        Move(x, y);
-    }
-    void Update() {
-        app->refresh();
-        RunPending();
-    }
 
     std::unique_ptr<FXTooltip> tooltip_ = nullptr;
 };
