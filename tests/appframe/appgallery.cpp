@@ -171,17 +171,22 @@ int main(int argc, char** argv) {
         scene->build(app);
         app.refresh();
         gallerydriver::settle(app);
-        gallerydriver::replay(app, events, [&app, console](int32_t keycode, bool pressed) {
-            send_keycode(app, *console, keycode, pressed);
-        });
-        gallerydriver::settle(app);
-        scene->report(app, options);
-        std::fflush(stdout);
-        if (options.dump) app.dumpWidgets();
-        if (!GrWriteScreenPng(options.out)) {
-            std::fprintf(stderr, "appgallery: %s cannot be written\n", options.out);
-            status = 1;
-        }
+        // The report, the dump and the picture once the events are over,
+        // also when they end inside a modal loop (with its window shown).
+        auto at_end = [&] {
+            gallerydriver::settle(app);
+            scene->report(app, options);
+            std::fflush(stdout);
+            if (options.dump) app.dumpWidgets();
+            if (!GrWriteScreenPng(options.out)) {
+                std::fprintf(stderr, "appgallery: %s cannot be written\n", options.out);
+                status = 1;
+            }
+        };
+        gallerydriver::replay(
+            app, events,
+            [&app, console](int32_t keycode, bool pressed) { send_keycode(app, *console, keycode, pressed); },
+            at_end);
         app.destroy();
     }
     fxsetclock(nullptr);

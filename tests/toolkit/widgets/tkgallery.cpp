@@ -49,7 +49,6 @@ using gallerydriver::parse_options;
 using gallerydriver::poll_only;
 using gallerydriver::read_clock;
 using gallerydriver::repaint_all;
-using gallerydriver::replay;
 using gallerydriver::settle;
 
 // The bell goes into the log as it sounds, between the messages.
@@ -127,6 +126,17 @@ int main(int argc, char** argv) {
             return kUsageExit;
         }
         app.create();
+        // The picture and the dump once the events are over, also when they
+        // end inside a dialog's modal loop (with the dialog on the screen).
+        auto at_end = [&] {
+            settle(app);
+            if (options.dump) app.dumpWidgets();
+            if (!GrWriteScreenPng(options.out)) {
+                std::fprintf(stderr, "tkgallery: %s cannot be written\n", options.out);
+                status = 1;
+            }
+        };
+        gallerydriver::Replay replayer(app, events, {}, at_end);
         FXShell* shell = nullptr;
         if (scene->build_desktop) {
             scene->build_desktop(&app);
@@ -150,13 +160,7 @@ int main(int argc, char** argv) {
                 settle(app);
             }
         }
-        replay(app, events);
-        settle(app);
-        if (options.dump) app.dumpWidgets();
-        if (!GrWriteScreenPng(options.out)) {
-            std::fprintf(stderr, "tkgallery: %s cannot be written\n", options.out);
-            status = 1;
-        }
+        replayer.run();
         if (scene->teardown) scene->teardown();
         // The windows the scene opened for the shell go first.
         std::vector<FXWindow*> owned;
