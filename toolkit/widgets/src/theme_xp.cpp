@@ -14,9 +14,13 @@
 #include "toolkit/font.h"
 #include "toolkit/png_image.h"
 #include "toolkit/skin.h"
+#include "toolkit/icon.h"
+#include "widgets/check_button.h"
+#include "widgets/header.h"
 #include "widgets/mdi_buttons.h"
 #include "widgets/mdi_child.h"
 #include "widgets/menu_button.h"
+#include "widgets/menu_title.h"
 #include "widgets/progress_bar.h"
 #include "widgets/slider.h"
 
@@ -368,8 +372,54 @@ bool FXThemeXP::getCheckSize(int32_t& size, int32_t flag) {
     return true;
 }
 
-// The check and radio buttons keep their classic faces around the marks.
-bool FXThemeXP::drawCheck(FXDC&, FXWindow*, bool, int32_t) { return false; }
+bool FXThemeXP::drawCheck(FXDC& dc, FXWindow* window, bool is_check, int32_t check) {
+    auto* window_dc = dynamic_cast<FXDCWindow*>(&dc);
+    auto* button = dynamic_cast<FXLabel*>(window);
+    if (!window_dc || !button) return false;
+    const bool enabled = button->isEnabled();
+    const bool windowless = button->getFlags() & FLAG_WINDOWLESS;
+    int32_t state = (button->getFlags() & FLAG_PRESSED) ? 2 : !enabled ? 3 : button->underCursor() ? 1 : 0;
+    // Check marks have a third row of bands for the mixed state.
+    if (check != CHECK_FALSE) state += (is_check && check == CHECK_MAYBE) ? 8 : 4;
+    FXImage* mark = picture(is_check ? PIC_CHECK : PIC_RADIO);
+    const int32_t side = mark->getWidth();
+    const FXRect& mark_at = button->getIconRect();
+    FXRect paint;
+    window_dc->getClipRectangle(paint);
+    FXClipRegion rest;
+    window_dc->getClipRegion(rest);
+    dc.setBackground(button->getBackColor());
+    FXBlendOptions blend;
+    blend.blend = windowless ? 1 : 0;
+    window_dc->drawImageAlpha(FXRect(mark_at.x, mark_at.y, side, side), mark, 0, state * side, blend);
+    rest -= FXClipRegion(FXRect(mark_at.x, mark_at.y, side, side));
+    const bool has_text = !button->getText().isEmpty() && button->getFont();
+    const FXRect& text_at = button->getTextRect();
+    // The text box takes the back colour with the rest, so the text can go
+    // on transparently (the disabled text is two copies).
+    if (!windowless) {
+        dc.setForeground(button->getBackColor());
+        window_dc->fillRegion(rest);
+    }
+    if (has_text) {
+        dc.setTextFont(button->getFont());
+        if (enabled) {
+            dc.setForeground(button->getTextColor());
+            button->drawLabel(dc, paint, true);
+        } else {
+            button->drawEmbossedLabel(dc, paint);
+        }
+    }
+    if (enabled && button->hasFocus()) {
+        window_dc->setClipRectangle(paint);
+        if (has_text)
+            button->drawFocusRectangle(dc, text_at.x - 1, text_at.y - 1, text_at.w + 2, text_at.h + 2);
+        else
+            button->drawFocusRectangle(dc, mark_at.x - 2, mark_at.y - 2, side + 4, side + 4);
+    }
+    button->drawFrame(dc, 0, 0, button->getWidth(), button->getHeight());
+    return true;
+}
 
 bool FXThemeXP::getScrollbarSize(int32_t& size) {
     size = picture(PIC_SCROLL_BUTTON)->getWidth();
@@ -649,6 +699,89 @@ bool FXThemeXP::drawGroove(FXDC&, int32_t, int32_t, int32_t, int32_t) { return f
 
 bool FXThemeXP::wantsHoverRepaint(const void*) { return true; }
 
-// Headers and menu titles keep their classic faces.
-bool FXThemeXP::drawHeader(FXDC&, FXWindow*) { return false; }
-bool FXThemeXP::drawMenuTitle(FXDC&, FXWindow*, const FXRect&) { return false; }
+bool FXThemeXP::drawHeader(FXDC& dc, FXWindow* window) {
+    auto* window_dc = dynamic_cast<FXDCWindow*>(&dc);
+    auto* header = dynamic_cast<FXHeader*>(window);
+    if (!window_dc || !header || header->isVertical()) return false;
+    FXImage* face = picture(PIC_HEADER);
+    FXImage* rest = picture(PIC_HEADER_REST);
+    FXRect paint;
+    window_dc->getClipRectangle(paint);
+    const int32_t w = header->getWidth(), h = header->getHeight();
+    dc.setBackground(header->getBackColor());
+    int32_t x = header->getPadLeft();
+    if (x > 0) fxdrawskin(*window_dc, FXRect(0, 0, x, h), face, xp_band(face, 5, 0), SKIN_ALL);
+    const bool pressable = header->getOptions() & HEADER_BUTTON;
+    for (int32_t i = 0; i < header->getNumItems(); ++i) {
+        if (!header->isItemShown(i)) continue;
+        FXHeaderItem* item = header->retrieveItem(i);
+        const int32_t iw = item->getWidth(header);
+        if (iw > 0 && x < paint.x + paint.w && x + iw > paint.x) {
+            int32_t band = 0;
+            if (!header->isEnabled())
+                band = 4;
+            else if (pressable && header->isItemPressed() && header->getActiveItem() == i)
+                band = 2;
+            window_dc->setClipRectangle(paint);
+            fxdrawskin(*window_dc, FXRect(x, 0, iw, h), face, xp_band(face, 5, band), SKIN_ALL);
+            // The item clips itself to its box and clears the clip after.
+            item->draw(header, dc, x, 0, iw, h);
+        }
+        x += iw;
+    }
+    if (x < w) {
+        window_dc->setClipRectangle(paint);
+        fxdrawskin(*window_dc, FXRect(x, 0, w - x, h), rest, FXRect(0, 0, rest->getWidth(), rest->getHeight()),
+                   SKIN_ALL);
+    }
+    return true;
+}
+
+bool FXThemeXP::drawMenuTitle(FXDC& dc, FXWindow* window, const FXRect&) {
+    auto* title = dynamic_cast<FXMenuTitle*>(window);
+    if (!title) return false;
+    const int32_t w = title->getWidth(), h = title->getHeight();
+    const bool enabled = title->isEnabled();
+    const bool active = enabled && title->isActive();
+    if (active) {
+        dc.setForeground(kThemeXPMenuFill);
+        dc.fillRectangle(1, 1, w - 2, h - 2);
+        dc.setForeground(kThemeXPMenuBorder);
+        dc.drawRectangle(0, 0, w - 1, h - 1);
+    } else if (!(title->getFlags() & FLAG_WINDOWLESS)) {
+        // A disabled title is cleared too, or its old face would show.
+        dc.setForeground(title->getBackColor());
+        dc.fillRectangle(0, 0, w, h);
+    }
+    int32_t x = 6;
+    if (FXIcon* icon = title->getIcon()) {
+        const int32_t y = (h - icon->getStateHeight()) / 2;
+        if (enabled)
+            dc.drawIcon(icon, 6, y);
+        else
+            dc.drawIconSunken(icon, 6, y);
+        x = icon->getWidth() + 11;
+    }
+    FXFont* font = title->getFont();
+    const FXWString text = title->getText();
+    if (!font || text.isEmpty()) return true;
+    const int32_t baseline = font->getFontAscent() + (h - font->getFontHeight()) / 2;
+    const auto length = static_cast<uint32_t>(text.length());
+    dc.setTextFont(font);
+    if (enabled) {
+        dc.setForeground(active ? 0xFF000000 : title->getTextColor());
+        dc.drawText(x, baseline, text.getBuffer(), length);
+        const int32_t hot = title->getHotKeyOffset();
+        if (hot >= 0 && hot < static_cast<int32_t>(length)) {
+            const int32_t x1 = x + font->getTextWidth(text.getBuffer(), hot);
+            const int32_t x2 = x + font->getTextWidth(text.getBuffer(), hot + 1) - 1;
+            dc.drawLine(x1, baseline + 1, x2, baseline + 1);
+        }
+    } else {
+        dc.setForeground(title->getHiliteColor());
+        dc.drawText(x + 1, baseline + 1, text.getBuffer(), length);
+        dc.setForeground(kThemeXPMenuFill);
+        dc.drawText(x, baseline, text.getBuffer(), length);
+    }
+    return true;
+}

@@ -115,6 +115,9 @@ public:
     void justifyY(int32_t& ty, int32_t& iy, int32_t th, int32_t ih) const;
     // The text at its rectangle in the context's foreground and font.
     void drawLabel(FXDC& dc, const FXRect& dirty, bool transparent);
+    // The disabled text of marks: hilite one pixel right of and below the
+    // shadow text, both transparent.
+    void drawEmbossedLabel(FXDC& dc, const FXRect& dirty);
 
     // How many of the first `length` characters fit strictly inside
     // `available` (less "..." with the ellipsis); width is the whole
@@ -126,9 +129,6 @@ protected:
     FXLabel();
     void setLabelText(const FXWString& text);
     FXWordLayout* getWordLayout();
-    // The disabled text of marks: hilite one pixel right of and below the
-    // shadow text, both transparent.
-    void drawEmbossedLabel(FXDC& dc, const FXRect& dirty);
     bool multiLine() const { return (state_ & LABEL_STATE_MULTILINE) != 0; }
 
     FXWString label_;
