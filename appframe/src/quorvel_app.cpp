@@ -17,6 +17,7 @@
 #include "toolkit/png_image.h"
 #include "toolkit/window.h"
 #include "widgets/frame.h"
+#include "widgets/theme_xp.h"
 
 namespace {
 
@@ -117,6 +118,11 @@ FXWindow* FXQuorvelApp::getRootWindow() const {
         if (window->shown()) return window;
     if (auto* main = dynamic_cast<FXWindow*>(getMainWindow()); main && main->shown()) return main;
     return FXApp::getRootWindow();
+}
+
+void FXQuorvelApp::createTheme(int32_t width, int32_t height, int32_t depth) {
+    FXApp::createTheme(width, height, depth);
+    if (paintsFace() && !dynamic_cast<FXThemeXP*>(getTheme())) setTheme(std::make_unique<FXThemeXP>(this));
 }
 
 void FXQuorvelApp::create() {

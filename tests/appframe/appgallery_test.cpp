@@ -95,6 +95,41 @@ TEST_F(AppGalleryTest, DesktopShowsTheKeyboardIndicator) {
     }
 }
 
+// How many pixels of the logo's place, 96 x 96 and 10 pixels in from the
+// lower right corner, differ from the desktop colour at (100, 100); its
+// lowest 30 rows are left out, where the keyboard indicator may reach.
+int LogoPixels(const widgettest::PngPixels& screen) {
+    int differing = 0;
+    for (int32_t y = screen.height - 106; y < screen.height - 40; ++y)
+        for (int32_t x = screen.width - 106; x < screen.width - 10; ++x)
+            differing += screen.at(x, y) != screen.at(100, 100);
+    return differing;
+}
+
+// From 16 bits per pixel the application paints the skinned theme: the
+// logo stands in the desktop's lower right corner; --plain keeps the bare
+// desktop, and an archive without the logo leaves the desktop its colour.
+TEST_F(AppGalleryTest, DeeperScreensShowTheLogoOnTheDesktop) {
+    for (int bpp : {16, 32}) {
+        SCOPED_TRACE(bpp);
+        const std::string args = "--bpp " + std::to_string(bpp) + " --size 400x300 --scene desktop --out d.png";
+        ASSERT_EQ(Run(args), "indicator us\n");
+        const Picture themed = ReadPng(Path("d.png"));
+        ASSERT_EQ(themed.width, 400);
+        EXPECT_GT(LogoPixels(themed), 96 * 66 / 4);
+        EXPECT_EQ(themed.at(294 - 1, 194 + 48), themed.at(100, 100));  // just left of it
+        ASSERT_EQ(Run(args + " --plain"), "indicator us\n");
+        EXPECT_EQ(LogoPixels(ReadPng(Path("d.png"))), 0);
+    }
+    ASSERT_EQ(wipertest::run_command("cd " + wipertest::shell_quote(dir_.path()) +
+                                     " && zip -q -d app.dat quorvel_logo.png"),
+              0);
+    ASSERT_EQ(Run("--bpp 32 --size 400x300 --scene desktop --out d.png"), "indicator us\n");
+    const Picture bare = ReadPng(Path("d.png"));
+    EXPECT_EQ(LogoPixels(bare), 0);
+    EXPECT_EQ(bare.at(100, 100), 0x3A6EA5u);
+}
+
 TEST_F(AppGalleryTest, OneLayoutGivesNoIndicator) {
     // The built file with its layout count set to 1, in the working folder.
     std::string keyboard = ReadText(std::string(APPGALLERY_PATH).substr(0, std::string(APPGALLERY_PATH).rfind('/')) +

@@ -66,6 +66,8 @@ public:
     // Number formats, the toolkit's resources, the keyboard indicator (with
     // more than one layout) and the hooks.
     void create() override;
+    // From 9 bits per pixel the skinned theme, the toolkit's plain one below.
+    void createTheme(int32_t width, int32_t height, int32_t depth) override;
     // Hooks removed, progress window closed, settings written, formats freed.
     void destroy() override;
     bool peekEvent() override;
