@@ -10,6 +10,8 @@
 
 #include "gallery_run.h"
 #include "toolkit/builtin_pictures.h"
+#include "toolkit/png_io.h"
+#include "toolkit/memory.h"
 
 namespace gallery_test {
 
@@ -646,6 +648,103 @@ TEST_F(GalleryTest, DeeperScreensShowTheSkinnedTheme) {
                 shadowed += bpp[0] == '3' && with.at(x, y) != shadow && with.at(x + 1, y + 1) == shadow;
         if (bpp[0] == '3') {
             EXPECT_GT(shadowed, 5);
+        }
+    }
+}
+
+// A built-in picture's pixels as 0xRRGGBBAA.
+widgettest::PngPixels BuiltinPixels(const char* name) {
+    widgettest::PngPixels picture;
+    const FXBuiltinPicture* builtin = fxbuiltinpicture(name);
+    uint8_t* rgba = nullptr;
+    if (!builtin || !fxreadpngdata(builtin->data, builtin->size, &rgba, picture.width, picture.height)) return picture;
+    for (int32_t i = 0; i < picture.width * picture.height; ++i)
+        picture.pixels.push_back(uint32_t{rgba[4 * i]} << 24 | uint32_t{rgba[4 * i + 1]} << 16 |
+                                 uint32_t{rgba[4 * i + 2]} << 8 | rgba[4 * i + 3]);
+    fxfree(&rgba);
+    return picture;
+}
+
+// Whether the screen at (x, y) shows every opaque pixel of the picture's
+// w x h block at (sx, sy), each channel within `slack`.
+bool BlockShown(const widgettest::PngPixels& screen, const widgettest::PngPixels& picture, int32_t sx, int32_t sy,
+                int32_t w, int32_t h, int32_t x, int32_t y, int slack) {
+    int opaque = 0;
+    for (int32_t j = 0; j < h; ++j)
+        for (int32_t i = 0; i < w; ++i) {
+            const uint32_t colour = picture.at(sx + i, sy + j);
+            if ((colour & 0xFF) != 0xFF) continue;
+            ++opaque;
+            const uint32_t shown = screen.at(x + i, y + j);
+            for (int shift = 0; shift < 24; shift += 8) {
+                const int a = static_cast<int>((shown >> shift) & 0xFF);
+                const int b = static_cast<int>((colour >> (shift + 8)) & 0xFF);
+                if (a - b > slack || b - a > slack) return false;
+            }
+        }
+    return opaque > 0;
+}
+
+// At 16 and 32 bits per pixel the theme's pictures show: the check boxes'
+// marks in the band of their state, the header's face, two progress
+// chunks of nine places on the first bar at a quarter, and the logo in the
+// desktop's corner; --plain shows none of them.
+TEST_F(GalleryTest, ThemedScenesShowTheirPictures) {
+    const Picture check = BuiltinPixels("theme_08_check.png");
+    const Picture header = BuiltinPixels("theme_20_header.png");
+    ASSERT_EQ(check.width, 16);
+    ASSERT_EQ(header.width, 18);
+    for (const char* bpp : {"16", "32"}) {
+        SCOPED_TRACE(bpp);
+        const int slack = bpp[0] == '3' ? 1 : 8;  // 16 bits keep 5 or 6 of a channel's 8
+        for (const std::string theme : {"", "--plain "}) {
+            SCOPED_TRACE(theme);
+            const bool themed = theme.empty();
+            auto shot = [&](const char* scene) {
+                const std::string png = Path(std::string(scene) + bpp + ".png");
+                std::string out;
+                EXPECT_EQ(Run(theme + "--bpp " + bpp + " --size 640x480 --scene " + scene + " --out " + png, &out), 0)
+                    << out;
+                return ReadPng(png);
+            };
+            // Check boxes false, true, maybe and disabled (true) from
+            // x 10 + 100 i: bands 0, 4, 8 and 7.
+            const Picture checks = shot("checks");
+            ASSERT_FALSE(checks.pixels.empty());
+            const int bands[] = {0, 4, 8, 7};
+            for (int i = 0; i < 4; ++i) {
+                bool found = false;
+                for (int32_t y = 0; y < 30 && !found; ++y)
+                    for (int32_t x = 100 * i; x < 100 * i + 30 && !found; ++x)
+                        found = BlockShown(checks, check, 0, 16 * bands[i], 16, 16, x, y, slack);
+                EXPECT_EQ(found, themed) << i;
+            }
+            // The first header at (8, 8), 22 high: its left edge is the
+            // face's left column.
+            const Picture headers = shot("header");
+            ASSERT_FALSE(headers.pixels.empty());
+            EXPECT_EQ(BlockShown(headers, header, 0, 0, 1, 9, 8, 8, slack), themed);
+            // Chunks are green; the classic bar fills a quarter in blue.
+            const Picture progress = shot("progress");
+            ASSERT_FALSE(progress.pixels.empty());
+            auto green = [&](int32_t x) {
+                const uint32_t c = progress.at(x, 18);
+                return ((c >> 8) & 0xFF) > ((c >> 16) & 0xFF) + 40 && ((c >> 8) & 0xFF) > (c & 0xFF) + 40;
+            };
+            EXPECT_EQ(green(8 + 4 + 5), themed);
+            EXPECT_EQ(green(8 + 4 + 16), themed);
+            EXPECT_FALSE(green(8 + 4 + 27));
+            // The logo: 96 x 96, 10 pixels in from the lower right corner.
+            const Picture desktop = shot("desktop");
+            ASSERT_FALSE(desktop.pixels.empty());
+            int logo = 0;
+            for (int32_t y = 480 - 106; y < 480 - 10; ++y)
+                for (int32_t x = 640 - 106; x < 640 - 10; ++x) logo += desktop.at(x, y) != desktop.at(0, 0);
+            if (themed)
+                EXPECT_GT(logo, 96 * 96 / 4);
+            else
+                EXPECT_EQ(logo, 0);
+            EXPECT_EQ(desktop.at(640 - 107, 480 - 58), desktop.at(0, 0));
         }
     }
 }
