@@ -5,12 +5,15 @@
 
 #include <cstring>
 
+#include "runtime/message_catalogue.h"
 #include "toolkit/app.h"
 #include "toolkit/dc.h"
 #include "toolkit/event.h"
 #include "toolkit/keys.h"
 #include "toolkit/message_types.h"
 #include "toolkit/stream.h"
+#include "widgets/color_dialog.h"
+#include "widgets/top_window.h"
 
 namespace {
 
@@ -255,9 +258,22 @@ long FXColorWell::onDoubleClicked(FXObject*, FXSelector, void*) {
     return openColorDialog();
 }
 
-// The colour dialog comes with the dialogs; until then a double click
-// that nobody handles changes nothing.
-long FXColorWell::openColorDialog() { return 1; }
+// The dialog reports every choice through the ID_COLORDIALOG rows, so the
+// well follows it live; a cancel puts back the colour it had before.
+long FXColorWell::openColorDialog() {
+    const FXColor before = rgba_;
+    FXColorDialog dialog(this, FXWString(Processor::message_text(207)), 0);
+    dialog.setTarget(this);
+    dialog.setSelector(ID_COLORDIALOG);
+    dialog.setRGBA(rgba_);
+    dialog.setOpaqueOnly(isOpaqueOnly());
+    if (!dialog.execute(PLACEMENT_CURSOR)) {
+        tellSelf(SEL_CHANGED, before);
+        tellSelf(SEL_COMMAND, before);
+    }
+    dialog.destroy();
+    return 1;
+}
 
 long FXColorWell::onTripleClicked(FXObject*, FXSelector, void*) { return tellTarget(SEL_TRIPLECLICKED, rgba_); }
 
