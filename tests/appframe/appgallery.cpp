@@ -17,6 +17,7 @@
 //   settings  prints "settings PATH", "forecolor AABBGGRR" as read from
 //             "SETTINGS", and "runs N" from section "Gallery" key "Runs"
 //             (default 0), then stores N + 1
+//   markup    a mark-up text view (scene_markup.h)
 #include <unistd.h>
 
 #include <cstdio>
@@ -34,6 +35,7 @@
 #include "graphics/platform.h"
 #include "graphics/screen.h"
 #include "graphics/test_console.h"
+#include "scene_markup.h"
 #include "toolkit/platform.h"
 #include "toolkit/theme.h"
 #include "toolkit/window.h"
@@ -72,16 +74,28 @@ private:
 
 struct AppScene {
     const char* name;
-    // Builds the scene once the application is created.
-    void (*build)(AppGallery& app);
+    // Builds the scene once the application is created; false stops the
+    // program.
+    bool (*build)(AppGallery& app, const gallerydriver::Options& options);
     // Prints the scene's lines after the events.
     void (*report)(AppGallery& app, const gallerydriver::Options& options);
+    // Deletes what the scene made, before the application is destroyed.
+    void (*teardown)() = nullptr;
 };
 
 // The desktop every top-level window is framed on, under the indicator.
-void build_desktop(AppGallery& app) { FXRootMDIClient::of(&app); }
+bool build_desktop(AppGallery& app, const gallerydriver::Options&) {
+    FXRootMDIClient::of(&app);
+    return true;
+}
 
-void build_nothing(AppGallery&) {}
+bool build_nothing(AppGallery&, const gallerydriver::Options&) { return true; }
+
+bool build_markup(AppGallery& app, const gallerydriver::Options& options) {
+    return markupscene::Build(app, options.width, options.height, options);
+}
+
+void report_markup(AppGallery&, const gallerydriver::Options&) { markupscene::Report(); }
 
 void report_desktop(AppGallery& app, const gallerydriver::Options&) {
     for (FXWindow* window = app.FXApp::getRootWindow()->getFirst(); window; window = window->getNext()) {
@@ -109,6 +123,7 @@ void report_settings(AppGallery& app, const gallerydriver::Options&) {
 constexpr AppScene kAppScenes[] = {
     {"desktop", &build_desktop, &report_desktop},
     {"settings", &build_nothing, &report_settings},
+    {"markup", &build_markup, &report_markup, &markupscene::TearDown},
 };
 
 const AppScene* find_app_scene(const char* name) {
@@ -168,7 +183,13 @@ int main(int argc, char** argv) {
         }
         app.create();
         app.setRunning();
-        scene->build(app);
+        if (!scene->build(app, options)) {
+            if (scene->teardown) scene->teardown();
+            app.destroy();
+            fxsetclock(nullptr);
+            fxseteventwait(nullptr);
+            return 1;
+        }
         app.refresh();
         gallerydriver::settle(app);
         // The report, the dump and the picture once the events are over,
@@ -187,6 +208,7 @@ int main(int argc, char** argv) {
             app, events,
             [&app, console](int32_t keycode, bool pressed) { send_keycode(app, *console, keycode, pressed); },
             at_end);
+        if (scene->teardown) scene->teardown();
         app.destroy();
     }
     fxsetclock(nullptr);
