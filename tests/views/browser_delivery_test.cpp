@@ -46,11 +46,12 @@ TEST_F(BrowserDeliveryTest, FlagsOfABurstArriveOnceCombined) {
 
 TEST_F(BrowserDeliveryTest, ARebuildEmptiesTheInvalidListBeforeObserversHear) {
     auto hd0 = Item(browser.get(), u"/disks/hd0");
+    bool valid_when_told = false;
+    first.on_message = [&](const Heard&) { valid_when_told = browser->isValid(hd0.get()); };
     for (uint32_t flags : {uint32_t{BROWSER_REBUILD}, uint32_t{BROWSER_ENABLED_CHANGED}}) {
         SCOPED_TRACE(flags);
         browser->getList(LIST_INVALID).add(hd0.get(), false);
-        bool valid_when_told = false;
-        first.on_message = [&](const Heard&) { valid_when_told = browser->isValid(hd0.get()); };
+        valid_when_told = false;
         browser->invalidate(flags);
         DeliverChores();
         EXPECT_TRUE(valid_when_told);
@@ -59,6 +60,7 @@ TEST_F(BrowserDeliveryTest, ARebuildEmptiesTheInvalidListBeforeObserversHear) {
     browser->getList(LIST_INVALID).add(hd0.get(), false);
     browser->invalidate(BROWSER_CURRENT_CHANGED | BROWSER_CHECK_CHANGED);
     DeliverChores();
+    EXPECT_FALSE(valid_when_told);
     EXPECT_FALSE(browser->isValid(hd0.get()));
 }
 
