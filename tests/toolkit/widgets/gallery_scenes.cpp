@@ -29,6 +29,9 @@ constexpr Scene kScenes[] = {
     {"desktop", nullptr, nullptr, nullptr, &BuildDesktop},
     {"dialog", nullptr, nullptr, &TearDownDialog, &BuildDialog},
     {"tabs", &BuildTabs},
+    {"colorparts", &BuildColorParts},
+    {"colorpick", nullptr, nullptr, &TearDownColorPick, &BuildColorPick},
+    {"colordialog", nullptr, nullptr, &TearDownColorDialog, &BuildColorDialog},
 };
 
 }  // namespace

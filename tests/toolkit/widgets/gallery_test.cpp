@@ -72,13 +72,14 @@ TEST_F(GalleryTest, ListsItsScenes) {
     std::string out;
     ASSERT_EQ(Run("--list", &out), 0);
     EXPECT_EQ(out, "frames\nlayout\nscroll\nbuttons\nchecks\nmenu\ntextfield\nspinner\ntext\nmenubar\ntoolbar\nmdi\nlist\n"
-                   "header\nstatus\nprogress\ncombo\ncolorwell\nslider\ntree\ndesktop\ndialog\ntabs\n");
+                   "header\nstatus\nprogress\ncombo\ncolorwell\nslider\ntree\ndesktop\ndialog\ntabs\ncolorparts\n"
+                   "colorpick\ncolordialog\n");
 }
 
 TEST_F(GalleryTest, WritesEverySceneAtEveryDepth) {
     for (const char* scene : {"frames", "layout", "scroll", "buttons", "checks", "menu", "textfield", "spinner", "menubar",
                               "toolbar", "mdi", "list", "header", "status", "progress", "combo", "colorwell", "slider",
-                              "tree", "tabs"})
+                              "tree", "tabs", "colorparts", "colorpick", "colordialog"})
         for (const char* bpp : {"8", "16", "32"}) {
             const std::string png = Path(std::string(scene) + bpp + ".png");
             std::string out;
