@@ -792,3 +792,155 @@ TEST_F(GalleryTest, TabsSceneStandsTheCurrentTabOutOfItsRow) {
 }
 
 }  // namespace gallery_test
+
+namespace gallery_test {
+
+// The colour dialog that a double click on a well of the colorpick scene
+// opens, as the dump places its parts on the screen.
+struct ColourDialog {
+    Placed host{}, wheel{}, ok{}, main_well{}, custom_c{};
+    std::vector<Placed> tabs;
+    bool open = false;
+};
+
+ColourDialog ColourDialogParts(const std::string& dump) {
+    ColourDialog dialog;
+    std::vector<Placed> hosts, buttons, wells;
+    for (const Placed& window : PlacedWindows(dump)) {
+        if (window.name == "FXTopMDIChild") hosts.push_back(window);
+        if (window.name == "FXButton") buttons.push_back(window);
+        if (window.name == "FXColorWell") wells.push_back(window);
+        if (window.name == "FXTabItem") dialog.tabs.push_back(window);
+        if (window.name == "FXColorWheel") dialog.wheel = window;
+        if (window.name == "FXColorDialog") dialog.open = true;
+    }
+    if (!dialog.open || hosts.size() < 2 || buttons.size() < 2 || wells.size() < 27 || dialog.tabs.size() < 5)
+        return ColourDialog{};
+    dialog.host = hosts[1];
+    dialog.ok = buttons[1];  // Cancel comes first, at the right
+    dialog.custom_c = wells[2 + 2];  // after the scene's two
+    dialog.main_well = wells[2 + 24];
+    return dialog;
+}
+
+// The well's messages from its double click on, the bell left out.
+std::vector<std::string> AfterDoubleClick(const std::vector<std::string>& log, const std::string& well) {
+    std::vector<std::string> lines;
+    bool opened = false;
+    for (const std::string& line : log) {
+        if (line == well + " 35 1 " + (well == "red" ? "800000ff" : "ff00a5ff")) opened = true;
+        else if (opened && line != "beep") lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string Click(const Placed& at) {
+    const std::string x = std::to_string(at.x + at.w / 2), y = std::to_string(at.y + at.h / 2);
+    return "move " + x + " " + y + "\nbutton-press left " + x + " " + y + "\nbutton-release left " + x + " " + y + "\n";
+}
+
+// The red well at (20, 20) and the opaque one at (80, 20), 40 by 30.
+const std::string kDoubleClickRed =
+    "move 40 35\nbutton-press left 40 35\nbutton-release left 40 35\nbutton-press left 40 35\nbutton-release left 40 35\n";
+const std::string kDoubleClickOpaque = "move 100 35\nbutton-press left 100 35\nbutton-release left 100 35\n"
+                                       "button-press left 100 35\nbutton-release left 100 35\n";
+
+class ColourPickTest : public GalleryTest {
+protected:
+    std::vector<std::string> Pick(const std::string& events, std::string* dump) {
+        return widgettest::SceneLog(dir_.path(), TKGALLERY_PATH, "colorpick", events, "--bpp 32", dump);
+    }
+    Picture Screen() { return ReadPng(Path("colorpick.png")); }
+};
+
+TEST_F(ColourPickTest, ADoubleClickOpensTheDialogAtThePointerAndItsWheelLeadsTheWell) {
+    std::string dump;
+    Pick(kDoubleClickRed, &dump);
+    const ColourDialog dialog = ColourDialogParts(dump);
+    ASSERT_TRUE(dialog.open) << dump;
+    EXPECT_TRUE(dialog.host.x <= 40 && 40 < dialog.host.x + dialog.host.w && dialog.host.y <= 35 &&
+                35 < dialog.host.y + dialog.host.h);
+    {
+        const Picture screen = Screen();
+        ASSERT_FALSE(screen.pixels.empty());
+        const Placed& well = dialog.main_well;
+        EXPECT_EQ(screen.at(well.x + 10, well.y + 12), 0xFF7F7Fu);  // 0x800000FF over white
+        EXPECT_EQ(screen.at(well.x + well.w - 10, well.y + well.h - 12), 0x800000u);
+    }
+    // The wheel's centre: white at the well's alpha; Escape puts red back.
+    const std::string centre = std::to_string(dialog.wheel.x + 52) + " " + std::to_string(dialog.wheel.y + 52);
+    const std::string press = "move " + centre + "\nbutton-press left " + centre + "\nbutton-release left " + centre + "\n";
+    EXPECT_EQ(AfterDoubleClick(Pick(kDoubleClickRed + press + "key-press Escape\nkey-release Escape\n", &dump), "red"),
+              (std::vector<std::string>{"red 38 1 80ffffff", "red 33 1 80ffffff", "red 38 1 800000ff",
+                                        "red 33 1 800000ff"}));
+    // OK keeps the choice.
+    EXPECT_EQ(AfterDoubleClick(Pick(kDoubleClickRed + press + Click(dialog.ok), &dump), "red"),
+              (std::vector<std::string>{"red 38 1 80ffffff", "red 33 1 80ffffff"}));
+    EXPECT_TRUE(ColourDialogParts(dump).host.w == 0) << dump;  // closed
+    const Picture screen = Screen();
+    ASSERT_FALSE(screen.pixels.empty());
+    EXPECT_EQ(screen.at(20 + 10, 20 + 10), 0xFFFFFFu);
+    EXPECT_EQ(screen.at(20 + 30, 20 + 22), 0x808080u);
+}
+
+// The alpha rows of the shown page: hidden for the opaque-only well.
+TEST_F(ColourPickTest, TheOpaqueWellsDialogHidesTheAlphaRows) {
+    std::string dump;
+    Pick(kDoubleClickRed, &dump);
+    const ColourDialog dialog = ColourDialogParts(dump);
+    ASSERT_TRUE(dialog.open) << dump;
+    for (const bool opaque : {false, true}) {
+        SCOPED_TRACE(opaque);
+        Pick((opaque ? kDoubleClickOpaque : kDoubleClickRed) + Click(dialog.tabs[1]), &dump);
+        std::istringstream lines(dump);
+        bool in_page = false;
+        int alpha_rows = 0;
+        for (std::string line; std::getline(lines, line);) {
+            const size_t sign = line.find_first_not_of(' ');
+            if (line.find("FXMatrix (") != std::string::npos) in_page = line[sign] == '+';
+            if (line.find("FXTabItem (") != std::string::npos) in_page = false;
+            if (!in_page) continue;
+            for (const char* id : {"sel=110 ", "sel=111 ", "sel=112 "})
+                if (line.find(id) != std::string::npos) {
+                    ++alpha_rows;
+                    EXPECT_EQ(line[sign], opaque ? '-' : '+') << line;
+                }
+        }
+        EXPECT_EQ(alpha_rows, 3) << dump;
+    }
+}
+
+// A colour dragged onto a custom well and the list's tab outlive the run.
+TEST_F(ColourPickTest, TheCustomWellsAndTheOpenTabAreKeptInTheSettings) {
+    std::string dump;
+    Pick(kDoubleClickRed, &dump);
+    const ColourDialog dialog = ColourDialogParts(dump);
+    ASSERT_TRUE(dialog.open) << dump;
+    const Placed& from = dialog.main_well;
+    const Placed& to = dialog.custom_c;
+    const std::string fx = std::to_string(from.x + from.w / 2), fy = std::to_string(from.y + from.h / 2);
+    const std::string tx = std::to_string(to.x + to.w / 2), ty = std::to_string(to.y + to.h / 2);
+    // The drop is previewed on the motion after the one that enters.
+    const std::string drag = "move " + fx + " " + fy + "\nbutton-press left " + fx + " " + fy + "\nmove " + fx + " " +
+                             std::to_string(from.y + from.h / 2 + 10) + "\nmove " + tx + " " + ty + "\nmove " + tx +
+                             " " + std::to_string(to.y + to.h / 2 + 1) + "\nbutton-release left " + tx + " " + ty + "\n";
+    Pick(kDoubleClickRed + drag + Click(dialog.tabs[4]), &dump);
+    std::ifstream file(Path(".fxrc/tkgallery"));
+    std::string settings((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    for (char& c : settings) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_NE(settings.find("wellc=#ff000080\n"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("activecolorpane=4\n"), std::string::npos) << settings;
+
+    Pick(kDoubleClickRed, &dump);
+    const ColourDialog again = ColourDialogParts(dump);
+    ASSERT_TRUE(again.open) << dump;
+    EXPECT_GT(again.tabs[4].h, again.tabs[0].h);  // the list's tab is current
+    EXPECT_NE(dump.find("+FXList ("), std::string::npos);
+    const Picture screen = Screen();
+    ASSERT_FALSE(screen.pixels.empty());
+    const Placed& well = again.custom_c;
+    EXPECT_EQ(screen.at(well.x + 8, well.y + 9), 0xFF7F7Fu);
+    EXPECT_EQ(screen.at(well.x + 15, well.y + 14), 0x800000u);
+}
+
+}  // namespace gallery_test
