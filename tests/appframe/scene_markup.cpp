@@ -59,10 +59,12 @@ struct Scene {
 
 Scene g_scene;
 
+// The last value given for the name wins.
 const std::string* find_set(const gallerydriver::Options& options, const char* name) {
+    const std::string* found = nullptr;
     for (const auto& set : options.sets)
-        if (set.first == name) return &set.second;
-    return nullptr;
+        if (set.first == name) found = &set.second;
+    return found;
 }
 
 std::string utf8_of(const FXWString& text, int32_t start, int32_t end) {
