@@ -10,6 +10,7 @@
 
 #include "gallery_run.h"
 #include "toolkit/builtin_pictures.h"
+#include "toolkit/colors.h"
 #include "toolkit/png_io.h"
 #include "toolkit/memory.h"
 
@@ -941,6 +942,142 @@ TEST_F(ColourPickTest, TheCustomWellsAndTheOpenTabAreKeptInTheSettings) {
     const Placed& well = again.custom_c;
     EXPECT_EQ(screen.at(well.x + 8, well.y + 9), 0xFF7F7Fu);
     EXPECT_EQ(screen.at(well.x + 15, well.y + 14), 0x800000u);
+}
+
+}  // namespace gallery_test
+
+namespace gallery_test {
+
+// The current tab of each book in the tabs scene, outlined as its side
+// asks: hilite where light falls (top and left), shadow and border below
+// and right, and nothing along the side that opens onto its page. The
+// colours come from the top book's current tab; the same holds in the
+// classic look and in the skinned theme at 16 and 32 bits.
+TEST_F(GalleryTest, TabsSceneOutlinesTheCurrentTabOnEverySide) {
+    for (const char* options : {"--plain --bpp 32", "--bpp 32", "--bpp 16"}) {
+        SCOPED_TRACE(options);
+        std::string out;
+        ASSERT_EQ(Run(std::string(options) + " --size 640x480 --scene tabs --dump --out " + Path("t.png"), &out), 0)
+            << out;
+        std::vector<Placed> tabs;
+        for (const Placed& window : PlacedWindows(out))
+            if (window.name == "FXTabItem") tabs.push_back(window);
+        ASSERT_EQ(tabs.size(), 14u) << out;
+        const Picture s = ReadPng(Path("t.png"));
+        ASSERT_EQ(s.width, 640);
+        const Placed& top = tabs[1];
+        const uint32_t hilite = s.at(top.x, top.y + 5);
+        const uint32_t border = s.at(top.x + top.w - 1, top.y + 5);
+        const uint32_t shadow = s.at(top.x + top.w - 2, top.y + 5);
+        const uint32_t back = s.at(top.x + top.w - 4, top.y + top.h - 1);  // the open bottom
+        EXPECT_EQ(s.at(top.x + 10, top.y), hilite);
+        EXPECT_NE(hilite, back);
+        EXPECT_NE(border, back);
+        EXPECT_NE(shadow, back);
+        EXPECT_NE(shadow, border);
+
+        const Placed& bottom = tabs[4];
+        EXPECT_EQ(s.at(bottom.x, bottom.y + 5), hilite);
+        EXPECT_EQ(s.at(bottom.x + bottom.w - 1, bottom.y + 5), border);
+        EXPECT_EQ(s.at(bottom.x + 10, bottom.y + bottom.h - 1), border);
+        EXPECT_EQ(s.at(bottom.x + 10, bottom.y + bottom.h - 2), shadow);
+        EXPECT_EQ(s.at(bottom.x + 10, bottom.y), back);  // open at the top
+
+        const Placed& left = tabs[7];
+        EXPECT_EQ(s.at(left.x + 10, left.y), hilite);
+        EXPECT_EQ(s.at(left.x, left.y + 5), hilite);
+        EXPECT_EQ(s.at(left.x + 10, left.y + left.h - 1), border);
+        EXPECT_EQ(s.at(left.x + 10, left.y + left.h - 2), shadow);
+        EXPECT_EQ(s.at(left.x + left.w - 1, left.y + 5), back);  // open at the right
+
+        const Placed& right = tabs[10];
+        EXPECT_EQ(s.at(right.x + 5, right.y), hilite);
+        EXPECT_EQ(s.at(right.x + right.w - 1, right.y + 5), border);
+        EXPECT_EQ(s.at(right.x + right.w - 2, right.y + 5), shadow);
+        EXPECT_EQ(s.at(right.x + 10, right.y + right.h - 1), border);
+        EXPECT_EQ(s.at(right.x, right.y + 5), back);  // open at the left
+    }
+}
+
+}  // namespace gallery_test
+
+namespace gallery_test {
+
+// Drawing an image may cost a unit per channel.
+bool Near(uint32_t a, uint32_t b) {
+    for (int shift : {0, 8, 16})
+        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 1) return false;
+    return true;
+}
+
+// 0xRRGGBB of a colour in hue, saturation and value.
+uint32_t HsvRgb(float hue, float sat, float val) {
+    float r = 0, g = 0, b = 0;
+    fxhsv_to_rgb(&r, &g, &b, hue, sat, val);
+    auto byte = [](float c) { return static_cast<uint32_t>(c * 255.0f); };
+    return byte(r) << 16 | byte(g) << 8 | byte(b);
+}
+
+// The wheel's disc (102 across at (9, 9)) at value 1; the vertical bar's
+// strip (24 by 98 at (123, 11)) from value 1 down to 0, the horizontal
+// one's (194 by 24 at (11, 123)) from 0 up to 1, at hue 200 and 0.8.
+TEST_F(GalleryTest, ColorPartsShowTheDiscAndTheStrips) {
+    std::string out;
+    ASSERT_EQ(Run("--plain --bpp 32 --size 320x200 --scene colorparts --out " + Path("c.png"), &out), 0) << out;
+    const Picture s = ReadPng(Path("c.png"));
+    ASSERT_EQ(s.width, 320);
+    EXPECT_TRUE(Near(s.at(9 + 51 + 30, 9 + 51), HsvRgb(180.0f, 30.0f / 51.0f, 1.0f))) << std::hex << s.at(90, 60);
+    EXPECT_TRUE(Near(s.at(9 + 51, 9 + 51 + 40), HsvRgb(270.0f, 40.0f / 51.0f, 1.0f)));
+    EXPECT_TRUE(Near(s.at(9, 9), s.at(3, 150)));  // the disc's corner: the back colour
+    EXPECT_TRUE(Near(s.at(130, 11), HsvRgb(200.0f, 0.8f, 1.0f)));
+    EXPECT_EQ(s.at(130, 11 + 97), 0u);
+    EXPECT_EQ(s.at(11, 130), 0u);
+    EXPECT_TRUE(Near(s.at(11 + 193, 130), HsvRgb(200.0f, 0.8f, 1.0f)));
+}
+
+// The dialog at (40, 40) on each of its five tabs, in the classic look
+// and the skinned theme: the chosen tab stands out and each page looks
+// its own.
+TEST_F(GalleryTest, ColorDialogSceneShowsEachTab) {
+    for (const char* options : {"--plain --bpp 32", "--bpp 32", "--bpp 16"}) {
+        SCOPED_TRACE(options);
+        std::string out;
+        ASSERT_EQ(Run(std::string(options) + " --size 640x480 --scene colordialog --dump --out " + Path("d.png"), &out),
+                  0)
+            << out;
+        std::vector<Placed> tabs, books;
+        for (const Placed& window : PlacedWindows(out)) {
+            if (window.name == "FXTabItem") tabs.push_back(window);
+            if (window.name == "FXTabBook") books.push_back(window);
+        }
+        ASSERT_EQ(tabs.size(), 5u) << out;
+        ASSERT_EQ(books.size(), 1u) << out;
+        std::set<std::vector<uint32_t>> pages;
+        for (size_t tab = 0; tab < 5; ++tab) {
+            std::ofstream(Path("events")) << Click(tabs[tab]);
+            ASSERT_EQ(Run(std::string(options) + " --size 640x480 --scene colordialog --events events --dump --out " +
+                              Path("d.png"),
+                          &out),
+                      0)
+                << out;
+            std::vector<Placed> now;
+            for (const Placed& window : PlacedWindows(out))
+                if (window.name == "FXTabItem") now.push_back(window);
+            ASSERT_EQ(now.size(), 5u);
+            for (size_t other = 0; other < 5; ++other) {
+                if (other == tab) continue;
+                EXPECT_EQ(now[tab].h, now[other].h + 2) << tab << " " << other;
+            }
+            const Picture s = ReadPng(Path("d.png"));
+            ASSERT_EQ(s.width, 640);
+            std::vector<uint32_t> page;
+            const Placed& book = books[0];
+            for (int32_t y = book.y + 40; y < book.y + book.h - 10; y += 3)
+                for (int32_t x = book.x + 10; x < book.x + book.w - 10; x += 3) page.push_back(s.at(x, y));
+            pages.insert(page);
+        }
+        EXPECT_EQ(pages.size(), 5u);
+    }
 }
 
 }  // namespace gallery_test
