@@ -10,7 +10,8 @@
 
 Source format: "NUMBER<TAB>TEXT" lines, "#" comments and blank lines.
 NUMBER is 0..1794, in ascending order; TEXT is an ICU message pattern with
-the escapes \\n, \\t and \\\\.
+the escapes \\n, \\t and \\\\. A "<" followed by a lower-case letter or
+"/" opens a tag of the text view's mark-up and needs a ">" after it.
 
 Catalogue file, little-endian: count (1795), text block size, 1795 offsets
 into the text block, then the text block of NUL-terminated UTF-16 texts.
@@ -96,8 +97,23 @@ def read_source(path):
                 pattern_arguments(text)
             except PatternError as e:
                 raise SourceError(f"{where}: message {number}: {e}") from None
+            unclosed = unclosed_tag(text)
+            if unclosed is not None:
+                raise SourceError(f"{where}: message {number}: the tag at {unclosed} has no '>'; "
+                                  f"the text view would refuse the whole text")
             messages[number] = text
     return messages
+
+
+def unclosed_tag(text):
+    """Where a '<' starts a tag of the mark-up (a lower-case letter or '/'
+    after it) with no '>' anywhere after it, else None. The text view shows
+    nothing of such a text, and catalogue texts reach it from many callers."""
+    for i, c in enumerate(text):
+        if c == '<' and i + 1 < len(text) and ('a' <= text[i + 1] <= 'z' or text[i + 1] == '/'):
+            if '>' not in text[i + 1:]:
+                return i
+    return None
 
 
 # ---- ICU message patterns

@@ -114,7 +114,8 @@ class Compile(unittest.TestCase):
 
     def test_source_errors(self):
         bad = ['7 no tab', '1795\tToo far', '3\tB\n2\tA', '4\tA\n4\tB', '5\tTODO', '6\tDISK_FULL_TEXT',
-               '8\t  ', '9\tbad \\q escape', '10\tunbalanced {0']
+               '8\t  ', '9\tbad \\q escape', '10\tunbalanced {0', '11\tPress <b to go on',
+               '12\tSee <bold>this</bold> and </b', '13\tTwo <a> and <link url=x']
         for source in bad:
             with self.subTest(source=source):
                 with tempfile.NamedTemporaryFile('w', suffix='.txt', delete=False) as f:
@@ -124,6 +125,13 @@ class Compile(unittest.TestCase):
                         msgcat.read_source(f.name)
                 finally:
                     os.unlink(f.name)
+
+    def test_mark_up_that_closes(self):
+        for text in ['a <b>bold</b> word', 'x < y and 3 <4', '<B is no tag', 'A <tag> and a > later',
+                     'ends with <']:
+            with self.subTest(text=text):
+                self.assertIsNone(msgcat.unclosed_tag(text))
+        self.assertEqual(msgcat.unclosed_tag('ok <b>x</b> then <i'), 17)
 
     def test_escapes(self):
         with tempfile.NamedTemporaryFile('w', suffix='.txt', delete=False) as f:
