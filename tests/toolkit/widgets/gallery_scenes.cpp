@@ -32,6 +32,10 @@ constexpr Scene kScenes[] = {
     {"colorparts", &BuildColorParts},
     {"colorpick", nullptr, nullptr, &TearDownColorPick, &BuildColorPick},
     {"colordialog", nullptr, nullptr, &TearDownColorDialog, &BuildColorDialog},
+    {"editor", nullptr, nullptr, &TearDownEditor, &BuildEditor},
+    {"input", nullptr, &ShowInput, &TearDownEditor, &BuildEditor},
+    {"search", nullptr, &ShowSearch, &TearDownEditor, &BuildEditor},
+    {"replace", nullptr, &ShowReplace, &TearDownEditor, &BuildEditor},
 };
 
 }  // namespace

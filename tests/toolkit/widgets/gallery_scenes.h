@@ -11,7 +11,9 @@ namespace gallery {
 struct Scene {
     const char* name;
     void (*build)(FXComposite* shell);
-    // Runs once the shell is shown and has the focus: opens popups.
+    // Runs once the shell is shown and has the focus: opens popups (and
+    // dialogs, whose modal loops the events then reach). Desktop scenes
+    // get none.
     void (*shown)(FXComposite* shell) = nullptr;
     // Runs before the shell is deleted: deletes the windows the scene made
     // outside it.
@@ -60,6 +62,11 @@ void BuildColorPick(FXApp* app);
 void TearDownColorPick();
 void BuildColorDialog(FXApp* app);
 void TearDownColorDialog();
+void BuildEditor(FXApp* app);
+void TearDownEditor();
+void ShowInput(FXComposite* shell);
+void ShowSearch(FXComposite* shell);
+void ShowReplace(FXComposite* shell);
 void BuildDesktop(FXApp* app);
 void BuildDialog(FXApp* app);
 void TearDownDialog();

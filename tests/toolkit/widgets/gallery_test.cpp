@@ -74,7 +74,7 @@ TEST_F(GalleryTest, ListsItsScenes) {
     ASSERT_EQ(Run("--list", &out), 0);
     EXPECT_EQ(out, "frames\nlayout\nscroll\nbuttons\nchecks\nmenu\ntextfield\nspinner\ntext\nmenubar\ntoolbar\nmdi\nlist\n"
                    "header\nstatus\nprogress\ncombo\ncolorwell\nslider\ntree\ndesktop\ndialog\ntabs\ncolorparts\n"
-                   "colorpick\ncolordialog\n");
+                   "colorpick\ncolordialog\neditor\ninput\nsearch\nreplace\n");
 }
 
 TEST_F(GalleryTest, WritesEverySceneAtEveryDepth) {

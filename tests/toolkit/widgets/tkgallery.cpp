@@ -142,6 +142,10 @@ int main(int argc, char** argv) {
             scene->build_desktop(&app);
             app.refresh();
             settle(app);
+            if (scene->shown) {
+                scene->shown(nullptr);
+                settle(app);
+            }
         } else {
             shell = new FXShell(&app, 0, 0, 0, options.width, options.height);
             scene->build(shell);

@@ -197,6 +197,9 @@ public:
     long onCmdCase(FXObject*, FXSelector, void*);
     long onCmdGoto(FXObject*, FXSelector, void*);
     long onCmdSearchSel(FXObject*, FXSelector, void*);
+    long onCmdGotoLine(FXObject*, FXSelector, void*);
+    long onCmdSearch(FXObject*, FXSelector, void*);
+    long onCmdReplace(FXObject*, FXSelector, void*);
     long onCmdBlock(FXObject*, FXSelector, void*);
     long onUpdHaveSelection(FXObject*, FXSelector, void*);
     long onUpdPaste(FXObject*, FXSelector, void*);
@@ -480,6 +483,17 @@ protected:
     // The unmatched brace before pos (open) or from pos on (close), -1 when none.
     int32_t unmatchedBefore(int32_t pos, char16_t open, char16_t close, int32_t level) const;
     int32_t unmatchedAfter(int32_t pos, char16_t open, char16_t close, int32_t level) const;
+    // Where a search goes from: the cursor, or past the selection when the
+    // cursor lies in it (before it for a backward search).
+    int32_t searchStart(bool backward) const;
+    int32_t matchedLength(int32_t found, const FXWString& pattern) const;
+    // One step of the search and replace dialogs; each beeps when nothing
+    // is found and answers whether something was.
+    bool searchOnce(const FXWString& pattern, uint32_t mode);
+    bool replaceOnce(const FXWString& pattern, const FXWString& replacement, uint32_t mode);
+    // Every match from the start, each search going on after the
+    // replacement put in; answers how many were replaced.
+    int32_t replaceAll(const FXWString& pattern, const FXWString& replacement, uint32_t mode);
     long sendSelf(uint32_t type, void* data);
     long sendCommand(uint32_t id, void* data = nullptr);
 
