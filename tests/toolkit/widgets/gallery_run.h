@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "temp_dir.h"
@@ -64,6 +67,34 @@ inline std::vector<std::string> SceneLog(const std::string& folder, const std::s
     std::vector<std::string> lines;
     for (std::string line; std::getline(log, line);) lines.push_back(line);
     return lines;
+}
+
+// The shown windows of a --dump, with their places on the screen and the
+// dump's line (which names the target and the selector).
+struct Placed {
+    std::string name;
+    int32_t x, y, w, h;
+    std::string line;
+};
+
+inline std::vector<Placed> PlacedWindows(const std::string& dump) {
+    std::vector<Placed> windows;
+    std::vector<std::pair<int32_t, int32_t>> origins;  // by depth
+    std::istringstream lines(dump);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t plus = line.find('+');
+        const size_t paren = line.find(" (");
+        if (plus == std::string::npos || paren == std::string::npos) continue;
+        int32_t x = 0, y = 0, w = 0, h = 0;
+        if (std::sscanf(line.c_str() + line.find(" x="), " x=%d y=%d w=%d h=%d", &x, &y, &w, &h) != 4) continue;
+        const size_t depth = (plus + 1) / 2;  // the root at 0, the windows under it at 1
+        origins.resize(depth + 1);
+        const auto parent = depth ? origins[depth - 1] : std::pair<int32_t, int32_t>{0, 0};
+        origins[depth] = {depth ? parent.first + x : 0, depth ? parent.second + y : 0};
+        windows.push_back(
+            {line.substr(plus + 1, paren - plus - 1), origins[depth].first, origins[depth].second, w, h, line});
+    }
+    return windows;
 }
 
 }  // namespace widgettest
