@@ -47,7 +47,10 @@ protected:
     // A search through the search dialog: Ctrl+F, the text, Return.
     static std::string Search(const std::string& text) {
         std::string events = "key-press f ctrl\nkey-release f ctrl\n";
-        for (char c : text) events += std::string("key-press ") + c + "\nkey-release " + c + "\n";
+        for (char c : text) {
+            const std::string key(1, c);
+            events += "key-press " + key + "\nkey-release " + key + "\n";
+        }
         return events + "key-press Return\nkey-release Return\n";
     }
     std::string Settings() const {
