@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "app_fixture.h"
+#include "graphics/keyboard.h"
 #include "quorvel_fixture.h"
+#include "runtime/memory_file.h"
+#include "runtime/resources.h"
+#include "toolkit/accel_table.h"
 #include "toolkit/event.h"
 #include "toolkit/font.h"
 #include "toolkit/keys.h"
@@ -358,6 +363,36 @@ TEST_F(TextViewTest, HotKeyMovesTheFocusOn) {
     EXPECT_TRUE(button->hasFocus());
     EXPECT_EQ(view->dispatchMessage(view, fxsel(SEL_KEYRELEASE, FXWindow::ID_HOTKEY), nullptr), 1);
     EXPECT_EQ(view->dispatchMessage(view, fxsel(SEL_RELAYOUT, 0), nullptr), 1);
+}
+
+// The hot key of the last tag parsed before create is entered into the
+// accelerator table at create and leaves it at destroy.
+TEST_F(TextViewTest, HotKeyLivesFromCreateToDestroy) {
+    size_t size = 0;
+    std::unique_ptr<uint8_t, decltype(&std::free)> data(static_cast<uint8_t*>(load_resource("keyboard.kbd", &size)),
+                                                         &std::free);
+    ASSERT_TRUE(data) << "keyboard.kbd is missing from the working directory";
+    GrSmartKeyboard keyboard;
+    memory_file file(std::vector<std::uint8_t>(data.get(), data.get() + size));
+    ASSERT_TRUE(keyboard.LoadLayouts(&file));
+    GrSetCurrentKeyboard(&keyboard);
+    FXAccelTable table;
+    shell_->setAccelTable(&table);
+    auto* view = new FXQTextView(shell_);
+    EXPECT_EQ(view->setText(FXWString(u"<hotkey>S</hotkey>ave")), 1);
+    const FXHotKey alt_s = (FX_KEY_ALT << 16) | 's';
+    EXPECT_EQ(view->getHotKey(), alt_s);
+    EXPECT_FALSE(table.hasAccel(alt_s));
+    shell_->create();
+    EXPECT_TRUE(table.hasAccel(alt_s));
+    // A later text changes nothing of what was entered.
+    EXPECT_EQ(view->setText(FXWString(u"<hotkey>q</hotkey>uit")), 1);
+    EXPECT_FALSE(table.hasAccel(view->getHotKey()));
+    view->destroy();
+    EXPECT_FALSE(table.hasAccel(alt_s));
+    shell_->destroy();
+    shell_->setAccelTable(nullptr);
+    GrSetCurrentKeyboard(nullptr);
 }
 
 }  // namespace text_view_test
