@@ -18,9 +18,11 @@
 #include "filesys/driver_adapters.h"
 #include "filesys/driver_factory.h"
 #include "filesys/ntfs/attr_defs.h"
+#include "filesys/ntfs/file_record.h"
 #include "filesys/ntfs/ntfs_driver.h"
 #include "image_file.h"
 #include "ntfs_images.h"
+#include "runtime/le_bytes.h"
 #include "seeded_bytes.h"
 #include "temp_dir.h"
 #include "test_device.h"
@@ -405,5 +407,58 @@ TEST(NtfsAttributeList, FileSpreadOverRecordsReadsAndChanges) {
 }
 
 }  // namespace
+
+// A damaged folder index whose root entries all lead to the same node: a
+// walk that went down into it again would list its names over and over
+// (with deeper sharing, without end). It is refused as damaged. Short names:
+// ntfs-3g then keeps several entries in the root, each over a node of its own.
+TEST(NtfsIndexDamage, SharedSubNodeIsRefused) {
+    if (!filesystest::have_ntfs_tools()) GTEST_SKIP() << "mkntfs or the ntfs-3g tools are missing";
+    if (!filesystest::can_mount_ntfs()) GTEST_SKIP() << "ntfs-3g cannot mount here (needs root and /dev/fuse)";
+    wipertest::TempDir dir;
+    const std::string image = dir.file("ntfs.img");
+    ASSERT_EQ(filesystest::make_ntfs_image(image, 16u << 20, "-c 4096"), "");
+    ASSERT_EQ(filesystest::in_ntfs_mount(image, dir.file("mnt"),
+                                         "mkdir d && for i in $(seq 100 199); do : > \"d/f$i\"; done"),
+              "");
+    const std::string fsdrv = std::string(FSDRV_PATH) + " " + shell_quote(image);
+    std::string out;
+    ASSERT_EQ(wipertest::run_captured(fsdrv + " ls /d 2>&1", &out), 0) << out;
+    ASSERT_EQ(Lines(out).size(), 100u) << out;
+
+    const std::int64_t number = filesystest::ntfs_record_of(image, "d");
+    ASSERT_GT(number, 15);
+    std::vector<std::uint8_t> bytes = filesystest::read_file(image);
+    const std::uint64_t mft = Processor::Get64(bytes.data() + 0x30) * 4096;
+    ASSERT_LE(mft + (number + 1) * 1024, bytes.size());
+    std::uint8_t* record = bytes.data() + mft + number * 1024;
+    ntfs::UndoFixups(record, ntfs::kMinFileRecordUsaOffset, 1024);
+    int shared = 0;
+    for (ntfs::AttributeWalk walk(record, 1024); std::uint8_t* h = walk.Current(); walk.Next()) {
+        if (ntfs::AttrType(h) != ntfs::kTypeIndexRoot) continue;
+        std::uint8_t* node = h + ntfs::AttrValueOffset(h) + 0x10;
+        std::uint64_t first_sub = ~std::uint64_t{0};
+        for (std::uint32_t at = Processor::Get32(node);;) {
+            std::uint8_t* entry = node + at;
+            const std::uint16_t length = Processor::Get16(entry + 8);
+            ASSERT_NE(Processor::Get16(entry + 12) & 1, 0) << "the root has no sub-nodes";
+            std::uint8_t* sub = entry + length - 8;
+            if (first_sub == ~std::uint64_t{0}) {
+                first_sub = Processor::Get64(sub);
+            } else {
+                Processor::Put64(sub, first_sub);
+                ++shared;
+            }
+            if (Processor::Get16(entry + 12) & 2) break;
+            at += length;
+        }
+    }
+    ASSERT_GT(shared, 0) << "the root keeps a single entry: the damage cannot be made";
+    ntfs::ApplyFixups(record);
+    std::ofstream(image, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    EXPECT_EQ(wipertest::run_captured(fsdrv + " ls /d 2>&1", &out), 13) << out;
+    EXPECT_EQ(wipertest::run_captured(fsdrv + " ls / 2>&1", &out), 0) << out;
+}
 
 }  // namespace ntfs_tree_test
