@@ -238,16 +238,17 @@ void FXQTextView::layout() {
     if (wrap_width_ == 0) {
         wrap_width_ = width_ - margins;
         FXScrollArea::layout();
-    } else {
-        for (int pass = 0; pass < 2; ++pass) {
-            int32_t text_width = width_ - margins;
-            if (hasBars() && vertical_->shown()) text_width -= vertical_->getDefaultWidth();
-            if (text_width != wrap_width_) wrapAt(text_width);
-            const bool across = hasBars() && horizontal_->shown();
-            const bool down = hasBars() && vertical_->shown();
-            FXScrollArea::layout();
-            if (!hasBars() || (across == horizontal_->shown() && down == vertical_->shown())) break;
-        }
+    }
+    // Also after the very first layout: a vertical bar it brought takes
+    // its width from the text, which would otherwise run under the bar.
+    for (int pass = 0; pass < 2; ++pass) {
+        int32_t text_width = width_ - margins;
+        if (hasBars() && vertical_->shown()) text_width -= vertical_->getDefaultWidth();
+        if (text_width != wrap_width_) wrapAt(text_width);
+        const bool across = hasBars() && horizontal_->shown();
+        const bool down = hasBars() && vertical_->shown();
+        FXScrollArea::layout();
+        if (!hasBars() || (across == horizontal_->shown() && down == vertical_->shown())) break;
     }
     if (hasBars()) {
         vertical_->setLine(getLineHeight());

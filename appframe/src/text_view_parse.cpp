@@ -274,7 +274,8 @@ void FXQTextView::buildSegments() {
     segments_.clear();
     lines_.clear();
     hard_line_count_ = 1;
-    icu::BreakIterator* breaks = getApp() ? getApp()->getLineBreakIterator() : nullptr;
+    FXApp* app = getApp() ? getApp() : FXApp::instance();
+    icu::BreakIterator* breaks = app ? app->getLineBreakIterator() : nullptr;
     if (!breaks || text_.isEmpty()) {
         line_count_ = hard_line_count_;
         return;

@@ -268,6 +268,21 @@ TEST_F(TextViewTest, WrappingKeepsRunsAndColumns) {
     EXPECT_TRUE(wide->horizontalScrollbar()->shown());
     EXPECT_TRUE(wide->canFocus());
 
+    // A vertical bar that the first layout brings takes its width from the
+    // text: nothing runs under it and no horizontal bar comes.
+    auto* first = new FXQTextView(shell_, nullptr, 0, 0, 10, 10, 120, 60);
+    first->setText(FXWString(u"many words that wrap onto more lines than the view can show at once, so that "
+                             u"the vertical bar has to come and the text must wrap again beside it"));
+    first->create();
+    first->layout();  // once
+    ASSERT_TRUE(first->verticalScrollbar()->shown());
+    EXPECT_FALSE(first->horizontalScrollbar()->shown());
+    EXPECT_EQ(first->getWrapWidth(), 120 - 8 - first->verticalScrollbar()->getDefaultWidth());
+    for (const FXQTextLine& line : first->getLines()) {
+        const FXQTextSegment& last = first->getSegments()[static_cast<size_t>(line.last)];
+        EXPECT_LE(last.x + last.trimmedWidth, 4 + first->getWrapWidth());
+    }
+
     // Default width: the longest line plus the margins; a width of 0 for
     // text wraps nothing; a view under 2 pixels counts hard lines.
     FXQTextView* sizes = View(u"abc def\nlonger line here\nx");
