@@ -93,6 +93,8 @@ protected:
         app->create();
         action_.app = app.get();
     }
+    // Takes the hooks away again.
+    void TearDown() override { app->destroy(); }
     // The box of the request, acted on from inside its loop; its answer.
     uint32_t Run(FXQMessageBox::request request, std::function<void(FXQMessageBox*)> act) {
         if (!request.owner) request.owner = app->FXApp::getRootWindow();
