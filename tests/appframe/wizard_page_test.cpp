@@ -84,6 +84,8 @@ protected:
         delete page_;
         delete shell_;
         FXQWizardBaseItem::deleteChain(root_);
+        // Gives the hooks that create installed back.
+        app->destroy();
     }
 
     // A new host frame and a page built on it from the chain; shown.
