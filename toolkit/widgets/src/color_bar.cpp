@@ -14,14 +14,14 @@
 
 namespace {
 
-using Bar = FXColorBar;
+using CBar = FXColorBar;
 
 const FXMapEntry kColorBarMap[] = {
-    fxMapRow(SEL_MOTION, 0, &Bar::onMotion),
-    fxMapRow(SEL_LEFTBUTTONPRESS, 0, &Bar::onLeftBtnPress),
-    fxMapRow(SEL_LEFTBUTTONRELEASE, 0, &Bar::onLeftBtnRelease),
-    fxMapRow(SEL_UPDATE, FXWindow::ID_QUERY_TIP, &Bar::onQueryTip),
-    fxMapRow(SEL_UPDATE, FXWindow::ID_QUERY_HELP, &Bar::onQueryHelp),
+    fxMapRow(SEL_MOTION, 0, &CBar::onMotion),
+    fxMapRow(SEL_LEFTBUTTONPRESS, 0, &CBar::onLeftBtnPress),
+    fxMapRow(SEL_LEFTBUTTONRELEASE, 0, &CBar::onLeftBtnRelease),
+    fxMapRow(SEL_UPDATE, FXWindow::ID_QUERY_TIP, &CBar::onQueryTip),
+    fxMapRow(SEL_UPDATE, FXWindow::ID_QUERY_HELP, &CBar::onQueryHelp),
 };
 
 constexpr uint32_t kBarImageOptions = IMAGE_KEEP | IMAGE_OWNED | IMAGE_ALPHA;

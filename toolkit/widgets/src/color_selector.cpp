@@ -10,6 +10,7 @@
 #include "runtime/message_catalogue.h"
 #include "toolkit/app.h"
 #include "toolkit/builtin_pictures.h"
+#include "toolkit/color_names.h"
 #include "toolkit/colors.h"
 #include "toolkit/icon.h"
 #include "toolkit/registry.h"
@@ -29,50 +30,49 @@
 #include "widgets/tab_item.h"
 #include "widgets/text_field.h"
 #include "widgets/vertical_frame.h"
-#include "toolkit/color_names.h"
 
 namespace {
 
-using Sel = FXColorSelector;
+using CSelector = FXColorSelector;
 
 const FXMapEntry kColorSelectorMap[] = {
-    fxMapRow(SEL_CHANGED, Sel::ID_COLOR, &Sel::onCmdColor),
-    fxMapRow(SEL_COMMAND, Sel::ID_COLOR, &Sel::onCmdColor),
-    fxMapRow(SEL_COMMAND, FXWindow::ID_SETVALUE, &Sel::onCmdSetValue),
-    fxMapRange(SEL_CHANGED, Sel::ID_RGB_RED_SLIDER, Sel::ID_RGB_BLUE_SLIDER, &Sel::onCmdRGBSlider),
-    fxMapRange(SEL_COMMAND, Sel::ID_RGB_RED_SLIDER, Sel::ID_RGB_BLUE_SLIDER, &Sel::onCmdRGBSlider),
-    fxMapRange(SEL_COMMAND, Sel::ID_RGB_RED_TEXT, Sel::ID_RGB_BLUE_TEXT, &Sel::onCmdRGBText),
-    fxMapRange(SEL_UPDATE, Sel::ID_RGB_RED_SLIDER, Sel::ID_RGB_BLUE_SLIDER, &Sel::onUpdRGBSlider),
-    fxMapRange(SEL_UPDATE, Sel::ID_RGB_RED_TEXT, Sel::ID_RGB_BLUE_TEXT, &Sel::onUpdRGBText),
-    fxMapRange(SEL_CHANGED, Sel::ID_HSV_HUE_SLIDER, Sel::ID_HSV_VALUE_SLIDER, &Sel::onCmdHSVSlider),
-    fxMapRange(SEL_COMMAND, Sel::ID_HSV_HUE_SLIDER, Sel::ID_HSV_VALUE_SLIDER, &Sel::onCmdHSVSlider),
-    fxMapRange(SEL_COMMAND, Sel::ID_HSV_HUE_TEXT, Sel::ID_HSV_VALUE_TEXT, &Sel::onCmdHSVText),
-    fxMapRange(SEL_UPDATE, Sel::ID_HSV_HUE_SLIDER, Sel::ID_HSV_VALUE_SLIDER, &Sel::onUpdHSVSlider),
-    fxMapRange(SEL_UPDATE, Sel::ID_HSV_HUE_TEXT, Sel::ID_HSV_VALUE_TEXT, &Sel::onUpdHSVText),
-    fxMapRange(SEL_CHANGED, Sel::ID_CMY_CYAN_SLIDER, Sel::ID_CMY_YELLOW_SLIDER, &Sel::onCmdCMYSlider),
-    fxMapRange(SEL_COMMAND, Sel::ID_CMY_CYAN_SLIDER, Sel::ID_CMY_YELLOW_SLIDER, &Sel::onCmdCMYSlider),
-    fxMapRange(SEL_COMMAND, Sel::ID_CMY_CYAN_TEXT, Sel::ID_CMY_YELLOW_TEXT, &Sel::onCmdCMYText),
-    fxMapRange(SEL_UPDATE, Sel::ID_CMY_CYAN_SLIDER, Sel::ID_CMY_YELLOW_SLIDER, &Sel::onUpdCMYSlider),
-    fxMapRange(SEL_UPDATE, Sel::ID_CMY_CYAN_TEXT, Sel::ID_CMY_YELLOW_TEXT, &Sel::onUpdCMYText),
-    fxMapRow(SEL_CHANGED, Sel::ID_ALPHA_SLIDER, &Sel::onCmdAlphaSlider),
-    fxMapRow(SEL_COMMAND, Sel::ID_ALPHA_SLIDER, &Sel::onCmdAlphaSlider),
-    fxMapRow(SEL_COMMAND, Sel::ID_ALPHA_TEXT, &Sel::onCmdAlphaText),
-    fxMapRow(SEL_UPDATE, Sel::ID_ALPHA_SLIDER, &Sel::onUpdAlphaSlider),
-    fxMapRow(SEL_UPDATE, Sel::ID_ALPHA_TEXT, &Sel::onUpdAlphaText),
-    fxMapRow(SEL_UPDATE, Sel::ID_ALPHA_LABEL, &Sel::onUpdAlphaLabel),
-    fxMapRow(SEL_CHANGED, Sel::ID_DIAL_WHEEL, &Sel::onCmdWheel),
-    fxMapRow(SEL_COMMAND, Sel::ID_DIAL_WHEEL, &Sel::onCmdWheel),
-    fxMapRow(SEL_UPDATE, Sel::ID_DIAL_WHEEL, &Sel::onUpdWheel),
-    fxMapRow(SEL_CHANGED, Sel::ID_COLOR_BAR, &Sel::onCmdBar),
-    fxMapRow(SEL_COMMAND, Sel::ID_COLOR_BAR, &Sel::onCmdBar),
-    fxMapRow(SEL_UPDATE, Sel::ID_COLOR_BAR, &Sel::onUpdBar),
-    fxMapRow(SEL_CHANGED, Sel::ID_WELL_CHANGED, &Sel::onChgWell),
-    fxMapRow(SEL_COMMAND, Sel::ID_WELL_CHANGED, &Sel::onCmdWell),
-    fxMapRange(SEL_COMMAND, Sel::ID_CUSTOM_FIRST, Sel::ID_CUSTOM_LAST, &Sel::onCmdCustomWell),
-    fxMapRange(SEL_CHANGED, Sel::ID_CUSTOM_FIRST, Sel::ID_CUSTOM_LAST, &Sel::onChgCustomWell),
-    fxMapRow(SEL_COMMAND, Sel::ID_COLOR_LIST, &Sel::onCmdList),
-    fxMapRow(SEL_COMMAND, Sel::ID_COLORPANE, &Sel::onCmdColorPane),
-    fxMapRow(SEL_COMMAND, Sel::ID_COLORPICK, &Sel::onCmdColorPick),
+    fxMapRow(SEL_CHANGED, CSelector::ID_COLOR, &CSelector::onCmdColor),
+    fxMapRow(SEL_COMMAND, CSelector::ID_COLOR, &CSelector::onCmdColor),
+    fxMapRow(SEL_COMMAND, FXWindow::ID_SETVALUE, &CSelector::onCmdSetValue),
+    fxMapRange(SEL_CHANGED, CSelector::ID_RGB_RED_SLIDER, CSelector::ID_RGB_BLUE_SLIDER, &CSelector::onCmdRGBSlider),
+    fxMapRange(SEL_COMMAND, CSelector::ID_RGB_RED_SLIDER, CSelector::ID_RGB_BLUE_SLIDER, &CSelector::onCmdRGBSlider),
+    fxMapRange(SEL_COMMAND, CSelector::ID_RGB_RED_TEXT, CSelector::ID_RGB_BLUE_TEXT, &CSelector::onCmdRGBText),
+    fxMapRange(SEL_UPDATE, CSelector::ID_RGB_RED_SLIDER, CSelector::ID_RGB_BLUE_SLIDER, &CSelector::onUpdRGBSlider),
+    fxMapRange(SEL_UPDATE, CSelector::ID_RGB_RED_TEXT, CSelector::ID_RGB_BLUE_TEXT, &CSelector::onUpdRGBText),
+    fxMapRange(SEL_CHANGED, CSelector::ID_HSV_HUE_SLIDER, CSelector::ID_HSV_VALUE_SLIDER, &CSelector::onCmdHSVSlider),
+    fxMapRange(SEL_COMMAND, CSelector::ID_HSV_HUE_SLIDER, CSelector::ID_HSV_VALUE_SLIDER, &CSelector::onCmdHSVSlider),
+    fxMapRange(SEL_COMMAND, CSelector::ID_HSV_HUE_TEXT, CSelector::ID_HSV_VALUE_TEXT, &CSelector::onCmdHSVText),
+    fxMapRange(SEL_UPDATE, CSelector::ID_HSV_HUE_SLIDER, CSelector::ID_HSV_VALUE_SLIDER, &CSelector::onUpdHSVSlider),
+    fxMapRange(SEL_UPDATE, CSelector::ID_HSV_HUE_TEXT, CSelector::ID_HSV_VALUE_TEXT, &CSelector::onUpdHSVText),
+    fxMapRange(SEL_CHANGED, CSelector::ID_CMY_CYAN_SLIDER, CSelector::ID_CMY_YELLOW_SLIDER, &CSelector::onCmdCMYSlider),
+    fxMapRange(SEL_COMMAND, CSelector::ID_CMY_CYAN_SLIDER, CSelector::ID_CMY_YELLOW_SLIDER, &CSelector::onCmdCMYSlider),
+    fxMapRange(SEL_COMMAND, CSelector::ID_CMY_CYAN_TEXT, CSelector::ID_CMY_YELLOW_TEXT, &CSelector::onCmdCMYText),
+    fxMapRange(SEL_UPDATE, CSelector::ID_CMY_CYAN_SLIDER, CSelector::ID_CMY_YELLOW_SLIDER, &CSelector::onUpdCMYSlider),
+    fxMapRange(SEL_UPDATE, CSelector::ID_CMY_CYAN_TEXT, CSelector::ID_CMY_YELLOW_TEXT, &CSelector::onUpdCMYText),
+    fxMapRow(SEL_CHANGED, CSelector::ID_ALPHA_SLIDER, &CSelector::onCmdAlphaSlider),
+    fxMapRow(SEL_COMMAND, CSelector::ID_ALPHA_SLIDER, &CSelector::onCmdAlphaSlider),
+    fxMapRow(SEL_COMMAND, CSelector::ID_ALPHA_TEXT, &CSelector::onCmdAlphaText),
+    fxMapRow(SEL_UPDATE, CSelector::ID_ALPHA_SLIDER, &CSelector::onUpdAlphaSlider),
+    fxMapRow(SEL_UPDATE, CSelector::ID_ALPHA_TEXT, &CSelector::onUpdAlphaText),
+    fxMapRow(SEL_UPDATE, CSelector::ID_ALPHA_LABEL, &CSelector::onUpdAlphaLabel),
+    fxMapRow(SEL_CHANGED, CSelector::ID_DIAL_WHEEL, &CSelector::onCmdWheel),
+    fxMapRow(SEL_COMMAND, CSelector::ID_DIAL_WHEEL, &CSelector::onCmdWheel),
+    fxMapRow(SEL_UPDATE, CSelector::ID_DIAL_WHEEL, &CSelector::onUpdWheel),
+    fxMapRow(SEL_CHANGED, CSelector::ID_COLOR_BAR, &CSelector::onCmdBar),
+    fxMapRow(SEL_COMMAND, CSelector::ID_COLOR_BAR, &CSelector::onCmdBar),
+    fxMapRow(SEL_UPDATE, CSelector::ID_COLOR_BAR, &CSelector::onUpdBar),
+    fxMapRow(SEL_CHANGED, CSelector::ID_WELL_CHANGED, &CSelector::onChgWell),
+    fxMapRow(SEL_COMMAND, CSelector::ID_WELL_CHANGED, &CSelector::onCmdWell),
+    fxMapRange(SEL_COMMAND, CSelector::ID_CUSTOM_FIRST, CSelector::ID_CUSTOM_LAST, &CSelector::onCmdCustomWell),
+    fxMapRange(SEL_CHANGED, CSelector::ID_CUSTOM_FIRST, CSelector::ID_CUSTOM_LAST, &CSelector::onChgCustomWell),
+    fxMapRow(SEL_COMMAND, CSelector::ID_COLOR_LIST, &CSelector::onCmdList),
+    fxMapRow(SEL_COMMAND, CSelector::ID_COLORPANE, &CSelector::onCmdColorPane),
+    fxMapRow(SEL_COMMAND, CSelector::ID_COLORPICK, &CSelector::onCmdColorPick),
 };
 
 // The custom wells' colours before the settings have their say.
@@ -183,13 +183,13 @@ void FXColorSelector::build() {
 
     new FXTabItem(panels_, selector_text(Processor::message_text(203)), rgb_icon_, kTabOptions, 0, 0, 0, 0, kTabPadX,
                   kTabPadX, 0, 0);
-    buildSliderPage(0, rgb_icon_);
+    buildSliderPage(0);
     new FXTabItem(panels_, selector_text(Processor::message_text(199)), hsv_icon_, kTabOptions, 0, 0, 0, 0, kTabPadX,
                   kTabPadX, 0, 0);
-    buildSliderPage(1, hsv_icon_);
+    buildSliderPage(1);
     new FXTabItem(panels_, selector_text(Processor::message_text(196)), cmy_icon_, kTabOptions, 0, 0, 0, 0, kTabPadX,
                   kTabPadX, 0, 0);
-    buildSliderPage(2, cmy_icon_);
+    buildSliderPage(2);
 
     new FXTabItem(panels_, selector_text(Processor::message_text(195)), list_icon_, kTabOptions, 0, 0, 0, 0, kTabPadX,
                   kTabPadX, 0, 0);
@@ -205,7 +205,7 @@ void FXColorSelector::build() {
     accept_->setFocus();
 }
 
-void FXColorSelector::buildSliderPage(int32_t page, FXIcon*) {
+void FXColorSelector::buildSliderPage(int32_t page) {
     auto* matrix = new FXMatrix(panels_, 3, MATRIX_BY_COLUMNS | kPageOptions, 0, 0, 0, 0, kPagePad, kPagePad,
                                 kPagePad, kPagePad, kPageHSpacing, kPageVSpacing);
     FXWString labels[4];

@@ -16,14 +16,14 @@
 
 namespace {
 
-using Wheel = FXColorWheel;
+using CWheel = FXColorWheel;
 
 const FXMapEntry kColorWheelMap[] = {
-    fxMapRow(SEL_MOTION, 0, &Wheel::onMotion),
-    fxMapRow(SEL_LEFTBUTTONPRESS, 0, &Wheel::onLeftBtnPress),
-    fxMapRow(SEL_LEFTBUTTONRELEASE, 0, &Wheel::onLeftBtnRelease),
-    fxMapRow(SEL_UPDATE, FXWindow::ID_QUERY_TIP, &Wheel::onQueryTip),
-    fxMapRow(SEL_UPDATE, FXWindow::ID_QUERY_HELP, &Wheel::onQueryHelp),
+    fxMapRow(SEL_MOTION, 0, &CWheel::onMotion),
+    fxMapRow(SEL_LEFTBUTTONPRESS, 0, &CWheel::onLeftBtnPress),
+    fxMapRow(SEL_LEFTBUTTONRELEASE, 0, &CWheel::onLeftBtnRelease),
+    fxMapRow(SEL_UPDATE, FXWindow::ID_QUERY_TIP, &CWheel::onQueryTip),
+    fxMapRow(SEL_UPDATE, FXWindow::ID_QUERY_HELP, &CWheel::onQueryHelp),
 };
 
 constexpr uint32_t kWheelImageOptions = IMAGE_KEEP | IMAGE_OWNED | IMAGE_ALPHA;

@@ -133,7 +133,9 @@ protected:
 
 private:
     void build();
-    void buildSliderPage(int32_t page, FXIcon* icon);
+    // The red-green-blue (0), hue-saturation-value (1) or
+    // cyan-magenta-yellow (2) page: four rows of label, field and slider.
+    void buildSliderPage(int32_t page);
     // The main well takes the colour of rgba_, each component clamped to
     // 0..1 first.
     void updateWell();
