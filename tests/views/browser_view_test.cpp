@@ -30,9 +30,9 @@ const char kDisks[] =
 class CountingGrid : public GridView {
 public:
     using GridView::GridView;
-    void update(int32_t x, int32_t y, int32_t w, int32_t h) override {
+    void repaintRect(int32_t x, int32_t y, int32_t w, int32_t h) override {
         ++updates;
-        GridView::update(x, y, w, h);
+        GridView::repaintRect(x, y, w, h);
     }
     int32_t getContentWidth() override { return wide ? 1000 : GridView::getContentWidth(); }
     int updates = 0;

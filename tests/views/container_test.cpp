@@ -54,9 +54,9 @@ public:
 class RecordingWindow : public FXQContainerWindow {
 public:
     using FXQContainerWindow::FXQContainerWindow;
-    void update(int32_t x, int32_t y, int32_t w, int32_t h) override {
+    void repaintRect(int32_t x, int32_t y, int32_t w, int32_t h) override {
         updates.push_back(FXRect(x, y, w, h));
-        FXQContainerWindow::update(x, y, w, h);
+        FXQContainerWindow::repaintRect(x, y, w, h);
     }
     std::vector<FXRect> updates;
 };

@@ -145,7 +145,7 @@ void FXQBrowserView::refresh(uint32_t flags) {
         root_.create();
         if (isSorted()) sortElements();
         getApp()->endWaitCursor();
-        updateWhole();
+        repaintWhole();
     }
     if ((flags & BROWSER_CURRENT_CHANGED) && browser->getCurrentItem()) {
         const FXQBrowserItem* focused = getFocusBrowserItem();
@@ -159,7 +159,7 @@ void FXQBrowserView::refresh(uint32_t flags) {
             updateItem(element);
         else if (auto* group = dynamic_cast<FXQBrowserViewGroup*>(focusElement))
             updateGroup(group);
-        updateWhole();
+        repaintWhole();
     }
 }
 

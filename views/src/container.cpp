@@ -93,7 +93,7 @@ void FXQTerminal::updateRect(const FXRect& rect) {
     if (!window) return;
     FXPoint origin{rect.x, rect.y};
     toViewPoint(origin);
-    window->update(origin.x, origin.y, rect.w, rect.h);
+    window->repaintRect(origin.x, origin.y, rect.w, rect.h);
 }
 
 void FXQTerminal::setAnimating(bool on) {

@@ -64,6 +64,10 @@ void FXQContainerWindow::fromWindowPoint(FXPoint& point) const {
     point.y = static_cast<int16_t>(point.y - pos_y_);
 }
 
+void FXQContainerWindow::repaintRect(int32_t x, int32_t y, int32_t width, int32_t height) {
+    invalidate(x, y, width, height);
+}
+
 bool FXQContainerWindow::hasBackgroundImage() { return false; }
 
 void FXQContainerWindow::paintBackground(FXDC& dc, const FXRect& rect) {

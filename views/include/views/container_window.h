@@ -32,6 +32,11 @@ public:
     // rect: view coordinates.
     virtual void paintBackground(FXDC& dc, const FXRect& rect);
 
+    // Asks for the rectangle (view coordinates) to be painted again; the
+    // loop paints it with whatever else waits.
+    virtual void repaintRect(int32_t x, int32_t y, int32_t width, int32_t height);
+    void repaintWhole() { repaintRect(0, 0, width_, height_); }
+
     void addElement(FXQTerminal* element) { root_.addChild(element); }
     void removeElement(FXQTerminal* element) { root_.removeChild(element); }
     FXQContainer* getRootContainer() { return &root_; }

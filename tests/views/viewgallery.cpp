@@ -1,0 +1,356 @@
+// viewgallery: the views on a framebuffer in memory, inside an application
+// base run through init, create, the loop and destroy. It builds one scene
+// in a shell covering the screen, replays an events file into it, writes
+// the screen as a PNG and, with --model, prints the scene's browser model.
+//
+//   viewgallery --bpp 8|16|32 --size WIDTHxHEIGHT --scene NAME --out FILE.png
+//               [--events FILE] [--log FILE] [--plain] [--dump]
+//               [--tree FILE] [--select-mode N] [--model] [--settings FILE]
+//   viewgallery --list
+//
+// Scenes:
+//   container    a container window of 300x200 with bare elements A at
+//                (20, 20, 100, 60) and B at (60, 40, 100, 60), and a nested
+//                container at (270, 120, 100, 60) holding a bare element at
+//                (0, 0, 60, 30) that the window's right edge cuts
+//   browserview  the grid view, 400x300, over the test browser's tree (the
+//                built-in one, or --tree FILE), showing the root's children;
+//                the browser's action handler offers action 1
+//
+// --model prints, after the events, "current PATH", "opened PATH" (PATH
+// "none" when there is none) and one "list N PATH" line per member of lists
+// 0 to 4 in list order. --log FILE writes "view TYPE ID PATH" for each
+// click (34) and double click (35) that reaches the view's target, which
+// answers 0 to everything. --settings names the settings file the
+// application reads and writes; without it a temporary one is used and
+// removed.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "appframe/quorvel_app.h"
+#include "appframe/quorvel_registry.h"
+#include "events_file.h"
+#include "gallery_driver.h"
+#include "graphics/platform.h"
+#include "graphics/screen.h"
+#include "graphics/test_console.h"
+#include "grid_view.h"
+#include "toolkit/message_types.h"
+#include "toolkit/platform.h"
+#include "toolkit/shell.h"
+#include "toolkit/theme.h"
+#include "tree_browser.h"
+#include "views/action_handler.h"
+#include "views/container_window.h"
+
+namespace {
+
+constexpr int kUsageExit = 64;
+const char kUsage[] =
+    "usage: viewgallery --bpp 8|16|32 --size WIDTHxHEIGHT --scene NAME --out FILE.png\n"
+    "                   [--events FILE] [--log FILE] [--plain] [--dump]\n"
+    "                   [--tree FILE] [--select-mode N] [--model] [--settings FILE]\n"
+    "       viewgallery --list\n";
+
+// Where the scenes' windows stand in the covering shell.
+constexpr int32_t kSceneX = 10;
+constexpr int32_t kSceneY = 10;
+
+const char kDefaultTree[] =
+    "disk0 container\n"
+    "  part1\n"
+    "  part2\n"
+    "disk1 container checked\n"
+    "  part3\n"
+    "disk2 container disabled\n"
+    "  part4\n"
+    "tape0\n";
+
+std::string gallery_text(const FXWString& text) {
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
+// The options only this program has; what is left goes to the shared parser.
+struct ViewOptions {
+    const char* tree = nullptr;
+    const char* settings = nullptr;
+    bool model = false;
+    bool has_select_mode = false;
+    uint32_t select_mode = 0;
+};
+
+bool take_view_options(int argc, char** argv, ViewOptions* options, std::vector<char*>* rest) {
+    rest->push_back(argv[0]);
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        const bool has_value = i + 1 < argc;
+        if (std::strcmp(arg, "--model") == 0) {
+            options->model = true;
+        } else if (std::strcmp(arg, "--tree") == 0 && has_value) {
+            options->tree = argv[++i];
+        } else if (std::strcmp(arg, "--settings") == 0 && has_value) {
+            options->settings = argv[++i];
+        } else if (std::strcmp(arg, "--select-mode") == 0 && has_value) {
+            char* end = nullptr;
+            const unsigned long mode = std::strtoul(argv[++i], &end, 0);
+            if (!end || *end || mode > UINT32_MAX) return false;
+            options->select_mode = static_cast<uint32_t>(mode);
+            options->has_select_mode = true;
+        } else {
+            rest->push_back(argv[i]);
+        }
+    }
+    rest->push_back(nullptr);
+    return true;
+}
+
+class GalleryRegistry : public FXQRegistry {
+public:
+    GalleryRegistry(const FXWString& application, const FXWString& vendor, const FXWString& path)
+        : FXQRegistry(application, vendor), path_(path) {}
+    FXWString settingsPath() override { return path_; }
+
+private:
+    FXWString path_;
+};
+
+class ViewGalleryApp : public FXQuorvelApp {
+public:
+    ViewGalleryApp(bool plain, const std::string& settings)
+        : FXQuorvelApp(FXWString(u"viewgallery"), FXWString(u"gallery")), plain_(plain), settings_(settings) {}
+    void createTheme(int32_t width, int32_t height, int32_t depth) override {
+        FXQuorvelApp::createTheme(width, height, depth);
+        if (!plain_) return;
+        setTheme(std::make_unique<FXTheme>());
+        FXWindow::setPaintHook(FXWindow::PAINT_DRAW);
+    }
+    // The drivers settle without blocking, where the loop would not reach
+    // the application's chores: they run here as the idle loop runs them.
+    bool fetchEvent(GrEvent* raw, bool blocking) override {
+        if (FXQuorvelApp::fetchEvent(raw, blocking)) return true;
+        if (!blocking) runExtraChore();
+        return false;
+    }
+    bool peekEvent() override { return FXQuorvelApp::peekEvent() || queuedChores() > 0; }
+    FXRegistry* createRegistry() override {
+        return new GalleryRegistry(getAppName(), getVendorName(), FXWString::fromUTF8(settings_));
+    }
+
+private:
+    bool plain_;
+    std::string settings_;
+};
+
+// Offers the properties action; running it does nothing.
+class GalleryActions : public FXQActionHandler {
+public:
+    bool isActionAvailable(uint32_t action) override { return action == FXQBrowser::kPropertiesAction; }
+    bool performAction(uint32_t, void*) override { return true; }
+};
+
+// The view's target: writes the clicks it hears and answers 0.
+class ViewTarget : public FXObject {
+public:
+    explicit ViewTarget(std::FILE* log) : log_(log) {}
+    long onDefault(FXObject*, FXSelector selector, void* data) override {
+        const uint32_t type = fxseltype(selector);
+        if (log_ && (type == SEL_CLICKED || type == SEL_DOUBLECLICKED)) {
+            const auto* item = static_cast<const FXQBrowserItem*>(data);
+            std::fprintf(log_, "view %u %u %s\n", type, fxselid(selector),
+                         item ? gallery_text(item->getPath()).c_str() : "none");
+            std::fflush(log_);
+        }
+        return 0;
+    }
+
+private:
+    std::FILE* log_;
+};
+
+struct SceneState {
+    FXQuorvelApp* app = nullptr;
+    viewstest::TreeBrowserRef browser;
+    std::unique_ptr<ViewTarget> target;
+};
+
+using SceneBuild = bool (*)(FXComposite* shell, SceneState& state, const ViewOptions& options, std::FILE* log);
+
+bool build_container(FXComposite* shell, SceneState&, const ViewOptions&, std::FILE*) {
+    auto* window = new FXQContainerWindow(shell);
+    window->position(kSceneX, kSceneY, 300, 200);
+    auto* a = new FXQTerminal(window);
+    a->setGeometry(20, 20, 100, 60);
+    auto* b = new FXQTerminal(window);
+    b->setGeometry(60, 40, 100, 60);
+    auto* nested = new FXQContainer(window->getRootContainer());
+    nested->setGeometry(270, 120, 100, 60);
+    auto* cut = new FXQTerminal(nested);
+    cut->setGeometry(0, 0, 60, 30);
+    return true;
+}
+
+bool build_browserview(FXComposite* shell, SceneState& state, const ViewOptions& options, std::FILE* log) {
+    state.browser.reset(new viewstest::TreeBrowser(state.app));
+    std::string error;
+    const bool loaded = options.tree ? state.browser->loadFile(options.tree, &error)
+                                     : state.browser->load(kDefaultTree, &error);
+    if (!loaded) {
+        std::fprintf(stderr, "viewgallery: %s\n", error.c_str());
+        return false;
+    }
+    state.browser->setActionHandler(new GalleryActions);
+    if (options.has_select_mode) state.browser->setSelectMode(options.select_mode);
+    auto* view = new viewstest::GridView(shell, state.browser.get());
+    view->position(kSceneX, kSceneY, 400, 300);
+    state.target = std::make_unique<ViewTarget>(log);
+    view->setTarget(state.target.get());
+    return true;
+}
+
+struct ViewScene {
+    const char* name;
+    SceneBuild build;
+};
+
+constexpr ViewScene kViewScenes[] = {
+    {"container", &build_container},
+    {"browserview", &build_browserview},
+};
+
+const ViewScene* find_view_scene(const char* name) {
+    for (const ViewScene& scene : kViewScenes)
+        if (std::strcmp(scene.name, name) == 0) return &scene;
+    return nullptr;
+}
+
+void print_model(const SceneState& state) {
+    FXQBrowser* browser = state.browser.get();
+    if (!browser) return;
+    const FXQBrowserItem* current = browser->getCurrentItem();
+    const FXQBrowserItem* opened = browser->getOpenedItem();
+    std::printf("current %s\n", current ? gallery_text(current->getPath()).c_str() : "none");
+    std::printf("opened %s\n", opened ? gallery_text(opened->getPath()).c_str() : "none");
+    for (uint32_t n = 0; n < LIST_COUNT; ++n) {
+        FXQItemList items;
+        browser->getItems(n, items);
+        for (const auto& item : items) std::printf("list %u %s\n", n, gallery_text(item->getPath()).c_str());
+    }
+}
+
+// A settings file of our own when none is named: made empty, removed after.
+std::string temporary_settings() {
+    const char* folder = std::getenv("TMPDIR");
+    std::string pattern = std::string(folder && *folder ? folder : "/tmp") + "/viewgallery-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) return std::string();
+    ::close(fd);
+    return std::string(name.data());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--list") == 0) {
+        for (const ViewScene& scene : kViewScenes) std::printf("%s\n", scene.name);
+        return 0;
+    }
+    ViewOptions view_options;
+    std::vector<char*> rest;
+    gallerydriver::Options options;
+    if (!take_view_options(argc, argv, &view_options, &rest) ||
+        !gallerydriver::parse_options(static_cast<int>(rest.size()) - 1, rest.data(), &options)) {
+        std::fputs(kUsage, stderr);
+        return kUsageExit;
+    }
+    const ViewScene* scene = find_view_scene(options.scene);
+    if (!scene) {
+        std::fprintf(stderr, "viewgallery: no scene \"%s\" (--list names them)\n", options.scene);
+        return kUsageExit;
+    }
+    std::vector<eventsfile::Event> events;
+    std::string error;
+    if (options.events && !eventsfile::ReadEventsFile(options.events, &events, &error)) {
+        std::fprintf(stderr, "viewgallery: %s\n", error.c_str());
+        return 1;
+    }
+    std::FILE* log = nullptr;
+    if (options.log && !(log = std::fopen(options.log, "w"))) {
+        std::fprintf(stderr, "viewgallery: %s cannot be written\n", options.log);
+        return 1;
+    }
+    const bool own_settings = view_options.settings == nullptr;
+    const std::string settings = own_settings ? temporary_settings() : std::string(view_options.settings);
+    if (settings.empty()) {
+        std::fputs("viewgallery: no temporary settings file can be made\n", stderr);
+        if (log) std::fclose(log);
+        return 1;
+    }
+    if (!GrSetPlatform(GrMemoryFramebuffer::Preset(options.width, options.height, options.bpp),
+                       std::make_unique<GrTestConsole>())) {
+        std::fputs("viewgallery: the screen cannot be set up\n", stderr);
+        if (own_settings) ::unlink(settings.c_str());
+        if (log) std::fclose(log);
+        return 1;
+    }
+    fxsetclock(&gallerydriver::read_clock);
+    fxseteventwait(&gallerydriver::poll_only);
+
+    int status = 0;
+    {
+        ViewGalleryApp app(options.plain, settings);
+        int rest_count = static_cast<int>(rest.size()) - 1;
+        app.init(rest_count, rest.data());
+        app.create();
+        app.setRunning();
+        SceneState state;
+        state.app = &app;
+        auto* shell = new FXShell(&app, 0, 0, 0, options.width, options.height);
+        if (!scene->build(shell, state, view_options, log)) {
+            status = 1;
+        } else {
+            auto at_end = [&] {
+                gallerydriver::settle(app);
+                if (view_options.model) print_model(state);
+                std::fflush(stdout);
+                if (options.dump) app.dumpWidgets();
+                if (!GrWriteScreenPng(options.out)) {
+                    std::fprintf(stderr, "viewgallery: %s cannot be written\n", options.out);
+                    status = 1;
+                }
+            };
+            gallerydriver::Replay replayer(app, events, {}, at_end);
+            shell->create();
+            shell->show();
+            app.refresh();
+            gallerydriver::settle(app);
+            // The shell takes the focus as a top window does when shown.
+            shell->setFocus();
+            shell->dispatchMessage(shell, fxsel(SEL_FOCUSIN, 0), nullptr);
+            gallerydriver::repaint_all(shell);
+            gallerydriver::settle(app);
+            replayer.run();
+        }
+        // The views leave the browser before it goes.
+        delete shell;
+        state.browser.reset();
+        app.destroy();
+    }
+    fxsetclock(nullptr);
+    fxseteventwait(nullptr);
+    if (own_settings) ::unlink(settings.c_str());
+    if (log && std::fclose(log) != 0) {
+        std::fprintf(stderr, "viewgallery: %s cannot be written\n", options.log);
+        status = 1;
+    }
+    return status;
+}
