@@ -1,0 +1,119 @@
+// viewgallery run in a folder of the test's own: the container scene's
+// picture, and pointer input on the browser view read back from the
+// browser model, the target's log and the window dump.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "temp_dir.h"
+#include "widgets/gallery_run.h"
+
+namespace viewgallery_test {
+
+constexpr uint32_t kRed = 0xFF0000;
+constexpr uint32_t kGreen = 0x00FF00;
+// Where the scenes' windows stand on the screen.
+constexpr int kAt = 10;
+
+class ViewGalleryTest : public ::testing::Test {
+protected:
+    // The gallery's standard output (the dump included), or "exit N" first
+    // when it failed.
+    std::string Run(const std::string& arguments, const std::string& events = "") {
+        std::ofstream(dir_.file("events")) << events;
+        const std::string command = "cd " + wipertest::shell_quote(dir_.path()) + " && " VIEWGALLERY_PATH
+                                    " --bpp 32 --size 640x480 --out shot.png --events events --log log "
+                                    "--settings settings.ini " +
+                                    arguments + " 2>/dev/null";
+        std::string output;
+        const int status = wipertest::run_captured(command, &output);
+        return status == 0 ? output : "exit " + std::to_string(status) + "\n" + output;
+    }
+    std::string Log() {
+        std::ifstream in(dir_.file("log"));
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    widgettest::PngPixels Shot() { return widgettest::ReadPngPixels(dir_.file("shot.png")); }
+
+    wipertest::TempDir dir_;
+};
+
+TEST_F(ViewGalleryTest, TheContainerSceneCoversLaterChildrenAndCutsAtTheEdge) {
+    ASSERT_EQ(Run("--scene container"), "");
+    const widgettest::PngPixels shot = Shot();
+    ASSERT_EQ(shot.width, 640);
+    EXPECT_EQ(shot.at(kAt + 50, kAt + 50), kRed);            // A's face
+    EXPECT_EQ(shot.at(kAt + 20, kAt + 20), kGreen);          // A's frame
+    EXPECT_EQ(shot.at(kAt + 60, kAt + 50), kRed);            // B's frame lies under A
+    EXPECT_EQ(shot.at(kAt + 159, kAt + 70), kGreen);         // B's frame where A is not
+    EXPECT_EQ(shot.at(kAt + 120, kAt + 90), kRed);           // B's face
+    const uint32_t back = shot.at(kAt + 200, kAt + 20);       // no child: the window's colour
+    EXPECT_NE(back, kRed);
+    EXPECT_NE(back, kGreen);
+    EXPECT_EQ(shot.at(kAt + 5, kAt + 190), back);
+    EXPECT_EQ(shot.at(kAt + 270, kAt + 120), kGreen);        // the nested element's frame
+    EXPECT_EQ(shot.at(kAt + 290, kAt + 130), kRed);          // and its face, up to the edge
+    EXPECT_NE(shot.at(kAt + 305, kAt + 130), kRed);          // cut by the window's edge
+    EXPECT_NE(shot.at(kAt + 305, kAt + 130), kGreen);
+}
+
+// The grid's cells: the built-in tree's disk0, disk1 (checked), disk2
+// (disabled) and tape0 in one row of 96-pixel cells.
+const char kClickTape[] = "button-press left 330 20\nbutton-release left 330 20\n";
+
+TEST_F(ViewGalleryTest, ClicksReachTheBrowser) {
+    struct Case {
+        const char* what;
+        const char* arguments;
+        std::string events;
+        const char* model;
+        const char* log;
+    };
+    const Case cases[] = {
+        {"a click selects", "", kClickTape,
+         "current /tape0\nopened /\nlist 0 /tape0\nlist 1 /disk1\nlist 2 /disk2\n", "view 34 0 /tape0\n"},
+        {"a click on empty space deselects the focus item", "",
+         std::string(kClickTape) + "button-press left 330 200\nbutton-release left 330 200\n",
+         "current /tape0\nopened /\nlist 1 /disk1\nlist 2 /disk2\n", "view 34 0 /tape0\n"},
+        {"check clicks toggle the check", "--select-mode 16", kClickTape,
+         "current /tape0\nopened /\nlist 1 /disk1\nlist 1 /tape0\nlist 2 /disk2\n", "view 34 0 /tape0\n"},
+        {"a double click reaches the target", "", std::string(kClickTape) + kClickTape,
+         "current /tape0\nopened /\nlist 0 /tape0\nlist 1 /disk1\nlist 2 /disk2\n",
+         "view 34 0 /tape0\nview 35 0 /tape0\n"},
+        {"a disabled item is not selected", "", "button-press left 240 20\nbutton-release left 240 20\n",
+         "current none\nopened /\nlist 1 /disk1\nlist 2 /disk2\n", "view 34 0 /disk2\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Run(std::string("--scene browserview --model ") + c.arguments, c.events), c.model) << c.what;
+        EXPECT_EQ(Log(), c.log) << c.what;
+    }
+}
+
+TEST_F(ViewGalleryTest, ARightClickOpensTheActionMenuOnlyOnAnEnabledItem) {
+    const std::string enabled =
+        Run("--scene browserview --model --dump", "button-press right 330 20\nbutton-release right 330 20\n");
+    EXPECT_NE(enabled.find("list 0 /tape0\n"), std::string::npos) << enabled;
+    EXPECT_NE(enabled.find("FXMenuPane"), std::string::npos) << enabled;
+    EXPECT_NE(enabled.find("x=330 y=20"), std::string::npos) << enabled;
+    EXPECT_NE(enabled.find("FXMenuCommand"), std::string::npos) << enabled;
+
+    const std::string disabled =
+        Run("--scene browserview --model --dump", "button-press right 240 20\nbutton-release right 240 20\n");
+    EXPECT_EQ(disabled.find("FXMenuPane"), std::string::npos) << disabled;
+    EXPECT_NE(disabled.find("current none\n"), std::string::npos) << disabled;
+}
+
+TEST_F(ViewGalleryTest, ATreeFromAFileAndBadInput) {
+    std::ofstream(dir_.file("tree")) << "one container\n  inner\ntwo checked\n";
+    EXPECT_EQ(Run("--scene browserview --model --tree tree",
+                  "button-press left 30 20\nbutton-release left 30 20\n"),
+              "current /one\nopened /\nlist 0 /one\nlist 1 /two\n");
+    std::ofstream(dir_.file("bad")) << "one\n\tbroken\n";
+    EXPECT_EQ(Run("--scene browserview --tree bad").rfind("exit 1", 0), 0u);
+    EXPECT_EQ(Run("--scene browserview --select-mode x").rfind("exit 64", 0), 0u);
+    EXPECT_EQ(Run("--scene nothing").rfind("exit 64", 0), 0u);
+}
+
+}  // namespace viewgallery_test
