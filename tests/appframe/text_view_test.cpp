@@ -390,6 +390,7 @@ TEST_F(TextViewTest, HotKeyLivesFromCreateToDestroy) {
     GrSmartKeyboard keyboard;
     memory_file file(std::vector<std::uint8_t>(data.get(), data.get() + size));
     ASSERT_TRUE(keyboard.LoadLayouts(&file));
+    GrKeyboard* screen_keyboard = GrCurrentKeyboard();  // the screen's own, which it frees
     GrSetCurrentKeyboard(&keyboard);
     FXAccelTable table;
     shell_->setAccelTable(&table);
@@ -407,7 +408,7 @@ TEST_F(TextViewTest, HotKeyLivesFromCreateToDestroy) {
     EXPECT_FALSE(table.hasAccel(alt_s));
     shell_->destroy();
     shell_->setAccelTable(nullptr);
-    GrSetCurrentKeyboard(nullptr);
+    GrSetCurrentKeyboard(screen_keyboard);
 }
 
 }  // namespace text_view_test
