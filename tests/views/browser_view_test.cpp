@@ -305,4 +305,36 @@ TEST_F(BrowserViewTest, TheDirectionalSearchFindsTheNeighbours) {
     EXPECT_EQ(name_of(view->neighbourOfFocus(DIRECTION_DOWN)), "end");
 }
 
+TEST_F(BrowserViewTest, APassiveViewIgnoresClicksAndEnablesEverything) {
+    Build(kDisks, u"/disks/hd0", BROWSERVIEW_PASSIVE);
+    FXEvent event;
+    event.win_x = 10;  // on p1
+    event.win_y = 10;
+    EXPECT_EQ(view->dispatchMessage(nullptr, fxsel(SEL_LEFTBUTTONPRESS, 0), &event), 1);
+    EXPECT_EQ(view->dispatchMessage(nullptr, fxsel(SEL_RIGHTBUTTONRELEASE, 0), &event), 0);
+    Update();
+    EXPECT_EQ(CurrentPath(browser.get()), FXWString(u"(none)"));
+    EXPECT_TRUE(view->isItemEnabled(Item(browser.get(), u"/disks/hd0/p2").get()));
+    EXPECT_FALSE(view->isItemFocused(Item(browser.get(), u"/disks/hd0/p1").get()));
+    EXPECT_EQ(view->getContextMenu(), nullptr);
+}
+
+TEST_F(BrowserViewTest, AnInsertedItemGetsAnElementOnceAndTheKeyboardMenuNeedsAFocus) {
+    Build(kDisks, u"/disks/hd0");
+    std::string error;
+    ASSERT_TRUE(browser->addNode(FXWString(u"/disks/hd0"), "p4", &error)) << error;
+    const auto inserted = fxsel(SEL_INSERTED, FXQDocument::kObserverId);
+    EXPECT_EQ(view->dispatchMessage(browser.get(), inserted, Item(browser.get(), u"/disks/hd0/p4").get()), 1);
+    EXPECT_EQ(view->dispatchMessage(browser.get(), inserted, Item(browser.get(), u"/disks/hd0/p4").get()), 0);
+    EXPECT_EQ(view->dispatchMessage(browser.get(), inserted, Item(browser.get(), u"/disks/hd1/q1").get()), 0);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"p1", "p2", "p3", "p4"}));
+    EXPECT_TRUE(ElementNamed(u"/disks/hd0/p4")->getFlags() & ELEMENT_CREATED);
+
+    // From the keyboard without a focus element no menu opens.
+    view->setFocusItem(Item(browser.get(), u"/disks/hd1").get());
+    ASSERT_EQ(view->getFocusElement(), nullptr);
+    EXPECT_EQ(view->dispatchMessage(nullptr, fxsel(SEL_COMMAND, FXWindow::ID_CONTEXTMENU), nullptr), 0);
+    EXPECT_EQ(view->getContextMenu(), nullptr);
+}
+
 }  // namespace browser_view_test

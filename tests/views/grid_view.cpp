@@ -39,7 +39,7 @@ void GridCell::paint(FXDCWindow& dc, const FXRect&, FXClipRegion&) {
         const int32_t baseline = (height_ - font->getFontHeight()) / 2 + font->getFontAscent();
         dc.drawText(kTextLeft, baseline, name.getBuffer(), static_cast<uint32_t>(name.length()));
     }
-    if (view->isElementFocused(this)) dc.drawFocusRectangle(0, 0, width_, height_);
+    if (view->isElementFocused(this)) dc.drawStippleRectangle(0, 0, width_, height_);
 }
 
 int32_t GridView::placeCells(int32_t width) {

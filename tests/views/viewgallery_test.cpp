@@ -91,6 +91,17 @@ TEST_F(ViewGalleryTest, ClicksReachTheBrowser) {
     }
 }
 
+TEST_F(ViewGalleryTest, TheClickedItemShowsSelectedAndFocused) {
+    ASSERT_EQ(Run("--scene browserview", kClickTape), "");
+    const widgettest::PngPixels shot = Shot();
+    const int tape = kAt + 3 * 96;
+    EXPECT_NE(shot.at(tape + 90, kAt + 15), shot.at(kAt + 90, kAt + 15));  // the selection colours
+    // The focus: a dotted outline along the cell's top edge.
+    EXPECT_NE(shot.at(tape + 1, kAt), shot.at(tape + 2, kAt));
+    EXPECT_NE(shot.at(tape + 2, kAt), shot.at(tape + 3, kAt));
+    EXPECT_EQ(shot.at(kAt + 1, kAt), shot.at(kAt + 2, kAt));  // disk0 has no focus now
+}
+
 TEST_F(ViewGalleryTest, ARightClickOpensTheActionMenuOnlyOnAnEnabledItem) {
     const std::string enabled =
         Run("--scene browserview --model --dump", "button-press right 330 20\nbutton-release right 330 20\n");
