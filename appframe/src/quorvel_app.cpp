@@ -236,8 +236,6 @@ void FXQuorvelApp::removeHooks() {
     previousApplication = nullptr;
 }
 
-bool FXQuorvelApp::promptPassword(i_dir*, const char16_t*) { return false; }
-
 uint32_t FXQuorvelApp::askForMedium(void* request, uint32_t answer) {
     if (MediumAnswerFunction function = medium_answer_.load(std::memory_order_acquire))
         return function(request, answer);

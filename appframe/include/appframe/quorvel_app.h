@@ -85,6 +85,9 @@ public:
     // Does nothing: cached images live until the destructor.
     void deleteImage(FXImage* image) override;
     void windowDestroyed(FXObject* window) override;
+    // Requests with a mark-up text (flag 0x2) show the help popup at their
+    // point until it is closed; others go to the toolkit.
+    bool showHelp(const FXHelpRequest& request) override;
 
     virtual int32_t reservedInteger() { return 0; }
     virtual FXWString reservedText() { return FXWString(); }
@@ -98,7 +101,8 @@ public:
     virtual void removeHooks();
     virtual bool reservedFlag() { return false; }
     virtual void* getModalWindowHandle() { return nullptr; }
-    // The share-credentials prompt; no dialog yet: answers false.
+    // The share-credentials prompt: true when the user confirmed and the
+    // credentials were handed to the directory. GUI context.
     virtual bool promptPassword(i_dir* request, const char16_t* user);
     // The medium function's answer when one is set, else the default.
     virtual uint32_t askForMedium(void* request, uint32_t answer);
