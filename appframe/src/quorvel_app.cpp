@@ -87,6 +87,9 @@ FXQuorvelApp::FXQuorvelApp(const FXWString& name, const FXWString& vendor)
 FXQuorvelApp::FXQuorvelApp() : FXQuorvelApp(FXWString(), FXWString()) {}
 
 FXQuorvelApp::~FXQuorvelApp() {
+    // Destroyed without destroy(): the hooks must not keep a deleted
+    // application current.
+    FXQuorvelApp::removeHooks();
     delete progressWindow;
     progressWindow = nullptr;
     progressTimer = removeTimeout(progressTimer);
