@@ -65,7 +65,7 @@ public:
 
     // Create with the search entry focused, show, run modally, destroy;
     // the answer above.
-    int32_t execute(uint32_t placement = PLACEMENT_CURSOR) override;
+    int32_t execute(uint32_t placement = PLACEMENT_OWNER) override;
 
     FXWString getSearchText() const;
     void setSearchText(const FXWString& text);
