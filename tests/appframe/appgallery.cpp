@@ -18,6 +18,7 @@
 //             "SETTINGS", and "runs N" from section "Gallery" key "Runs"
 //             (default 0), then stores N + 1
 //   markup    a mark-up text view (scene_markup.h)
+//   page      a wizard choose page (scene_page.h)
 #include <unistd.h>
 
 #include <cstdio>
@@ -36,6 +37,7 @@
 #include "graphics/screen.h"
 #include "graphics/test_console.h"
 #include "scene_markup.h"
+#include "scene_page.h"
 #include "toolkit/platform.h"
 #include "toolkit/theme.h"
 #include "toolkit/window.h"
@@ -97,6 +99,12 @@ bool build_markup(AppGallery& app, const gallerydriver::Options& options) {
 
 void report_markup(AppGallery&, const gallerydriver::Options&) { markupscene::Report(); }
 
+bool build_page(AppGallery& app, const gallerydriver::Options& options) {
+    return pagescene::Build(app, options.width, options.height, options);
+}
+
+void report_page(AppGallery&, const gallerydriver::Options&) { pagescene::Report(); }
+
 void report_desktop(AppGallery& app, const gallerydriver::Options&) {
     for (FXWindow* window = app.FXApp::getRootWindow()->getFirst(); window; window = window->getNext()) {
         if (auto* indicator = dynamic_cast<FXQKeyboardIndicator*>(window)) {
@@ -124,6 +132,7 @@ constexpr AppScene kAppScenes[] = {
     {"desktop", &build_desktop, &report_desktop},
     {"settings", &build_nothing, &report_settings},
     {"markup", &build_markup, &report_markup, &markupscene::TearDown},
+    {"page", &build_page, &report_page, &pagescene::TearDown},
 };
 
 const AppScene* find_app_scene(const char* name) {

@@ -37,6 +37,8 @@ protected:
     void TearDown() override {
         delete shell_;
         shell_ = nullptr;
+        // Gives the hooks that create installed back.
+        app->destroy();
     }
 
     // A created and laid-out view of that size at (10, 10) with the text.
