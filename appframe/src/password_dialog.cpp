@@ -6,6 +6,7 @@
 
 #include "appframe/message_box.h"
 #include "runtime/message_catalogue.h"
+#include "toolkit/app.h"
 #include "toolkit/builtin_pictures.h"
 #include "toolkit/layout_hints.h"
 #include "toolkit/message_types.h"
