@@ -189,6 +189,9 @@ TEST_F(WizardPageTest, ChooseSpacing) {
 }
 
 TEST_F(WizardPageTest, IdsOutsideThePageRangeEndTheProgram) {
+    // The application runs the console's reader threads: the child starts
+    // afresh rather than from a fork of them.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     int32_t choice = 0;
     auto* radios = Add<FXQWizardChooseItem>(&choice, FXWString());
     radios->appendItem(new FXQWizardRadio(200, u"r", u"", 0, nullptr));
