@@ -16,6 +16,12 @@
 //   browserview  the grid view, 400x300, over the test browser's tree (the
 //                built-in one, or --tree FILE), showing the root's children;
 //                the browser's action handler offers action 1
+//   header       a column header of five columns at (10, 10), one hidden,
+//                one fixed and one not offered in its right-button menu
+//   listview     a list view of 400x200 at (10, 10): four columns (a
+//                stretchable sorted one, one centred, one right-aligned, one
+//                with its icon above the text), a selected and current row,
+//                a disabled row, a row in its own colours, a cut cell
 //
 // --model prints, after the events, "current PATH", "opened PATH" (PATH
 // "none" when there is none) and one "list N PATH" line per member of lists
@@ -41,6 +47,7 @@
 #include "graphics/screen.h"
 #include "graphics/test_console.h"
 #include "grid_view.h"
+#include "list_scenes.h"
 #include "toolkit/message_types.h"
 #include "toolkit/platform.h"
 #include "toolkit/shell.h"
@@ -215,6 +222,14 @@ bool build_browserview(FXComposite* shell, SceneState& state, const ViewOptions&
     return true;
 }
 
+bool build_header(FXComposite* shell, SceneState&, const ViewOptions&, std::FILE*) {
+    return listscenes::BuildHeaderScene(shell, kSceneX, kSceneY);
+}
+
+bool build_listview(FXComposite* shell, SceneState& state, const ViewOptions&, std::FILE*) {
+    return listscenes::BuildListViewScene(shell, state.app, kSceneX, kSceneY);
+}
+
 struct ViewScene {
     const char* name;
     SceneBuild build;
@@ -223,6 +238,8 @@ struct ViewScene {
 constexpr ViewScene kViewScenes[] = {
     {"container", &build_container},
     {"browserview", &build_browserview},
+    {"header", &build_header},
+    {"listview", &build_listview},
 };
 
 const ViewScene* find_view_scene(const char* name) {
