@@ -19,6 +19,7 @@
 //             (default 0), then stores N + 1
 //   markup    a mark-up text view (scene_markup.h)
 //   page      a wizard choose page (scene_page.h)
+//   msgbox    a message box (scene_boxes.h)
 #include <unistd.h>
 
 #include <cstdio>
@@ -36,6 +37,7 @@
 #include "graphics/platform.h"
 #include "graphics/screen.h"
 #include "graphics/test_console.h"
+#include "scene_boxes.h"
 #include "scene_markup.h"
 #include "scene_page.h"
 #include "toolkit/platform.h"
@@ -133,6 +135,8 @@ constexpr AppScene kAppScenes[] = {
     {"settings", &build_nothing, &report_settings},
     {"markup", &build_markup, &report_markup, &markupscene::TearDown},
     {"page", &build_page, &report_page, &pagescene::TearDown},
+    {"msgbox", [](AppGallery& app, const gallerydriver::Options& options) { return boxscene::Build(app, options); },
+     [](AppGallery&, const gallerydriver::Options&) { boxscene::Report(); }},
 };
 
 const AppScene* find_app_scene(const char* name) {
@@ -192,15 +196,6 @@ int main(int argc, char** argv) {
         }
         app.create();
         app.setRunning();
-        if (!scene->build(app, options)) {
-            if (scene->teardown) scene->teardown();
-            app.destroy();
-            fxsetclock(nullptr);
-            fxseteventwait(nullptr);
-            return 1;
-        }
-        app.refresh();
-        gallerydriver::settle(app);
         // The report, the dump and the picture once the events are over,
         // also when they end inside a modal loop (with its window shown).
         auto at_end = [&] {
@@ -213,10 +208,22 @@ int main(int argc, char** argv) {
                 status = 1;
             }
         };
-        gallerydriver::replay(
+        // Before the scene: a scene that runs a dialog as it is built takes
+        // the events in the dialog's loop.
+        gallerydriver::Replay replayer(
             app, events,
             [&app, console](int32_t keycode, bool pressed) { send_keycode(app, *console, keycode, pressed); },
             at_end);
+        if (!scene->build(app, options)) {
+            if (scene->teardown) scene->teardown();
+            app.destroy();
+            fxsetclock(nullptr);
+            fxseteventwait(nullptr);
+            return 1;
+        }
+        app.refresh();
+        gallerydriver::settle(app);
+        replayer.run();
         if (scene->teardown) scene->teardown();
         app.destroy();
     }

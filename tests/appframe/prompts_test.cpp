@@ -328,7 +328,7 @@ TEST_F(PromptsTest, AboutTexts) {
     Queue({[&] {
         auto* box = Modal<FXQMessageBox>();
         shown = box && U8(box->getTitle()) == "About Quorvel Wiper";
-        if (box) box->dispatchMessage(box, fxsel(SEL_COMMAND, uint32_t{FXQMessageBox::ID_BUTTON_BASE} + MBOX_OK), nullptr);
+        if (box) box->dispatchMessage(box, fxsel(SEL_COMMAND, FXQMessageBox::ID_BUTTON_BASE + MBOX_OK), nullptr);
     }});
     buildMessageBox(app->FXApp::getRootWindow(), FXWString(u"Quorvel Wiper"), 0x2, 1, 0, 5, nullptr, FXWString());
     EXPECT_TRUE(shown);

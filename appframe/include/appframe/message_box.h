@@ -59,12 +59,10 @@ public:
         FXWString key;              // under "DontShow"; empty: never suppressed
     };
 
-    enum : uint32_t {
-        ID_DONTSHOW = 67,
-        ID_BUTTON_BASE = 68,  // a button's id is its flag plus this
-        ID_FIRST_BUTTON = ID_BUTTON_BASE + MBOX_OK,
-        ID_LAST_BUTTON = ID_BUTTON_BASE + 0x2000,
-    };
+    static constexpr uint32_t ID_DONTSHOW = 67;
+    static constexpr uint32_t ID_BUTTON_BASE = 68;  // a button's id is its flag plus this
+    static constexpr uint32_t ID_FIRST_BUTTON = ID_BUTTON_BASE + MBOX_OK;
+    static constexpr uint32_t ID_LAST_BUTTON = ID_BUTTON_BASE + MBOX_DONTSHOW_TICKED;
     // No text wider than this makes the box wider, unless its buttons need it.
     static constexpr int32_t kWrapWidth = 450;
     static constexpr int32_t kMinButtonWidth = 80;
