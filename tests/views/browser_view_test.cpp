@@ -305,6 +305,33 @@ TEST_F(BrowserViewTest, TheDirectionalSearchFindsTheNeighbours) {
     EXPECT_EQ(name_of(view->neighbourOfFocus(DIRECTION_DOWN)), "end");
 }
 
+// Keeps the text it is given.
+class TextAsker : public FXObject {
+public:
+    long onDefault(FXObject*, FXSelector selector, void* data) override {
+        if (fxseltype(selector) == SEL_COMMAND && fxselid(selector) == FXWindow::ID_SETSTRINGVALUE)
+            text = *static_cast<FXWString*>(data);
+        return 1;
+    }
+    FXWString text;
+};
+
+TEST_F(BrowserViewTest, TipsAndHelpComeFromTheBrowser) {
+    Build(kDisks, u"/disks/hd0");
+    TextAsker asker;
+    FXEvent event;
+    event.win_x = 96 + 10;  // on p2
+    event.win_y = 10;
+    EXPECT_EQ(view->dispatchMessage(&asker, fxsel(SEL_UPDATE, FXWindow::ID_QUERY_TIP), &event), 1);
+    EXPECT_EQ(asker.text, browser->getDescription(Item(browser.get(), u"/disks/hd0/p2").get()));
+    event.win_y = 200;  // no item there
+    EXPECT_EQ(view->dispatchMessage(&asker, fxsel(SEL_UPDATE, FXWindow::ID_QUERY_TIP), &event), 0);
+
+    browser->setCurrentItem(Item(browser.get(), u"/disks/hd0/p3").get(), false);
+    EXPECT_EQ(view->dispatchMessage(&asker, fxsel(SEL_UPDATE, FXWindow::ID_QUERY_HELP), nullptr), 1);
+    EXPECT_EQ(asker.text, FXWString(u"/disks/hd0/p3"));  // the test browser's status text is the path
+}
+
 TEST_F(BrowserViewTest, APassiveViewIgnoresClicksAndEnablesEverything) {
     Build(kDisks, u"/disks/hd0", BROWSERVIEW_PASSIVE);
     FXEvent event;

@@ -183,6 +183,36 @@ TEST_F(ContainerTest, RectanglesTurnForEachDirection) {
     }
 }
 
+TEST_F(ContainerTest, TheDirectionalTestKeepsTheNearestAndNarrowsTheCorridor) {
+    FXQContainer* root = window->getRootContainer();
+    auto at = [root](int32_t x, int32_t y, int32_t w, int32_t h) {
+        auto* element = new FXQTerminal(root);
+        element->setGeometry(x, y, w, h);
+        return element;
+    };
+    // Looking up (direction 2) from a reference spanning x 100 to 200 with
+    // its top at y 100.
+    FXQDirectionSearch search;
+    search.left = 100;
+    search.right = 200;
+    search.top = 100;
+    search.bottom = 120;
+    EXPECT_TRUE(at(150, 40, 20, 20)->matchDirection(search, DIRECTION_UP, 0));   // 40 away
+    EXPECT_FALSE(at(110, 20, 20, 20)->matchDirection(search, DIRECTION_UP, 0));  // farther
+    EXPECT_TRUE(at(120, 40, 20, 20)->matchDirection(search, DIRECTION_UP, 0));   // as near, more left
+    EXPECT_FALSE(at(300, 70, 20, 20)->matchDirection(search, DIRECTION_UP, 0));  // not above the span
+    EXPECT_FALSE(at(150, 90, 20, 20)->matchDirection(search, DIRECTION_UP, 0));  // not wholly beyond
+    EXPECT_EQ(search.distance, 40);
+    EXPECT_EQ(search.bestLeft, 120);
+
+    // Mode 1 chooses nothing; elements beside the reference narrow the corridor.
+    EXPECT_FALSE(at(20, 105, 30, 10)->matchDirection(search, DIRECTION_UP, 1));
+    EXPECT_FALSE(at(250, 105, 30, 10)->matchDirection(search, DIRECTION_UP, 1));
+    EXPECT_FALSE(at(60, 300, 30, 10)->matchDirection(search, DIRECTION_UP, 1));  // not beside it
+    EXPECT_EQ(search.low, 50);
+    EXPECT_EQ(search.high, 250);
+}
+
 TEST_F(ContainerTest, AnElementWithoutParentNeverRepaints) {
     FXQTerminal loose;
     FXPoint point{3, 4};
