@@ -16,6 +16,10 @@
 namespace {
 
 constexpr size_t kRgbaBytes = 4;
+// Largest chunk libpng may hold in memory (the rows are streamed). Its
+// length field is outside input: a file of a hundred bytes may claim two
+// gigabytes, which libpng would allocate and clear for a text chunk.
+constexpr png_alloc_size_t kPngMaxChunkBytes = 4u << 20;
 constexpr int kTraceLevel = 100;
 
 void quiet_warning(png_structp, png_const_charp message) {
@@ -122,6 +126,10 @@ bool fxreadpng(FXStream& store, uint8_t** pixels, FXColor&, int32_t& width, int3
         return false;
     }
     png_set_user_limits(state.png, kPngMaxSide, kPngMaxSide);
+    png_set_chunk_malloc_max(state.png, kPngMaxChunkBytes);
+    // Only the image and its transparency are used: the other ancillary
+    // chunks (text, gamma, background, profiles) are skipped unread.
+    png_set_keep_unknown_chunks(state.png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_set_read_fn(state.png, &store, read_bytes);
     const bool ok = decode(&state);
     png_destroy_read_struct(&state.png, &state.info, nullptr);
