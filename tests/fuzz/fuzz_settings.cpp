@@ -1,8 +1,9 @@
 // A settings file read as the toolkit reads it (through its line hooks,
-// here from memory), then written back and read once more.
+// here from memory), then written back and read once more. Its warnings go
+// to standard error, as do the fuzzer's and the sanitizers' reports: run.sh
+// has libFuzzer close it for the target alone.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "toolkit/settings.h"
@@ -48,9 +49,6 @@ private:
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     MemorySettings settings;
     settings.input.assign(reinterpret_cast<const char*>(data), size);
-    // Warnings go to standard error; keep the fuzzer's output readable.
-    static bool quiet = std::freopen("/dev/null", "w", stderr) != nullptr;
-    (void)quiet;
     settings.loadText(FXWString(u"fuzz"), true);
     settings.readIntEntry(FXWString(u"SETTINGS"), FXWString(u"typingspeed"), 0);
     settings.readColorEntry(FXWString(u"SETTINGS"), FXWString(u"basecolor"), 0);
