@@ -95,7 +95,7 @@ TEST_F(PageSceneTest, LeavesAreNumberedAndDrawnInBothBodies) {
     EXPECT_LT(vertical.at(kZero).y, vertical.at(22545).y);
 }
 
-TEST_F(PageSceneTest, ClicksRouteThroughThePage) {
+TEST_F(PageSceneTest, ClicksAndHotKeysRouteThroughThePage) {
     const auto places = Places(RunPage(""));
     ASSERT_TRUE(places.count(kZero));
     struct Case {
@@ -105,9 +105,11 @@ TEST_F(PageSceneTest, ClicksRouteThroughThePage) {
         std::string description;
     };
     const std::string click = ClickEvents(places.at(kZero));
+    std::ofstream(Path("hot.events")) << "key-press Alt_L\nkey-press a alt\nkey-release a alt\nkey-release Alt_L alt\n";
     for (const Case& c :
          {Case{"click", click, "0", "Nothing at all."}, Case{"refused", click + " --set refuse=1", "0", "Exactly one."},
-          Case{"rebuilt", click + " --set rebuild=1", "0", "Nothing at all."}}) {
+          Case{"rebuilt", click + " --set rebuild=1", "0", "Nothing at all."},
+          Case{"hot key", "--events hot.events", "48", "Whatever fits."}}) {
         SCOPED_TRACE(c.name);
         const std::string output = RunPage(c.args);
         EXPECT_EQ(Lines(output, "notice"), (std::vector<std::string>{"38", "33"})) << output;

@@ -10,6 +10,7 @@
 #include "appframe/wizard_item.h"
 #include "appframe/wizard_page.h"
 #include "appframe/wizard_subitem.h"
+#include "toolkit/accel_table.h"
 #include "toolkit/app.h"
 #include "toolkit/layout_hints.h"
 #include "toolkit/message_types.h"
@@ -61,6 +62,7 @@ struct Scene {
     FXQWizardVerticalItem* column = nullptr;
     FXQWizardDescription* description = nullptr;
     SceneTarget target;
+    FXAccelTable* accelerators = nullptr;
     uint32_t flags = 0;
     std::vector<std::string> built;
     int32_t choice = 1;
@@ -148,6 +150,9 @@ bool Build(FXApp& app, int32_t screen_width, int32_t screen_height, const galler
     s.flags = set_to_one(options, "vertical") ? FXQWizardChoosePage::kVerticalBody : 0;
     s.target.refuse_commands = set_to_one(options, "refuse");
     s.shell = new FXShell(&app, 0, 0, 0, screen_width, screen_height);
+    // As a dialog's: the caption labels' hot keys go into it.
+    s.accelerators = new FXAccelTable;
+    s.shell->setAccelTable(s.accelerators);
     make_chain();
     make_page(false);
     s.shell->create();
@@ -157,6 +162,7 @@ bool Build(FXApp& app, int32_t screen_width, int32_t screen_height, const galler
         leave_page();
         make_page(true);
     }
+    s.shell->setFocus();
     s.target.notices.clear();
     return true;
 }
@@ -190,6 +196,8 @@ void TearDown() {
     if (s.page) leave_page();
     delete s.shell;
     s.shell = nullptr;
+    delete s.accelerators;
+    s.accelerators = nullptr;
     FXQWizardBaseItem::deleteChain(s.chain);
     s.chain = nullptr;
 }

@@ -5,7 +5,8 @@
 // holds a description of that radio set, a check box, a slider from 1 to
 // 5, a spinner, a three-item combo box, a text field, a static label and a
 // text view, all numbered by the page. Its target records the page's
-// notices.
+// notices. The shell has an accelerator table, as a dialog's, so the
+// radios' hot keys (Alt+z, Alt+o, Alt+a) work.
 //
 //   --set vertical=1   the page's body is a vertical frame (page flag 0x20000)
 //   --set refuse=1     the target refuses the command notices
