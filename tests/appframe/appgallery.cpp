@@ -20,6 +20,7 @@
 //   markup    a mark-up text view (scene_markup.h)
 //   page      a wizard choose page (scene_page.h)
 //   msgbox    a message box (scene_boxes.h)
+//   wizard    a wizard dialog run through navigation steps (scene_wizard.h)
 #include <unistd.h>
 
 #include <cstdio>
@@ -40,6 +41,7 @@
 #include "scene_boxes.h"
 #include "scene_markup.h"
 #include "scene_page.h"
+#include "scene_wizard.h"
 #include "toolkit/platform.h"
 #include "toolkit/theme.h"
 #include "toolkit/window.h"
@@ -137,6 +139,8 @@ constexpr AppScene kAppScenes[] = {
     {"page", &build_page, &report_page, &pagescene::TearDown},
     {"msgbox", [](AppGallery& app, const gallerydriver::Options& options) { return boxscene::Build(app, options); },
      [](AppGallery&, const gallerydriver::Options&) { boxscene::Report(); }},
+    {"wizard", [](AppGallery& app, const gallerydriver::Options& options) { return wizardscene::Build(app, options); },
+     [](AppGallery&, const gallerydriver::Options&) { wizardscene::Report(); }, &wizardscene::TearDown},
 };
 
 const AppScene* find_app_scene(const char* name) {
