@@ -76,12 +76,21 @@ void GrSendEvent(GrEvent* event) {
     if (g_callback) g_callback(event);
 }
 
-void GrLock() { Processor::lock_mutex(GraphicsLock()); }
+// How often this thread took the lock through GrLock and still holds it.
+static thread_local int32_t g_graphics_lock_depth = 0;
+
+void GrLock() {
+    Processor::lock_mutex(GraphicsLock());
+    ++g_graphics_lock_depth;
+}
 
 void GrUnlock(bool interrupt) {
     if (interrupt) GrInterruptEventWait();
+    --g_graphics_lock_depth;
     Processor::unlock_mutex(GraphicsLock());
 }
+
+bool GrLockHeldHere() { return g_graphics_lock_depth > 0; }
 
 void GrResetEventWait() {
     std::lock_guard<std::mutex> lock(g_wait_mutex);

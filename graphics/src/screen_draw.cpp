@@ -3,6 +3,7 @@
 // outermost one shows it again at the pointer's position of that moment.
 #include "cursor_state.h"
 #include "graphics/cursor.h"
+#include "graphics/event.h"
 #include "graphics/screen.h"
 #include "graphics/screen_draw.h"
 
@@ -12,7 +13,9 @@
 namespace {
 // The depth is the screen owner's alone: a section begun or ended on
 // another thread would take or give back the lock for it.
-[[maybe_unused]] bool OnScreenOwner() { return !GrScreen.open || GrScreen.owner == std::this_thread::get_id(); }
+[[maybe_unused]] bool OnScreenOwner() {
+    return !GrScreen.open || GrScreen.owner == std::this_thread::get_id() || GrLockHeldHere();
+}
 }  // namespace
 
 void GrBeginScreenDraw(GrContext*, const GrRegion& region) {

@@ -62,6 +62,9 @@ bool GrEventsPending();
 void GrLock();
 // interrupt: first wake the GUI thread's wait so that it returns.
 void GrUnlock(bool interrupt);
+// Whether the calling thread holds the lock through GrLock: a worker in GUI
+// context may draw then.
+bool GrLockHeldHere();
 void GrWakeEventLoop();
 void GrInterruptEventWait();
 
