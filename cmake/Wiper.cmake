@@ -90,8 +90,9 @@ endfunction()
 # The test code's compile options. wiper_testmain compiles with the same
 # options, so its precompiled GoogleTest header serves every test executable.
 # The libraries under test keep -O2; the test code itself gains nothing from
-# it and compiles a third faster at -O1.
-set(WIPER_TEST_OPTIONS ${WIPER_WARNINGS} $<$<CONFIG:RelWithDebInfo>:-O1>)
+# optimisation (its loops over bytes call the libraries or memcmp) and
+# compiles a quarter to a third faster at -O0 than at -O1.
+set(WIPER_TEST_OPTIONS ${WIPER_WARNINGS} $<$<CONFIG:RelWithDebInfo>:-O0>)
 
 # wiper_library(NAME SOURCES... [LINKS lib...])
 # Headers live in NAME/include/NAME/, so only libraries that link NAME can
