@@ -13,6 +13,7 @@
 #include "toolkit/color_names.h"
 #include "toolkit/colors.h"
 #include "toolkit/icon.h"
+#include "toolkit/message_types.h"
 #include "toolkit/registry.h"
 #include "toolkit/stream.h"
 #include "widgets/button.h"
