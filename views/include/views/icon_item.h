@@ -1,0 +1,114 @@
+#pragma once
+// One browser item in the icon list: a cell per column with its text, its
+// icons in three sizes (overlays drawn over the main icon) and the
+// rectangles and wrapped lines laid out for the list's view style.
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "toolkit/rect.h"
+#include "toolkit/wstring.h"
+#include "views/browser_view.h"
+#include "views/column.h"
+
+class FXApp;
+class FXFont;
+class FXIcon;
+
+// View styles of the icon list.
+enum : uint32_t {
+    ICONSTYLE_LIST = 1,
+    ICONSTYLE_DETAILS = 2,
+    ICONSTYLE_ICONS = 3,
+    ICONSTYLE_THUMBNAILS = 4,
+    ICONSTYLE_TILES = 5,
+    ICONSTYLE_CATEGORY = 6,
+};
+
+// What an icon item asks of the list that holds it; the list's window
+// implements it.
+class FXQIconItemOwner {
+public:
+    virtual ~FXQIconItemOwner() = default;
+    virtual uint32_t getViewStyle() const = 0;
+    // The current style's font.
+    virtual FXFont* getItemFont() const = 0;
+    // The check-box picture: 12 frames stacked vertically; none allowed.
+    virtual FXIcon* getCheckPicture() const = 0;
+    // Offset and width of a column; a hidden column is 0 wide.
+    virtual void getColumnGeometry(int32_t column, int32_t& offset, int32_t& width) const = 0;
+
+    // 0 small, 1 medium, 2 large.
+    static int32_t iconSizeIndex(uint32_t style);
+};
+
+class FXQIconItem : public FXQBrowserViewItem {
+    FX_OBJECT_CLASS(FXQIconItem)
+
+public:
+    using column = FXQColumn;
+
+    struct line {
+        int32_t start = 0;
+        int32_t end = 0;  // exclusive
+        int32_t width = 0;  // without any "..."
+    };
+    struct iconRow {
+        FXIcon* icons[3] = {nullptr, nullptr, nullptr};  // not owned
+    };
+    struct cell {
+        static constexpr uint32_t kCut = 0x1;  // the last shown line carries "..."
+        FXRect iconRect;
+        FXWString text;
+        FXRect textRect;
+        uint32_t cellFlags = 0;
+        std::vector<line> lines;
+        std::vector<iconRow> iconRows;  // row 0 the cell's own icon, the rest overlays
+    };
+
+    FXQIconItem();
+    // Owns the item copy.
+    FXQIconItem(FXQContainer* group, FXQBrowserItem* item);
+    ~FXQIconItem() override;
+
+    void create() override;
+    int32_t getDefaultWidth() override;
+    int32_t getDefaultHeight(int32_t width = 0) override;
+    void layout() override;
+
+    virtual void addColumn(int32_t column);
+    virtual void updateColumn(int32_t column);
+    virtual void setColumnText(int32_t column, const FXWString& text);
+    // A null icon clears the entry when the row exists.
+    virtual void setColumnIcon(int32_t column, int32_t row, FXIcon* icon, int32_t size);
+    virtual int32_t getCellWidth(int32_t column);
+    // Where the in-place editor goes; all zero without the cell.
+    virtual FXRect getTextRect(int32_t column);
+    virtual void layoutCell(int32_t column, const FXRect& rect);
+    // With no owner given, the item's own is asked.
+    virtual bool expandsWhenSelected(const FXQIconItemOwner* owner = nullptr) const;
+
+    // Empty, and no cell made, for a column the item never had.
+    FXWString getColumnText(int32_t column) const;
+    void setMainIcon(int32_t column, FXIcon* icon, int32_t size) { setColumnIcon(column, 0, icon, size); }
+    // None when the item has no such cell.
+    const cell* findCell(int32_t column) const;
+
+    // How many of the count units fit below the maximum; width in: the
+    // units' width, out: the width of the answer.
+    static int32_t fitText(const char16_t* text, int32_t count, int32_t& width, const FXFont* font,
+                           int32_t maximum, bool ellipsis);
+    // The length of the first line of the text for the width.
+    static int32_t findLineBreak(FXApp* app, const FXFont* font, const char16_t* text, int32_t length,
+                                 int32_t maximum);
+    // Answers the widest line.
+    int32_t layoutText(cell& c, int32_t maximum, int32_t maxLines, bool stop);
+
+    FXQIconItemOwner* getOwner() const;
+
+protected:
+    cell& cellFor(int32_t column);
+    bool isFocusedSelected() const;
+
+    std::map<int32_t, cell> cells;
+};
