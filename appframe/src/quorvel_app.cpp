@@ -212,6 +212,8 @@ void FXQuorvelApp::windowDestroyed(FXObject* window) {
     if (progressWindow && window && progressWindow->getOwner() == window) {
         FXWindow* progress = progressWindow;
         progressWindow = nullptr;
+        // A deleted window must not stay on the modal stack.
+        endModal(progress);
         progress->destroy();
         delete progress;
     }
@@ -247,9 +249,4 @@ uint32_t FXQuorvelApp::askForMedium(void* request, uint32_t answer) {
 
 void FXQuorvelApp::setMediaHookFunction(MediumAnswerFunction function) {
     medium_answer_.store(function, std::memory_order_release);
-}
-
-long FXQuorvelApp::onProgressTimer(FXObject*, FXSelector, void*) {
-    progressTimer = nullptr;
-    return 1;
 }

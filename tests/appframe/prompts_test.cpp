@@ -22,6 +22,7 @@
 #include "temp_dir.h"
 #include "toolkit/event.h"
 #include "toolkit/help_request.h"
+#include "toolkit/keys.h"
 #include "toolkit/shell.h"
 #include "widgets/button.h"
 #include "widgets/text_field.h"

@@ -24,6 +24,8 @@
 
 class FXQProgressBase;
 class FXQKeyboardIndicator;
+class FXIcon;
+class FXImage;
 
 class FXQuorvelApp : public FXApp {
     FX_OBJECT_CLASS(FXQuorvelApp)
@@ -47,6 +49,32 @@ public:
     using GuiFunction = int32_t (*)(void* data);
     // Answers the removable-medium question: (request, default) -> answer.
     using MediumAnswerFunction = uint32_t (*)(void* request, uint32_t answer);
+
+    // One progress record: the flags say which fields apply and how.
+    struct progressInfo {
+        uint32_t flags = 0;
+        FXWString text;
+        int32_t value = 0;
+        FXIcon* icon = nullptr;
+        FXImage* image = nullptr;
+        int32_t frames = 0;
+        int32_t delay = 0;
+    };
+    enum : uint32_t {
+        PROGRESS_TEXT = 0x1,
+        PROGRESS_VALUE = 0x2,
+        PROGRESS_ICON = 0x4,
+        PROGRESS_IMAGE = 0x8,
+        PROGRESS_FRAMES = 0x10,
+        PROGRESS_DELAY = 0x20,
+        PROGRESS_KEEP_BAR = 0x40,
+        PROGRESS_NO_SHOW = 0x80,
+        PROGRESS_KEEP_SUPPRESSED = 0x100,
+        PROGRESS_NO_EVENTS = 0x200,
+        PROGRESS_NO_RECEIVERS = 0x10000,
+        PROGRESS_SUPPRESS = 0x20000,
+        PROGRESS_KEEP_SUPPRESSED_TOO = 0x40000,
+    };
 
     // Timer and chore ids of the application's own map.
     enum : uint32_t { ID_PROGRESS_TIMER = 3, ID_CHORE_RETRY = 4, ID_WORKER_DONE = 5 };
@@ -139,6 +167,22 @@ public:
     size_t queuedChores();
     size_t queuedChores(FXObject* target, uint32_t selector);
 
+    // ---- progress (callable from any thread; the bodies run in GUI context)
+
+    // The new level, or 0 while progress is suppressed.
+    int32_t beginProgress();
+    // 0 leaves one level; a positive level is set first, then one is left.
+    int32_t endProgress(int32_t level);
+    int32_t showProgress(const progressInfo& record);
+    void addProgressReceiver(FXQProgressBase* receiver);
+    void removeProgressReceiver(FXQProgressBase* receiver);
+    virtual FXQProgressBase* createProgress();
+    // The splash when "splash.png" can be read, else createProgress.
+    virtual FXQProgressBase* createSplash();
+    int32_t getProgressLevel() const { return progressLevel; }
+    uint32_t getProgressFlags() const { return progressFlags; }
+    FXWindow* getProgressWindow() const { return progressWindow; }
+
     long onChoreRetry(FXObject* sender, FXSelector selector, void* data);
     long onProgressTimer(FXObject* sender, FXSelector selector, void* data);
     long onWorkerDone(FXObject* sender, FXSelector selector, void* data);
@@ -184,6 +228,12 @@ private:
     void unlinkChore(ChoreList::iterator it);
     std::vector<ChoreList::iterator> collectChoresLocked(FXObject* target, uint32_t selector);
     ChoreList::iterator firstFreshChoreLocked();
+    // GUI context.
+    int32_t beginProgressGui();
+    int32_t endProgressGui(int32_t level);
+    int32_t showProgressGui(const progressInfo& record);
+    FXQProgressBase* progressInterface() const;
+    void openProgressWindow();
 
     ChoreList chores;
     // Where each target's chores stand, by selector, oldest first.
