@@ -1,0 +1,84 @@
+// A worker opens, feeds and closes progress while the GUI thread runs its
+// loop and a third thread adds and removes a further receiver.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include "appframe/progress_dialog.h"
+#include "appframe/quorvel_app.h"
+#include "graphics/platform.h"
+#include "graphics/screen.h"
+#include "toolkit/platform.h"
+#include "watchdog.h"
+
+namespace progress_thread_test {
+
+// Touched only in GUI context.
+class Receiver : public FXQProgressBase {
+public:
+    Receiver() : FXQProgressBase(nullptr, 0) {}
+    void setText(const FXWString&) override { ++texts; }
+    void recalcWindow() override {}
+    void createWindow() override {}
+    void showWindow() override {}
+    void hideWindow() override {}
+    bool isEnabledWindow() override { return true; }
+    bool isShownWindow() override { return false; }
+    void setIconWindow(FXIcon*) override {}
+    int texts = 0;
+};
+
+TEST(ProgressThreadTest, WorkerFeedsProgressWhileReceiversComeAndGo) {
+    appframetest::Watchdog watchdog;
+    FXClock previous_clock = fxsetclock(nullptr);
+    FXEventWait previous_wait = fxseteventwait(nullptr);
+    {
+        FXQuorvelApp app(FXWString(u"test"), FXWString(u"vendor"));
+        GrSetPlatform(GrMemoryFramebuffer::Preset(640, 480, 32), std::make_unique<GrTestConsole>());
+        int argc = 1;
+        char name[] = "test";
+        char* argv[] = {name, nullptr};
+        app.init(argc, argv);
+        app.create();
+        app.setRunning();
+
+        Receiver receiver;
+        std::atomic<bool> done{false};
+        std::atomic<int> levels_seen{0};
+        std::thread worker([&] {
+            for (int round = 0; round < 20; ++round) {
+                if (app.beginProgress() == 1) levels_seen.fetch_add(1);
+                for (int step = 0; step <= 100; step += 10) {
+                    FXQuorvelApp::progressInfo record;
+                    record.flags = FXQuorvelApp::PROGRESS_TEXT | FXQuorvelApp::PROGRESS_VALUE;
+                    record.text = FXWString(u"Erasing");
+                    record.value = step;
+                    app.showProgress(record);
+                }
+                app.endProgress(0);
+            }
+            done.store(true);
+            app.addChoreLocked(&app, FXQuorvelApp::ID_WORKER_DONE, nullptr, 0, false);
+        });
+        std::thread churn([&] {
+            while (!done.load()) {
+                app.addProgressReceiver(&receiver);
+                std::this_thread::yield();
+                app.removeProgressReceiver(&receiver);
+            }
+        });
+        while (!done.load()) app.stepEvent();
+        worker.join();
+        churn.join();
+        EXPECT_EQ(levels_seen.load(), 20);
+        EXPECT_EQ(app.getProgressLevel(), 0);
+        EXPECT_EQ(app.getProgressWindow(), nullptr);
+        app.destroy();
+    }
+    fxsetclock(previous_clock);
+    fxseteventwait(previous_wait);
+}
+
+}  // namespace progress_thread_test
