@@ -21,6 +21,7 @@
 //   page      a wizard choose page (scene_page.h)
 //   msgbox    a message box (scene_boxes.h)
 //   wizard    a wizard dialog run through navigation steps (scene_wizard.h)
+//   small     gradient frames and frame animations (scene_small.h)
 #include <unistd.h>
 
 #include <cstdio>
@@ -41,6 +42,7 @@
 #include "scene_boxes.h"
 #include "scene_markup.h"
 #include "scene_page.h"
+#include "scene_small.h"
 #include "scene_wizard.h"
 #include "toolkit/platform.h"
 #include "toolkit/theme.h"
@@ -141,6 +143,8 @@ constexpr AppScene kAppScenes[] = {
      [](AppGallery&, const gallerydriver::Options&) { boxscene::Report(); }},
     {"wizard", [](AppGallery& app, const gallerydriver::Options& options) { return wizardscene::Build(app, options); },
      [](AppGallery&, const gallerydriver::Options&) { wizardscene::Report(); }, &wizardscene::TearDown},
+    {"small", [](AppGallery& app, const gallerydriver::Options& options) { return smallscene::Build(app, options); },
+     [](AppGallery&, const gallerydriver::Options&) { smallscene::Report(); }, &smallscene::TearDown},
 };
 
 const AppScene* find_app_scene(const char* name) {

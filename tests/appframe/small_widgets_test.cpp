@@ -45,11 +45,8 @@ protected:
         appframetest::FixedClock::now += ms;
         Run();
     }
-    // An opaque strip of that size.
-    FXImage* Strip(int w, int h) {
-        std::vector<uint8_t> pixels(static_cast<size_t>(w) * h * 4, 0xFF);
-        return new FXImage(app.get(), pixels.data(), 0, w, h);
-    }
+    // A strip of that size that owns its (zeroed) pixels.
+    FXImage* Strip(int w, int h) { return new FXImage(app.get(), nullptr, IMAGE_OWNED | IMAGE_ALPHA, w, h); }
 
     FXShell* shell_ = nullptr;
     FXPacker* parent_ = nullptr;

@@ -77,4 +77,13 @@ TEST_F(WizardSceneTest, HeaderAndButtons) {
     EXPECT_EQ(at8.at(x, y), at8.at(x + w - 1, y));
 }
 
+// Square frames, three wide ones, and a single frame that arms no timer;
+// the gradient at 32 bits per pixel.
+TEST_F(WizardSceneTest, SmallWidgetsScene) {
+    const std::string output = Run("--bpp 32 --size 640x300 --scene small --out small.png");
+    EXPECT_EQ(output, "animation 6 16 1 1\nanimation 3 32 1 1\nanimation 1 16 1 0\n");
+    const Picture picture = ReadPng(Path("small.png"));
+    EXPECT_EQ(picture.at(20 + 8, 20 + 8), 0x4654A0u);
+}
+
 }  // namespace wizard_scene_test
