@@ -106,6 +106,17 @@ const Expected kExpected[] = {
     {"theme_31_spare.png", 21, 55, 1},
     {"theme_32_head_up.png", 11, 105, 5},
     {"theme_33_head.png", 11, 105, 5},
+    {"color_tab_dial.png", 29, 20, 1},  // tools/mkcoloricons.py
+    {"color_tab_rgb.png", 38, 17, 1},
+    {"color_tab_hsv.png", 38, 17, 1},
+    {"color_tab_cmy.png", 38, 17, 1},
+    {"color_tab_list.png", 33, 17, 1},
+    {"color_eyedrop.png", 31, 22, 1},
+    {"box_information.png", 60, 60, 1},  // tools/mkboxpictures.py
+    {"box_warning.png", 60, 60, 1},
+    {"box_error.png", 60, 60, 1},
+    {"box_confirmation.png", 60, 60, 1},
+    {"password_banner.png", 320, 60, 1},
 };
 
 TEST(BuiltinPictures, SizesAndBands) {
