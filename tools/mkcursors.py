@@ -179,6 +179,27 @@ CLOSED_HAND = [
     "                    ",
 ]
 
+# Open hand, fingers spread, the palm's middle at (10, 10).
+OPEN_HAND = [
+    "                       ",
+    "        ##             ",
+    "     ## #+# ##         ",
+    "    #++##+##++#        ",
+    "    #++##+##++# ##     ",
+    "     #++#+#++# #++#    ",
+    "     #++#+#++##++#     ",
+    "  ##  #+++++++#++#     ",
+    " #++# #+++++++++#      ",
+    " #+++##+++++++++#      ",
+    "  #+++#+++++++++#      ",
+    "   #+++++++++++#       ",
+    "    #++++++++++#       ",
+    "    #+++++++++#        ",
+    "     #++++++++#        ",
+    "     #+++++++#         ",
+    "      #######          ",
+] + ["                       "] * 14
+
 # I-beam, its middle at (3, 10).
 IBEAM = ["+++ +++", "+##+##+", "+++#+++"] + ["  +#+  "] * 15 + ["+++#+++", "+##+##+", "+++ +++"]
 
@@ -334,6 +355,7 @@ PICTURES = {
     'cursor_ibeam.png': lambda: art(IBEAM),                  # 2, 3, 10
     'cursor_column.png': column_split,                       # 3, 13, 12
     'cursor_closed_hand.png': lambda: art(CLOSED_HAND),      # 7, 10, 10
+    'cursor_open_hand.png': lambda: art(OPEN_HAND),          # the follow box's, 10, 10
     'cursor_updown.png': lambda: double_v(13, 23, 6, 11),    # 8, 6, 11
     'cursor_leftright.png': lambda: double_h(25, 17, 12, 8),  # 9, 12, 8
     'cursor_diagonal.png': diagonal_falling,                 # 10, 9, 9

@@ -29,6 +29,7 @@ const Expected kExpected[] = {
     {"cursor_ibeam.png", 7, 21, 1},
     {"cursor_column.png", 27, 25, 1},
     {"cursor_closed_hand.png", 20, 20, 1},
+    {"cursor_open_hand.png", 23, 31, 1},  // the follow box's, hot spot 10, 10
     {"cursor_updown.png", 13, 23, 1},
     {"cursor_leftright.png", 25, 17, 1},
     {"cursor_diagonal.png", 19, 19, 1},
