@@ -11,7 +11,9 @@
 #include "appframe/wizard_page.h"
 #include "quorvel_fixture.h"
 #include "toolkit/message_types.h"
+#include "runtime/message_catalogue.h"
 #include "toolkit/shell.h"
+#include "widgets/switcher.h"
 
 namespace wizard_dialog_test {
 
@@ -198,6 +200,29 @@ TEST_F(WizardDialogTest, NavigationButtonsShareOneWidth) {
     EXPECT_GE(width, 70);
     EXPECT_EQ(w->getBackButton()->getWidth(), width);
     EXPECT_EQ(w->getCancelButton()->getWidth(), width);
+}
+
+// The Next caption by page flags: 0x20 before 0x10; a side-image page
+// other than page 0 keeps the caption it had.
+TEST_F(WizardDialogTest, NextCaptionFollowsThePageFlags) {
+    TestWizard* w = Make({{0, 0x30}, {1, 0x10}, {2, 0x1}, {3, 0}});
+    w->create();
+    // The label keeps its caption without the hot-key mark.
+    const auto caption = [w] { return w->getNextButton()->getText(); };
+    const auto text = [](int number) {
+        FXWString shown(Processor::message_text(number));
+        shown.findAndReplace(FXWString(u"&"), FXWString());
+        return shown;
+    };
+    EXPECT_EQ(caption(), text(1759));
+    w->next();
+    EXPECT_EQ(caption(), text(1762));
+    w->next();
+    EXPECT_EQ(caption(), text(1762));
+    EXPECT_EQ(w->getLayoutSwitcher()->getCurrent(), 0);
+    w->next();
+    EXPECT_EQ(caption(), text(1761));
+    EXPECT_EQ(w->getLayoutSwitcher()->getCurrent(), 1);
 }
 
 }  // namespace wizard_dialog_test
