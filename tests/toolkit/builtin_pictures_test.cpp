@@ -118,6 +118,7 @@ const Expected kExpected[] = {
     {"box_error.png", 60, 60, 1},
     {"box_confirmation.png", 60, 60, 1},
     {"password_banner.png", 320, 60, 1},
+    {"progress_frames.png", 384, 32, 1},
 };
 
 TEST(BuiltinPictures, SizesAndBands) {
