@@ -13,6 +13,7 @@
 #include "appframe/quorvel_app.h"
 #include "appframe/quorvel_registry.h"
 #include "graphics/platform.h"
+#include "quorvel_fixture.h"
 #include "graphics/screen.h"
 #include "temp_dir.h"
 #include "toolkit/message_types.h"
@@ -21,24 +22,7 @@
 
 namespace message_box_thread_test {
 
-class SettingsApp : public FXQuorvelApp {
-public:
-    explicit SettingsApp(std::string path) : FXQuorvelApp(FXWString(u"test"), FXWString(u"vendor")), path_(path) {}
-    FXRegistry* createRegistry() override {
-        class Registry : public FXQRegistry {
-        public:
-            explicit Registry(std::string path) : FXQRegistry(FXWString(u"test"), FXWString(u"vendor")), path_(path) {}
-            FXWString settingsPath() override { return FXWString::fromUTF8(path_); }
-
-        private:
-            std::string path_;
-        };
-        return new Registry(path_);
-    }
-
-private:
-    std::string path_;
-};
+using appframetest::SettingsApp;
 
 // Answers the box once one runs, from whichever loop takes the chore;
 // until then it queues itself again.

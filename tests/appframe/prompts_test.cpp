@@ -48,25 +48,7 @@ public:
     size_t next = 0;
 };
 
-// Settings in the test's folder, read at start like the program's.
-class SettingsApp : public FXQuorvelApp {
-public:
-    explicit SettingsApp(std::string path) : FXQuorvelApp(FXWString(u"test"), FXWString(u"vendor")), path_(path) {}
-    FXRegistry* createRegistry() override {
-        class Registry : public FXQRegistry {
-        public:
-            explicit Registry(std::string path) : FXQRegistry(FXWString(u"test"), FXWString(u"vendor")), path_(path) {}
-            FXWString settingsPath() override { return FXWString::fromUTF8(path_); }
-
-        private:
-            std::string path_;
-        };
-        return new Registry(path_);
-    }
-
-private:
-    std::string path_;
-};
+using appframetest::SettingsApp;
 
 class PromptsTest : public appframetest::QuorvelFixture {
 protected:

@@ -6,15 +6,38 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "appframe/quorvel_app.h"
+#include "appframe/quorvel_registry.h"
 #include "graphics/platform.h"
 #include "graphics/screen.h"
 #include "toolkit/message_types.h"
 #include "toolkit/platform.h"
 
 namespace appframetest {
+
+// An application whose settings file lies in the test's folder, read at
+// start like the program's.
+class SettingsApp : public FXQuorvelApp {
+public:
+    explicit SettingsApp(std::string path) : FXQuorvelApp(FXWString(u"test"), FXWString(u"vendor")), path_(path) {}
+    FXRegistry* createRegistry() override {
+        class Registry : public FXQRegistry {
+        public:
+            explicit Registry(std::string path) : FXQRegistry(FXWString(u"test"), FXWString(u"vendor")), path_(path) {}
+            FXWString settingsPath() override { return FXWString::fromUTF8(path_); }
+
+        private:
+            std::string path_;
+        };
+        return new Registry(path_);
+    }
+
+private:
+    std::string path_;
+};
 
 // Answers `answer` to every message and keeps the chores it got.
 class ChoreRecorder : public FXObject {

@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-
 #include "graphics/mouse.h"
 #include "graphics/platform.h"
 #include "graphics/window.h"
@@ -12,6 +9,7 @@
 #include "toolkit/keys.h"
 #include "toolkit/message_types.h"
 #include "toolkit/registry.h"
+#include "modal_dialog_fixture.h"
 #include "top_window_fixture.h"
 #include "widgets/button.h"
 #include "widgets/label.h"
@@ -307,47 +305,11 @@ TEST_F(TopWindowTest, CloseHidesUnlessTheTargetTakesIt) {
 }
 
 // The application's own registry, read from a home folder of the test's.
-class TopWindowSettingsTest : public TopWindowFixture {
+class TopWindowSettingsTest : public widgettest::ModalDialogFixture {
 protected:
-    void SetUp() override {
-        for (const char* name : {"HOME", "FXDIR"}) {
-            const char* value = std::getenv(name);
-            saved_.push_back({name, value ? value : "", value != nullptr});
-        }
-        ::setenv("HOME", dir_.path().c_str(), 1);
-        ::setenv("FXDIR", dir_.path().c_str(), 1);
-        std::ofstream(dir_.file("Desktop")) << "# toolkit-wide settings\n";
-        app.reset();
-        app = std::make_unique<widgettest::TopApp>();
-        GrSetPlatform(GrMemoryFramebuffer::Preset(640, 480, 32), std::make_unique<GrTestConsole>());
-        char name[] = "prog";
-        char* argv[] = {name, nullptr};
-        int argc = 1;
-        app->init(argc, argv);
-        root = app->getRootWindow();
-        root->create();
-        app->getNormalFont()->create();
-        RunPending();
-    }
-    void TearDown() override {
-        TopWindowFixture::TearDown();
-        for (const Saved& s : saved_) {
-            if (s.set)
-                ::setenv(s.name.c_str(), s.value.c_str(), 1);
-            else
-                ::unsetenv(s.name.c_str());
-        }
-    }
     int32_t Entry(const char16_t* key) {
         return app->getRegistry()->readIntEntry(FXWString(u"Main"), FXWString(key), -99);
     }
-
-    struct Saved {
-        std::string name, value;
-        bool set;
-    };
-    std::vector<Saved> saved_;
-    wipertest::TempDir dir_;
 };
 
 TEST_F(TopWindowSettingsTest, DestroyKeepsThePlacementUnderTheSection) {
