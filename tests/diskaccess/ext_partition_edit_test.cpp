@@ -5,7 +5,9 @@
 #include "diskaccess/disk.h"
 #include "diskaccess/front.h"
 #include "diskaccess/hooks.h"
+#include "front/command_log.h"
 #include "front/front_context.h"
+#include "front/fs_info.h"
 #include "tables/holder.h"
 
 #include "loop_device.h"

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "filesys/driver_adapters.h"
 #include "filesys/driver_factory.h"
 #include "filesys/ntfs/attribute.h"
 #include "filesys/ntfs/attribute_list.h"
