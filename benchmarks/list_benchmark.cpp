@@ -13,6 +13,7 @@
 
 #include "graphics/event.h"
 #include "graphics/platform.h"
+#include "gui_loop.h"
 #include "graphics/screen.h"
 #include "graphics/test_console.h"
 #include "toolkit/app.h"
@@ -22,6 +23,8 @@
 #include "widgets/list.h"
 
 namespace {
+
+using benchgui::poll_only;
 
 constexpr int32_t kWidth = 1024;
 constexpr int32_t kHeight = 768;
@@ -33,11 +36,6 @@ constexpr int32_t kEnd = 0xff57;
 
 int64_t g_now = 1'000'000;
 int64_t read_clock() { return g_now; }
-bool poll_only(GrEvent* event, const GrTimeout* timeout) {
-    if (timeout && timeout->seconds == 0 && timeout->milliseconds == 0) return GrWaitEvent(event, timeout);
-    return false;
-}
-
 FXApp* g_app = nullptr;
 FXList* g_list = nullptr;
 std::vector<FXWString> g_texts;

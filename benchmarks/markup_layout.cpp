@@ -18,6 +18,7 @@
 
 #include "appframe/text_view.h"
 #include "graphics/platform.h"
+#include "gui_loop.h"
 #include "graphics/screen.h"
 #include "graphics/test_console.h"
 #include "toolkit/app.h"
@@ -26,6 +27,9 @@
 #include "toolkit/shell.h"
 
 namespace {
+
+using benchgui::settle;
+using benchgui::poll_only;
 
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
@@ -71,20 +75,6 @@ std::u16string make_markup(size_t units) {
         text += u"</w>";
     }
     return text;
-}
-
-void settle(FXApp& app) {
-    for (int step = 0; step < 10000; ++step) {
-        GrEvent raw;
-        const bool fetched = app.fetchEvent(&raw, false);
-        if (fetched) app.routeEvent(&raw);
-        if (!fetched && !app.peekEvent() && !app.hasChores()) break;
-    }
-}
-
-bool poll_only(GrEvent* event, const GrTimeout* timeout) {
-    if (timeout && timeout->seconds == 0 && timeout->milliseconds == 0) return GrWaitEvent(event, timeout);
-    return false;
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <random>
 
 #include "graphics/platform.h"
+#include "gui_loop.h"
 #include "graphics/screen.h"
 #include "graphics/test_console.h"
 #include "toolkit/app.h"
@@ -27,6 +28,9 @@
 #include "widgets/text.h"
 
 namespace {
+
+using benchgui::settle;
+using benchgui::poll_only;
 
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
@@ -54,20 +58,6 @@ FXWString make_text(int32_t units) {
     }
     text.truncate(units);
     return text;
-}
-
-void settle(FXApp& app) {
-    for (int step = 0; step < 10000; ++step) {
-        GrEvent raw;
-        const bool fetched = app.fetchEvent(&raw, false);
-        if (fetched) app.routeEvent(&raw);
-        if (!fetched && !app.peekEvent() && !app.hasChores()) break;
-    }
-}
-
-bool poll_only(GrEvent* event, const GrTimeout* timeout) {
-    if (timeout && timeout->seconds == 0 && timeout->milliseconds == 0) return GrWaitEvent(event, timeout);
-    return false;
 }
 
 // The peer: a separate line-break iterator over the same units, every

@@ -17,6 +17,7 @@
 
 #include "graphics/event.h"
 #include "graphics/platform.h"
+#include "gui_loop.h"
 #include "graphics/screen.h"
 #include "graphics/test_console.h"
 #include "graphics/window.h"
@@ -28,6 +29,8 @@
 
 namespace {
 
+using benchgui::poll_only;
+
 constexpr int32_t kWidth = 1024;
 constexpr int32_t kHeight = 768;
 constexpr int32_t kFolders = 1'000;
@@ -36,11 +39,6 @@ constexpr int32_t kChain = 100'000;
 
 int64_t g_now = 1'000'000;
 int64_t read_clock() { return g_now; }
-bool poll_only(GrEvent* event, const GrTimeout* timeout) {
-    if (timeout && timeout->seconds == 0 && timeout->milliseconds == 0) return GrWaitEvent(event, timeout);
-    return false;
-}
-
 FXApp* g_app = nullptr;
 FXTreeList* g_tree = nullptr;
 
