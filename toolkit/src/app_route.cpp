@@ -34,8 +34,8 @@ constexpr ButtonEvent kButtons[] = {
 };
 
 bool modifier_key(int32_t keysym) {
-    return (keysym >= FX_KEYSYM_SHIFT_L && keysym <= FX_KEYSYM_CONTROL_R) || keysym == FX_KEYSYM_ALT_L ||
-           keysym == FX_KEYSYM_ALT_R;
+    const uint32_t key = static_cast<uint32_t>(keysym);
+    return (key >= FX_KEYSYM_SHIFT_L && key <= FX_KEYSYM_CONTROL_R) || key == FX_KEYSYM_ALT_L || key == FX_KEYSYM_ALT_R;
 }
 
 FXObject* toolkit_window(const GrWindow* window) {
