@@ -4,8 +4,10 @@
 
 #include <map>
 
+#include "toolkit/dc_window.h"
 #include "toolkit/font.h"
 #include "toolkit/icon.h"
+#include "toolkit/image.h"
 #include "toolkit/shell.h"
 #include "views/container_window.h"
 #include "views/icon_item.h"
@@ -20,7 +22,8 @@ public:
     using FXQContainerWindow::FXQContainerWindow;
     uint32_t getViewStyle() const override { return style; }
     FXFont* getItemFont() const override { return font; }
-    FXIcon* getCheckPicture() const override { return check; }
+    FXImage* getCheckPicture() const override { return check; }
+    const FXQIconStyle& getCurrentStyle() const override { return colours; }
     void getColumnGeometry(int32_t column, int32_t& offset, int32_t& width) const override {
         auto found = columns.find(column);
         offset = found == columns.end() ? 0 : found->second.first;
@@ -28,7 +31,8 @@ public:
     }
     uint32_t style = ICONSTYLE_DETAILS;
     FXFont* font = nullptr;
-    FXIcon* check = nullptr;
+    FXImage* check = nullptr;
+    FXQIconStyle colours;
     std::map<int32_t, std::pair<int32_t, int32_t>> columns;
 };
 
@@ -220,6 +224,49 @@ TEST_F(IconItemTest, CellsOnDemandWidthsAndThumbnails) {
     EXPECT_EQ(item->findCell(0)->iconRect, before.iconRect);
     EXPECT_EQ(item->getTextRect(0), FXRect());
     delete item;
+}
+
+TEST_F(IconItemTest, DetailsRowDrawsTheCheckFrameAndFillsItsCellsEdgeToEdge) {
+    // A check picture whose frames are plain colours: the frame drawn shows
+    // which one was chosen.
+    FXImage picture(app.get(), nullptr, IMAGE_OWNED, 16, 192);
+    for (int32_t y = 0; y < 192; ++y)
+        for (int32_t x = 0; x < 16; ++x) picture.setPixel(x, y, 0xff000000u | static_cast<FXColor>(0x10 * (y / 16 + 1)));
+    picture.create();
+    window->check = &picture;
+    window->colours.itemFont = window->font;
+    window->colours.backColor = 0xff203040;
+    window->colours.textColor = 0xff000000;
+    window->columns[FXQColumn::kCheckColumn] = {0, 20};
+    window->columns[0] = {20, 150};
+    FXQIconItem* item = Item(u"name");
+    item->addColumn(FXQColumn::kCheckColumn);
+    item->setGeometry(0, 10, 300, 20);
+    item->layout();
+    shell->create();
+    shell->show();
+    app->refresh();
+    DeliverChores();
+    app->runPendingEvents(nullptr);
+    item->setGeometry(0, 10, 300, 20);
+    item->layout();
+
+    {
+        FXDCWindow dc(window);
+        dc.setClipRectangle(0, 0, 400, 300);
+        window->draw(dc, FXRect(0, 0, 400, 300));
+    }
+    auto pixel = [&](int32_t x, int32_t y) {
+        FXDCWindow dc(app->FXApp::getRootWindow());
+        dc.clipChildren(false);
+        return dc.readPixel(x, y) & 0xffffffu;
+    };
+    const FXRect box = item->findCell(FXQColumn::kCheckColumn)->iconRect;
+    EXPECT_EQ(box, FXRect(2, 2, 16, 16));
+    EXPECT_EQ(pixel(box.x + 8, 10 + box.y + 8), 0x10u) << "unchecked, enabled, without focus: frame 0";
+    EXPECT_EQ(pixel(1, 11), 0x203040u) << "around the check box";
+    EXPECT_EQ(pixel(168, 12), 0x203040u) << "the name cell beside its text";
+    EXPECT_EQ(pixel(250, 25), 0x203040u) << "the row beyond the last column";
 }
 
 }  // namespace icon_item_test

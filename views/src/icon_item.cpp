@@ -8,6 +8,7 @@
 #include "toolkit/app.h"
 #include "toolkit/font.h"
 #include "toolkit/icon.h"
+#include "toolkit/image.h"
 #include "views/container_window.h"
 
 FX_CLASS_RECORD(FXQIconItem, FXQBrowserViewItem, nullptr, 0)
@@ -236,7 +237,7 @@ void FXQIconItem::layoutCell(int32_t column, const FXRect& rect) {
             int32_t ih = 0;
             bool hasIcon = false;
             if (column == column::kCheckColumn) {
-                if (FXIcon* picture = owner->getCheckPicture()) {
+                if (FXImage* picture = owner->getCheckPicture()) {
                     iw = picture->getWidth();
                     ih = picture->getHeight() / 12;
                     hasIcon = true;
@@ -319,7 +320,7 @@ int32_t FXQIconItem::getCellWidth(int32_t column) {
     FXQIconItemOwner* owner = getOwner();
     if (!owner) return 0;
     if (column == column::kCheckColumn) {
-        FXIcon* picture = owner->getCheckPicture();
+        FXImage* picture = owner->getCheckPicture();
         return (picture ? picture->getWidth() : 0) + 4;
     }
     const FXFont* font = owner->getItemFont();

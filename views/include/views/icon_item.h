@@ -7,13 +7,16 @@
 #include <vector>
 
 #include "toolkit/rect.h"
+#include "toolkit/types.h"
 #include "toolkit/wstring.h"
 #include "views/browser_view.h"
 #include "views/column.h"
 
 class FXApp;
+class FXDCWindow;
 class FXFont;
 class FXIcon;
+class FXImage;
 
 // View styles of the icon list.
 enum : uint32_t {
@@ -25,6 +28,22 @@ enum : uint32_t {
     ICONSTYLE_CATEGORY = 6,
 };
 
+// The fonts and colours of one view style.
+struct FXQIconStyle {
+    FXFont* itemFont = nullptr;     // items and second header lines
+    FXFont* captionFont = nullptr;  // group captions
+    FXColor backColor = 0;
+    FXColor textColor = 0;
+    FXColor captionColor = 0;
+    FXColor selBackColor = 0;  // while the list has the focus
+    FXColor selBackColorUnfocused = 0;
+    FXColor selTextColor = 0;
+    FXColor selTextColorUnfocused = 0;
+    FXColor editSelBackColor = 0;  // the label editor's selection
+    FXColor editSelTextColor = 0;
+    FXColor disabledTextColor = 0;
+};
+
 // What an icon item asks of the list that holds it; the list's window
 // implements it.
 class FXQIconItemOwner {
@@ -33,10 +52,19 @@ public:
     virtual uint32_t getViewStyle() const = 0;
     // The current style's font.
     virtual FXFont* getItemFont() const = 0;
+    virtual const FXQIconStyle& getCurrentStyle() const = 0;
     // The check-box picture: 12 frames stacked vertically; none allowed.
-    virtual FXIcon* getCheckPicture() const = 0;
+    virtual FXImage* getCheckPicture() const = 0;
+    // The expand-button picture: 3 frames stacked vertically; none allowed.
+    virtual FXImage* getExpanderPicture() const { return nullptr; }
     // Offset and width of a column; a hidden column is 0 wide.
     virtual void getColumnGeometry(int32_t column, int32_t& offset, int32_t& width) const = 0;
+    // CATEGORY style: the enabled element under the pointer.
+    virtual FXQTerminal* getHotElement() const { return nullptr; }
+    // True while the element's label in that column is edited in place.
+    virtual bool isEditingLabel(const FXQTerminal*, int32_t) const { return false; }
+    // Where the background picture lies, in window coordinates.
+    virtual FXRect getBackgroundRect() const { return FXRect(); }
 
     // 0 small, 1 medium, 2 large.
     static int32_t iconSizeIndex(uint32_t style);
@@ -75,7 +103,11 @@ public:
     int32_t getDefaultWidth() override;
     int32_t getDefaultHeight(int32_t width = 0) override;
     void layout() override;
+    void paint(FXDCWindow& dc, const FXRect& rect, FXClipRegion& region) override;
 
+    // rect: the cell, in item coordinates; fills what it does not draw of
+    // the dc's clip unless drawing without background.
+    virtual void drawCell(FXDCWindow& dc, int32_t column, const FXRect& rect, bool withoutBackground);
     virtual void addColumn(int32_t column);
     virtual void updateColumn(int32_t column);
     virtual void setColumnText(int32_t column, const FXWString& text);
@@ -109,6 +141,8 @@ public:
 protected:
     cell& cellFor(int32_t column);
     bool isFocusedSelected() const;
+    // The item's rows and the parts drawn on the dc.
+    void paintCells(FXDCWindow& dc, const FXRect& rect, FXClipRegion& region, FXColor back);
 
     std::map<int32_t, cell> cells;
 };
