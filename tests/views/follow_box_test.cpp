@@ -280,6 +280,25 @@ TEST_F(FollowBoxTest, DraggingTheLeftGripKeepsTheLeastSpan) {
     EXPECT_EQ(box->getEnd(), 15000u);
 }
 
+TEST_F(FollowBoxTest, AReleaseOverTheGripKeepsItsCursor) {
+    Recorder target;
+    FXQFollowBox* box = Make(FOLLOWBOX_RIGHT_GRIP, 300, &target);
+    Show();
+    const int32_t grip = box->getSpanX() + box->getSpanWidth() + 2;
+    Send(box, SEL_MOTION, grip);
+    Send(box, SEL_LEFTBUTTONPRESS, grip);
+    Send(box, SEL_MOTION, grip + 30);
+    Settle();
+    // Released on the moved grip, where the pointer holds it.
+    const int32_t moved = box->getSpanX() + box->getSpanWidth() + 2;
+    ASSERT_GT(moved, grip + 25);
+    Send(box, SEL_LEFTBUTTONRELEASE, moved);
+    EXPECT_EQ(box->getFlags() & FXQFollowBox::kDragging, 0u);
+    EXPECT_EQ(box->getDefaultCursor(), app->getDefaultCursor(3));
+    EXPECT_EQ(box->getDragMode(), FXQFollowBox::kRightGrip);
+    EXPECT_EQ(target.changed, 1);
+}
+
 class TakingTarget : public FXObject {
 public:
     long onDefault(FXObject*, FXSelector selector, void*) override {

@@ -22,10 +22,16 @@
 //                stretchable sorted one, one centred, one right-aligned, one
 //                with its icon above the text), a selected and current row,
 //                a disabled row, a row in its own colours, a cut cell
+//   followbox    three follow boxes 300 wide, 50 apart: a left grip over a
+//                span of length 0, a right grip over a span at 0, a movable
+//                body over a span ending at total
+//   sizer        two sizers 300 wide, 40 apart, over 0..100: one at 30, one
+//                at 10 with a left label too long for its part
 //
 // --model prints, after the events, "current PATH", "opened PATH" (PATH
 // "none" when there is none) and one "list N PATH" line per member of lists
-// 0 to 4 in list order. --log FILE writes "view TYPE ID PATH" for each
+// 0 to 4 in list order; the followbox scene prints "span BEGIN END" per box
+// and the sizer scene "labels LEFT|RIGHT" per sizer instead. --log FILE writes "view TYPE ID PATH" for each
 // click (34) and double click (35) that reaches the view's target, which
 // answers 0 to everything. --settings names the settings file the
 // application reads and writes; without it a temporary one is used and
@@ -35,6 +41,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,6 +55,7 @@
 #include "graphics/test_console.h"
 #include "grid_view.h"
 #include "list_scenes.h"
+#include "range_scenes.h"
 #include "toolkit/message_types.h"
 #include "toolkit/platform.h"
 #include "toolkit/shell.h"
@@ -186,6 +194,8 @@ struct SceneState {
     FXQuorvelApp* app = nullptr;
     viewstest::TreeBrowserRef browser;
     std::unique_ptr<ViewTarget> target;
+    // What --model prints for scenes without a browser.
+    std::function<void()> model_lines;
 };
 
 using SceneBuild = bool (*)(FXComposite* shell, SceneState& state, const ViewOptions& options, std::FILE* log);
@@ -230,6 +240,16 @@ bool build_listview(FXComposite* shell, SceneState& state, const ViewOptions&, s
     return listscenes::BuildListViewScene(shell, state.app, kSceneX, kSceneY);
 }
 
+bool build_followbox(FXComposite* shell, SceneState& state, const ViewOptions&, std::FILE*) {
+    state.model_lines = rangescenes::BuildFollowBoxScene(shell, kSceneX, kSceneY);
+    return true;
+}
+
+bool build_sizer(FXComposite* shell, SceneState& state, const ViewOptions&, std::FILE*) {
+    state.model_lines = rangescenes::BuildSizerScene(shell, kSceneX, kSceneY);
+    return true;
+}
+
 struct ViewScene {
     const char* name;
     SceneBuild build;
@@ -240,6 +260,8 @@ constexpr ViewScene kViewScenes[] = {
     {"browserview", &build_browserview},
     {"header", &build_header},
     {"listview", &build_listview},
+    {"followbox", &build_followbox},
+    {"sizer", &build_sizer},
 };
 
 const ViewScene* find_view_scene(const char* name) {
@@ -249,6 +271,7 @@ const ViewScene* find_view_scene(const char* name) {
 }
 
 void print_model(const SceneState& state) {
+    if (state.model_lines) state.model_lines();
     FXQBrowser* browser = state.browser.get();
     if (!browser) return;
     const FXQBrowserItem* current = browser->getCurrentItem();
