@@ -1,0 +1,32 @@
+#pragma once
+// The editor's host: the application that runs editor windows and the
+// capability object through which it grants (or withholds) editing. Every
+// write of the editor goes through de_write_sectors, which asks both.
+#include <cstdint>
+
+class FXQuorvelApp;
+class stddisk;
+
+class de_specimen {
+public:
+    virtual ~de_specimen() = default;
+    // Editing commands are offered and edits are written.
+    virtual bool may_edit() = 0;
+    // The editor window is the application's main window.
+    virtual bool is_main_window() = 0;
+};
+
+// Registers the host and builds the editor globals; once, before the first window.
+void de_set_host(FXQuorvelApp* application, de_specimen* specimen);
+// Frees the editor globals; once, after the last window.
+void de_release_host();
+
+FXQuorvelApp* de_host_app();
+de_specimen* de_host_specimen();
+
+// The host lets the editor write and the disk was opened for writing.
+bool de_may_write(const stddisk* disk);
+
+// The one way the editor writes a disk: refused (false, nothing written)
+// unless de_may_write holds right now; otherwise the write's own result.
+bool de_write_sectors(stddisk* disk, std::uint64_t first, const void* buffer, std::uint64_t count);

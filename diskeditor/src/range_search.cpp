@@ -1,0 +1,173 @@
+// Searching forward through a range in windows of 128 sectors.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "diskaccess/disk.h"
+#include "diskeditor/dialog_kit.h"
+#include "diskeditor/globals.h"
+#include "diskeditor/range_ops.h"
+#include "diskeditor/search_request.h"
+#include "runtime/message_catalogue.h"
+#include "tables/pattern_search.h"
+
+namespace {
+
+constexpr std::uint64_t kSearchWindow = 128;
+constexpr std::uint64_t kSearchCountEvery = 1000;
+
+// Units match when their table entries are equal; the table is also the
+// skip table of the scan. Exact byte patterns take the C library's search.
+class window_scanner {
+public:
+    window_scanner(const de_search_request& request, bool units16)
+        : pattern_(request.pattern.data()), m_(request.length), table_(request.table.data()),
+          units16_(units16), exact_(!request.ignore_case && !units16) {}
+
+    // First match starting in [begin, end - m]; none: -1.
+    std::int64_t scan(const std::uint8_t* buffer, std::size_t begin, std::size_t end) const {
+        if (end < begin + m_)
+            return -1;
+        if (exact_) {
+            const void* at = memmem(buffer + begin, end - begin, pattern_, m_);
+            return at ? static_cast<const std::uint8_t*>(at) - buffer : -1;
+        }
+        if (units16_) {
+            const std::uint8_t* at = da_search_pattern(buffer + begin, end - begin, pattern_, m_, table_, true);
+            return at ? at - buffer : -1;
+        }
+        const std::uint8_t last = table_[pattern_[m_ - 1]];
+        for (std::size_t pos = begin + m_ - 1; pos < end;) {
+            const std::uint8_t shift = table_[buffer[pos]];
+            if (shift == last && matches_at(buffer, pos + 1 - m_))
+                return static_cast<std::int64_t>(pos + 1 - m_);
+            pos += shift ? shift : 1;
+        }
+        return -1;
+    }
+
+    bool matches_at(const std::uint8_t* buffer, std::size_t at) const {
+        if (exact_)
+            return std::memcmp(buffer + at, pattern_, m_) == 0;
+        if (units16_)
+            return da_search_pattern(buffer + at, m_, pattern_, m_, table_, true) == buffer + at;
+        for (std::size_t k = 0; k < m_; ++k)
+            if (table_[buffer[at + k]] != table_[pattern_[k]])
+                return false;
+        return true;
+    }
+
+private:
+    const std::uint8_t* pattern_;
+    std::size_t m_;
+    const std::uint8_t* table_;
+    bool units16_;
+    bool exact_;
+};
+
+}  // namespace
+
+bool de_search(de_position& out, const de_position& start, std::uint64_t last_sector, de_search_request& request,
+               bool wide, icu::Collator* collator) {
+    out = start;
+    stddisk* disk = start.disk;
+    if (!disk || request.length == 0 || request.pattern.size() < request.length || last_sector < start.sector)
+        return false;
+    request.buildTable(wide, collator);
+    const bool units16 = request.comparesUnits16(wide);
+    const window_scanner scanner(request, units16);
+    const std::size_t size = disk->sector_size;
+    const std::size_t m = request.length;
+    std::vector<std::uint8_t> window(kSearchWindow * size);
+
+    std::uint64_t count = last_sector - start.sector + 1;
+    const std::uint64_t step = count / 100;
+    std::uint8_t cancelled = 0;
+    if (step != 0) {
+        de_progress_begin(Processor::message_text(1517), &cancelled);
+        de_progress_count(count);
+    }
+    out.sector = start.sector;
+    out.offset = start.offset;
+    const std::uint64_t total = count;
+    std::uint64_t tally = 0;
+    std::uint64_t visited = 0;
+    std::uint64_t shown = 0;
+    bool first = true;
+    bool found = false;
+    bool stopped = false;
+    std::uint64_t window_sectors = 0;
+    for (;;) {
+        bool last = false;
+        std::uint64_t fresh = 0;
+        std::size_t fresh_at = 0;
+        if (first) {
+            last = count <= kSearchWindow;
+            fresh = last ? count : kSearchWindow;
+        } else {
+            // The previous window's last sector comes along, so that a match
+            // beginning there is found with the bytes that follow it.
+            std::memmove(window.data(), window.data() + (window_sectors - 1) * size, size);
+            last = count <= kSearchWindow;
+            fresh = last ? count - 1 : kSearchWindow - 1;
+            fresh_at = size;
+        }
+        if (fresh != 0 && !de_read_sectors(disk, out.sector, window.data() + fresh_at, fresh)) {
+            stopped = true;
+            break;
+        }
+        window_sectors = fresh + (first ? 0 : 1);
+        tally += fresh;
+        if (step != 0) {
+            while (tally >= step) {
+                tally -= step;
+                de_progress_step();
+            }
+            visited += fresh;
+            if (visited / kSearchCountEvery != shown / kSearchCountEvery) {
+                shown = visited;
+                de_progress_count(total - std::min(visited, total));
+            }
+            if (cancelled) {
+                stopped = true;
+                break;
+            }
+        }
+        const std::size_t begin = first ? start.offset : 0;
+        const std::size_t end = last ? window_sectors * size
+                                     : std::min<std::size_t>((kSearchWindow - 1) * size + m - 1, window_sectors * size);
+        std::int64_t match = -1;
+        if (request.fixed_offset) {
+            if (request.offset < size) {
+                std::size_t at = (request.offset >= begin ? 0 : size) + request.offset;
+                for (; at + m <= end; at += size)
+                    if (scanner.matches_at(window.data(), at)) {
+                        match = static_cast<std::int64_t>(at);
+                        break;
+                    }
+            }
+        } else {
+            match = scanner.scan(window.data(), begin, end);
+        }
+        if (match >= 0) {
+            const std::uint64_t base = first ? out.sector : out.sector - 1;
+            out.sector = base + static_cast<std::uint64_t>(match) / size;
+            out.offset = static_cast<std::uint32_t>(static_cast<std::uint64_t>(match) % size);
+            found = true;
+            break;
+        }
+        if (last)
+            break;
+        count -= kSearchWindow - 1;
+        out.sector += first ? kSearchWindow : kSearchWindow - 1;
+        out.offset = 0;
+        first = false;
+    }
+    if (!found && !stopped) {
+        out.sector = last_sector;
+        out.offset = static_cast<std::uint32_t>(size - 1);
+    }
+    if (step != 0)
+        de_progress_end();
+    return found;
+}
