@@ -62,6 +62,11 @@ def unescape(text, where):
     return ''.join(out)
 
 
+# Messages the program reads as data, not as sentences: the disk editor's
+# converter names (192, 324, 325, 1693), the code pages' display names
+# matched with them (877) and the number that selects its second font (878).
+DATA_MESSAGES = {192, 324, 325, 877, 878, 1693}
+
 PLACEHOLDER = re.compile(r'\b(TODO|FIXME|XXX|TBD)\b|^\s*\d+\s*$|^[A-Z][A-Z0-9]*_[A-Z0-9_]+$')
 
 
@@ -91,7 +96,7 @@ def read_source(path):
             text = unescape(raw, where)
             if not text.strip():
                 raise SourceError(f"{where}: message {number} has an empty text")
-            if PLACEHOLDER.search(text):
+            if number not in DATA_MESSAGES and PLACEHOLDER.search(text):
                 raise SourceError(f"{where}: message {number} reads like a placeholder: {text!r}")
             try:
                 pattern_arguments(text)

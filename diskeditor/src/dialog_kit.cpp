@@ -180,6 +180,10 @@ void de_write_error_box(FXWindow* owner, std::uint64_t sector) {
     de_message_box(owner, Processor::format_message_text(1612, sector));
 }
 
+void de_range_write_error_box(std::uint64_t sector) {
+    de_message_box(dialog_owner, Processor::format_message_text(1660, sector));
+}
+
 // ---- progress
 
 void de_set_progress_observer(std::function<void(std::uint32_t)> observer) {

@@ -147,7 +147,7 @@ bool de_read_from_file(const icu::UnicodeString& name, const de_position& start,
         if (!read_part(buffer.data() + offset, part))
             return false;
         if (!de_write_sectors(disk, sector, buffer.data(), 1)) {
-            de_write_error_box(de_dialog_owner(), sector);
+            de_range_write_error_box(sector);
             return false;
         }
         if (de_sector* entry = de_cache_find(disk, sector))

@@ -65,7 +65,7 @@ bool de_fill_range(const de_position& range, std::uint8_t byte) {
             std::memset(buffer.data() + first_offset, byte, part);
         }
         if (!de_write_sectors(disk, sector, buffer.data(), 1)) {
-            de_write_error_box(de_dialog_owner(), sector);
+            de_range_write_error_box(sector);
             ok = false;
             break;
         }

@@ -70,6 +70,8 @@ void de_message_box(FXWindow* owner, const icu::UnicodeString& text);
 void de_error_box(const icu::UnicodeString& text);
 void de_read_error_box(FXWindow* owner, std::uint64_t sector);
 void de_write_error_box(FXWindow* owner, std::uint64_t sector);
+// A range operation stopped at a sector it could not write.
+void de_range_write_error_box(std::uint64_t sector);
 // Sees every error text the editor shows (a driver's report, a test's check).
 void de_set_error_observer(std::function<void(const icu::UnicodeString&)> observer);
 
