@@ -183,6 +183,12 @@ o_file* MountManager::Directory::create_file(const char16_t* name, std::uint8_t 
         name, [&](rio_dir& d, const char16_t* leaf) { return d.create_file(leaf, flag); }, fe_create);
 }
 
+o_file* MountManager::Directory::create_new(const char16_t* name)
+{
+    return ByName<o_file*>(
+        name, [&](rio_dir& d, const char16_t* leaf) { return d.create_new(leaf); }, fe_create);
+}
+
 void MountManager::Directory::remove_file(const char16_t* name)
 {
     ByName<void>(name, [&](rio_dir& d, const char16_t* leaf) { d.remove_file(leaf); }, fe_remove);
@@ -257,6 +263,15 @@ i_dir* MountManager::Directory::open_dir(i_dir::iterator* entry)
 }
 
 i_dir* MountManager::Directory::duplicate() { return open_dir(u"."); }
+
+rio_dir* MountManager::Directory::clone_writable()
+{
+    if (IsRoot()) {
+        set_error(fe_not_supported);
+        return nullptr;
+    }
+    return rio_dir::clone_writable();
+}
 
 i_dir* MountManager::Directory::open_special(file_type kind)
 {

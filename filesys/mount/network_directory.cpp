@@ -165,6 +165,15 @@ i_dir* LinuxMountManager::Directory::open_dir(const char16_t* name)
     return new Directory(full, kind, workgroup_);
 }
 
+rio_dir* LinuxMountManager::Directory::clone_writable()
+{
+    if (kind_ == ft_drive_list || kind_ == ft_network || kind_ == ft_workgroup || kind_ == ft_host) {
+        set_error(fe_not_supported);
+        return nullptr;
+    }
+    return MountManager::Directory::clone_writable();
+}
+
 i_dir::iterator* LinuxMountManager::Directory::iterate()
 {
     LinuxMountManager* net = network_of_tree();

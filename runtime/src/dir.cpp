@@ -14,6 +14,12 @@ i_dir* i_dir::duplicate()
     return nullptr;
 }
 
+rio_dir* i_dir::clone_writable()
+{
+    set_error(fe_not_supported);
+    return nullptr;
+}
+
 i_dir* i_dir::open_special(file_type)
 {
     set_error(fe_not_supported);
@@ -177,6 +183,12 @@ void o_dir::query(file_query*)
     set_error(fe_not_supported);
 }
 
+o_file* o_dir::create_new(const char16_t*)
+{
+    set_error(fe_not_supported);
+    return nullptr;
+}
+
 // rio_dir defaults
 
 namespace {
@@ -213,6 +225,33 @@ i_dir* rio_dir::duplicate()
 void rio_dir::query(file_query* request)
 {
     i_dir::query(request);
+}
+
+rio_dir* rio_dir::clone_writable()
+{
+    std::unique_ptr<i_dir> copy(duplicate());
+    if (!copy)
+        return nullptr;
+    auto* writable = dynamic_cast<rio_dir*>(copy.get());
+    if (!writable) {
+        i_dir::set_error(fe_not_supported);
+        return nullptr;
+    }
+    copy.release();
+    return writable;
+}
+
+o_file* rio_dir::create_new(const char16_t* name)
+{
+    if (std::unique_ptr<i_dir::iterator> found{find(name)}) {
+        i_dir::set_error(fe_exists);
+        return nullptr;
+    }
+    // Only a missing name may be created; any other failure of the look-up
+    // (an unreadable folder, a medium gone) is the answer.
+    if (i_dir::error() != fe_not_found)
+        return nullptr;
+    return create_file(name);
 }
 
 // Shared operations

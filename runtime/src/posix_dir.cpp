@@ -78,11 +78,12 @@ const char* posix_dir::entry_name(const i_dir::identifier* id)
 
 posix_file* posix_dir::open_path(const std::string& path, int kind)
 {
-    static const int flags[] = {O_RDONLY, O_WRONLY, O_RDWR, O_WRONLY | O_CREAT | O_TRUNC};
+    static const int flags[] = {O_RDONLY, O_WRONLY, O_RDWR, O_WRONLY | O_CREAT | O_TRUNC,
+                                O_WRONLY | O_CREAT | O_EXCL};
     int fd = ::open64(path.c_str(), flags[kind] | O_CLOEXEC, 0644);
     if (fd < 0) {
         file_error e = errno_to_file_error(fe_invalid);
-        set_error(kind == 3 && e == fe_invalid ? fe_create : e);
+        set_error(kind >= 3 && e == fe_invalid ? fe_create : e);
         return nullptr;
     }
     auto* file = new (std::nothrow) posix_file(fd);
@@ -157,6 +158,8 @@ rio_file* posix_dir::open_read_write(const i_dir::identifier* id, std::uint8_t)
 }
 
 o_file* posix_dir::create_file(const char16_t* name, std::uint8_t) { return open_named(name, 3); }
+
+o_file* posix_dir::create_new(const char16_t* name) { return open_named(name, 4); }
 
 // ---- posix_dir: directories
 

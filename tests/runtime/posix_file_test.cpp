@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -216,6 +217,34 @@ TEST(PosixDir, FailuresMapToFileErrors)
         errno = c.err;
         EXPECT_EQ(errno_to_file_error(fe_rename), c.expected) << c.err;
     }
+}
+
+// The exclusive create never touches what is there: a file keeps its
+// content, a dangling link gets no target; only a missing name is made.
+TEST(PosixDir, ExclusiveCreateLeavesExistingEntriesAlone)
+{
+    TempDir tmp;
+    write_file(tmp.file("kept"), "content");
+    ASSERT_EQ(::symlink("gone", tmp.file("dangling").c_str()), 0);
+    ASSERT_EQ(::mkdir(tmp.file("d").c_str(), 0755), 0);
+    posix_dir dir(tmp.path());
+    for (const char16_t* name : {u"kept", u"dangling", u"d"}) {
+        EXPECT_EQ(dir.create_new(name), nullptr);
+        EXPECT_EQ(dir.error(), fe_exists);
+    }
+    std::ifstream kept(tmp.file("kept"));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "content");
+    EXPECT_NE(::access(tmp.file("gone").c_str(), F_OK), 0);
+    std::unique_ptr<o_file> made(dir.create_new(u"new"));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(dir.error(), fe_none);
+    EXPECT_EQ(::access(tmp.file("new").c_str(), F_OK), 0);
+
+    // The writable form is another object on the same folder.
+    std::unique_ptr<rio_dir> writable(dir.clone_writable());
+    ASSERT_NE(writable, nullptr);
+    EXPECT_EQ(dir.compare_dir(writable.get()), 0);
+    EXPECT_NE(writable.get(), &dir);
 }
 
 TEST(PosixFile, KeepsItsFirstErrorAndMovesNothingAfterIt)

@@ -17,6 +17,7 @@
 #include "runtime/file.h"
 
 class o_dir;
+class rio_dir;
 
 class i_dir : public virtual file_object {
 public:
@@ -38,6 +39,10 @@ public:
 
     // Another object for the same directory; none here.
     virtual i_dir* duplicate();
+    // A new object for the same directory that can also write, or none when
+    // the directory has no write side (none here). A writable form does not
+    // promise that writes succeed: a read-only medium refuses them itself.
+    virtual rio_dir* clone_writable();
     // A special directory of that kind (the drive list for ft_drive_list).
     virtual i_dir* open_special(file_type kind);
 
@@ -138,6 +143,9 @@ public:
     virtual o_file* open_write(const char16_t* name, std::uint8_t flag = 0) = 0;
     // A new or emptied file.
     virtual o_file* create_file(const char16_t* name, std::uint8_t flag = 0) = 0;
+    // A new file only: an entry of that name already there is left alone
+    // and fails with fe_exists. Not supported here.
+    virtual o_file* create_new(const char16_t* name);
     virtual void remove_file(const char16_t* name) = 0;
     virtual void rename(const char16_t* old_name, const char16_t* new_name) = 0;
     virtual void create_dir(const char16_t* name) = 0;
@@ -171,6 +179,12 @@ public:
 
     // open_dir of ".".
     i_dir* duplicate() override;
+    // duplicate, seen through its write side.
+    rio_dir* clone_writable() override;
+    // Looks the name up first, then creates: exclusive only as far as no
+    // one else creates the name in between. Bindings that can ask the
+    // system for an exclusive create do so instead.
+    o_file* create_new(const char16_t* name) override;
     // Both sides answer the same requests.
     void query(file_query* request) override;
 };

@@ -47,6 +47,8 @@ public:
     rio_file* open_read_write(i_dir::iterator* entry, std::uint8_t flag = 0) override;
     rio_file* open_read_write(const i_dir::identifier* id, std::uint8_t flag = 0) override;
     o_file* create_file(const char16_t* name, std::uint8_t flag = 0) override;
+    // O_EXCL: the system refuses a name that exists, links included.
+    o_file* create_new(const char16_t* name) override;
     void remove_file(const char16_t* name) override;
     void rename(const char16_t* old_name, const char16_t* new_name) override;
     void create_dir(const char16_t* name) override;
@@ -66,7 +68,8 @@ private:
     static const char* entry_name(i_dir::iterator* entry);
     static const char* entry_name(const i_dir::identifier* id);
 
-    // Opens the resolved path; kind 0 read, 1 write, 2 read-write, 3 create.
+    // Opens the resolved path; kind 0 read, 1 write, 2 read-write, 3 create,
+    // 4 create exclusively.
     posix_file* open_path(const std::string& path, int kind);
     posix_file* open_named(const char16_t* name, int kind);
     posix_file* open_entry(const char* native, int kind);

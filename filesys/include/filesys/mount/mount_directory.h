@@ -18,6 +18,8 @@ public:
     i_dir* open_dir(const char16_t* name) override;
     i_dir* open_dir(i_dir::iterator* entry) override;
     i_dir* duplicate() override;
+    // None for the computer root, which holds only drives.
+    rio_dir* clone_writable() override;
     i_dir* open_special(file_type kind) override;
     i_dir::iterator* iterate() override;
     i_dir::iterator* find(const char16_t* name) override;
@@ -37,6 +39,7 @@ public:
     rio_file* open_read_write(i_dir::iterator* entry, std::uint8_t flag = 0) override;
     rio_file* open_read_write(const i_dir::identifier* id, std::uint8_t flag = 0) override;
     o_file* create_file(const char16_t* name, std::uint8_t flag = 0) override;
+    o_file* create_new(const char16_t* name) override;
     void remove_file(const char16_t* name) override;
     void rename(const char16_t* old_name, const char16_t* new_name) override;
     void create_dir(const char16_t* name) override;

@@ -24,6 +24,8 @@ public:
 
     using MountManager::Directory::open_dir;
     i_dir* open_dir(const char16_t* name) override;
+    // None for the network's browsing levels, which hold no files.
+    rio_dir* clone_writable() override;
     i_dir::iterator* iterate() override;
     i_dir::iterator* find(const char16_t* name) override;
     i_dir::iterator* find(const i_dir::identifier* id) override;
