@@ -49,7 +49,9 @@ FXQPasswordDialog::FXQPasswordDialog(FXWindow* owner, const FXWString& caption, 
     if (const FXBuiltinPicture* picture = fxbuiltinpicture("password_banner.png"))
         banner = getApp()->createPNGIcon(picture->data, picture->size, 0, kBannerTransparent);
     new FXLabel(this, FXWString(), banner, ICON_BEFORE_TEXT, 0, 0, 0, 0, 0, 0, 0, 0);
-    auto* column = new FXVerticalFrame(this, LAYOUT_FILL_X | LAYOUT_FILL_Y, 0, 0, 0, 0, 4, 4, 4, 4, 4, 4);
+    // Not stretched downwards: the dialog lays its children out against the
+    // space still free, so a column filling it would push the buttons out.
+    auto* column = new FXVerticalFrame(this, LAYOUT_FILL_X, 0, 0, 0, 0, 4, 4, 4, 4, 4, 4);
     new FXLabel(column, prompt, nullptr, ICON_BEFORE_TEXT | JUSTIFY_LEFT | LAYOUT_FILL_X | LAYOUT_ZERO_DEFAULT, 0, 0,
                 0, 0, 2, 2, 2, 2);
     auto* matrix = new FXMatrix(column, 2, MATRIX_BY_COLUMNS | LAYOUT_FILL_X, 0, 0, 0, 0, 4, 4, 4, 4, 4, 4);

@@ -20,6 +20,9 @@
 //   markup    a mark-up text view (scene_markup.h)
 //   page      a wizard choose page (scene_page.h)
 //   msgbox    a message box (scene_boxes.h)
+//   messenger, update, about   more boxes (scene_boxes.h)
+//   password, prompt           the credentials dialog (scene_credentials.h)
+//   help      the help popup (scene_help.h)
 //   wizard    a wizard dialog run through navigation steps (scene_wizard.h)
 //   small     gradient frames and frame animations (scene_small.h)
 #include <unistd.h>
@@ -40,6 +43,8 @@
 #include "graphics/screen.h"
 #include "graphics/test_console.h"
 #include "scene_boxes.h"
+#include "scene_credentials.h"
+#include "scene_help.h"
 #include "scene_markup.h"
 #include "scene_page.h"
 #include "scene_small.h"
@@ -141,6 +146,20 @@ constexpr AppScene kAppScenes[] = {
     {"page", &build_page, &report_page, &pagescene::TearDown},
     {"msgbox", [](AppGallery& app, const gallerydriver::Options& options) { return boxscene::Build(app, options); },
      [](AppGallery&, const gallerydriver::Options&) { boxscene::Report(); }},
+    {"messenger", [](AppGallery& app, const gallerydriver::Options& options) { return boxscene::BuildMessenger(app, options); },
+     [](AppGallery&, const gallerydriver::Options&) { boxscene::Report(); }},
+    {"update", [](AppGallery& app, const gallerydriver::Options& options) { return boxscene::BuildUpdate(app, options); },
+     [](AppGallery&, const gallerydriver::Options&) { boxscene::Report(); }},
+    {"about", [](AppGallery& app, const gallerydriver::Options& options) { return boxscene::BuildAbout(app, options); },
+     [](AppGallery&, const gallerydriver::Options&) { boxscene::Report(); }},
+    {"password",
+     [](AppGallery& app, const gallerydriver::Options& options) { return credentialsscene::BuildPassword(app, options); },
+     [](AppGallery&, const gallerydriver::Options&) { credentialsscene::Report(); }},
+    {"prompt",
+     [](AppGallery& app, const gallerydriver::Options& options) { return credentialsscene::BuildPrompt(app, options); },
+     [](AppGallery&, const gallerydriver::Options&) { credentialsscene::Report(); }},
+    {"help", [](AppGallery& app, const gallerydriver::Options& options) { return helpscene::Build(app, options); },
+     [](AppGallery&, const gallerydriver::Options&) { helpscene::Report(); }, &helpscene::TearDown},
     {"wizard", [](AppGallery& app, const gallerydriver::Options& options) { return wizardscene::Build(app, options); },
      [](AppGallery&, const gallerydriver::Options&) { wizardscene::Report(); }, &wizardscene::TearDown},
     {"small", [](AppGallery& app, const gallerydriver::Options& options) { return smallscene::Build(app, options); },
