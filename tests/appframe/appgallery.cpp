@@ -159,7 +159,7 @@ constexpr AppScene kAppScenes[] = {
      [](AppGallery& app, const gallerydriver::Options& options) { return credentialsscene::BuildPrompt(app, options); },
      [](AppGallery&, const gallerydriver::Options&) { credentialsscene::Report(); }},
     {"help", [](AppGallery& app, const gallerydriver::Options& options) { return helpscene::Build(app, options); },
-     [](AppGallery&, const gallerydriver::Options&) { helpscene::Report(); }, &helpscene::TearDown},
+     [](AppGallery& app, const gallerydriver::Options&) { helpscene::Report(app); }, &helpscene::TearDown},
     {"wizard", [](AppGallery& app, const gallerydriver::Options& options) { return wizardscene::Build(app, options); },
      [](AppGallery&, const gallerydriver::Options&) { wizardscene::Report(); }, &wizardscene::TearDown},
     {"small", [](AppGallery& app, const gallerydriver::Options& options) { return smallscene::Build(app, options); },

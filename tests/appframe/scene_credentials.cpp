@@ -128,6 +128,9 @@ bool BuildPrompt(FXApp& app, const gallerydriver::Options& options) {
     GrUnlock(false);
     worker.join();
     GrLock();
+    // Without a dialog the watcher is still queued; the settling steps do
+    // not run the application's own chores.
+    if (auto* quorvel = dynamic_cast<FXQuorvelApp*>(&app)) quorvel->removeChores(&g_prompt_watcher, 0);
     std::printf("confirmed %d\n", confirmed ? 1 : 0);
     return true;
 }

@@ -78,7 +78,9 @@ bool Build(FXApp& app, const gallerydriver::Options& options) {
     return true;
 }
 
-void Report() {}
+void Report(FXApp& app) {
+    std::printf("open %d\n", dynamic_cast<FXQHelpPopup*>(app.getModalWindow()) ? 1 : 0);
+}
 
 void TearDown() {
     delete g_help_shell;
