@@ -65,6 +65,9 @@ public:
     virtual bool isEditingLabel(const FXQTerminal*, int32_t) const { return false; }
     // Where the background picture lies, in window coordinates.
     virtual FXRect getBackgroundRect() const { return FXRect(); }
+    // The item cell of the current style.
+    virtual int32_t getItemWidth() { return 0; }
+    virtual int32_t getItemHeight() { return 0; }
 
     // 0 small, 1 medium, 2 large.
     static int32_t iconSizeIndex(uint32_t style);
