@@ -16,9 +16,11 @@
 #include "widgets/drag_corner.h"
 #include "widgets/horizontal_frame.h"
 #include "widgets/label.h"
+#include "widgets/mdi_menu.h"
 #include "widgets/menu_command.h"
 #include "widgets/menu_separator.h"
 #include "widgets/packer.h"
+#include "widgets/root_desktop.h"
 #include "widgets/separator.h"
 #include "widgets/switcher.h"
 #include "widgets/vertical_frame.h"
@@ -276,13 +278,15 @@ void FXQWizardDialog::hide() {
         FXDialogBox::hide();
 }
 
+// A pane of the dialog's own: the shared one serves every window and would
+// keep the command, aimed at this dialog, after the dialog is gone. The
+// top window deletes a pane that is not the shared one when it is destroyed.
 FXPopup* FXQWizardDialog::getWindowMenu() {
-    FXPopup* menu = FXDialogBox::getWindowMenu();
-    if (menu && !menuExtended) {
-        menuExtended = true;
-        new FXMenuSeparator(menu);
-        new FXMenuCommand(menu, wizard_text(Processor::message_text(0)), nullptr, this, ID_MENU_COMMAND);
-    }
+    FXWindow* root = getApp()->getRootWindow();
+    if (!root) return nullptr;
+    auto* menu = new FXMDIMenu(root, FXRootMDIClient::of(getApp()));
+    new FXMenuSeparator(menu);
+    new FXMenuCommand(menu, wizard_text(Processor::message_text(0)), nullptr, this, ID_MENU_COMMAND);
     return menu;
 }
 
@@ -530,7 +534,7 @@ long FXQWizardDialog::onHelp(FXObject* sender, FXSelector selector, void* data) 
 long FXQWizardDialog::onQueryHelpTopic(FXObject* sender, FXSelector selector, void* data) {
     if (activeDialog && activeDialog != this) return activeDialog->dispatchMessage(sender, selector, data);
     pageInfo* record = findPage(currentId);
-    if (record && record->helpTopic) return reinterpret_cast<long>(record->helpTopic);
+    if (record && record->helpTopic) return record->helpTopic;
     return FXShell::onQueryHelpTopic(sender, selector, data);
 }
 

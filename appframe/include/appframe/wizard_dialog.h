@@ -96,7 +96,7 @@ public:
         const FXMetaClass* pageClass = nullptr;
         FXQWizardBaseItem* rootItem = nullptr;
         FXQWizardDialog* subWizard = nullptr;
-        void* helpTopic = nullptr;
+        int32_t helpTopic = 0;  // the shell's help topics are numbers; 0 none
         std::map<int32_t, int32_t> itemData;
         FXObject* context = nullptr;
         int32_t requestedId = -1;
@@ -179,6 +179,7 @@ public:
     FXQGradientFrame* getHeaderFrame() const { return headerFrame; }
     FXQTextView* getTitleView() const { return titleView; }
     FXQTextView* getDescriptionView() const { return descriptionView; }
+    FXLabel* getSideImageLabel() const { return sideImageLabel; }
     FXSwitcher* getLayoutSwitcher() const { return layoutSwitcher; }
     const FXWString& getTitle() const { return title; }
     const FXWString& getDescription() const { return description; }
@@ -227,6 +228,5 @@ private:
     int32_t nextValidPage(int32_t start);
     void leavePage(pageInfo* record, bool destroying);
     void destroyPages();
-    bool menuExtended = false;
     bool buttonsMeasured = false;
 };
