@@ -12,7 +12,10 @@
 #include "appframe/wizard_dialog.h"
 #include "appframe/wizard_item.h"
 #include "toolkit/app.h"
+#include "toolkit/builtin_pictures.h"
+#include "toolkit/icon.h"
 #include "toolkit/message_types.h"
+#include "widgets/label.h"
 #include "widgets/root_desktop.h"
 
 namespace wizardscene {
@@ -60,6 +63,16 @@ public:
     const char* prefix = "";
 };
 
+// Where a window stands on the screen.
+void wizard_print_place(const char* name, FXWindow* window) {
+    int32_t x = 0, y = 0;
+    for (FXWindow* w = window; w; w = w->getParent()) {
+        x += w->getX();
+        y += w->getY();
+    }
+    std::printf("%s %d %d %d %d\n", name, x, y, window->getWidth(), window->getHeight());
+}
+
 // One step per loop pass, from a chore that comes back after each.
 class Stepper : public FXObject {
 public:
@@ -72,13 +85,8 @@ public:
                  {wizard->getHelpButton(), wizard->getBackButton(), wizard->getNextButton(), wizard->getCancelButton()})
                 if (b) widths += (widths.empty() ? "" : ",") + std::to_string(b->getWidth());
             std::printf("buttons %s\n", widths.c_str());
-            int32_t x = 0, y = 0;
-            for (FXWindow* w = wizard->getHeaderFrame(); w; w = w->getParent()) {
-                x += w->getX();
-                y += w->getY();
-            }
-            std::printf("header %d %d %d %d\n", x, y, wizard->getHeaderFrame()->getWidth(),
-                        wizard->getHeaderFrame()->getHeight());
+            wizard_print_place("header", wizard->getHeaderFrame());
+            wizard_print_place("side", wizard->getSideImageLabel());
         }
         // Without steps the wizard stays for the replay, which takes the
         // picture with it on the screen and then cancels it.
@@ -117,6 +125,7 @@ public:
 
 Stepper g_stepper;
 SceneWizard* g_wizard = nullptr;
+FXIcon* g_image = nullptr;
 std::vector<SceneWizard*> g_subs;
 
 FXQWizardDialog::pageInfo scene_page(int32_t id, uint32_t flags, int32_t kind) {
@@ -138,6 +147,12 @@ bool Build(FXApp& app, const gallerydriver::Options& options) {
                              FXQWizardDialog::WIZARD_CANCEL | FXQWizardDialog::WIZARD_HELP;
     const bool owned = wizard_set(options, "owner", "1") != "0";
     g_wizard = owned ? new SceneWizard(app.getRootWindow(), &app, buttons) : new SceneWizard(&app, buttons);
+    // One picture stands for the side and header images.
+    if (const FXBuiltinPicture* picture = fxbuiltinpicture("box_information.png")) {
+        g_image = app.createPNGIcon(picture->data, picture->size, 0, 0);
+        g_wizard->setSideImage(g_image);
+        g_wizard->setHeaderImage(g_image);
+    }
     for (const std::string& page : wizard_split(wizard_set(options, "pages", "0:0,1:0,2:0"), ',')) {
         const std::vector<std::string> parts = wizard_split(page, ':');
         const int32_t id = std::atoi(parts[0].c_str());
@@ -184,6 +199,7 @@ void TearDown() {
     g_subs.clear();
     delete g_wizard;
     g_wizard = nullptr;
+    g_image = nullptr;  // the application deletes the images it made
 }
 
 }  // namespace wizardscene

@@ -12,10 +12,12 @@
 //   --set steps=next,back,cancel,close,help,...  (without steps the
 //                                    wizard stays up for the picture)
 //
-// Prints "show ID", "leave ID", "finish" as they happen, "buttons W,W,..."
-// (navigation button widths) and "header X Y W H" (the gradient frame on
-// the screen) when the first page shows, and "result CODE" at the end; a
-// wizard still running after the last step is stopped with code 9.
+// One picture serves as the side and the header image. Prints "show ID",
+// "leave ID", "finish" as they happen, "buttons W,W,..." (navigation button
+// widths), "header X Y W H" (the gradient frame on the screen) and "side X
+// Y W H" (the side image's label) when the first page shows, and "result
+// CODE" at the end; a wizard still running after the last step is stopped
+// with code 9.
 #include "gallery_driver.h"
 
 class FXApp;

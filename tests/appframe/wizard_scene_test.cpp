@@ -1,8 +1,10 @@
-// The wizard scene of appgallery: navigation through the real loop, the
-// header on the screen at every depth.
+// The wizard scene of appgallery: navigation through the real loop, both
+// layouts on the screen at every depth.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +18,24 @@ protected:
     std::string Wizard(const std::string& sets, int bpp = 32, const std::string& out = "wizard.png") {
         return Run("--bpp " + std::to_string(bpp) + " --size 800x600 --scene wizard --out " + out + " " + sets);
     }
+    struct Place {
+        int x = 0, y = 0, w = 0, h = 0;
+    };
+    // A "NAME X Y W H" line of the output.
+    static Place PlaceOf(const std::string& output, const std::string& name) {
+        Place place;
+        const size_t at = output.find(name + " ");
+        if (at != std::string::npos)
+            std::sscanf(output.c_str() + at + name.size(), "%d %d %d %d", &place.x, &place.y, &place.w, &place.h);
+        return place;
+    }
+    static bool Near(uint32_t a, uint32_t b, int tolerance) {
+        for (int shift : {0, 8, 16})
+            if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > tolerance)
+                return false;
+        return true;
+    }
+    static bool Whitish(uint32_t colour) { return Near(colour, 0xFFFFFF, 0x20); }
     // The lines that tell the path: show, finish and result.
     static std::string Walk(const std::string& output) {
         std::istringstream in(output);
@@ -71,10 +91,52 @@ TEST_F(WizardSceneTest, HeaderAndButtons) {
     const Picture at32 = ReadPng(Path("wizard.png"));
     EXPECT_EQ(at32.at(x, y), 0x4654A0u);  // (70, 84, 160)
     EXPECT_EQ(at32.at(x + w - 1, y), 0x7786D6u);  // (119, 134, 214)
-    // At 8 bits per pixel the frame is one colour.
-    Wizard("--set pages=0:0", 8, "wizard8.png");
-    const Picture at8 = ReadPng(Path("wizard8.png"));
-    EXPECT_EQ(at8.at(x, y), at8.at(x + w - 1, y));
+}
+
+// The header layout and the side-image layout at 8, 16 and 32 bits per
+// pixel: the gradient (one colour at 8), the header's white texts and its
+// image, or in its place the side column with its image on white.
+TEST_F(WizardSceneTest, BothLayoutsAtEveryDepth) {
+    for (int bpp : {8, 16, 32}) {
+        for (int layout : {0, 1}) {
+            SCOPED_TRACE(std::to_string(bpp) + " bits, layout flag " + std::to_string(layout));
+            const std::string out = "layout" + std::to_string(layout) + "_" + std::to_string(bpp) + ".png";
+            const std::string output = Wizard("--set pages=0:" + std::to_string(layout) + ",1:0", bpp, out);
+            const Place header = PlaceOf(output, "header");
+            const Place side = PlaceOf(output, "side");
+            ASSERT_GT(header.w, 100) << output;
+            const Picture picture = ReadPng(Path(out));
+            ASSERT_EQ(picture.width, 800);
+            // Right in the header band, and far below it in the page area.
+            const uint32_t band = picture.at(header.x + header.w - 10, header.y + 2);
+            const uint32_t page = picture.at(header.x + header.w - 10, header.y + header.h + 100);
+            const uint32_t first = picture.at(header.x, header.y);
+            const uint32_t last = picture.at(header.x + header.w - 1, header.y);
+            if (layout == 0) {
+                EXPECT_NE(band, page);
+                if (bpp == 8)
+                    EXPECT_EQ(first, last);
+                else
+                    EXPECT_TRUE(Near(first, 0x4654A0, 8) && Near(last, 0x7786D6, 8)) << std::hex << first << " " << last;
+                // The title and the description, drawn in white on the left.
+                int white = 0;
+                for (int py = header.y; py < header.y + header.h; ++py)
+                    for (int px = header.x; px < header.x + header.w / 2; ++px) white += Whitish(picture.at(px, py));
+                EXPECT_GT(white, 50);
+                // The header image at the right end.
+                std::set<uint32_t> image;
+                for (int px = header.x + header.w - 70; px < header.x + header.w; ++px)
+                    image.insert(picture.at(px, header.y + header.h / 2));
+                EXPECT_GE(image.size(), 3u);
+            } else {
+                EXPECT_EQ(band, page);
+                std::set<uint32_t> image;
+                for (int px = side.x; px < side.x + side.w; ++px) image.insert(picture.at(px, side.y + side.h / 2));
+                EXPECT_GE(image.size(), 3u);
+                EXPECT_TRUE(Whitish(picture.at(side.x + side.w / 2, side.y + side.h + 100)));
+            }
+        }
+    }
 }
 
 // Square frames, three wide ones, and a single frame that arms no timer;
