@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "toolkit/dc_window.h"
 #include "toolkit/event.h"
