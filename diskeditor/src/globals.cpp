@@ -31,6 +31,7 @@ bool de_conversion_clean = true;
 namespace {
 
 std::vector<UConverter*> open_converters;
+std::unique_ptr<icu::Collator> folding_collator;
 bool globals_made = false;
 
 constexpr int kDiskOpRead = 2;
@@ -89,6 +90,10 @@ void de_init_globals() {
         de_calendar->setLenient(false);
     }
     de_date_format = icu::DateFormat::createDateInstance(icu::DateFormat::kShort);
+    UErrorCode collator_status = U_ZERO_ERROR;
+    folding_collator.reset(icu::Collator::createInstance(icu::Locale::getRoot(), collator_status));
+    if (U_FAILURE(collator_status))
+        folding_collator.reset();
     de_time_format = icu::DateFormat::createTimeInstance(icu::DateFormat::kMedium);
 }
 
@@ -97,6 +102,7 @@ void de_free_globals() {
         if (converter)
             ucnv_close(converter);
     open_converters.clear();
+    folding_collator.reset();
     delete de_calendar;
     delete de_date_format;
     delete de_time_format;
@@ -104,6 +110,8 @@ void de_free_globals() {
     de_date_format = de_time_format = nullptr;
     globals_made = false;
 }
+
+icu::Collator* de_folding_collator() { return folding_collator.get(); }
 
 de_list& de_sector_cache() {
     static de_list cache(true);

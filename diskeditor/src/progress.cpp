@@ -5,6 +5,7 @@
 #include "toolkit/layout_hints.h"
 #include "toolkit/message_types.h"
 #include "widgets/button.h"
+#include "widgets/progress_bar.h"
 #include "widgets/mdi_child.h"
 
 namespace {
@@ -24,6 +25,8 @@ de_progress::de_progress(FXWindow* owner, const FXWString& caption, std::uint8_t
       cancel_flag_(cancel_flag) {
     FXWindow* bottom = getLast();
     FXWindow* parent = bottom && bottom->isComposite() ? bottom : this;
+    if (getBar())
+        getBar()->setTotal(100);
     cancel_ = de_button(parent, FXWString(Processor::message_text(1758)), this, FXDialogBox::ID_CANCEL,
                         FRAME_THICK_RAISED | LAYOUT_CENTER_X);
 }

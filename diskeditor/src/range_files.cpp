@@ -31,8 +31,8 @@ public:
             --left_;
         if (step_ != 0 && ++since_ == step_) {
             since_ = 0;
-            de_progress_step();
             de_progress_count(left_);
+            de_progress_step();
         }
     }
     std::uint8_t cancelled = 0;

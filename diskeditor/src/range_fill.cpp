@@ -80,8 +80,8 @@ bool de_fill_range(const de_position& range, std::uint8_t byte) {
             --left;
         if (step != 0 && ++since_step == step) {
             since_step = 0;
-            de_progress_step();
             de_progress_count(left);
+            de_progress_step();
         }
     }
     if (step != 0)

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include <unicode/calendar.h>
+#include <unicode/coll.h>
 #include <unicode/datefmt.h>
 #include <unicode/ucnv.h>
 #include <unicode/unistr.h>
@@ -24,6 +25,10 @@ const de_wstring_list& de_codepage_titles();
 // array lives from de_init_globals to de_free_globals.
 UConverter* de_converter(std::int32_t index);
 std::int32_t de_converter_count();
+
+// The collator the search folds case with: the root locale's, since the
+// C locale's tailoring orders upper- and lower-case letters apart.
+icu::Collator* de_folding_collator();
 
 extern icu::Calendar* de_calendar;
 extern icu::DateFormat* de_date_format;
