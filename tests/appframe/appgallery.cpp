@@ -36,7 +36,7 @@
 #include "appframe/keyboard_indicator.h"
 #include "appframe/quorvel_app.h"
 #include "appframe/quorvel_registry.h"
-#include "events_file.h"
+#include "widgets/events_file.h"
 #include "gallery_driver.h"
 #include "graphics/event.h"
 #include "graphics/platform.h"

@@ -48,7 +48,7 @@
 
 #include "appframe/quorvel_app.h"
 #include "appframe/quorvel_registry.h"
-#include "events_file.h"
+#include "widgets/events_file.h"
 #include "gallery_driver.h"
 #include "graphics/platform.h"
 #include "graphics/screen.h"

@@ -1,4 +1,4 @@
-#include "events_file.h"
+#include "widgets/events_file.h"
 
 #include <gtest/gtest.h>
 
@@ -82,6 +82,13 @@ TEST(EventsFile, BadLinesNameTheLineAndAddNothing) {
         {"advance -1\n", "line 1: bad time \"-1\""},
         {"advance 10 20\n", "line 1: expected advance MILLISECONDS"},
         {"key-press ab\n", "line 1: unknown key symbol \"ab\""},
+        {"wait\n", "line 1: expected wait shown, wait hidden or wait idle"},
+        {"wait shown\n", "line 1: expected wait shown CLASS [SECONDS]"},
+        {"wait hidden FXDialogBox 1 2\n", "line 1: expected wait hidden CLASS [SECONDS]"},
+        {"wait idle 3601\n", "line 1: bad time \"3601\""},
+        {"wait idle 1 2\n", "line 1: expected wait idle [SECONDS]"},
+        {"shot\n", "line 1: expected shot FILE"},
+        {"dump a b\n", "line 1: expected dump FILE"},
     };
     for (const auto& c : cases) {
         std::vector<Event> events(1);
@@ -90,6 +97,28 @@ TEST(EventsFile, BadLinesNameTheLineAndAddNothing) {
         EXPECT_EQ(error, c.error) << c.text;
         EXPECT_EQ(events.size(), 1u) << c.text;
     }
+}
+
+TEST(EventsFile, WaitsShotsAndDumps) {
+    std::vector<Event> events;
+    std::string error;
+    ASSERT_TRUE(eventsfile::ParseEvents("wait shown FXDialogBox\n  wait hidden FXQDaLockDialog 3  # closed\n"
+                                        "wait idle\nwait idle 0\nshot a.png\ndump windows.txt\n",
+                                        &events, &error))
+        << error;
+    ASSERT_EQ(events.size(), 6u);
+    EXPECT_EQ(events[0].kind, Kind::kWaitShown);
+    EXPECT_EQ(events[0].word, "FXDialogBox");
+    EXPECT_EQ(events[0].milliseconds, 10000);
+    EXPECT_EQ(events[1].kind, Kind::kWaitHidden);
+    EXPECT_EQ(events[1].milliseconds, 3000);
+    EXPECT_EQ(events[1].text, "wait hidden FXQDaLockDialog 3");
+    EXPECT_EQ(events[2].kind, Kind::kWaitIdle);
+    EXPECT_EQ(events[3].milliseconds, 0);
+    EXPECT_EQ(events[4].kind, Kind::kShot);
+    EXPECT_EQ(events[4].word, "a.png");
+    EXPECT_EQ(events[5].kind, Kind::kDump);
+    EXPECT_EQ(events[5].word, "windows.txt");
 }
 
 TEST(EventsFile, FileWithoutFinalLineFeedAndMissingFile) {

@@ -3,16 +3,20 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
-#include "events_file.h"
+#include "widgets/events_file.h"
 #include "toolkit/accel_table.h"
 #include "toolkit/keys.h"
 #include "toolkit/message_types.h"
+#include "temp_dir.h"
 #include "top_window_fixture.h"
 #include "widgets/dialog_box.h"
 #include "widgets/text_field.h"
+#include "widgets/window_dump.h"
 
 namespace gallery_driver_test {
 
@@ -88,6 +92,37 @@ TEST_F(GalleryDriverTest, EventsEndingInsideTheLoopEndWithTheDialogShown) {
               "shown 75");
     EXPECT_EQ(ends_, 1);
     EXPECT_EQ(opener_.codes, (std::vector<int32_t>{0, 1, 0}));
+}
+
+// A wait inside the dialog's loop holds until the dialog is shown; the
+// dump then names it with its screen place, and the field's text.
+TEST_F(GalleryDriverTest, WaitsAndDumpsInsideTheDialogsLoop) {
+    wipertest::TempDir dir;
+    const std::string dump = dir.path() + "/dump";
+    Replay("key-press g ctrl\nwait shown FXDialogBox 5\nkey-press \"\nkey-press 1\ndump " + dump +
+           "\nkey-press Return\nwait hidden FXDialogBox 5\n");
+    std::ifstream file(dump);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.rfind("window 0 ", 0), 0u) << text;
+    EXPECT_NE(text.find("window 1 FXDialogBox "), std::string::npos) << text;
+    EXPECT_NE(text.find("window 1 FXDialogBox 240 210 160 60 sef \"Line\"\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("window 2 FXTextField 250 220 116 19 sef \"\\\"1\"\n"), std::string::npos) << text;
+    EXPECT_EQ(opener_.codes, std::vector<int32_t>{1});
+}
+
+TEST(WindowDump, TextsLoseTheirTagsAndAreEscaped) {
+    EXPECT_EQ(windowdump::EscapeText("a \"b\" \\ c\nd"), "a \\\"b\\\" \\\\ c\\nd");
+    std::string plain;
+    windowdump::StripMarkup(FXWString(u"<b>Wipe</b> disk <a href=\"x\">1</a>")).toUTF8String(plain);
+    EXPECT_EQ(plain, "Wipe disk 1");
+}
+
+// A wait that never holds ends the program with status 2, naming the line.
+TEST_F(GalleryDriverTest, AWaitThatRunsOutEndsTheProgram) {
+    // The fixture's screen has threads of its own: the child starts afresh.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(Replay("advance 5\nwait shown FXNoSuchWindow 0\n"), ::testing::ExitedWithCode(2),
+                "events line 2 \\(wait shown FXNoSuchWindow 0\\): the wait ran out");
 }
 
 }  // namespace gallery_driver_test

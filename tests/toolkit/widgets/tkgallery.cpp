@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "events_file.h"
+#include "widgets/events_file.h"
 #include "gallery_driver.h"
 #include "gallery_log.h"
 #include "gallery_scenes.h"

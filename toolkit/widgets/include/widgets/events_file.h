@@ -1,5 +1,6 @@
 #pragma once
-// The events file of the test drivers: input to replay, one event a line.
+// The events file of scripted runs (the galleries, the test drivers, a
+// program started with one): input to replay, one line a step.
 //
 //   key-press SYMBOL [STATE]       a key goes down
 //   key-release SYMBOL [STATE]     and comes up
@@ -9,6 +10,15 @@
 //   advance MILLISECONDS           the toolkit's clock moves on
 //   keycode CODE press|release     a Linux keycode through the console,
 //                                  so the keyboard's own layouts see it
+//   wait shown CLASS [SECONDS]     until a shown top-level window of that
+//   wait hidden CLASS [SECONDS]    class exists, or none does
+//   wait idle [SECONDS]            until no worker runs and nothing is
+//                                  pending in the loop
+//   shot FILE                      the screen as a PNG
+//   dump FILE                      the window tree, one line a window
+//
+// A wait polls in real time, 10 seconds unless SECONDS (at most 3600) says
+// otherwise; one that runs out ends the program with status 2.
 //
 // Words are separated by blanks; '#' starts a comment to the end of the
 // line; empty lines are skipped. SYMBOL is a key name (Tab, Return, Escape,
@@ -29,7 +39,20 @@
 
 namespace eventsfile {
 
-enum class Kind { kKeyPress, kKeyRelease, kMove, kButtonPress, kButtonRelease, kAdvance, kKeycode };
+enum class Kind {
+    kKeyPress,
+    kKeyRelease,
+    kMove,
+    kButtonPress,
+    kButtonRelease,
+    kAdvance,
+    kKeycode,
+    kWaitShown,
+    kWaitHidden,
+    kWaitIdle,
+    kShot,
+    kDump,
+};
 enum class Button { kLeft, kMiddle, kRight };
 
 struct Event {
@@ -39,10 +62,12 @@ struct Event {
     int32_t x = 0;
     int32_t y = 0;
     Button button = Button::kLeft;
-    int64_t milliseconds = 0;
+    int64_t milliseconds = 0;  // kAdvance; the waits' time limit
     int32_t keycode = 0;  // kKeycode: 1..255
     bool pressed = false;
+    std::string word;  // the waits' class name; the file of shot and dump
     int line = 0;  // where it stood, for messages
+    std::string text;  // the line as written, for messages
 };
 
 // Appends the events of the text; on a bad line returns false with

@@ -1,4 +1,4 @@
-#include "events_file.h"
+#include "widgets/events_file.h"
 
 #include <charconv>
 #include <fstream>
@@ -36,6 +36,8 @@ constexpr NamedBit kModifiers[] = {{"shift", 0x1}, {"caps", 0x2}, {"ctrl", 0x4},
 constexpr int32_t kMaxCoordinate = 32767;
 constexpr int64_t kMaxAdvance = 24LL * 3600 * 1000;
 constexpr int64_t kMaxKeycode = 255;
+constexpr int64_t kDefaultWaitSeconds = 10;
+constexpr int64_t kMaxWaitSeconds = 3600;
 
 bool parse_int(std::string_view word, int base, int64_t low, int64_t high, int64_t* value) {
     if (word.empty()) return false;
@@ -156,6 +158,30 @@ std::string parse_line(const std::vector<std::string_view>& words, Event* event)
             return "expected press or release, not \"" + std::string(words[2]) + "\"";
         return {};
     }
+    if (verb == "wait") {
+        if (n >= 2 && (words[1] == "shown" || words[1] == "hidden")) {
+            event->kind = words[1] == "shown" ? Kind::kWaitShown : Kind::kWaitHidden;
+            if (n < 3 || n > 4) return "expected wait " + std::string(words[1]) + " CLASS [SECONDS]";
+            event->word = std::string(words[2]);
+        } else if (n >= 2 && words[1] == "idle") {
+            event->kind = Kind::kWaitIdle;
+            if (n > 3) return "expected wait idle [SECONDS]";
+        } else {
+            return "expected wait shown, wait hidden or wait idle";
+        }
+        const size_t seconds_at = event->kind == Kind::kWaitIdle ? 2 : 3;
+        int64_t seconds = kDefaultWaitSeconds;
+        if (n > seconds_at && !parse_int(words[seconds_at], 10, 0, kMaxWaitSeconds, &seconds))
+            return "bad time \"" + std::string(words[seconds_at]) + "\"";
+        event->milliseconds = seconds * 1000;
+        return {};
+    }
+    if (verb == "shot" || verb == "dump") {
+        event->kind = verb == "shot" ? Kind::kShot : Kind::kDump;
+        if (n != 2) return "expected " + std::string(verb) + " FILE";
+        event->word = std::string(words[1]);
+        return {};
+    }
     return "unknown event \"" + std::string(verb) + "\"";
 }
 
@@ -174,6 +200,9 @@ bool ParseEvents(std::string_view text, std::vector<Event>* events, std::string*
         if (words.empty()) continue;
         Event event;
         event.line = number;
+        event.text = std::string(line.substr(line.find_first_not_of(" \t")));
+        while (!event.text.empty() && (event.text.back() == ' ' || event.text.back() == '\t' || event.text.back() == '\r'))
+            event.text.pop_back();
         if (std::string what = parse_line(words, &event); !what.empty()) {
             *error = "line " + std::to_string(number) + ": " + what;
             return false;
