@@ -39,7 +39,7 @@
 #include "diskeditor/range_ops.h"
 #include "diskeditor/search_request.h"
 #include "diskeditor/sector.h"
-#include "events_file.h"
+#include "widgets/events_file.h"
 #include "front/fs_info.h"
 #include "gallery_driver.h"
 #include "graphics/platform.h"
