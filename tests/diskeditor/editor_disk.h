@@ -88,8 +88,13 @@ protected:
         image = wipertest::seeded_bytes(sectors * kSector, seed);
         image[510] = image[511] = 0;  // never a partition table
         wipertest::write_bytes(path, image);
+        open_path(path);
+    }
+
+    // The device or file at `p`, as it is, opened as disk 1.
+    void open_path(const std::string& p) {
         discovery_config config;
-        config.allow_list = std::vector<std::string>{path};
+        config.allow_list = std::vector<std::string>{p};
         config.devfs_roots.clear();
         config.sys_root = config.cmdline_path = config.memory_path = "/nonexistent";
         config.disk_maker = [this](const std::string& p, bool) -> disk_u* {
