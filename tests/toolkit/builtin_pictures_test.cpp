@@ -119,6 +119,19 @@ const Expected kExpected[] = {
     {"box_confirmation.png", 60, 60, 1},
     {"password_banner.png", 320, 60, 1},
     {"progress_frames.png", 384, 32, 1},
+    {"file_computer.png", 16, 48, 3},  // tools/mkfileicons.py
+    {"file_network.png", 16, 48, 3},
+    {"file_workgroup.png", 16, 48, 3},
+    {"file_host.png", 16, 48, 3},
+    {"file_document.png", 16, 48, 3},
+    {"file_program.png", 16, 48, 3},
+    {"file_folder.png", 16, 48, 3},
+    {"file_folder_big.png", 16, 48, 3},
+    {"file_share.png", 16, 48, 3},
+    {"file_removable.png", 16, 48, 3},
+    {"file_harddisk.png", 16, 48, 3},
+    {"file_netdrive.png", 16, 48, 3},
+    {"file_cdrom.png", 16, 48, 3},
 };
 
 TEST(BuiltinPictures, SizesAndBands) {
