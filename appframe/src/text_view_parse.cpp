@@ -316,8 +316,11 @@ void FXQTextView::buildSegments() {
     line_count_ = hard_line_count_;
 }
 
+// update only paints what is already marked: a new text of the same size
+// (a wizard's next title) would otherwise leave the old one on the screen.
 void FXQTextView::textChanged() {
     flags_ |= FLAG_REMEASURE | FLAG_REWRAP;
     recalc();
+    invalidate(0, 0, width_, height_);
     update(0, 0, width_, height_);
 }

@@ -91,6 +91,9 @@ public:
         // Without steps the wizard stays for the replay, which takes the
         // picture with it on the screen and then cancels it.
         if (!stepping) return 1;
+        // With `stay` the wizard is left up after the last step: the loop
+        // waits, and the replay takes the picture and cancels it.
+        if (next_step >= steps.size() && stay) return 1;
         // Queued again on every pass, so the loop never waits while the
         // wizard runs: a wait without events is where the replay ends it.
         app->addChore(this, 0);
@@ -118,6 +121,7 @@ public:
     SceneWizard* wizard = nullptr;
     bool stopped = false;
     bool stepping = false;
+    bool stay = false;
     std::vector<std::string> steps;
     size_t next_step = 0;
     bool reported = false;
@@ -185,6 +189,7 @@ bool Build(FXApp& app, const gallerydriver::Options& options) {
     g_stepper.steps = wizard_split(wizard_set(options, "steps", ""), ',');
     for (const auto& set : options.sets)
         if (set.first == "steps") g_stepper.stepping = true;
+    g_stepper.stay = wizard_set(options, "stay", "0") == "1";
     app.addChore(&g_stepper, 0);
     const int32_t result = g_wizard->execute(PLACEMENT_OWNER);
     std::printf("result %d\n", result);

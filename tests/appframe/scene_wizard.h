@@ -11,6 +11,8 @@
 //   --set owner=0                    the wizard has no owner
 //   --set steps=next,back,cancel,close,help,...  (without steps the
 //                                    wizard stays up for the picture)
+//   --set stay=1                     the wizard stays up for the picture
+//                                    after the last step too
 //
 // One picture serves as the side and the header image. Prints "show ID",
 // "leave ID", "finish" as they happen, "buttons W,W,..." (navigation button

@@ -139,6 +139,22 @@ TEST_F(WizardSceneTest, BothLayoutsAtEveryDepth) {
     }
 }
 
+// The header shows the page it stands for: after Next it looks as it does
+// when that page is the first one shown.
+TEST_F(WizardSceneTest, TheHeaderIsRepaintedForTheNextPage) {
+    const std::string stepped = Wizard("--set pages=0:0,1:0 --set steps=next --set stay=1", 32, "stepped.png");
+    const std::string first = Wizard("--set pages=1:0", 32, "first.png");
+    ASSERT_NE(stepped.find("show 1\n"), std::string::npos) << stepped;
+    const Place header = PlaceOf(first, "header");
+    ASSERT_GT(header.w, 100) << first;
+    const Picture a = ReadPng(Path("stepped.png"));
+    const Picture b = ReadPng(Path("first.png"));
+    int differ = 0;
+    for (int py = header.y; py < header.y + header.h; ++py)
+        for (int px = header.x; px < header.x + header.w; ++px) differ += a.at(px, py) != b.at(px, py);
+    EXPECT_EQ(differ, 0);
+}
+
 // Square frames, three wide ones, and a single frame that arms no timer;
 // the gradient at 32 bits per pixel.
 TEST_F(WizardSceneTest, SmallWidgetsScene) {
