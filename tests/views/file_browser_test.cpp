@@ -412,6 +412,67 @@ TEST_F(FileBrowserTest, CheckTargetNeverTouchesAFileItDidNotMake) {
     EXPECT_EQ(read_file(tmp.file("there.txt")), "original content");
 }
 
+// A real folder that says it lies on a drive of a given type, and may have
+// no write side.
+class DriveDir : public posix_dir {
+public:
+    DriveDir(const std::string& path, file_type drive, bool writable)
+        : posix_dir(path), drive_(drive), writable_(writable) {}
+    using posix_dir::open_dir;
+    i_dir* open_dir(const char16_t* name) override {
+        if (std::u16string(name) == u".") return new DriveDir(native_path(), drive_, writable_);
+        return posix_dir::open_dir(name);
+    }
+    rio_dir* clone_writable() override {
+        if (!writable_) {
+            set_error(fe_not_supported);
+            return nullptr;
+        }
+        return new DriveDir(native_path(), drive_, writable_);
+    }
+    file_type type() override { return drive_; }
+
+private:
+    file_type drive_;
+    bool writable_;
+};
+
+TEST_F(FileBrowserTest, CheckTargetOnDrivesAndFoldersWithoutAWriteSide) {
+    TempDir tmp;
+    auto listing = [&] {
+        std::string out;
+        run_captured("ls -A " + shell_quote(tmp.path()), &out);
+        return out;
+    };
+    const std::string before = listing();
+    const struct {
+        const char* what;
+        file_type drive;
+        bool writable;
+        bool answer;
+        const char* box;
+    } table[] = {
+        {"a floppy", ft_floppy, true, true, ""},
+        {"a removable disk", ft_removable, true, true, ""},
+        {"a CD", ft_cdrom, true, true, ""},
+        {"a hard-disk volume", ft_volume, true, true, ""},
+        {"a folder without a write side", ft_volume, false, false, "Files cannot be saved in "},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.what);
+        DriveDir folder(tmp.path(), row.drive, row.writable);
+        BrowserRef browser(FXQFileBrowser::create(&folder, app.get(), nullptr, 0));
+        browser->openFolder(&folder, false);
+        ASSERT_NE(browser->setCurrentPath(FXWString(u"new.bin"), false), nullptr);
+        bool answer = !row.answer;
+        const std::string shown = WithBox([&] { answer = browser->checkTarget(nullptr, 0); }, MBOX_OK);
+        EXPECT_EQ(answer, row.answer);
+        EXPECT_EQ(shown.rfind(row.box, 0), 0u) << shown;
+        EXPECT_EQ(shown.empty(), std::string(row.box).empty()) << shown;
+        EXPECT_EQ(listing(), before) << "nothing made or left";
+    }
+}
+
 TEST_F(FileBrowserTest, CheckTargetOnAReadOnlyMount) {
     if (getuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
     TempDir tmp;
