@@ -12,6 +12,7 @@
 #include "appframe/text_view.h"
 #include "graphics/event.h"
 #include "runtime/message_catalogue.h"
+#include "toolkit/app.h"
 #include "toolkit/icon.h"
 #include "toolkit/message_types.h"
 #include "toolkit/platform.h"
@@ -41,6 +42,7 @@ const FXMapEntry kPendingDialogMap[] = {
     fxMapRow(SEL_COMMAND, Pending::ID_SET_TOTAL_RANGE, &Pending::onCmdSetTotalRange),
     fxMapRow(SEL_COMMAND, Pending::ID_ESTIMATE, &Pending::onCmdEstimate),
     fxMapRow(SEL_COMMAND, Pending::ID_ENABLE_BUTTON, &Pending::onCmdEnableButton),
+    fxMapRow(SEL_CHORE, Pending::ID_DROP_QUESTION, &Pending::onDropQuestion),
 };
 
 constexpr uint32_t kPendingRowOptions = 0xc00;
@@ -97,6 +99,8 @@ FXQPendingDialog::FXQPendingDialog(FXWindow* owner, const FXWString& caption, ui
                   hspacing, vspacing) {}
 
 FXQPendingDialog::~FXQPendingDialog() {
+    if (dropChore) getApp()->removeChore(dropChore);
+    dropRetiredQuestion();
     // A question still open goes with the dialog; its window is a child of
     // the screen, not of this window.
     if (question) {
@@ -165,6 +169,7 @@ void FXQPendingDialog::destroy() {
     if (app && logoImage) app->deleteImage(logoImage);
     bannerImage = nullptr;
     logoImage = nullptr;
+    dropRetiredQuestion();
     if (question) {
         if (app && app->isModal(question)) app->endModal(question);
         question->destroy();
@@ -180,7 +185,8 @@ int32_t FXQPendingDialog::getDefaultWidth() {
 
 int32_t FXQPendingDialog::getDefaultHeight(int32_t) {
     if (!bannerColumn) return kDefaultHeight;
-    return getPadTop() + getPadBottom() + bannerColumn->getDefaultHeight();
+    // The column's height depends on its width, which is fixed.
+    return getPadTop() + getPadBottom() + bannerColumn->getDefaultHeight(bannerColumn->getWidth());
 }
 
 void FXQPendingDialog::setBannerColor(FXColor colour) {
@@ -322,6 +328,7 @@ void FXQPendingDialog::showRemainingTime(int64_t seconds) {
     lastEstimate = seconds;
     lastShownSeconds = now;
     shownEstimate = seconds;
+    ++shownCount;
 }
 
 void FXQPendingDialog::pauseClock() {
@@ -388,15 +395,37 @@ long FXQPendingDialog::onCancel(FXObject*, FXSelector, void*) {
 }
 
 long FXQPendingDialog::onQuestionAnswer(FXObject*, FXSelector, void* data) {
-    FXApp* app = getApp();
-    if (question) {
-        if (app->isModal(question)) app->endModal(question);
-        question->destroy();
-        delete question;
-        question = nullptr;
-    }
+    retireQuestion();
     resumeClock();
+    FXApp* app = getApp();
     app->runPendingEvents(nullptr);
+    // Queued after the pending events, so it runs once the box's handlers
+    // are over.
+    if (retiredQuestion && !dropChore) dropChore = app->addChore(this, ID_DROP_QUESTION);
     if ((pending_value(data) & MBOX_BUTTONS_MASK) == MBOX_YES) requestClose();
     return 1;
+}
+
+long FXQPendingDialog::onDropQuestion(FXObject*, FXSelector, void*) {
+    dropChore = nullptr;
+    dropRetiredQuestion();
+    return 1;
+}
+
+void FXQPendingDialog::retireQuestion() {
+    if (!question) return;
+    FXApp* app = getApp();
+    if (app->isModal(question)) app->endModal(question);
+    question->hide();
+    // An earlier one is out of every handler by now.
+    dropRetiredQuestion();
+    retiredQuestion = question;
+    question = nullptr;
+}
+
+void FXQPendingDialog::dropRetiredQuestion() {
+    if (!retiredQuestion) return;
+    retiredQuestion->destroy();
+    delete retiredQuestion;
+    retiredQuestion = nullptr;
 }

@@ -25,6 +25,7 @@
 //   help      the help popup (scene_help.h)
 //   wizard    a wizard dialog run through navigation steps (scene_wizard.h)
 //   small     gradient frames and frame animations (scene_small.h)
+//   progress, pending, finish   long work on the screen (scene_progress.h)
 #include <unistd.h>
 
 #include <cstdio>
@@ -47,6 +48,7 @@
 #include "scene_help.h"
 #include "scene_markup.h"
 #include "scene_page.h"
+#include "scene_progress.h"
 #include "scene_small.h"
 #include "scene_wizard.h"
 #include "toolkit/platform.h"
@@ -80,6 +82,8 @@ public:
         setTheme(std::make_unique<FXTheme>());
         FXWindow::setPaintHook(FXWindow::PAINT_DRAW);
     }
+    // A scene that shows the application before it runs.
+    void clearRunning() { running_ = false; }
 
 private:
     bool plain_;
@@ -164,6 +168,18 @@ constexpr AppScene kAppScenes[] = {
      [](AppGallery&, const gallerydriver::Options&) { wizardscene::Report(); }, &wizardscene::TearDown},
     {"small", [](AppGallery& app, const gallerydriver::Options& options) { return smallscene::Build(app, options); },
      [](AppGallery&, const gallerydriver::Options&) { smallscene::Report(); }, &smallscene::TearDown},
+    {"progress",
+     [](AppGallery& app, const gallerydriver::Options& options) {
+         for (const auto& set : options.sets)
+             if (set.first == "running" && set.second == "0") app.clearRunning();
+         return progressscene::BuildProgress(app, options);
+     },
+     [](AppGallery&, const gallerydriver::Options&) { progressscene::ReportProgress(); },
+     &progressscene::TearDownProgress},
+    {"pending", [](AppGallery& app, const gallerydriver::Options& options) { return progressscene::BuildPending(app, options); },
+     [](AppGallery&, const gallerydriver::Options&) { progressscene::ReportPending(); }, &progressscene::TearDownPending},
+    {"finish", [](AppGallery& app, const gallerydriver::Options& options) { return progressscene::BuildFinish(app, options); },
+     [](AppGallery&, const gallerydriver::Options&) { progressscene::ReportFinish(); }, &progressscene::TearDownFinish},
 };
 
 const AppScene* find_app_scene(const char* name) {

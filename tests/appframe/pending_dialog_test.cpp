@@ -82,7 +82,11 @@ TEST_F(PendingDialogTest, WidgetsSettersAndBannerColour) {
     const int32_t column = dialog->getBannerColumn()->getWidth();
     EXPECT_EQ(column, app->createPNGIcon("banner.png", 0, 0)->getWidth());
     EXPECT_EQ(dialog->getDefaultWidth(), FXQPendingDialog::kDefaultWidth + column);
-    EXPECT_EQ(dialog->getDefaultHeight(), 20 + dialog->getBannerColumn()->getDefaultHeight());
+    // The column is as high as its two pictures.
+    const int32_t pictures =
+        app->createPNGIcon("banner.png", 0, 0)->getHeight() + app->createPNGIcon("quorvel.png", 0, 0)->getHeight();
+    EXPECT_GE(dialog->getDefaultHeight(), 20 + pictures);
+    EXPECT_EQ(dialog->getDefaultHeight(), 20 + dialog->getBannerColumn()->getDefaultHeight(column));
 
     // Not set yet: the column keeps the colour the dialog was made with.
     EXPECT_EQ(dialog->getBannerColumn()->getBackColor(), FXQPendingDialog::kNoBannerColor);

@@ -13,6 +13,7 @@
 #include "widgets/dialog_box.h"
 
 class FXButton;
+struct FXChore;
 class FXIcon;
 class FXLabel;
 class FXProgressBar;
@@ -46,6 +47,7 @@ public:
         ID_ENABLE_BUTTON,
         ID_QUESTION_ANSWER,
         ID_CLOSE_BUTTON,
+        ID_DROP_QUESTION,  // chore: an answered question is deleted
     };
     static_assert(uint32_t{ID_CANCEL_BUTTON} == uint32_t{FXDialogBox::ID_CANCEL});
 
@@ -115,6 +117,8 @@ public:
     FXQMessageBox* getQuestion() const { return question; }
     // The last estimate shown, in seconds; none before the first.
     std::optional<int64_t> getShownEstimate() const { return shownEstimate; }
+    // How often the remaining-time text was rebuilt.
+    uint64_t getShownCount() const { return shownCount; }
 
     long onKeyPress(FXObject*, FXSelector, void*);
     long onClose(FXObject*, FXSelector, void*);
@@ -129,6 +133,7 @@ public:
     long onCmdSetTotalRange(FXObject*, FXSelector, void*);
     long onCmdEstimate(FXObject*, FXSelector, void*);
     long onCmdEnableButton(FXObject*, FXSelector, void*);
+    long onDropQuestion(FXObject*, FXSelector, void*);
 
 protected:
     FXQPendingDialog();
@@ -137,6 +142,10 @@ protected:
     // Seconds and milliseconds on the toolkit's clock.
     static int64_t nowSeconds();
     static int64_t nowMillis();
+    // An answered question is hidden at once but deleted only once its own
+    // handlers are over: the answer comes from inside them.
+    void retireQuestion();
+    void dropRetiredQuestion();
 
     FXQTextView* textView = nullptr;
     FXLabel* timeLabel = nullptr;
@@ -161,8 +170,11 @@ protected:
     std::optional<int64_t> pauseStartMillis;
     int64_t lastEstimate = 0;
     std::optional<int64_t> shownEstimate;
+    uint64_t shownCount = 0;
 
     std::atomic<bool> closeRequested{false};
     FXQMessageBox* question = nullptr;
+    FXQMessageBox* retiredQuestion = nullptr;
+    FXChore* dropChore = nullptr;
     FXColor bannerColor = kNoBannerColor;
 };
