@@ -72,6 +72,9 @@ const Expected kExpected[] = {
     {"mdi_restore.png", 15, 14, 1},
     // The tree's expand boxes: plus, minus, busy (tools/mktreeboxes.py).
     {"tree_boxes.png", 9, 27, 3},
+    // The icon list's check boxes and group buttons (tools/mkiconlistpictures.py).
+    {"icon_list_checks.png", 16, 192, 12},
+    {"icon_list_expanders.png", 9, 27, 3},
     // The skinned theme's table, by index; 17 is the logo resource (tools/mkthemexp.py).
     {"theme_00_frame.png", 11, 62, 2},
     {"theme_01_title.png", 66, 58, 2},

@@ -1,0 +1,353 @@
+// The icon list over the test browser: cell sizes per style, style blocks,
+// the background picture's depth rule, sharing out column widths, columns
+// shown later, sorting by header clicks, comparing items, and the view
+// settings saved and loaded through a settings file in the test's folder.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "temp_dir.h"
+#include "toolkit/font.h"
+#include "toolkit/image.h"
+#include "toolkit/message_types.h"
+#include "toolkit/registry.h"
+#include "toolkit/shell.h"
+#include "views/icon_list.h"
+#include "views_fixture.h"
+#include "widgets/scrollbar.h"
+
+namespace icon_list_test {
+
+using namespace viewstest;
+
+const char kItems[] =
+    "b\n"
+    "a\n"
+    "c\n";
+
+// The list's target: counts the style changes it hears.
+class StyleTarget : public FXObject {
+public:
+    long onDefault(FXObject*, FXSelector selector, void*) override {
+        if (fxseltype(selector) == SEL_CHANGED) ++changes;
+        return 0;
+    }
+    int changes = 0;
+};
+
+class IconListTest : public ViewsFixture {
+protected:
+    void Build(uint32_t options = ICONLIST_DEFAULT_COLUMNS, const char* tree = kItems, int bpp = 32,
+               const char16_t* settings = nullptr) {
+        Open(bpp);
+        app->create();
+        browser = MakeBrowser(tree);
+        shell = new FXShell(app.get(), 0, 0, 0, 640, 480);
+        list = new FXQIconList(shell, browser.get(), options);
+        if (settings) list->setSettingsName(FXWString(settings));
+        list->setTarget(&heard);
+        list->addViewStyle(ICONSTYLE_DETAILS);
+        for (uint32_t style : {ICONSTYLE_LIST, ICONSTYLE_ICONS, ICONSTYLE_THUMBNAILS, ICONSTYLE_TILES,
+                               ICONSTYLE_CATEGORY})
+            list->addViewStyle(style);
+        list->position(0, 0, 400, 300);
+        shell->create();
+        shell->show();
+        Update();
+    }
+    virtual void Open(int bpp) { OpenScreen(640, 480, bpp); }
+    void Update() {
+        app->refresh();
+        DeliverChores();
+        app->runPendingEvents(nullptr);
+        list->layout();
+    }
+    void TearDown() override {
+        delete shell;
+        browser.reset();
+    }
+    std::vector<FXQIconItem*> Items() {
+        std::vector<FXQIconItem*> items;
+        for (auto it = list->begin(); !it.isEnd(); list->next(it))
+            items.push_back(dynamic_cast<FXQIconItem*>(it.element()));
+        return items;
+    }
+    std::string Names() {
+        std::string names;
+        for (FXQIconItem* item : Items()) {
+            std::string name;
+            item->getColumnText(0).toUTF8String(name);
+            names += name;
+        }
+        return names;
+    }
+    // A click on the header item at the index, then the header's update.
+    void Click(int32_t index) {
+        list->dispatchMessage(list->getHeader(), fxsel(SEL_COMMAND, FXQIconList::ID_HEADER),
+                              reinterpret_cast<void*>(intptr_t{index}));
+        list->dispatchMessage(list->getHeader(), fxsel(SEL_UPDATE, FXQIconList::ID_HEADER), nullptr);
+    }
+
+    TreeBrowserRef browser;
+    FXShell* shell = nullptr;
+    FXQIconList* list = nullptr;
+    StyleTarget heard;
+};
+
+TEST_F(IconListTest, CellSizesPerStyle) {
+    Build();
+    ASSERT_EQ(Items().size(), 3u);
+    const int32_t fh = list->getItemFont()->getFontHeight();
+    struct Case {
+        uint32_t style;
+        int32_t width;  // -1: not checked here
+        int32_t height;
+    };
+    const int32_t em = app->getNormalFont()->getTextWidth(u"M", 1);
+    const Case cases[] = {
+        {ICONSTYLE_LIST, -1, std::max(fh, 20)},
+        {ICONSTYLE_ICONS, std::max(72, 7 * em), 72},
+        {ICONSTYLE_THUMBNAILS, 0, 0},
+        {ICONSTYLE_TILES, 196, 52},
+        {ICONSTYLE_CATEGORY, 196, 52},
+    };
+    for (const Case& c : cases) {
+        list->setViewStyle(c.style);
+        list->layout();
+        if (c.width >= 0) {
+            EXPECT_EQ(list->getItemWidth(), c.width) << "style " << c.style;
+        }
+        EXPECT_EQ(list->getItemHeight(), c.height) << "style " << c.style;
+    }
+    list->setViewStyle(ICONSTYLE_DETAILS);
+    list->layout();
+    EXPECT_GE(list->getItemWidth(), list->getHeader()->getDefaultWidth());
+    EXPECT_EQ(list->getItemHeight(), std::max(fh, 20));
+}
+
+TEST_F(IconListTest, StylesSwitchOnceAndCategoryHasItsOwnBlock) {
+    Build();
+    heard.changes = 0;
+    list->setViewStyle(ICONSTYLE_DETAILS, true);
+    EXPECT_EQ(heard.changes, 0) << "the current style sends nothing";
+    list->setViewStyle(ICONSTYLE_CATEGORY, true);
+    EXPECT_EQ(heard.changes, 1);
+    EXPECT_EQ(list->getItemFont(), app->getBoldFont());
+    EXPECT_EQ(list->getCurrentStyle().textColor, 0xffffffffu);
+    EXPECT_EQ(list->getBackColor(), 0xffd67563u);
+    EXPECT_EQ(list->getStyleSettings(ICONSTYLE_DETAILS).itemFont, app->getNormalFont());
+    EXPECT_TRUE(list->setViewStyleByName(FXWString(u"TILES")));
+    EXPECT_EQ(list->getViewStyle(), ICONSTYLE_TILES);
+    EXPECT_FALSE(list->setViewStyleByName(FXWString(u"tiles"))) << "names are exact";
+    EXPECT_EQ(list->getBackColor(), app->getBackColor());
+}
+
+class IconListDepthTest : public IconListTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(IconListDepthTest, BackgroundPictureNeedsSixteenBitsPerPixel) {
+    Build(ICONLIST_DEFAULT_COLUMNS, kItems, GetParam());
+    EXPECT_FALSE(list->hasBackgroundImage());
+    FXImage picture(app.get(), nullptr, IMAGE_OWNED, 40, 30);
+    list->setBackgroundImage(&picture);
+    list->layout();
+    EXPECT_EQ(list->hasBackgroundImage(), GetParam() >= 16);
+    EXPECT_EQ(list->getBackgroundRect(), FXRect(400 - 40, 300 - 30, 40, 30));
+    list->setBackgroundImage(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, IconListDepthTest, ::testing::Values(8, 16, 32));
+
+TEST_F(IconListTest, SharingOutStopsAtTwiceAWidthAndTheFillTakesTheRest) {
+    Build(0);
+    FXQHeader* header = list->getHeader();
+    const int32_t bar = list->verticalScrollbar()->getDefaultWidth();
+    list->addColumn(5);
+    list->addColumn(6);
+    header->getColumn(0)->flags |= FXQColumn::kStretch;
+    header->getColumn(1)->flags |= FXQColumn::kHidden;  // a hidden column counts 0
+    header->setItemSize(1, 70);
+    struct Case {
+        int32_t free;
+        int32_t width;
+    };
+    const Case cases[] = {{50, 150}, {150, 250}, {-40, 60}};
+    for (const Case& c : cases) {
+        header->setItemSize(0, 100);
+        list->position(0, 0, 100 + c.free + bar, 300);
+        list->fitColumns();
+        EXPECT_EQ(header->getColumnWidth(0), c.width) << c.free << " free";
+    }
+    // With no stretchable width to share, nothing divides by it.
+    header->setItemSize(0, 0);
+    list->position(0, 0, 300, 300);
+    list->fitColumns();
+    EXPECT_EQ(header->getColumnWidth(0), 300 - bar) << "the fill step alone";
+}
+
+TEST_F(IconListTest, AColumnShownGetsACellInEveryItemAndItsMinimumWidth) {
+    Build();
+    FXQHeader* header = list->getHeader();
+    FXQColumn record;
+    record.id = 9;
+    record.caption = FXWString(u"Size");
+    record.key = FXWString(u"SIZE");
+    record.flags = FXQColumn::kHidden;
+    const int32_t index = header->appendColumn(record);
+    for (FXQIconItem* item : Items()) EXPECT_EQ(item->findCell(9), nullptr);
+    header->showColumn(index, true);
+    for (FXQIconItem* item : Items()) EXPECT_NE(item->findCell(9), nullptr);
+    EXPECT_GE(header->getColumn(index)->minWidth, header->naturalItemWidth(index));
+    EXPECT_GE(header->getColumnWidth(index), header->getColumn(index)->minWidth);
+    EXPECT_EQ(list->columnWidth(9), header->getColumnWidth(index));
+    header->hideColumn(index, true);
+    EXPECT_EQ(list->columnWidth(9), 0);
+}
+
+TEST_F(IconListTest, HeaderClicksSortAndRememberEachColumnsDirection) {
+    Build();
+    FXQHeader* header = list->getHeader();
+    FXQColumn record;
+    record.id = 3;
+    record.key = FXWString(u"REV");
+    record.flags = FXQColumn::kSortable;
+    const int32_t other = header->appendColumn(record);
+    const char16_t* reversed[] = {u"2", u"3", u"1"};  // for b, a, c
+    for (FXQIconItem* item : Items()) {
+        const FXWString name = item->getColumnText(0);
+        item->setColumnText(3, FXWString(name == u"b" ? reversed[0] : name == u"a" ? reversed[1] : reversed[2]));
+    }
+    const int32_t name = header->findColumn(0);
+    Click(other);
+    EXPECT_EQ(Names(), "cba");
+    EXPECT_EQ(header->getArrowDir(other), 1);
+    EXPECT_EQ(header->getArrowDir(name), 2);
+    Click(other);
+    EXPECT_EQ(Names(), "abc");
+    EXPECT_EQ(header->getArrowDir(other), 0);
+    Click(name);
+    EXPECT_EQ(Names(), "abc");
+    EXPECT_EQ(list->getSortDirection(), 1);
+    Click(other);
+    EXPECT_EQ(list->getSortDirection(), -1) << "last sorted descending, sorted descending again";
+    EXPECT_EQ(Names(), "abc");
+    Click(header->findColumn(FXQColumn::kDetailsColumn));
+    EXPECT_EQ(list->getSortKey(), 3u) << "DETAILS does not sort";
+}
+
+TEST_F(IconListTest, CompareItemsByTextNumberOrCase) {
+    Build();
+    FXQHeader* header = list->getHeader();
+    FXQColumn record;
+    record.id = 4;
+    const int32_t index = header->appendColumn(record);
+    std::vector<FXQIconItem*> items = Items();
+    struct Case {
+        const char16_t* a;
+        const char16_t* b;
+        uint32_t flags;
+        int32_t order;
+    };
+    const Case cases[] = {
+        {u"9", u"10", FXQColumn::kNumeric, -1},
+        {u"9", u"10", 0, 1},
+        {u"abc", u"ABC", 0, 0},
+        {u"1e3", u"999", FXQColumn::kNumeric, 1},
+    };
+    for (const Case& c : cases) {
+        header->getColumn(index)->flags = c.flags;
+        items[0]->setColumnText(4, FXWString(c.a));
+        items[1]->setColumnText(4, FXWString(c.b));
+        EXPECT_EQ(list->compareItems(items[0], items[1], 4), c.order);
+    }
+    EXPECT_EQ(list->compareItems(items[0], items[1], 77), 0) << "a column the header does not have";
+}
+
+// Settings go to a file in the test's folder.
+class IconListSettingsTest : public IconListTest {
+protected:
+    void Open(int bpp) override {
+        app.reset();
+        app = std::make_unique<appframetest::SettingsApp>(dir_.file("test.ini"));
+        GrSetPlatform(GrMemoryFramebuffer::Preset(640, 480, bpp), std::make_unique<GrTestConsole>());
+        int argc = 1;
+        char name[] = "test";
+        char* argv[] = {name, nullptr};
+        app->init(argc, argv);
+    }
+    FXWString Read(const char16_t* key) {
+        const char16_t* text = app->getRegistry()->readStringEntry(FXWString(u"L"), FXWString(key), u"(none)");
+        return FXWString(text ? text : u"");
+    }
+    void Write(const char16_t* key, const char16_t* text) {
+        app->getRegistry()->writeStringEntry(FXWString(u"L"), FXWString(key), text);
+    }
+    std::string Keys() {
+        std::string keys;
+        FXQHeader* header = list->getHeader();
+        for (int32_t i = 0; i < header->getNumItems(); ++i) {
+            std::string key;
+            header->getColumn(i)->key.toUTF8String(key);
+            keys += key + (header->isColumnHidden(i) ? "(hidden)" : "") + " ";
+        }
+        return keys;
+    }
+    wipertest::TempDir dir_;
+};
+
+TEST_F(IconListSettingsTest, SavesTheFiveValues) {
+    Build(ICONLIST_DEFAULT_COLUMNS, kItems, 32, u"L");
+    list->saveSettings();
+    EXPECT_EQ(Read(u"ViewStyle"), u"DETAILS");
+    EXPECT_EQ(Read(u"SortColumnN"), u"NAME");
+    EXPECT_EQ(app->getRegistry()->readIntEntry(FXWString(u"L"), FXWString(u"SortOrder"), 0), 1);
+    EXPECT_EQ(Read(u"ColVis"), u"NAME,DETAILS,");
+    EXPECT_EQ(Read(u"ColOrd"), u"NAME,DETAILS,");
+}
+
+TEST_F(IconListSettingsTest, LoadingOrdersAndHidesColumns) {
+    Build(ICONLIST_DEFAULT_COLUMNS, kItems, 32, u"L");
+    struct Case {
+        const char16_t* order;
+        const char16_t* visible;
+        const char* keys;
+    };
+    const Case cases[] = {
+        {u"", u"", "NAME DETAILS "},
+        {u"DETAILS,", u"", "DETAILS NAME "},
+        {u"", u"DETAILS,", "NAME(hidden) DETAILS "},
+        {u"GONE,NAME,", u"NAME,DETAILS,", "NAME DETAILS "},
+    };
+    for (const Case& c : cases) {
+        FXQHeader* header = list->getHeader();
+        // Back to NAME, DETAILS, both shown.
+        if (header->getColumn(0)->id != 0) header->exchangeItems(0, 1);
+        for (int32_t i = 0; i < header->getNumItems(); ++i) header->getColumn(i)->flags &= ~FXQColumn::kHidden;
+        Write(u"ColOrd", c.order);
+        Write(u"ColVis", c.visible);
+        EXPECT_TRUE(list->loadSettings());
+        EXPECT_EQ(Keys(), c.keys) << "order \"" << FXWString(c.order).length() << "\"";
+    }
+    Write(u"ViewStyle", u"ICONS");
+    Write(u"SortColumnN", u"NAME");
+    app->getRegistry()->writeIntEntry(FXWString(u"L"), FXWString(u"SortOrder"), -1);
+    list->loadSettings();
+    EXPECT_EQ(list->getViewStyle(), ICONSTYLE_ICONS);
+    EXPECT_EQ(list->getSortDirection(), -1);
+}
+
+TEST_F(IconListSettingsTest, NoNameKeepsNothingAndAnUnknownSortKeyWritesNoSortValues) {
+    Build(ICONLIST_DEFAULT_COLUMNS, kItems, 32, nullptr);
+    EXPECT_FALSE(list->loadSettings());
+    list->saveSettings();
+    EXPECT_EQ(Read(u"ViewStyle"), u"(none)");
+    list->setSettingsName(FXWString(u"L"));
+    list->sortBy(1234, 1);
+    list->saveSettings();
+    EXPECT_EQ(Read(u"ViewStyle"), u"DETAILS");
+    EXPECT_EQ(Read(u"SortColumnN"), u"(none)");
+    EXPECT_EQ(app->getRegistry()->readIntEntry(FXWString(u"L"), FXWString(u"SortOrder"), 7), 7);
+}
+
+}  // namespace icon_list_test
