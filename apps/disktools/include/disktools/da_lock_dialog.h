@@ -1,0 +1,35 @@
+#pragma once
+// The question asked when the disk layer cannot lock a volume for its own
+// use: up to six answers, chosen by the high bits of the flags word (its low
+// bits are the dialog's window options).
+#include <cstdint>
+
+#include "widgets/dialog_box.h"
+
+class FXQDaLockDialog : public FXDialogBox {
+    FX_OBJECT_CLASS(FXQDaLockDialog)
+
+public:
+    // Answer bits of the flags word, in the order of the buttons.
+    enum : uint32_t {
+        LOCK_RETRY = 0x10000000,          // answer 1
+        LOCK_DISMOUNT_RETRY = 0x08000000, // answer 2
+        LOCK_CONTINUE = 0x20000000,       // answer 3
+        LOCK_SKIP = 0x40000000,           // answer 3
+        LOCK_SKIP_VOLUME = 0x80000000,    // answer 3
+        LOCK_CANCEL = 0x00100000,         // answer 0
+    };
+    enum : uint32_t { ID_TEXT = 67, ID_ANSWER_CANCEL = 68, ID_ANSWER_LAST = 73 };
+    static constexpr int32_t kMaxDefaultWidth = 400;
+
+    FXQDaLockDialog(FXWindow* owner, uint32_t flags);
+
+    // The answer: the button's id less 68.
+    long onAnswer(FXObject* sender, FXSelector selector, void* data);
+    // A link of the text: the dialog's own message to its target.
+    long onTextCommand(FXObject* sender, FXSelector selector, void* data);
+    int32_t getDefaultWidth() override;
+
+protected:
+    FXQDaLockDialog() = default;
+};

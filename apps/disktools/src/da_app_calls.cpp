@@ -1,0 +1,35 @@
+#include "da_app_calls.h"
+
+#include "disk/cancel_flag.h"
+#include "diskaccess/front.h"
+
+namespace disktools {
+
+FrontStateKeeper::FrontStateKeeper() : error_(da_get_value(DA_ERROR)), cancel_(da_cancel_requested()) {}
+
+FrontStateKeeper::~FrontStateKeeper() {
+    da_command(DA_ERROR, error_);
+    // Last: setting the cancel flag touches nothing else.
+    if (cancel_) da_command(DA_CANCEL, 1);
+}
+
+SettingsFrame::SettingsFrame() {
+    da_command(DA_PUSH_SETTING, DA_SETTINGS_MARK);
+    if (da_get_value(DA_IMAGE_COMPUTER)) da_command(DA_PUSH_SETTING, DA_IMAGE_INDEX);
+    da_command(DA_PUSH_SETTING, DA_COMPUTER);
+    da_command(DA_PUSH_SETTING, DA_DISK);
+    da_command(DA_PUSH_SETTING, DA_PARTITION);
+}
+
+SettingsFrame::~SettingsFrame() { da_command(DA_POP_SETTING, DA_SETTINGS_MARK); }
+
+void ScaleForBar(uint64_t value, uint64_t total, uint32_t* scaled_value, uint32_t* scaled_total) {
+    while (total > UINT32_MAX) {
+        total >>= 1;
+        value >>= 1;
+    }
+    *scaled_total = static_cast<uint32_t>(total);
+    *scaled_value = static_cast<uint32_t>(value > total ? total : value);
+}
+
+}  // namespace disktools

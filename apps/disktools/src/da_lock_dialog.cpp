@@ -1,0 +1,120 @@
+#include "disktools/da_lock_dialog.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "appframe/quorvel_app.h"
+#include "appframe/text_view.h"
+#include "da_app_calls.h"
+#include "diskaccess/front.h"
+#include "disktools/da_app.h"
+#include "disktools/da_pending_dialog.h"
+#include "runtime/message_catalogue.h"
+#include "toolkit/builtin_pictures.h"
+#include "toolkit/message_types.h"
+#include "widgets/button.h"
+#include "widgets/horizontal_frame.h"
+#include "widgets/vertical_frame.h"
+
+namespace {
+
+const FXMapEntry kLockDialogMap[] = {
+    fxMapRange(SEL_COMMAND, FXQDaLockDialog::ID_ANSWER_CANCEL, FXQDaLockDialog::ID_ANSWER_LAST,
+               &FXQDaLockDialog::onAnswer),
+    fxMapRow(SEL_COMMAND, FXQDaLockDialog::ID_TEXT, &FXQDaLockDialog::onTextCommand),
+};
+
+struct LockButtonRow {
+    uint32_t bit;
+    uint32_t id;
+    int label;
+    const char* icon;
+};
+// In the order of the buttons.
+constexpr LockButtonRow kLockButtons[] = {
+    {FXQDaLockDialog::LOCK_RETRY, 69, Processor::message_number(907), "lock_retry.png"},
+    {FXQDaLockDialog::LOCK_DISMOUNT_RETRY, 70, Processor::message_number(903), "lock_dismount.png"},
+    {FXQDaLockDialog::LOCK_CONTINUE, 71, Processor::message_number(905), "lock_continue.png"},
+    {FXQDaLockDialog::LOCK_SKIP, 71, Processor::message_number(904), "lock_continue.png"},
+    {FXQDaLockDialog::LOCK_SKIP_VOLUME, 71, Processor::message_number(906), "lock_continue.png"},
+    {FXQDaLockDialog::LOCK_CANCEL, 68, Processor::message_number(902), "lock_cancel.png"},
+};
+
+constexpr uint32_t kLockTextFrameOptions = 1024;
+constexpr uint32_t kLockTextOptions = 0x140420;
+constexpr uint32_t kLockButtonFrameOptions = 0x8C00;
+constexpr uint32_t kLockButtonOptions = 0x210A400;
+constexpr uint32_t kLockWindowOptions = 0x320000;
+constexpr int32_t kLockMargin = 10;
+constexpr int32_t kLockSpacing = 4;
+constexpr int32_t kLockButtonPad = 2;
+
+}  // namespace
+
+FX_CLASS_RECORD(FXQDaLockDialog, FXDialogBox, kLockDialogMap, std::size(kLockDialogMap))
+
+FXQDaLockDialog::FXQDaLockDialog(FXWindow* owner, uint32_t flags)
+    : FXDialogBox(owner, FXWString(Processor::message_text(909)), flags, 0, 0, 0, 0, kLockMargin, kLockMargin,
+                  kLockMargin, kLockMargin, kLockSpacing, kLockSpacing) {
+    auto* text_frame = new FXHorizontalFrame(this, kLockTextFrameOptions, 0, 0, 0, 0, 0, 0, 0, 0, kLockSpacing,
+                                             kLockSpacing);
+    auto* text = new FXQTextView(text_frame, this, ID_TEXT, kLockTextOptions);
+    text->setText(FXWString(Processor::message_text(908)));
+    auto* buttons = new FXVerticalFrame(this, kLockButtonFrameOptions, 0, 0, 0, 0, 0, 0, 0, 0, kLockSpacing,
+                                        kLockSpacing);
+    auto* app = dynamic_cast<FXQuorvelApp*>(getApp());
+    for (const LockButtonRow& row : kLockButtons) {
+        if (!(flags & row.bit)) continue;
+        FXIcon* icon = nullptr;
+        if (app)
+            if (const FXBuiltinPicture* picture = fxbuiltinpicture(row.icon))
+                icon = app->createPNGIcon(picture->data, picture->size, 0, 0);
+        new FXButton(buttons, FXWString(Processor::message_text(row.label)), icon, this, row.id, kLockButtonOptions,
+                     0, 0, 0, 0, kLockButtonPad, kLockButtonPad, kLockButtonPad, kLockButtonPad);
+    }
+}
+
+long FXQDaLockDialog::onAnswer(FXObject*, FXSelector selector, void*) {
+    getApp()->stopModal(this, static_cast<int32_t>(fxselid(selector)) - static_cast<int32_t>(ID_ANSWER_CANCEL));
+    hide();
+    return 1;
+}
+
+long FXQDaLockDialog::onTextCommand(FXObject*, FXSelector, void* data) {
+    if (FXObject* target = getTarget()) return target->dispatchMessage(this, fxsel(SEL_COMMAND, getSelector()), data);
+    return 0;
+}
+
+int32_t FXQDaLockDialog::getDefaultWidth() { return std::min(FXDialogBox::getDefaultWidth(), kMaxDefaultWidth); }
+
+// --- the application's question -------------------------------------------------------------
+
+int FXQDaApp::onDiskLockFailed(da_value volume, uint32_t flags, const char*) {
+    const bool shown = hideProgressWindow();
+    if (pending_) pending_->closeQuestion();
+    // The library keeps no disks of volumes: every volume is a partition.
+    (void)volume;
+    const bool holds_volumes = false;
+    const int32_t waiting = endWaitCursor(true);
+    uint32_t answers = FXQDaLockDialog::LOCK_RETRY | FXQDaLockDialog::LOCK_CANCEL | kLockWindowOptions;
+    if (flags & 1) answers |= FXQDaLockDialog::LOCK_DISMOUNT_RETRY;
+    switch (getLockPolicy()) {
+        case 1: answers |= holds_volumes ? FXQDaLockDialog::LOCK_SKIP_VOLUME : FXQDaLockDialog::LOCK_CONTINUE; break;
+        case 2: answers |= FXQDaLockDialog::LOCK_SKIP; break;
+        default: break;
+    }
+    auto* dialog = new FXQDaLockDialog(getRootWindow(), answers);
+    dialog->setTarget(this);
+    dialog->setSelector(ID_LOCK_ANSWER);
+    const int32_t answer = dialog->execute(PLACEMENT_OWNER);
+    delete dialog;
+    if (waiting > 0) beginWaitCursor(waiting);
+    restoreProgressWindow(shown);
+    switch (answer) {
+        case 1: return LOCK_ANSWER_RETRY;
+        case 2: return LOCK_ANSWER_DISMOUNT;
+        case 3: return getLockSkipAnswer();
+        case 4: return LOCK_ANSWER_IGNORE;
+        default: return LOCK_ANSWER_FAIL;
+    }
+}
