@@ -1,0 +1,192 @@
+// The disk-tool application: its questions, texts, dialogs and runs.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "appframe/message_box.h"
+#include "diskaccess/hooks.h"
+#include "disktools/da_app.h"
+#include "disktools/da_lock_dialog.h"
+#include "disktools/da_pending_dialog.h"
+#include "disktools_fixture.h"
+#include "runtime/message_catalogue.h"
+
+namespace da_app_test {
+
+using disktoolstest::Answerer;
+using disktoolstest::DaAppFixture;
+
+std::string CatalogueText(int number) {
+    std::string out;
+    icu::UnicodeString(Processor::message_text(number)).toUTF8String(out);
+    return out;
+}
+
+class DaAppTest : public DaAppFixture {};
+
+// The question's text by the transfer that failed, with the whole 64-bit
+// sector; the same four buttons for every code; the answer by the button.
+TEST_F(DaAppTest, ReadWriteQuestionTextsButtonsAndAnswers) {
+    Create(false);
+    const uint64_t sector = 5'000'000'123ULL;  // beyond 32 bits
+    const struct {
+        int operation;
+        const char* text;
+    } texts[] = {
+        {2, "Sector 5,000,000,123 of disk 0 could not be read."},
+        {3, "Sector 5,000,000,123 of disk 0 could not be written."},
+        {4, "Sector 5,000,000,123 of disk 0 does not hold the data that was written to it."},
+        {5, "The operating system could not load the new partition table of disk 0."},
+        {6, ""},
+    };
+    for (const auto& t : texts) {
+        Answerer answerer(app.get(), "FXQMessageBox", FXQMessageBox::ID_BUTTON_BASE + MBOX_RETRY);
+        EXPECT_EQ(da_call_io_error_hook(0, t.operation, sector, 0), FXQFdiskApp::DISK_ERROR_RETRY);
+        EXPECT_EQ(answerer.seen.text, t.text) << t.operation;
+        EXPECT_EQ(answerer.seen.buttons.size(), 4u) << t.operation;
+    }
+    const struct {
+        uint32_t command;
+        int answer;
+    } answers[] = {
+        {FXQMessageBox::ID_BUTTON_BASE + MBOX_RETRY, 5},
+        {FXQMessageBox::ID_BUTTON_BASE + MBOX_IGNORE, 2},
+        {FXQMessageBox::ID_BUTTON_BASE + MBOX_IGNORE_ALL, 3},
+        {FXQMessageBox::ID_BUTTON_BASE + MBOX_CANCEL, 1},
+        {FXDialogBox::ID_CANCEL, 1},  // Escape, or the box closed
+    };
+    for (const auto& a : answers) {
+        Answerer answerer(app.get(), "FXQMessageBox", a.command);
+        EXPECT_EQ(da_call_io_error_hook(0, 3, 1, 0), a.answer) << a.command;
+        EXPECT_EQ(answerer.answered, 1);
+    }
+}
+
+TEST_F(DaAppTest, ErrorTextsByCode) {
+    Create(false);
+    EXPECT_EQ(Utf8(app->getErrorText(0, nullptr)), "");
+    EXPECT_EQ(Utf8(app->getErrorText(12, nullptr)), CatalogueText(1471));
+    EXPECT_EQ(Utf8(app->getErrorText(39, nullptr)), CatalogueText(1456));
+    EXPECT_EQ(Utf8(app->getErrorText(13, "A text of its own")), "A text of its own");
+    app->onErrorReport(0, 0, 23, 7, "Format impossible", 0);
+    EXPECT_EQ(app->lastErrorCode(), 7);
+    EXPECT_EQ(Utf8(app->getErrorText(0, nullptr)), CatalogueText(1457));
+    // A code of no table: the report's own text before the general one.
+    app->onErrorReport(0, 0, 23, 13, "Something odd", 0);
+    EXPECT_EQ(Utf8(app->getErrorText(0, nullptr)), "Something odd");
+}
+
+// Retry and Cancel always; the forced-dismount retry when the layer offers
+// it; a third kind of answer by the lock policy. Never wider than 400.
+TEST_F(DaAppTest, LockQuestionButtonsByFlagsAndPolicy) {
+    Create(false);
+    const std::string retry = CatalogueText(907), dismount = CatalogueText(903), cancel = CatalogueText(902);
+    const struct {
+        uint32_t flags;
+        int32_t policy;
+        std::vector<std::string> buttons;
+    } cases[] = {
+        {0, 0, {retry, cancel}},
+        {1, 0, {retry, dismount, cancel}},
+        {0, 1, {retry, CatalogueText(905), cancel}},
+        {1, 2, {retry, dismount, CatalogueText(904), cancel}},
+    };
+    for (const auto& c : cases) {
+        app->policy = c.policy;
+        Answerer answerer(app.get(), "FXQDaLockDialog", FXQDaLockDialog::ID_ANSWER_CANCEL);
+        EXPECT_EQ(da_call_lock_hook(0, c.flags, "volume"), LOCK_ANSWER_FAIL);
+        EXPECT_EQ(answerer.seen.buttons, c.buttons) << c.flags << " " << c.policy;
+        EXPECT_LE(answerer.seen.default_width, FXQDaLockDialog::kMaxDefaultWidth);
+        EXPECT_EQ(answerer.seen.text.rfind("The volume could not be locked.", 0), 0u) << "[" << answerer.seen.text << "]";
+    }
+    app->policy = 1;
+    const struct {
+        uint32_t id;
+        int answer;
+    } answers[] = {{69, LOCK_ANSWER_RETRY}, {70, LOCK_ANSWER_DISMOUNT}, {71, LOCK_ANSWER_IGNORE}, {68, 1}};
+    for (const auto& a : answers) {
+        Answerer answerer(app.get(), "FXQDaLockDialog", a.id);
+        EXPECT_EQ(da_call_lock_hook(0, 1, nullptr), a.answer) << a.id;
+    }
+}
+
+// Two notices before the GUI runs its chores give one run; a notice during
+// library work waits until the work is over.
+TEST_F(DaAppTest, DisksChangedNoticesCollapseAndWaitForLibraryWork) {
+    Create(false);
+    da_call_disks_changed_hook();
+    da_call_disks_changed_hook();
+    while (app->runExtraChore()) {
+    }
+    EXPECT_EQ(app->disks_changed, 1);
+    app->beginLibraryWork();
+    da_call_disks_changed_hook();
+    while (app->runExtraChore()) {
+    }
+    EXPECT_EQ(app->disks_changed, 1);
+    app->endLibraryWork();
+    while (app->runExtraChore()) {
+    }
+    EXPECT_EQ(app->disks_changed, 2);
+}
+
+TEST_F(DaAppTest, ObserversAreHeldOnce) {
+    Create(false);
+    int a = 0, b = 0;
+    auto* first = reinterpret_cast<FXQBrowser*>(&a);
+    auto* second = reinterpret_cast<FXQBrowser*>(&b);
+    app->addDiskObserver(first);
+    app->addDiskObserver(first);
+    app->addDiskObserver(second);
+    EXPECT_EQ(app->diskObservers().size(), 2u);
+    app->removeDiskObserver(first);
+    EXPECT_EQ(app->diskObservers(), (std::set<FXQBrowser*>{second}));
+    app->removeDiskObserver(second);
+}
+
+// The hooks go back to what was there when the application is destroyed.
+TEST_F(DaAppTest, HooksInstalledAndPutBack) {
+    const auto io_before = da_get_io_error_hook();
+    const auto progress_before = da_get_progress_hook();
+    Create(false);
+    EXPECT_NE(da_get_io_error_hook(), io_before);
+    EXPECT_NE(da_get_progress_hook(), progress_before);
+    app->removeHooks();
+    EXPECT_EQ(da_get_io_error_hook(), io_before);
+    EXPECT_EQ(da_get_progress_hook(), progress_before);
+    app->installHooks();
+}
+
+// No usable disk: the problem is shown, and run answers -1 at once.
+TEST_F(DaAppTest, NoUsableDiskFailsTheRun) {
+    Answerer answerer(app.get(), "FXQMessageBox", FXQMessageBox::ID_BUTTON_BASE + MBOX_OK);
+    Create(true);
+    EXPECT_TRUE(app->failed());
+    EXPECT_EQ(answerer.answered, 1);
+    EXPECT_EQ(app->run(), -1);
+}
+
+// An image file of the test's own as the only disk; nothing queued: the
+// dialog opens and closes and the run succeeds.
+TEST_F(DaAppTest, EmptyPendingListSucceeds) {
+    const std::string image = dir.file("disk.img");
+    {
+        std::ofstream file(image, std::ios::binary);
+        file.seekp(8 * 1024 * 1024 - 1);
+        file.put('\0');
+    }
+    disktoolstest::AllowOnly({image});
+    Create(true);
+    ASSERT_FALSE(app->failed());
+    EXPECT_EQ(app->runPending(), 0);
+    EXPECT_EQ(app->pendingDialog(), nullptr);
+}
+
+TEST_F(DaAppTest, VolumeTextOfAHolderWithoutLetterIsEmpty) {
+    Create(false);
+    EXPECT_EQ(Utf8(app->volumeText(0, true)), "");
+}
+
+}  // namespace da_app_test
