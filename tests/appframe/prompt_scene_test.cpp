@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -168,6 +170,112 @@ TEST_F(PromptSceneTest, HelpPopupStandsAgainstThePointAndAClickClosesIt) {
         EXPECT_TRUE(Has(output, c.closed ? "open 0" : "open 1"));
         EXPECT_TRUE(Has(output, "closed"));
         EXPECT_EQ(Has(output, "pressed"), c.pressed) << output;
+    }
+}
+
+// A window of a --dump and the shown windows inside it.
+struct Tree {
+    Placed window;
+    std::vector<Placed> inside;
+};
+Tree FindTree(const std::string& dump, const std::string& name) {
+    const std::vector<Placed> windows = widgettest::PlacedWindows(dump);
+    Tree tree;
+    size_t depth = 0;
+    bool found = false;
+    std::istringstream lines(dump);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t here = line.find_first_not_of(' ');
+        if (here == std::string::npos || (line[here] != '+' && line[here] != '-')) continue;
+        if (found && here <= depth) break;
+        // Hidden windows and what they hold are not on the screen.
+        const auto placed = std::find_if(windows.begin(), windows.end(), [&](const Placed& p) { return p.line == line; });
+        if (line[here] != '+' || placed == windows.end()) continue;
+        if (found) {
+            tree.inside.push_back(*placed);
+        } else if (placed->name == name) {
+            tree.window = *placed;
+            depth = here;
+            found = true;
+        }
+    }
+    return tree;
+}
+
+uint32_t MostCommon(const widgettest::PngPixels& picture, const Placed& area) {
+    std::map<uint32_t, int> counts;
+    for (int32_t y = area.y; y < area.y + area.h; ++y)
+        for (int32_t x = area.x; x < area.x + area.w; ++x) ++counts[picture.at(x, y)];
+    return std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })
+        ->first;
+}
+
+TEST_F(PromptSceneTest, PicturesAtEveryDepth) {
+    struct Case {
+        const char* scene;
+        const char* sets;
+        const char* window;
+        int fields;  // text fields inside
+        size_t colours;  // at least this many colours inside
+    };
+    const Case cases[] = {
+        {"password", "--set userfield=1 --set user=bob", "FXQPasswordDialog", 2, 16},
+        {"password", "--set fields=3", "FXQPasswordDialog", 3, 16},
+        // Plain text on the tooltip colour inside a line.
+        {"help", "--set x=300 --set y=300 --set 'text=Overwrites every sector of the disk, then reads it back.'",
+         "FXQHelpPopup", 0, 3},
+        {"about", "--set flags=0xB --set major=2 --set minor=1 --set number=1234", "FXQMessageBox", 0, 16},
+    };
+    for (const Case& c : cases) {
+        std::map<int, widgettest::PngPixels> pictures;
+        for (int bpp : {16, 32}) {
+            SCOPED_TRACE(std::string(c.scene) + " " + c.sets + " at " + std::to_string(bpp));
+            // No events: the picture is taken with the window on the screen.
+            const std::string output = Scene(c.scene, c.sets, "", bpp, "--dump");
+            const Tree tree = FindTree(output, c.window);
+            const Placed& window = tree.window;
+            ASSERT_GT(window.w, 0) << output;
+            const widgettest::PngPixels picture = ReadPng(Path(std::string(c.scene) + ".png"));
+            ASSERT_EQ(picture.width, 640);
+            // The buttons and fields stand inside the window.
+            int fields = 0;
+            int buttons = 0;
+            for (const Placed& part : tree.inside) {
+                if (part.name != "FXButton" && part.name != "FXTextField") continue;
+                SCOPED_TRACE(part.line);
+                EXPECT_GE(part.x, window.x);
+                EXPECT_GE(part.y, window.y);
+                EXPECT_LE(part.x + part.w, window.x + window.w);
+                EXPECT_LE(part.y + part.h, window.y + window.h);
+                fields += part.name == "FXTextField";
+                buttons += part.name == "FXButton";
+            }
+            EXPECT_EQ(fields, c.fields);
+            EXPECT_EQ(buttons, c.fields ? 2 : c.window == std::string("FXQMessageBox") ? 1 : 0);
+            // Drawn: many colours, and a face of its own over what lies beneath.
+            std::set<uint32_t> colours;
+            for (int32_t y = window.y; y < window.y + window.h; ++y)
+                for (int32_t x = window.x; x < window.x + window.w; ++x) colours.insert(picture.at(x, y));
+            EXPECT_GE(colours.size(), c.colours);
+            const Placed beneath{"", window.x, window.y + window.h + 12, window.w, 8, ""};
+            EXPECT_NE(MostCommon(picture, window), MostCommon(picture, beneath));
+            pictures[bpp] = picture;
+        }
+        // The two depths show the same, but for the colours 16 bits keep.
+        const auto& low = pictures[16];
+        const auto& high = pictures[32];
+        int far_off = 0;
+        for (size_t i = 0; i < high.pixels.size(); ++i) {
+            for (int shift : {0, 8, 16}) {
+                const int a = static_cast<int>((low.pixels[i] >> shift) & 0xFF);
+                const int b = static_cast<int>((high.pixels[i] >> shift) & 0xFF);
+                if (std::abs(a - b) > 12) {
+                    ++far_off;
+                    break;
+                }
+            }
+        }
+        EXPECT_LT(far_off, 64) << c.scene << " " << c.sets;
     }
 }
 
