@@ -135,9 +135,17 @@ TEST_F(PromptsTest, PromptHandsTheCredentialsOnceOnOkAndNothingElse) {
     auto catch_trace = [](int32_t, uint32_t, uint32_t, const char16_t* text, uint32_t, uint32_t) {
         g_traced->emplace_back(text);
     };
+    static std::vector<std::string>* g_traced_8 = nullptr;
+    std::vector<std::string> traced_8;
+    g_traced_8 = &traced_8;
+    auto catch_trace_8 = [](int32_t, uint32_t, uint32_t, const char* text, uint32_t, uint32_t) {
+        g_traced_8->emplace_back(text);
+    };
+    // The most talkative level: every message reaches every handler.
     const int32_t level = Processor::get_trace_level();
-    Processor::set_trace_level(1);
+    Processor::set_trace_level(0);
     Processor::add_trace_handler_w(catch_trace);
+    Processor::add_trace_handler(catch_trace_8);
 
     bool suspended = false;
     bool password_focused = false;
@@ -187,8 +195,10 @@ TEST_F(PromptsTest, PromptHandsTheCredentialsOnceOnOkAndNothingElse) {
     EXPECT_EQ(share.handed.size(), 1u);
 
     Processor::remove_trace_handler_w(catch_trace);
+    Processor::remove_trace_handler(catch_trace_8);
     Processor::set_trace_level(level);
     for (const std::u16string& line : traced) EXPECT_EQ(line.find(u"s3cret"), std::u16string::npos);
+    for (const std::string& line : traced_8) EXPECT_EQ(line.find("s3cret"), std::string::npos);
     app->getRegistry()->writeUser();
     std::string settings;
     if (FILE* file = std::fopen(dir_.file("test.ini").c_str(), "rb")) {
@@ -221,10 +231,28 @@ TEST_F(PromptsTest, NestedPromptsPresetTheNameAndNoDialogMeansNoSuspension) {
 
     // A folder that is not there has no entry: false at once, and input,
     // timers and chores work again afterwards.
+    struct Counter : FXObject {
+        long onDefault(FXObject*, FXSelector selector, void*) override {
+            if (fxseltype(selector) == SEL_TIMEOUT) ++timeouts;
+            if (fxseltype(selector) == SEL_CHORE) ++chores;
+            return 1;
+        }
+        int timeouts = 0;
+        int chores = 0;
+    } counter;
+    app->addTimeout(10, &counter);
+    app->FXApp::addChore(&counter);
     ShareDir missing(dir_.file("missing"));
     EXPECT_FALSE(app->promptPassword(&missing, u"bob"));
     EXPECT_FALSE(app->isInputSuspended());
     EXPECT_TRUE(missing.handed.empty());
+    appframetest::FixedClock::now += 20;
+    for (int step = 0; step < 100 && (!counter.timeouts || !counter.chores); ++step) {
+        GrEvent raw;
+        if (app->fetchEvent(&raw, false)) app->routeEvent(&raw);
+    }
+    EXPECT_EQ(counter.timeouts, 1);
+    EXPECT_EQ(counter.chores, 1);
     EXPECT_EQ(app->askForMedium(nullptr, 7), 7u);
 }
 
