@@ -173,6 +173,31 @@ TEST_F(FileBrowserTest, EntriesAreWhatFindListsButTheDanglingLink) {
     BrowserRef browser = Browse(tmp.path());
     EXPECT_EQ(Entries(browser.get()), expected);
 
+    // The same through viewgallery's listing, with the flags.
+    std::string printed;
+    ASSERT_EQ(run_captured(std::string(VIEWGALLERY_PATH) + " --entries --root " + shell_quote(tmp.path()), &printed),
+              0)
+        << printed;
+    std::map<std::string, int32_t> listed;
+    std::map<std::string, std::string> flags;
+    std::istringstream rows(printed);
+    for (std::string row; std::getline(rows, row);) {
+        std::vector<std::string> fields;
+        for (size_t at = 0;;) {
+            const size_t tab = row.find('\t', at);
+            fields.push_back(row.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
+            if (tab == std::string::npos) break;
+            at = tab + 1;
+        }
+        ASSERT_EQ(fields.size(), 5u) << row;
+        listed[fields[1]] = std::stoi(fields[0]);
+        flags[fields[1]] = fields[4];
+    }
+    EXPECT_EQ(listed, expected);
+    EXPECT_EQ(flags[".hidden"], "hs");
+    EXPECT_EQ(flags["to_folder"], "ls");
+    EXPECT_EQ(flags["file.txt"], "s");
+
     // An item for the dangling link, as a name: empty texts, no existence.
     FXQFileBrowserItem dangling(folder_.get(), u"dangling", false);
     EXPECT_EQ(dangling.getFileKind(), ft_regular);

@@ -7,6 +7,8 @@
 //               [--events FILE] [--log FILE] [--plain] [--dump]
 //               [--tree FILE] [--select-mode N] [--model] [--settings FILE]
 //   viewgallery --list
+//   viewgallery --entries --root DIR [--open PATH] [--current PATH]
+//               [--kinds MASK] [--filter TEXT]
 //
 // Scenes:
 //   container    a container window of 300x200 with bare elements A at
@@ -54,6 +56,7 @@
 #include "graphics/screen.h"
 #include "graphics/test_console.h"
 #include "grid_view.h"
+#include "file_entries.h"
 #include "list_scenes.h"
 #include "range_scenes.h"
 #include "toolkit/message_types.h"
@@ -300,6 +303,7 @@ std::string temporary_settings() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const int listed = fileentries::Run(argc, argv); listed >= 0) return listed;
     if (argc == 2 && std::strcmp(argv[1], "--list") == 0) {
         for (const ViewScene& scene : kViewScenes) std::printf("%s\n", scene.name);
         return 0;

@@ -305,7 +305,11 @@ bool FXQFileBrowser::acceptEntry(i_dir*, i_dir::iterator* entry) {
 }
 
 bool FXQFileBrowser::isShown(FXQBrowserIterator* iterator) {
-    const FXQFileBrowserItem* item = iterator ? fileItem(iterator->current()) : nullptr;
+    return iterator && isShownItem(iterator->current());
+}
+
+bool FXQFileBrowser::isShownItem(const FXQBrowserItem* shown) {
+    const FXQFileBrowserItem* item = fileItem(shown);
     if (!item) return false;
     const int32_t kind = item->getFileKind();
     if (!kindVisible(kind)) return false;

@@ -85,6 +85,8 @@ public:
     // Whether the iterator's current item passes kinds and name filter.
     virtual bool isShown(FXQBrowserIterator* iterator);
     virtual bool isItemShown(const FXQBrowserItem* item);
+    // isShown for an item in hand.
+    bool isShownItem(const FXQBrowserItem* item);
     virtual FXWString getTypeText(const FXQBrowserItem* item);
     // The computer root, new, or none.
     virtual i_dir* getComputerDir();
