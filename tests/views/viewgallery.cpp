@@ -29,11 +29,24 @@
 //                body over a span ending at total
 //   sizer        two sizers 300 wide, 40 apart, over 0..100: one at 30, one
 //                at 10 with a left label too long for its part
+//   icons-list, icons-details, icons-icons, icons-thumbnails, icons-tiles,
+//   icons-category
+//                an icon list of 400x300 in that style with the name and
+//                details columns, group check boxes and buttons, over the
+//                test browser (--tree, else two groups, the first with a
+//                second line, a long name, a disabled and a checked item);
+//                the second item current and selected
+//   icons-empty  the same in DETAILS without items
+//   icons-background
+//                icons-details with a picture in the lower right corner
+//   (the lists of icons-details and icons-empty keep their settings as "L")
 //
 // --model prints, after the events, "current PATH", "opened PATH" (PATH
 // "none" when there is none) and one "list N PATH" line per member of lists
 // 0 to 4 in list order; the followbox scene prints "span BEGIN END" per box
-// and the sizer scene "labels LEFT|RIGHT" per sizer instead. --log FILE writes "view TYPE ID PATH" for each
+// and the sizer scene "labels LEFT|RIGHT" per sizer instead; the icon
+// scenes print first "style NAME", "sort KEY DIRECTION", "column KEY WIDTH"
+// per header column (0 while hidden) and "item PATH" per item in view order. --log FILE writes "view TYPE ID PATH" for each
 // click (34) and double click (35) that reaches the view's target, which
 // answers 0 to everything. --settings names the settings file the
 // application reads and writes; without it a temporary one is used and
@@ -57,6 +70,7 @@
 #include "graphics/test_console.h"
 #include "grid_view.h"
 #include "file_entries.h"
+#include "icon_scenes.h"
 #include "list_scenes.h"
 #include "range_scenes.h"
 #include "toolkit/message_types.h"
@@ -253,6 +267,22 @@ bool build_sizer(FXComposite* shell, SceneState& state, const ViewOptions&, std:
     return true;
 }
 
+// The icon list over the test browser (--tree, else a tree of two groups).
+template <iconscenes::Kind kind>
+bool build_icons(FXComposite* shell, SceneState& state, const ViewOptions& options, std::FILE*) {
+    state.browser.reset(new viewstest::TreeBrowser(state.app));
+    std::string error;
+    const bool empty = kind == iconscenes::Kind::Empty;
+    const bool loaded = options.tree ? state.browser->loadFile(options.tree, &error)
+                                     : state.browser->load(empty ? "" : iconscenes::kIconTree, &error);
+    if (!loaded) {
+        std::fprintf(stderr, "viewgallery: %s\n", error.c_str());
+        return false;
+    }
+    if (options.has_select_mode) state.browser->setSelectMode(options.select_mode);
+    return iconscenes::BuildIconScene(shell, state.browser.get(), kind, kSceneX, kSceneY, &state.model_lines);
+}
+
 struct ViewScene {
     const char* name;
     SceneBuild build;
@@ -265,6 +295,14 @@ constexpr ViewScene kViewScenes[] = {
     {"listview", &build_listview},
     {"followbox", &build_followbox},
     {"sizer", &build_sizer},
+    {"icons-list", &build_icons<iconscenes::Kind::List>},
+    {"icons-details", &build_icons<iconscenes::Kind::Details>},
+    {"icons-icons", &build_icons<iconscenes::Kind::Icons>},
+    {"icons-thumbnails", &build_icons<iconscenes::Kind::Thumbnails>},
+    {"icons-tiles", &build_icons<iconscenes::Kind::Tiles>},
+    {"icons-category", &build_icons<iconscenes::Kind::Category>},
+    {"icons-empty", &build_icons<iconscenes::Kind::Empty>},
+    {"icons-background", &build_icons<iconscenes::Kind::Background>},
 };
 
 const ViewScene* find_view_scene(const char* name) {

@@ -103,6 +103,9 @@ FXQIconList::FXQIconList(FXWindow* parent, FXQBrowser* browser, uint32_t options
 }
 
 FXQIconList::~FXQIconList() {
+    // Deleting a created list destroys it: the base's destroy runs too late
+    // to reach ours.
+    if (created()) saveSettings();
     delete checkImage;
     delete expanderImage;
 }
@@ -126,6 +129,7 @@ void FXQIconList::create() {
     listCreateFonts(current);
     if (checkImage) checkImage->create();
     if (expanderImage) expanderImage->create();
+    if (backgroundImage) backgroundImage->create();
     FXQBrowserView::create();
     addDefaultColumns();
     loadSettings();
