@@ -10,6 +10,7 @@
 #include "appframe/icon_animation.h"
 #include "quorvel_fixture.h"
 #include "runtime/resources.h"
+#include "toolkit/icon.h"
 #include "toolkit/image.h"
 #include "toolkit/message_types.h"
 #include "widgets/dialog_box.h"
@@ -191,6 +192,70 @@ TEST_F(ProgressTest, PlainDialogGrowsButNeverShrinksAndAnswersCloseByOption) {
 
     FXQProgressDialog answering(app->getRootWindow(), FXWString(u"Busy"), PROGRESS_ANSWER_CLOSE, 0, 0, 250, 0);
     EXPECT_EQ(answering.dispatchMessage(&answering, fxsel(SEL_CLOSE, 0), nullptr), 1);
+}
+
+// A strip that counts its deletions.
+class CountedStrip : public FXImage {
+public:
+    CountedStrip(FXApp* app, int* deleted)
+        : FXImage(app, nullptr, IMAGE_OWNED | IMAGE_KEEP | IMAGE_ALPHA, 96, 32), deleted_(deleted) {}
+    ~CountedStrip() override { ++*deleted_; }
+
+private:
+    int* deleted_;
+};
+
+TEST_F(ProgressTest, AnimationPicturesAreDeletedOnlyWhenTheWindowOwnsThem) {
+    for (bool owns : {true, false}) {
+        SCOPED_TRACE(owns ? "owned" : "the caller's");
+        int deleted = 0;
+        auto* first = new CountedStrip(app.get(), &deleted);
+        auto* second = new CountedStrip(app.get(), &deleted);
+        {
+            FXQProgressDialog dialog(app->getRootWindow(), FXWString(u"Busy"), owns ? PROGRESS_OWNS_PICTURE : 0, 0,
+                                     0, 250, 0);
+            dialog.create();
+            dialog.setAnimation(first, 3, 80);
+            FXQIconAnimation* animation = dialog.getAnimation();
+            EXPECT_EQ(animation->getImage(), first);
+            EXPECT_EQ(animation->getFrameCount(), 3);
+            EXPECT_EQ(animation->getDelay(), 80);
+            EXPECT_TRUE(animation->isRunning());
+            // The same picture again changes nothing.
+            dialog.setAnimation(first, 3, 80);
+            EXPECT_EQ(deleted, 0);
+            dialog.setAnimation(second, 3, 80);
+            EXPECT_EQ(deleted, owns ? 1 : 0);
+            // Back to the default strip: the shown picture goes the same way.
+            dialog.setAnimation(nullptr, 12, 80);
+            EXPECT_EQ(animation->getImage(), dialog.getDefaultPicture());
+            EXPECT_EQ(deleted, owns ? 2 : 0);
+            // The caller's picture outlives the window.
+            if (!owns) dialog.setAnimation(first, 3, 80);
+        }
+        EXPECT_EQ(deleted, owns ? 2 : 0);
+        if (!owns) {
+            EXPECT_EQ(deleted, 0);
+            delete first;
+            delete second;
+        }
+    }
+}
+
+TEST_F(ProgressTest, TheIconGoesToTheWindow) {
+    app->beginProgress();
+    FXQProgressDialog* dialog = Dialog();
+    ASSERT_NE(dialog, nullptr);
+    FXIcon* icon = app->createPNGIcon("quorvel.png", 0, 0);
+    ASSERT_NE(icon, nullptr);
+    Record record;
+    record.flags = FXQuorvelApp::PROGRESS_ICON;
+    record.icon = icon;
+    app->showProgress(record);
+    EXPECT_EQ(dialog->getIcon(), icon);
+    dialog->FXQProgressBase::setIcon(nullptr);
+    EXPECT_EQ(dialog->getIcon(), nullptr);
+    app->endProgress(0);
 }
 
 TEST_F(ProgressTest, DestroyingTheOwnerDeletesTheWindow) {
