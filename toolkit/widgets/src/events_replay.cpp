@@ -103,7 +103,10 @@ bool Replay::wait(GrEvent* event, const GrTimeout* timeout) {
         case Step::kNone: break;
     }
     self->end();
-    if (self->clock_ == Clock::kReal) return self->previous_wait_(event, timeout);
+    if (self->clock_ == Clock::kReal) {
+        if (self->after_end_) self->after_end_();
+        return self->previous_wait_(event, timeout);
+    }
     if (auto* modal = dynamic_cast<FXWindow*>(self->app_.getModalWindow())) modal->hide();
     self->app_.stopInnerModal(0);
     return false;

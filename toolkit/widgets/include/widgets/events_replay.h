@@ -60,6 +60,9 @@ public:
     Replay& operator=(const Replay&) = delete;
 
     void setDumpLines(DumpLines lines) { dump_lines_ = std::move(lines); }
+    // With the real clock: what a loop that would block does once the lines
+    // are over (a driver closes the question nobody will answer).
+    void setAfterEnd(std::function<void()> action) { after_end_ = std::move(action); }
 
     // The lines left, at the outer level, then the end. Modal loops opened
     // before (a scene that opens its dialog as it is shown) take lines from
@@ -85,6 +88,7 @@ private:
     EndAction at_end_;
     Clock clock_;
     DumpLines dump_lines_;
+    std::function<void()> after_end_;
     bool ended_ = false;
     // The real time (milliseconds of the monotonic clock) a wait or an
     // advance holds the current line until; 0 none.

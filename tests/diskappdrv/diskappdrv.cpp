@@ -1,0 +1,273 @@
+// diskappdrv: the disk-tool application end to end on a framebuffer in
+// memory, on the devices named in WIPER_DISKS and nothing else.
+//
+//   diskappdrv wipe --file ALGORITHM_FILE --algorithm NAME [--events FILE] TARGET...
+//
+// The application scans the disks on its worker, queues one algorithm wipe
+// per target (a disk number, or DISK:PARTITION as wipedrv lists them) and
+// runs the pending operations with their dialog while the events file is
+// replayed into whatever loop runs. It prints what the dialog and the
+// questions show, then "result CODE" and, for a failure, "text TEXT".
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "appframe/message_box.h"
+#include "appframe/pending_dialog.h"
+#include "appframe/text_view.h"
+#include "disk/discovery.h"
+#include "diskaccess/front.h"
+#include "diskaccess/user_operations.h"
+#include "diskaccess/wipe_algorithm.h"
+#include "diskaccess/wipe_random.h"
+#include "disktools/da_app.h"
+#include "disktools/da_lock_dialog.h"
+#include "disktools/da_pending_dialog.h"
+#include "front/fs_info.h"
+#include "graphics/platform.h"
+#include "toolkit/message_types.h"
+#include "toolkit/platform.h"
+#include "widgets/button.h"
+#include "widgets/events_file.h"
+#include "widgets/events_replay.h"
+#include "widgets/window_dump.h"
+
+namespace {
+
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitScanFailed = 3;
+constexpr const char* kDefaultScreen = "mem:800x600x32";
+
+const char kUsage[] =
+    "usage: diskappdrv wipe --file ALGORITHM_FILE --algorithm NAME [--events FILE] TARGET...\n"
+    "Works only on the devices or image files named in WIPER_DISKS and only on a\n"
+    "framebuffer in memory (WIPER_SCREEN, default mem:800x600x32). Exits with 0\n"
+    "only when the run of the pending operations answered 0; 1 when it failed,\n"
+    "2 on a usage error or an events line that could not be followed, 3 when\n"
+    "the scan found no usable disk.\n";
+
+int usage_error(const std::string& what) {
+    std::fprintf(stderr, "diskappdrv: %s\n%s", what.c_str(), kUsage);
+    return kExitUsage;
+}
+
+std::string utf8(const icu::UnicodeString& text) {
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
+void say(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+bool text_view_reader(const FXWindow* window, FXWString* text) {
+    auto* view = dynamic_cast<const FXQTextView*>(window);
+    if (!view) return false;
+    *text = windowdump::StripMarkup(view->getText());
+    return true;
+}
+
+// The application as the wiper's: user operations looked up by their id.
+class DriverApp : public FXQDaApp {
+public:
+    DriverApp() : FXQDaApp(FXWString(u"diskappdrv"), FXWString(u"test")) {}
+    uint32_t getInitFlags() override { return 0x100; }  // commands are logged
+    bool showPendingDialog() override {
+        const bool shown = FXQDaApp::showPendingDialog();
+        if (shown) sayDialog();
+        return shown;
+    }
+    void onOperationStart(uint32_t code) override {
+        FXQDaApp::onOperationStart(code);
+        sayDialog();
+    }
+    int onDiskError(da_value disk, int operation, da_sector sector, da_value extra) override {
+        say("question " + std::to_string(operation) + " " + std::to_string(sector));
+        const int answer = FXQDaApp::onDiskError(disk, operation, sector, extra);
+        say("answer " + std::to_string(answer));
+        return answer;
+    }
+    int onDiskLockFailed(da_value volume, uint32_t flags, const char* name) override {
+        say("lock-question " + std::to_string(flags));
+        const int answer = FXQDaApp::onDiskLockFailed(volume, flags, name);
+        say("lock-answer " + std::to_string(answer));
+        return answer;
+    }
+
+private:
+    void sayDialog() {
+        FXQPendingDialog* dialog = pendingDialog();
+        if (!dialog || !dialog->getTextView()) return;
+        const bool enabled = dialog->getCancelButton() && dialog->getCancelButton()->isEnabled();
+        say("dialog \"" + windowdump::EscapeText(utf8(windowdump::StripMarkup(dialog->getTextView()->getText()))) +
+            "\" button " + (enabled ? "enabled" : "disabled"));
+    }
+};
+
+DriverApp* g_driver_app = nullptr;
+
+bool driver_busy() { return g_driver_app && g_driver_app->libraryBusy(); }
+
+struct Target {
+    uint64_t disk = 0;
+    uint64_t partition = 0;
+    std::string text;
+};
+
+bool parse_count(const std::string& text, uint64_t* out) {
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    *out = std::strtoull(text.c_str(), nullptr, 10);
+    return *out != 0;
+}
+
+bool parse_target(const std::string& text, Target* out) {
+    out->text = text;
+    const size_t colon = text.find(':');
+    if (colon == std::string::npos) return parse_count(text, &out->disk);
+    return parse_count(text.substr(0, colon), &out->disk) && parse_count(text.substr(colon + 1), &out->partition);
+}
+
+bool select_target(const Target& target) {
+    da_command(DA_DISK_NUMBER, target.disk);
+    if (da_get_value(DA_ERROR) != DA_OK || da_get_value(DA_DISK) == 0) return false;
+    if (!target.partition) return true;
+    da_command(DA_PARTITION, 0);
+    for (;;) {
+        da_command(DA_NEXT_HOLDER, 0);
+        if (da_get_value(DA_PARTITION) == 0) return false;
+        if (da_get_value(DA_IS_PARTITION) && da_get_value(DA_PARTITION_NUMBER) == target.partition) return true;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty() || args[0] != "wipe") return usage_error("the command must be wipe");
+    std::string file, name, events_path;
+    std::vector<Target> targets;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool has_value = i + 1 < args.size();
+        if (a == "--file" && has_value) {
+            file = args[++i];
+        } else if (a == "--algorithm" && has_value) {
+            name = args[++i];
+        } else if (a == "--events" && has_value) {
+            events_path = args[++i];
+        } else if (!a.empty() && a[0] != '-') {
+            Target target;
+            if (!parse_target(a, &target)) return usage_error("bad target " + a);
+            targets.push_back(target);
+        } else {
+            return usage_error("unexpected argument " + a);
+        }
+    }
+    if (file.empty() || name.empty() || targets.empty())
+        return usage_error("wipe needs --file, --algorithm and at least one target");
+
+    // Only the named devices and only a screen in memory.
+    const char* disks = std::getenv("WIPER_DISKS");
+    if (!disks || !*disks) return usage_error("WIPER_DISKS is not set: name the devices or image files to work on");
+    discovery_config config = discovery_config_from_environment();
+    if (!config.allow_list || config.allow_list->empty()) return usage_error("WIPER_DISKS names no device");
+    config.devfs_roots.clear();
+    config.sys_root = config.proc_root = config.cmdline_path = config.memory_path = "/nonexistent";
+    da_set_discovery_config(config);
+    const char* screen = std::getenv("WIPER_SCREEN");
+    if (!screen || !*screen) screen = kDefaultScreen;
+    if (std::strncmp(screen, "mem:", 4) != 0) return usage_error("WIPER_SCREEN must name a framebuffer in memory");
+    std::unique_ptr<GrFramebufferDevice> framebuffer;
+    std::unique_ptr<GrConsoleDevice> console;
+    std::string error;
+    if (!GrPlatformFromSetting(screen, &framebuffer, &console, &error)) return usage_error(error);
+    GrSetPlatform(std::move(framebuffer), std::move(console));
+
+    std::vector<eventsfile::Event> events;
+    if (!events_path.empty() && !eventsfile::ReadEventsFile(events_path, &events, &error))
+        return usage_error(error);
+
+    std::ifstream in(file, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    WProgramRandom random;
+    WContainer algorithms;
+    if (!in.good() && text.empty()) return usage_error("cannot read " + file);
+    if (!algorithms.Parse(text, &random)) return usage_error(file + " is not a valid algorithm file");
+    WAlgorithm* algorithm = nullptr;
+    for (const auto& a : algorithms.Algorithms())
+        if (a->Name() == name) algorithm = a.get();
+    if (!algorithm || !algorithm->IsValid()) return usage_error("no algorithm \"" + name + "\" that can run");
+
+    windowdump::AddTextReader(&text_view_reader);
+    eventsreplay::SetBusyProbe(&driver_busy);
+    da_register_processors();
+    int status = 0;
+    {
+        DriverApp app;
+        g_driver_app = &app;
+        // The events go to whatever loop runs from the start: the problem
+        // box of a scan without disks too.
+        eventsreplay::Replay replay(app, events, {}, {}, eventsreplay::Clock::kReal);
+        // A question left open when the lines are over is closed: nobody
+        // else will answer it.
+        replay.setAfterEnd([&app] {
+            auto* dialog = dynamic_cast<FXWindow*>(app.getModalWindow());
+            if (dynamic_cast<FXQMessageBox*>(dialog) || dynamic_cast<FXQDaLockDialog*>(dialog))
+                dialog->dispatchMessage(dialog, fxsel(SEL_COMMAND, FXDialogBox::ID_CANCEL), nullptr);
+        });
+        int app_argc = 1;
+        app.init(app_argc, argv);
+        app.create();
+        if (app.failed()) {
+            say("scan failed");
+            status = kExitScanFailed;
+        } else {
+            // One wipe per target while the log records, as the wizard queues them.
+            std::vector<std::unique_ptr<DaProcessor::AlgorithmWipeOperation>> operations;
+            da_command(DA_PUSH_SETTING, DA_SETTINGS_MARK);
+            bool queued = true;
+            for (const Target& target : targets) {
+                if (!select_target(target)) {
+                    std::fprintf(stderr, "diskappdrv: no %s %s\n", target.partition ? "partition" : "disk",
+                                 target.text.c_str());
+                    queued = false;
+                    break;
+                }
+                auto op = std::make_unique<DaProcessor::AlgorithmWipeOperation>(algorithm, target.partition != 0);
+                op->queued = da_command(DA_QUEUE_USER_OPERATION, static_cast<da_value>(op->id));
+                if (da_get_value(DA_ERROR) != DA_OK) {
+                    queued = false;
+                    break;
+                }
+                say("queued " + target.text + " range " + std::to_string(op->first_sector) + " " +
+                    std::to_string(op->sector_count));
+                operations.push_back(std::move(op));
+            }
+            da_command(DA_POP_SETTING, DA_SETTINGS_MARK);
+            if (!queued) {
+                status = kExitFailed;
+            } else {
+                const int32_t result = app.runPending();
+                say("result " + std::to_string(result));
+                if (result != 0) say("text " + utf8(app.getErrorText(0, nullptr)));
+                status = result == 0 ? 0 : kExitFailed;
+                if (app.pendingDialog()) status = kExitFailed;
+            }
+            // What the events say after the run (a last shot or dump).
+            replay.run();
+            operations.clear();
+        }
+        app.destroy();
+        g_driver_app = nullptr;
+    }
+    return status;
+}

@@ -1,0 +1,222 @@
+// The disk-tool application's driver end to end on loop devices of the
+// test's own: what a disk and a partition wipe leave on the medium, what
+// the pending dialog shows on the way, the pictures of the dialog, a
+// cancel, and a scan without a usable disk. WIPER_DISKS always names only
+// the test's devices.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "loop_device.h"
+#include "temp_dir.h"
+
+namespace diskappdrv_test {
+
+constexpr uint8_t kOldByte = 0xC3;
+constexpr uint64_t kChunkBytes = 128 * 1024;
+
+struct RunResult {
+    int status = -1;
+    std::string out;
+    std::vector<std::string> lines;
+    bool has(const std::string& line) const {
+        for (const auto& l : lines)
+            if (l == line) return true;
+        return false;
+    }
+    std::vector<std::string> starting(const std::string& prefix) const {
+        std::vector<std::string> found;
+        for (const auto& l : lines)
+            if (l.rfind(prefix, 0) == 0) found.push_back(l);
+        return found;
+    }
+};
+
+RunResult RunDriver(const std::string& environment, const std::string& arguments) {
+    const std::string command = environment + " " + DISKAPPDRV_PATH + " " + arguments + " 2>&1";
+    RunResult r;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return r;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, n);
+    const int status = ::pclose(pipe);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) r.lines.push_back(line);
+    return r;
+}
+
+int Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
+
+void FillFile(const std::string& path, uint64_t bytes, uint8_t value) {
+    const int fd = ::open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    std::vector<uint8_t> block(1 << 20, value);
+    for (uint64_t at = 0; at < bytes; at += block.size())
+        ASSERT_EQ(::pwrite(fd, block.data(), block.size(), static_cast<off_t>(at)), ssize_t(block.size()));
+    ::fsync(fd);
+    ::close(fd);
+}
+
+std::vector<uint8_t> ReadFile(const std::string& path, uint64_t bytes) {
+    std::vector<uint8_t> data(bytes);
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(::pread(fd, data.data(), data.size(), 0), static_cast<ssize_t>(bytes));
+    ::close(fd);
+    return data;
+}
+
+// Inside [begin, end) every chunk repeats the pattern from its first byte;
+// outside, the bytes of `before` (none: nothing outside).
+::testing::AssertionResult WipedExactly(const std::vector<uint8_t>& data, const std::vector<uint8_t>& before,
+                                        uint64_t begin, uint64_t end, const std::vector<uint8_t>& pattern) {
+    for (uint64_t o = 0; o < data.size(); ++o) {
+        const uint8_t want = o < begin || o >= end ? before[o] : pattern[((o - begin) % kChunkBytes) % pattern.size()];
+        if (data[o] != want)
+            return ::testing::AssertionFailure() << "byte " << o << " is " << int(data[o]) << ", not " << int(want);
+    }
+    return ::testing::AssertionSuccess();
+}
+
+const char kAlgorithms[] =
+    "[COMMON]\r\n"
+    "CP = UTF-8\r\n"
+    "\r\n"
+    "[Three bytes verified]\r\n"
+    "write = 0x55:0xAA:0x92\r\n"
+    "verify = previous\r\n"
+    "\r\n"
+    "[Zeros]\r\n"
+    "write = 0x00\r\n";
+const std::vector<uint8_t> kThreeBytes = {0x55, 0xAA, 0x92};
+
+class Diskappdrv : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (auto reason = wipertest::LoopDevice::unavailable_reason(); !reason.empty()) GTEST_SKIP() << reason;
+        std::ofstream(dir.file("algoritm.ini"), std::ios::binary) << kAlgorithms;
+    }
+    wipertest::LoopDevice& AddDisk(uint64_t bytes) {
+        loops.push_back(std::make_unique<wipertest::LoopDevice>(dir.file("disk" + std::to_string(loops.size()) + ".img"), bytes));
+        auto& loop = *loops.back();
+        EXPECT_TRUE(loop.ok());
+        if (loop.ok()) FillFile(loop.image(), bytes, kOldByte);
+        return loop;
+    }
+    RunResult Wipe(const std::string& algorithm, const std::string& rest, const std::string& events = "",
+                   const std::string& screen = "") {
+        std::string disks;
+        for (const auto& l : loops) disks += (disks.empty() ? "" : ",") + l->device();
+        std::string arguments = "wipe --file " + dir.file("algoritm.ini") + " --algorithm '" + algorithm + "' ";
+        if (!events.empty()) {
+            std::ofstream(dir.file("events")) << events;
+            arguments += "--events " + dir.file("events") + " ";
+        }
+        std::string environment = "cd " + dir.path() + " && WIPER_DISKS='" + disks + "'";
+        if (!screen.empty()) environment += " WIPER_SCREEN=" + screen;
+        return RunDriver(environment, arguments + rest);
+    }
+
+    wipertest::TempDir dir;
+    std::vector<std::unique_ptr<wipertest::LoopDevice>> loops;
+};
+
+TEST(DiskappdrvCommandLine, RefusesWithoutDisksOrOnARealScreen) {
+    wipertest::TempDir dir;
+    const RunResult none = RunDriver("env -u WIPER_DISKS", "wipe --file x --algorithm y 1");
+    EXPECT_EQ(none.status, 2) << none.out;
+    EXPECT_NE(none.out.find("WIPER_DISKS"), std::string::npos) << none.out;
+    const RunResult real = RunDriver("WIPER_DISKS=" + dir.file("none") + " WIPER_SCREEN=fb", "wipe --file x --algorithm y 1");
+    EXPECT_EQ(real.status, 2) << real.out;
+    EXPECT_NE(real.out.find("WIPER_SCREEN"), std::string::npos) << real.out;
+}
+
+// A disk nobody can open: the problem box, closed when the lines are over,
+// then "scan failed" and status 3.
+TEST(DiskappdrvCommandLine, NoUsableDiskEndsAfterTheProblemBox) {
+    wipertest::TempDir dir;
+    std::ofstream(dir.file("algoritm.ini"), std::ios::binary) << kAlgorithms;
+    const RunResult r = RunDriver("cd " + dir.path() + " && WIPER_DISKS=" + dir.file("missing.img"),
+                                  "wipe --file " + dir.file("algoritm.ini") + " --algorithm Zeros 1");
+    EXPECT_EQ(r.status, 3) << r.out;
+    EXPECT_TRUE(r.has("scan failed")) << r.out;
+}
+
+// The whole disk gets exactly the algorithm's bytes; the dialog shows the
+// preparing text, the operation's description, then the closing step with
+// its button disabled, and is gone afterwards.
+TEST_F(Diskappdrv, DiskWipeThroughTheDialog) {
+    const uint64_t bytes = 8 << 20;
+    auto& loop = AddDisk(bytes);
+    ASSERT_TRUE(loop.ok());
+    const RunResult r = Wipe("Three bytes verified", "1");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(r.has("result 0")) << r.out;
+    const auto dialog = r.starting("dialog ");
+    ASSERT_GE(dialog.size(), 3u) << r.out;
+    EXPECT_EQ(dialog.front(), "dialog \"Preparing the pending operations...\" button enabled") << r.out;
+    EXPECT_NE(dialog[1].find("button enabled"), std::string::npos) << r.out;
+    EXPECT_NE(dialog[1], dialog.front()) << r.out;
+    EXPECT_EQ(dialog.back(), "dialog \"Reading the changed disks again...\" button disabled") << r.out;
+    EXPECT_TRUE(WipedExactly(ReadFile(loop.image(), bytes), {}, 0, bytes, kThreeBytes));
+}
+
+TEST_F(Diskappdrv, PartitionWipeLeavesEverythingElse) {
+    if (Shell("command -v sfdisk") != 0) GTEST_SKIP() << "sfdisk is missing";
+    const uint64_t bytes = 32 << 20;
+    auto& loop = AddDisk(bytes);
+    ASSERT_TRUE(loop.ok());
+    ASSERT_EQ(Shell("printf 'label: dos\\nstart=2048, size=8192, type=83\\nstart=12000, size=4000, type=7\\n' | "
+                    "sfdisk -q " + loop.device()),
+              0);
+    Shell("blockdev --flushbufs " + loop.device());
+    const std::vector<uint8_t> before = ReadFile(loop.image(), bytes);
+    const RunResult r = Wipe("Three bytes verified", "1:2");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(r.has("queued 1:2 range 11088 4912")) << r.out;
+    EXPECT_TRUE(WipedExactly(ReadFile(loop.image(), bytes), before, 11088 * 512, (11088 + 4912) * 512, kThreeBytes));
+}
+
+// Pictures of the dialog while it works, at 16 and 32 bits per pixel, and
+// a dump naming it; the shot waits for the dialog's own window.
+TEST_F(Diskappdrv, PicturesAndDumpOfTheDialog) {
+    auto& loop = AddDisk(64 << 20);
+    ASSERT_TRUE(loop.ok());
+    for (const char* bpp : {"16", "32"}) {
+        const std::string shot = dir.file(std::string("dialog") + bpp + ".png");
+        const std::string dump = dir.file(std::string("dump") + bpp);
+        const RunResult r = Wipe("Three bytes verified", "1",
+                                 "wait shown FXQDaPendingDialog 20\nshot " + shot + "\ndump " + dump + "\n",
+                                 std::string("mem:800x600x") + bpp);
+        ASSERT_EQ(r.status, 0) << r.out;
+        std::ifstream png(shot, std::ios::binary);
+        EXPECT_TRUE(png.good()) << shot;
+        std::ifstream file(dump);
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find("window 1 FXQDaPendingDialog "), std::string::npos) << text;
+        EXPECT_NE(text.find("\"Carrying out pending operations\""), std::string::npos) << text;
+    }
+}
+
+// A wait that never holds ends the driver with status 2, naming the line.
+TEST_F(Diskappdrv, AWaitThatRunsOutNamesItsLine) {
+    auto& loop = AddDisk(8 << 20);
+    ASSERT_TRUE(loop.ok());
+    const RunResult r = Wipe("Zeros", "1", "wait shown FXNoSuchDialog 1\n");
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_NE(r.out.find("events line 1 (wait shown FXNoSuchDialog 1): the wait ran out"), std::string::npos) << r.out;
+}
+
+}  // namespace diskappdrv_test
