@@ -27,6 +27,7 @@
 #include "graphics/screen.h"
 #include "quorvel_fixture.h"
 #include "runtime/posix_dir.h"
+#include "loop_device.h"
 #include "temp_dir.h"
 #include "toolkit/registry.h"
 #include "views/file_browser.h"
@@ -515,6 +516,114 @@ TEST_F(FileBrowserTest, CheckTargetOnAReadOnlyMount) {
         EXPECT_NE(shown.find(point + "/new.txt"), std::string::npos) << shown;
     }
     ::umount(point.c_str());
+}
+
+// viewgallery --entries over the mount manager's computer root: the entry
+// lines, split into their five fields.
+std::vector<std::vector<std::string>> ComputerEntries(const std::string& args, std::string* printed) {
+    run_captured(std::string(VIEWGALLERY_PATH) + " --entries --computer " + args, printed);
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream lines(*printed);
+    for (std::string row; std::getline(lines, row);) {
+        std::vector<std::string> fields;
+        for (size_t at = 0;;) {
+            const size_t tab = row.find('\t', at);
+            fields.push_back(row.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
+            if (tab == std::string::npos) break;
+            at = tab + 1;
+        }
+        // The test mounter's requests share the output.
+        if (fields.size() == 5) rows.push_back(fields);
+    }
+    return rows;
+}
+
+TEST(FileBrowserDrives, ARemovableFatStickAsMtoolsListsIt) {
+    if (!wipertest::LoopDevice::unavailable_reason().empty())
+        GTEST_SKIP() << wipertest::LoopDevice::unavailable_reason();
+    if (!wipertest::have_program("mkfs.fat") || !wipertest::have_program("mcopy"))
+        GTEST_SKIP() << "mkfs.fat or mtools is missing";
+    TempDir tmp;
+    wipertest::LoopDevice loop(tmp.file("stick.img"), 16 << 20);
+    ASSERT_TRUE(loop.ok());
+    const std::string q = shell_quote(loop.device());
+    std::string out;
+    ASSERT_EQ(run_captured("mkfs.fat -n STICK " + q + " >/dev/null", &out), 0) << out;
+    touch(tmp.file("a.txt"));
+    ASSERT_EQ(run_captured("mmd -i " + q + " ::DIR ::.HIDE && mcopy -i " + q + " " + shell_quote(tmp.file("a.txt")) +
+                               " ::README.TXT && mcopy -i " + q + " " + shell_quote(tmp.file("a.txt")) + " ::NOEXT",
+                           &out),
+              0)
+        << out;
+    std::string printed;
+    const auto drives = ComputerEntries("--removable " + q, &printed);
+    ASSERT_EQ(drives.size(), 1u) << printed;
+    EXPECT_EQ(drives[0], (std::vector<std::string>{"9", "A:", "Removable disk (A:)", "Removable disk", "vs"}));
+
+    const auto entries = ComputerEntries("--removable " + q + " --open 'A:\\'", &printed);
+    std::string listing;
+    ASSERT_EQ(run_captured("mdir -b -i " + q + " ::", &listing), 0);
+    std::set<std::string> expected, listed;
+    std::istringstream lines(listing);
+    for (std::string line; std::getline(lines, line);) {
+        std::string name = line.substr(line.find('/') + 1);
+        if (!name.empty() && name.back() == '/') name.pop_back();
+        expected.insert(name);
+    }
+    std::map<std::string, std::string> types;
+    for (const auto& row : entries) {
+        ASSERT_EQ(row.size(), 5u) << printed;
+        listed.insert(row[1]);
+        types[row[1]] = row[0] + " " + row[3];
+    }
+    EXPECT_EQ(listed, expected) << printed;
+    EXPECT_EQ(types["DIR"], "7 Folder");
+    EXPECT_EQ(types["README.TXT"], "0 TXT file");
+    EXPECT_EQ(types["NOEXT"], "0 File");
+}
+
+TEST(FileBrowserDrives, ACdFromAnIsoImage) {
+    if (getuid() != 0 || access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "needs root and /dev/fuse";
+    if (!wipertest::have_program("fuseiso") || !wipertest::have_program("genisoimage"))
+        GTEST_SKIP() << "fuseiso or genisoimage is missing";
+    TempDir tmp;
+    std::string out;
+    ASSERT_EQ(run_captured("mkdir -p " + shell_quote(tmp.file("disc/SUB")) + " " + shell_quote(tmp.file("mnt")) + " " +
+                               shell_quote(tmp.file("cdroms")),
+                           &out),
+              0);
+    touch(tmp.file("disc/SUB/F.TXT"));
+    ASSERT_EQ(run_captured("genisoimage -quiet -J -R -V DISC -o " + shell_quote(tmp.file("disc.iso")) + " " +
+                               shell_quote(tmp.file("disc")),
+                           &out),
+              0)
+        << out;
+    ASSERT_EQ(::symlink(tmp.file("disc.iso").c_str(), tmp.file("cdroms/cd0").c_str()), 0);
+    const std::string args = "--fuse-mounts --cdrom-dir " + shell_quote(tmp.file("cdroms")) + " --mount-base " +
+                             shell_quote(tmp.file("mnt"));
+    std::string printed;
+    const auto drives = ComputerEntries(args, &printed);
+    ASSERT_EQ(drives.size(), 1u) << printed;
+    EXPECT_EQ(drives[0], (std::vector<std::string>{"12", "C:", "CD drive (C:)", "CD drive", "vs"}));
+    const auto entries = ComputerEntries(args + " --open 'C:\\SUB\\'", &printed);
+    ASSERT_EQ(entries.size(), 1u) << printed;
+    EXPECT_EQ(entries[0][1], "F.TXT");
+}
+
+TEST_F(FileBrowserTest, IconSlotsByKind) {
+    const struct {
+        int32_t kind;
+        int32_t small;
+        int32_t big;
+    } table[] = {{-1, 0, 0},  {0, 4, 4},   {1, 9, 9},   {2, 10, 10}, {3, 11, 11}, {4, 12, 12}, {5, 13, 13},
+                 {6, 0, 0},   {7, 6, 7},   {8, 14, 15}, {9, 14, 15}, {10, 16, 17}, {11, 18, 19}, {12, 20, 21},
+                 {13, 20, 21}, {14, 22, 23}, {15, 24, 25}, {16, 24, 25}, {17, 0, 0}, {18, 1, 1},  {19, 2, 2},
+                 {20, 3, 3},  {21, 8, 8},  {22, 0, 0}};
+    for (const auto& row : table) {
+        EXPECT_EQ(FXQFileBrowser::iconSlotForKind(row.kind), row.small) << row.kind;
+        const bool has_big = row.kind >= 7 && row.kind <= 16;
+        EXPECT_EQ(has_big ? row.small + 1 : row.small, row.big) << row.kind;
+    }
 }
 
 TEST(FileBrowserHistory, TwentyKeptAndAnyNameComesBack) {

@@ -7,8 +7,8 @@
 //               [--events FILE] [--log FILE] [--plain] [--dump]
 //               [--tree FILE] [--select-mode N] [--model] [--settings FILE]
 //   viewgallery --list
-//   viewgallery --entries --root DIR [--open PATH] [--current PATH]
-//               [--kinds MASK] [--filter TEXT]
+//   viewgallery --entries --root DIR|--computer [DEVICE OPTIONS] [--open PATH]
+//               [--current PATH] [--kinds MASK] [--filter TEXT]
 //
 // Scenes:
 //   container    a container window of 300x200 with bare elements A at
