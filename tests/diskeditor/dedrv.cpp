@@ -46,6 +46,7 @@
 #include "graphics/screen.h"
 #include "graphics/test_console.h"
 #include "runtime/number_text.h"
+#include "toolkit/font.h"
 #include "toolkit/message_types.h"
 #include "toolkit/platform.h"
 #include "widgets/button.h"
@@ -539,6 +540,11 @@ int main(int argc, char** argv) {
         specimen.edit = options.edit;
         specimen.main_window = options.main_window;
         de_set_host(&app, &specimen);
+        // The hex view's fonts, as the first switcher makes them.
+        de_switcher_globals_init();
+        if (options.report && de_font)
+            std::printf("hex-font W %d i %d\n", de_font->getTextWidth(FXWString(u"W")),
+                        de_font->getTextWidth(FXWString(u"i")));
 
         de_set_error_observer([](const icu::UnicodeString& text) {
             std::printf("error %s\n", dedrv_utf8(text).c_str());

@@ -134,6 +134,11 @@ TEST_F(Dedrv, ProgressOnlyFromAHundredSectorsAndCancelStopsTheFill) {
     const std::string disk = make_image(10240);
     run_result small = run(disk, "--edit --report fill 1 0:0 98:511 0");
     EXPECT_EQ(small.out.find("progress"), std::string::npos) << small.out;
+    // The hex view's font is the monospace face: "W" and "i" are as wide.
+    int w = 0, i = 0;
+    ASSERT_EQ(std::sscanf(small.out.c_str() + small.out.find("hex-font"), "hex-font W %d i %d", &w, &i), 2) << small.out;
+    EXPECT_EQ(w, i);
+    EXPECT_GT(w, 0);
     EXPECT_EQ(sectors_changed(disk), 99u);
     image = bytes_of(disk);
 
