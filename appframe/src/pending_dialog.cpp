@@ -298,7 +298,10 @@ void FXQPendingDialog::setOverallProgress(uint32_t value) {
         lastShownSeconds = now - kPendingRefreshSeconds;
         lastEstimate = 0;
     }
-    if (value != 0 && value < totalBar->getTotal()) estimateRemaining(now - *startSeconds);
+    int64_t elapsed = now - *startSeconds;
+    // A pause still running is left out too, not only once it ends.
+    if (pauseStartMillis) elapsed -= (nowMillis() - *pauseStartMillis) / 1000;
+    if (value != 0 && value < totalBar->getTotal()) estimateRemaining(elapsed);
 }
 
 void FXQPendingDialog::estimateRemaining(int64_t elapsed_seconds) {

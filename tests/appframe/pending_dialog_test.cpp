@@ -234,6 +234,9 @@ TEST_F(PendingDialogTest, APausedClockLeavesThePauseOut) {
     Advance(10);
     dialog->pauseClock();
     Advance(30);
+    // While paused the pause is not counted either: 10 s is too early.
+    dialog->setTotalProgressLocked(250);
+    EXPECT_EQ(dialog->getShownEstimate(), std::nullopt);
     FixedClock::now += 400;  // part of a second is kept for later
     dialog->resumeClock();
     Advance(50);
