@@ -1,0 +1,159 @@
+// The disk-tool application's workers against its GUI thread, on the real
+// clock: the loop stays live while the scan runs, a worker's question is
+// answered on the GUI thread, notices from several threads collapse, and a
+// rescan that reports changes itself comes to an end.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "appframe/message_box.h"
+#include "disk/discovery.h"
+#include "disk/disk_u.h"
+#include "diskaccess/hooks.h"
+#include "disktools_fixture.h"
+#include "watchdog.h"
+
+namespace da_app_thread_test {
+
+using disktoolstest::Answerer;
+
+class TimerCounter : public FXObject {
+public:
+    long onDefault(FXObject*, FXSelector selector, void*) override {
+        if (fxseltype(selector) == SEL_TIMEOUT) {
+            ++fired;
+            if (!stopped) timer = app->addTimeout(20, this, 1);
+        }
+        return 1;
+    }
+    FXApp* app = nullptr;
+    FXTimer* timer = nullptr;
+    bool stopped = false;
+    int fired = 0;
+};
+
+// Answers on which thread the question ran, and rescans with a notice of
+// its own in the middle.
+class ThreadApp : public disktoolstest::TestDaApp {
+public:
+    int onDiskError(da_value disk, int operation, da_sector sector, da_value extra) override {
+        ++asked;
+        return FXQDaApp::onDiskError(disk, operation, sector, extra);
+    }
+    uint32_t rescanDisks() override {
+        if (notify_during_rescan.exchange(false)) da_call_disks_changed_hook();
+        FXQDaApp::rescanDisks();
+        return 1;  // the holders changed
+    }
+    std::atomic<bool> notify_during_rescan{false};
+    std::atomic<int> asked{0};
+};
+
+class DaAppThreadTest : public ::testing::Test {
+protected:
+    DaAppThreadTest() {
+        previous_clock_ = fxsetclock(nullptr);
+        previous_wait_ = fxseteventwait(nullptr);
+        image_ = dir_.file("disk.img");
+        std::ofstream file(image_, std::ios::binary);
+        file.seekp(8 * 1024 * 1024 - 1);
+        file.put('\0');
+    }
+    ~DaAppThreadTest() override {
+        if (app_) {
+            app_->destroy();
+            app_.reset();
+        }
+        disktoolstest::AllowOnly({});
+        fxsetclock(previous_clock_);
+        fxseteventwait(previous_wait_);
+    }
+    // A scan over the test's image; each disk takes `delay` to be made.
+    ThreadApp& Create(std::chrono::milliseconds delay, TimerCounter* timers = nullptr) {
+        discovery_config config;
+        config.allow_list = std::vector<std::string>{image_};
+        config.devfs_roots.clear();
+        config.sys_root = config.proc_root = config.cmdline_path = config.memory_path = "/nonexistent";
+        config.disk_maker = [delay](const std::string& path, bool skip) {
+            std::this_thread::sleep_for(delay);
+            bool success = false;
+            auto disk = std::make_unique<disk_u>(path, skip, &success);
+            return success ? disk.release() : nullptr;
+        };
+        da_set_discovery_config(config);
+        app_ = std::make_unique<ThreadApp>();
+        GrSetPlatform(GrMemoryFramebuffer::Preset(640, 480, 32), std::make_unique<GrTestConsole>());
+        EXPECT_TRUE(app_->openScreen());
+        app_->scan = true;
+        if (timers) {
+            timers->app = app_.get();
+            timers->timer = app_->addTimeout(20, timers, 1);
+        }
+        app_->create();
+        return *app_;
+    }
+    static void RunChores(FXQuorvelApp& app) {
+        while (app.runExtraChore()) {
+        }
+    }
+
+    appframetest::Watchdog watchdog_;
+    wipertest::TempDir dir_;
+    std::string image_;
+    std::unique_ptr<ThreadApp> app_;
+
+private:
+    FXClock previous_clock_;
+    FXEventWait previous_wait_;
+};
+
+TEST_F(DaAppThreadTest, TimersFireWhileTheScanRuns) {
+    TimerCounter timers;
+    ThreadApp& app = Create(std::chrono::milliseconds(300), &timers);
+    EXPECT_FALSE(app.failed());
+    EXPECT_GE(timers.fired, 3);
+    timers.stopped = true;
+    app.removeTimeout(timers.timer);
+}
+
+int AskFromWorker(void*) { return da_call_io_error_hook(0, 3, 77, 0); }
+
+// The worker waits while the box runs in GUI context (under the GUI lock)
+// and gets the pressed button's answer.
+TEST_F(DaAppThreadTest, AWorkersQuestionIsAnsweredInGuiContext) {
+    ThreadApp& app = Create(std::chrono::milliseconds(0));
+    Answerer answerer(&app, "FXQMessageBox", FXQMessageBox::ID_BUTTON_BASE + MBOX_IGNORE);
+    EXPECT_EQ(app.runInThread(&AskFromWorker, nullptr), std::optional<int32_t>(FXQFdiskApp::DISK_ERROR_IGNORE));
+    EXPECT_EQ(app.asked, 1);
+    EXPECT_EQ(answerer.seen.text, "Sector 77 of disk 0 could not be written.");
+}
+
+TEST_F(DaAppThreadTest, NoticesFromTwoThreadsGiveOneRun) {
+    ThreadApp& app = Create(std::chrono::milliseconds(0));
+    std::thread a([] { da_call_disks_changed_hook(); });
+    std::thread b([] { da_call_disks_changed_hook(); });
+    a.join();
+    b.join();
+    RunChores(app);
+    EXPECT_EQ(app.disks_changed, 1);
+}
+
+// The notice that comes during the rescan waits for its end, then runs
+// once more: no deadlock, and never two threads in the library.
+TEST_F(DaAppThreadTest, ARescanThatReportsChangesEnds) {
+    ThreadApp& app = Create(std::chrono::milliseconds(0));
+    app.notify_during_rescan = true;
+    da_call_disks_changed_hook();
+    for (int i = 0; i < 100 && app.disks_changed < 2; ++i) {
+        RunChores(app);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(app.disks_changed, 2);
+    EXPECT_FALSE(app.libraryBusy());
+}
+
+}  // namespace da_app_thread_test
