@@ -186,21 +186,56 @@ void FXQWizardDialog::buildLayout(uint32_t navigation, uint32_t dialogOptions) {
     if (!getOwner()) getApp()->setMainWindow(this);
 }
 
+// An embedded wizard and its parent may go in either order: each tells the
+// other, so that neither reaches the other's memory or frames afterwards.
 FXQWizardDialog::~FXQWizardDialog() {
+    for (auto& record : pages)
+        if (record->kind == 2 && record->subWizard) record->subWizard->releaseFromParent();
+    if (parentWizard) parentWizard->forgetSubWizard(this);
+    deletePages();
     for (auto& record : pages) {
-        if (record->page) {
-            record->page->dispatchMessage(this, fxsel(SEL_COMMAND, FXQWizardPage::ID_DESTROYING), nullptr);
-            delete record->page;
-            record->page = nullptr;
-        }
-        delete record->host;
-        record->host = nullptr;
         if (record->kind == 0 && !(record->flags & PAGE_BORROWED_ITEMS)) FXQWizardBaseItem::deleteChain(record->rootItem);
         record->rootItem = nullptr;
     }
     pages.clear();
     history.clear();
     if (!getOwner() && getApp()->getMainWindow() == this) getApp()->setMainWindow(nullptr);
+}
+
+void FXQWizardDialog::deletePages() {
+    for (auto& record : pages) {
+        if (record->page) {
+            record->page->dispatchMessage(this, fxsel(SEL_COMMAND, FXQWizardPage::ID_DESTROYING), nullptr);
+            if (getTarget() == record->page) setTarget(nullptr);
+            delete record->page;
+            record->page = nullptr;
+        }
+        delete record->host;
+        record->host = nullptr;
+    }
+}
+
+void FXQWizardDialog::releaseFromParent() {
+    for (auto& record : pages)
+        if (record->kind == 2 && record->subWizard) record->subWizard->releaseFromParent();
+    // The frames stand in the parent's layouts, still whole at this point.
+    deletePages();
+    parentWizard = nullptr;
+    activeDialog = this;
+    cancelButton = nextButton = backButton = helpButton = nullptr;
+    headerFrame = nullptr;
+    layoutSwitcher = nullptr;
+    sideImageLabel = sideImage2Label = headerImageLabel = nullptr;
+    fullLayout = nullptr;
+    normalLayout = headerTextColumn = sideColumn = nullptr;
+    headerRow = nullptr;
+    titleView = descriptionView = nullptr;
+}
+
+void FXQWizardDialog::forgetSubWizard(FXQWizardDialog* sub) {
+    for (auto& record : pages)
+        if (record->subWizard == sub) record->subWizard = nullptr;
+    if (activeDialog == sub) activeDialog = this;
 }
 
 void FXQWizardDialog::create() {

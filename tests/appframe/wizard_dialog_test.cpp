@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -450,6 +451,47 @@ TEST_F(WizardDialogTest, APageClassWithoutFactoryGivesAnEmptyPage) {
     wizard_->back();
     wizard_->back();
     EXPECT_EQ(Shown(), (Lines{"show 2", "show 1"}));
+}
+
+// An embedded wizard showing a page may be deleted before or after its
+// parent: its page hears 74 once and nothing is freed twice (ASan).
+TEST_F(WizardDialogTest, AnEmbeddedWizardAndItsParentGoInEitherOrder) {
+    for (bool parentFirst : {false, true}) {
+        SCOPED_TRACE(parentFirst ? "parent first" : "embedded wizard first");
+        wizard_ = new TestWizard(owner_, &log_);
+        wizard_->add(0);
+        auto* sub = new TestWizard(wizard_, &log_, FXQWizardDialog::WIZARD_EMBEDDED);
+        sub->add(0, FXQWizardDialog::PAGE_KEEP);
+        sub->add(1);
+        FXQWizardDialog::pageInfo record;
+        record.id = 1;
+        record.kind = 2;
+        record.subWizard = sub;
+        wizard_->addPage(record);
+        wizard_->create();
+        wizard_->next();
+        wizard_->next();
+        EXPECT_EQ(sub->getCurrentId(), 1);
+        log_.clear();
+        if (parentFirst) {
+            delete wizard_;
+            wizard_ = nullptr;
+            delete sub;
+        } else {
+            delete sub;
+            // The parent goes on without it.
+            wizard_->back();
+            delete wizard_;
+            wizard_ = nullptr;
+        }
+        std::vector<std::string> dropped;
+        for (const std::string& line : log_)
+            if (line.rfind("drop", 0) == 0) dropped.push_back(line);
+        std::sort(dropped.begin(), dropped.end());
+        // The embedded wizard's kept page 0 and shown page 1; without it the
+        // parent went back to its own page 0, made again.
+        EXPECT_EQ(dropped, parentFirst ? (Lines{"drop 0", "drop 1"}) : (Lines{"drop 0", "drop 0", "drop 1"}));
+    }
 }
 
 // Each wizard's window menu holds one command of its own; the menu all

@@ -228,5 +228,10 @@ private:
     int32_t nextValidPage(int32_t start);
     void leavePage(pageInfo* record, bool destroying);
     void destroyPages();
+    // The page objects and their frames go now (each told 74).
+    void deletePages();
+    // The parent is being deleted, with the widgets this wizard borrowed.
+    void releaseFromParent();
+    void forgetSubWizard(FXQWizardDialog* sub);
     bool buttonsMeasured = false;
 };
