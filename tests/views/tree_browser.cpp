@@ -1,6 +1,7 @@
 #include "tree_browser.h"
 
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "appframe/quorvel_app.h"
@@ -29,6 +30,13 @@ struct TreeBrowser::Node {
     TreeItem::Data data;
     bool broken = false;
     std::vector<std::unique_ptr<Node>> children;
+    // The children by name: a folder of 100,000 loads and is searched
+    // without comparing every name.
+    std::map<FXWString, Node*> byName;
+    void clearChildren() {
+        children.clear();
+        byName.clear();
+    }
 };
 
 TreeItem::TreeItem(const Data& data) : data_(data) {
@@ -128,8 +136,7 @@ bool TreeBrowser::parseLine(const std::string& line, int line_number, Node* pare
     node->data.name = wide(name);
     node->data.path = parent->data.path == u"/" ? FXWString(u"/") + node->data.name
                                                  : parent->data.path + FXWString(u"/") + node->data.name;
-    for (const auto& child : parent->children)
-        if (child->data.name == node->data.name) return fail("\"" + name + "\" is there twice");
+    if (parent->byName.count(node->data.name)) return fail("\"" + name + "\" is there twice");
     std::vector<uint32_t> lists;
     std::string word;
     while (words >> word) {
@@ -167,13 +174,14 @@ bool TreeBrowser::parseLine(const std::string& line, int line_number, Node* pare
     std::unique_ptr<TreeItem> item = makeItemLocked(*node);
     for (uint32_t list : lists) getList(list).add(item.get(), false);
     *made = node.get();
+    parent->byName[node->data.name] = node.get();
     parent->children.push_back(std::move(node));
     return true;
 }
 
 bool TreeBrowser::load(const std::string& text, std::string* error) {
     std::lock_guard<std::mutex> hold(tree_mutex_);
-    root_->children.clear();
+    root_->clearChildren();
     for (uint32_t n = 0; n < LIST_COUNT; ++n) getList(n).clear(false);
     std::vector<Node*> levels{root_.get()};
     std::istringstream lines(text);
@@ -202,7 +210,7 @@ bool TreeBrowser::load(const std::string& text, std::string* error) {
         if (ok) levels.push_back(made);
     }
     if (!ok) {
-        root_->children.clear();
+        root_->clearChildren();
         for (uint32_t n = 0; n < LIST_COUNT; ++n) getList(n).clear(false);
     }
     return ok;
@@ -227,11 +235,9 @@ TreeBrowser::Node* TreeBrowser::findNodeLocked(const FXWString& path) const {
     for (int32_t index = 0;; ++index) {
         const FXWString name = rest.section(index, u'/');
         if (name.isEmpty()) return index == 0 ? nullptr : node;
-        Node* child = nullptr;
-        for (const auto& candidate : node->children)
-            if (candidate->data.name == name) child = candidate.get();
-        if (!child) return nullptr;
-        node = child;
+        auto found = node->byName.find(name);
+        if (found == node->byName.end()) return nullptr;
+        node = found->second;
     }
 }
 
@@ -263,6 +269,7 @@ bool TreeBrowser::removeNode(const FXWString& path) {
     if (!parent) return false;
     for (auto it = parent->children.begin(); it != parent->children.end(); ++it) {
         if ((*it)->data.path == path) {
+            parent->byName.erase((*it)->data.name);
             parent->children.erase(it);
             return true;
         }

@@ -64,7 +64,11 @@ void FXQIconGroup::create() {
 int32_t FXQIconGroup::getDefaultWidth() { return 1; }
 
 long FXQIconGroup::markLayout() {
-    for (FXQTerminal* child : children_) child->setFlags(ELEMENT_NEEDS_LAYOUT);
+    // Marked already: the children were marked with it, and a child added
+    // since comes marked; walking them again on every add would make
+    // filling a large group quadratic.
+    if (!(flags_ & ELEMENT_NEEDS_LAYOUT))
+        for (FXQTerminal* child : children_) child->setFlags(ELEMENT_NEEDS_LAYOUT);
     return FXQBrowserViewGroup::markLayout();
 }
 
