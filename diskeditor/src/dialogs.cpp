@@ -9,6 +9,7 @@
 #include "diskeditor/sector.h"
 #include "runtime/message_catalogue.h"
 #include "runtime/number_text.h"
+#include "toolkit/app.h"
 #include "toolkit/layout_hints.h"
 #include "toolkit/message_types.h"
 #include "widgets/button.h"
