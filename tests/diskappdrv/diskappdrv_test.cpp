@@ -210,6 +210,22 @@ TEST_F(Diskappdrv, PicturesAndDumpOfTheDialog) {
     }
 }
 
+// Cancel confirmed with Yes: the run answers 34 with its text, and the
+// wipe stopped before the end of the disk.
+TEST_F(Diskappdrv, ConfirmedCancelStaysACancel) {
+    const uint64_t bytes = 128 << 20;
+    auto& loop = AddDisk(bytes);
+    ASSERT_TRUE(loop.ok());
+    const RunResult r = Wipe("Three bytes verified", "1",
+                             "wait shown FXQDaPendingDialog 20\nkey-press Escape\nkey-release Escape\n"
+                             "wait shown FXQMessageBox 10\nkey-press Return\nkey-release Return\n");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_TRUE(r.has("result 34")) << r.out;
+    EXPECT_EQ(r.starting("text ").size(), 1u) << r.out;
+    const std::vector<uint8_t> data = ReadFile(loop.image(), bytes);
+    EXPECT_EQ(data.back(), kOldByte);
+}
+
 // A wait that never holds ends the driver with status 2, naming the line.
 TEST_F(Diskappdrv, AWaitThatRunsOutNamesItsLine) {
     auto& loop = AddDisk(8 << 20);
