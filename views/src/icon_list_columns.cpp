@@ -3,6 +3,7 @@
 // settings kept per list.
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include <unicode/uchar.h>
@@ -38,6 +39,37 @@ FXWString columnsText(FXQHeader* header, bool visibleOnly) {
         text += u',';
     }
     return text;
+}
+
+// The number a cell shows. Plain ASCII numbers are read here: going
+// through the text's own parser for each comparison made sorting 100,000
+// rows take seconds.
+double listCellNumber(const FXWString& text) {
+    const int32_t length = text.length();
+    if (length > 0 && length < 64) {
+        char narrow[64];
+        bool plain = true;
+        for (int32_t i = 0; i < length && plain; ++i) {
+            const char16_t unit = text.charAt(i);
+            plain = (unit >= u'0' && unit <= u'9') || unit == u'.' || unit == u'-' || unit == u'+' || unit == u'e' ||
+                    unit == u'E';
+            narrow[i] = static_cast<char>(unit);
+        }
+        if (plain) {
+            narrow[length] = '\0';
+            char* end = nullptr;
+            const double value = std::strtod(narrow, &end);
+            if (end == narrow + length) return value;
+        }
+    }
+    return text.toDouble();
+}
+
+const FXWString& listCellText(const FXQBrowserViewItem* element, int32_t id) {
+    static const FXWString nothing;
+    const auto* item = dynamic_cast<const FXQIconItem*>(element);
+    const FXQIconItem::cell* c = item ? item->findCell(id) : nullptr;
+    return c ? c->text : nothing;
 }
 
 }  // namespace
@@ -277,13 +309,11 @@ int32_t FXQIconList::compareItems(const FXQBrowserViewItem* a, const FXQBrowserV
         const int32_t two = second ? static_cast<int32_t>(second->itemWord) : 0;
         return one == two ? 0 : one < two ? -1 : 1;
     }
-    const auto* itemA = dynamic_cast<const FXQIconItem*>(a);
-    const auto* itemB = dynamic_cast<const FXQIconItem*>(b);
-    const FXWString textA = itemA ? itemA->getColumnText(id) : FXWString();
-    const FXWString textB = itemB ? itemB->getColumnText(id) : FXWString();
+    const FXWString& textA = listCellText(a, id);
+    const FXWString& textB = listCellText(b, id);
     if (record->flags & column::kNumeric) {
-        const double one = textA.toDouble();
-        const double two = textB.toDouble();
+        const double one = listCellNumber(textA);
+        const double two = listCellNumber(textB);
         return one == two ? 0 : one < two ? -1 : 1;
     }
     const int8_t order = textA.caseCompare(textB, U_FOLD_CASE_DEFAULT);
