@@ -3,6 +3,7 @@
 #include "views/container.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "views/container_window.h"
 
@@ -186,10 +187,12 @@ void FXQContainer::addChild(FXQTerminal* element) {
 }
 
 void FXQContainer::removeChild(FXQTerminal* element) {
-    auto found = std::find(children_.begin(), children_.end(), element);
-    if (found == children_.end()) return;
+    // From the back: clearing deletes the last child first, so that
+    // emptying a container of 100,000 elements finds and erases each at once.
+    auto found = std::find(children_.rbegin(), children_.rend(), element);
+    if (found == children_.rend()) return;
     element->updateWhole();
-    children_.erase(found);
+    children_.erase(std::next(found).base());
     element->parent_ = nullptr;
     markLayout();
 }
@@ -205,7 +208,7 @@ void FXQContainer::insertAfter(FXQTerminal* existing, FXQTerminal* element) {
 
 void FXQContainer::clearChildren() {
     // Each deletion unlinks the child.
-    while (!children_.empty()) delete children_.front();
+    while (!children_.empty()) delete children_.back();
 }
 
 bool FXQContainer::reorderChildren(const std::vector<FXQTerminal*>& order) {
