@@ -6,6 +6,7 @@
 
 #include "runtime/message_catalogue.h"
 #include "toolkit/file_match.h"
+#include "toolkit/message_types.h"
 #include "views/file_browser.h"
 
 namespace {
