@@ -135,6 +135,11 @@ const Expected kExpected[] = {
     {"file_harddisk.png", 16, 48, 3},
     {"file_netdrive.png", 16, 48, 3},
     {"file_cdrom.png", 16, 48, 3},
+    {"disk_progress_strip.png", 448, 32, 1},  // tools/mkdisktoolpictures.py
+    {"lock_retry.png", 24, 72, 3},
+    {"lock_dismount.png", 24, 72, 3},
+    {"lock_continue.png", 24, 72, 3},
+    {"lock_cancel.png", 24, 72, 3},
 };
 
 TEST(BuiltinPictures, SizesAndBands) {
