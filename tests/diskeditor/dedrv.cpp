@@ -9,6 +9,7 @@
 //   dedrv [OPTIONS] dialog goto TARGET [--sector N]
 //   dedrv [OPTIONS] dialog save TARGET --changed S,S...
 //   dedrv [OPTIONS] dialog help CODE
+//   dedrv [OPTIONS] scene scrolllong [--area-style HEX]
 //
 // OPTIONS: --bpp --size --out --events --dump as in the galleries; --edit
 // (the host grants editing; by default it grants nothing, like the
@@ -39,6 +40,7 @@
 #include "diskeditor/range_ops.h"
 #include "diskeditor/search_request.h"
 #include "diskeditor/sector.h"
+#include "dedrv_scroll_scene.h"
 #include "widgets/events_file.h"
 #include "front/fs_info.h"
 #include "gallery_driver.h"
@@ -49,6 +51,8 @@
 #include "toolkit/font.h"
 #include "toolkit/message_types.h"
 #include "toolkit/platform.h"
+#include "toolkit/theme.h"
+#include "toolkit/window.h"
 #include "widgets/button.h"
 #include "widgets/root_desktop.h"
 #include "widgets/text_field.h"
@@ -77,14 +81,19 @@ const char kUsage[] =
     "  dialog goto TARGET [--sector N]    prints the answer, the four fields and OK's state\n"
     "  dialog save TARGET --changed S,S...  with --edit, edits those sectors first\n"
     "  dialog help CODE\n"
+    "  scene scrolllong [--area-style HEX]\n"
+    "      the 64-bit scroll bars and a scroll area 2^40 pixels tall; needs no\n"
+    "      disks; HEX replaces the area's scroll options; with --report the\n"
+    "      bars' messages as they come and, after the events, each bar's range,\n"
+    "      page, position and thumb and the area's offsets\n"
     "TARGET is DISK[:PARTITION] as list numbers them.\n"
-    "OPTIONS: --bpp 8|16|32 --size WxH --out FILE.png --events FILE --dump (as the\n"
+    "OPTIONS: --bpp 8|16|32 --size WxH --out FILE.png --events FILE --dump --plain (as the\n"
     "galleries), --edit (the host grants editing), --main (the editor is the main\n"
     "window), --report (progress steps and the cache's changed sectors), and\n"
     "--cancel-after N (Cancel is pressed at progress step N; the picture, if\n"
     "asked, is taken then), --close-after N (the progress window's close box\n"
     "is pressed at step N).\n"
-    "Works only on the devices or image files named in WIPER_DISKS.\n";
+    "Works only on the devices or image files named in WIPER_DISKS (a scene needs none).\n";
 
 struct driver_options {
     bool edit = false;
@@ -107,7 +116,18 @@ public:
 
 class dedrv_app : public FXQuorvelApp {
 public:
-    dedrv_app() : FXQuorvelApp(FXWString(u"dedrv"), FXWString(u"dedrv")) {}
+    explicit dedrv_app(bool plain) : FXQuorvelApp(FXWString(u"dedrv"), FXWString(u"dedrv")), plain_(plain) {}
+    // --plain: the classic look at every depth, as in the galleries.
+    void createTheme(int32_t width, int32_t height, int32_t depth) override {
+        FXQuorvelApp::createTheme(width, height, depth);
+        if (!plain_)
+            return;
+        setTheme(std::make_unique<FXTheme>());
+        FXWindow::setPaintHook(FXWindow::PAINT_DRAW);
+    }
+
+private:
+    bool plain_;
 };
 
 bool dedrv_number(const std::string& text, std::uint64_t* out) {
@@ -407,6 +427,21 @@ int run_dialog(FXApp& app, const command_words& w, const driver_options& options
     return kExitUsage;
 }
 
+int run_scene(FXApp& app, const command_words& w, const driver_options& options) {
+    std::uint32_t style = 0;
+    if (const std::string* text = w.find("--area-style")) {
+        char* end = nullptr;
+        const unsigned long value = std::strtoul(text->c_str(), &end, 16);
+        if (text->empty() || *end || value > UINT32_MAX)
+            return kExitUsage;
+        style = static_cast<std::uint32_t>(value);
+    }
+    if (w.positional.size() != 1 || !dedrvscroll::Build(app, w.positional[0], style, options.report))
+        return kExitUsage;
+    std::fflush(stdout);
+    return 0;
+}
+
 void dedrv_keycode(FXApp& app, GrTestConsole& console, int32_t keycode, bool pressed) {
     console.SendKey(keycode, pressed);
     for (int step = 0; step < kKeycodeWaitSteps && !GrKeyboardHasInput(); ++step)
@@ -432,7 +467,7 @@ bool parse_driver_options(int argc, char** argv, driver_options* out) {
         } else if (arg == "--close-after" && value) {
             if (!dedrv_number(argv[++i], &out->close_after))
                 return false;
-        } else if (arg == "--dump") {
+        } else if (arg == "--dump" || arg == "--plain") {
             out->display.push_back(arg);
         } else if ((arg == "--bpp" || arg == "--size" || arg == "--out" || arg == "--events") && value) {
             have_bpp |= arg == "--bpp";
@@ -469,28 +504,33 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stderr);
         return kExitUsage;
     }
+    const bool scene = options.words[0] == "scene";
     const char* disks = std::getenv("WIPER_DISKS");
-    if (!disks || !*disks) {
+    if (scene) {
+        // A scene opens no disk.
+    } else if (!disks || !*disks) {
         std::fprintf(stderr, "dedrv: WIPER_DISKS is not set: name the devices or image files to work on\n");
         return kExitUsage;
     }
-    discovery_config config = discovery_config_from_environment();
-    if (!config.allow_list || config.allow_list->empty()) {
-        std::fprintf(stderr, "dedrv: WIPER_DISKS names no device\n");
-        return kExitUsage;
-    }
-    config.devfs_roots.clear();
-    config.sys_root = "/nonexistent";
-    config.proc_root = "/nonexistent";
-    config.cmdline_path = "/nonexistent";
-    config.memory_path = "/nonexistent";
-    da_set_discovery_config(config);
-    da_register_processors();
-    da_init(DA_INIT_LOGGED);
-    if (da_get_value(DA_COMPUTER) == 0 || da_get_value(DA_DISK_COUNT) == 0) {
-        std::fprintf(stderr, "dedrv: none of the devices in WIPER_DISKS could be opened\n");
-        da_shutdown();
-        return kExitFailed;
+    if (!scene) {
+        discovery_config config = discovery_config_from_environment();
+        if (!config.allow_list || config.allow_list->empty()) {
+            std::fprintf(stderr, "dedrv: WIPER_DISKS names no device\n");
+            return kExitUsage;
+        }
+        config.devfs_roots.clear();
+        config.sys_root = "/nonexistent";
+        config.proc_root = "/nonexistent";
+        config.cmdline_path = "/nonexistent";
+        config.memory_path = "/nonexistent";
+        da_set_discovery_config(config);
+        da_register_processors();
+        da_init(DA_INIT_LOGGED);
+        if (da_get_value(DA_COMPUTER) == 0 || da_get_value(DA_DISK_COUNT) == 0) {
+            std::fprintf(stderr, "dedrv: none of the devices in WIPER_DISKS could be opened\n");
+            da_shutdown();
+            return kExitFailed;
+        }
     }
     if (options.words[0] == "list") {
         const int status = list_disks();
@@ -530,7 +570,7 @@ int main(int argc, char** argv) {
 
     int status = 0;
     {
-        dedrv_app app;
+        dedrv_app app(display.plain);
         int app_argc = 1;
         app.init(app_argc, argv);
         app.create();
@@ -594,9 +634,11 @@ int main(int argc, char** argv) {
             result = run_file(words, command == "to-file");
         else if (command == "dialog")
             result = run_dialog(app, words, options);
+        else if (scene)
+            result = run_scene(app, words, options);
         if (result == kExitUsage)
             std::fputs(kUsage, stderr);
-        if (options.report) {
+        if (options.report && !scene) {
             for (de_list_node* node = de_sector_cache().first(); node; node = node->next) {
                 auto* entry = static_cast<de_sector*>(node->element);
                 if (entry->has_changes())
@@ -604,6 +646,9 @@ int main(int argc, char** argv) {
             }
         }
         replayer.run();
+        if (scene && options.report)
+            dedrvscroll::Report();
+        dedrvscroll::TearDown();
         if (status == 0)
             status = result;
         de_set_progress_observer({});
