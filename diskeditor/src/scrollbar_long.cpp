@@ -253,6 +253,7 @@ long FXScrollbarLong::press(const FXEvent* event, uint32_t type, bool right) {
     const int32_t a = thickness();
     const int32_t L = length();
     const int32_t c = along(event);
+    pointer_last_ = c;
     uint32_t id = 0;
     if (c < a) {
         mode_ = MODE_DEC_LINE;
@@ -304,7 +305,8 @@ long FXScrollbarLong::onMiddleButtonPress(FXObject*, FXSelector, void* data) {
     const int32_t a = thickness();
     const int32_t L = length();
     // Low wins when the limits cross: a bar too short for its thumb.
-    const int64_t start = std::max<int64_t>(a, std::min<int64_t>(along(event) - thumbsize_ / 2, L - a - thumbsize_));
+    pointer_last_ = along(event);
+    const int64_t start = std::max<int64_t>(a, std::min<int64_t>(pointer_last_ - thumbsize_ / 2, L - a - thumbsize_));
     moveThumb(start, thumbsize_);
     const int32_t travel = L - 2 * a - thumbsize_;
     const int64_t p = travel < 1 ? 0 : muldiv(lastPosition(), thumbpos_ - a, travel);
@@ -319,6 +321,10 @@ long FXScrollbarLong::onMotion(FXObject*, FXSelector, void* data) {
     const int32_t a = thickness();
     const int32_t L = length();
     const int32_t c = along(event);
+    // The toolkit's last point is that of the last motion, perhaps over
+    // another window before the press: the bar keeps its own.
+    const int32_t moved = c - pointer_last_;
+    pointer_last_ = c;
     const int32_t travel = L - 2 * a - thumbsize_;
     int64_t p = pos_;
     if (mode_ == MODE_DRAG) {
@@ -333,7 +339,7 @@ long FXScrollbarLong::onMotion(FXObject*, FXSelector, void* data) {
         return 1;
     }
     if (mode_ == MODE_FINE_DRAG) {
-        p = pos_ + (c - (horizontal() ? event->last_x : event->last_y));
+        p = pos_ + moved;
         return changeTo(p);
     }
     return 0;

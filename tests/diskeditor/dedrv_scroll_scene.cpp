@@ -78,6 +78,7 @@ private:
 };
 
 struct Scene {
+    FXApp* app = nullptr;
     FXShell* shell = nullptr;
     FXScrollbarLong* vertical = nullptr;
     FXScrollbarLong* horizontal = nullptr;
@@ -97,6 +98,7 @@ bool Build(FXApp& app, const std::string& name, uint32_t area_style, bool report
     if (name != "scrolllong" || g_scene) return false;
     g_scene = new Scene;
     Scene& s = *g_scene;
+    s.app = &app;
     FXWindow* root = app.getRootWindow();
     s.shell = new FXShell(&app, 0, 0, 0, root->getWidth(), root->getHeight());
     s.listeners[0] = new Listener("vertical", nullptr);
@@ -132,6 +134,8 @@ void Report() {
     report_bar("area-vertical", g_scene->area->verticalScrollbar());
     report_bar("area-horizontal", g_scene->area->horizontalScrollbar());
     std::printf("area posX %d posY %" PRId64 "\n", g_scene->area->getXPosition(), g_scene->area->getYPosition());
+    // The repeats' timing, which an events file counts on.
+    std::printf("scroll-delay %u scroll-speed %u\n", g_scene->app->getScrollDelay(), g_scene->app->getScrollSpeed());
 }
 
 void TearDown() {

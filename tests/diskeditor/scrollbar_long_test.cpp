@@ -219,7 +219,8 @@ TEST_F(ScrollbarLongTest, FineDragMovesOneUnitAPixel) {
     bar->setRange(kTiB);
     bar->setPage(500);
     bar->setPosition(kTiB / 2);
-    At(kGrMotion, 7, 98);
+    // The last motion was elsewhere: the drag counts from the press.
+    At(kGrMotion, 150, 300);
     At(kGrRightDown, 7, 98);
     EXPECT_EQ(bar->getMode(), FXScrollbarLong::MODE_FINE_DRAG);
     At(kGrMotion, 7, 103);
@@ -281,6 +282,12 @@ TEST_F(ScrollbarLongTest, WheelSteps) {
         EXPECT_EQ(bar->getPosition(), c.position) << c.code << " " << c.state;
         EXPECT_EQ(heard.command.size(), c.position == c.from ? 0u : 1u) << c.code << " " << c.state;
     }
+    // Line times wheel lines is at most a page.
+    bar->setLine(400);
+    bar->setPosition(start);
+    Wheel(bar, 120);
+    RunWheel();
+    EXPECT_EQ(bar->getPosition(), start - 500);
     // Above 16 the step is a sixteenth, every 5 ms.
     bar->setLine(100);
     bar->setPosition(start);

@@ -118,6 +118,9 @@ protected:
     FXTimer* timer_ = nullptr;
     uint32_t timer_id_ = 0;
     FXChore* chore_ = nullptr;
+    // Where along the bar the pointer was at the last press or motion: a
+    // fine drag moves by the distance from there.
+    int32_t pointer_last_ = 0;
 
 private:
     bool horizontal() const { return (options_ & HORIZONTAL) != 0; }
