@@ -2,6 +2,7 @@
 // memory, on the devices named in WIPER_DISKS and nothing else.
 //
 //   diskappdrv wipe --file ALGORITHM_FILE --algorithm NAME [--events FILE] TARGET...
+//   diskappdrv list
 //
 // The application scans the disks on its worker, queues one algorithm wipe
 // per target (a disk number, or DISK:PARTITION as wipedrv lists them) and
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "appframe/message_box.h"
+#include "browser_list.h"
 #include "appframe/pending_dialog.h"
 #include "appframe/text_view.h"
 #include "disk/discovery.h"
@@ -47,6 +49,10 @@ constexpr const char* kDefaultScreen = "mem:800x600x32";
 
 const char kUsage[] =
     "usage: diskappdrv wipe --file ALGORITHM_FILE --algorithm NAME [--events FILE] TARGET...\n"
+    "       diskappdrv list\n"
+    "list prints the disk browser's items in walk order, one a line:\n"
+    "item N KIND DISK PARTITION FIRST COUNT TYPE FS FREE (TYPE in hexadecimal,\n"
+    "FREE the file system's free sectors or - when unknown).\n"
     "Works only on the devices or image files named in WIPER_DISKS and only on a\n"
     "framebuffer in memory (WIPER_SCREEN, default mem:800x600x32). Exits with 0\n"
     "only when the run of the pending operations answered 0; 1 when it failed,\n"
@@ -152,7 +158,9 @@ bool select_target(const Target& target) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty() || args[0] != "wipe") return usage_error("the command must be wipe");
+    const bool list = !args.empty() && args[0] == "list";
+    if (args.empty() || (args[0] != "wipe" && !list)) return usage_error("the command must be wipe or list");
+    if (list && args.size() > 1) return usage_error("list takes no arguments");
     std::string file, name, events_path;
     std::vector<Target> targets;
     for (size_t i = 1; i < args.size(); ++i) {
@@ -172,7 +180,7 @@ int main(int argc, char** argv) {
             return usage_error("unexpected argument " + a);
         }
     }
-    if (file.empty() || name.empty() || targets.empty())
+    if (!list && (file.empty() || name.empty() || targets.empty()))
         return usage_error("wipe needs --file, --algorithm and at least one target");
 
     // Only the named devices and only a screen in memory.
@@ -196,16 +204,18 @@ int main(int argc, char** argv) {
     if (!events_path.empty() && !eventsfile::ReadEventsFile(events_path, &events, &error))
         return usage_error(error);
 
-    std::ifstream in(file, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     WProgramRandom random;
     WContainer algorithms;
-    if (!in.good() && text.empty()) return usage_error("cannot read " + file);
-    if (!algorithms.Parse(text, &random)) return usage_error(file + " is not a valid algorithm file");
     WAlgorithm* algorithm = nullptr;
-    for (const auto& a : algorithms.Algorithms())
-        if (a->Name() == name) algorithm = a.get();
-    if (!algorithm || !algorithm->IsValid()) return usage_error("no algorithm \"" + name + "\" that can run");
+    if (!list) {
+        std::ifstream in(file, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!in.good() && text.empty()) return usage_error("cannot read " + file);
+        if (!algorithms.Parse(text, &random)) return usage_error(file + " is not a valid algorithm file");
+        for (const auto& a : algorithms.Algorithms())
+            if (a->Name() == name) algorithm = a.get();
+        if (!algorithm || !algorithm->IsValid()) return usage_error("no algorithm \"" + name + "\" that can run");
+    }
 
     windowdump::AddTextReader(&text_view_reader);
     eventsreplay::SetBusyProbe(&driver_busy);
@@ -230,6 +240,8 @@ int main(int argc, char** argv) {
         if (app.failed()) {
             say("scan failed");
             status = kExitScanFailed;
+        } else if (list) {
+            for (const std::string& line : diskappdrv::BrowserListLines()) say(line);
         } else {
             // One wipe per target while the log records, as the wizard queues them.
             std::vector<std::unique_ptr<DaProcessor::AlgorithmWipeOperation>> operations;

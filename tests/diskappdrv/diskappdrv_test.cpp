@@ -235,4 +235,36 @@ TEST_F(Diskappdrv, AWaitThatRunsOutNamesItsLine) {
     EXPECT_NE(r.out.find("events line 1 (wait shown FXNoSuchDialog 1): the wait ran out"), std::string::npos) << r.out;
 }
 
+// list: the computer, the disk and its holders in the library's order,
+// extended containers left out, sectors as sfdisk wrote them; a FAT file
+// system shows its index and free sectors. A sparse 3 TiB image file keeps
+// its whole size.
+TEST_F(Diskappdrv, ListShowsTheTreeInWalkOrder) {
+    auto& loop = AddDisk(96ull << 20);
+    ASSERT_TRUE(loop.ok());
+    ASSERT_EQ(Shell("printf 'label: dos\\nstart=2048, size=8192, type=c, bootable\\nstart=10240, size=8192, type=c\\n"
+                    "start=100352, size=8192, type=83\\nstart=108544, size=32768, type=5\\n"
+                    "start=110592, size=8192, type=83\\nstart=120832, size=8192, type=83\\n' | sfdisk -q " +
+                    loop.device()),
+              0);
+    ASSERT_EQ(Shell("mkfs.vfat --offset 2048 " + loop.device() + " 4096"), 0);
+    const std::string huge = dir.file("huge.img");
+    ASSERT_EQ(Shell("truncate -s 3T " + huge), 0);
+    const RunResult r = RunDriver("cd " + dir.path() + " && WIPER_DISKS='" + loop.device() + "," + huge + "'", "list");
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::vector<std::string> kinds;
+    for (const auto& line : r.starting("item ")) {
+        std::istringstream words(line);
+        std::string item, n, kind, disk, partition, first, count;
+        words >> item >> n >> kind >> disk >> partition >> first >> count;
+        if (kind == "10" || kind == "11" || kind == "1" || kind == "2") kinds.push_back(kind + "@" + first + "+" + count);
+    }
+    const std::vector<std::string> want = {"1@0+0",           "2@0+196608",      "10@2048+8192",  "10@10240+8192",
+                                           "10@100352+8192",  "11@110592+8192",  "11@120832+8192", "2@0+6442450944"};
+    EXPECT_EQ(kinds, want) << r.out;
+    EXPECT_TRUE(r.has("item 4 10 1 1 2048 8192 0c 6 8144")) << r.out;
+    EXPECT_TRUE(r.has("item 6 8 1 0 18432 81360 bb 0 -")) << r.out;
+    EXPECT_TRUE(r.starting("item 13 2 2 0 0 6442450944 ").size() == 1) << r.out;
+}
+
 }  // namespace diskappdrv_test
