@@ -184,6 +184,18 @@ TEST_F(DaAppTest, EmptyPendingListSucceeds) {
     EXPECT_EQ(app->pendingDialog(), nullptr);
 }
 
+// Outside the dialog the engine's progress opens a level at its start and
+// closes it at its end; a total of 1 shows no percentage on the way.
+TEST_F(DaAppTest, EngineProgressOutsideTheDialogOpensAndClosesALevel) {
+    Create(false);
+    const int32_t before = app->getProgressLevel();
+    app->onProgress(0, 0, 0, 1);
+    EXPECT_EQ(app->getProgressLevel(), before + 1);
+    EXPECT_EQ(app->getProgressFlags() & FXQuorvelApp::PROGRESS_VALUE, 0u);
+    app->onProgress(0, 0, 1, 1);
+    EXPECT_EQ(app->getProgressLevel(), before);
+}
+
 TEST_F(DaAppTest, VolumeTextOfAHolderWithoutLetterIsEmpty) {
     Create(false);
     EXPECT_EQ(Utf8(app->volumeText(0, true)), "");
