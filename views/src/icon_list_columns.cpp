@@ -340,9 +340,9 @@ void FXQIconList::saveSettings() {
 bool FXQIconList::loadSettings() {
     FXRegistry* settings = getApp()->getRegistry();
     if (settingsName.isEmpty() || !settings) return false;
-    const FXWString styleName = viewStyleName(viewStyle);
-    const char16_t* style =
-        settings->readStringEntry(settingsName, FXWString(kKeyViewStyle), FXWString(styleName).getTerminatedBuffer());
+    // The default's buffer must outlive the answer, which may be it.
+    FXWString styleName = viewStyleName(viewStyle);
+    const char16_t* style = settings->readStringEntry(settingsName, FXWString(kKeyViewStyle), styleName.getTerminatedBuffer());
     setViewStyleByName(FXWString(style ? style : u""));
     const int32_t count = header->getNumItems();
     if (count >= 1) {
