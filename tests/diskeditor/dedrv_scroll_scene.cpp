@@ -8,10 +8,12 @@
 #include "diskeditor/scrollbar_long.h"
 #include "toolkit/app.h"
 #include "toolkit/dc.h"
+#include "toolkit/event.h"
 #include "toolkit/font.h"
 #include "toolkit/message_types.h"
 #include "toolkit/object.h"
 #include "toolkit/shell.h"
+#include "toolkit/window.h"
 
 namespace dedrvscroll {
 namespace {
@@ -77,6 +79,24 @@ private:
     FXScrollAreaLong* area_;
 };
 
+// The key "g" lets another window take the pointer for a moment, as a
+// popup would: the bar holding it loses its grab.
+class GrabTaker : public FXObject {
+public:
+    explicit GrabTaker(FXWindow* window) : window_(window) {}
+    long onDefault(FXObject*, FXSelector selector, void* data) override {
+        const auto* event = static_cast<const FXEvent*>(data);
+        if (fxseltype(selector) != SEL_KEYPRESS || !event || event->code != 'g') return 0;
+        window_->grab();
+        window_->ungrab();
+        std::printf("grab taken\n");
+        return 1;
+    }
+
+private:
+    FXWindow* window_;
+};
+
 struct Scene {
     FXApp* app = nullptr;
     FXShell* shell = nullptr;
@@ -84,6 +104,8 @@ struct Scene {
     FXScrollbarLong* horizontal = nullptr;
     LineNumbers* area = nullptr;
     Listener* listeners[4] = {};
+    FXWindow* grabber = nullptr;
+    GrabTaker* grab_taker = nullptr;
 };
 Scene* g_scene = nullptr;
 
@@ -120,8 +142,14 @@ bool Build(FXApp& app, const std::string& name, uint32_t area_style, bool report
     s.horizontal->setPage(1000);
     s.area->verticalScrollbar()->setLine(s.area->lineHeight());
 
+    s.grabber = new FXWindow(s.shell, 0, 600, 20, 1, 1);
+    s.grab_taker = new GrabTaker(s.grabber);
+    s.grabber->setTarget(s.grab_taker);
+    s.grabber->enable();
     s.shell->create();
     s.shell->show();
+    s.grabber->show();
+    s.grabber->grabKeyboard();
     s.area->layout();
     s.area->setPosition(0, -kTallContent);  // the bottom
     return true;
@@ -140,7 +168,9 @@ void Report() {
 
 void TearDown() {
     if (!g_scene) return;
+    if (g_scene->grabber->grabbedKeyboard()) g_scene->grabber->ungrabKeyboard();
     delete g_scene->shell;
+    delete g_scene->grab_taker;
     for (Listener* listener : g_scene->listeners) delete listener;
     delete g_scene;
     g_scene = nullptr;

@@ -108,6 +108,20 @@ TEST_F(DedrvScrollScene, RepeatsStartAfterTheDelayGoAtTheSpeedAndStopAtBothEnds)
     EXPECT_TRUE(Heard(paged, "area-vertical").empty());
 }
 
+TEST_F(DedrvScrollScene, LosingTheGrabStopsTheRepeatAndTheDrag) {
+    // The trough above the thumb held, then "g" gives the pointer to
+    // another window: no repeat follows, and the release says nothing.
+    const std::string events = "button-press left 27 60\nkey-press g\nkey-release g\nadvance 600\nadvance 80\n"
+                               "advance 80\nbutton-release left 27 60\n"
+                               // A fine drag cut off the same way.
+                               "button-press right 27 119\nmove 27 121\nkey-press g\nkey-release g\n"
+                               "move 27 130\nbutton-release right 27 130\n";
+    const auto lines = Run(events);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "grab taken"), 2);
+    EXPECT_EQ(Heard(lines, "vertical"),
+              (std::vector<std::string>{"changed " + N(kMiddle - 500), "changed " + N(kMiddle - 498)}));
+}
+
 TEST_F(DedrvScrollScene, FineDragsMoveOneUnitAPixel) {
     // The thumb takes rows 116..123 of the screen. The right button, then
     // the left one with Shift.
