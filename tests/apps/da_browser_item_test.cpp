@@ -230,6 +230,35 @@ TEST_F(DaBrowserItems, LoadsLeaveTheSelectionAndCopiesStayLoaded) {
     EXPECT_EQ(copy->partitionType(), 0x83u);
 }
 
+// During an edit the edited holder is current: a load selects nothing, so
+// it reads the edited holder, and keeps the scheme texts of its last load.
+TEST_F(DaBrowserItems, ALoadDuringAnEditReadsTheEditedHolder) {
+    FXQDaComputer computer(nullptr);
+    auto disk = FirstDisk(computer);
+    ASSERT_TRUE(disk);
+    const auto items = Walk(disk.get());
+    const FXQDaHolder* primary = Find(items, 10240);
+    const FXQDaHolder* logical = Find(items, 110592);
+    ASSERT_TRUE(primary && logical);
+    std::unique_ptr<FXQDaHolder> holder(static_cast<FXQDaHolder*>(primary->clone()));
+    holder->load();
+    ASSERT_EQ(holder->getKind(), 10u);
+    const FXWString number = holder->schemeNumber(0), name = holder->linuxName(1);
+
+    logical->makeCurrent();
+    da_command(DA_EDIT_PARTITION, 0);
+    ASSERT_NE(da_get_value(DA_EDIT_KIND), 0u) << "no edit could be opened";
+    const da_value edited = da_get_value(DA_PARTITION);
+    holder->unload();
+    holder->load();
+    EXPECT_EQ(da_get_value(DA_PARTITION), edited);
+    EXPECT_EQ(holder->getKind(), 11u);
+    EXPECT_EQ(holder->partitionType(), 0x83u);
+    EXPECT_EQ(holder->schemeNumber(0), number);
+    EXPECT_EQ(holder->linuxName(1), name);
+    da_command(DA_END_EDIT, 0);
+}
+
 TEST_F(DaBrowserItems, ItemsWhoseObjectIsGoneAreNotSelected) {
     FXQDaComputer computer(nullptr);
     auto disk = FirstDisk(computer);
