@@ -27,13 +27,8 @@ constexpr FXColor kFace = 0x00C000;
 constexpr FXColor kHilite = 0xF0F0F0;
 constexpr FXColor kShadow = 0x400000;
 
-class FollowBoxTest : public viewstest::ViewsFixture {
+class FollowBoxTest : public viewstest::ShellFixture {
 protected:
-    void SetUp() override {
-        OpenScreen(640, 480, 32);
-        shell = new FXShell(app.get(), 0, 0, 0, 640, 480);
-    }
-    void TearDown() override { delete shell; }
     // A box at the top left, 300 wide at its default height, laid out.
     FXQFollowBox* Make(uint32_t options, int32_t width = 300, FXObject* target = nullptr) {
         auto* box = new FXQFollowBox(shell, target, 7, options);
@@ -43,24 +38,6 @@ protected:
         box->setShadowColor(kShadow | 0xFF000000);
         box->position(0, 0, width, box->getDefaultHeight());
         return box;
-    }
-    void Show() {
-        app->create();
-        shell->create();
-        shell->show();
-        Settle();
-    }
-    void Settle() {
-        shell->layout();
-        for (FXWindow* child = shell->getFirst(); child; child = child->getNext()) child->layout();
-        app->refresh();
-        DeliverChores();
-        app->runPendingEvents(nullptr);
-    }
-    FXColor Pixel(int32_t x, int32_t y) {
-        FXDCWindow dc(app->FXApp::getRootWindow());
-        dc.clipChildren(false);
-        return dc.readPixel(x, y) & 0xFFFFFF;
     }
     static long Send(FXQFollowBox* box, uint32_t type, int32_t x, int32_t y = 20) {
         FXEvent event;
@@ -77,7 +54,6 @@ protected:
         for (int32_t x : to) Send(box, SEL_MOTION, last = x);
         Send(box, SEL_LEFTBUTTONRELEASE, last);
     }
-    FXShell* shell = nullptr;
 };
 
 TEST_F(FollowBoxTest, ValueArithmeticFromTheDefaults) {

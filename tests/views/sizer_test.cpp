@@ -28,37 +28,14 @@ std::string sizer_utf8(const FXWString& text) {
     return out;
 }
 
-class SizerTest : public viewstest::ViewsFixture {
+class SizerTest : public viewstest::ShellFixture {
 protected:
-    void SetUp() override {
-        OpenScreen(640, 480, 32);
-        shell = new FXShell(app.get(), 0, 0, 0, 640, 480);
-    }
-    void TearDown() override { delete shell; }
     // A sizer over 0..100 at (0, y), 300 wide at its default height.
     FXQSizer* Make(int32_t y = 0) {
         auto* sizer = new FXQSizer(shell);
         sizer->setRange(0, 100);
         sizer->position(0, y, kWidth, sizer->getDefaultHeight());
         return sizer;
-    }
-    void Show() {
-        app->create();
-        shell->create();
-        shell->show();
-        Settle();
-    }
-    void Settle() {
-        shell->layout();
-        for (FXWindow* child = shell->getFirst(); child; child = child->getNext()) child->layout();
-        app->refresh();
-        DeliverChores();
-        app->runPendingEvents(nullptr);
-    }
-    FXColor Pixel(int32_t x, int32_t y) {
-        FXDCWindow dc(app->FXApp::getRootWindow());
-        dc.clipChildren(false);
-        return dc.readPixel(x, y) & 0xFFFFFF;
     }
     static std::string Labels(const FXQSizer* sizer) {
         return sizer_utf8(sizer->getLeftText()) + "|" + sizer_utf8(sizer->getRightText());
@@ -84,8 +61,6 @@ protected:
             }
         return {first, last};
     }
-
-    FXShell* shell = nullptr;
 };
 
 TEST_F(SizerTest, LabelsAreMadeOnlyWhenThePercentageChanges) {

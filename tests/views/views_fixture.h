@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "quorvel_fixture.h"
+#include "toolkit/dc_window.h"
 #include "toolkit/message_types.h"
+#include "toolkit/shell.h"
 #include "tree_browser.h"
 #include "views/browser.h"
 
@@ -101,5 +103,35 @@ inline std::string Joined(const std::vector<FXWString>& paths) {
     }
     return text;
 }
+
+// A 640x480 shell on a 32-bit screen for widgets placed by hand: shown,
+// settled (layout, repaint, chores, pending events) and read back by pixel.
+class ShellFixture : public ViewsFixture {
+protected:
+    void SetUp() override {
+        OpenScreen(640, 480, 32);
+        shell = new FXShell(app.get(), 0, 0, 0, 640, 480);
+    }
+    void TearDown() override { delete shell; }
+    void Show() {
+        app->create();
+        shell->create();
+        shell->show();
+        Settle();
+    }
+    void Settle() {
+        shell->layout();
+        for (FXWindow* child = shell->getFirst(); child; child = child->getNext()) child->layout();
+        app->refresh();
+        DeliverChores();
+        app->runPendingEvents(nullptr);
+    }
+    FXColor Pixel(int32_t x, int32_t y) {
+        FXDCWindow dc(app->FXApp::getRootWindow());
+        dc.clipChildren(false);
+        return dc.readPixel(x, y) & 0xFFFFFF;
+    }
+    FXShell* shell = nullptr;
+};
 
 }  // namespace viewstest

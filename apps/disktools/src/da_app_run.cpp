@@ -203,12 +203,11 @@ void da_app_show_progress(FXQDaApp* app, int pattern, const FXWString& volume, u
 
 }  // namespace
 
-void FXQDaApp::onProgress(da_value object, uint8_t, uint64_t done, uint64_t total) {
-    if (da_cancel_requested()) return;
-    const FXWString volume = volumeText(object, true);
+void FXQDaApp::showVolumeProgress(int pattern, const FXWString& volume, uint64_t done, uint64_t total,
+                                  bool animated) {
     if (pending_ && pending_->shown()) {
         const icu::Formattable args[] = {Processor::message_argument(volume)};
-        pending_->setStatusLocked(FXWString(Processor::format_catalogue_message(Processor::message_number(26, 1), args, 1)));
+        pending_->setStatusLocked(FXWString(Processor::format_catalogue_message(pattern, args, 1)));
         uint32_t value = 0, range = 0;
         disktools::ScaleForBar(done, total, &value, &range);
         pending_->setRangeLocked(range);
@@ -216,23 +215,17 @@ void FXQDaApp::onProgress(da_value object, uint8_t, uint64_t done, uint64_t tota
         runPendingEvents(nullptr);
         return;
     }
-    da_app_show_progress(this, Processor::message_number(26, 1), volume, done, total, true);
+    da_app_show_progress(this, pattern, volume, done, total, animated);
+}
+
+void FXQDaApp::onProgress(da_value object, uint8_t, uint64_t done, uint64_t total) {
+    if (da_cancel_requested()) return;
+    showVolumeProgress(Processor::message_number(26, 1), volumeText(object, true), done, total, true);
 }
 
 void FXQDaApp::onLockProgress(da_value volume, uint64_t done, uint64_t total) {
     if (da_cancel_requested()) return;
-    const FXWString text = volumeText(volume, true);
-    if (pending_ && pending_->shown()) {
-        const icu::Formattable args[] = {Processor::message_argument(text)};
-        pending_->setStatusLocked(FXWString(Processor::format_catalogue_message(Processor::message_number(913, 1), args, 1)));
-        uint32_t value = 0, range = 0;
-        disktools::ScaleForBar(done, total, &value, &range);
-        pending_->setRangeLocked(range);
-        pending_->setProgressLocked(value);
-        runPendingEvents(nullptr);
-        return;
-    }
-    da_app_show_progress(this, Processor::message_number(913, 1), text, done, total, false);
+    showVolumeProgress(Processor::message_number(913, 1), volumeText(volume, true), done, total, false);
 }
 
 void FXQDaApp::onOperationStart(uint32_t code) {

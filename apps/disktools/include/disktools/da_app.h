@@ -125,6 +125,9 @@ private:
     static int commitWorker(void* data);
     static int rescanWorker(void* data);
     static int scanWorker(void* data);
+    // The engine's progress of a volume: in the pending dialog while it
+    // shows, else in the progress window.
+    void showVolumeProgress(int pattern, const FXWString& volume, uint64_t done, uint64_t total, bool animated);
 
     FXQDaPendingDialog* pending_ = nullptr;
     int32_t last_error_code_ = 0;
