@@ -28,6 +28,7 @@
 #include "diskaccess/user_operations.h"
 #include "diskaccess/wipe_algorithm.h"
 #include "diskaccess/wipe_random.h"
+#include "named_disks.h"
 #include "disktools/da_app.h"
 #include "disktools/da_lock_dialog.h"
 #include "disktools/da_pending_dialog.h"
@@ -184,13 +185,7 @@ int main(int argc, char** argv) {
         return usage_error("wipe needs --file, --algorithm and at least one target");
 
     // Only the named devices and only a screen in memory.
-    const char* disks = std::getenv("WIPER_DISKS");
-    if (!disks || !*disks) return usage_error("WIPER_DISKS is not set: name the devices or image files to work on");
-    discovery_config config = discovery_config_from_environment();
-    if (!config.allow_list || config.allow_list->empty()) return usage_error("WIPER_DISKS names no device");
-    config.devfs_roots.clear();
-    config.sys_root = config.proc_root = config.cmdline_path = config.memory_path = "/nonexistent";
-    da_set_discovery_config(config);
+    if (const std::string refused = wipertest::UseOnlyNamedDisks(); !refused.empty()) return usage_error(refused);
     const char* screen = std::getenv("WIPER_SCREEN");
     if (!screen || !*screen) screen = kDefaultScreen;
     if (std::strncmp(screen, "mem:", 4) != 0) return usage_error("WIPER_SCREEN must name a framebuffer in memory");

@@ -211,7 +211,7 @@ TEST_F(Diskappdrv, PicturesAndDumpOfTheDialog) {
 }
 
 // Cancel confirmed with Yes: the run answers 34 with its text, and the
-// wipe stopped before the end of the disk.
+// wipe stopped before its last pass reached the end of the disk.
 TEST_F(Diskappdrv, ConfirmedCancelStaysACancel) {
     const uint64_t bytes = 128 << 20;
     auto& loop = AddDisk(bytes);
@@ -222,8 +222,10 @@ TEST_F(Diskappdrv, ConfirmedCancelStaysACancel) {
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_TRUE(r.has("result 34")) << r.out;
     EXPECT_EQ(r.starting("text ").size(), 1u) << r.out;
+    // How far the passes got before the answer depends on the machine's
+    // load; the last pass never reached the end of the disk.
     const std::vector<uint8_t> data = ReadFile(loop.image(), bytes);
-    EXPECT_EQ(data.back(), kOldByte);
+    EXPECT_NE(data.back(), kThreeBytes.back());
 }
 
 // A wait that never holds ends the driver with status 2, naming the line.

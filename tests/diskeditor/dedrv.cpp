@@ -47,6 +47,7 @@
 #include "graphics/platform.h"
 #include "graphics/screen.h"
 #include "graphics/test_console.h"
+#include "named_disks.h"
 #include "runtime/number_text.h"
 #include "toolkit/font.h"
 #include "toolkit/message_types.h"
@@ -506,25 +507,12 @@ int main(int argc, char** argv) {
         return kExitUsage;
     }
     const bool scene = options.words[0] == "scene";
-    const char* disks = std::getenv("WIPER_DISKS");
-    if (scene) {
-        // A scene opens no disk.
-    } else if (!disks || !*disks) {
-        std::fprintf(stderr, "dedrv: WIPER_DISKS is not set: name the devices or image files to work on\n");
-        return kExitUsage;
-    }
+    // A scene opens no disk.
     if (!scene) {
-        discovery_config config = discovery_config_from_environment();
-        if (!config.allow_list || config.allow_list->empty()) {
-            std::fprintf(stderr, "dedrv: WIPER_DISKS names no device\n");
+        if (const std::string refused = wipertest::UseOnlyNamedDisks(); !refused.empty()) {
+            std::fprintf(stderr, "dedrv: %s\n", refused.c_str());
             return kExitUsage;
         }
-        config.devfs_roots.clear();
-        config.sys_root = "/nonexistent";
-        config.proc_root = "/nonexistent";
-        config.cmdline_path = "/nonexistent";
-        config.memory_path = "/nonexistent";
-        da_set_discovery_config(config);
         da_register_processors();
         da_init(DA_INIT_LOGGED);
         if (da_get_value(DA_COMPUTER) == 0 || da_get_value(DA_DISK_COUNT) == 0) {

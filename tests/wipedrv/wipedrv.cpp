@@ -37,6 +37,7 @@
 #include "diskaccess/wipe_algorithm.h"
 #include "diskaccess/wipe_log.h"
 #include "diskaccess/wipe_random.h"
+#include "named_disks.h"
 #include "runtime/messenger.h"
 
 namespace {
@@ -703,22 +704,10 @@ int main(int argc, char** argv) {
         return usage_error(("bad target " + path).c_str());
 
     // Only the named devices, never the machine's own disks.
-    const char* disks = std::getenv("WIPER_DISKS");
-    if (!disks || !*disks) {
-        std::fprintf(stderr, "wipedrv: WIPER_DISKS is not set: name the devices or image files to work on\n");
+    if (const std::string refused = wipertest::UseOnlyNamedDisks(); !refused.empty()) {
+        std::fprintf(stderr, "wipedrv: %s\n", refused.c_str());
         return exit_usage;
     }
-    discovery_config config = discovery_config_from_environment();
-    if (!config.allow_list || config.allow_list->empty()) {
-        std::fprintf(stderr, "wipedrv: WIPER_DISKS names no device\n");
-        return exit_usage;
-    }
-    config.devfs_roots.clear();
-    config.sys_root = "/nonexistent";
-    config.proc_root = "/nonexistent";
-    config.cmdline_path = "/nonexistent";
-    config.memory_path = "/nonexistent";
-    da_set_discovery_config(config);
 
     da_register_processors();
     da_init(DA_INIT_LOGGED);

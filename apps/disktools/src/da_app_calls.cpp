@@ -13,16 +13,6 @@ FrontStateKeeper::~FrontStateKeeper() {
     if (cancel_) da_command(DA_CANCEL, 1);
 }
 
-SettingsFrame::SettingsFrame() {
-    da_command(DA_PUSH_SETTING, DA_SETTINGS_MARK);
-    if (da_get_value(DA_IMAGE_COMPUTER)) da_command(DA_PUSH_SETTING, DA_IMAGE_INDEX);
-    da_command(DA_PUSH_SETTING, DA_COMPUTER);
-    da_command(DA_PUSH_SETTING, DA_DISK);
-    da_command(DA_PUSH_SETTING, DA_PARTITION);
-}
-
-SettingsFrame::~SettingsFrame() { da_command(DA_POP_SETTING, DA_SETTINGS_MARK); }
-
 void ScaleForBar(uint64_t value, uint64_t total, uint32_t* scaled_value, uint32_t* scaled_total) {
     while (total > UINT32_MAX) {
         total >>= 1;

@@ -37,17 +37,6 @@ private:
     bool cancel_;
 };
 
-// Pushes the settings frame of a read (the mark, the image index on an
-// image computer, the computer, the disk and the partition) and pops it
-// again when it goes.
-class SettingsFrame {
-public:
-    SettingsFrame();
-    ~SettingsFrame();
-    SettingsFrame(const SettingsFrame&) = delete;
-    SettingsFrame& operator=(const SettingsFrame&) = delete;
-};
-
 // A 64-bit figure and its total brought into the 32 bits of a bar, both
 // scaled alike.
 void ScaleForBar(uint64_t value, uint64_t total, uint32_t* scaled_value, uint32_t* scaled_total);

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "da_app_calls.h"
+#include "da_browser_codes.h"
 #include "diskaccess/front.h"
 #include "disktools/da_app.h"
 #include "runtime/converter.h"
@@ -60,7 +61,7 @@ FXWString FXQDaApp::volumeText(da_value holder, bool with_colon) {
         // The commit waits while this runs on the GUI thread: its
         // selection, error and cancel come back as they were.
         disktools::FrontStateKeeper keep;
-        disktools::SettingsFrame frame;
+        disktools::BrowserFrame frame({});
         da_command(DA_HOLDER, holder);
         letter = da_get_value(DA_LETTER);
     }
