@@ -9,7 +9,7 @@ std::string without_trailing_slash(std::string path)
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
     if (path.empty())
-        path = "/";
+        path.push_back('/');
     return path;
 }
 
