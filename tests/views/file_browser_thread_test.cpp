@@ -129,7 +129,9 @@ protected:
             Processor::QuestionHook hook = Processor::get_question_hook();
             answer = hook ? hook(folder, status) : 0xFFFFFFFF;
             done.store(true);
-            app_->wakeEventLoop();
+            // A chore, not a bare wake-up: the loop's poll for events
+            // consumes wake-ups, and a chore is looked at before it sleeps.
+            app_->addChoreLocked(app_.get(), FXQuorvelApp::ID_WORKER_DONE, nullptr, 0, false);
         });
         while (!done.load()) app_->stepEvent();
         worker.join();
