@@ -12,23 +12,16 @@
 #include "graphics/platform.h"
 #include "graphics/screen.h"
 #include "toolkit/platform.h"
+#include "running_app.h"
 #include "watchdog.h"
 
 namespace pending_thread_test {
 
 TEST(PendingThreadTest, LockedSettersFromAWorkerWhileTheGuiRepaints) {
     appframetest::Watchdog watchdog;
-    FXClock previous_clock = fxsetclock(nullptr);
-    FXEventWait previous_wait = fxseteventwait(nullptr);
     {
-        FXQuorvelApp app(FXWString(u"test"), FXWString(u"vendor"));
-        GrSetPlatform(GrMemoryFramebuffer::Preset(640, 480, 32), std::make_unique<GrTestConsole>());
-        int argc = 1;
-        char name[] = "test";
-        char* argv[] = {name, nullptr};
-        app.init(argc, argv);
-        app.create();
-        app.setRunning();
+        appframetest::RunningApp running;
+        FXQuorvelApp& app = running.app;
 
         FXQPendingDialog dialog(app.FXApp::getRootWindow(), FXWString(u"Erasing"), 0x320000, 0, 0, 0, 0, 10, 10,
                                 10, 10, 4, 4);
@@ -75,8 +68,6 @@ TEST(PendingThreadTest, LockedSettersFromAWorkerWhileTheGuiRepaints) {
         dialog.destroy();
         app.destroy();
     }
-    fxsetclock(previous_clock);
-    fxseteventwait(previous_wait);
 }
 
 }  // namespace pending_thread_test

@@ -11,6 +11,7 @@
 #include "graphics/platform.h"
 #include "graphics/screen.h"
 #include "toolkit/platform.h"
+#include "running_app.h"
 #include "watchdog.h"
 
 namespace progress_thread_test {
@@ -32,17 +33,9 @@ public:
 
 TEST(ProgressThreadTest, WorkerFeedsProgressWhileReceiversComeAndGo) {
     appframetest::Watchdog watchdog;
-    FXClock previous_clock = fxsetclock(nullptr);
-    FXEventWait previous_wait = fxseteventwait(nullptr);
     {
-        FXQuorvelApp app(FXWString(u"test"), FXWString(u"vendor"));
-        GrSetPlatform(GrMemoryFramebuffer::Preset(640, 480, 32), std::make_unique<GrTestConsole>());
-        int argc = 1;
-        char name[] = "test";
-        char* argv[] = {name, nullptr};
-        app.init(argc, argv);
-        app.create();
-        app.setRunning();
+        appframetest::RunningApp running;
+        FXQuorvelApp& app = running.app;
 
         Receiver receiver;
         std::atomic<bool> done{false};
@@ -77,8 +70,6 @@ TEST(ProgressThreadTest, WorkerFeedsProgressWhileReceiversComeAndGo) {
         EXPECT_EQ(app.getProgressWindow(), nullptr);
         app.destroy();
     }
-    fxsetclock(previous_clock);
-    fxseteventwait(previous_wait);
 }
 
 }  // namespace progress_thread_test

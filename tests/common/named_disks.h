@@ -5,6 +5,9 @@
 #include <string>
 
 #include "disk/discovery.h"
+#include "diskaccess/da_init.h"
+#include "diskaccess/front.h"
+#include "front/fs_info.h"
 
 namespace wipertest {
 
@@ -19,6 +22,16 @@ inline std::string UseOnlyNamedDisks() {
     config.sys_root = config.proc_root = config.cmdline_path = config.memory_path = "/nonexistent";
     da_set_discovery_config(config);
     return {};
+}
+
+// Starts the disk library on them with its file-system processors; false,
+// the library shut again, when none of them could be opened.
+inline bool OpenNamedDisks() {
+    da_register_processors();
+    da_init(DA_INIT_LOGGED);
+    if (da_get_value(DA_COMPUTER) != 0 && da_get_value(DA_DISK_COUNT) != 0) return true;
+    da_shutdown();
+    return false;
 }
 
 }  // namespace wipertest

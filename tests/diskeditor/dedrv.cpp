@@ -513,11 +513,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "dedrv: %s\n", refused.c_str());
             return kExitUsage;
         }
-        da_register_processors();
-        da_init(DA_INIT_LOGGED);
-        if (da_get_value(DA_COMPUTER) == 0 || da_get_value(DA_DISK_COUNT) == 0) {
+        if (!wipertest::OpenNamedDisks()) {
             std::fprintf(stderr, "dedrv: none of the devices in WIPER_DISKS could be opened\n");
-            da_shutdown();
             return kExitFailed;
         }
     }

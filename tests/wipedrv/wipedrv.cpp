@@ -709,11 +709,8 @@ int main(int argc, char** argv) {
         return exit_usage;
     }
 
-    da_register_processors();
-    da_init(DA_INIT_LOGGED);
-    if (da_get_value(DA_COMPUTER) == 0 || da_get_value(DA_DISK_COUNT) == 0) {
+    if (!wipertest::OpenNamedDisks()) {
         std::fprintf(stderr, "wipedrv: none of the devices in WIPER_DISKS could be opened\n");
-        da_shutdown();
         return exit_failed;
     }
     int result = 0;
