@@ -10,6 +10,8 @@
 //   dedrv [OPTIONS] dialog save TARGET --changed S,S...
 //   dedrv [OPTIONS] dialog help CODE
 //   dedrv [OPTIONS] scene scrolllong [--area-style HEX]
+//   dedrv [OPTIONS] bytes TARGET SECTOR:OFFSET COUNT
+//   dedrv [OPTIONS] edit TARGET SECTOR:OFFSET BYTE
 //
 // OPTIONS: --bpp --size --out --events --dump as in the galleries; --edit
 // (the host grants editing; by default it grants nothing, like the
@@ -82,6 +84,13 @@ const char kUsage[] =
     "  dialog goto TARGET [--sector N]    prints the answer, the four fields and OK's state\n"
     "  dialog save TARGET --changed S,S...  with --edit, edits those sectors first\n"
     "  dialog help CODE\n"
+    "  bytes TARGET SECTOR:OFFSET COUNT\n"
+    "      prints \"bytes\" and the bytes as the hex view shows them (\"??\" where\n"
+    "      the sector cannot be read), all in one sector\n"
+    "  edit TARGET SECTOR:OFFSET BYTE\n"
+    "      sets the byte in the cache and writes the sector back; prints \"edit\n"
+    "      written\", \"edit not-written\" or \"edit refused\" (the sector cannot be\n"
+    "      edited: unreadable, or the host or the disk allows no writes)\n"
     "  scene scrolllong [--area-style HEX]\n"
     "      the 64-bit scroll bars and a scroll area 2^40 pixels tall; needs no\n"
     "      disks; HEX replaces the area's scroll options; with --report the\n"
@@ -370,6 +379,52 @@ int run_file(const command_words& w, bool to_file) {
     return done ? 0 : kExitFailed;
 }
 
+// The bytes of one sector as the hex view shows them.
+int run_bytes(const command_words& w) {
+    target_range target;
+    de_position at;
+    std::uint64_t count = 0;
+    if (w.positional.size() != 3 || !find_target(w.positional[0], &target) || !dedrv_number(w.positional[2], &count))
+        return kExitUsage;
+    at.init(target.disk);
+    if (!parse_place(w.positional[1], &at.sector, &at.offset) || at.sector > target.disk->last_sector ||
+        at.offset > target.disk->sector_size || count > target.disk->sector_size - at.offset)
+        return kExitUsage;
+    de_sector* entry = de_sector_of(at);
+    std::string line = "bytes";
+    for (std::uint64_t i = 0; i < count; ++i) {
+        char text[3];
+        entry->hex_text(text, at.offset + static_cast<std::uint32_t>(i));
+        line += ' ';
+        line += text;
+    }
+    std::printf("%s\n", line.c_str());
+    return 0;
+}
+
+// One byte typed into the hex view, then the sector saved.
+int run_edit(const command_words& w) {
+    target_range target;
+    de_position at;
+    std::uint64_t byte = 0;
+    if (w.positional.size() != 3 || !find_target(w.positional[0], &target) || !dedrv_number(w.positional[2], &byte) ||
+        byte > 255)
+        return kExitUsage;
+    at.init(target.disk);
+    if (!parse_place(w.positional[1], &at.sector, &at.offset) || at.sector > target.disk->last_sector ||
+        at.offset >= target.disk->sector_size)
+        return kExitUsage;
+    de_sector* entry = de_sector_of(at);
+    entry->set_byte(at, at.offset, static_cast<std::uint8_t>(byte), true);
+    if (!entry->has_changes()) {
+        std::printf("edit refused\n");
+        return kExitFailed;
+    }
+    const bool written = entry->write_back();
+    std::printf("edit %s\n", written ? "written" : "not-written");
+    return written ? 0 : kExitFailed;
+}
+
 de_goto_dlg* open_goto = nullptr;
 
 int run_dialog(FXApp& app, const command_words& w, const driver_options& options) {
@@ -618,6 +673,10 @@ int main(int argc, char** argv) {
             result = run_fill(words);
         else if (command == "to-file" || command == "from-file")
             result = run_file(words, command == "to-file");
+        else if (command == "bytes")
+            result = run_bytes(words);
+        else if (command == "edit")
+            result = run_edit(words);
         else if (command == "dialog")
             result = run_dialog(app, words, options);
         else if (scene)
