@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "diskaccess/front.h"
-#include "disktools/da_browser_item.h"
+#include "disktools/da_browser.h"
 
 namespace diskappdrv {
 
@@ -21,47 +21,27 @@ std::string ListLine(size_t n, uint32_t kind, uint32_t disk, uint32_t partition,
     return line;
 }
 
-// One level of holders under a disk, extended containers left out, each
-// item built while its holder is current.
-std::vector<std::unique_ptr<FXQDaHolder>> ListHolders(const FXQDaDisk& disk) {
-    std::vector<std::unique_ptr<FXQDaHolder>> holders;
-    da_command(DA_PUSH_SETTING, DA_SETTINGS_MARK);
-    da_command(DA_PUSH_SETTING, DA_PARTITION);
-    da_command(DA_PUSH_SETTING, DA_ENUM_DISK);
-    da_command(DA_PUSH_SETTING, DA_DISK);
-    da_command(DA_DISK, disk.disk());
-    da_command(DA_ENUM_DISK, disk.disk());
-    da_command(DA_PARTITION, 0);
-    for (;;) {
-        da_command(DA_NEXT_HOLDER, 0);
-        if (da_get_value(DA_PARTITION) == 0) break;
-        if (da_get_value(DA_IS_TABLE)) continue;
-        holders.push_back(std::make_unique<FXQDaHolder>(&disk));
-    }
-    da_command(DA_POP_SETTING, DA_SETTINGS_MARK);
-    return holders;
-}
-
 }  // namespace
 
+// Each item of a disk browser's walk: the computer, then each disk and the
+// holders under it.
 std::vector<std::string> BrowserListLines() {
     std::vector<std::string> lines;
-    FXQDaComputer computer(nullptr);
-    lines.push_back(ListLine(1, computer.getKind(), 0, 0, 0, 0, 0, 0, "-"));
-    std::vector<std::unique_ptr<FXQDaDisk>> disks;
-    da_command(DA_PUSH_SETTING, DA_SETTINGS_MARK);
-    da_command(DA_PUSH_SETTING, DA_DISK);
-    for (da_command(DA_DISK, 0);;) {
-        da_command(DA_NEXT_DISK, 0);
-        if (da_get_value(DA_DISK) == 0) break;
-        disks.push_back(std::make_unique<FXQDaDisk>(&computer));
-    }
-    da_command(DA_POP_SETTING, DA_SETTINGS_MARK);
-    for (auto& disk : disks) {
+    // No owner: nothing here needs the application's icons or settings.
+    BrowserListRef browser(new FXQDaBrowser(nullptr, nullptr, 0));
+    const FXQBrowserItem* root = browser->getRootItem();
+    lines.push_back(ListLine(1, root->getKind(), 0, 0, 0, 0, 0, 0, "-"));
+    std::unique_ptr<FXQBrowserIterator> disks = browser->newChildIterator(root);
+    for (disks->first(); disks->isValid(); disks->next()) {
+        auto* disk = dynamic_cast<FXQDaDisk*>(disks->current());
+        if (!disk) continue;
         disk->load();
         lines.push_back(ListLine(lines.size() + 1, disk->getKind(), disk->number(), 0, 0, disk->sectorCount(), 0, 0,
                                  "-"));
-        for (auto& holder : ListHolders(*disk)) {
+        std::unique_ptr<FXQBrowserIterator> holders = browser->newChildIterator(disk);
+        for (holders->first(); holders->isValid(); holders->next()) {
+            auto* holder = dynamic_cast<FXQDaHolder*>(holders->current());
+            if (!holder) continue;
             holder->load();
             const bool known = holder->getFlags() & FXQDaBrowserItem::FLAG_FREE_KNOWN;
             lines.push_back(ListLine(lines.size() + 1, holder->getKind(), disk->number(), holder->partitionNumber(),
