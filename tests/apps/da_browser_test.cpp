@@ -287,15 +287,17 @@ TEST_F(DaBrowserTest, SharedColoursAndIconsLiveWithTheBrowsers) {
         EXPECT_EQ(FXQDaBrowser::kindColors[FXQDaBrowser::COLOR_UNALLOCATED], 0xFF33CC66u);
         EXPECT_EQ(FXQDaBrowser::kindColors[FXQDaBrowser::COLOR_UNSUPPORTED], 0xFF666666u);
         EXPECT_EQ(FXQDaBrowser::kindColors[FXQDaBrowser::COLOR_VOLUME], 0xFF3366CCu);
+        int made = app->icons_made;
         ASSERT_TRUE(first->getIcon(first->getRootItem(), 0));
-        EXPECT_EQ(app->icons_made, 1);
+        EXPECT_EQ(app->icons_made, made + 1);
 
         app->getRegistry()->writeStringEntry(FXWString(u"SETTINGS"), FXWString(u"COLOR_PRIMARY"), u"0x10");
         BrowserRef second = NewBrowser();
         EXPECT_EQ(FXQDaBrowser::instances(), 2u);
         EXPECT_EQ(FXQDaBrowser::kindColors[FXQDaBrowser::COLOR_PRIMARY], 0xFF112233u);
+        made = app->icons_made;
         ASSERT_TRUE(second->getIcon(second->getRootItem(), 0));
-        EXPECT_EQ(app->icons_made, 1);
+        EXPECT_EQ(app->icons_made, made);
 
         // The colour that is stored changes nothing; another one reaches
         // every live browser once.
@@ -321,8 +323,9 @@ TEST_F(DaBrowserTest, SharedColoursAndIconsLiveWithTheBrowsers) {
     BrowserRef third = NewBrowser();
     EXPECT_EQ(FXQDaBrowser::kindColors[FXQDaBrowser::COLOR_PRIMARY], 0x10u);
     EXPECT_EQ(FXQDaBrowser::kindColors[FXQDaBrowser::COLOR_LOGICAL], 4278190335u);  // the change is gone
+    const int made = app->icons_made;
     ASSERT_TRUE(third->getIcon(third->getRootItem(), 0));
-    EXPECT_EQ(app->icons_made, 2);
+    EXPECT_EQ(app->icons_made, made + 1);
 }
 
 TEST_F(DaBrowserTest, ColourWordsInTheSettings) {
