@@ -13,6 +13,8 @@
 #include "toolkit/message_types.h"
 #include "toolkit/png_image.h"
 #include "toolkit/visual.h"
+#include "views/icon_list_edit_field.h"
+#include "widgets/menu_pane.h"
 
 namespace {
 
@@ -29,6 +31,37 @@ const FXMapEntry kIconListMap[] = {
     fxMapRow(SEL_MOTION, 0, &ListMap::onListMotion),
     fxMapRow(SEL_LEAVE, 0, &ListMap::onListLeave),
     fxMapRow(SEL_RELAYOUT, 0, &ListMap::onListRelayout),
+    // Keyboard, commands, menus, group check boxes and label editing.
+    fxMapRow(SEL_KEYPRESS, 0, &ListMap::onListKeyPress),
+    fxMapRow(SEL_KEYRELEASE, 0, &ListMap::onListKeyRelease),
+    fxMapRange(SEL_UPDATE, FXQIconList::ID_VIEW_STYLE_FIRST, FXQIconList::ID_VIEW_STYLE_LAST,
+               &ListMap::onUpdViewStyle),
+    fxMapRange(SEL_COMMAND, FXQIconList::ID_VIEW_STYLE_FIRST, FXQIconList::ID_VIEW_STYLE_LAST,
+               &ListMap::onCmdViewStyle),
+    fxMapRange(SEL_UPDATE, FXQIconList::ID_SORT_FIRST, FXQIconList::ID_SORT_LAST, &ListMap::onUpdSortColumn),
+    fxMapRange(SEL_COMMAND, FXQIconList::ID_SORT_FIRST, FXQIconList::ID_SORT_LAST, &ListMap::onCmdSortColumn),
+    fxMapRow(SEL_COMMAND, FXQIconList::ID_SORT_POPUP, &ListMap::onCmdSortPopup),
+    fxMapRow(SEL_COMMAND, FXQIconList::ID_CHOOSE_DETAILS, &ListMap::onCmdChooseDetails),
+    fxMapRow(SEL_COMMAND, FXQIconList::ID_REFRESH, &ListMap::onCmdRefresh),
+    fxMapRow(SEL_LEFTBUTTONPRESS, 0, &ListMap::onListLeftBtnPress),
+    fxMapRow(SEL_RIGHTBUTTONRELEASE, 0, &ListMap::onRightBtnRelease),
+    fxMapRow(SEL_FOCUS_SELF, 0, &ListMap::onListFocusSelf),
+    fxMapRow(SEL_COMMAND, FXQIconList::ID_TOGGLE_EXPAND, &ListMap::onCmdToggleExpand),
+    fxMapRow(SEL_CLICKED, 0, &ListMap::onListClicked),
+    fxMapRow(SEL_COMMAND, FXQIconList::ID_MARK_ALL, &ListMap::onCmdMarkAll),
+    fxMapRow(SEL_UPDATE, FXQIconList::ID_MARK_ALL, &ListMap::onUpdMark),
+    fxMapRow(SEL_COMMAND, FXQIconList::ID_UNMARK_ALL, &ListMap::onCmdUnmarkAll),
+    fxMapRow(SEL_UPDATE, FXQIconList::ID_UNMARK_ALL, &ListMap::onUpdMark),
+    fxMapRow(SEL_CHANGED, FXQIconList::ID_EDITOR, &ListMap::onEditorChanged),
+    fxMapRow(SEL_CONFIGURE, FXQIconList::ID_EDITOR, &ListMap::onEditorConfigure),
+    fxMapRow(SEL_COMMAND, FXQIconList::ID_RENAME, &ListMap::onCmdRename),
+    fxMapRow(SEL_COMMAND, FXQIconList::ID_CHECK_GROUP, &ListMap::onCmdToggleGroupCheck),
+    fxMapRow(SEL_COMMAND, FXQIconList::ID_ITEM_CLICKED, &ListMap::onCmdListItemClicked),
+    fxMapRow(SEL_COMMAND, FXQIconList::ID_GROUP_CLICKED, &ListMap::onCmdListGroupClicked),
+    fxMapRow(SEL_COMMAND, FXQIconList::ID_ITEM_SELECTED, &ListMap::onCmdItemCheckChanged),
+    fxMapRow(SEL_COMMAND, FXQIconList::ID_ITEM_DESELECTED, &ListMap::onCmdItemCheckChanged),
+    fxMapRow(SEL_COMMAND, FXQIconList::ID_GROUP_SELECTED, &ListMap::onCmdGroupChecked),
+    fxMapRow(SEL_COMMAND, FXQIconList::ID_GROUP_DESELECTED, &ListMap::onCmdGroupUnchecked),
 };
 
 // The compiled-in pictures: PNG with alpha, blended over the background.
@@ -100,12 +133,18 @@ FXQIconList::FXQIconList(FXWindow* parent, FXQBrowser* browser, uint32_t options
     makePictures();
     header = new FXQHeader(this, this, ID_HEADER,
                            kListHeaderOptions | ((options & ICONLIST_NO_SORT) ? 0 : kListHeaderButtons));
+    editField = new FXQIconListEditFiled(this, this, ID_EDITOR);
+    editField->hide();
 }
 
 FXQIconList::~FXQIconList() {
     // Deleting a created list destroys it: the base's destroy runs too late
     // to reach ours.
     if (created()) saveSettings();
+    if (sortMenu) {
+        sortMenu->destroy();
+        delete sortMenu;
+    }
     delete checkImage;
     delete expanderImage;
 }

@@ -106,6 +106,7 @@ void FXQIconList::layout() {
         const int32_t h = backgroundImage->getHeight();
         backgroundRect = FXRect(width_ - w, height_ - h, w, h);
     }
+    placeEditor();
     flags_ &= ~FLAG_DIRTY;
 }
 
@@ -143,6 +144,7 @@ void FXQIconList::moveContents(int32_t x, int32_t y) {
         header->move(x, 0);
         top = header->getDefaultHeight();
     }
+    if (editing && editField) editField->move(editField->getX() + dx, editField->getY() + dy);
     if (hasBackgroundImage())
         updateWhole();
     else
@@ -202,6 +204,7 @@ void FXQIconList::makeElementVisible(FXQTerminal* element) {
 
 void FXQIconList::draw(FXDC& dc, const FXRect& rect) {
     FXQBrowserView::draw(dc, rect);
+    drawEditorFrame(dc);
     if (listHasItems(root_)) return;
     FXFont* font = defaultSettings.itemFont;
     if (!font) return;

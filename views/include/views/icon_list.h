@@ -15,6 +15,8 @@
 #include "views/icon_item.h"
 
 class FXImage;
+class FXMenuPane;
+class FXQIconListEditFiled;
 
 // Icon list options (the browser view's are in browser_view.h).
 enum : uint32_t {
@@ -35,7 +37,23 @@ public:
 
     enum : uint32_t {
         ID_HEADER = 69,
+        // 69 + the view style.
+        ID_VIEW_STYLE_FIRST = 70,
+        ID_VIEW_STYLE_LAST = 75,
+        // 76 + the column id.
+        ID_SORT_FIRST = 76,
+        ID_SORT_LAST = 1076,
+        ID_SORT_POPUP = 1077,
+        ID_CHOOSE_DETAILS = 1078,
+        ID_MARK_ALL = 1079,
+        ID_UNMARK_ALL = 1080,
+        ID_REFRESH = 1081,
+        ID_TOGGLE_EXPAND = 1082,
+        ID_EDITOR = 1083,
+        ID_RENAME = 1084,
     };
+    // fillActionMenu's flag: the style commands go into a cascade.
+    static constexpr uint32_t kStylesInCascade = 0x2;
     // Window flag: the column widths are shared out at the next layouts.
     static constexpr uint32_t kColumnFit = 0x8000;
 
@@ -128,6 +146,49 @@ public:
     long onListLeave(FXObject*, FXSelector, void*);
     long onListRelayout(FXObject*, FXSelector, void*);
 
+    // ---- keyboard, commands, menus, group check boxes, label editing
+    bool fillActionMenu(FXMenuPane* pane, const FXQBrowserItem* item, uint32_t kind) override;
+    bool isEditingLabel(const FXQTerminal* element, int32_t column) const override;
+    // The label editor's focus counts as the list's.
+    bool isItemFocused(const FXQBrowserItem* item) override;
+    // The sort menu: one command per sortable column offered.
+    virtual bool fillColumnMenu(FXMenuPane* pane);
+    virtual void updateGroupCheck(FXQIconGroup* group);
+    // 1 every item checked (an empty group too), 2 some, 0 none.
+    virtual uint32_t groupCheckState(FXQIconGroup* group);
+    void setGroupChecks(FXQIconGroup* group, uint32_t state);
+    void startEdit(FXQIconItem* item, int32_t column);
+    void endEdit(bool accept);
+    bool isEditing() const { return editing; }
+    FXQIconListEditFiled* getEditField() const { return editField; }
+    FXMenuPane* getSortMenu() const { return sortMenu; }
+
+    long onListKeyPress(FXObject*, FXSelector, void*);
+    long onListKeyRelease(FXObject*, FXSelector, void*);
+    long onUpdViewStyle(FXObject*, FXSelector, void*);
+    long onCmdViewStyle(FXObject*, FXSelector, void*);
+    long onUpdSortColumn(FXObject*, FXSelector, void*);
+    long onCmdSortColumn(FXObject*, FXSelector, void*);
+    long onCmdSortPopup(FXObject*, FXSelector, void*);
+    long onCmdChooseDetails(FXObject*, FXSelector, void*);
+    long onCmdRefresh(FXObject*, FXSelector, void*);
+    long onCmdMarkAll(FXObject*, FXSelector, void*);
+    long onCmdUnmarkAll(FXObject*, FXSelector, void*);
+    long onUpdMark(FXObject*, FXSelector, void*);
+    long onListLeftBtnPress(FXObject*, FXSelector, void*);
+    long onListFocusSelf(FXObject*, FXSelector, void*);
+    long onListClicked(FXObject*, FXSelector, void*);
+    long onCmdToggleExpand(FXObject*, FXSelector, void*);
+    long onCmdToggleGroupCheck(FXObject*, FXSelector, void*);
+    long onCmdItemCheckChanged(FXObject*, FXSelector, void*);
+    long onCmdGroupChecked(FXObject*, FXSelector, void*);
+    long onCmdGroupUnchecked(FXObject*, FXSelector, void*);
+    long onCmdListItemClicked(FXObject*, FXSelector, void*);
+    long onCmdListGroupClicked(FXObject*, FXSelector, void*);
+    long onEditorChanged(FXObject*, FXSelector, void*);
+    long onEditorConfigure(FXObject*, FXSelector, void*);
+    long onCmdRename(FXObject*, FXSelector, void*);
+
 protected:
     FXQIconList();
     // The header's height while it is shown (DETAILS), else 0.
@@ -152,4 +213,21 @@ protected:
     FXImage* checkImage = nullptr;     // owned
     FXImage* expanderImage = nullptr;  // owned
     FXWString settingsName;
+
+    // Places the label editor while editing, hides it otherwise.
+    void placeEditor();
+    // The black frame one pixel outside the editor.
+    void drawEditorFrame(FXDC& dc);
+    // Scrolls by whole pages (or lines); directions as the keys go.
+    void scrollByPage(int32_t dx, int32_t dy);
+    void scrollToEnd(bool end);
+    // The key's focus target, or none.
+    FXQTerminal* keyTarget(uint32_t code, uint32_t state, bool& handled);
+    FXMenuPane* sortMenu = nullptr;             // owned
+    FXQIconListEditFiled* editField = nullptr;  // a child window
+    FXQIconItem* editItem = nullptr;
+    int32_t editColumn = 0;
+    bool editing = false;
+    // Where the last left press was, in window coordinates.
+    FXPoint pressPoint{0, 0};
 };
