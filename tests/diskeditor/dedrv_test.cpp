@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "gallery_run.h"
 #include "loop_device.h"
 #include "seeded_bytes.h"
 #include <cstring>
@@ -115,9 +116,18 @@ TEST_F(Dedrv, SaveAnswersAndHelpCodes) {
     run_result enter = run(disk, "--edit --events " + events("enter.ev", keys({"Return"})) +
                                      " dialog save 1 --changed 5,9");
     EXPECT_NE(enter.out.find("answer 1"), std::string::npos) << enter.out;
-    // The close box of the two-sector box, where the picture shows it.
+    // The close box of the two-sector box, where the dump places it.
+    run_result shown = run(disk, "--edit --dump dialog save 1 --changed 5,9");
+    int32_t close_x = -1, close_y = -1;
+    for (const widgettest::Placed& w : widgettest::PlacedWindows(shown.out))
+        if (w.name == "FXMDIDeleteButton") {
+            close_x = w.x + w.w / 2;
+            close_y = w.y + w.h / 2;
+        }
+    ASSERT_GE(close_x, 0) << shown.out;
+    const std::string click = std::to_string(close_x) + " " + std::to_string(close_y) + "\n";
     run_result closed = run(disk, "--edit --events " +
-                                      events("close.ev", "button-press left 690 296\nbutton-release left 690 296\n") +
+                                      events("close.ev", "button-press left " + click + "button-release left " + click) +
                                       " dialog save 1 --changed 5,9");
     EXPECT_NE(closed.out.find("answer 2"), std::string::npos) << closed.out;
     run_result escape = run(disk, "--edit --events " + events("esc.ev", keys({"Escape"})) + " dialog save 1 --changed 5");
