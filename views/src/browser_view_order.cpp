@@ -1,6 +1,7 @@
 // The browser view's order: iteration over the item elements of all
 // groups, the stable sort and the directional search.
 #include <algorithm>
+#include <cstddef>
 #include <vector>
 
 #include "views/browser_view.h"
@@ -19,6 +20,14 @@ void view_merge_sort(std::vector<FXQTerminal*>& elements, Ahead ahead) {
             const size_t middle = std::min(low + width, elements.size());
             const size_t high = std::min(low + 2 * width, elements.size());
             size_t left = low, right = middle, out = low;
+            // Runs already in order need no merging: sorting a sorted list
+            // stays linear.
+            if (middle < high && !ahead(elements[middle], elements[middle - 1])) {
+                std::copy(elements.begin() + static_cast<std::ptrdiff_t>(low),
+                          elements.begin() + static_cast<std::ptrdiff_t>(high),
+                          scratch.begin() + static_cast<std::ptrdiff_t>(low));
+                continue;
+            }
             while (left < middle && right < high)
                 scratch[out++] = ahead(elements[right], elements[left]) ? elements[right++] : elements[left++];
             while (left < middle) scratch[out++] = elements[left++];

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 
 #include "toolkit/app.h"
 #include "toolkit/font.h"
@@ -25,6 +26,29 @@ int32_t iconItemEllipsisWidth(const FXFont* font) { return font->getTextWidth(kI
 FXIcon* iconItemMainIcon(const FXQIconItem::cell& c, int32_t size) {
     if (c.iconRows.empty() || size < 0 || size > 2) return nullptr;
     return c.iconRows[0].icons[size];
+}
+
+// Plain ASCII numbers are read here: the text's own parser made sorting
+// 100,000 rows take seconds.
+double iconItemNumber(const FXWString& text) {
+    const int32_t length = text.length();
+    if (length > 0 && length < 64) {
+        char narrow[64];
+        bool plain = true;
+        for (int32_t i = 0; i < length && plain; ++i) {
+            const char16_t unit = text.charAt(i);
+            plain = (unit >= u'0' && unit <= u'9') || unit == u'.' || unit == u'-' || unit == u'+' || unit == u'e' ||
+                    unit == u'E';
+            narrow[i] = static_cast<char>(unit);
+        }
+        if (plain) {
+            narrow[length] = '\0';
+            char* end = nullptr;
+            const double value = std::strtod(narrow, &end);
+            if (end == narrow + length) return value;
+        }
+    }
+    return text.toDouble();
 }
 
 }  // namespace
@@ -49,11 +73,20 @@ bool FXQIconItem::isFocusedSelected() const {
     return view && view->isElementFocused(self) && view->isElementSelected(self);
 }
 
-FXQIconItem::cell& FXQIconItem::cellFor(int32_t column) { return cells[column]; }
+FXQIconItem::cell& FXQIconItem::cellFor(int32_t column) {
+    // Room for the usual columns at once: growing cell by cell cost a
+    // list of 100,000 items three allocations each.
+    if (cells.capacity() == 0) cells.reserve(4);
+    auto found = std::lower_bound(cells.begin(), cells.end(), column,
+                                  [](const std::pair<int32_t, cell>& entry, int32_t id) { return entry.first < id; });
+    if (found == cells.end() || found->first != column) found = cells.insert(found, {column, cell()});
+    return found->second;
+}
 
 const FXQIconItem::cell* FXQIconItem::findCell(int32_t column) const {
-    auto found = cells.find(column);
-    return found == cells.end() ? nullptr : &found->second;
+    for (const auto& [id, c] : cells)
+        if (id == column) return &c;
+    return nullptr;
 }
 
 void FXQIconItem::create() {
@@ -67,8 +100,8 @@ void FXQIconItem::create() {
 }
 
 void FXQIconItem::addColumn(int32_t column) {
-    if (cells.count(column)) return;
-    cells[column];
+    if (findCell(column)) return;
+    cellFor(column);
     markLayout();
 }
 
@@ -80,7 +113,9 @@ void FXQIconItem::updateColumn(int32_t column) {
 }
 
 void FXQIconItem::setColumnText(int32_t column, const FXWString& text) {
-    cellFor(column).text = text;
+    cell& c = cellFor(column);
+    c.text = text;
+    c.numberRead = false;
     updateWhole();
     markLayout();
 }
@@ -98,6 +133,16 @@ void FXQIconItem::setColumnIcon(int32_t column, int32_t row, FXIcon* icon, int32
     }
     updateWhole();
     markLayout();
+}
+
+double FXQIconItem::getColumnNumber(int32_t column) const {
+    const cell* c = findCell(column);
+    if (!c) return 0;
+    if (!c->numberRead) {
+        c->number = iconItemNumber(c->text);
+        c->numberRead = true;
+    }
+    return c->number;
 }
 
 FXWString FXQIconItem::getColumnText(int32_t column) const {

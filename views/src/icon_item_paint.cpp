@@ -157,7 +157,7 @@ void FXQIconItem::paintCells(FXDCWindow& dc, const FXRect& rect, FXClipRegion& r
         FXClipRegion remaining;
         dc.getClipRegion(remaining);
         std::vector<int32_t> ids;
-        if (cells.count(column::kCheckColumn)) ids.push_back(column::kCheckColumn);
+        if (findCell(column::kCheckColumn)) ids.push_back(column::kCheckColumn);
         for (const auto& [id, c] : cells)
             if (id != column::kCheckColumn) ids.push_back(id);
         for (int32_t id : ids) {

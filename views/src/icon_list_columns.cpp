@@ -3,7 +3,6 @@
 // settings kept per list.
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
 #include <unicode/uchar.h>
@@ -41,33 +40,15 @@ FXWString columnsText(FXQHeader* header, bool visibleOnly) {
     return text;
 }
 
-// The number a cell shows. Plain ASCII numbers are read here: going
-// through the text's own parser for each comparison made sorting 100,000
-// rows take seconds.
-double listCellNumber(const FXWString& text) {
-    const int32_t length = text.length();
-    if (length > 0 && length < 64) {
-        char narrow[64];
-        bool plain = true;
-        for (int32_t i = 0; i < length && plain; ++i) {
-            const char16_t unit = text.charAt(i);
-            plain = (unit >= u'0' && unit <= u'9') || unit == u'.' || unit == u'-' || unit == u'+' || unit == u'e' ||
-                    unit == u'E';
-            narrow[i] = static_cast<char>(unit);
-        }
-        if (plain) {
-            narrow[length] = '\0';
-            char* end = nullptr;
-            const double value = std::strtod(narrow, &end);
-            if (end == narrow + length) return value;
-        }
-    }
-    return text.toDouble();
+// Sorting asks this of every pair: the exact class is checked before
+// the costlier cast.
+const FXQIconItem* listIconItem(const FXQBrowserViewItem* element) {
+    if (element->getMetaClass() == &FXQIconItem::metaClass) return static_cast<const FXQIconItem*>(element);
+    return dynamic_cast<const FXQIconItem*>(element);
 }
 
-const FXWString& listCellText(const FXQBrowserViewItem* element, int32_t id) {
+const FXWString& listCellText(const FXQIconItem* item, int32_t id) {
     static const FXWString nothing;
-    const auto* item = dynamic_cast<const FXQIconItem*>(element);
     const FXQIconItem::cell* c = item ? item->findCell(id) : nullptr;
     return c ? c->text : nothing;
 }
@@ -309,13 +290,15 @@ int32_t FXQIconList::compareItems(const FXQBrowserViewItem* a, const FXQBrowserV
         const int32_t two = second ? static_cast<int32_t>(second->itemWord) : 0;
         return one == two ? 0 : one < two ? -1 : 1;
     }
-    const FXWString& textA = listCellText(a, id);
-    const FXWString& textB = listCellText(b, id);
+    const FXQIconItem* itemA = listIconItem(a);
+    const FXQIconItem* itemB = listIconItem(b);
     if (record->flags & column::kNumeric) {
-        const double one = listCellNumber(textA);
-        const double two = listCellNumber(textB);
+        const double one = itemA ? itemA->getColumnNumber(id) : 0;
+        const double two = itemB ? itemB->getColumnNumber(id) : 0;
         return one == two ? 0 : one < two ? -1 : 1;
     }
+    const FXWString& textA = listCellText(itemA, id);
+    const FXWString& textB = listCellText(itemB, id);
     const int8_t order = textA.caseCompare(textB, U_FOLD_CASE_DEFAULT);
     return order < 0 ? -1 : order > 0 ? 1 : 0;
 }

@@ -3,7 +3,7 @@
 // icons in three sizes (overlays drawn over the main icon) and the
 // rectangles and wrapped lines laid out for the list's view style.
 #include <cstdint>
-#include <map>
+#include <utility>
 #include <vector>
 
 #include "toolkit/rect.h"
@@ -95,6 +95,9 @@ public:
         uint32_t cellFlags = 0;
         std::vector<line> lines;
         std::vector<iconRow> iconRows;  // row 0 the cell's own icon, the rest overlays
+        // The text read as a number, kept for sorting; a new text clears it.
+        mutable double number = 0;
+        mutable bool numberRead = false;
     };
 
     FXQIconItem();
@@ -128,6 +131,8 @@ public:
     void setMainIcon(int32_t column, FXIcon* icon, int32_t size) { setColumnIcon(column, 0, icon, size); }
     // None when the item has no such cell.
     const cell* findCell(int32_t column) const;
+    // The cell's text read as a number (0 without the cell or a number).
+    double getColumnNumber(int32_t column) const;
 
     // How many of the count units fit below the maximum; width in: the
     // units' width, out: the width of the answer.
@@ -147,5 +152,7 @@ protected:
     // The item's rows and the parts drawn on the dc.
     void paintCells(FXDCWindow& dc, const FXRect& rect, FXClipRegion& region, FXColor back);
 
-    std::map<int32_t, cell> cells;
+    // By column id; a flat table: a list of 100,000 items made a tree
+    // node per cell and sorting chased them.
+    std::vector<std::pair<int32_t, cell>> cells;
 };
