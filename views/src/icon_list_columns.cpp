@@ -278,14 +278,16 @@ int32_t FXQIconList::compareItems(const FXQBrowserViewItem* a, const FXQBrowserV
     const int32_t index = header->findColumn(id);
     if (index < 0 || !a || !b) return 0;
     const column* record = header->getColumn(index);
-    const FXQBrowserItem* first = a->getBrowserItem();
-    const FXQBrowserItem* second = b->getBrowserItem();
     if (id == column::kCheckColumn) {
+        const FXQBrowserItem* first = a->getBrowserItem();
+        const FXQBrowserItem* second = b->getBrowserItem();
         const int32_t one = first && browser && browser->isChecked(first) ? 1 : 0;
         const int32_t two = second && browser && browser->isChecked(second) ? 1 : 0;
         return one - two;
     }
     if (record->flags & column::kSortByNumber) {
+        const FXQBrowserItem* first = a->getBrowserItem();
+        const FXQBrowserItem* second = b->getBrowserItem();
         const int32_t one = first ? static_cast<int32_t>(first->itemWord) : 0;
         const int32_t two = second ? static_cast<int32_t>(second->itemWord) : 0;
         return one == two ? 0 : one < two ? -1 : 1;

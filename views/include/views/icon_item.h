@@ -89,15 +89,16 @@ public:
     };
     struct cell {
         static constexpr uint32_t kCut = 0x1;  // the last shown line carries "..."
+        // The text read as a number, kept for sorting; a new text clears it.
+        // First, beside the column id, so that sorting reads one line.
+        mutable double number = 0;
+        mutable bool numberRead = false;
         FXRect iconRect;
         FXWString text;
         FXRect textRect;
         uint32_t cellFlags = 0;
         std::vector<line> lines;
         std::vector<iconRow> iconRows;  // row 0 the cell's own icon, the rest overlays
-        // The text read as a number, kept for sorting; a new text clears it.
-        mutable double number = 0;
-        mutable bool numberRead = false;
     };
 
     FXQIconItem();
