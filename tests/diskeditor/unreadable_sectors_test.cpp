@@ -20,8 +20,6 @@
 #include "seeded_bytes.h"
 #include "temp_dir.h"
 
-extern char** environ;
-
 namespace unreadable_sectors_test {
 
 constexpr std::uint32_t kSector = 512;
