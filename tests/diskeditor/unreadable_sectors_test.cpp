@@ -94,10 +94,11 @@ protected:
     }
     void TearDown() override { mount.reset(); }
 
-    std::string run(const std::string& args) {
+    std::string run(const std::string& args) { return run_on(mount->file(), args); }
+    std::string run_on(const std::string& disks, const std::string& args) {
         std::string out;
         wipertest::run_captured("cd " + wipertest::shell_quote(dir.path()) + " && WIPER_DISKS=" +
-                                    wipertest::shell_quote(mount->file()) + " " DEDRV_PATH " " + args + " 2>&1",
+                                    wipertest::shell_quote(disks) + " " DEDRV_PATH " " + args + " 2>&1",
                                 &out);
         return out;
     }
@@ -160,6 +161,43 @@ TEST_F(UnreadableSectors, EveryOperationThatReadsOneNamesIt) {
     const std::string fill = run("--edit fill 1 9:10 12:511 0");
     EXPECT_NE(fill.find(named), std::string::npos) << fill;
     EXPECT_NE(fill.find("fill not-done"), std::string::npos) << fill;
+    EXPECT_EQ(backing(), image);
+}
+
+// A loop device over the served file: the block device's own path, with
+// direct transfers through an aligned bounce buffer.
+class LoopOverFile {
+public:
+    explicit LoopOverFile(const std::string& file) {
+        std::string out;
+        if (wipertest::run_captured("losetup --find --show " + wipertest::shell_quote(file) + " 2>/dev/null", &out) == 0 &&
+            out.rfind("/dev/loop", 0) == 0)
+            device_ = out.substr(0, out.find('\n'));
+    }
+    ~LoopOverFile() {
+        if (!device_.empty())
+            wipertest::run_command("losetup -d " + wipertest::shell_quote(device_));
+    }
+    LoopOverFile(const LoopOverFile&) = delete;
+    LoopOverFile& operator=(const LoopOverFile&) = delete;
+    const std::string& device() const { return device_; }
+
+private:
+    std::string device_;
+};
+
+TEST_F(UnreadableSectors, ThroughALoopDeviceToo) {
+    LoopOverFile loop(mount->file());
+    if (loop.device().empty())
+        GTEST_SKIP() << "no loop device over the served file";
+    EXPECT_NE(run_on(loop.device(), "bytes 1 9:0 4").find("bytes ?? ?? ?? ??\n"), std::string::npos);
+    EXPECT_NE(run_on(loop.device(), "bytes 1 8:0 4").find(hex_of(8 * kSector, 4)), std::string::npos);
+    const std::string refused = run_on(loop.device(), "--edit edit 1 40:0 7");
+    EXPECT_NE(refused.find("edit refused"), std::string::npos) << refused;
+    const std::string to_file = run_on(loop.device(), "to-file 1 6:0 2048 out.bin");
+    EXPECT_NE(to_file.find("error Sector 9 could not be read."), std::string::npos) << to_file;
+    EXPECT_EQ(bytes_of(dir.file("out.bin")),
+              std::vector<std::uint8_t>(image.begin() + 6 * kSector, image.begin() + 9 * kSector));
     EXPECT_EQ(backing(), image);
 }
 
