@@ -245,7 +245,7 @@ int main(int argc, char** argv) {
             gallerydriver::settle(app);
             scene->report(app, options);
             std::fflush(stdout);
-            if (options.dump) app.dumpWidgets();
+            if (options.dump) gallerydriver::print_dump(app);
             if (!GrWriteScreenPng(options.out)) {
                 std::fprintf(stderr, "appgallery: %s cannot be written\n", options.out);
                 status = 1;

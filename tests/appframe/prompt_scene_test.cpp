@@ -179,23 +179,17 @@ struct Tree {
     std::vector<Placed> inside;
 };
 Tree FindTree(const std::string& dump, const std::string& name) {
-    const std::vector<Placed> windows = widgettest::PlacedWindows(dump);
+    const std::vector<Placed> windows = windowdump::ReadWindowDump(dump);
     Tree tree;
-    size_t depth = 0;
     bool found = false;
-    std::istringstream lines(dump);
-    for (std::string line; std::getline(lines, line);) {
-        const size_t here = line.find_first_not_of(' ');
-        if (here == std::string::npos || (line[here] != '+' && line[here] != '-')) continue;
-        if (found && here <= depth) break;
+    for (size_t i = 0; i < windows.size(); ++i) {
+        if (found && windows[i].depth <= tree.window.depth) break;
         // Hidden windows and what they hold are not on the screen.
-        const auto placed = std::find_if(windows.begin(), windows.end(), [&](const Placed& p) { return p.line == line; });
-        if (line[here] != '+' || placed == windows.end()) continue;
+        if (!windowdump::OnScreen(windows, i)) continue;
         if (found) {
-            tree.inside.push_back(*placed);
-        } else if (placed->name == name) {
-            tree.window = *placed;
-            depth = here;
+            tree.inside.push_back(windows[i]);
+        } else if (windows[i].name == name) {
+            tree.window = windows[i];
             found = true;
         }
     }
@@ -242,7 +236,7 @@ TEST_F(PromptSceneTest, PicturesAtEveryDepth) {
             int buttons = 0;
             for (const Placed& part : tree.inside) {
                 if (part.name != "FXButton" && part.name != "FXTextField") continue;
-                SCOPED_TRACE(part.line);
+                SCOPED_TRACE(part.name + " " + part.text);
                 EXPECT_GE(part.x, window.x);
                 EXPECT_GE(part.y, window.y);
                 EXPECT_LE(part.x + part.w, window.x + window.w);
@@ -257,7 +251,9 @@ TEST_F(PromptSceneTest, PicturesAtEveryDepth) {
             for (int32_t y = window.y; y < window.y + window.h; ++y)
                 for (int32_t x = window.x; x < window.x + window.w; ++x) colours.insert(picture.at(x, y));
             EXPECT_GE(colours.size(), c.colours);
-            const Placed beneath{"", window.x, window.y + window.h + 12, window.w, 8, ""};
+            Placed beneath = window;
+            beneath.y = window.y + window.h + 12;
+            beneath.h = 8;
             EXPECT_NE(MostCommon(picture, window), MostCommon(picture, beneath));
             pictures[bpp] = picture;
         }

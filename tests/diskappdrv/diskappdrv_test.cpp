@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -19,6 +20,7 @@
 
 #include "loop_device.h"
 #include "temp_dir.h"
+#include "widgets/window_dump.h"
 
 namespace diskappdrv_test {
 
@@ -205,8 +207,12 @@ TEST_F(Diskappdrv, PicturesAndDumpOfTheDialog) {
         EXPECT_TRUE(png.good()) << shot;
         std::ifstream file(dump);
         const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        EXPECT_NE(text.find("window 1 FXQDaPendingDialog "), std::string::npos) << text;
-        EXPECT_NE(text.find("\"Carrying out pending operations\""), std::string::npos) << text;
+        const std::vector<windowdump::DumpedWindow> windows = windowdump::ReadWindowDump(text);
+        const auto dialog = std::find_if(windows.begin(), windows.end(), [](const windowdump::DumpedWindow& window) {
+            return window.name == "FXQDaPendingDialog" && window.depth == 1;
+        });
+        ASSERT_NE(dialog, windows.end()) << text;
+        EXPECT_EQ(dialog->text, "Carrying out pending operations") << text;
     }
 }
 

@@ -635,7 +635,7 @@ int main(int argc, char** argv) {
         const auto take_picture = [&] {
             gallerydriver::settle(app);
             if (display.dump)
-                app.dumpWidgets();
+                gallerydriver::print_dump(app);
             if (!options.out.empty() && !GrWriteScreenPng(display.out)) {
                 std::fprintf(stderr, "dedrv: %s cannot be written\n", display.out);
                 status = kExitFailed;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "toolkit/window.h"
+#include "widgets/window_dump.h"
 
 namespace gallerydriver {
 namespace {
@@ -57,6 +58,12 @@ bool parse_options(int argc, char** argv, Options* options, bool allow_set) {
     }
     return (options->bpp == 8 || options->bpp == 16 || options->bpp == 32) && options->width > 0 &&
            options->scene && options->out;
+}
+
+void print_dump(const FXApp& app) {
+    std::fflush(stdout);
+    std::fputs(windowdump::DumpWindows(app).c_str(), stdout);
+    std::fflush(stdout);
 }
 
 void repaint_all(FXWindow* window) {

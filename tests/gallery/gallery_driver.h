@@ -44,6 +44,8 @@ bool parse_options(int argc, char** argv, Options* options, bool allow_set = fal
 // fetched nor had anything left to do.
 inline void settle(FXApp& app) { eventsreplay::Settle(app); }
 void repaint_all(FXWindow* window);
+// `--dump`: the window dump of scripted runs, on standard output.
+void print_dump(const FXApp& app);
 
 // The replay of an events file lives in the widgets library, where the
 // programs find it too; the galleries keep their names for it.

@@ -2,6 +2,7 @@
 // own, judged by the window dump and by the picture's pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <string>
@@ -38,24 +39,26 @@ protected:
 TEST_F(ListGalleryTest, TheHeaderMenuOffersTheColumnsNotLeftOut) {
     const std::string dump =
         Run("--bpp 32 --scene header --dump", "button-press right 50 20\nbutton-release right 50 20\n");
-    const size_t pane = dump.find("FXMenuPane");
-    ASSERT_NE(pane, std::string::npos) << dump;
-    EXPECT_NE(dump.find("x=50 y=20", pane), std::string::npos) << dump;
+    const std::vector<windowdump::DumpedWindow> windows = windowdump::ReadWindowDump(dump);
+    const auto pane = std::find_if(windows.begin(), windows.end(),
+                                   [](const windowdump::DumpedWindow& window) { return window.name == "FXMenuPane"; });
+    ASSERT_NE(pane, windows.end()) << dump;
+    EXPECT_EQ(pane->x, 50) << dump;
+    EXPECT_EQ(pane->y, 20) << dump;
     // Name, Size (hidden), Type (fixed) and Label; Created is not offered.
-    for (const char* selector : {"sel=62 ", "sel=63 ", "sel=64 ", "sel=66 "})
-        EXPECT_NE(dump.find(selector, pane), std::string::npos) << selector << "\n" << dump;
-    EXPECT_EQ(dump.find("sel=65 ", pane), std::string::npos) << dump;
+    std::set<int64_t> offered;
+    for (auto window = pane; window != windows.end(); ++window) offered.insert(window->selector);
+    for (const int64_t selector : {62, 63, 64, 66}) EXPECT_EQ(offered.count(selector), 1u) << selector << "\n" << dump;
+    EXPECT_EQ(offered.count(65), 0u) << dump;
 }
 
 TEST_F(ListGalleryTest, TheListViewSceneDrawsRowsAndCells) {
     for (const char* bpp : {"16", "32"}) {
         SCOPED_TRACE(std::string("bpp ") + bpp);
         const std::string dump = Run(std::string("--bpp ") + bpp + " --scene listview --dump");
-        const size_t list = dump.find("+FXQList ");
-        ASSERT_NE(list, std::string::npos) << dump;
-        const size_t y_at = dump.find(" y=", list);
-        ASSERT_NE(y_at, std::string::npos);
-        const int top = kAt + std::stoi(dump.substr(y_at + 3));
+        const widgettest::Placed list = widgettest::FirstShown(dump, "FXQList");
+        ASSERT_GT(list.w, 0) << dump;
+        const int top = list.y;
         const widgettest::PngPixels shot = Shot();
         ASSERT_EQ(shot.width, 640);
         // Rows by their left edge: own colours, disabled, selected, two plain.

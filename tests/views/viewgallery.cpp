@@ -404,7 +404,7 @@ int main(int argc, char** argv) {
                 gallerydriver::settle(app);
                 if (view_options.model) print_model(state);
                 std::fflush(stdout);
-                if (options.dump) app.dumpWidgets();
+                if (options.dump) gallerydriver::print_dump(app);
                 if (!GrWriteScreenPng(options.out)) {
                     std::fprintf(stderr, "viewgallery: %s cannot be written\n", options.out);
                     status = 1;

@@ -106,13 +106,14 @@ TEST_F(ViewGalleryTest, ARightClickOpensTheActionMenuOnlyOnAnEnabledItem) {
     const std::string enabled =
         Run("--scene browserview --model --dump", "button-press right 330 20\nbutton-release right 330 20\n");
     EXPECT_NE(enabled.find("list 0 /tape0\n"), std::string::npos) << enabled;
-    EXPECT_NE(enabled.find("FXMenuPane"), std::string::npos) << enabled;
-    EXPECT_NE(enabled.find("x=330 y=20"), std::string::npos) << enabled;
-    EXPECT_NE(enabled.find("FXMenuCommand"), std::string::npos) << enabled;
+    const widgettest::Placed pane = widgettest::FirstShown(enabled, "FXMenuPane");
+    EXPECT_EQ(pane.x, 330) << enabled;
+    EXPECT_EQ(pane.y, 20) << enabled;
+    EXPECT_GT(widgettest::CountWindows(enabled, "FXMenuCommand", true), 0) << enabled;
 
     const std::string disabled =
         Run("--scene browserview --model --dump", "button-press right 240 20\nbutton-release right 240 20\n");
-    EXPECT_EQ(disabled.find("FXMenuPane"), std::string::npos) << disabled;
+    EXPECT_EQ(widgettest::CountWindows(disabled, "FXMenuPane", true), 0) << disabled;
     EXPECT_NE(disabled.find("current none\n"), std::string::npos) << disabled;
 }
 

@@ -30,16 +30,6 @@ protected:
             if (line.starts_with(prefix)) found.push_back(line);
         return found;
     }
-    // The shown window whose dump line holds every one of `parts`; one of
-    // no width when there is none.
-    static Placed Shown(const std::string& dump, std::initializer_list<const char*> parts) {
-        for (const Placed& window : PlacedWindows(dump)) {
-            bool all = true;
-            for (const char* part : parts) all = all && window.line.find(part) != std::string::npos;
-            if (all) return window;
-        }
-        return {};
-    }
     static std::string Click(const Placed& window) {
         const std::string at = std::to_string(window.x + window.w / 2) + " " + std::to_string(window.y + window.h / 2);
         return "move " + at + "\nbutton-press left " + at + "\nbutton-release left " + at + "\n";
@@ -66,7 +56,7 @@ TEST_F(EditorSceneTest, ReplaceAllThroughTheKeysAndTheDialog) {
     // The events end inside the dialog: it is in the dump.
     std::string dump;
     Log("editor", open, &dump);
-    const Placed every = Shown(dump, {"FXButton", "target=FXReplaceDialog", "sel=73"});
+    const Placed every = widgettest::FirstShown(dump, "FXButton", "FXReplaceDialog", 73);
     ASSERT_GT(every.w, 0);
 
     const std::string typed = "key-press t\nkey-press h\nkey-press e\n"
@@ -116,7 +106,7 @@ TEST_F(EditorSceneTest, DialogScenesShowTheirDialogs) {
                                             std::pair{"replace", "FXReplaceDialog"}}) {
             SCOPED_TRACE(std::string(scene) + " " + bpp);
             Log(scene, "", &dump, std::string("--bpp ") + bpp);
-            const Placed shown = Shown(dump, {dialog, "): wk="});
+            const Placed shown = widgettest::FirstShown(dump, dialog);
             ASSERT_GT(shown.w, 100);
             const widgettest::PngPixels picture = widgettest::ReadPngPixels(dir_.path() + "/" + scene + ".png");
             ASSERT_EQ(picture.pixels.size(), editor.pixels.size());
@@ -128,9 +118,9 @@ TEST_F(EditorSceneTest, DialogScenesShowTheirDialogs) {
         // The search dialog keeps Replace All hidden; the replace dialog
         // shows it.
         Log("search", "", &dump, std::string("--bpp ") + bpp);
-        EXPECT_EQ(Shown(dump, {"target=FXSearchDialog", "sel=73 "}).w, 0) << dump;
+        EXPECT_EQ(widgettest::FirstShown(dump, "", "FXSearchDialog", 73).w, 0) << dump;
         Log("replace", "", &dump, std::string("--bpp ") + bpp);
-        EXPECT_GT(Shown(dump, {"target=FXReplaceDialog", "sel=73 "}).w, 0) << dump;
+        EXPECT_GT(widgettest::FirstShown(dump, "", "FXReplaceDialog", 73).w, 0) << dump;
     }
 }
 

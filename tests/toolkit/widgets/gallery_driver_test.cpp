@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -104,10 +105,50 @@ TEST_F(GalleryDriverTest, WaitsAndDumpsInsideTheDialogsLoop) {
     std::ifstream file(dump);
     const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text.rfind("window 0 ", 0), 0u) << text;
-    EXPECT_NE(text.find("window 1 FXDialogBox "), std::string::npos) << text;
     EXPECT_NE(text.find("window 1 FXDialogBox 240 210 160 60 sef \"Line\"\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("window 2 FXTextField 250 220 116 19 sef \"\\\"1\"\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("window 2 FXTextField 250 220 116 19 sef \"\\\"1\""), std::string::npos) << text;
+    // Read back: the field's text unescaped, its parent the dialog.
+    const std::vector<windowdump::DumpedWindow> windows = windowdump::ReadWindowDump(text);
+    const auto field = std::find_if(windows.begin(), windows.end(),
+                                    [](const windowdump::DumpedWindow& window) { return window.name == "FXTextField"; });
+    ASSERT_NE(field, windows.end()) << text;
+    EXPECT_EQ(field->text, "\"1");
+    EXPECT_TRUE(field->shown() && field->enabled() && field->focused());
+    ASSERT_GE(field->parent, 0);
+    EXPECT_EQ(windows[static_cast<size_t>(field->parent)].name, "FXDialogBox");
     EXPECT_EQ(opener_.codes, std::vector<int32_t>{1});
+}
+
+// Window lines read back, and what is not one passed over.
+TEST(WindowDump, LinesReadBack) {
+    windowdump::DumpedWindow window;
+    ASSERT_TRUE(windowdump::ReadWindowLine("window 2 FXButton -3 4 50 20 se \"Say \\\"hi\\\"\\n\\\\\" target=FXDialogBox sel=73",
+                                           &window));
+    EXPECT_EQ(window.name, "FXButton");
+    EXPECT_EQ(std::vector<int32_t>({window.depth, window.x, window.y, window.w, window.h}),
+              std::vector<int32_t>({2, -3, 4, 50, 20}));
+    EXPECT_EQ(window.text, "Say \"hi\"\n\\");
+    EXPECT_EQ(window.target, "FXDialogBox");
+    EXPECT_EQ(window.selector, 73);
+    EXPECT_FALSE(window.focused());
+    ASSERT_TRUE(windowdump::ReadWindowLine("window 0 FXRootWindow 0 0 8 8 - \"\"", &window));
+    EXPECT_EQ(window.target, "");
+    EXPECT_EQ(window.selector, -1);
+    EXPECT_FALSE(window.shown());
+    for (const char* bad : {"window 1 FXButton 1 2 3 4 s \"open", "window 1 FXButton 1 2 3 \"x\"",
+                            "window 1 FXButton 1 2 3 4 s \"x\" target=A", "result 0", "window -1 A 0 0 1 1 s \"\""})
+        EXPECT_FALSE(windowdump::ReadWindowLine(bad, &window)) << bad;
+    // A program's own lines between the windows; a line too deep for its
+    // place has no parent and is left out.
+    const auto windows = windowdump::ReadWindowDump(
+        "window 0 R 0 0 9 9 s \"\"\nresult 0\nwindow 1 A 1 1 2 2 - \"\"\nwindow 2 B 1 1 1 1 s \"\"\n"
+        "window 4 C 0 0 1 1 s \"\"\nwindow 1 D 5 5 1 1 s \"\"\n");
+    ASSERT_EQ(windows.size(), 4u);
+    EXPECT_EQ(windows[2].name, "B");
+    EXPECT_EQ(windows[2].parent, 1);
+    EXPECT_EQ(windows[3].parent, 0);
+    EXPECT_FALSE(windowdump::OnScreen(windows, 2));  // inside the hidden A
+    EXPECT_TRUE(windowdump::OnScreen(windows, 3));
 }
 
 TEST(WindowDump, TextsLoseTheirTagsAndAreEscaped) {

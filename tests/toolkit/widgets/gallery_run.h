@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "temp_dir.h"
 #include "toolkit/memory.h"
 #include "toolkit/png_io.h"
+#include "widgets/window_dump.h"
 
 namespace widgettest {
 
@@ -69,32 +69,33 @@ inline std::vector<std::string> SceneLog(const std::string& folder, const std::s
     return lines;
 }
 
-// The shown windows of a --dump, with their places on the screen and the
-// dump's line (which names the target and the selector).
-struct Placed {
-    std::string name;
-    int32_t x, y, w, h;
-    std::string line;
-};
+// A window of a --dump, on the screen.
+using Placed = windowdump::DumpedWindow;
 
+// The shown windows of a --dump, in its order.
 inline std::vector<Placed> PlacedWindows(const std::string& dump) {
     std::vector<Placed> windows;
-    std::vector<std::pair<int32_t, int32_t>> origins;  // by depth
-    std::istringstream lines(dump);
-    for (std::string line; std::getline(lines, line);) {
-        const size_t plus = line.find('+');
-        const size_t paren = line.find(" (");
-        if (plus == std::string::npos || paren == std::string::npos) continue;
-        int32_t x = 0, y = 0, w = 0, h = 0;
-        if (std::sscanf(line.c_str() + line.find(" x="), " x=%d y=%d w=%d h=%d", &x, &y, &w, &h) != 4) continue;
-        const size_t depth = (plus + 1) / 2;  // the root at 0, the windows under it at 1
-        origins.resize(depth + 1);
-        const auto parent = depth ? origins[depth - 1] : std::pair<int32_t, int32_t>{0, 0};
-        origins[depth] = {depth ? parent.first + x : 0, depth ? parent.second + y : 0};
-        windows.push_back(
-            {line.substr(plus + 1, paren - plus - 1), origins[depth].first, origins[depth].second, w, h, line});
-    }
+    for (Placed& window : windowdump::ReadWindowDump(dump))
+        if (window.shown()) windows.push_back(std::move(window));
     return windows;
+}
+
+// The first shown window of that class, with a target of that class and
+// that selector when they are given; one of no size when there is none.
+inline Placed FirstShown(const std::string& dump, const std::string& name, const std::string& target = "",
+                         int64_t selector = -1) {
+    for (const Placed& window : PlacedWindows(dump))
+        if ((name.empty() || window.name == name) && (target.empty() || window.target == target) &&
+            (selector < 0 || window.selector == selector))
+            return window;
+    return {};
+}
+
+// How many windows of that class the dump has that are shown, or hidden.
+inline int CountWindows(const std::string& dump, const std::string& name, bool shown) {
+    int count = 0;
+    for (const Placed& window : windowdump::ReadWindowDump(dump)) count += window.name == name && window.shown() == shown;
+    return count;
 }
 
 }  // namespace widgettest

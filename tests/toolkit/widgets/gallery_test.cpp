@@ -73,22 +73,31 @@ TEST_F(GalleryTest, DumpListsTheWindowsWithTheirGeometry) {
     ASSERT_EQ(Run("--bpp 16 --size 640x480 --scene frames --plain --dump --out " + Path("f.png"), &out), 0) << out;
     // The seven frames of the first row, each 60 by 40.
     size_t frames = 0;
-    std::istringstream lines(out);
-    for (std::string line; std::getline(lines, line);)
-        frames += line.find("FXFrame (") != std::string::npos && line.ends_with("w=60 h=40");
+    for (const Placed& window : PlacedWindows(out)) frames += window.name == "FXFrame" && window.w == 60 && window.h == 40;
     EXPECT_EQ(frames, 7u) << out;
-    EXPECT_NE(out.find("FXGroupBox ("), std::string::npos);
-    EXPECT_NE(out.find("FXHorizontalSeparator ("), std::string::npos);
+    EXPECT_GT(widgettest::CountWindows(out, "FXGroupBox", true), 0);
+    EXPECT_GT(widgettest::CountWindows(out, "FXHorizontalSeparator", true), 0);
 }
 
 TEST_F(GalleryTest, ScrollSceneShowsTheBarsAndAHeldArrow) {
     std::string out;
     ASSERT_EQ(Run("--plain --bpp 32 --size 640x480 --scene scroll --dump --out " + Path("s.png"), &out), 0) << out;
-    EXPECT_NE(out.find("FXScrollbar ("), std::string::npos);
-    EXPECT_NE(out.find("x=0 y=0 w=15 h=200\n"), std::string::npos) << out;  // the bar of range 500
-    EXPECT_NE(out.find("x=23 y=0 w=15 h=38\n"), std::string::npos) << out;  // the classic default size
-    EXPECT_NE(out.find("+FXScrollCorner ("), std::string::npos);
-    EXPECT_NE(out.find("sel=18 x=225 y=0 w=15 h=145\n"), std::string::npos) << out;  // the window's vertical bar
+    // Scroll bars by their place in their parent.
+    const std::vector<windowdump::DumpedWindow> windows = windowdump::ReadWindowDump(out);
+    auto bar = [&](int32_t x, int32_t y, int32_t w, int32_t h, int64_t selector = -1) {
+        for (const auto& window : windows) {
+            if (window.name != "FXScrollbar" || window.parent < 0) continue;
+            const auto& parent = windows[static_cast<size_t>(window.parent)];
+            if (window.x - parent.x == x && window.y - parent.y == y && window.w == w && window.h == h &&
+                (selector < 0 || window.selector == selector))
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(bar(0, 0, 15, 200)) << out;  // the bar of range 500
+    EXPECT_TRUE(bar(23, 0, 15, 38)) << out;  // the classic default size
+    EXPECT_GT(widgettest::CountWindows(out, "FXScrollCorner", true), 0);
+    EXPECT_TRUE(bar(225, 0, 15, 145, 18)) << out;  // the window's vertical bar
 
     // The two horizontal bars at (58, 8) and (58, 33): the first holds its
     // left arrow down. Its triangle is the other's moved one pixel right and
@@ -207,8 +216,8 @@ TEST_F(GalleryTest, MenuSceneOpensThePaneAndItsCascade) {
     EXPECT_EQ(panes[0].y, 20);
     EXPECT_EQ(panes[1].x, cascades[0].x + cascades[0].w);
     EXPECT_EQ(panes[1].y, cascades[0].y - 1);
-    EXPECT_NE(out.find("-FXMenuSeparator"), std::string::npos) << out;
-    EXPECT_EQ(out.find("-FXMenuCommand"), std::string::npos) << out;
+    EXPECT_GT(widgettest::CountWindows(out, "FXMenuSeparator", false), 0) << out;
+    EXPECT_EQ(widgettest::CountWindows(out, "FXMenuCommand", false), 0) << out;
     // The active cascade in the selection colour, the pane's outline in
     // the shadow colour.
     const Picture screen = ReadPng(png);
@@ -466,10 +475,10 @@ TEST_F(GalleryTest, StatusSceneShowsTheTipUnderThePointer) {
     ASSERT_EQ(tips.size(), 1u) << out;
     EXPECT_EQ(tips[0].y, 54);
     EXPECT_EQ(tips[0].x, 70 - tips[0].w / 3 + 16);
-    EXPECT_NE(out.find("+FXTooltip"), std::string::npos) << out;
+
     ASSERT_EQ(bars.size(), 1u) << out;
     EXPECT_EQ(bars[0].y, 240 - 24);
-    EXPECT_NE(out.find("-FXDragCorner"), std::string::npos) << out;
+    EXPECT_GT(widgettest::CountWindows(out, "FXDragCorner", false), 0) << out;
 }
 
 // A click on the header's fourth item, from x 272 of the header at x 8.
@@ -489,8 +498,9 @@ TEST_F(GalleryTest, HeaderSceneLogsAClickOnAnItem) {
 TEST_F(GalleryTest, ComboSceneOpensTheStaticListAndAClickPicksAnItem) {
     std::string out;
     ASSERT_EQ(Run("--bpp 32 --size 400x220 --scene combo --dump --out " + Path("open.png"), &out), 0) << out;
-    EXPECT_NE(out.find("+FXPopup"), std::string::npos) << out;
-    EXPECT_NE(out.find("x=106 y=96 w=220 h=97\n"), std::string::npos) << out;
+    const Placed popup = widgettest::FirstShown(out, "FXPopup");
+    EXPECT_EQ(std::vector<int32_t>({popup.x, popup.y, popup.w, popup.h}), std::vector<int32_t>({106, 96, 220, 97}))
+        << out;
     const Picture open = ReadPng(Path("open.png"));
     ASSERT_FALSE(open.pixels.empty());
     EXPECT_EQ(open.at(300, 185), 0xFFFFFFu);  // the list's empty fifth row
@@ -871,19 +881,14 @@ TEST_F(ColourPickTest, TheOpaqueWellsDialogHidesTheAlphaRows) {
     for (const bool opaque : {false, true}) {
         SCOPED_TRACE(opaque);
         Pick((opaque ? kDoubleClickOpaque : kDoubleClickRed) + Click(dialog.tabs[1]), &dump);
-        std::istringstream lines(dump);
         bool in_page = false;
         int alpha_rows = 0;
-        for (std::string line; std::getline(lines, line);) {
-            const size_t sign = line.find_first_not_of(' ');
-            if (line.find("FXMatrix (") != std::string::npos) in_page = line[sign] == '+';
-            if (line.find("FXTabItem (") != std::string::npos) in_page = false;
-            if (!in_page) continue;
-            for (const char* id : {"sel=110 ", "sel=111 ", "sel=112 "})
-                if (line.find(id) != std::string::npos) {
-                    ++alpha_rows;
-                    EXPECT_EQ(line[sign], opaque ? '-' : '+') << line;
-                }
+        for (const windowdump::DumpedWindow& window : windowdump::ReadWindowDump(dump)) {
+            if (window.name == "FXMatrix") in_page = window.shown();
+            if (window.name == "FXTabItem") in_page = false;
+            if (!in_page || window.selector < 110 || window.selector > 112) continue;
+            ++alpha_rows;
+            EXPECT_EQ(window.shown(), !opaque) << window.name << " " << window.selector;
         }
         EXPECT_EQ(alpha_rows, 3) << dump;
     }
@@ -914,7 +919,7 @@ TEST_F(ColourPickTest, TheCustomWellsAndTheOpenTabAreKeptInTheSettings) {
     const ColourDialog again = ColourDialogParts(dump);
     ASSERT_TRUE(again.open) << dump;
     EXPECT_GT(again.tabs[4].h, again.tabs[0].h);  // the list's tab is current
-    EXPECT_NE(dump.find("+FXList ("), std::string::npos);
+    EXPECT_GT(widgettest::CountWindows(dump, "FXList", true), 0);
     const Picture screen = Screen();
     ASSERT_FALSE(screen.pixels.empty());
     const Placed& well = again.custom_c;

@@ -26,9 +26,7 @@ protected:
     std::string Path(const std::string& name) const { return dir_.path() + "/" + name; }
     // The height of one row of the lists without icons, from the dump.
     int32_t Row() const {
-        const size_t at = dump_.find("+FXList (");
-        const size_t h = dump_.find(" h=", at);
-        return at == std::string::npos ? 0 : std::stoi(dump_.substr(h + 3)) / 8;
+        return widgettest::FirstShown(dump_, "FXList").h / 8;
     }
 
     std::string dump_;

@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
         // end inside a dialog's modal loop (with the dialog on the screen).
         auto at_end = [&] {
             settle(app);
-            if (options.dump) app.dumpWidgets();
+            if (options.dump) gallerydriver::print_dump(app);
             if (!GrWriteScreenPng(options.out)) {
                 std::fprintf(stderr, "tkgallery: %s cannot be written\n", options.out);
                 status = 1;

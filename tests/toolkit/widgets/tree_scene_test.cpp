@@ -27,9 +27,7 @@ protected:
     // One row's height, from the first tree's height in the dump.
     int32_t Row() {
         if (dump_.empty()) Log("");
-        const size_t at = dump_.find("+FXTreeList (");
-        const size_t h = dump_.find(" h=", at);
-        return at == std::string::npos ? 0 : std::stoi(dump_.substr(h + 3)) / 10;
+        return widgettest::FirstShown(dump_, "FXTreeList").h / 10;
     }
     // The screen y of the middle of the first tree's row.
     int32_t Middle(int32_t row) { return 8 + row * Row() + Row() / 2; }

@@ -1,6 +1,8 @@
 #include "widgets/window_dump.h"
 
 #include <cstdio>
+#include <sstream>
+#include <utility>
 #include <vector>
 
 #include "toolkit/app.h"
@@ -36,7 +38,14 @@ void dump_window_lines(const FXWindow* window, int depth, int32_t x, int32_t y, 
                   window->getWidth(), window->getHeight(), flags);
     *out += head;
     *out += EscapeText(WindowText(window));
-    *out += "\"\n";
+    *out += '"';
+    if (const FXObject* target = window->getTarget()) {
+        char tail[160];
+        std::snprintf(tail, sizeof tail, " target=%s sel=%u", target->getClassName(),
+                      static_cast<unsigned>(window->getSelector()));
+        *out += tail;
+    }
+    *out += '\n';
     for (const FXWindow* child = window->getFirst(); child; child = child->getNext())
         dump_window_lines(child, depth + 1, x + child->getX(), y + child->getY(), out);
 }
@@ -93,6 +102,67 @@ std::string EscapeText(const std::string& text) {
         }
     }
     return out;
+}
+
+bool ReadWindowLine(const std::string& line, DumpedWindow* window) {
+    DumpedWindow read;
+    char name[128] = {}, flags[8] = {};
+    int consumed = 0;
+    if (std::sscanf(line.c_str(), "window %d %127s %d %d %d %d %7s \"%n", &read.depth, name, &read.x, &read.y, &read.w,
+                    &read.h, flags, &consumed) != 7 ||
+        consumed == 0 || read.depth < 0)
+        return false;
+    read.name = name;
+    read.flags = flags;
+    size_t at = static_cast<size_t>(consumed);
+    for (;; ++at) {
+        if (at >= line.size()) return false;  // no closing quote
+        const char c = line[at];
+        if (c == '"') break;
+        if (c != '\\') {
+            read.text += c;
+            continue;
+        }
+        if (++at >= line.size()) return false;
+        const char escaped = line[at];
+        read.text += escaped == 'n' ? '\n' : escaped == 't' ? '\t' : escaped;
+    }
+    const std::string rest = line.substr(at + 1);
+    if (!rest.empty()) {
+        char target[128] = {};
+        long long selector = -1;
+        int tail = 0;
+        if (std::sscanf(rest.c_str(), " target=%127s sel=%lld%n", target, &selector, &tail) != 2 ||
+            static_cast<size_t>(tail) != rest.size())
+            return false;
+        read.target = target;
+        read.selector = selector;
+    }
+    *window = std::move(read);
+    return true;
+}
+
+std::vector<DumpedWindow> ReadWindowDump(const std::string& text) {
+    std::vector<DumpedWindow> windows;
+    std::vector<int> open;  // the last window read at each depth
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        DumpedWindow window;
+        if (!ReadWindowLine(line, &window)) continue;
+        const size_t depth = static_cast<size_t>(window.depth);
+        if (depth > open.size()) continue;  // no parent read: not of this tree
+        window.parent = depth ? open[depth - 1] : -1;
+        open.resize(depth);
+        open.push_back(static_cast<int>(windows.size()));
+        windows.push_back(std::move(window));
+    }
+    return windows;
+}
+
+bool OnScreen(const std::vector<DumpedWindow>& windows, size_t index) {
+    for (int at = static_cast<int>(index); at >= 0; at = windows[static_cast<size_t>(at)].parent)
+        if (!windows[static_cast<size_t>(at)].shown()) return false;
+    return true;
 }
 
 }  // namespace windowdump
