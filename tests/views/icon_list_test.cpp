@@ -66,8 +66,11 @@ protected:
     }
     void TearDown() override {
         delete shell;
+        shell = nullptr;
         browser.reset();
     }
+    // As the window system would on the shell's window.
+    void GiveTheShellTheFocus() { shell->dispatchMessage(nullptr, fxsel(SEL_FOCUSIN, 0), nullptr); }
     std::vector<FXQIconItem*> Items() {
         std::vector<FXQIconItem*> items;
         for (auto it = list->begin(); !it.isEnd(); list->next(it))
@@ -262,6 +265,73 @@ TEST_F(IconListTest, CompareItemsByTextNumberOrCase) {
         EXPECT_EQ(list->compareItems(items[0], items[1], 4), c.order);
     }
     EXPECT_EQ(list->compareItems(items[0], items[1], 77), 0) << "a column the header does not have";
+}
+
+// ---- the expanded label, activation on focus, the header's pad
+
+#define ICON_LIST_TEST_LONG "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz"
+const char kLongItems[] = "b\n" ICON_LIST_TEST_LONG "\nc\n";
+
+// In the styles above DETAILS the focused and selected item grows to its
+// whole label: with the list's focus, with its selection, and back.
+TEST_F(IconListTest, TheExpandedLabelFollowsTheFocusAndTheSelection) {
+    Build(ICONLIST_DEFAULT_COLUMNS, kLongItems);
+    list->setViewStyle(ICONSTYLE_ICONS);
+    GiveTheShellTheFocus();
+    list->setFocus();
+    const std::unique_ptr<TreeItem> item = Item(browser.get(), u"/" ICON_LIST_TEST_LONG);
+    browser->selectItem(item.get(), 0, 0, true);
+    Update();
+    FXQTerminal* element = list->elementOf(item.get());
+    ASSERT_NE(element, nullptr);
+    ASSERT_EQ(list->getFocusElement(), element);
+    const int32_t cell = list->getItemHeight();
+    const int32_t whole = element->getDefaultHeight(list->getItemWidth());
+    ASSERT_GT(whole, cell) << "the name needs more lines than the cell holds";
+    EXPECT_EQ(element->getHeight(), whole) << "selected and made the focus";
+
+    list->killFocus();
+    EXPECT_FALSE(list->hasFocus());
+    EXPECT_EQ(element->getHeight(), cell) << "the list lost the focus";
+    list->setFocus();
+    EXPECT_TRUE(list->hasFocus());
+    EXPECT_EQ(element->getHeight(), whole) << "the focus came back to the current item";
+
+    browser->markItem(LIST_SELECTED, item.get(), false, true);
+    EXPECT_EQ(element->getHeight(), cell) << "deselected";
+    browser->markItem(LIST_SELECTED, item.get(), true, true);
+    EXPECT_EQ(element->getHeight(), whole) << "selected again";
+
+    list->setViewStyle(ICONSTYLE_DETAILS);
+    Update();
+    list->killFocus();
+    list->setFocus();
+    EXPECT_EQ(element->getHeight(), list->getItemHeight()) << "rows never grow";
+}
+
+// Gaining the focus while the focus element is not the browser's current
+// item activates it only with the option.
+TEST_F(IconListTest, GainingTheFocusActivatesTheFocusItemOnlyWithTheOption) {
+    for (const bool option : {false, true}) {
+        Build(ICONLIST_DEFAULT_COLUMNS | (option ? uint32_t{ICONLIST_ACTIVATE_ON_FOCUS} : 0u));
+        ASSERT_EQ(browser->getCurrentItem(), nullptr);
+        list->setFocusItem(Item(browser.get(), u"/c").get());
+        GiveTheShellTheFocus();
+        list->setFocus();
+        Update();
+        EXPECT_EQ(CurrentPath(browser.get()), FXWString(option ? u"/c" : u"(none)")) << "option " << option;
+        EXPECT_EQ(list->getFocusBrowserItem()->getPath(), FXWString(u"/c"));
+        TearDown();
+    }
+}
+
+// With group check boxes the header's captions move right with the cells.
+TEST_F(IconListTest, GroupCheckBoxesPadTheHeader) {
+    for (const bool checks : {false, true}) {
+        Build(ICONLIST_DEFAULT_COLUMNS | (checks ? uint32_t{ICONLIST_GROUP_CHECKS} : 0u));
+        EXPECT_EQ(list->getHeader()->getPadLeft(), checks ? 20 : 2);
+        TearDown();
+    }
 }
 
 // Settings go to a file in the test's folder.

@@ -13,6 +13,7 @@
 #include "toolkit/message_types.h"
 #include "toolkit/png_image.h"
 #include "toolkit/visual.h"
+#include "views/document.h"
 #include "views/icon_list_edit_field.h"
 #include "widgets/menu_pane.h"
 
@@ -31,6 +32,10 @@ const FXMapEntry kIconListMap[] = {
     fxMapRow(SEL_MOTION, 0, &ListMap::onListMotion),
     fxMapRow(SEL_LEAVE, 0, &ListMap::onListLeave),
     fxMapRow(SEL_RELAYOUT, 0, &ListMap::onListRelayout),
+    fxMapRow(SEL_FOCUSIN, 0, &ListMap::onListFocusIn),
+    fxMapRow(SEL_FOCUSOUT, 0, &ListMap::onListFocusOut),
+    fxMapRow(SEL_SELECTED, FXQDocument::kObserverId, &ListMap::onListItemSelected),
+    fxMapRow(SEL_DESELECTED, FXQDocument::kObserverId, &ListMap::onListItemDeselected),
     // Keyboard, commands, menus, group check boxes and label editing.
     fxMapRow(SEL_KEYPRESS, 0, &ListMap::onListKeyPress),
     fxMapRow(SEL_KEYRELEASE, 0, &ListMap::onListKeyRelease),
@@ -394,6 +399,37 @@ long FXQIconList::onListLeave(FXObject* sender, FXSelector selector, void* data)
         hotElement = nullptr;
     }
     return FXQBrowserView::onLeave(sender, selector, data);
+}
+
+long FXQIconList::onListFocusIn(FXObject* sender, FXSelector selector, void* data) {
+    if (FXQTerminal* element = focusElement) {
+        const FXQBrowserItem* shown = getBrowserItem(element);
+        const FXQBrowserItem* currentItem = browser ? browser->getCurrentItem() : nullptr;
+        if (shown && currentItem && shown->equals(currentItem)) {
+            if (isElementSelected(element)) resizeForLabel(element, true);
+        } else if (options_ & ICONLIST_ACTIVATE_ON_FOCUS) {
+            setFocusElement(element, 0, 0);
+        }
+    }
+    return FXQBrowserView::onFocusIn(sender, selector, data);
+}
+
+long FXQIconList::onListFocusOut(FXObject* sender, FXSelector selector, void* data) {
+    if (focusElement && isElementSelected(focusElement)) resizeForLabel(focusElement, false);
+    return FXQBrowserView::onFocusOut(sender, selector, data);
+}
+
+long FXQIconList::onListItemSelected(FXObject* sender, FXSelector selector, void* data) {
+    FXQTerminal* element = elementOf(static_cast<const FXQBrowserItem*>(data));
+    if (element && element == focusElement && isElementFocused(element) && isElementSelected(element))
+        resizeForLabel(element, true);
+    return FXQBrowserView::onItemSelected(sender, selector, data);
+}
+
+long FXQIconList::onListItemDeselected(FXObject* sender, FXSelector selector, void* data) {
+    FXQTerminal* element = elementOf(static_cast<const FXQBrowserItem*>(data));
+    if (element && element == focusElement && !isElementSelected(element)) resizeForLabel(element, false);
+    return FXQBrowserView::onItemDeselected(sender, selector, data);
 }
 
 long FXQIconList::onListRelayout(FXObject* sender, FXSelector selector, void* data) {

@@ -17,6 +17,8 @@ constexpr int32_t kListTileWidth = 196;
 constexpr int32_t kListTileHeight = 52;
 // Where the empty list's text starts.
 constexpr int32_t kListEmptyTextInset = 5;
+// The header's left pad when groups show check boxes.
+constexpr int32_t kListCheckedHeaderPad = 20;
 
 bool listHasItems(const FXQContainer& root) {
     const auto& groups = root.getChildren();
@@ -87,6 +89,9 @@ void FXQIconList::layout() {
     }
     const FXFont* font = current.itemFont;
     if (viewStyle == ICONSTYLE_DETAILS) {
+        // The captions stand over the cells, which the groups' check boxes
+        // push to the right.
+        if (options_ & ICONLIST_GROUP_CHECKS) header->setPadLeft(kListCheckedHeaderPad);
         const int32_t width = std::max(header->getDefaultWidth(), getViewportWidth());
         header->position(pos_x_, 0, width, header->getDefaultHeight());
         header->show();

@@ -145,6 +145,11 @@ public:
     long onListMotion(FXObject*, FXSelector, void*);
     long onListLeave(FXObject*, FXSelector, void*);
     long onListRelayout(FXObject*, FXSelector, void*);
+    // The expanded label follows the focus and the selection.
+    long onListFocusIn(FXObject*, FXSelector, void*);
+    long onListFocusOut(FXObject*, FXSelector, void*);
+    long onListItemSelected(FXObject*, FXSelector, void*);
+    long onListItemDeselected(FXObject*, FXSelector, void*);
 
     // ---- keyboard, commands, menus, group check boxes, label editing
     bool fillActionMenu(FXMenuPane* pane, const FXQBrowserItem* item, uint32_t kind) override;
