@@ -3,6 +3,7 @@
 //
 //   diskappdrv wipe --file ALGORITHM_FILE --algorithm NAME [--events FILE] TARGET...
 //   diskappdrv list
+//   diskappdrv queue --file ALGORITHM_FILE --algorithm NAME --mode 0|1|2 [--events FILE] N...
 //
 // The application scans the disks on its worker, queues one algorithm wipe
 // per target (a disk number, or DISK:PARTITION as wipedrv lists them) and
@@ -21,6 +22,7 @@
 
 #include "appframe/message_box.h"
 #include "browser_list.h"
+#include "browser_queue.h"
 #include "appframe/pending_dialog.h"
 #include "appframe/text_view.h"
 #include "disk/discovery.h"
@@ -51,9 +53,13 @@ constexpr const char* kDefaultScreen = "mem:800x600x32";
 const char kUsage[] =
     "usage: diskappdrv wipe --file ALGORITHM_FILE --algorithm NAME [--events FILE] TARGET...\n"
     "       diskappdrv list\n"
+    "       diskappdrv queue --file ALGORITHM_FILE --algorithm NAME --mode 0|1|2 [--events FILE] N...\n"
     "list prints the disk browser's items in walk order, one a line:\n"
     "item N KIND DISK PARTITION FIRST COUNT TYPE FS FREE (TYPE in hexadecimal,\n"
     "FREE the file system's free sectors or - when unknown).\n"
+    "queue checks the items list numbers N in a disk browser, queues their wipes\n"
+    "as the wizard does in that finishing mode, prints the pending operations as\n"
+    "operation \"TEXT\" lines and runs them like wipe.\n"
     "Works only on the devices or image files named in WIPER_DISKS and only on a\n"
     "framebuffer in memory (WIPER_SCREEN, default mem:800x600x32). Exits with 0\n"
     "only when the run of the pending operations answered 0; 1 when it failed,\n"
@@ -160,9 +166,11 @@ bool select_target(const Target& target) {
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     const bool list = !args.empty() && args[0] == "list";
-    if (args.empty() || (args[0] != "wipe" && !list)) return usage_error("the command must be wipe or list");
+    const bool queue = !args.empty() && args[0] == "queue";
+    if (args.empty() || (args[0] != "wipe" && !list && !queue))
+        return usage_error("the command must be wipe, list or queue");
     if (list && args.size() > 1) return usage_error("list takes no arguments");
-    std::string file, name, events_path;
+    std::string file, name, events_path, mode_text;
     std::vector<Target> targets;
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -173,6 +181,8 @@ int main(int argc, char** argv) {
             name = args[++i];
         } else if (a == "--events" && has_value) {
             events_path = args[++i];
+        } else if (queue && a == "--mode" && has_value) {
+            mode_text = args[++i];
         } else if (!a.empty() && a[0] != '-') {
             Target target;
             if (!parse_target(a, &target)) return usage_error("bad target " + a);
@@ -181,8 +191,12 @@ int main(int argc, char** argv) {
             return usage_error("unexpected argument " + a);
         }
     }
-    if (!list && (file.empty() || name.empty() || targets.empty()))
+    if (!list && !queue && (file.empty() || name.empty() || targets.empty()))
         return usage_error("wipe needs --file, --algorithm and at least one target");
+    if (queue && (file.empty() || name.empty() || (mode_text != "0" && mode_text != "1" && mode_text != "2")))
+        return usage_error("queue needs --file, --algorithm and --mode 0, 1 or 2");
+    for (const Target& target : targets)
+        if (queue && target.partition) return usage_error("bad item number " + target.text);
 
     // Only the named devices and only a screen in memory.
     if (const std::string refused = wipertest::UseOnlyNamedDisks(); !refused.empty()) return usage_error(refused);
@@ -237,6 +251,23 @@ int main(int argc, char** argv) {
             status = kExitScanFailed;
         } else if (list) {
             for (const std::string& line : diskappdrv::BrowserListLines()) say(line);
+        } else if (queue) {
+            std::vector<uint64_t> numbers;
+            for (const Target& target : targets) numbers.push_back(target.disk);
+            std::vector<std::string> lines;
+            std::string why;
+            if (!diskappdrv::QueueBrowserItems(&app, algorithm, static_cast<uint32_t>(mode_text[0] - '0'), numbers,
+                                               &lines, &why)) {
+                std::fprintf(stderr, "diskappdrv: %s\n", why.c_str());
+                status = kExitFailed;
+            } else {
+                for (const std::string& line : lines) say(line);
+                const int32_t result = app.runPending();
+                say("result " + std::to_string(result));
+                if (result != 0) say("text " + utf8(app.getErrorText(0, nullptr)));
+                status = result == 0 && !app.pendingDialog() ? 0 : kExitFailed;
+            }
+            replay.run();
         } else {
             // One wipe per target while the log records, as the wizard queues them.
             std::vector<std::unique_ptr<DaProcessor::AlgorithmWipeOperation>> operations;

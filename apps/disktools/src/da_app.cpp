@@ -12,6 +12,7 @@
 #include "diskaccess/operation_list.h"
 #include "diskaccess/user_operations.h"
 #include "disktools/da_pending_dialog.h"
+#include "disktools/user_da_operation.h"
 #include "front/command_log.h"
 #include "runtime/message_catalogue.h"
 #include "runtime/message_code.h"
@@ -272,15 +273,21 @@ bool FXQDaApp::discardChanges() {
 }
 
 uint8_t FXQDaApp::runUserOperation(uint32_t, uint32_t, uint32_t* id) {
-    return id && DaProcessor::UserOperation::RunRegistered(*id) ? 1 : 0;
+    if (!id) return 0;
+    auto found = FXQUserDAOperation::findById(static_cast<int32_t>(*id));
+    if (found == FXQUserDAOperation::end()) return 0;
+    return (*found)->Execute() ? 1 : 0;
 }
 
-void FXQDaApp::releaseUserOperation(uint32_t) {}
+// Only the application's own operations go; the library's belong to
+// whoever made them.
+void FXQDaApp::releaseUserOperation(uint32_t key) { delete FXQUserDAOperation::findByKey(key); }
 
 void FXQDaApp::getUserOperationSize(uint32_t, uint32_t*, uint32_t* id_copy, da_value* id, uint64_t* out) {
     if (!id) return;
     if (id_copy) *id_copy = static_cast<uint32_t>(*id);
-    DaProcessor::UserOperation::SizeRegistered(static_cast<uint32_t>(*id), out);
+    auto found = FXQUserDAOperation::findById(static_cast<int32_t>(*id));
+    if (found != FXQUserDAOperation::end() && out) *out = (*found)->GetAmountOfWork();
 }
 
 long FXQDaApp::onCmdLockAnswer(FXObject*, FXSelector, void*) { return 0; }
