@@ -7,6 +7,7 @@
 
 #include "browser_list.h"
 #include "diskaccess/operation_list.h"
+#include "diskaccess/user_operations.h"
 #include "disktools/da_browser.h"
 #include "disktools/wipe_queue.h"
 #include "widgets/window_dump.h"
@@ -43,7 +44,15 @@ bool QueueBrowserItems(FXQuorvelApp* app, WAlgorithm* algorithm, uint32_t mode, 
             return false;
         }
 
+    const std::set<const DaProcessor::UserOperation*> before(DaProcessor::UserOperation::Registered().begin(),
+                                                            DaProcessor::UserOperation::Registered().end());
     wiper_queue_wipe(browser.get(), algorithm, mode);
+    // The ranges the wipes will cover, in queue order.
+    for (const DaProcessor::UserOperation* op : DaProcessor::UserOperation::Registered())
+        if (const auto* wipe = dynamic_cast<const DaProcessor::AlgorithmWipeOperation*>(op))
+            if (!before.count(op))
+                lines->push_back("queued range " + std::to_string(wipe->first_sector) + " " +
+                                 std::to_string(wipe->sector_count));
 
     DaProcessor::BuildOperationList(0, 0);
     for (const DaProcessor::OperationRecord* record = DaProcessor::GetOperationList().first; record;

@@ -1,0 +1,265 @@
+// The application's user operations in the library's registry, answered
+// through the engine's hooks; and the queueing of a browser's checked items
+// as the library's model sees it (what the medium holds afterwards is
+// judged through diskappdrv).
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "diskaccess/da_init.h"
+#include "diskaccess/front.h"
+#include "diskaccess/hooks.h"
+#include "diskaccess/user_operations.h"
+#include "diskaccess/wipe_algorithm.h"
+#include "diskaccess/wipe_random.h"
+#include "disktools/da_browser.h"
+#include "disktools/user_da_operation.h"
+#include "disktools/wipe_queue.h"
+#include "disktools_fixture.h"
+#include "front/front_context.h"
+#include "front/fs_info.h"
+#include "loop_device.h"
+
+namespace wipe_queue_test {
+
+using disktoolstest::DaAppFixture;
+
+class CountingOperation : public FXQUserDAOperation {
+public:
+    uint64_t amountOfWork() override { return work; }
+    uint32_t execute() override {
+        ++runs;
+        return answer;
+    }
+    uint64_t work = 0;
+    uint32_t answer = 1;
+    int runs = 0;
+};
+
+// One of the library's own operations, not the application's.
+class LibraryOperation : public DaProcessor::UserOperation {
+public:
+    std::uint64_t GetAmountOfWork() override { return 0; }
+    void GetDescription(Processor::String&) override {}
+    bool Execute() override { return true; }
+};
+
+class UserOperationTest : public DaAppFixture {};
+
+TEST_F(UserOperationTest, SmallestFreeIdsAndTheHooks) {
+    Create(false);
+    ASSERT_TRUE(DaProcessor::UserOperation::Registered().empty());
+    auto* first = new CountingOperation;
+    auto* second = new CountingOperation;
+    EXPECT_EQ(first->id, 1);
+    EXPECT_EQ(second->id, 2);
+    EXPECT_EQ(second->key(), 0u);
+    delete first;
+    auto* third = new CountingOperation;
+    EXPECT_EQ(third->id, 1);
+    EXPECT_EQ(*FXQUserDAOperation::findById(2), second);
+    EXPECT_EQ(FXQUserDAOperation::findById(5), FXQUserDAOperation::end());
+
+    // The run hook: the low byte of execute; an unknown id fails.
+    uint32_t id = 1;
+    EXPECT_EQ(da_call_user_op_run_hook(0, 0, &id), 1);
+    third->answer = 0x100;
+    EXPECT_EQ(da_call_user_op_run_hook(0, 0, &id), 0);
+    EXPECT_EQ(third->runs, 2);
+    id = 99;
+    EXPECT_EQ(da_call_user_op_run_hook(0, 0, &id), 0);
+
+    // The size hook: the amount when found, the result left alone when not.
+    third->work = 5'000'000'000ULL;
+    uint32_t previous = 0, id_copy = 0;
+    da_value argument = 1;
+    uint64_t amount = 77;
+    da_call_user_op_size_hook(0, &previous, &id_copy, &argument, &amount);
+    EXPECT_EQ(amount, 5'000'000'000ULL);
+    argument = 99;
+    amount = 77;
+    da_call_user_op_size_hook(0, &previous, &id_copy, &argument, &amount);
+    EXPECT_EQ(amount, 77u);
+
+    // Release by key deletes only the application's own operation.
+    auto* library = new LibraryOperation;
+    EXPECT_EQ(library->id, 3);
+    library->queued = 7;
+    second->setKey(7);
+    EXPECT_EQ(FXQUserDAOperation::findByKey(7), second);
+    da_call_user_op_release_hook(7);
+    EXPECT_EQ(FXQUserDAOperation::findByKey(7), nullptr);
+    EXPECT_EQ(FXQUserDAOperation::findById(2), FXQUserDAOperation::end());
+    EXPECT_EQ(*FXQUserDAOperation::findById(3), library);
+    da_call_user_op_release_hook(8);  // no such key: nothing happens
+    delete library;
+    delete third;
+    EXPECT_TRUE(DaProcessor::UserOperation::Registered().empty());
+}
+
+// Two primaries, a 40 MiB gap, a Linux primary and an extended partition
+// with two logicals.
+const char* const kQueueModelLayout =
+    "label: dos\\n"
+    "start=2048, size=8192, type=c, bootable\\n"
+    "start=10240, size=8192, type=c\\n"
+    "start=100352, size=8192, type=83\\n"
+    "start=108544, size=32768, type=5\\n"
+    "start=110592, size=8192, type=83\\n"
+    "start=120832, size=8192, type=83\\n";
+
+struct QueueBrowserRelease {
+    void operator()(FXQDaBrowser* browser) const { browser->Release(); }
+};
+
+class WipeQueueTest : public DaAppFixture {
+protected:
+    void SetUp() override {
+        const std::string why = wipertest::LoopDevice::unavailable_reason();
+        if (!why.empty()) GTEST_SKIP() << why;
+        if (!wipertest::have_program("sfdisk")) GTEST_SKIP() << "sfdisk missing";
+        loop = std::make_unique<wipertest::LoopDevice>(dir.file("disk.img"), 96ull << 20);
+        ASSERT_TRUE(loop->ok());
+        ASSERT_EQ(wipertest::run_command(std::string("printf '") + kQueueModelLayout + "' | sfdisk -q " +
+                                         loop->device() + " >/dev/null 2>&1"),
+                  0);
+        Create(false);
+        da_shutdown();
+        da_context_reset();
+        disktoolstest::AllowOnly({loop->device()});
+        da_register_processors();
+        da_init(DA_INIT_LOGGED);
+        ASSERT_TRUE(algorithms.Parse("[COMMON]\r\nCP = UTF-8\r\n\r\n[Zeros]\r\nwrite = 0x00\r\n", &random));
+        algorithm = algorithms.Algorithms().front().get();
+        browser.reset(new FXQDaBrowser(app.get(), nullptr, 0));
+        std::unique_ptr<FXQBrowserIterator> disks = browser->newChildIterator(nullptr);
+        disks->first();
+        ASSERT_TRUE(disks->isValid());
+        disk.reset(static_cast<FXQDaBrowserItem*>(disks->current()->clone()));
+        std::unique_ptr<FXQBrowserIterator> it = browser->newChildIterator(disk.get());
+        for (it->first(); it->isValid(); it->next())
+            holders.emplace_back(static_cast<FXQDaHolder*>(it->current()->clone()));
+        registered_before = Registered();
+    }
+    void TearDown() override {
+        for (DaProcessor::UserOperation* op : NewOperations()) delete op;
+        browser.reset();
+        da_shutdown();
+        disktoolstest::AllowOnly({});
+        da_context_reset();
+        loop.reset();
+    }
+    static std::set<DaProcessor::UserOperation*> Registered() {
+        return {DaProcessor::UserOperation::Registered().begin(), DaProcessor::UserOperation::Registered().end()};
+    }
+    // The wipes queued since the test began, in registration order.
+    std::vector<DaProcessor::AlgorithmWipeOperation*> NewOperations() {
+        std::vector<DaProcessor::AlgorithmWipeOperation*> found;
+        for (DaProcessor::UserOperation* op : DaProcessor::UserOperation::Registered())
+            if (!registered_before.count(op))
+                if (auto* wipe = dynamic_cast<DaProcessor::AlgorithmWipeOperation*>(op)) found.push_back(wipe);
+        return found;
+    }
+    const FXQDaHolder* At(uint64_t first) const {
+        for (const auto& holder : holders)
+            if (holder->firstSector() == first) return holder.get();
+        return nullptr;
+    }
+    struct Selection {
+        da_value computer, disk, enum_disk, partition, unlogged;
+        bool operator==(const Selection&) const = default;
+    };
+    static Selection Selected() {
+        return {da_get_value(DA_COMPUTER), da_get_value(DA_DISK), da_get_value(DA_ENUM_DISK),
+                da_get_value(DA_PARTITION), da_get_value(DA_UNLOGGED)};
+    }
+
+    std::unique_ptr<wipertest::LoopDevice> loop;
+    WProgramRandom random;
+    WContainer algorithms;
+    WAlgorithm* algorithm = nullptr;
+    std::unique_ptr<FXQDaBrowser, QueueBrowserRelease> browser;
+    std::unique_ptr<FXQDaBrowserItem> disk;
+    std::vector<std::unique_ptr<FXQDaHolder>> holders;
+    std::set<DaProcessor::UserOperation*> registered_before;
+};
+
+// The selection and the logging mode are the same after a queueing, with
+// or without anything checked.
+TEST_F(WipeQueueTest, TheSelectionStaysAndNothingCheckedQueuesNothing) {
+    const FXQDaHolder* logical = At(120832);
+    ASSERT_TRUE(logical);
+    da_command(DA_DISK, disk->diskHandle());
+    da_command(DA_ENUM_DISK, disk->diskHandle());
+    da_command(DA_HOLDER, logical->identity());
+    da_command(DA_UNLOGGED, 1);
+    const Selection before = Selected();
+    ASSERT_NE(before.partition, 0u);
+
+    wiper_queue_wipe(browser.get(), algorithm, WIPE_MODE_DELETE);
+    EXPECT_EQ(Selected(), before);
+    EXPECT_TRUE(NewOperations().empty());
+
+    browser->markItem(LIST_CHECKED, At(2048), true, false);
+    wiper_queue_wipe(browser.get(), algorithm, WIPE_MODE_DELETE);
+    EXPECT_EQ(Selected(), before);
+    EXPECT_EQ(NewOperations().size(), 1u);
+}
+
+// The partition kinds, a free area and a disk: the partition flag, the
+// range, and holders of a checked disk left to the disk's wipe.
+TEST_F(WipeQueueTest, OneWipePerCheckedObject) {
+    const FXQDaHolder* primary = At(10240);
+    const FXQDaHolder* gap = At(18432);
+    ASSERT_TRUE(primary && gap);
+    browser->markItem(LIST_CHECKED, primary, true, false);
+    browser->markItem(LIST_CHECKED, gap, true, false);
+    wiper_queue_wipe(browser.get(), algorithm, WIPE_MODE_PLAIN);
+    auto ops = NewOperations();
+    ASSERT_EQ(ops.size(), 2u);
+    EXPECT_TRUE(ops[0]->partition);
+    EXPECT_EQ(ops[0]->first_sector, 10240u);
+    EXPECT_TRUE(ops[1]->partition);
+    EXPECT_EQ(ops[1]->first_sector, 18432u);
+    EXPECT_EQ(ops[1]->sector_count, 100352u - 18432u);
+    for (auto* op : ops) delete op;
+
+    browser->markItem(LIST_CHECKED, disk.get(), true, false);
+    wiper_queue_wipe(browser.get(), algorithm, WIPE_MODE_DELETE);
+    ops = NewOperations();
+    ASSERT_EQ(ops.size(), 1u);
+    EXPECT_FALSE(ops[0]->partition);
+    EXPECT_EQ(ops[0]->first_sector, 0u);
+    EXPECT_EQ(ops[0]->sector_count, (96ull << 20) / 512);
+}
+
+// A partition deleted in the model after it was checked is left out:
+// nothing is wiped in its place, in any mode.
+TEST_F(WipeQueueTest, APartitionDeletedAfterItWasCheckedIsLeftOut) {
+    const FXQDaHolder* logical = At(110592);
+    const FXQDaHolder* primary = At(2048);
+    ASSERT_TRUE(logical && primary);
+    browser->markItem(LIST_CHECKED, logical, true, false);
+    browser->markItem(LIST_CHECKED, primary, true, false);
+    da_command(DA_UNLOGGED, 0);
+    da_command(DA_DISK, disk->diskHandle());
+    da_command(DA_HOLDER, logical->identity());
+    da_command(DA_DELETE_PARTITION, 0);
+    da_command(DA_PARTITION, 0);
+
+    for (uint32_t mode : {WIPE_MODE_PLAIN, WIPE_MODE_FORMAT, WIPE_MODE_DELETE}) {
+        SCOPED_TRACE(mode);
+        wiper_queue_wipe(browser.get(), algorithm, mode);
+        auto ops = NewOperations();
+        ASSERT_EQ(ops.size(), 1u);
+        EXPECT_TRUE(ops[0]->partition);
+        EXPECT_LE(ops[0]->first_sector, 2048u);
+        EXPECT_EQ(ops[0]->first_sector + ops[0]->sector_count, 2048u + 8192u);
+        for (auto* op : ops) delete op;
+    }
+}
+
+}  // namespace wipe_queue_test
