@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -227,11 +228,98 @@ TEST_F(Diskappdrv, ConfirmedCancelStaysACancel) {
                              "wait shown FXQMessageBox 10\nkey-press Return\nkey-release Return\n");
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_TRUE(r.has("result 34")) << r.out;
-    EXPECT_EQ(r.starting("text ").size(), 1u) << r.out;
+    ASSERT_EQ(r.starting("text ").size(), 1u) << r.out;
+    EXPECT_EQ(r.starting("text ")[0], "text The operation failed.") << r.out;
     // How far the passes got before the answer depends on the machine's
     // load; the last pass never reached the end of the disk.
     const std::vector<uint8_t> data = ReadFile(loop.image(), bytes);
     EXPECT_NE(data.back(), kThreeBytes.back());
+}
+
+// A loop device over a sparse file on a tmpfs of 4 MiB: every write past
+// the first 4 MiB fails.
+class FullMedium {
+public:
+    explicit FullMedium(const std::string& folder) : mount_(folder) {
+        if (Shell("mkdir -p " + mount_ + " && mount -t tmpfs -o size=4M tmpfs " + mount_) != 0) return;
+        mounted_ = true;
+        loop_ = std::make_unique<wipertest::LoopDevice>(mount_ + "/disk.img", 16 << 20);
+    }
+    ~FullMedium() {
+        loop_.reset();
+        if (mounted_) Shell("umount " + mount_);
+    }
+    bool ok() const { return loop_ && loop_->ok(); }
+    std::string device() const { return loop_->device(); }
+
+private:
+    std::string mount_;
+    bool mounted_ = false;
+    std::unique_ptr<wipertest::LoopDevice> loop_;
+};
+
+std::string Keys(const std::vector<std::string>& names) {
+    std::string events;
+    for (const std::string& name : names) events += "key-press " + name + "\nkey-release " + name + "\n";
+    return events;
+}
+
+// The write question on a medium that fills up, answered through the box's
+// buttons: the focus starts on Retry, Tab moves it on, Escape closes the box.
+TEST_F(Diskappdrv, WriteErrorQuestionAnswers) {
+    FullMedium medium(dir.file("full"));
+    ASSERT_TRUE(medium.ok());
+    const std::string ask = "wait shown FXQMessageBox 20\n";
+    const struct {
+        const char* name;
+        std::string events;
+        const char* targets;
+        std::vector<int> answers;
+        bool later_sector;  // the second question is past the first's sector
+    } rows[] = {
+        {"retry", ask + "dump question\n" + Keys({"Return"}) + ask + Keys({"Escape"}), "1", {5, 1}, false},
+        {"ignore", ask + Keys({"Tab", "Return"}) + ask + Keys({"Escape"}), "1", {2, 1}, true},
+        // No more questions in that wipe; the next wipe of the disk asks again.
+        {"ignore all", ask + Keys({"Tab", "Tab", "Return"}) + ask + Keys({"Escape"}), "1 1", {3, 1}, false},
+        {"cancel", ask + Keys({"Tab", "Tab", "Tab", "Return"}), "1", {1}, false},
+        {"closed", ask + Keys({"Escape"}), "1", {1}, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        loops.clear();
+        std::ofstream(dir.file("events")) << row.events;
+        const RunResult r = RunDriver("cd " + dir.path() + " && WIPER_DISKS='" + medium.device() + "'",
+                                      "wipe --file " + dir.file("algoritm.ini") + " --algorithm Zeros --events " +
+                                          dir.file("events") + " " + row.targets);
+        EXPECT_EQ(r.status, 1) << r.out;
+        std::vector<int> answers;
+        for (const std::string& line : r.starting("answer ")) answers.push_back(std::stoi(line.substr(7)));
+        EXPECT_EQ(answers, row.answers) << r.out;
+        const std::vector<std::string> questions = r.starting("question ");
+        ASSERT_EQ(questions.size(), row.answers.size()) << r.out;
+        EXPECT_EQ(questions[0], "question 3 8192") << r.out;  // the first sector past 4 MiB
+        if (questions.size() == 2) {
+            const uint64_t first = std::stoull(questions[0].substr(11)), second = std::stoull(questions[1].substr(11));
+            EXPECT_EQ(second > first, row.later_sector) << r.out;
+            EXPECT_EQ(second == first, !row.later_sector) << r.out;
+        }
+        EXPECT_TRUE(r.has("result 1")) << r.out;
+        const std::vector<std::string> text = r.starting("text ");
+        ASSERT_EQ(text.size(), 1u) << r.out;
+        EXPECT_GT(text[0].size(), 5u) << r.out;  // a failure always has its words
+    }
+    // The box: the sector and the disk's number, four buttons.
+    std::ifstream file(dir.file("question"));
+    const std::string dump((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::string text;
+    std::vector<std::string> buttons;
+    for (const windowdump::DumpedWindow& window : windowdump::ReadWindowDump(dump)) {
+        if (window.name == "FXQTextView") text = window.text;
+        if (window.name == "FXButton" && window.target == "FXQMessageBox") buttons.push_back(window.text);
+    }
+    text.erase(std::remove(text.begin(), text.end(), ','), text.end());
+    EXPECT_EQ(text, "Sector 8192 of disk 1 could not be written.") << dump;
+    EXPECT_EQ(buttons, (std::vector<std::string>{"Retry", "Ignore", "Ignore All", "Cancel"})) << dump;
 }
 
 // A wait that never holds ends the driver with status 2, naming the line.

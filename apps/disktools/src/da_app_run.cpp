@@ -106,6 +106,8 @@ int32_t FXQDaApp::runPending() {
     if (result == 0 && (pending_->isCloseRequested() || commit_result_ == kCancelledResult))
         result = kCancelledResult;
     if (result == 0 && commit_result_ != 0) result = static_cast<int32_t>(commit_result_);
+    // The failure's own code: its text is then the report's or the general one.
+    if (last_error_code_ == 0) last_error_code_ = result;
     pending_->closeQuestion();
     endModal(pending_);
     pending_->destroy();
