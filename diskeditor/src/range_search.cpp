@@ -18,11 +18,16 @@ constexpr std::uint64_t kSearchCountEvery = 1000;
 
 // Units match when their table entries are equal; the table is also the
 // skip table of the scan. Exact byte patterns take the C library's search.
+// A 16-bit pattern of odd length ends in half a unit: the whole units are
+// compared through the table and that last byte exactly (the table holds
+// the units from the pattern's start, the unit search aligns them to the
+// window's end, so the odd byte must stay out of it).
 class window_scanner {
 public:
     window_scanner(const de_search_request& request, bool units16)
         : pattern_(request.pattern.data()), m_(request.length), table_(request.table.data()),
-          units16_(units16), exact_(!request.ignore_case && !units16) {}
+          units16_(units16), exact_(!request.ignore_case && !units16),
+          units_(units16 ? request.length & ~std::size_t{1} : request.length) {}
 
     // First match starting in [begin, end - m]; none: -1.
     std::int64_t scan(const std::uint8_t* buffer, std::size_t begin, std::size_t end) const {
@@ -33,8 +38,17 @@ public:
             return at ? static_cast<const std::uint8_t*>(at) - buffer : -1;
         }
         if (units16_) {
-            const std::uint8_t* at = da_search_pattern(buffer + begin, end - begin, pattern_, m_, table_, true);
-            return at ? at - buffer : -1;
+            for (std::size_t from = begin; from + m_ <= end;) {
+                const std::uint8_t* at = units_ ? da_search_pattern(buffer + from, end - from - (m_ - units_),
+                                                                     pattern_, units_, table_, true)
+                                                : buffer + from;
+                if (!at)
+                    return -1;
+                if (odd_byte_matches(at))
+                    return at - buffer;
+                from = static_cast<std::size_t>(at - buffer) + 1;
+            }
+            return -1;
         }
         const std::uint8_t last = table_[pattern_[m_ - 1]];
         for (std::size_t pos = begin + m_ - 1; pos < end;) {
@@ -50,7 +64,8 @@ public:
         if (exact_)
             return std::memcmp(buffer + at, pattern_, m_) == 0;
         if (units16_)
-            return da_search_pattern(buffer + at, m_, pattern_, m_, table_, true) == buffer + at;
+            return (!units_ || da_search_pattern(buffer + at, units_, pattern_, units_, table_, true) == buffer + at) &&
+                   odd_byte_matches(buffer + at);
         for (std::size_t k = 0; k < m_; ++k)
             if (table_[buffer[at + k]] != table_[pattern_[k]])
                 return false;
@@ -58,11 +73,14 @@ public:
     }
 
 private:
+    bool odd_byte_matches(const std::uint8_t* at) const { return m_ == units_ || at[units_] == pattern_[units_]; }
+
     const std::uint8_t* pattern_;
     std::size_t m_;
     const std::uint8_t* table_;
     bool units16_;
     bool exact_;
+    std::size_t units_;  // bytes compared as units
 };
 
 }  // namespace

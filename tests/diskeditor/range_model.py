@@ -81,11 +81,14 @@ def _units(data, wide):
 def search(image, start, last_sector, pattern, fold=False, wide=False, at=None):
     """(found, sector, offset): the first match at or after start that ends
     inside the range. Folding makes ASCII letters of either case equal;
-    wide patterns compare 16-bit little-endian units, at any byte offset.
+    wide patterns compare 16-bit little-endian units, at any byte offset;
+    the last byte of a wide pattern of odd length is half a unit and is
+    compared exactly.
     With at, a match must begin at that offset inside its sector. A miss
     ends on the range's last byte."""
     end = (last_sector + 1) * SECTOR
     m = len(pattern)
+    half = wide and m % 2 == 1
     want = _units(pattern, wide)
     if fold:
         want = [_fold(u) for u in want]
@@ -95,6 +98,6 @@ def search(image, start, last_sector, pattern, fold=False, wide=False, at=None):
         got = _units(image[p:p + m], wide)
         if fold:
             got = [_fold(u) for u in got]
-        if got == want:
+        if got == want and (not half or image[p + m - 1] == pattern[-1]):
             return True, p // SECTOR, p % SECTOR
     return False, last_sector, SECTOR - 1

@@ -140,6 +140,9 @@ class RangeModel(unittest.TestCase):
         planted.append((77 * SECTOR + 40, b"FixedPlace"))
         planted.append((201 * SECTOR + 99, b"Folded-Text"))
         planted.append((260 * SECTOR + 33, "Wide-16".encode("utf-16-le")))
+        # A wide pattern of odd length: "a" and half a unit.
+        planted.append((3 * SECTOR + 7, b"A\0c"))
+        planted.append((50 * SECTOR + 8, b"A\0b"))
         for _ in range(4):
             at = self.rng.randrange(SECTORS * SECTOR - 16)
             planted.append((at, b"rand%04d" % self.rng.randrange(10000)))
@@ -151,7 +154,7 @@ class RangeModel(unittest.TestCase):
         cp = ["--codepage", "windows-1252"]
         cases = []
         for at, needle in planted:
-            if needle.startswith(b"W\0"):
+            if b"\0" in needle:
                 continue
             text = needle.decode("latin-1")
             cases.append((["--text", text, "--case"] + cp, needle, False, False, None, (0, 0)))
@@ -166,6 +169,8 @@ class RangeModel(unittest.TestCase):
             (["--text", "WIDE-16", "--codepage", "UTF-16LE"], "WIDE-16".encode("utf-16-le"), True, True, None, (0, 0)),
             (["--text", "WIDE-16", "--case", "--codepage", "UTF-16LE"], "WIDE-16".encode("utf-16-le"), False, False,
              None, (0, 0)),
+            (["--hex", "610062", "--codepage", "UTF-16LE"], b"a\0b", True, True, None, (0, 0)),
+            (["--hex", "41", "--codepage", "UTF-16LE", "--from", "3:0"], b"A", True, True, None, (3, 0)),
             (["--hex", "%02X" % image[-1], "--case", "--from", "%d:511" % (SECTORS - 1)], image[-1:], False, False,
              None, (SECTORS - 1, 511)),
         ]
