@@ -252,7 +252,7 @@ TEST_F(IconListInputTest, PagesAndTheEnds) {
         if (at.y + it.element()->getHeight() > top.y + page) break;
         if (list->isElementEnabled(it.element())) expected = Utf8(it.element()->getBrowserItem()->getPath());
     }
-    EXPECT_EQ(expected, "/r14");
+    EXPECT_EQ(expected, "/r13") << "a page is the viewport below the header";
     EXPECT_EQ(Key(FX_KEYSYM_PAGE_DOWN), 1);
     EXPECT_EQ(Focus(), expected);
     EXPECT_EQ(Current(), expected);

@@ -334,6 +334,23 @@ TEST_F(IconListTest, GroupCheckBoxesPadTheHeader) {
     }
 }
 
+// In DETAILS the vertical bar counts without the header: a page is what
+// shows below it, and the last row still reaches the bottom.
+TEST_F(IconListTest, DetailsPagesLeaveOutTheHeader) {
+    std::string tree;
+    for (int i = 0; i < 40; ++i) tree += "row" + std::to_string(100 + i) + "\n";
+    Build(ICONLIST_DEFAULT_COLUMNS, tree.c_str());
+    FXScrollbar* bar = list->verticalScrollbar();
+    ASSERT_TRUE(bar->shown());
+    const int32_t top = list->getHeader()->getDefaultHeight();
+    ASSERT_GT(top, 0);
+    EXPECT_EQ(bar->getPage(), list->getVisibleHeight() - top);
+    EXPECT_EQ(bar->getRange(), list->getTotalHeight() - top);
+    list->setPosition(0, -100000);
+    Update();
+    EXPECT_EQ(-list->getYPosition(), list->getContentHeight() - list->getVisibleHeight());
+}
+
 // Settings go to a file in the test's folder.
 class IconListSettingsTest : public IconListTest {
 protected:

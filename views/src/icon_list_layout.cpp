@@ -98,6 +98,13 @@ void FXQIconList::layout() {
         if (!frozen && horizontal_ && vertical_) {
             horizontal_->setLine(font ? font->getTextWidth(u"W", 1) : 1);
             vertical_->setLine(std::max(itemHeight, 1));
+            // The header covers the top of the viewport: a page is what
+            // shows below it. The extent stays content less viewport.
+            const int32_t top = header->getDefaultHeight();
+            if (viewport_h_ > top) {
+                vertical_->setRange(content_h_ - top);
+                vertical_->setPage(viewport_h_ - top);
+            }
         }
     } else {
         header->hide();
