@@ -262,4 +262,19 @@ TEST_F(WipeQueueTest, APartitionDeletedAfterItWasCheckedIsLeftOut) {
     }
 }
 
+// The application's volume text reads another holder inside a settings
+// frame: the partition selected before is selected afterwards.
+TEST_F(WipeQueueTest, VolumeTextLeavesTheSelection) {
+    const FXQDaHolder* logical = At(120832);
+    const FXQDaHolder* primary = At(2048);
+    ASSERT_TRUE(logical && primary);
+    da_command(DA_DISK, disk->diskHandle());
+    da_command(DA_ENUM_DISK, disk->diskHandle());
+    da_command(DA_HOLDER, logical->identity());
+    const Selection before = Selected();
+    ASSERT_NE(before.partition, 0u);
+    app->volumeText(primary->identity(), true);
+    EXPECT_EQ(Selected(), before);
+}
+
 }  // namespace wipe_queue_test
