@@ -100,6 +100,41 @@ TEST_F(UserOperationTest, SmallestFreeIdsAndTheHooks) {
     EXPECT_TRUE(DaProcessor::UserOperation::Registered().empty());
 }
 
+// A disk of more than 2^32 sectors (a sparse image file) checked whole is
+// queued whole; nothing is committed.
+TEST_F(UserOperationTest, ADiskBeyond32BitSectorsIsQueuedWhole) {
+    Create(false);
+    const std::string image = dir.file("big.img");
+    ASSERT_EQ(wipertest::run_command("truncate -s 3T " + image), 0);
+    da_shutdown();
+    da_context_reset();
+    disktoolstest::AllowOnly({image});
+    da_register_processors();
+    da_init(DA_INIT_LOGGED);
+    WProgramRandom random;
+    WContainer algorithms;
+    ASSERT_TRUE(algorithms.Parse("[COMMON]\r\nCP = UTF-8\r\n\r\n[Twice]\r\nwrite = 0x00\r\nwrite = 0xFF\r\n", &random));
+    {
+        std::unique_ptr<FXQDaBrowser, void (*)(FXQDaBrowser*)> browser(new FXQDaBrowser(app.get(), nullptr, 0),
+                                                                        [](FXQDaBrowser* b) { b->Release(); });
+        std::unique_ptr<FXQBrowserIterator> disks = browser->newChildIterator(nullptr);
+        disks->first();
+        ASSERT_TRUE(disks->isValid());
+        browser->markItem(LIST_CHECKED, disks->current(), true, false);
+        wiper_queue_wipe(browser.get(), algorithms.Algorithms().front().get(), WIPE_MODE_DELETE);
+    }
+    ASSERT_EQ(DaProcessor::UserOperation::Registered().size(), 1u);
+    auto* op = dynamic_cast<DaProcessor::AlgorithmWipeOperation*>(DaProcessor::UserOperation::Registered().front());
+    ASSERT_TRUE(op);
+    EXPECT_EQ(op->first_sector, 0u);
+    EXPECT_EQ(op->sector_count, 6442450944ull);
+    EXPECT_EQ(op->GetAmountOfWork(), 2 * 6442450944ull);
+    delete op;
+    da_shutdown();
+    disktoolstest::AllowOnly({});
+    da_context_reset();
+}
+
 // Two primaries, a 40 MiB gap, a Linux primary and an extended partition
 // with two logicals.
 const char* const kQueueModelLayout =
