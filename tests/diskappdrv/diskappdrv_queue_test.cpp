@@ -286,4 +286,17 @@ TEST_F(DiskappdrvQueue, BadItemNumbersAreRefused) {
     EXPECT_TRUE(Unchanged(QueueRead(loop->image()), before, 0, kDiskBytes / 512));
 }
 
+// The sizes are 64-bit: a sparse image of 3 TiB lists its whole size.
+TEST(DiskappdrvList, AThreeTebibyteImageShowsItsWholeSize) {
+    wipertest::TempDir dir;
+    const std::string image = dir.file("huge.img");
+    ASSERT_EQ(QueueShell("truncate -s 3T " + image), 0);
+    const QueueRun list = QueueCommand("cd " + dir.path() + " && WIPER_DISKS='" + image + "' " + DISKAPPDRV_PATH +
+                                       " list");
+    ASSERT_EQ(list.status, 0) << list.out;
+    const auto disks = list.starting("item 2 ");
+    ASSERT_EQ(disks.size(), 1u) << list.out;
+    EXPECT_EQ(disks[0], "item 2 2 1 0 0 6442450944 00 0 -");
+}
+
 }  // namespace diskappdrv_queue_test
