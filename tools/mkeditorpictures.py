@@ -3,8 +3,11 @@
 
   mkeditorpictures.py NAME OUTPUT
 
-Menu pictures are 16 x 16, tool-bar pictures ("24-..." and "..._24") 24 x 24,
-"quorvel_link.png" 24 x 24 and "about_de.png" 48 x 48. Each command has one
+Menu pictures are 16 pixels wide, tool-bar pictures ("24-..." and "..._24")
+and "quorvel_link.png" 24; each holds its picture three times stacked from
+the top, as the editor's three-state icons take them: normal, shaded (grey,
+for a disabled command) and sunken (darker, while pressed). "about_de.png"
+is one 48 x 48 picture. Each command has one
 motif drawn at both sizes: a diskette (save), a bent arrow (undo), two bent
 arrows (undo all), two sheets (copy), a clipboard (paste), a sheet with an
 arrow leaving it (write to file) or entering it (read from file), a
@@ -234,12 +237,30 @@ for name, motif in MOTIFS.items():
     PICTURES['24-' + name + '.png'] = (24, motif)
 
 
+def three_states(rows):
+    """Normal, shaded and sunken copies of a picture, stacked."""
+    shaded, sunken = [], []
+    for row in rows:
+        shaded.append([])
+        sunken.append([])
+        for r, g, b, a in row:
+            grey = int(0.3 * r + 0.59 * g + 0.11 * b)
+            light = 140 + grey * 100 // 255
+            shaded[-1].append((light, light, light, a))
+            sunken[-1].append((r * 3 // 4, g * 3 // 4, b * 3 // 4, a))
+    return rows + shaded + sunken
+
+
 def main(argv):
     if len(argv) != 3 or argv[1] not in PICTURES:
         print(__doc__, file=sys.stderr)
         return 2
     size, motif = PICTURES[argv[1]]
-    data = png_bytes(size, size, draw(size, motif))
+    rows = draw(size, motif)
+    if argv[1] == 'about_de.png':
+        data = png_bytes(size, size, rows)
+    else:
+        data = png_bytes(size, size * 3, three_states(rows))
     with open(argv[2] + '.tmp', 'wb') as f:
         f.write(data)
     os.replace(argv[2] + '.tmp', argv[2])

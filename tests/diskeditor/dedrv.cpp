@@ -12,6 +12,7 @@
 //   dedrv [OPTIONS] scene scrolllong [--area-style HEX]
 //   dedrv [OPTIONS] bytes TARGET SECTOR:OFFSET COUNT
 //   dedrv [OPTIONS] edit TARGET SECTOR:OFFSET BYTE
+//   dedrv [OPTIONS] open TARGET [--sector N] [--offset N] [--auto] [--find TEXT | --find-hex HEX] [--window-width PX]
 //
 // OPTIONS: --bpp --size --out --events --dump as in the galleries; --edit
 // (the host grants editing; by default it grants nothing, like the
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +31,7 @@
 #include <unicode/ucnv.h>
 
 #include "appframe/quorvel_app.h"
+#include "appframe/quorvel_registry.h"
 #include "disk/computer.h"
 #include "disk/discovery.h"
 #include "diskaccess/da_init.h"
@@ -42,6 +45,7 @@
 #include "diskeditor/range_ops.h"
 #include "diskeditor/search_request.h"
 #include "diskeditor/sector.h"
+#include "dedrv_open.h"
 #include "dedrv_scroll_scene.h"
 #include "widgets/events_file.h"
 #include "front/fs_info.h"
@@ -97,13 +101,22 @@ const char kUsage[] =
     "      bars' messages as they come and, after the events, each bar's range,\n"
     "      page, position and thumb and the area's offsets; the key g takes the\n"
     "      pointer grab away from a bar\n"
+    "  open TARGET [--sector N] [--offset N] [--auto] [--find TEXT | --find-hex HEX]\n"
+    "       [--window-width PX]\n"
+    "      the editor window as the wiper's disk viewer builds it (hex first\n"
+    "      unless --auto), run modally, or as the main window with --main;\n"
+    "      TARGET none names no disk; --find leaves a pattern for search again;\n"
+    "      events files may hold \"command ID\" lines (the switcher's commands;\n"
+    "      the window's own close and bar toggles as 165 to 168); --report\n"
+    "      prints the window's state when the events end and execute's answer\n"
     "TARGET is DISK[:PARTITION] as list numbers them.\n"
     "OPTIONS: --bpp 8|16|32 --size WxH --out FILE.png --events FILE --dump --plain (as the\n"
     "galleries), --edit (the host grants editing), --main (the editor is the main\n"
     "window), --report (progress steps and the cache's changed sectors), and\n"
     "--cancel-after N (Cancel is pressed at progress step N; the picture, if\n"
     "asked, is taken then), --close-after N (the progress window's close box\n"
-    "is pressed at step N).\n"
+    "is pressed at step N), --settings FILE (the settings file read at start\n"
+    "and written at the end).\n"
     "Works only on the devices or image files named in WIPER_DISKS (a scene needs none).\n";
 
 struct driver_options {
@@ -115,6 +128,7 @@ struct driver_options {
     std::vector<std::string> display;  // for the gallery driver
     std::vector<std::string> words;    // the command
     std::string out;
+    std::string settings;
 };
 
 class dedrv_specimen : public de_specimen {
@@ -125,9 +139,24 @@ public:
     bool main_window = false;
 };
 
+class dedrv_registry : public FXQRegistry {
+public:
+    explicit dedrv_registry(const std::string& path)
+        : FXQRegistry(FXWString(u"dedrv"), FXWString(u"dedrv")), path_(FXWString::fromUTF8(path)) {}
+    FXWString settingsPath() override { return path_; }
+
+private:
+    FXWString path_;
+};
+
 class dedrv_app : public FXQuorvelApp {
 public:
-    explicit dedrv_app(bool plain) : FXQuorvelApp(FXWString(u"dedrv"), FXWString(u"dedrv")), plain_(plain) {}
+    explicit dedrv_app(bool plain, std::string settings = {})
+        : FXQuorvelApp(FXWString(u"dedrv"), FXWString(u"dedrv")), plain_(plain), settings_(std::move(settings)) {}
+    // --settings: the settings file is the one named.
+    FXRegistry* createRegistry() override {
+        return settings_.empty() ? FXQuorvelApp::createRegistry() : new dedrv_registry(settings_);
+    }
     // --plain: the classic look at every depth, as in the galleries.
     void createTheme(int32_t width, int32_t height, int32_t depth) override {
         FXQuorvelApp::createTheme(width, height, depth);
@@ -139,6 +168,7 @@ public:
 
 private:
     bool plain_;
+    std::string settings_;
 };
 
 bool dedrv_number(const std::string& text, std::uint64_t* out) {
@@ -267,7 +297,7 @@ command_words split_words(const std::vector<std::string>& words, std::size_t fro
     command_words out;
     for (std::size_t i = from; i < words.size(); ++i) {
         const std::string& w = words[i];
-        if (w == "--case") {
+        if (w == "--case" || w == "--auto") {
             out.flags.push_back(w);
         } else if (w.rfind("--", 0) == 0 && i + 1 < words.size()) {
             out.named.emplace_back(w, words[++i]);
@@ -499,6 +529,19 @@ int run_scene(FXApp& app, const command_words& w, const driver_options& options)
     return 0;
 }
 
+int run_open(FXApp& app, const command_words& w, const driver_options& options, eventsreplay::Replay& replay,
+             std::function<void()>& end_report) {
+    if (w.positional.size() != 1)
+        return kExitUsage;
+    dedrvopen::Request request;
+    request.target = w.positional[0];
+    request.named = w.named;
+    request.automatic = w.has("--auto");
+    request.main_window = options.main_window;
+    request.report = options.report;
+    return dedrvopen::Run(app, request, replay, end_report);
+}
+
 void dedrv_keycode(FXApp& app, GrTestConsole& console, int32_t keycode, bool pressed) {
     console.SendKey(keycode, pressed);
     for (int step = 0; step < kKeycodeWaitSteps && !GrKeyboardHasInput(); ++step)
@@ -521,6 +564,8 @@ bool parse_driver_options(int argc, char** argv, driver_options* out) {
         } else if (arg == "--cancel-after" && value) {
             if (!dedrv_number(argv[++i], &out->cancel_after))
                 return false;
+        } else if (arg == "--settings" && value) {
+            out->settings = argv[++i];
         } else if (arg == "--close-after" && value) {
             if (!dedrv_number(argv[++i], &out->close_after))
                 return false;
@@ -611,7 +656,7 @@ int main(int argc, char** argv) {
 
     int status = 0;
     {
-        dedrv_app app(display.plain);
+        dedrv_app app(display.plain, options.settings);
         int app_argc = 1;
         app.init(app_argc, argv);
         app.create();
@@ -654,11 +699,14 @@ int main(int argc, char** argv) {
                 if (de_progress* progress = de_current_progress())
                     progress->dispatchMessage(progress, fxsel(SEL_CLOSE, 0), nullptr);
         });
+        std::function<void()> end_report;
         gallerydriver::Replay replayer(
             app, events, [&app, console](int32_t keycode, bool pressed) { dedrv_keycode(app, *console, keycode, pressed); },
             [&] {
                 if (!picture_taken)
                     take_picture();
+                if (end_report)
+                    end_report();
                 std::fflush(stdout);
             });
         app.refresh();
@@ -681,6 +729,8 @@ int main(int argc, char** argv) {
             result = run_dialog(app, words, options);
         else if (scene)
             result = run_scene(app, words, options);
+        else if (command == "open")
+            result = run_open(app, words, options, replayer, end_report);
         if (result == kExitUsage)
             std::fputs(kUsage, stderr);
         if (options.report && !scene) {

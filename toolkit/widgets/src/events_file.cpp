@@ -158,6 +158,14 @@ std::string parse_line(const std::vector<std::string_view>& words, Event* event)
             return "expected press or release, not \"" + std::string(words[2]) + "\"";
         return {};
     }
+    if (verb == "command") {
+        event->kind = Kind::kCommand;
+        if (n != 2) return "expected command ID";
+        int64_t id = 0;
+        if (!parse_int(words[1], 10, 0, 0xFFFF, &id)) return "bad command id \"" + std::string(words[1]) + "\"";
+        event->command = static_cast<int32_t>(id);
+        return {};
+    }
     if (verb == "wait") {
         if (n >= 2 && (words[1] == "shown" || words[1] == "hidden")) {
             event->kind = words[1] == "shown" ? Kind::kWaitShown : Kind::kWaitHidden;

@@ -169,6 +169,10 @@ Replay::Step Replay::next(GrEvent* raw) {
         case Kind::kKeycode:
             if (keycodes_) keycodes_(event.keycode, event.pressed);
             return Step::kDone;
+        case Kind::kCommand:
+            if (!command_sink_) fail(event, "this program takes no commands");
+            command_sink_(event.command);
+            return Step::kDone;
         case Kind::kShot:
             if (!GrWriteScreenPng(event.word.c_str())) fail(event, "the picture cannot be written");
             return Step::kDone;

@@ -14,6 +14,9 @@
 //   wait hidden CLASS [SECONDS]    class exists, or none does
 //   wait idle [SECONDS]            until no worker runs and nothing is
 //                                  pending in the loop
+//   command ID                     the program's command ID (0..65535), as
+//                                  its menu entry would send it; a program
+//                                  that takes none ends with status 2
 //   shot FILE                      the screen as a PNG
 //   dump FILE                      the window tree, one line a window
 //
@@ -52,6 +55,7 @@ enum class Kind {
     kWaitIdle,
     kShot,
     kDump,
+    kCommand,
 };
 enum class Button { kLeft, kMiddle, kRight };
 
@@ -64,6 +68,7 @@ struct Event {
     Button button = Button::kLeft;
     int64_t milliseconds = 0;  // kAdvance; the waits' time limit
     int32_t keycode = 0;  // kKeycode: 1..255
+    int32_t command = 0;  // kCommand: the id
     bool pressed = false;
     std::string word;  // the waits' class name; the file of shot and dump
     int line = 0;  // where it stood, for messages

@@ -63,6 +63,8 @@ public:
     // With the real clock: what a loop that would block does once the lines
     // are over (a driver closes the question nobody will answer).
     void setAfterEnd(std::function<void()> action) { after_end_ = std::move(action); }
+    // What a "command ID" line does; without it such a line fails.
+    void setCommandSink(std::function<void(int32_t id)> sink) { command_sink_ = std::move(sink); }
 
     // The lines left, at the outer level, then the end. Modal loops opened
     // before (a scene that opens its dialog as it is shown) take lines from
@@ -89,6 +91,7 @@ private:
     Clock clock_;
     DumpLines dump_lines_;
     std::function<void()> after_end_;
+    std::function<void(int32_t)> command_sink_;
     bool ended_ = false;
     // The real time (milliseconds of the monotonic clock) a wait or an
     // advance holds the current line until; 0 none.

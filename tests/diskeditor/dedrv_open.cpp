@@ -1,0 +1,285 @@
+#include "dedrv_open.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "disk/computer.h"
+#include "diskaccess/disk.h"
+#include "diskaccess/front.h"
+#include "diskeditor/globals.h"
+#include "diskeditor/hex_view.h"
+#include "diskeditor/host.h"
+#include "diskeditor/search_request.h"
+#include "diskeditor/switcher.h"
+#include "diskeditor/window.h"
+#include "runtime/number_text.h"
+#include "toolkit/app.h"
+#include "toolkit/message_types.h"
+#include "widgets/button.h"
+#include "widgets/label.h"
+#include "widgets/menu_pane.h"
+#include "widgets/status_line.h"
+#include "widgets/toolbar.h"
+
+namespace dedrvopen {
+namespace {
+
+constexpr int kUsage = 2;
+constexpr std::int32_t kViewerHeight = 450;
+constexpr std::int32_t kWindowCommandBase = 100;
+
+std::string open_utf8(const icu::UnicodeString& text) {
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
+bool open_number(const std::string& text, std::uint64_t* out) {
+    std::u16string wide(text.begin(), text.end());
+    return !text.empty() && Processor::parse_number_w(*out, wide.c_str(), 10);
+}
+
+const std::string* named(const Request& request, const char* name) {
+    for (const auto& [key, value] : request.named)
+        if (key == name)
+            return &value;
+    return nullptr;
+}
+
+struct open_target {
+    da_value handle = 0;
+    std::uint64_t first = 0;
+    std::uint64_t count = 0;
+};
+
+// As the wiper's disk viewer passes them: a disk from sector 0 with the
+// last sector plus one, a partition with its own first sector and size.
+bool resolve(const std::string& text, open_target* out) {
+    if (text == "none")
+        return true;
+    const std::size_t colon = text.find(':');
+    std::uint64_t disk_number = 0, partition = 0;
+    if (!open_number(text.substr(0, colon), &disk_number) || disk_number == 0)
+        return false;
+    if (colon != std::string::npos && !open_number(text.substr(colon + 1), &partition))
+        return false;
+    da_command(DA_DISK_NUMBER, disk_number);
+    out->handle = da_get_value(DA_DISK);
+    if (out->handle == 0)
+        return false;
+    if (colon == std::string::npos) {
+        out->first = 0;
+        out->count = da_get_value(DA_LAST_SECTOR) + 1;
+        return true;
+    }
+    da_command(DA_PARTITION, 0);
+    for (;;) {
+        da_command(DA_NEXT_HOLDER, 0);
+        if (da_get_value(DA_PARTITION) == 0)
+            return false;
+        if (da_get_value(DA_IS_PARTITION) && da_get_value(DA_PARTITION_NUMBER) == partition) {
+            out->first = da_get_value(DA_FIRST_SECTOR);
+            out->count = da_get_value(DA_SECTOR_COUNT);
+            return true;
+        }
+    }
+}
+
+bool hex_pattern(const std::string& text, std::vector<std::uint8_t>* out) {
+    if (text.empty() || text.size() % 2)
+        return false;
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        char* end = nullptr;
+        const std::string pair = text.substr(i, 2);
+        const long v = std::strtol(pair.c_str(), &end, 16);
+        if (*end)
+            return false;
+        out->push_back(static_cast<std::uint8_t>(v));
+    }
+    return true;
+}
+
+// The window as the viewer builds it, with what an earlier search and the
+// user's resizing would have left.
+class driver_window : public fx_de_window {
+public:
+    driver_window(FXApp* app, const open_target& t, std::uint64_t sector, std::uint32_t offset, bool automatic)
+        : fx_de_window(app, t.handle, t.first, t.count, sector, offset, kAllDecorations, 0, 0, 0, kViewerHeight),
+          automatic_(automatic) {}
+    bool startsInHexView() override { return !automatic_; }
+    void create() override {
+        fx_de_window::create();
+        if (!switcher())
+            return;
+        if (!pattern.empty())
+            switcher()->searchRequest().setPattern(pattern.data(), static_cast<std::uint32_t>(pattern.size()));
+        if (width > 0) {
+            resize(width, getHeight());
+            layout();
+        }
+    }
+    std::vector<std::uint8_t> pattern;
+    std::int32_t width = 0;
+
+private:
+    bool automatic_;
+};
+
+// Records what a GUI update tells its sender.
+class update_probe : public FXObject {
+public:
+    long onDefault(FXObject*, FXSelector selector, void*) override {
+        if (fxseltype(selector) != SEL_COMMAND)
+            return 0;
+        switch (fxselid(selector)) {
+            case FXWindow::ID_ENABLE: enabled = 1; break;
+            case FXWindow::ID_DISABLE: enabled = 0; break;
+            case FXWindow::ID_CHECK: checked = 1; break;
+            case FXWindow::ID_UNCHECK: checked = 0; break;
+            default: return 0;
+        }
+        return 1;
+    }
+    int enabled = -1;
+    int checked = -1;
+};
+
+void print_pane(const char* name, FXMenuPane* pane) {
+    std::printf("menu %s", name);
+    for (FXWindow* child = pane ? pane->getFirst() : nullptr; child; child = child->getNext()) {
+        if (child->getSelector() != 0)
+            std::printf(" %u", child->getSelector());
+        else
+            std::printf(" -");
+    }
+    std::printf("\n");
+}
+
+void report(fx_de_window* window) {
+    de_switcher* s = window ? window->switcher() : nullptr;
+    if (!s || !window->created()) {
+        std::printf("window closed\n");
+        return;
+    }
+    std::printf("title %s\n", open_utf8(window->getTitle()).c_str());
+    std::printf("status-sector %s\n", s->statusLine() ? open_utf8(s->statusLine()->getNormalText()).c_str() : "");
+    std::printf("status-offset %s\n", s->offsetLabel() ? open_utf8(s->offsetLabel()->getText()).c_str() : "");
+    std::printf("status-view %s\n", s->viewLabel() ? open_utf8(s->viewLabel()->getText()).c_str() : "");
+    std::printf("view-kind %d auto-kind %d\n", s->viewKind(), s->autoViewKind());
+    const de_position& p = s->position();
+    std::printf("cursor %" PRIu64 " %u column %u nibble %u\n", p.sector, p.offset, p.column, p.nibble);
+    de_control* view = s->view();
+    if (view && view->hasBlock()) {
+        de_position range;
+        view->selectionRange(range);
+        std::printf("block %" PRIu64 ":%u %" PRIu64 ":%u\n", range.prev_sector, range.prev_offset, range.sector,
+                    range.offset);
+    } else {
+        std::printf("block none\n");
+    }
+    std::printf("history %zu\n", s->history().size());
+    std::printf("writable %d\n", s->disk() && s->disk()->is_writable() ? 1 : 0);
+    const char* names[fx_de_window::kPanes] = {"file", "edit", "view", "search", "help"};
+    for (std::int32_t i = 0; i < fx_de_window::kPanes; ++i)
+        print_pane(names[i], window->menuPane(i));
+    std::printf("toolbar");
+    for (FXWindow* child = window->toolbar()->getFirst(); child; child = child->getNext())
+        if (dynamic_cast<FXButton*>(child))
+            std::printf(" %u", child->getSelector());
+    std::printf("\n");
+    std::printf("enabled");
+    for (std::uint32_t id = de_switcher::ID_UNDO; id <= de_switcher::ID_DISK_PROPERTIES; ++id) {
+        update_probe probe;
+        s->dispatchMessage(&probe, fxsel(SEL_UPDATE, id), nullptr);
+        if (probe.enabled == 1)
+            std::printf(" %u", id);
+    }
+    std::printf("\n");
+    std::printf("window-width %d\n", window->getWidth());
+    auto* hex = dynamic_cast<fx_de_hex*>(view);
+    if (!hex)
+        return;
+    std::printf("bpl %u lps %u\n", hex->bytesPerLine(), hex->linesPerSector());
+    const std::int64_t lh = de_line_height > 0 ? de_line_height : 16;
+    const std::int64_t top = -hex->getYPosition();
+    const std::int64_t total = static_cast<std::int64_t>(s->sectorCount()) * hex->linesPerSector();
+    for (std::int64_t line = top / lh; line <= (top + hex->getVisibleHeight() - 1) / lh && line < total; ++line) {
+        const std::u16string text = hex->lineText(line);
+        std::printf("line %s\n", open_utf8(icu::UnicodeString(text.data(), static_cast<int32_t>(text.size()))).c_str());
+    }
+}
+
+}  // namespace
+
+int Run(FXApp& app, const Request& request, eventsreplay::Replay& replay, std::function<void()>& end_report) {
+    open_target target;
+    if (!resolve(request.target, &target)) {
+        std::fprintf(stderr, "dedrv: no target %s\n", request.target.c_str());
+        return kUsage;
+    }
+    std::uint64_t sector = target.first, offset = 0, width = 0;
+    if (const std::string* text = named(request, "--sector"))
+        if (!open_number(*text, &sector))
+            return kUsage;
+    if (const std::string* text = named(request, "--offset"))
+        if (!open_number(*text, &offset) || offset > UINT32_MAX)
+            return kUsage;
+    if (const std::string* text = named(request, "--window-width"))
+        if (!open_number(*text, &width) || width > 4096)
+            return kUsage;
+    std::vector<std::uint8_t> pattern;
+    if (const std::string* text = named(request, "--find")) {
+        pattern.assign(text->begin(), text->end());
+    } else if (const std::string* hex = named(request, "--find-hex")) {
+        if (!hex_pattern(*hex, &pattern))
+            return kUsage;
+    }
+    if (pattern.size() > de_search_request::kMaxPattern)
+        return kUsage;
+
+    auto* window = new driver_window(&app, target, sector, static_cast<std::uint32_t>(offset), request.automatic);
+    window->pattern = pattern;
+    window->width = static_cast<std::int32_t>(width);
+    replay.setCommandSink([window](int32_t id) {
+        de_switcher* s = window->switcher();
+        if (!s || !window->created())
+            return;
+        // The window's own commands (close, the bar toggles) share their
+        // numbers with the switcher's: an events file names them plus 100.
+        FXObject* receiver = s;
+        if (id >= kWindowCommandBase + static_cast<int32_t>(fx_de_window::ID_CLOSE) &&
+            id <= kWindowCommandBase + static_cast<int32_t>(fx_de_window::ID_TOGGLE_STATUSBAR)) {
+            receiver = window;
+            id -= kWindowCommandBase;
+        }
+        receiver->dispatchMessage(nullptr, fxsel(SEL_COMMAND, static_cast<std::uint32_t>(id)), nullptr);
+    });
+    bool reported = false;
+    end_report = [&reported, window, &request] {
+        if (request.report && !reported) {
+            reported = true;
+            report(window);
+        }
+        std::fflush(stdout);
+    };
+    if (request.main_window) {
+        app.setMainWindow(window);
+        window->create();
+        replay.run();
+        end_report();
+    } else {
+        const std::int32_t answer = window->execute(PLACEMENT_SCREEN);
+        end_report();
+        std::printf("execute %d\n", answer);
+    }
+    std::printf("open-windows %d\n", de_open_window_count());
+    replay.setCommandSink({});
+    end_report = {};
+    delete window;
+    std::fflush(stdout);
+    return 0;
+}
+
+}  // namespace dedrvopen
