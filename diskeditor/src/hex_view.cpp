@@ -382,7 +382,7 @@ void fx_de_hex::stepRight() {
     if (!position->stepRight(last_sector))
         return;
     const bool whole_bytes = !position->column && ((hasBlock() && shift_held) || block_in_progress);
-    if (whole_bytes && position->nibble && !position->stepRight(last_sector))
+    if (whole_bytes && !position->stepRight(last_sector))
         return;
     positionChanged(nullptr);
 }
@@ -391,7 +391,7 @@ void fx_de_hex::stepLeft() {
     if (!position->stepLeft(first_sector))
         return;
     const bool whole_bytes = !position->column && ((hasBlock() && shift_held) || block_in_progress);
-    if (whole_bytes && position->nibble && !position->stepLeft(first_sector))
+    if (whole_bytes && !position->stepLeft(first_sector))
         return;
     positionChanged(nullptr);
 }
@@ -575,6 +575,9 @@ void fx_de_hex::repaintCursorEverywhere(bool current) {
 }
 
 void fx_de_hex::showCursor(de_form*) {
+    // Before the first layout the viewport has no height to fit anything in.
+    if (sync_pending_)
+        return;
     std::int32_t cx = 0;
     std::int64_t cy = 0;
     pointOf(*position, &cx, &cy);

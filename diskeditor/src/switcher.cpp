@@ -158,7 +158,8 @@ void de_switcher::createView(std::int32_t kind) {
         return;
     if (kind == kAutoView)
         kind = autoViewKind();
-    if (kind < 0 || kind >= kViewKinds)
+    // Only the hex view exists yet: the other kinds are shown in it.
+    if (kind < 0 || kind >= kViewKinds || !viewBuilt(kind))
         kind = 0;
     if (view_ && kind == kind_) {
         view_->reset();
@@ -168,7 +169,6 @@ void de_switcher::createView(std::int32_t kind) {
     }
     freeView();
     kind_ = kind;
-    // Only the hex view exists yet: the other kinds are shown in it.
     auto* hex = new fx_de_hex(this, this);
     view_ = hex;
     de_controllers().append(view_);

@@ -157,6 +157,52 @@ void print_pane(const char* name, FXMenuPane* pane) {
     std::printf("\n");
 }
 
+// Every cell of the cursor's sector: its point leads back to it; and the
+// points the edges of a line give.
+void probe_cells(fx_de_hex* hex) {
+    de_position cursor;
+    hex->currentPosition(cursor);
+    std::uint32_t mismatches = 0, cells = 0;
+    for (std::uint32_t offset = 0; offset < hex->sectorSize(); ++offset)
+        for (std::uint8_t column = 0; column < 2; ++column)
+            for (std::uint8_t nibble = 0; nibble < (column ? 1 : 2); ++nibble) {
+                de_position p;
+                p.init(cursor.disk, cursor.sector, offset, column, nibble);
+                std::int32_t x = 0;
+                std::int64_t y = 0;
+                hex->pointOf(p, &x, &y);
+                de_position back;
+                back.init(cursor.disk);
+                const bool caption = hex->positionAt(x, y, back);
+                ++cells;
+                if (caption || back.sector != p.sector || back.offset != p.offset || back.column != p.column ||
+                    back.nibble != p.nibble)
+                    ++mismatches;
+            }
+    std::printf("cells %u mismatches %u\n", cells, mismatches);
+    const std::int32_t cw = de_char_width;
+    const std::int64_t lh = de_line_height;
+    const std::uint32_t bpl = hex->bytesPerLine();
+    const std::int64_t sector_top = static_cast<std::int64_t>(cursor.sector - hex->first_sector) * hex->linesPerSector() * lh;
+    struct probe {
+        const char* name;
+        std::int32_t x;
+        std::int64_t y;
+    };
+    const probe probes[] = {
+        {"caption", static_cast<std::int32_t>(2 * cw), sector_top + lh / 2},
+        {"after-last-byte", static_cast<std::int32_t>((3 * bpl + 6) * cw + 1), sector_top + lh + lh / 2},
+        {"between-columns", static_cast<std::int32_t>((3 * bpl + 7) * cw + 1), sector_top + lh + lh / 2},
+    };
+    for (const probe& pr : probes) {
+        de_position p;
+        p.init(cursor.disk);
+        const bool caption = hex->positionAt(pr.x, pr.y, p);
+        std::printf("probe %s caption %d offset %u column %u nibble %u\n", pr.name, caption ? 1 : 0, p.offset, p.column,
+                    p.nibble);
+    }
+}
+
 void report(fx_de_window* window) {
     de_switcher* s = window ? window->switcher() : nullptr;
     if (!s || !window->created()) {
@@ -180,6 +226,7 @@ void report(fx_de_window* window) {
         std::printf("block none\n");
     }
     std::printf("history %zu\n", s->history().size());
+    std::printf("encoding %s\n", s->searchRequest().converterName().c_str());
     std::printf("writable %d\n", s->disk() && s->disk()->is_writable() ? 1 : 0);
     const char* names[fx_de_window::kPanes] = {"file", "edit", "view", "search", "help"};
     for (std::int32_t i = 0; i < fx_de_window::kPanes; ++i)
@@ -197,11 +244,18 @@ void report(fx_de_window* window) {
             std::printf(" %u", id);
     }
     std::printf("\n");
-    std::printf("window-width %d\n", window->getWidth());
+    FXPoint origin{0, 0};
+    window->localToRoot(origin);
+    std::printf("window %d %d %d %d\n", origin.x, origin.y, window->getWidth(), window->getHeight());
     auto* hex = dynamic_cast<fx_de_hex*>(view);
     if (!hex)
         return;
+    FXPoint view_origin{0, 0};
+    hex->localToRoot(view_origin);
+    std::printf("view %d %d bar %d metrics %d %d %d\n", view_origin.x, view_origin.y, hex->verticalBarWidth(),
+                de_char_width, de_line_height, de_char_cell_width);
     std::printf("bpl %u lps %u\n", hex->bytesPerLine(), hex->linesPerSector());
+    probe_cells(hex);
     const std::int64_t lh = de_line_height > 0 ? de_line_height : 16;
     const std::int64_t top = -hex->getYPosition();
     const std::int64_t total = static_cast<std::int64_t>(s->sectorCount()) * hex->linesPerSector();

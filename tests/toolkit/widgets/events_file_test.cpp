@@ -121,6 +121,21 @@ TEST(EventsFile, WaitsShotsAndDumps) {
     EXPECT_EQ(events[5].word, "windows.txt");
 }
 
+TEST(EventsFile, CommandLines) {
+    std::vector<Event> events;
+    std::string error;
+    ASSERT_TRUE(eventsfile::ParseEvents("command 81\ncommand 0\n", &events, &error)) << error;
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].kind, Kind::kCommand);
+    EXPECT_EQ(events[0].command, 81);
+    EXPECT_EQ(events[1].command, 0);
+    for (const char* bad : {"command\n", "command x\n", "command 65536\n", "command 1 2\n"}) {
+        std::vector<Event> none;
+        EXPECT_FALSE(eventsfile::ParseEvents(bad, &none, &error)) << bad;
+        EXPECT_TRUE(none.empty());
+    }
+}
+
 TEST(EventsFile, FileWithoutFinalLineFeedAndMissingFile) {
     wipertest::TempDir dir;
     const std::string path = dir.path() + "/events";
