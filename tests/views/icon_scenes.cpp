@@ -3,12 +3,19 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "toolkit/app.h"
 #include "toolkit/composite.h"
 #include "toolkit/image.h"
+#include "toolkit/message_types.h"
 #include "tree_browser.h"
+#include "runtime/message_catalogue.h"
 #include "views/icon_list.h"
+#include "views/icon_list_edit_field.h"
+#include "views/simple_list.h"
+#include "widgets/menu_cascade.h"
+#include "widgets/menu_pane.h"
 
 namespace iconscenes {
 
@@ -55,6 +62,12 @@ FXImage* cornerPicture(FXApp* app) {
     return picture;
 }
 
+void printFocusAndEditing(FXQIconList* list) {
+    const FXQBrowserItem* focused = list->getFocusBrowserItem();
+    std::printf("focus %s\n", focused ? sceneText(focused->getPath()).c_str() : "none");
+    if (list->isEditing()) std::printf("editing %s\n", sceneText(list->getEditField()->getText()).c_str());
+}
+
 void printModel(FXQIconList* list) {
     std::printf("style %s\n", sceneText(list->viewStyleName(list->getViewStyle())).c_str());
     FXQHeader* header = list->getHeader();
@@ -67,12 +80,70 @@ void printModel(FXQIconList* list) {
         const FXQBrowserItem* item = it.element()->getBrowserItem();
         std::printf("item %s\n", item ? sceneText(item->getPath()).c_str() : "none");
     }
+    printFocusAndEditing(list);
+}
+
+// The view menu with its styles in a cascade, popped up at (20, 20).
+FXMenuPane* popUpViewMenu(FXQIconList* list) {
+    auto* pane = new FXMenuPane(list);
+    list->fillActionMenu(pane, nullptr, FXQIconList::kStylesInCascade);
+    pane->create();
+    pane->popup(nullptr, 20, 20);
+    return pane;
+}
+
+// Opens the menu's sort cascade once the menu stands.
+void openSortCascade(FXMenuPane* pane) {
+    const FXWString sortText(Processor::message_text(1016));
+    for (FXWindow* entry = pane->getFirst(); entry; entry = entry->getNext())
+        if (auto* cascade = dynamic_cast<FXMenuCascade*>(entry); cascade && cascade->getText() == sortText) {
+            cascade->dispatchMessage(pane, fxsel(SEL_ACTIVATE, 0), nullptr);
+            cascade->dispatchMessage(pane, fxsel(SEL_COMMAND, FXWindow::ID_POST), nullptr);
+        }
+}
+
+// The second item's label in the editor.
+void editSecondLabel(FXQIconList* list) {
+    auto it = list->begin();
+    if (!it.isEnd()) list->next(it);
+    if (auto* item = dynamic_cast<FXQIconItem*>(it.element())) list->startEdit(item, 0);
 }
 
 }  // namespace
 
 bool BuildIconScene(FXComposite* shell, FXQBrowser* browser, Kind kind, int32_t x, int32_t y,
-                    std::function<void()>* model) {
+                    std::function<void()>* model, AfterShow* afterShow) {
+    if (kind == Kind::Menu) {
+        // A list offering LIST, DETAILS, TILES and CATEGORY.
+        auto* list = new GalleryIconList(shell, browser, ICONLIST_DEFAULT_COLUMNS);
+        for (uint32_t style : {ICONSTYLE_DETAILS, ICONSTYLE_LIST, ICONSTYLE_TILES, ICONSTYLE_CATEGORY})
+            list->addViewStyle(style);
+        list->position(x, y, 400, 300);
+        *model = [list] { printModel(list); };
+        auto pane = std::make_shared<FXMenuPane*>(nullptr);
+        afterShow->push_back([list, pane] { *pane = popUpViewMenu(list); });
+        afterShow->push_back([pane] { openSortCascade(*pane); });
+        return true;
+    }
+    if (kind == Kind::Edit) {
+        // The editor open in DETAILS on the left and in ICONS on the right.
+        FXQIconList* lists[2] = {};
+        const uint32_t editStyles[2] = {ICONSTYLE_DETAILS, ICONSTYLE_ICONS};
+        for (int i = 0; i < 2; ++i) {
+            lists[i] = new GalleryIconList(shell, browser, ICONLIST_DEFAULT_COLUMNS);
+            lists[i]->addViewStyle(editStyles[i]);
+            lists[i]->position(x + i * 310, y, 300, 220);
+        }
+        *model = [lists] {
+            printModel(lists[0]);
+            printModel(lists[1]);
+        };
+        afterShow->push_back([lists] {
+            editSecondLabel(lists[0]);
+            editSecondLabel(lists[1]);
+        });
+        return true;
+    }
     const uint32_t options = ICONLIST_DEFAULT_COLUMNS | ICONLIST_GROUP_CHECKS | ICONLIST_GROUP_EXPANDERS;
     auto* list = new GalleryIconList(shell, browser, options);
     uint32_t style = ICONSTYLE_DETAILS;
@@ -107,6 +178,34 @@ bool BuildIconScene(FXComposite* shell, FXQBrowser* browser, Kind kind, int32_t 
     }
     // The model keeps the picture as long as the scene stands.
     *model = [list, picture] { printModel(list); };
+    return true;
+}
+
+bool BuildSimpleListScene(FXComposite* shell, int32_t x, int32_t y, std::function<void()>* model,
+                          AfterShow* afterShow) {
+    auto* list = new FXQSimpleList(shell);
+    list->addColumn(FXWString(), 0, FXQColumn::kCheckColumn);
+    list->addColumn(FXWString(u"Column"), 0, 0);
+    list->position(x, y, 300, 200);
+    std::vector<FXQIconItem*> rows;
+    for (const char16_t* text : {u"Name", u"Size", u"Type", u"Modified", u"Owner"})
+        rows.push_back(list->appendItem(FXWString(text)));
+    for (int i = 0; i < 3; ++i) list->setItemChecked(rows[static_cast<size_t>(i)], true, false);
+    list->setItemEnabled(rows[4], false, false);
+    afterShow->push_back([list, rows] {
+        list->setFocusItem(rows[3]->getBrowserItem());
+        list->setFocus();
+    });
+    *model = [list] {
+        FXQBrowser* browser = list->getBrowser();
+        for (FXQIconItem* row = list->firstItem(); row; row = list->nextItem()) {
+            const FXQBrowserItem* item = row->getBrowserItem();
+            std::printf("row %s%s%s\n", sceneText(row->getColumnText(0)).c_str(),
+                        browser->isChecked(item) ? " checked" : "", browser->isEnabled(item) ? "" : " disabled");
+        }
+        FXQIconItem* focused = list->getFocusItem();
+        std::printf("focus %s\n", focused ? sceneText(focused->getColumnText(0)).c_str() : "none");
+    };
     return true;
 }
 

@@ -40,13 +40,24 @@
 //   icons-background
 //                icons-details with a picture in the lower right corner
 //   (the lists of icons-details and icons-empty keep their settings as "L")
+//   icons-menu   a list offering LIST, DETAILS, TILES and CATEGORY with its
+//                view menu (styles in a cascade) popped up at (20, 20) and
+//                the menu's sort cascade open
+//   icons-edit   the label editor open on the second item of a DETAILS list
+//                at (10, 10) and of an ICONS list at (320, 10), 300x220 each
+//   simplelist   a simple list of 300x200: a check-mark column and a name
+//                column, rows Name, Size and Type checked, Owner disabled,
+//                the focus on Modified
 //
 // --model prints, after the events, "current PATH", "opened PATH" (PATH
 // "none" when there is none) and one "list N PATH" line per member of lists
 // 0 to 4 in list order; the followbox scene prints "span BEGIN END" per box
 // and the sizer scene "labels LEFT|RIGHT" per sizer instead; the icon
 // scenes print first "style NAME", "sort KEY DIRECTION", "column KEY WIDTH"
-// per header column (0 while hidden) and "item PATH" per item in view order. --log FILE writes "view TYPE ID PATH" for each
+// per header column (0 while hidden), "item PATH" per item in view order,
+// "focus PATH" (or "none") and, while a label is edited, "editing TEXT";
+// the simplelist scene prints "row TEXT [checked] [disabled]" per row and
+// "focus TEXT" instead. --log FILE writes "view TYPE ID PATH" for each
 // click (34) and double click (35) that reaches the view's target, which
 // answers 0 to everything. --settings names the settings file the
 // application reads and writes; without it a temporary one is used and
@@ -213,6 +224,9 @@ struct SceneState {
     std::unique_ptr<ViewTarget> target;
     // What --model prints for scenes without a browser.
     std::function<void()> model_lines;
+    // Run once the shell is shown and settled, before the events, each
+    // after the last has settled.
+    iconscenes::AfterShow after_show;
 };
 
 using SceneBuild = bool (*)(FXComposite* shell, SceneState& state, const ViewOptions& options, std::FILE* log);
@@ -280,7 +294,12 @@ bool build_icons(FXComposite* shell, SceneState& state, const ViewOptions& optio
         return false;
     }
     if (options.has_select_mode) state.browser->setSelectMode(options.select_mode);
-    return iconscenes::BuildIconScene(shell, state.browser.get(), kind, kSceneX, kSceneY, &state.model_lines);
+    return iconscenes::BuildIconScene(shell, state.browser.get(), kind, kSceneX, kSceneY, &state.model_lines,
+                                      &state.after_show);
+}
+
+bool build_simplelist(FXComposite* shell, SceneState& state, const ViewOptions&, std::FILE*) {
+    return iconscenes::BuildSimpleListScene(shell, kSceneX, kSceneY, &state.model_lines, &state.after_show);
 }
 
 struct ViewScene {
@@ -303,6 +322,9 @@ constexpr ViewScene kViewScenes[] = {
     {"icons-category", &build_icons<iconscenes::Kind::Category>},
     {"icons-empty", &build_icons<iconscenes::Kind::Empty>},
     {"icons-background", &build_icons<iconscenes::Kind::Background>},
+    {"icons-menu", &build_icons<iconscenes::Kind::Menu>},
+    {"icons-edit", &build_icons<iconscenes::Kind::Edit>},
+    {"simplelist", &build_simplelist},
 };
 
 const ViewScene* find_view_scene(const char* name) {
@@ -420,6 +442,10 @@ int main(int argc, char** argv) {
             shell->dispatchMessage(shell, fxsel(SEL_FOCUSIN, 0), nullptr);
             gallerydriver::repaint_all(shell);
             gallerydriver::settle(app);
+            for (const auto& step : state.after_show) {
+                step();
+                gallerydriver::settle(app);
+            }
             replayer.run();
         }
         // The views leave the browser before it goes.

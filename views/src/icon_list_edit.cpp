@@ -61,7 +61,7 @@ void FXQIconList::startEdit(FXQIconItem* item, int32_t column) {
     editField->setFocus();
     recalc();
     placeEditor();
-    updateWhole();
+    invalidateWhole();
 }
 
 void FXQIconList::endEdit(bool accept) {
@@ -72,14 +72,22 @@ void FXQIconList::endEdit(bool accept) {
     placeEditor();
     // The list takes back the focus the editor had.
     if (editField && editField->hasFocus()) setFocus();
-    updateWhole();
+    invalidateWhole();
     editItem = nullptr;
+}
+
+// The list repaints what the editor uncovers and the frame around it.
+static void repaintAroundEditor(FXQIconList* list, const FXWindow* editor) {
+    list->invalidate(editor->getX() - 2, editor->getY() - 2, editor->getWidth() + 4, editor->getHeight() + 4);
 }
 
 void FXQIconList::placeEditor() {
     if (!editField) return;
     if (!editing || !editItem) {
-        if (editField->shown()) editField->hide();
+        if (editField->shown()) {
+            editField->hide();
+            repaintAroundEditor(this, editField);
+        }
         return;
     }
     FXRect text = editItem->getTextRect(editColumn);
@@ -100,18 +108,24 @@ void FXQIconList::placeEditor() {
     const int32_t viewportHeight = getViewportHeight();
     if (viewStyle <= ICONSTYLE_DETAILS) {
         const int32_t wanted = editField->getDefaultWidth();
-        if (wanted > w) {
-            w = wanted;
-            if (x + w > viewportWidth - 1) w = viewportWidth - x - 1;
-        }
+        if (wanted > w) w = wanted;
+        // A row wider than the viewport does not carry the editor past it.
+        if (x + w > viewportWidth - 1) w = viewportWidth - x - 1;
     } else {
         w = std::min(w, editField->getDefaultWidth());
         h = editField->getDefaultHeight(w);
         if (y + h > viewportHeight - 1) h = viewportHeight - y - 1;
         if (h < text.h) y = text.y + (text.h - h) / 2;
     }
-    editField->position(x, y, std::max(w, 1), std::max(h, 1));
+    w = std::max(w, 1);
+    h = std::max(h, 1);
+    if (editField->shown() && editField->getX() == x && editField->getY() == y && editField->getWidth() == w &&
+        editField->getHeight() == h)
+        return;
+    repaintAroundEditor(this, editField);
+    editField->position(x, y, w, h);
     if (!editField->shown()) editField->show();
+    repaintAroundEditor(this, editField);
 }
 
 void FXQIconList::drawEditorFrame(FXDC& dc) {
@@ -130,8 +144,7 @@ long FXQIconList::onEditorChanged(FXObject*, FXSelector, void*) {
 }
 
 long FXQIconList::onEditorConfigure(FXObject*, FXSelector, void*) {
-    if (editField) update(editField->getX() - 2, editField->getY() - 2, editField->getWidth() + 4,
-                          editField->getHeight() + 4);
+    if (editField) repaintAroundEditor(this, editField);
     return 1;
 }
 

@@ -40,7 +40,9 @@ bool FXQIconList::fillActionMenu(FXMenuPane* pane, const FXQBrowserItem* item, u
     if (styles.size() > 1) {
         FXMenuPane* stylePane = pane;
         if (kind & kStylesInCascade) {
-            stylePane = new FXMenuPane(this);
+            // Owned by the menu it opens from: a pane raises its owner's
+            // shell first, and the list's shell would cover the menu.
+            stylePane = new FXMenuPane(pane);
             new FXMenuCascade(pane, FXWString(Processor::message_text(8)), nullptr, stylePane, kMenuCascadeOptions);
         }
         for (uint32_t style : styles)
@@ -48,7 +50,7 @@ bool FXQIconList::fillActionMenu(FXMenuPane* pane, const FXQBrowserItem* item, u
                               kMenuCommandOptions);
         new FXMenuSeparator(pane);
     }
-    auto* sortPane = new FXMenuPane(this);
+    auto* sortPane = new FXMenuPane(pane);
     if (fillColumnMenu(sortPane) && sortPane->getFirst())
         new FXMenuCascade(pane, FXWString(Processor::message_text(1016)), nullptr, sortPane, kMenuCascadeOptions);
     else

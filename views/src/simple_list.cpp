@@ -128,7 +128,7 @@ void FXQSimpleList::removeItem(const FXWString& text) {
         prev(before);
         heir = before.element();
     }
-    updateWhole();
+    invalidateWhole();
     recalc();
     const FXQBrowserItem* heirItem = heir ? getBrowserItem(heir) : nullptr;
     FXQIconList::setFocusItem(heirItem);
