@@ -4,7 +4,9 @@
 // past 2^32 sectors, and the proof that a view-only window never writes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "gallery_run.h"
 #include "loop_device.h"
 #include "seeded_bytes.h"
 #include "temp_dir.h"
@@ -532,6 +535,59 @@ TEST_F(DedrvWindow, AViewOnlyWindowNeverWritesTheLoopDevice) {
     std::string edited;
     wipertest::run_captured("sha256sum " + loop.device(), &edited);
     EXPECT_NE(edited, before) << editing.out;
+}
+
+
+// ---- pictures
+
+namespace {
+
+// Pixels near the colour (each channel within 40), for 8 bpp's palette too.
+int pixels_like(const widgettest::PngPixels& png, std::uint32_t rgb) {
+    int n = 0;
+    for (std::uint32_t p : png.pixels) {
+        int far = 0;
+        for (int shift : {16, 8, 0})
+            far = std::max(far, std::abs(static_cast<int>(p >> shift & 0xFF) - static_cast<int>(rgb >> shift & 0xFF)));
+        n += far <= 40;
+    }
+    return n;
+}
+
+}  // namespace
+
+TEST_F(DedrvWindow, PicturesOfTheHexView) {
+    const std::string path = dir.file("fat16.img");
+    ASSERT_EQ(wipertest::run_command("(truncate -s 32M " + path + " && printf 'start=2048,size=61440,type=6\\n' | sfdisk -q " +
+                                     path + " && mkfs.fat -F 16 --offset 2048 " + path + " 30720) >/dev/null 2>&1"),
+              0);
+    const std::string select = "key-press Shift_L\n" + keys({"Down", "Down"}, "shift") + "key-release Shift_L\n";
+    struct picture_case {
+        const char* name;
+        std::string options;
+        std::string script;
+        std::uint32_t colour;  // present in the picture
+        int at_least;
+    };
+    const picture_case cases[] = {
+        {"fat16", "1:1", "", 0x969696, 200},  // grey captions and offsets
+        {"selection", "1 --sector 0 --offset 490", select, 0x0000FF, 2000},
+        {"edited", "1 --edit --offset 16", keys({"1", "2", "3", "4", "5", "6"}), 0x00C800, 40},
+    };
+    for (const char* bpp : {"32", "8"}) {
+        for (const picture_case& c : cases) {
+            const std::string png = dir.file(std::string(c.name) + bpp + ".png");
+            run_result r = run(path, "--bpp " + std::string(bpp) + " --size 1024x768 --out " + png + " --report --events " +
+                                         events(c.script) + " open " + c.options);
+            ASSERT_EQ(r.status, 0) << r.out;
+            const widgettest::PngPixels pixels = widgettest::ReadPngPixels(png);
+            ASSERT_EQ(pixels.width, 1024) << c.name << bpp;
+            EXPECT_GE(pixels_like(pixels, c.colour), c.at_least) << c.name << " at " << bpp << " bpp";
+            if (std::string(c.name) == "selection") {
+                EXPECT_EQ(r.field("block"), "0:490 1:10") << r.out;
+            }
+        }
+    }
 }
 
 }  // namespace dedrv_window_test

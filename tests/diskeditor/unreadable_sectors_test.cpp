@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "gallery_run.h"
 #include "seeded_bytes.h"
 #include "temp_dir.h"
 
@@ -199,6 +200,28 @@ TEST_F(UnreadableSectors, ThroughALoopDeviceToo) {
     EXPECT_EQ(bytes_of(dir.file("out.bin")),
               std::vector<std::uint8_t>(image.begin() + 6 * kSector, image.begin() + 9 * kSector));
     EXPECT_EQ(backing(), image);
+}
+
+// The editor window shows an unreadable sector's digits and characters in red.
+TEST_F(UnreadableSectors, TheHexViewDrawsThemInRed) {
+    for (const char* bpp : {"32", "8"}) {
+        const std::string png = dir.file(std::string("red") + bpp + ".png");
+        const std::string out = run("--bpp " + std::string(bpp) + " --report --out " + png + " open 1 --sector 9 --offset 496");
+        EXPECT_NE(out.find("line 01F0:  ?? ?? ??"), std::string::npos) << out;
+        const widgettest::PngPixels pixels = widgettest::ReadPngPixels(png);
+        // Inside the view only: the window's close box is red too.
+        int vx = 0, vy = 0, bar = 0, cw = 0, lh = 0;
+        const std::size_t at = out.find("\nview ");
+        ASSERT_NE(at, std::string::npos) << out;
+        ASSERT_EQ(std::sscanf(out.c_str() + at + 1, "view %d %d bar %d metrics %d %d", &vx, &vy, &bar, &cw, &lh), 5);
+        int red = 0;
+        for (int y = vy; y < vy + 20 * lh && y < pixels.height; ++y)
+            for (int x = vx; x < vx + 72 * cw && x < pixels.width; ++x) {
+                const std::uint32_t p = pixels.at(x, y);
+                red += (p >> 16 & 0xFF) > 200 && (p >> 8 & 0xFF) < 60 && (p & 0xFF) < 60;
+            }
+        EXPECT_GT(red, 500) << bpp;
+    }
 }
 
 }  // namespace unreadable_sectors_test
