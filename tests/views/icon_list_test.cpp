@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "temp_dir.h"
+#include "toolkit/event.h"
 #include "toolkit/font.h"
 #include "toolkit/image.h"
 #include "toolkit/message_types.h"
@@ -289,10 +290,20 @@ TEST_F(IconListTest, TheExpandedLabelFollowsTheFocusAndTheSelection) {
     const int32_t whole = element->getDefaultHeight(list->getItemWidth());
     ASSERT_GT(whole, cell) << "the name needs more lines than the cell holds";
     EXPECT_EQ(element->getHeight(), whole) << "selected and made the focus";
+    // All of the name shows, line under line.
+    const int32_t fh = list->getItemFont()->getFontHeight();
+    Update();
+    const FXQIconItem::cell* name = dynamic_cast<FXQIconItem*>(element)->findCell(0);
+    ASSERT_GT(name->lines.size(), 2u);
+    EXPECT_EQ(name->textRect.h, fh * static_cast<int32_t>(name->lines.size()));
 
     list->killFocus();
     EXPECT_FALSE(list->hasFocus());
     EXPECT_EQ(element->getHeight(), cell) << "the list lost the focus";
+    Update();
+    EXPECT_EQ(element->getHeight(), cell) << "the group's layout agrees";
+    EXPECT_EQ(name->textRect.h, 2 * fh) << "two lines, the second cut";
+    EXPECT_TRUE(name->cellFlags & FXQIconItem::cell::kCut);
     list->setFocus();
     EXPECT_TRUE(list->hasFocus());
     EXPECT_EQ(element->getHeight(), whole) << "the focus came back to the current item";
@@ -332,6 +343,50 @@ TEST_F(IconListTest, GroupCheckBoxesPadTheHeader) {
         EXPECT_EQ(list->getHeader()->getPadLeft(), checks ? 20 : 2);
         TearDown();
     }
+}
+
+// CATEGORY tracks the enabled item under the pointer, with the second
+// standard cursor while there is one.
+TEST_F(IconListTest, CategoryTracksTheEnabledItemUnderThePointer) {
+    Build(ICONLIST_DEFAULT_COLUMNS, "a\nb disabled\nc\n");
+    list->setViewStyle(ICONSTYLE_CATEGORY);
+    Update();
+    auto moveTo = [&](int32_t x, int32_t y) {
+        FXEvent event;
+        event.type = SEL_MOTION;
+        event.win_x = static_cast<int16_t>(x);
+        event.win_y = static_cast<int16_t>(y);
+        list->dispatchMessage(nullptr, fxsel(SEL_MOTION, 0), &event);
+    };
+    auto moveOnto = [&](const char16_t* path) {
+        FXQTerminal* element = list->elementOf(Item(browser.get(), path).get());
+        FXPoint at{static_cast<int16_t>(element->getWidth() / 2), static_cast<int16_t>(element->getHeight() / 2)};
+        element->toViewPoint(at);
+        moveTo(at.x, at.y);
+        return element;
+    };
+    FXCursor* plain = app->getDefaultCursor(0);
+    FXCursor* hot = app->getDefaultCursor(1);
+    ASSERT_NE(plain, hot);
+    FXQTerminal* a = moveOnto(u"/a");
+    EXPECT_EQ(list->getHotElement(), a);
+    EXPECT_EQ(list->getDefaultCursor(), hot);
+    EXPECT_EQ(list->getDragCursor(), hot);
+    FXQTerminal* c = moveOnto(u"/c");
+    EXPECT_EQ(list->getHotElement(), c);
+    moveOnto(u"/b");
+    EXPECT_EQ(list->getHotElement(), nullptr) << "a disabled item is not hot";
+    EXPECT_EQ(list->getDefaultCursor(), plain);
+    moveOnto(u"/a");
+    list->dispatchMessage(nullptr, fxsel(SEL_LEAVE, 0), nullptr);
+    EXPECT_EQ(list->getHotElement(), nullptr) << "left the window";
+    EXPECT_EQ(list->getDefaultCursor(), plain) << "back over empty space the pointer is plain";
+    moveTo(list->getWidth() - 2, list->getHeight() - 2);
+    EXPECT_EQ(list->getDefaultCursor(), plain);
+    list->setViewStyle(ICONSTYLE_ICONS);
+    Update();
+    moveOnto(u"/a");
+    EXPECT_EQ(list->getHotElement(), nullptr) << "only CATEGORY tracks";
 }
 
 // In DETAILS the vertical bar counts without the header: a page is what

@@ -354,7 +354,8 @@ void FXQIconList::setFocusItem(const FXQBrowserItem* item) {
     FXQTerminal* after = elementOf(item);
     if (after && before != after) resizeForLabel(before, false);
     FXQBrowserView::setFocusItem(item);
-    if (after && isElementSelected(after)) resizeForLabel(after, true);
+    // As the groups lay it out: only a focused list shows the whole label.
+    if (after && isElementFocused(after) && isElementSelected(after)) resizeForLabel(after, true);
 }
 
 // ---- messages
@@ -397,6 +398,10 @@ long FXQIconList::onListLeave(FXObject* sender, FXSelector selector, void* data)
     if (hotElement) {
         hotElement->updateWhole();
         hotElement = nullptr;
+        // Else the pointer coming back over empty space would keep the
+        // hot cursor.
+        setDefaultCursor(getApp()->getDefaultCursor(0));
+        setDragCursor(getApp()->getDefaultCursor(0));
     }
     return FXQBrowserView::onLeave(sender, selector, data);
 }
