@@ -15,12 +15,15 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "loop_device.h"
+#include "mounted_volume.h"
 #include "temp_dir.h"
+#include "widgets/gallery_run.h"
 #include "widgets/window_dump.h"
 
 namespace diskappdrv_test {
@@ -193,19 +196,23 @@ TEST_F(Diskappdrv, PartitionWipeLeavesEverythingElse) {
 }
 
 // Pictures of the dialog while it works, at 16 and 32 bits per pixel, and
-// a dump naming it; the shot waits for the dialog's own window.
+// a dump naming it; the shot waits for the dialog's own window. The dialog
+// stands drawn over the desktop with its parts inside it: the side
+// pictures in colour, the button's caption dark on its face; both depths
+// show the same but for the colours 16 bits keep.
 TEST_F(Diskappdrv, PicturesAndDumpOfTheDialog) {
     auto& loop = AddDisk(64 << 20);
     ASSERT_TRUE(loop.ok());
+    std::vector<widgettest::PngPixels> shots;
+    std::vector<windowdump::DumpedWindow> animated;  // may stand at another frame in each shot
     for (const char* bpp : {"16", "32"}) {
+        SCOPED_TRACE(bpp);
         const std::string shot = dir.file(std::string("dialog") + bpp + ".png");
         const std::string dump = dir.file(std::string("dump") + bpp);
         const RunResult r = Wipe("Three bytes verified", "1",
                                  "wait shown FXQDaPendingDialog 20\nshot " + shot + "\ndump " + dump + "\n",
                                  std::string("mem:800x600x") + bpp);
         ASSERT_EQ(r.status, 0) << r.out;
-        std::ifstream png(shot, std::ios::binary);
-        EXPECT_TRUE(png.good()) << shot;
         std::ifstream file(dump);
         const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         const std::vector<windowdump::DumpedWindow> windows = windowdump::ReadWindowDump(text);
@@ -214,7 +221,62 @@ TEST_F(Diskappdrv, PicturesAndDumpOfTheDialog) {
         });
         ASSERT_NE(dialog, windows.end()) << text;
         EXPECT_EQ(dialog->text, "Carrying out pending operations") << text;
+        const widgettest::PngPixels picture = widgettest::ReadPngPixels(shot);
+        ASSERT_EQ(picture.width, 800);
+        ASSERT_EQ(picture.height, 600);
+        auto colours = [&](const windowdump::DumpedWindow& area) {
+            std::set<uint32_t> seen;
+            for (int32_t y = area.y; y < area.y + area.h; ++y)
+                for (int32_t x = area.x; x < area.x + area.w; ++x) seen.insert(picture.at(x, y));
+            return seen;
+        };
+        const uint32_t desktop = picture.at(5, 5);
+        EXPECT_EQ(colours(*dialog).count(desktop), 0u);
+        EXPECT_GE(colours(*dialog).size(), 32u);
+        int side_pictures = 0;
+        const windowdump::DumpedWindow* button = nullptr;
+        for (size_t i = static_cast<size_t>(dialog - windows.begin()) + 1;
+             i < windows.size() && windows[i].depth > dialog->depth; ++i) {
+            const windowdump::DumpedWindow& part = windows[i];
+            if (!windowdump::OnScreen(windows, i)) continue;
+            SCOPED_TRACE(part.name + " " + part.text);
+            EXPECT_GE(part.x, dialog->x);
+            EXPECT_GE(part.y, dialog->y);
+            EXPECT_LE(part.x + part.w, dialog->x + dialog->w);
+            EXPECT_LE(part.y + part.h, dialog->y + dialog->h);
+            if (part.name == "FXLabel" && part.text.empty() && part.w >= 64 && part.h >= 64) {
+                side_pictures += colours(part).size() >= 16;
+                animated.push_back(part);
+            }
+            if (part.name == "FXButton") button = &part;
+        }
+        EXPECT_EQ(side_pictures, 2) << text;
+        ASSERT_NE(button, nullptr) << text;
+        int dark = 0;
+        for (int32_t y = button->y + 3; y < button->y + button->h - 3; ++y)
+            for (int32_t x = button->x + 3; x < button->x + button->w - 3; ++x) {
+                const uint32_t rgb = picture.at(x, y);
+                dark += (rgb >> 16 & 0xFF) < 0x60 && (rgb >> 8 & 0xFF) < 0x60 && (rgb & 0xFF) < 0x60;
+            }
+        EXPECT_GT(dark, 20);
+        shots.push_back(picture);
     }
+    ASSERT_EQ(shots.size(), 2u);
+    int far_off = 0;
+    for (size_t i = 0; i < shots[1].pixels.size(); ++i) {
+        const int32_t x = static_cast<int32_t>(i % 800), y = static_cast<int32_t>(i / 800);
+        if (std::any_of(animated.begin(), animated.end(), [&](const windowdump::DumpedWindow& a) {
+                return x >= a.x && x < a.x + a.w && y >= a.y && y < a.y + a.h;
+            }))
+            continue;
+        for (int shift : {0, 8, 16})
+            if (std::abs(static_cast<int>((shots[0].pixels[i] >> shift) & 0xFF) -
+                         static_cast<int>((shots[1].pixels[i] >> shift) & 0xFF)) > 12) {
+                ++far_off;
+                break;
+            }
+    }
+    EXPECT_LT(far_off, static_cast<int>(shots[1].pixels.size() / 100));
 }
 
 // Cancel confirmed with Yes: the run answers 34 with its text, and the
@@ -320,6 +382,38 @@ TEST_F(Diskappdrv, WriteErrorQuestionAnswers) {
     text.erase(std::remove(text.begin(), text.end(), ','), text.end());
     EXPECT_EQ(text, "Sector 8192 of disk 1 could not be written.") << dump;
     EXPECT_EQ(buttons, (std::vector<std::string>{"Retry", "Ignore", "Ignore All", "Cancel"})) << dump;
+}
+
+// A partition mounted from the shell keeps the disk from being opened for
+// writing: the wipe of that partition meets a write error at once, and
+// Cancel leaves every byte of the medium.
+TEST_F(Diskappdrv, AMountedPartitionIsLeftWhole) {
+    if (const std::string reason = wipertest::ext_mount_unavailable(); !reason.empty()) GTEST_SKIP() << reason;
+    if (Shell("(command -v sfdisk && command -v partx && command -v mkfs.ext2)") != 0)
+        GTEST_SKIP() << "sfdisk, partx or mkfs.ext2 is missing";
+    const uint64_t bytes = 32 << 20;
+    auto& loop = AddDisk(bytes);
+    ASSERT_TRUE(loop.ok());
+    ASSERT_EQ(Shell("printf 'label: dos\\nstart=2048, size=8192, type=83\\nstart=12000, size=4000, type=83\\n' | "
+                    "sfdisk -q " + loop.device()),
+              0);
+    Shell("partx -a " + loop.device());
+    const std::string partition = loop.device() + "p1";
+    for (int i = 0; i < 50 && Shell("test -b " + partition) != 0; ++i) ::usleep(20000);
+    ASSERT_EQ(Shell("mkfs.ext2 -q " + partition), 0);
+    const std::string folder = dir.file("mounted");
+    ASSERT_EQ(Shell("mkdir -p " + folder + " && mount " + partition + " " + folder), 0);
+    Shell("sync");
+    const std::vector<uint8_t> before = ReadFile(loop.image(), bytes);
+    const RunResult r = Wipe("Zeros", "1:1", "wait shown FXQMessageBox 20\n" + Keys({"Escape"}));
+    // Read while still mounted: the unmount itself writes the superblock.
+    const std::vector<uint8_t> after = ReadFile(loop.image(), bytes);
+    Shell("umount " + folder);
+    Shell("partx -d " + loop.device());
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_TRUE(r.has("answer 1")) << r.out;
+    EXPECT_TRUE(r.has("result 1")) << r.out;
+    EXPECT_TRUE(WipedExactly(after, before, 0, 0, {}));
 }
 
 // A wait that never holds ends the driver with status 2, naming the line.
