@@ -1,5 +1,7 @@
 #include "browser_list.h"
 
+#include "browser_texts.h"
+
 #include <cinttypes>
 #include <cstdio>
 #include <memory>
@@ -30,23 +32,27 @@ std::vector<std::string> BrowserListLines() {
     // No owner: nothing here needs the application's icons or settings.
     BrowserListRef browser(new FXQDaBrowser(nullptr, nullptr, 0));
     const FXQBrowserItem* root = browser->getRootItem();
-    lines.push_back(ListLine(1, root->getKind(), 0, 0, 0, 0, 0, 0, "-"));
+    size_t n = 1;  // item numbers: the text lines come between the items
+    lines.push_back(ListLine(n, root->getKind(), 0, 0, 0, 0, 0, 0, "-"));
+    AppendItemTexts(lines, browser.get(), dynamic_cast<const FXQDaBrowserItem*>(root));
     std::unique_ptr<FXQBrowserIterator> disks = browser->newChildIterator(root);
     for (disks->first(); disks->isValid(); disks->next()) {
         auto* disk = dynamic_cast<FXQDaDisk*>(disks->current());
         if (!disk) continue;
         disk->load();
-        lines.push_back(ListLine(lines.size() + 1, disk->getKind(), disk->number(), 0, 0, disk->sectorCount(), 0, 0,
+        lines.push_back(ListLine(++n, disk->getKind(), disk->number(), 0, 0, disk->sectorCount(), 0, 0,
                                  "-"));
+        AppendItemTexts(lines, browser.get(), disk);
         std::unique_ptr<FXQBrowserIterator> holders = browser->newChildIterator(disk);
         for (holders->first(); holders->isValid(); holders->next()) {
             auto* holder = dynamic_cast<FXQDaHolder*>(holders->current());
             if (!holder) continue;
             holder->load();
             const bool known = holder->getFlags() & FXQDaBrowserItem::FLAG_FREE_KNOWN;
-            lines.push_back(ListLine(lines.size() + 1, holder->getKind(), disk->number(), holder->partitionNumber(),
+            lines.push_back(ListLine(++n, holder->getKind(), disk->number(), holder->partitionNumber(),
                                      holder->firstSector(), holder->sectorCount(), holder->partitionType(),
                                      holder->fsIndex(), known ? std::to_string(holder->freeSectors()) : "-"));
+            AppendItemTexts(lines, browser.get(), holder);
         }
     }
     return lines;

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -455,6 +456,97 @@ TEST_F(Diskappdrv, ListShowsTheTreeInWalkOrder) {
     EXPECT_TRUE(r.has("item 4 10 1 1 2048 8192 0c 6 8144")) << r.out;
     EXPECT_TRUE(r.has("item 6 8 1 0 18432 81360 bb 0 -")) << r.out;
     EXPECT_TRUE(r.starting("item 13 2 2 0 0 6442450944 ").size() == 1) << r.out;
+}
+
+// list's texts on real partitions: the type byte, first and last sector
+// of every partition agree with sfdisk -d; a FAT file system's free
+// percentage agrees with its free sectors; every item has its display and
+// status line.
+TEST_F(Diskappdrv, ListTextsAgreeWithSfdisk) {
+    auto& loop = AddDisk(96ull << 20);
+    ASSERT_TRUE(loop.ok());
+    ASSERT_EQ(Shell("printf 'label: dos\\nstart=2048, size=16384, type=c, bootable\\nstart=18432, size=8192, type=bc\\n"
+                    "start=100352, size=32768, type=5\\nstart=102400, size=8192, type=83\\n' | sfdisk -q " +
+                    loop.device()),
+              0);
+    ASSERT_EQ(Shell("mkfs.vfat --offset 2048 " + loop.device() + " 8192"), 0);
+    const RunResult r = RunDriver("cd " + dir.path() + " && WIPER_DISKS='" + loop.device() + "'", "list");
+    ASSERT_EQ(r.status, 0) << r.out;
+
+    // Each partition item's texts by type, keyed by its first sector.
+    struct Listed {
+        std::string kind, count, free;
+        std::map<int, std::string> texts;
+        int displays = 0, statuses = 0;
+    };
+    std::map<std::string, Listed> partitions;
+    Listed* current = nullptr;
+    int items = 0, displays = 0, statuses = 0;
+    for (const std::string& line : r.lines) {
+        std::istringstream words(line);
+        std::string word;
+        words >> word;
+        if (word == "item") {
+            ++items;
+            std::string n, kind, disk, number, first, count, type, fs, free;
+            words >> n >> kind >> disk >> number >> first >> count >> type >> fs >> free;
+            current = kind == "10" || kind == "11" ? &partitions[first] : nullptr;
+            if (current) *current = Listed{kind, count, free, {}, 0, 0};
+        } else if (word == "display") {
+            ++displays;
+        } else if (word == "status") {
+            ++statuses;
+        } else if (word == "text" && current) {
+            int type = -1;
+            words >> type;
+            std::string rest;
+            std::getline(words, rest);
+            ASSERT_GE(rest.size(), 3u) << line;
+            current->texts[type] = rest.substr(2, rest.size() - 3);
+        }
+    }
+    EXPECT_EQ(displays, items) << r.out;
+    EXPECT_EQ(statuses, items) << r.out;
+
+    std::string dump;
+    {
+        FILE* pipe = ::popen(("sfdisk -d " + loop.device() + " 2>/dev/null").c_str(), "r");
+        ASSERT_TRUE(pipe);
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) dump.append(buffer, n);
+        ::pclose(pipe);
+    }
+    int checked = 0;
+    std::istringstream sfdisk(dump);
+    for (std::string line; std::getline(sfdisk, line);) {
+        unsigned long long start = 0, size = 0;
+        char type[8] = {};
+        const size_t colon = line.find(" : start=");
+        if (colon == std::string::npos) continue;
+        ASSERT_EQ(std::sscanf(line.c_str() + colon, " : start= %llu, size= %llu, type=%7[0-9a-f]", &start, &size, type), 3)
+            << line;
+        const unsigned byte = std::stoul(type, nullptr, 16);
+        if (byte == 5) continue;  // the extended container has no item of its own
+        auto found = partitions.find(std::to_string(start));
+        ASSERT_NE(found, partitions.end()) << line << "\n" << r.out;
+        char want_type[8];
+        std::snprintf(want_type, sizeof want_type, "%Xh", byte);
+        const std::string want5 = (want_type[0] >= 'A' ? "0" : "") + std::string(want_type);
+        EXPECT_EQ(found->second.texts[5], want5) << line;
+        EXPECT_EQ(found->second.texts[14], std::to_string(start)) << line;
+        EXPECT_EQ(found->second.texts[15], std::to_string(start + size - 1)) << line;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 3) << dump;
+
+    const Listed& fat = partitions["2048"];
+    ASSERT_NE(fat.free, "-") << r.out;
+    const uint64_t percent = std::stoull(fat.free) * 100 / std::stoull(fat.count);
+    EXPECT_EQ(fat.texts.at(10), percent == 0 ? "<1" : std::to_string(percent)) << r.out;
+    EXPECT_EQ(fat.texts.at(13), "1") << r.out;
+    EXPECT_TRUE(fat.texts.count(7)) << r.out;
+    EXPECT_FALSE(partitions["102400"].texts.count(10)) << "no free space is known for an empty Linux partition";
 }
 
 }  // namespace diskappdrv_test

@@ -156,17 +156,7 @@ long FXQDaBrowser::onItemChanged(FXObject*, FXSelector, void* data) {
 
 // ---- texts and iterators
 
-FXWString FXQDaBrowser::getText(const FXQBrowserItem* item) {
-    FXWString text;
-    if (const auto* da = dynamic_cast<const FXQDaBrowserItem*>(item)) da->getText(0, text);
-    return text;
-}
-
-FXWString FXQDaBrowser::getStatusText(const FXQBrowserItem* item) {
-    FXWString text;
-    if (const auto* da = dynamic_cast<const FXQDaBrowserItem*>(item)) da->getText(1, text);
-    return text;
-}
+// getText and getStatusText: da_item_texts.cpp.
 
 std::unique_ptr<FXQBrowserIterator> FXQDaBrowser::makeIterator(const FXQBrowserItem* item, const registry* entries,
                                                                uint32_t) {

@@ -6,6 +6,7 @@
 #include "da_browser_codes.h"
 #include "diskaccess/front.h"
 #include "disktools/da_browser_item.h"
+#include "disktools/da_item_texts.h"
 #include "runtime/size_format.h"
 
 FX_CLASS_RECORD(FXQDaHolder, FXQDaBrowserItem, nullptr, 0)
@@ -20,11 +21,6 @@ char16_t HolderLetterValue() {
 uint32_t HolderPartitionKind() {
     if (disktools::BrowserVolumeDisk()) return FXQDaBrowserItem::KIND_VOLUME;
     return da_get_value(disktools::BROWSER_PRIMARY) ? FXQDaBrowserItem::KIND_PRIMARY : FXQDaBrowserItem::KIND_LOGICAL;
-}
-
-FXWString HolderUtf8Text(da_value pointer) {
-    const auto* text = reinterpret_cast<const char*>(pointer);
-    return text ? FXWString(icu::UnicodeString::fromUTF8(text)) : FXWString();
 }
 
 }  // namespace
@@ -108,7 +104,7 @@ void FXQDaHolder::load() {
                 count_ = da_get_value(disktools::BROWSER_EDIT_COUNT);
             }
             kind_ = HolderPartitionKind();
-            l.label = HolderUtf8Text(da_get_value(DA_LABEL));
+            l.label = disktools::volumeLabelText();
             l.mark = da_get_value(disktools::BROWSER_MARK) ? 1 : 0;
         }
         l.diskState = static_cast<uint32_t>(da_get_value(DA_DISK_STATE));

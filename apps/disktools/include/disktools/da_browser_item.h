@@ -100,6 +100,7 @@ public:
     uint32_t relationTo(const FXQDaBrowserItem* other) const override;
     FXQBrowserItem* clone() const override;
     void makeCurrent() const override;
+    bool getText(uint32_t type, FXWString& text) const override;
 
     da_value computer() const { return computer_; }
 
@@ -120,6 +121,7 @@ public:
     using FXQDaBrowserItem::load;
     void load() override;
     void makeCurrent() const override;
+    bool getText(uint32_t type, FXWString& text) const override;
 
     da_value computer() const { return computer_; }
     da_value disk() const { return disk_; }
@@ -168,6 +170,7 @@ public:
     uint32_t relationTo(const FXQDaBrowserItem* other) const override;
     FXQBrowserItem* clone() const override;
     void makeCurrent() const override;
+    bool getText(uint32_t type, FXWString& text) const override;
 
     da_value computer() const { return computer_; }
     da_value disk() const { return disk_; }
@@ -198,6 +201,7 @@ public:
     using FXQDaBrowserItem::load;
     void load() override;
     void makeCurrent() const override;
+    bool getText(uint32_t type, FXWString& text) const override;
 
     // Texts of the current partition and its disk (the caller has made
     // them current): the BIOS-style number "d(0)p(1)" and the device-style
