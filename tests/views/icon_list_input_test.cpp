@@ -404,6 +404,23 @@ TEST_F(IconListInputTest, KeyReleasesAnswerAsTheMapSays) {
     EXPECT_EQ(Key(FX_KEYSYM_SPACE, SEL_KEYRELEASE), 0);
 }
 
+TEST_F(IconListInputTest, APressOnTheCheckColumnTogglesTheCheckOnly) {
+    Build(0, RowTree());
+    browser->setSelectMode(SELECT_CHECKCLICK);
+    browser->invalidate(BROWSER_REBUILD);
+    Update();
+    ASSERT_GE(list->getHeader()->findColumn(FXQColumn::kCheckColumn), 0);
+    FocusOn(u"/r01");
+    FXPoint row{0, 0};
+    Element(u"/r03")->toViewPoint(row);
+    const int32_t x = list->columnOffset(FXQColumn::kCheckColumn) + list->columnWidth(FXQColumn::kCheckColumn) / 2;
+    PressAt(x, row.y + 5);
+    EXPECT_TRUE(Checked(u"/r03"));
+    EXPECT_EQ(Current(), "/r01");
+    PressAt(x, row.y + 5);
+    EXPECT_FALSE(Checked(u"/r03"));
+}
+
 // ---- menus
 
 std::vector<FXWindow*> Entries(FXWindow* pane) {
