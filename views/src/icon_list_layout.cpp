@@ -6,6 +6,7 @@
 #include "toolkit/font.h"
 #include "toolkit/image.h"
 #include "views/icon_list.h"
+#include "views/icon_list_edit_field.h"
 #include "widgets/scrollbar.h"
 
 namespace {
