@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "disk/computer.h"
@@ -293,6 +294,17 @@ int Run(FXApp& app, const Request& request, eventsreplay::Replay& replay, std::f
     if (pattern.size() > de_search_request::kMaxPattern)
         return kUsage;
 
+    std::uint64_t windows = 1;
+    if (const std::string* text = named(request, "--windows"))
+        if (!open_number(*text, &windows) || windows < 1 || windows > 2)
+            return kUsage;
+    // An editor window already open before the one run: its panel is the first.
+    std::unique_ptr<driver_window> earlier;
+    if (windows == 2) {
+        earlier = std::make_unique<driver_window>(&app, target, sector, static_cast<std::uint32_t>(offset),
+                                                  request.automatic);
+        earlier->create();
+    }
     auto* window = new driver_window(&app, target, sector, static_cast<std::uint32_t>(offset), request.automatic);
     window->pattern = pattern;
     window->width = static_cast<std::int32_t>(width);
@@ -332,6 +344,9 @@ int Run(FXApp& app, const Request& request, eventsreplay::Replay& replay, std::f
     replay.setCommandSink({});
     end_report = {};
     delete window;
+    if (earlier)
+        earlier->destroy();
+    earlier.reset();
     std::fflush(stdout);
     return 0;
 }

@@ -441,6 +441,9 @@ TEST_F(DedrvWindow, SettingsWrittenAtCloseAndReadBack) {
     std::ofstream(settings) << "[SWITCHER]\nView=Hex\nEncoding=ibm-437\n";
     run_result known = run(disk, "--report --settings " + settings + " open 1 --auto");
     EXPECT_EQ(known.field("encoding"), "ibm-437") << known.out;
+    // A second panel leaves the choices alone.
+    run_result second = run(disk, "--report --settings " + settings + " open 1 --auto --windows 2");
+    EXPECT_EQ(second.field("encoding"), "windows-1252") << second.out;
     std::ofstream(settings) << "[SWITCHER]\nView=Bogus\nEncoding=no-such-page\n";
     run_result unknown = run(disk, "--report --settings " + settings + " open 1");
     EXPECT_EQ(unknown.field("encoding"), "windows-1252") << unknown.out;
@@ -487,6 +490,13 @@ TEST_F(DedrvWindow, UnsavedEditsAskBeforeTheWindowCloses) {
     run_result discarded = open(disk, "--edit --main", keys({"5"}) + "command 72\n" + keys({"Return"}));
     EXPECT_EQ(discarded.field("open-windows"), "0") << discarded.out;
     EXPECT_EQ(bytes_of(disk), before);
+    // Write all: Save is left of the default button.
+    run_result written = open(disk, "--edit --main",
+                              keys({"5"}) + "command 72\n" + keys({"0xfe20"}, "shift") + keys({"space"}));
+    EXPECT_EQ(written.field("open-windows"), "0") << written.out;
+    std::vector<std::uint8_t> expected = before;
+    expected[0] = static_cast<std::uint8_t>(0x50 | (before[0] & 0x0F));
+    EXPECT_EQ(bytes_of(disk), expected);
 }
 
 // ---- a view-only host never writes
