@@ -338,7 +338,27 @@ bool differs(const T& a, const T& b, const T& c) {
 
 icu::Formattable flag(bool value) { return icu::Formattable(static_cast<std::int32_t>(value ? 1 : 0)); }
 icu::Formattable number(std::uint64_t value) { return icu::Formattable(static_cast<std::int32_t>(value)); }
-icu::Formattable text(const Processor::String& value) { return icu::Formattable(value); }
+// The lines are shown as mark-up: a text read from the disk (a label, a
+// type name) must not open a tag or break the line, so a '<' that could
+// start a tag is followed by a blank and line breaks become blanks. The
+// pattern's own tags are untouched.
+icu::Formattable text(const Processor::String& value) {
+    Processor::String safe;
+    const std::int32_t n = value.length();
+    for (std::int32_t i = 0; i < n; ++i) {
+        const char16_t c = value.charAt(i);
+        if (c < 0x20 || c == 0x7F || c == 0x85 || c == 0x2028 || c == 0x2029) {
+            safe.append(u' ');
+            continue;
+        }
+        safe.append(c);
+        if (c == u'<' && i + 1 < n) {
+            const char16_t next = value.charAt(i + 1);
+            if ((next >= u'a' && next <= u'z') || next == u'/') safe.append(u' ');
+        }
+    }
+    return icu::Formattable(safe);
+}
 
 Processor::String frame_572(std::uint32_t position, bool lock_ignored, const Processor::String& name) {
     const icu::Formattable args[] = {number(position), text(u"%??"), flag(lock_ignored), text(name)};

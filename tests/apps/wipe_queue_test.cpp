@@ -4,6 +4,7 @@
 // judged through diskappdrv).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <string>
@@ -15,13 +16,17 @@
 #include "diskaccess/user_operations.h"
 #include "diskaccess/wipe_algorithm.h"
 #include "diskaccess/wipe_random.h"
+#include "appframe/text_view.h"
 #include "disktools/da_browser.h"
+#include "disktools/da_wizard_items.h"
 #include "disktools/user_da_operation.h"
 #include "disktools/wipe_queue.h"
 #include "disktools_fixture.h"
 #include "front/front_context.h"
+#include "front/command_log.h"
 #include "front/fs_info.h"
 #include "loop_device.h"
+#include "toolkit/shell.h"
 
 namespace wipe_queue_test {
 
@@ -310,6 +315,41 @@ TEST_F(WipeQueueTest, VolumeTextLeavesTheSelection) {
     ASSERT_NE(before.partition, 0u);
     app->volumeText(primary->identity(), true);
     EXPECT_EQ(Selected(), before);
+}
+
+// The schedule shows one line per queued wipe, each ended by a line feed,
+// and a reset after the queue changed shows the new list. Without its
+// widget a reset does nothing.
+TEST_F(WipeQueueTest, TheScheduleShowsTheQueueAsItStandsAtEachReset) {
+    FXQWizardDASchedule schedule(0x3C00, 0);
+    schedule.reset();
+    auto* shell = new FXShell(app.get(), 0, 0, 0, 400, 300);
+    schedule.createWidget(shell, nullptr, 0);
+    auto* view = dynamic_cast<FXQTextView*>(schedule.getWidget());
+    ASSERT_TRUE(view);
+    EXPECT_NE(view->getParent(), shell) << "options 0x3000 put the view into a frame of its own";
+    shell->create();
+
+    schedule.reset();
+    EXPECT_TRUE(view->getText().isEmpty());
+
+    browser->markItem(LIST_CHECKED, At(2048), true, false);
+    browser->markItem(LIST_CHECKED, At(10240), true, false);
+    wiper_queue_wipe(browser.get(), algorithm, WIPE_MODE_PLAIN);
+    schedule.reset();
+    std::string text = Utf8(view->getText());
+    ASSERT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
+    EXPECT_EQ(text.back(), '\n');
+    EXPECT_EQ(text.find("1 of 2: "), 0u) << text;
+
+    browser->markItem(LIST_CHECKED, At(2048), false, false);
+    browser->markItem(LIST_CHECKED, At(10240), false, false);
+    da_reset_model();
+    schedule.reset();
+    text = Utf8(view->getText());
+    EXPECT_TRUE(text.empty()) << text;
+    EXPECT_TRUE(schedule.readValue(nullptr));
+    delete shell;
 }
 
 }  // namespace wipe_queue_test

@@ -277,6 +277,23 @@ TEST_F(OperationListTest, AnUnregisteredUserOperationHasAnEmptyDescription) {
     EXPECT_EQ(lines(), std::vector<std::string>{"1 of 1: "});
 }
 
+// The lines are shown as mark-up: a description or label read from a disk
+// cannot open a tag or break the line (an unclosed one would empty the
+// whole view).
+bool describe_crafted(std::uint32_t, Processor::String& out) {
+    out = u"Wipe <b>DATA</b>\nsecond line <x\ttab a<1";
+    return true;
+}
+
+TEST_F(OperationListTest, TextsFromTheDiskCannotOpenATagOrBreakTheLine) {
+    da_set_user_op_size_hook(size_hook);
+    SetUserOperationDescriber(describe_crafted);
+    next_user_id = 7;
+    da_record_user_operation(1, 0);
+    list_seeded(0);
+    EXPECT_EQ(lines(), std::vector<std::string>{"1 of 1: Wipe < b>DATA< /b> second line < x tab a<1"});
+}
+
 TEST_F(OperationListTest, AmountsAreScaledToAThousandOrLess) {
     struct scale_case {
         const char* what;
