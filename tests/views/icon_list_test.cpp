@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "temp_dir.h"
+#include "toolkit/dc_window.h"
 #include "toolkit/event.h"
 #include "toolkit/font.h"
 #include "toolkit/image.h"
@@ -387,6 +388,55 @@ TEST_F(IconListTest, CategoryTracksTheEnabledItemUnderThePointer) {
     Update();
     moveOnto(u"/a");
     EXPECT_EQ(list->getHotElement(), nullptr) << "only CATEGORY tracks";
+}
+
+// A selected row takes the selection colour of a focused or unfocused
+// list across its cells; a disabled item's text takes its own colour.
+TEST_F(IconListTest, SelectedAndDisabledRowsInPixels) {
+    Build(ICONLIST_DEFAULT_COLUMNS, "a\nb\nc disabled\n");
+    GiveTheShellTheFocus();
+    list->setFocus();
+    browser->selectItem(Item(browser.get(), u"/b").get(), 0, 0, true);
+    Update();
+    auto pixel = [&](int32_t x, int32_t y) {
+        FXDCWindow dc(app->FXApp::getRootWindow());
+        dc.clipChildren(false);
+        return dc.readPixel(x, y) & 0xffffffu;
+    };
+    auto rowMiddle = [&](const char16_t* path) {
+        FXQTerminal* element = list->elementOf(Item(browser.get(), path).get());
+        FXPoint at{0, static_cast<int16_t>(element->getHeight() / 2)};
+        element->toViewPoint(at);
+        return at.y;
+    };
+    const FXQIconStyle& style = list->getCurrentStyle();
+    const int32_t nameEnd = list->columnOffset(0) + list->columnWidth(0) - 3;
+    for (int32_t x : {list->columnOffset(0) + 1, nameEnd})
+        EXPECT_EQ(pixel(x, rowMiddle(u"/b")), style.selBackColor & 0xffffffu) << "focused, x " << x;
+    EXPECT_EQ(pixel(nameEnd, rowMiddle(u"/a")), style.backColor & 0xffffffu);
+
+    list->killFocus();
+    Update();
+    EXPECT_EQ(pixel(nameEnd, rowMiddle(u"/b")), style.selBackColorUnfocused & 0xffffffu) << "unfocused";
+
+    // Some of the disabled name's pixels are the disabled text colour, none
+    // the plain text colour.
+    FXQTerminal* c = list->elementOf(Item(browser.get(), u"/c").get());
+    const FXRect text = dynamic_cast<FXQIconItem*>(c)->findCell(0)->textRect;
+    FXPoint origin{static_cast<int16_t>(text.x), static_cast<int16_t>(text.y)};
+    c->toViewPoint(origin);
+    ASSERT_GT(text.w, 0);
+    int disabled = 0;
+    int plain = 0;
+    for (int32_t row = origin.y; row < origin.y + text.h; ++row) {
+        for (int32_t x = origin.x; x < origin.x + text.w; ++x) {
+            const FXColor colour = pixel(x, row);
+            disabled += colour == (style.disabledTextColor & 0xffffffu);
+            plain += colour == (style.textColor & 0xffffffu);
+        }
+    }
+    EXPECT_GT(disabled, 0);
+    EXPECT_EQ(plain, 0);
 }
 
 // In DETAILS the vertical bar counts without the header: a page is what
