@@ -21,6 +21,7 @@
 #include "widgets/button.h"
 #include "widgets/label.h"
 #include "widgets/menu_pane.h"
+#include "widgets/status_bar.h"
 #include "widgets/status_line.h"
 #include "widgets/toolbar.h"
 
@@ -232,6 +233,8 @@ void report(fx_de_window* window) {
     const char* names[fx_de_window::kPanes] = {"file", "edit", "view", "search", "help"};
     for (std::int32_t i = 0; i < fx_de_window::kPanes; ++i)
         print_pane(names[i], window->menuPane(i));
+    std::printf("bars %d %d %d\n", window->toolbar()->shown() ? 1 : 0, window->encodingBar()->shown() ? 1 : 0,
+                window->statusbar()->shown() ? 1 : 0);
     std::printf("toolbar");
     for (FXWindow* child = window->toolbar()->getFirst(); child; child = child->getNext())
         if (dynamic_cast<FXButton*>(child))

@@ -163,6 +163,14 @@ TEST_F(DedrvWindow, CapabilitiesBuildMenusToolBarAndCaption) {
     // Events that end with the window up end the loop as cancelled.
     run_result left = open(disk, "", "");
     EXPECT_EQ(left.field("execute"), "0");
+    // The bar toggles hide and show again; help and about come and go.
+    run_result bars = open(disk, "", "command 166\ncommand 168\ncommand 167\ncommand 167\n");
+    EXPECT_EQ(bars.field("bars"), "0 1 0") << bars.out;
+    run_result boxes = open(disk, "", "command 85\nwait shown FXDialogBox 5\n" + keys({"Return"}) +
+                                          "wait hidden FXDialogBox 5\ncommand 86\nwait shown FXQMessageBox 5\n" +
+                                          keys({"Return"}) + "wait hidden FXQMessageBox 5\ncommand 166\n");
+    EXPECT_EQ(boxes.field("bars"), "0 1 1") << boxes.out;
+    EXPECT_EQ(boxes.field("execute"), "0");
     // A handle that names no disk does not open.
     run_result none = run(disk, "--report open none");
     EXPECT_EQ(none.field("execute"), "0") << none.out;
