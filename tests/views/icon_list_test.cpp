@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/message_catalogue.h"
 #include "temp_dir.h"
 #include "toolkit/dc_window.h"
 #include "toolkit/event.h"
@@ -437,6 +438,55 @@ TEST_F(IconListTest, SelectedAndDisabledRowsInPixels) {
     }
     EXPECT_GT(disabled, 0);
     EXPECT_EQ(plain, 0);
+}
+
+// The empty list's text: from x 5 with its baseline at ascent + 5, lower
+// by the header in DETAILS. The same text drawn there by hand beside the
+// list is the judge.
+TEST_F(IconListTest, TheEmptyListsTextStandsBelowTheHeader) {
+    Build(ICONLIST_DEFAULT_COLUMNS, "");
+    const FXColor ink = list->getCurrentStyle().textColor & 0xffffffu;
+    // The first row and column holding the text's colour in a band.
+    auto firstInk = [&](int32_t from, int32_t to, int32_t& left, int32_t& top) {
+        FXDCWindow dc(app->FXApp::getRootWindow());
+        dc.clipChildren(false);
+        left = top = -1;
+        for (int32_t y = 0; y < 80; ++y)
+            for (int32_t x = from; x < to; ++x)
+                if ((dc.readPixel(x, y) & 0xffffffu) == ink) {
+                    if (top < 0) top = y;
+                    if (left < 0 || x < left) left = x;
+                }
+    };
+    constexpr int32_t kBeside = 420;
+    list->setViewStyle(ICONSTYLE_LIST);
+    Update();
+    int32_t left = 0;
+    int32_t top = 0;
+    firstInk(0, 400, left, top);
+    ASSERT_GE(top, 0) << "no text drawn";
+    {
+        FXFont* font = app->getNormalFont();
+        const FXWString text(Processor::message_text(845));
+        FXDCWindow dc(app->FXApp::getRootWindow());
+        dc.clipChildren(false);
+        dc.setTextFont(font);
+        dc.setForeground(list->getCurrentStyle().textColor);
+        dc.drawText(kBeside + 5, font->getFontAscent() + 5, text.getBuffer(), static_cast<uint32_t>(text.length()));
+    }
+    int32_t handLeft = 0;
+    int32_t handTop = 0;
+    firstInk(kBeside, 640, handLeft, handTop);
+    EXPECT_EQ(left, handLeft - kBeside);
+    EXPECT_EQ(top, handTop);
+
+    list->setViewStyle(ICONSTYLE_DETAILS);
+    Update();
+    int32_t detailsLeft = 0;
+    int32_t detailsTop = 0;
+    firstInk(0, 400, detailsLeft, detailsTop);
+    EXPECT_EQ(detailsLeft, left);
+    EXPECT_EQ(detailsTop, top + list->getHeader()->getDefaultHeight());
 }
 
 // In DETAILS the vertical bar counts without the header: a page is what
