@@ -156,6 +156,12 @@ TEST_F(DedrvWindow, CapabilitiesBuildMenusToolBarAndCaption) {
                   c.read_only_mark)
             << title;
     }
+    // Until the structure views come, the View menu offers the hex view only.
+    run_result views = open(disk, "", "");
+    const std::string enabled = " " + views.field("enabled") + " ";
+    EXPECT_NE(enabled.find(" 73 "), std::string::npos) << enabled;
+    for (int id = 74; id <= 79; ++id)
+        EXPECT_EQ(enabled.find(" " + std::to_string(id) + " "), std::string::npos) << id;
     // Closing the only window ends the modal run with 1.
     run_result closed = open(disk, "", "command 165\n");
     EXPECT_EQ(closed.field("execute"), "1") << closed.out;
