@@ -39,6 +39,8 @@ int run_worker_record(void* data) {
     return 0;
 }
 
+std::atomic<int32_t> g_running_workers{0};
+
 void delete_chore_parameters(std::vector<FXQuorvelApp::choreParam*>& parameters) {
     for (FXQuorvelApp::choreParam* parameter : parameters) delete parameter;
     parameters.clear();
@@ -254,13 +256,20 @@ std::optional<int32_t> FXQuorvelApp::runInThread(Processor::ThreadFunction funct
     sigset_t old;
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, &old);
+    g_running_workers.fetch_add(1);
     const int started = thread ? thread->Start(&run_worker_record, &record) : -1;
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    if (started != 0) return std::nullopt;
+    if (started != 0) {
+        g_running_workers.fetch_sub(1);
+        return std::nullopt;
+    }
     while (!record.done.load(std::memory_order_acquire)) stepEvent();
     const bool unlock = isScreenOpen();
     if (unlock) GrUnlock(false);
     thread->Join();
     if (unlock) GrLock();
+    g_running_workers.fetch_sub(1);
     return record.result;
 }
+
+int32_t FXQuorvelApp::runningWorkers() { return g_running_workers.load(); }

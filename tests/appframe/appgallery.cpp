@@ -253,6 +253,8 @@ int main(int argc, char** argv) {
         };
         // Before the scene: a scene that runs a dialog as it is built takes
         // the events in the dialog's loop.
+        // "wait idle" holds while a worker of the framework runs.
+        eventsreplay::SetBusyProbe([] { return FXQuorvelApp::runningWorkers() > 0; });
         gallerydriver::Replay replayer(
             app, events,
             [&app, console](int32_t keycode, bool pressed) { send_keycode(app, *console, keycode, pressed); },

@@ -155,11 +155,12 @@ TEST_F(ChoresThreadTest, RunInThreadBlocksEverySignalInTheWorkerOnly) {
     const std::optional<int32_t> result = app->runInThread(
         [](void* data) -> int {
             pthread_sigmask(SIG_SETMASK, nullptr, static_cast<sigset_t*>(data));
-            return 7;
+            return FXQuorvelApp::runningWorkers() == 1 ? 7 : -1;  // counted while it runs
         },
         &worker_mask);
     pthread_sigmask(SIG_SETMASK, nullptr, &after);
     ASSERT_EQ(result, std::optional<int32_t>(7));
+    EXPECT_EQ(FXQuorvelApp::runningWorkers(), 0);  // joined
     EXPECT_TRUE(AllBlocked(worker_mask));
     for (int signal = 1; signal < NSIG; ++signal)
         EXPECT_EQ(sigismember(&before, signal), sigismember(&after, signal)) << signal;

@@ -129,7 +129,9 @@ private:
 
 DriverApp* g_driver_app = nullptr;
 
-bool driver_busy() { return g_driver_app && g_driver_app->libraryBusy(); }
+bool driver_busy() {
+    return FXQuorvelApp::runningWorkers() > 0 || (g_driver_app && g_driver_app->libraryBusy());
+}
 
 struct Target {
     uint64_t disk = 0;

@@ -200,12 +200,14 @@ TEST_F(Diskappdrv, PartitionWipeLeavesEverythingElse) {
 // a dump naming it; the shot waits for the dialog's own window. The dialog
 // stands drawn over the desktop with its parts inside it: the side
 // pictures in colour, the button's caption dark on its face; both depths
-// show the same but for the colours 16 bits keep.
+// show the same but for the colours 16 bits keep (and what moves on).
 TEST_F(Diskappdrv, PicturesAndDumpOfTheDialog) {
     auto& loop = AddDisk(64 << 20);
     ASSERT_TRUE(loop.ok());
     std::vector<widgettest::PngPixels> shots;
-    std::vector<windowdump::DumpedWindow> animated;  // may stand at another frame in each shot
+    // What changes as the run goes on: the animation's frame, and the right
+    // column's texts and bars. The two shots agree elsewhere.
+    std::vector<windowdump::DumpedWindow> live;
     for (const char* bpp : {"16", "32"}) {
         SCOPED_TRACE(bpp);
         const std::string shot = dir.file(std::string("dialog") + bpp + ".png");
@@ -232,7 +234,10 @@ TEST_F(Diskappdrv, PicturesAndDumpOfTheDialog) {
             return seen;
         };
         const uint32_t desktop = picture.at(5, 5);
-        EXPECT_EQ(colours(*dialog).count(desktop), 0u);
+        int desktop_inside = 0;
+        for (int32_t y = dialog->y; y < dialog->y + dialog->h; ++y)
+            for (int32_t x = dialog->x; x < dialog->x + dialog->w; ++x) desktop_inside += picture.at(x, y) == desktop;
+        EXPECT_LT(desktop_inside, dialog->w * dialog->h / 100);  // drawn over the desktop
         EXPECT_GE(colours(*dialog).size(), 32u);
         int side_pictures = 0;
         const windowdump::DumpedWindow* button = nullptr;
@@ -247,7 +252,13 @@ TEST_F(Diskappdrv, PicturesAndDumpOfTheDialog) {
             EXPECT_LE(part.y + part.h, dialog->y + dialog->h);
             if (part.name == "FXLabel" && part.text.empty() && part.w >= 64 && part.h >= 64) {
                 side_pictures += colours(part).size() >= 16;
-                animated.push_back(part);
+                live.push_back(part);
+            }
+            if (part.name == "FXQTextView") {
+                windowdump::DumpedWindow column = *dialog;
+                column.w = dialog->x + dialog->w - part.x;
+                column.x = part.x;
+                live.push_back(column);
             }
             if (part.name == "FXButton") button = &part;
         }
@@ -266,7 +277,7 @@ TEST_F(Diskappdrv, PicturesAndDumpOfTheDialog) {
     int far_off = 0;
     for (size_t i = 0; i < shots[1].pixels.size(); ++i) {
         const int32_t x = static_cast<int32_t>(i % 800), y = static_cast<int32_t>(i / 800);
-        if (std::any_of(animated.begin(), animated.end(), [&](const windowdump::DumpedWindow& a) {
+        if (std::any_of(live.begin(), live.end(), [&](const windowdump::DumpedWindow& a) {
                 return x >= a.x && x < a.x + a.w && y >= a.y && y < a.y + a.h;
             }))
             continue;

@@ -161,6 +161,9 @@ public:
     // could start. Off the GUI thread (a worker inside a modal box, which
     // holds the GUI context already) it runs the function in the caller.
     std::optional<int32_t> runInThread(Processor::ThreadFunction function, void* argument);
+    // Workers that runInThread started and has not joined yet, in the whole
+    // process (scripted runs wait for none).
+    static int32_t runningWorkers();
 
     // Chores in the queue, for tests and diagnostics; with a target and a
     // selector those of that key.
