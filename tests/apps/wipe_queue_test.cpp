@@ -18,7 +18,10 @@
 #include "diskaccess/wipe_random.h"
 #include "appframe/text_view.h"
 #include "disktools/da_browser.h"
+#include "disktools/da_graph_layout.h"
+#include "disktools/da_graph_view.h"
 #include "disktools/da_wizard_items.h"
+#include "toolkit/dc_window.h"
 #include "disktools/user_da_operation.h"
 #include "disktools/wipe_queue.h"
 #include "disktools_fixture.h"
@@ -349,6 +352,57 @@ TEST_F(WipeQueueTest, TheScheduleShowsTheQueueAsItStandsAtEachReset) {
     text = Utf8(view->getText());
     EXPECT_TRUE(text.empty()) << text;
     EXPECT_TRUE(schedule.readValue(nullptr));
+    delete shell;
+}
+
+// The graph view over the loop disk: one line, a box per holder ending at
+// the line's edge, disk boxes as wide as the shared width. Pictures are
+// rendered once: focus, checks and repaints render nothing new; a kind
+// colour change renders the boxes of that kind again.
+TEST_F(WipeQueueTest, TheGraphViewRendersEachBoxOnce) {
+    auto* shell = new FXShell(app.get(), 0, 0, 0, 800, 600);
+    auto* view = new FXQDaGraphView(shell, browser.get(), DAGRAPH_CROSS_CHECK);
+    view->position(0, 0, 800, 400);
+    shell->create();
+    shell->show();
+    app->refresh();
+    app->runPendingEvents(nullptr);
+    view->layout();
+
+    std::vector<FXQDaGraphViewItem*> boxes;
+    for (auto it = view->begin(); !it.isEnd(); view->next(it))
+        if (auto* box = dynamic_cast<FXQDaGraphHolderItem*>(it.element())) boxes.push_back(box);
+    ASSERT_EQ(boxes.size(), holders.size());
+    auto* line = dynamic_cast<FXQDaGraphViewLine*>(boxes[0]->getParent());
+    ASSERT_TRUE(line);
+    const auto* disk_box = line->getChildren().front();
+    EXPECT_EQ(disk_box->getWidth(), disktools::GraphDiskBoxWidth());
+    const FXQTerminal* last = line->getChildren().back();
+    EXPECT_EQ(last->getX() + last->getWidth(), line->getWidth());
+    for (auto* box : boxes) EXPECT_GE(box->getWidth(), 24);
+
+    auto draw = [&] {
+        FXDCWindow dc(view);
+        view->draw(dc, FXRect(0, 0, view->getWidth(), view->getHeight()));
+    };
+    draw();
+    for (auto* box : boxes) EXPECT_TRUE(box->hasCache());
+    const uint64_t before = FXQDaGraphViewItem::renderCount();
+    const uint64_t first = 0;
+    draw();
+    browser->markItem(LIST_CHECKED, boxes[1]->getBrowserItem(), true, false);
+    view->setFocusElement(boxes[2], 0, 0);
+    draw();
+    EXPECT_EQ(FXQDaGraphViewItem::renderCount() - before, first);
+
+    const FXColor saved = FXQDaBrowser::kindColors[FXQDaBrowser::COLOR_PRIMARY];
+    FXQDaBrowser::setKindColor(FXQDaBrowser::COLOR_PRIMARY, 0xff123456u);
+    view->refresh(BROWSER_DISPLAY_CHANGED);
+    draw();
+    size_t primaries = 0;
+    for (auto* box : boxes) primaries += box->getBrowserItem()->getKind() == FXQDaBrowserItem::KIND_PRIMARY;
+    EXPECT_EQ(FXQDaGraphViewItem::renderCount() - before, first + primaries);
+    FXQDaBrowser::setKindColor(FXQDaBrowser::COLOR_PRIMARY, saved);
     delete shell;
 }
 

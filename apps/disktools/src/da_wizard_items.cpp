@@ -6,6 +6,7 @@
 #include "diskaccess/operation_list.h"
 #include "disktools/da_browser.h"
 #include "disktools/da_color_control.h"
+#include "disktools/da_graph_view.h"
 #include "toolkit/app.h"
 #include "widgets/horizontal_frame.h"
 #include "widgets/vertical_frame.h"
@@ -14,6 +15,10 @@ FXQWizardDaSubitem::FXQWizardDaSubitem(FXQDaBrowser* browser, uint32_t options)
     : FXQWizardBaseSubitem(-1, FXWString(), FXWString(), options, nullptr), browser_(browser) {}
 
 bool FXQWizardDaSubitem::readValue(void*) { return true; }
+
+void FXQWizardDaGraphView::createWidget(FXWindow* parent, FXObject*, uint32_t) {
+    widget_ = new FXQDaGraphView(parent, browser_, options_);
+}
 
 void FXQWizardDaColorPanel::createWidget(FXWindow* parent, FXObject*, uint32_t) {
     // The item's own options do not reach the frame.

@@ -20,6 +20,13 @@ protected:
     FXQDaBrowser* browser_;
 };
 
+// The disk graph view of the browser.
+class FXQWizardDaGraphView : public FXQWizardDaSubitem {
+public:
+    using FXQWizardDaSubitem::FXQWizardDaSubitem;
+    void createWidget(FXWindow* parent, FXObject* target, uint32_t id) override;
+};
+
 // Three legend entries (primary, logical, unallocated) in a row.
 class FXQWizardDaColorPanel : public FXQWizardDaSubitem {
 public:

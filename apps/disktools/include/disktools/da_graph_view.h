@@ -1,0 +1,157 @@
+#pragma once
+// The disk graph view: one line per disk, a disk box on the left and one
+// box per partition or stretch of free space, each as wide as its share of
+// the disk. Box pictures are rendered once and kept until their size or
+// colour changes; selection, focus and check marks are drawn over them on
+// every paint.
+#include <cstdint>
+#include <memory>
+
+#include "toolkit/types.h"
+#include "toolkit/wstring.h"
+#include "views/browser_view.h"
+
+class FXFont;
+class FXIcon;
+class FXImage;
+class FXQDaBrowser;
+class FXQDaGraphView;
+class FXQDaGraphViewLine;
+
+// Check marks: a red cross with this option, else a green disc.
+inline constexpr uint32_t DAGRAPH_CROSS_CHECK = 0x80000000u;
+
+// The element factory the graph views share.
+class FXQDaBaseGraphView {
+public:
+    virtual ~FXQDaBaseGraphView() = default;
+    // A partition box for holders (kinds 7 to 12), a disk box otherwise.
+    virtual FXQBrowserViewItem* createElement(FXQDaBrowser* browser, FXQBrowserViewGroup* line, FXQBrowserItem* item);
+
+protected:
+    bool crossCheck_ = false;
+};
+
+// One box.
+class FXQDaGraphViewItem : public FXQBrowserViewItem {
+    FX_OBJECT_CLASS(FXQDaGraphViewItem)
+
+public:
+    FXQDaGraphViewItem(FXQBrowserViewGroup* line, FXQBrowserItem* item);
+    FXQDaGraphViewItem();
+    ~FXQDaGraphViewItem() override;
+
+    void setGeometry(int32_t x, int32_t y, int32_t width, int32_t height) override;
+    virtual FXWString getTipText() { return FXWString(); }
+    // The box's share of its line: holders their sector count.
+    virtual int64_t getWeight() { return 0; }
+    virtual void setIcon(FXIcon*) {}
+    void setColor(FXColor color);
+    FXColor getColor() const { return color_; }
+    void releaseCache();
+    bool hasCache() const { return cache_ != nullptr; }
+
+    // How many box pictures every view has rendered (for tests and the
+    // benchmark).
+    static uint64_t renderCount();
+
+protected:
+    FXQDaGraphView* view() const;
+    // The cached picture, rendered first when there is none.
+    FXImage* picture();
+    virtual void render(FXImage&) {}
+    // The marks drawn over the picture on every paint.
+    void paintMarks(FXDCWindow& dc, int32_t focusInset);
+
+    FXColor color_ = 0;
+    FXImage* cache_ = nullptr;
+};
+
+class FXQDaGraphHolderItem : public FXQDaGraphViewItem {
+    FX_OBJECT_CLASS(FXQDaGraphHolderItem)
+
+public:
+    using FXQDaGraphViewItem::FXQDaGraphViewItem;
+    FXQDaGraphHolderItem();
+    int32_t getDefaultWidth() override;
+    void paint(FXDCWindow& dc, const FXRect& rect, FXClipRegion& region) override;
+    FXWString getTipText() override;
+    int64_t getWeight() override;
+
+protected:
+    void render(FXImage& image) override;
+};
+
+class FXQDaGraphDiskItem : public FXQDaGraphViewItem {
+    FX_OBJECT_CLASS(FXQDaGraphDiskItem)
+
+public:
+    FXQDaGraphDiskItem(FXQBrowserViewGroup* line, FXQBrowserItem* item);
+    FXQDaGraphDiskItem();
+    int32_t getDefaultWidth() override;
+    void layout() override;
+    void paint(FXDCWindow& dc, const FXRect& rect, FXClipRegion& region) override;
+    FXWString getTipText() override;
+    void setIcon(FXIcon* icon) override;
+
+protected:
+    void render(FXImage& image) override;
+
+private:
+    FXIcon* icon_ = nullptr;
+    FXWString text_[2];
+    int32_t textX_ = 0;
+    int32_t textY_ = 0;
+    int32_t ownWidth_ = 80;
+};
+
+// The boxes of one disk.
+class FXQDaGraphViewLine : public FXQBrowserViewGroup {
+    FX_OBJECT_CLASS(FXQDaGraphViewLine)
+
+public:
+    FXQDaGraphViewLine(FXQBrowserView* view, uint32_t number);
+    FXQDaGraphViewLine();
+    void layout() override;
+    int32_t getDefaultWidth() override;
+    void setGeometry(int32_t x, int32_t y, int32_t width, int32_t height) override;
+};
+
+class FXQDaGraphView : public FXQBrowserView, public FXQDaBaseGraphView {
+    FX_OBJECT_CLASS(FXQDaGraphView)
+
+public:
+    FXQDaGraphView(FXWindow* parent, FXQDaBrowser* browser, uint32_t options);
+    FXQDaGraphView();
+    ~FXQDaGraphView() override;
+
+    void create() override;
+    void destroy() override;
+    void layout() override;
+    int32_t getContentWidth() override;
+    int32_t getContentHeight() override;
+    int32_t getDefaultWidth() override;
+    int32_t getDefaultHeight(int32_t width = 0) override;
+    void refresh(uint32_t flags) override;
+    bool isRecursive() override { return true; }
+    uint32_t getGroupId(const FXQBrowserItem* item) override;
+    FXQBrowserViewGroup* createGroup(uint32_t number, const FXQBrowserItem* item) override;
+    FXQBrowserViewItem* createItem(FXQBrowserViewGroup* line, FXQBrowserItem* item) override;
+    bool isItemListed(const FXQBrowserItem* item) override;
+    virtual void layoutLines();
+
+    FXFont* getFont() const { return font_; }
+    int32_t lineHeight() const;
+    bool crossCheck() const { return crossCheck_; }
+    FXQDaBrowser* daBrowser() const;
+
+    long onKeyPress(FXObject* sender, FXSelector selector, void* data);
+    long onKeyRelease(FXObject* sender, FXSelector selector, void* data);
+    long onQueryTip(FXObject* sender, FXSelector selector, void* data);
+    long onRelayout(FXObject* sender, FXSelector selector, void* data);
+
+private:
+    void releaseCaches();
+
+    FXFont* font_ = nullptr;
+};

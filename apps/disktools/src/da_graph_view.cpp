@@ -1,0 +1,555 @@
+// The disk graph view and its boxes.
+#include "disktools/da_graph_view.h"
+
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
+#include "disktools/da_browser.h"
+#include "disktools/da_browser_item.h"
+#include "disktools/da_graph_layout.h"
+#include "toolkit/app.h"
+#include "toolkit/dc_window.h"
+#include "toolkit/font.h"
+#include "toolkit/icon.h"
+#include "toolkit/image.h"
+#include "toolkit/keys.h"
+#include "toolkit/skin.h"
+#include "toolkit/message_types.h"
+#include "views/action_handler.h"
+#include "widgets/scrollbar.h"
+
+namespace {
+
+constexpr FXColor kGraphTextColor = 0xff560000u;
+constexpr FXColor kGraphBoxFace = 0xfff4f0ecu;
+constexpr FXColor kGraphBoxFaceDisabled = 0xffd8d8d8u;
+constexpr FXColor kGraphBoxEdge = 0xff8c7c6cu;
+constexpr FXColor kGraphDiskFace = 0xffe4dcd4u;
+constexpr FXColor kGraphUsedBar = 0xff4c8cc4u;
+constexpr FXColor kGraphUsedBarDisabled = 0xffa0a0a0u;
+constexpr FXColor kGraphMarkColor = 0xff2020e0u;
+constexpr FXColor kGraphCrossColor = 0xff1010d0u;
+constexpr FXColor kGraphDiscColor = 0xff20b020u;
+constexpr FXColor kGraphSelectTop = 0xff3030e8u;
+constexpr FXColor kGraphSelectBottom = 0xff101080u;
+constexpr uint32_t kGraphNoTipState = 0x385;
+constexpr uint32_t kGraphSpaceModifiers = 4 | 8;
+
+const FXMapEntry FXQDaGraphViewMap[] = {
+    fxMapRow(SEL_KEYPRESS, 0, &FXQDaGraphView::onKeyPress),
+    fxMapRow(SEL_KEYRELEASE, 0, &FXQDaGraphView::onKeyRelease),
+    fxMapRow(SEL_UPDATE, FXWindow::ID_QUERY_TIP, &FXQDaGraphView::onQueryTip),
+    fxMapRow(SEL_RELAYOUT, 0, &FXQDaGraphView::onRelayout),
+};
+
+uint64_t graph_render_count = 0;
+
+bool graph_is_holder(const FXQBrowserItem* item) {
+    const uint32_t kind = item ? item->getKind() : 0;
+    return kind >= FXQDaBrowserItem::KIND_HOLDER_NEW && kind <= FXQDaBrowserItem::KIND_VOLUME;
+}
+
+bool graph_is_disk(const FXQBrowserItem* item) {
+    const uint32_t kind = item ? item->getKind() : 0;
+    return kind >= FXQDaBrowserItem::KIND_DISK && kind <= FXQDaBrowserItem::KIND_DISK_VOLUMES;
+}
+
+// The text cut to `width` pixels with "..." when it does not fit.
+FXWString graph_fit_text(const FXFont* font, const FXWString& text, int32_t width) {
+    if (!font || font->getTextWidth(text) <= width) return text;
+    const FXWString dots(u"...");
+    FXWString cut = text;
+    while (!cut.isEmpty()) {
+        cut.truncate(cut.length() - 1);
+        if (font->getTextWidth(FXWString::concat(cut, dots)) <= width) break;
+    }
+    return FXWString::concat(cut, dots);
+}
+
+bool graph_ends_in_dots(const FXWString& text) { return text.endsWith(FXWString(u"...")); }
+
+void graph_draw_text(FXDCWindow& dc, int32_t x, int32_t y, const FXWString& text) {
+    if (!text.isEmpty()) dc.drawText(x, y, text.getBuffer(), static_cast<uint32_t>(text.length()));
+}
+
+// Bands of two colours from top to bottom.
+void graph_fill_bands(FXDCWindow& dc, int32_t x, int32_t y, int32_t w, int32_t h, FXColor top, FXColor bottom) {
+    if (w <= 0 || h <= 0) return;
+    dc.setForeground(top);
+    dc.setBackground(bottom);
+    fxfillgradient(dc, FXRect(x, y, w, h), 1);
+}
+
+}  // namespace
+
+// ---- elements
+
+FX_CLASS_RECORD(FXQDaGraphViewItem, FXQBrowserViewItem, nullptr, 0)
+FX_CLASS_RECORD(FXQDaGraphHolderItem, FXQDaGraphViewItem, nullptr, 0)
+FX_CLASS_RECORD(FXQDaGraphDiskItem, FXQDaGraphViewItem, nullptr, 0)
+FX_CLASS_RECORD(FXQDaGraphViewLine, FXQBrowserViewGroup, nullptr, 0)
+FX_CLASS_RECORD(FXQDaGraphView, FXQBrowserView, FXQDaGraphViewMap, std::size(FXQDaGraphViewMap))
+
+FXQDaGraphViewItem::FXQDaGraphViewItem() = default;
+
+FXQDaGraphViewItem::FXQDaGraphViewItem(FXQBrowserViewGroup* line, FXQBrowserItem* item)
+    : FXQBrowserViewItem(line, item) {}
+
+FXQDaGraphViewItem::~FXQDaGraphViewItem() { releaseCache(); }
+
+uint64_t FXQDaGraphViewItem::renderCount() { return graph_render_count; }
+
+FXQDaGraphView* FXQDaGraphViewItem::view() const { return dynamic_cast<FXQDaGraphView*>(getWindow()); }
+
+void FXQDaGraphViewItem::setGeometry(int32_t x, int32_t y, int32_t width, int32_t height) {
+    if (width != width_ || height != height_) releaseCache();
+    FXQBrowserViewItem::setGeometry(x, y, width, height);
+}
+
+void FXQDaGraphViewItem::setColor(FXColor color) {
+    if (color == color_) return;
+    color_ = color;
+    releaseCache();
+    updateWhole();
+}
+
+void FXQDaGraphViewItem::releaseCache() {
+    delete cache_;
+    cache_ = nullptr;
+}
+
+FXImage* FXQDaGraphViewItem::picture() {
+    if (cache_ || width_ <= 0 || height_ <= 0) return cache_;
+    FXQDaGraphView* owner = view();
+    if (!owner || !owner->getApp()) return nullptr;
+    auto* image = new FXImage(owner->getApp(), nullptr, IMAGE_OWNED, width_, height_);
+    image->create();
+    render(*image);
+    ++graph_render_count;
+    cache_ = image;
+    return cache_;
+}
+
+void FXQDaGraphViewItem::paintMarks(FXDCWindow& dc, int32_t focusInset) {
+    FXQDaGraphView* owner = view();
+    if (!owner) return;
+    const int32_t w = width_, h = height_;
+    if (owner->isElementSelected(this)) graph_fill_bands(dc, 0, h - 5, w, 4, kGraphSelectTop, kGraphSelectBottom);
+    if (owner->isElementFocused(this)) {
+        dc.setForeground(0);
+        dc.setBackground(owner->getBackColor());
+        dc.drawFocusRectangle(3, focusInset, w - 7 - (focusInset - 2) * 2, h - 7 - (focusInset - 2) * 2);
+    }
+    if (owner->isElementChecked(this)) {
+        if (owner->crossCheck()) {
+            const int32_t x = w - 14 - 2;
+            dc.setForeground(kGraphCrossColor);
+            for (int32_t d = 0; d < 3; ++d) {
+                dc.drawLine(x + d, 2, x + 11 + d, 13);
+                dc.drawLine(x + 11 + d, 2, x + d, 13);
+            }
+        } else {
+            dc.setForeground(kGraphDiscColor);
+            dc.fillArc(w - 13 - 2, 2, 13, 13, 0, 360 * 64);
+        }
+    }
+}
+
+FXQDaGraphHolderItem::FXQDaGraphHolderItem() = default;
+
+int32_t FXQDaGraphHolderItem::getDefaultWidth() { return disktools::kGraphMinBoxWidth; }
+
+int64_t FXQDaGraphHolderItem::getWeight() {
+    const auto* holder = dynamic_cast<const FXQDaHolder*>(browserItem.get());
+    return holder ? static_cast<int64_t>(std::min<uint64_t>(holder->sectorCount(), INT64_MAX)) : 0;
+}
+
+FXWString FXQDaGraphHolderItem::getTipText() { return disktools::GraphHolderTip(dynamic_cast<FXQDaBrowserItem*>(browserItem.get())); }
+
+void FXQDaGraphHolderItem::render(FXImage& image) {
+    FXQDaGraphView* owner = view();
+    const auto* holder = dynamic_cast<const FXQDaHolder*>(browserItem.get());
+    const bool enabled = owner && owner->isElementEnabled(this);
+    const int32_t w = width_, h = height_;
+    FXDCWindow dc(&image);
+    graph_fill_bands(dc, 0, 0, w, h, 0xffffffffu, enabled ? kGraphBoxFace : kGraphBoxFaceDisabled);
+    dc.setForeground(kGraphBoxEdge);
+    dc.drawRectangle(0, 0, w - 1, h - 1);
+    // The kind colour band with a gloss over its upper half.
+    dc.setForeground(color_);
+    if (w > 6) dc.fillRectangle(2, 1, w - 6, 14);
+    if (w > 6) graph_fill_bands(dc, 2, 1, w - 6, 4, 0xffffffffu, color_);
+    if (!holder) return;
+    const uint32_t kind = holder->getKind();
+    const bool partition = kind >= FXQDaBrowserItem::KIND_PRIMARY;
+    if (partition && holder->mark()) {
+        dc.setForeground(kGraphMarkColor);
+        dc.fillArc(2, (14 - 12) / 2 + 1, 12, 12, 0, 360 * 64);
+    }
+    if (partition && (holder->getFlags() & FXQDaBrowserItem::FLAG_FREE_KNOWN)) {
+        const int32_t bar = disktools::GraphUsedBarWidth(w, holder->sectorCount(), holder->freeSectors());
+        if (bar > 0 && h > 22) {
+            dc.setForeground(enabled ? kGraphUsedBar : kGraphUsedBarDisabled);
+            dc.fillRectangle(3, 16, bar, h - 22);
+        }
+    }
+    FXFont* font = owner ? owner->getFont() : nullptr;
+    if (!font || w <= 12 || h <= 22) return;
+    dc.setClipRectangle(6, 19, w - 12, h - 22);
+    dc.setTextFont(font);
+    dc.setForeground(kGraphTextColor);
+    FXWString line1, line2, text;
+    if (partition) {
+        line1 = disktools::GraphLabelLine(holder->volumeLabel(), holder->letter());
+        if (holder->getText(8, text)) line2 = text.append(u"  ");
+        FXWString type;
+        holder->getText(0, type);
+        line2.append(type);
+    } else {
+        holder->getText(0, line1);
+        holder->getText(8, line2);
+    }
+    const int32_t room = w - 16;
+    FXWString fit1 = graph_fit_text(font, line1, room);
+    if (partition && holder->letter() && graph_ends_in_dots(fit1))
+        fit1 = FXWString().append(holder->letter()).append(u':');
+    const FXWString fit2 = graph_fit_text(font, line2, room);
+    const int32_t base = 19 + font->getFontAscent();
+    if (fit1 != FXWString(u"...")) graph_draw_text(dc, 6, base, fit1);
+    if (fit2 != FXWString(u"...")) graph_draw_text(dc, 6, base + font->getFontHeight(), fit2);
+}
+
+void FXQDaGraphHolderItem::paint(FXDCWindow& dc, const FXRect&, FXClipRegion&) {
+    if (FXImage* image = picture()) dc.drawImage(image, 0, 0);
+    paintMarks(dc, 2);
+}
+
+FXQDaGraphDiskItem::FXQDaGraphDiskItem() = default;
+
+FXQDaGraphDiskItem::FXQDaGraphDiskItem(FXQBrowserViewGroup* line, FXQBrowserItem* item) : FXQDaGraphViewItem(line, item) {
+    const auto* disk = dynamic_cast<const FXQDaBrowserItem*>(item);
+    if (!disk) return;
+    // A disk of an image computer shows no number.
+    if (!(disk->getFlags() & 0x10000000u)) disk->getText(2, text_[0]);
+    disk->getText(1, text_[1]);
+}
+
+void FXQDaGraphDiskItem::setIcon(FXIcon* icon) {
+    icon_ = icon;
+    if (icon_ && view() && view()->created()) icon_->create();
+    markLayout();
+}
+
+int32_t FXQDaGraphDiskItem::getDefaultWidth() {
+    if (flags_ & ELEMENT_NEEDS_LAYOUT) layout();
+    return disktools::GraphDiskBoxWidth();
+}
+
+void FXQDaGraphDiskItem::layout() {
+    FXQDaGraphView* owner = view();
+    FXFont* font = owner ? owner->getFont() : nullptr;
+    const int32_t f = font ? font->getFontHeight() : 0;
+    const int32_t iconH = icon_ ? icon_->getHeight() : 0;
+    const int32_t iconW = icon_ ? icon_->getWidth() : 0;
+    textX_ = 5;
+    const int32_t a = std::max(f, iconH);
+    textY_ = (height_ - (f + a + 9)) / 2;
+    const int32_t w1 = (font ? font->getTextWidth(text_[0]) : 0) + 9 + iconW;
+    const int32_t w2 = font ? font->getTextWidth(text_[1]) : 0;
+    ownWidth_ = std::max(w1, w2) + 10;
+    disktools::GraphDiskBoxWidth(ownWidth_);
+    flags_ &= ~ELEMENT_NEEDS_LAYOUT;
+}
+
+FXWString FXQDaGraphDiskItem::getTipText() { return disktools::GraphDiskTip(dynamic_cast<FXQDaBrowserItem*>(browserItem.get())); }
+
+void FXQDaGraphDiskItem::render(FXImage& image) {
+    FXQDaGraphView* owner = view();
+    const bool enabled = owner && owner->isElementEnabled(this);
+    const int32_t w = width_, h = height_;
+    FXDCWindow dc(&image);
+    graph_fill_bands(dc, 0, 0, w, h, 0xfffcfaf8u, enabled ? kGraphDiskFace : kGraphBoxFaceDisabled);
+    dc.setForeground(kGraphBoxEdge);
+    dc.drawRectangle(0, 0, w - 1, h - 1);
+    FXFont* font = owner ? owner->getFont() : nullptr;
+    if (!font) return;
+    dc.setTextFont(font);
+    const int32_t f = font->getFontHeight();
+    const int32_t iconH = icon_ ? icon_->getHeight() : 0;
+    const int32_t iconW = icon_ ? icon_->getWidth() : 0;
+    const int32_t a = std::max(f, iconH);
+    if (icon_) dc.drawIcon(icon_, textX_, textY_ + (a - iconH) / 2);
+    dc.setForeground(kGraphTextColor);
+    dc.setBackground(owner->getBackColor());
+    graph_draw_text(dc, textX_ + iconW + 9, textY_ + (a - f) / 2 + font->getFontAscent(), text_[0]);
+    graph_draw_text(dc, textX_, textY_ + a + 1 + font->getFontAscent(), text_[1]);
+}
+
+void FXQDaGraphDiskItem::paint(FXDCWindow& dc, const FXRect&, FXClipRegion&) {
+    if (FXImage* image = picture()) dc.drawImage(image, 0, 0);
+    paintMarks(dc, 3);
+}
+
+// ---- lines
+
+FXQDaGraphViewLine::FXQDaGraphViewLine() = default;
+
+FXQDaGraphViewLine::FXQDaGraphViewLine(FXQBrowserView* view, uint32_t number) : FXQBrowserViewGroup(view, number, nullptr) {}
+
+int32_t FXQDaGraphViewLine::getDefaultWidth() {
+    int32_t width = 0;
+    for (FXQTerminal* child : children_) width += child->getDefaultWidth();
+    return width;
+}
+
+void FXQDaGraphViewLine::setGeometry(int32_t x, int32_t y, int32_t width, int32_t height) {
+    if (width != width_ || height != height_) flags_ |= ELEMENT_NEEDS_LAYOUT;
+    FXQBrowserViewGroup::setGeometry(x, y, width, height);
+    if (flags_ & ELEMENT_NEEDS_LAYOUT) layout();
+}
+
+void FXQDaGraphViewLine::layout() {
+    flags_ &= ~ELEMENT_NEEDS_LAYOUT;
+    if (children_.empty()) return;
+    const int32_t h = height_;
+    size_t first = 0;
+    int32_t diskWidth = -1;
+    if (graph_is_disk(static_cast<FXQBrowserViewItem*>(children_[0])->getBrowserItem())) {
+        diskWidth = children_[0]->getDefaultWidth();
+        children_[0]->setGeometry(0, 0, diskWidth, h);
+        first = 1;
+    }
+    std::vector<int64_t> weights;
+    for (size_t i = first; i < children_.size(); ++i) {
+        auto* box = dynamic_cast<FXQDaGraphViewItem*>(children_[i]);
+        weights.push_back(box ? box->getWeight() : 0);
+    }
+    const std::vector<int32_t> widths = disktools::GraphLineWidths(width_, diskWidth, weights);
+    int32_t x = std::max(diskWidth, 0);
+    for (size_t i = 0; i < widths.size(); ++i) {
+        children_[first + i]->setGeometry(x, 0, widths[i], h);
+        x += widths[i];
+    }
+}
+
+// ---- the view
+
+FXQBrowserViewItem* FXQDaBaseGraphView::createElement(FXQDaBrowser* browser, FXQBrowserViewGroup* line,
+                                                      FXQBrowserItem* item) {
+    FXQDaGraphViewItem* element = nullptr;
+    if (graph_is_holder(item)) element = new FXQDaGraphHolderItem(line, item);
+    else element = new FXQDaGraphDiskItem(line, item);
+    element->loadBrowserItem();
+    if (browser) {
+        element->setIcon(browser->getIcon(element->getBrowserItem(), graph_is_holder(item) ? 0 : 1));
+        element->setColor(browser->getKindColor(element->getBrowserItem()));
+    }
+    return element;
+}
+
+FXQDaGraphView::FXQDaGraphView() = default;
+
+FXQDaGraphView::FXQDaGraphView(FXWindow* parent, FXQDaBrowser* browser, uint32_t options)
+    : FXQBrowserView(parent, browser, options) {
+    flags_ |= FLAG_ENABLED;
+    if (FXApp* app = getApp()) {
+        font_ = app->getNormalFont();
+        setBackColor(app->getBaseColor());
+    }
+    crossCheck_ = (options & DAGRAPH_CROSS_CHECK) != 0;
+}
+
+FXQDaGraphView::~FXQDaGraphView() { releaseCaches(); }
+
+FXQDaBrowser* FXQDaGraphView::daBrowser() const { return dynamic_cast<FXQDaBrowser*>(browser); }
+
+void FXQDaGraphView::create() {
+    if (font_) font_->create();
+    FXQBrowserView::create();
+}
+
+void FXQDaGraphView::destroy() {
+    releaseCaches();
+    FXQBrowserView::destroy();
+}
+
+int32_t FXQDaGraphView::lineHeight() const { return 2 * (font_ ? font_->getFontHeight() : 0) + 28; }
+
+void FXQDaGraphView::releaseCaches() {
+    for (iterator it = begin(); !it.isEnd(); next(it))
+        if (auto* box = dynamic_cast<FXQDaGraphViewItem*>(it.element())) box->releaseCache();
+    for (FXQTerminal* line : root_.getChildren())
+        for (FXQTerminal* child : static_cast<FXQContainer*>(line)->getChildren())
+            if (auto* box = dynamic_cast<FXQDaGraphViewItem*>(child)) box->releaseCache();
+}
+
+void FXQDaGraphView::layoutLines() {
+    const int32_t w = getContentWidth();
+    const int32_t h = lineHeight();
+    int32_t n = 0;
+    for (FXQTerminal* line : root_.getChildren()) line->setGeometry(0, n++ * h, w, h);
+}
+
+void FXQDaGraphView::layout() {
+    for (int pass = 0; pass < 2; ++pass) {
+        const bool shown = vertical_ && vertical_->shown();
+        FXQBrowserView::layout();
+        root_.setGeometry(0, 0, getContentWidth(), getContentHeight());
+        layoutLines();
+        if ((vertical_ && vertical_->shown()) == shown) break;
+    }
+    if (horizontal_) horizontal_->setLine(disktools::kGraphMinBoxWidth);
+}
+
+int32_t FXQDaGraphView::getContentWidth() {
+    int32_t w = width_;
+    if (vertical_ && vertical_->shown()) w -= vertical_->getDefaultWidth();
+    return std::max(w, getDefaultWidth());
+}
+
+int32_t FXQDaGraphView::getContentHeight() { return lineHeight() * static_cast<int32_t>(root_.countChildren()); }
+
+int32_t FXQDaGraphView::getDefaultWidth() {
+    int32_t widest = 0;
+    for (FXQTerminal* line : root_.getChildren()) widest = std::max(widest, line->getDefaultWidth());
+    return widest;
+}
+
+int32_t FXQDaGraphView::getDefaultHeight(int32_t width) {
+    int32_t h = getContentHeight();
+    if (horizontal_ && getDefaultWidth() > width) h += horizontal_->getDefaultHeight();
+    return h;
+}
+
+void FXQDaGraphView::refresh(uint32_t flags) {
+    if ((flags & BROWSER_DISPLAY_CHANGED) && daBrowser()) {
+        for (FXQTerminal* line : root_.getChildren())
+            for (FXQTerminal* child : static_cast<FXQContainer*>(line)->getChildren()) {
+                auto* box = dynamic_cast<FXQDaGraphHolderItem*>(child);
+                if (box) box->setColor(daBrowser()->getKindColor(box->getBrowserItem()));
+            }
+    }
+    FXQBrowserView::refresh(flags);
+}
+
+uint32_t FXQDaGraphView::getGroupId(const FXQBrowserItem* item) {
+    if (graph_is_disk(item) || graph_is_holder(item)) {
+        const auto* da = dynamic_cast<const FXQDaBrowserItem*>(item);
+        // Handles are addresses here: the group number is their low word.
+        if (da) return static_cast<uint32_t>(da->diskHandle() & 0x7ffffffe);
+    }
+    return FXQBrowserViewGroup::kNoGroup;
+}
+
+FXQBrowserViewGroup* FXQDaGraphView::createGroup(uint32_t number, const FXQBrowserItem* item) {
+    auto* line = new FXQDaGraphViewLine(this, number);
+    const auto* da = dynamic_cast<const FXQDaBrowserItem*>(item);
+    const FXQDaBrowserItem* parent = da ? da->getParent() : nullptr;
+    if (parent) {
+        std::unique_ptr<FXQBrowserItem> disk(parent->clone());
+        disk->load();
+        createElement(daBrowser(), line, disk.release());
+    }
+    return line;
+}
+
+FXQBrowserViewItem* FXQDaGraphView::createItem(FXQBrowserViewGroup* line, FXQBrowserItem* item) {
+    return createElement(daBrowser(), line, item);
+}
+
+bool FXQDaGraphView::isItemListed(const FXQBrowserItem* item) { return graph_is_holder(item); }
+
+long FXQDaGraphView::onRelayout(FXObject* sender, FXSelector selector, void* data) {
+    releaseCaches();
+    return onBroadcastRelayout(sender, selector, data);
+}
+
+long FXQDaGraphView::onQueryTip(FXObject* sender, FXSelector, void* data) {
+    const auto* event = static_cast<const FXEvent*>(data);
+    if (!(flags_ & FLAG_TIP) || !event || !sender) return 0;
+    auto* box = dynamic_cast<FXQDaGraphViewItem*>(elementAt(event->win_x, event->win_y));
+    if (!box) return 0;
+    FXWString text = box->getTipText();
+    sender->dispatchMessage(this, fxsel(SEL_COMMAND, FXWindow::ID_SETSTRINGVALUE), &text);
+    return 1;
+}
+
+long FXQDaGraphView::onKeyRelease(FXObject* sender, FXSelector selector, void* data) {
+    const auto* event = static_cast<const FXEvent*>(data);
+    if (event) {
+        switch (event->code) {
+        case FX_KEYSYM_LEFT:
+        case FX_KEYSYM_RIGHT:
+        case FX_KEYSYM_KP_LEFT:
+        case FX_KEYSYM_KP_RIGHT: return 1;
+        default: break;
+        }
+    }
+    return FXComposite::onKeyRelease(sender, selector, data);
+}
+
+long FXQDaGraphView::onKeyPress(FXObject*, FXSelector, void* data) {
+    const auto* event = static_cast<const FXEvent*>(data);
+    flags_ &= ~FLAG_TIP;
+    if (!event || !isEnabled()) return 0;
+    if (target_ && target_->dispatchMessage(this, fxsel(SEL_KEYPRESS, message_), data)) return 1;
+    const bool passive = (options_ & BROWSERVIEW_PASSIVE) != 0;
+    uint32_t code = event->code;
+    auto run_action = [this](uint32_t action) {
+        FXQActionHandler* handler = browser ? browser->getActionHandler() : nullptr;
+        if (!handler || !handler->isActionAvailable(action)) return false;
+        handler->performAction(action, nullptr);
+        return true;
+    };
+    auto page_scroll = [this](int32_t direction) {
+        const int32_t page = vertical_ ? vertical_->getPage() : 0;
+        setPosition(pos_x_, pos_y_ - direction * page);
+    };
+    switch (code) {
+    case FX_KEYSYM_SPACE:
+    case FX_KEYSYM_KP_SPACE:
+        if (FXQBrowserItem* item = getFocusBrowserItem(); item && !(event->state & kGraphSpaceModifiers)) {
+            browser->clickItem(item, code, event->state, true);
+            return 1;
+        }
+        return run_action(5) ? 1 : 0;
+    case FX_KEYSYM_DELETE:
+    case FX_KEYSYM_KP_DELETE: return run_action(5) ? 1 : 0;
+    case FX_KEYSYM_INSERT:
+    case FX_KEYSYM_KP_INSERT: return run_action(6) ? 1 : 0;
+    case FX_KEYSYM_PAGE_UP:
+    case FX_KEYSYM_KP_PAGE_UP: page_scroll(-1); return 1;
+    case FX_KEYSYM_PAGE_DOWN:
+    case FX_KEYSYM_KP_PAGE_DOWN: page_scroll(1); return 1;
+    default: break;
+    }
+    uint32_t direction = 0;
+    switch (code) {
+    case FX_KEYSYM_LEFT:
+    case FX_KEYSYM_KP_LEFT: direction = DIRECTION_LEFT; break;
+    case FX_KEYSYM_RIGHT:
+    case FX_KEYSYM_KP_RIGHT: direction = DIRECTION_RIGHT; break;
+    case FX_KEYSYM_UP:
+    case FX_KEYSYM_KP_UP: direction = DIRECTION_UP; break;
+    case FX_KEYSYM_DOWN:
+    case FX_KEYSYM_KP_DOWN: direction = DIRECTION_DOWN; break;
+    default: return 0;
+    }
+    if (passive) {
+        if (direction == DIRECTION_UP) page_scroll(-1);
+        else if (direction == DIRECTION_DOWN) page_scroll(1);
+        else {
+            // Left moves towards the end, Right towards the start.
+            const int32_t page = horizontal_ ? horizontal_->getPage() : 0;
+            setPosition(pos_x_ + (direction == DIRECTION_LEFT ? -page : page), pos_y_);
+        }
+        return 1;
+    }
+    iterator found = focusElement ? neighbourOf(focusElement, direction) : begin();
+    while (!found.isEnd() && found.element() && !isElementEnabled(found.element()))
+        found = neighbourOf(found.element(), direction);
+    if (found.isEnd() || !found.element()) return 0;
+    activateItem(found.element()->getBrowserItem(), code, event->state);
+    return 1;
+}
