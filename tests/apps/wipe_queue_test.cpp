@@ -29,6 +29,7 @@
 #include "front/command_log.h"
 #include "front/fs_info.h"
 #include "loop_device.h"
+#include "toolkit/keys.h"
 #include "toolkit/shell.h"
 
 namespace wipe_queue_test {
@@ -403,6 +404,70 @@ TEST_F(WipeQueueTest, TheGraphViewRendersEachBoxOnce) {
     for (auto* box : boxes) primaries += box->getBrowserItem()->getKind() == FXQDaBrowserItem::KIND_PRIMARY;
     EXPECT_EQ(FXQDaGraphViewItem::renderCount() - before, first + primaries);
     FXQDaBrowser::setKindColor(FXQDaBrowser::COLOR_PRIMARY, saved);
+    delete shell;
+}
+
+// Keys: Right and Left move the focus along the line and skip a disabled
+// box; Space checks the focused box; with the passive option the arrows
+// never move the focus.
+TEST_F(WipeQueueTest, GraphViewKeys) {
+    auto* shell = new FXShell(app.get(), 0, 0, 0, 800, 600);
+    auto* view = new FXQDaGraphView(shell, browser.get(), 0);
+    auto* passive = new FXQDaGraphView(shell, browser.get(), BROWSERVIEW_PASSIVE);
+    view->position(0, 0, 800, 200);
+    passive->position(0, 200, 800, 200);
+    shell->create();
+    shell->show();
+    app->refresh();
+    app->runPendingEvents(nullptr);
+    view->layout();
+    passive->layout();
+    // The boxes are rebuilt as the model changes: keep their items.
+    std::vector<std::unique_ptr<FXQBrowserItem>> items;
+    for (auto it = view->begin(); !it.isEnd(); view->next(it))
+        if (auto* box = dynamic_cast<FXQDaGraphHolderItem*>(it.element())) items.emplace_back(box->getBrowserItem()->clone());
+    ASSERT_GE(items.size(), 4u);
+    auto settle = [&] {
+        browser->onChore(nullptr, 0, nullptr);
+        app->refresh();
+        app->runPendingEvents(nullptr);
+    };
+    auto press = [&](FXQDaGraphView* target, uint32_t code, uint32_t state = 0) {
+        FXEvent event;
+        event.code = code;
+        event.state = state;
+        const long handled = target->dispatchMessage(nullptr, fxsel(SEL_KEYPRESS, 0), &event);
+        settle();
+        return handled;
+    };
+    auto focused = [](FXQDaGraphView* target, const std::unique_ptr<FXQBrowserItem>& item) {
+        const FXQBrowserItem* focus = target->getFocusBrowserItem();
+        return focus && focus->equals(item.get());
+    };
+    view->activateItem(items[0].get(), 0, 0);
+    browser->markItem(LIST_DISABLED, items[1].get(), true, false);
+    settle();
+    ASSERT_TRUE(focused(view, items[0]));
+    EXPECT_TRUE(press(view, FX_KEYSYM_RIGHT));
+    EXPECT_TRUE(focused(view, items[2])) << "the disabled box is skipped";
+    EXPECT_TRUE(press(view, FX_KEYSYM_KP_LEFT));
+    EXPECT_TRUE(focused(view, items[0]));
+
+    // The wizard's mode: a click checks.
+    browser->setClickChecks(1);
+    EXPECT_FALSE(browser->isChecked(items[0].get()));
+    EXPECT_TRUE(press(view, FX_KEYSYM_SPACE));
+    EXPECT_TRUE(browser->isChecked(items[0].get()));
+    // Space with modifier bit 4 runs action 5 only when the model offers it.
+    EXPECT_FALSE(press(view, FX_KEYSYM_SPACE, 4));
+
+    const FXQBrowserItem* before = passive->getFocusBrowserItem();
+    std::unique_ptr<FXQBrowserItem> kept(before ? before->clone() : nullptr);
+    EXPECT_TRUE(press(passive, FX_KEYSYM_RIGHT));
+    EXPECT_TRUE(press(passive, FX_KEYSYM_DOWN));
+    const FXQBrowserItem* after = passive->getFocusBrowserItem();
+    EXPECT_TRUE(kept ? after && after->equals(kept.get()) : after == nullptr);
+    EXPECT_FALSE(press(view, 'x'));
     delete shell;
 }
 
