@@ -158,6 +158,7 @@ void de_switcher::createView(std::int32_t kind) {
         return;
     if (kind == kAutoView)
         kind = autoViewKind();
+    chosen_kind_ = kind;
     // Only the hex view exists yet: the other kinds are shown in it.
     if (kind < 0 || kind >= kViewKinds || !viewBuilt(kind))
         kind = 0;

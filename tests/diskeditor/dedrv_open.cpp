@@ -215,7 +215,7 @@ void report(fx_de_window* window) {
     std::printf("status-sector %s\n", s->statusLine() ? open_utf8(s->statusLine()->getNormalText()).c_str() : "");
     std::printf("status-offset %s\n", s->offsetLabel() ? open_utf8(s->offsetLabel()->getText()).c_str() : "");
     std::printf("status-view %s\n", s->viewLabel() ? open_utf8(s->viewLabel()->getText()).c_str() : "");
-    std::printf("view-kind %d auto-kind %d\n", s->viewKind(), s->autoViewKind());
+    std::printf("view-kind %d auto-kind %d chosen-kind %d\n", s->viewKind(), s->autoViewKind(), s->chosenKind());
     const de_position& p = s->position();
     std::printf("cursor %" PRIu64 " %u column %u nibble %u\n", p.sector, p.offset, p.column, p.nibble);
     de_control* view = s->view();

@@ -73,10 +73,15 @@ protected:
                     (state.empty() ? "" : " " + state) + "\n";
         return text;
     }
+    // Each run has a settings file of its own unless it names one: what one
+    // window leaves there ("View") must not steer the next.
     run_result run(const std::string& disks, const std::string& args) {
         run_result r;
+        const std::string settings = args.find("--settings") == std::string::npos
+                                         ? " --settings " + dir.file("run" + std::to_string(runs++) + ".ini")
+                                         : "";
         const std::string command = "cd " + wipertest::shell_quote(dir.path()) + " && WIPER_DISKS=" +
-                                    wipertest::shell_quote(disks) + " " DEDRV_PATH " " + args + " 2>&1";
+                                    wipertest::shell_quote(disks) + " " DEDRV_PATH + settings + " " + args + " 2>&1";
         r.status = wipertest::run_captured(command, &r.out);
         return r;
     }
@@ -101,7 +106,8 @@ protected:
         EXPECT_EQ(wipertest::run_command("(" + script + ") >/dev/null 2>&1"), 0) << script;
         std::vector<std::uint8_t> bytes = bytes_of(path);
         // Sector 100: a table of our own. Entry 0 points 50 sectors on, entry 1
-        // past the disk's end, entry 2 at the table itself.
+        // past the disk's end, entry 2 at the table itself, entry 3 (extended)
+        // at the FAT16 boot sector.
         std::uint8_t* table = bytes.data() + 100 * kSector;
         const auto entry = [&](int i, std::uint8_t type, std::uint32_t start) {
             std::uint8_t* e = table + 446 + 16 * i;
@@ -113,6 +119,7 @@ protected:
         entry(0, 0x83, 50);
         entry(1, 0x83, 0xFFFFFF00u);
         entry(2, 0x83, 0);
+        entry(3, 0x05, 2048);
         table[510] = 0x55;
         table[511] = 0xAA;
         // The second logical partition starts with a signed sector of no known kind.
@@ -124,6 +131,7 @@ protected:
 
     wipertest::TempDir dir;
     int event_files = 0;
+    int runs = 0;
 };
 
 // ---- what the host's capabilities build
@@ -373,7 +381,8 @@ TEST_F(DedrvWindow, NavigationOnAPartitionedDisk) {
     };
     for (const auto_case& c : autos) {
         run_result r = open(disk, "--auto --sector " + std::to_string(c.sector), "");
-        EXPECT_EQ(r.field("view-kind"), std::string("0 auto-kind ") + c.kind) << c.sector << "\n" << r.out;
+        EXPECT_EQ(r.field("view-kind"), std::string("0 auto-kind ") + c.kind + " chosen-kind " + c.kind)
+            << c.sector << "\n" << r.out;
     }
 
     // Following the extended entry reaches its table; back returns to the byte.
@@ -384,7 +393,7 @@ TEST_F(DedrvWindow, NavigationOnAPartitionedDisk) {
     run_result back = open(disk, "--offset 123", "command 91\ncommand 83\n");
     EXPECT_EQ(back.field("cursor"), "0 123 column 0 nibble 0") << back.out;
     EXPECT_EQ(back.field("history"), "0");
-    EXPECT_EQ(back.field("view-kind"), "0 auto-kind 1");
+    EXPECT_EQ(back.field("view-kind"), "0 auto-kind 1 chosen-kind 0");  // the kind shown before the jump
 
     // The table at 100: one entry inside, one past the disk, one on itself.
     run_result table = open(disk, "--sector 100", "");
@@ -396,6 +405,14 @@ TEST_F(DedrvWindow, NavigationOnAPartitionedDisk) {
     run_result refused = open(disk, "--sector 100", "command 89\ncommand 90\ncommand 88\n");
     EXPECT_EQ(refused.field("cursor"), "150 0 column 0 nibble 0") << refused.out;
     EXPECT_EQ(refused.field("history"), "1");
+
+    // Entry 3 of that table is an extended one pointing at the FAT16 boot
+    // sector: followed, it opens as a partition table all the same.
+    run_result extended = open(disk, "--sector 100", "command 91\n");
+    EXPECT_EQ(extended.field("cursor"), "2048 0 column 0 nibble 0") << extended.out;
+    EXPECT_EQ(extended.field("view-kind"), "0 auto-kind 2 chosen-kind 1");
+    run_result plain = open(disk, "--sector 100", "command 88\n");
+    EXPECT_EQ(plain.field("view-kind"), "0 auto-kind 0 chosen-kind 0") << plain.out;
 
     // Go to pushes the history.
     const std::string go = "command 82\n" + keys({"End", "BackSpace", "BackSpace", "BackSpace", "4", "2", "Return"});
@@ -461,7 +478,7 @@ TEST_F(DedrvWindow, SettingsWrittenAtCloseAndReadBack) {
     std::ofstream(settings) << "[SWITCHER]\nView=Bogus\nEncoding=no-such-page\n";
     run_result unknown = run(disk, "--report --settings " + settings + " open 1");
     EXPECT_EQ(unknown.field("encoding"), "windows-1252") << unknown.out;
-    EXPECT_EQ(unknown.field("view-kind"), "0 auto-kind 0");
+    EXPECT_EQ(unknown.field("view-kind").substr(0, 13), "0 auto-kind 0");
 }
 
 TEST_F(DedrvWindow, ADiskPastTwoToTheThirtyTwoSectors) {

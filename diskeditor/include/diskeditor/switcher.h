@@ -120,6 +120,9 @@ public:
     UConverter* converter() const { return converter_; }
     de_control* view() const { return view_; }
     std::int32_t viewKind() const { return kind_; }
+    // The kind the last view switch asked for, before a kind without a view
+    // of its own fell back to hex.
+    std::int32_t chosenKind() const { return chosen_kind_; }
     de_list& history() { return history_; }
     bool partitionTableFlag() const { return partition_table_flag_ != 0; }
     // Editing is granted: the host lets the editor edit and the disk is writable.
@@ -181,6 +184,7 @@ private:
     UConverter* converter_ = nullptr;
     de_control* view_ = nullptr;
     std::int32_t kind_ = -1;
+    std::int32_t chosen_kind_ = -1;
     de_list history_{true};
     de_file_request file_request_;
     std::uint8_t partition_table_flag_ = 0;
