@@ -6,6 +6,7 @@
 #include "appframe/quorvel_app.h"
 #include "toolkit/builtin_pictures.h"
 #include "toolkit/icon.h"
+#include "views/file_preview.h"
 #include "views/insert_media_dialog.h"
 
 FX_CLASS_RECORD(FXQFileBrowser, FXQBrowser, nullptr, 0)
@@ -95,14 +96,17 @@ FXQFileBrowser::FXQFileBrowser(i_dir* root, FXQuorvelApp* app, FXObject* target,
     fileType any_file;
     any_file.pattern = FXWString(u"*");
     any_file.smallIcon = any_file.bigIcon = getSharedIcon(4);
+    any_file.previewFactory = &FXQFileDefaultPreview::make;
     types->push_back(any_file);
     fileType program;
     program.pattern = FXWString(u"*.exe");
     program.smallIcon = program.bigIcon = getSharedIcon(5);
+    program.previewFactory = &FXQFileDefaultPreview::make;
     types->push_back(program);
     fileType folders;
     folders.pattern = FXWString(u"*");
     folders.appliesTo = APPLIES_FOLDERS | APPLIES_DRIVES;
+    folders.previewFactory = &FXQFileDirPreview::make;
     types->push_back(folders);
     fileTypes = std::move(types);
 }
