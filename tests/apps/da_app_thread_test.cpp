@@ -13,7 +13,11 @@
 #include "appframe/message_box.h"
 #include "disk/discovery.h"
 #include "disk/disk_u.h"
+#include "diskaccess/front.h"
 #include "diskaccess/hooks.h"
+#include "disktools/da_pending_dialog.h"
+#include "disktools/user_da_operation.h"
+#include "runtime/message_catalogue.h"
 #include "disktools_fixture.h"
 #include "watchdog.h"
 
@@ -49,8 +53,10 @@ public:
         FXQDaApp::rescanDisks();
         return 1;  // the holders changed
     }
+    uint32_t getInitFlags() override { return init_flags; }
     std::atomic<bool> notify_during_rescan{false};
     std::atomic<int> asked{0};
+    uint32_t init_flags = 0;
 };
 
 class DaAppThreadTest : public ::testing::Test {
@@ -73,7 +79,7 @@ protected:
         fxseteventwait(previous_wait_);
     }
     // A scan over the test's image; each disk takes `delay` to be made.
-    ThreadApp& Create(std::chrono::milliseconds delay, TimerCounter* timers = nullptr) {
+    ThreadApp& Create(std::chrono::milliseconds delay, TimerCounter* timers = nullptr, uint32_t init_flags = 0) {
         discovery_config config;
         config.allow_list = std::vector<std::string>{image_};
         config.devfs_roots.clear();
@@ -86,6 +92,7 @@ protected:
         };
         da_set_discovery_config(config);
         app_ = std::make_unique<ThreadApp>();
+        app_->init_flags = init_flags;
         GrSetPlatform(GrMemoryFramebuffer::Preset(640, 480, 32), std::make_unique<GrTestConsole>());
         EXPECT_TRUE(app_->openScreen());
         app_->scan = true;
@@ -154,6 +161,46 @@ TEST_F(DaAppThreadTest, ARescanThatReportsChangesEnds) {
     }
     EXPECT_EQ(app.disks_changed, 2);
     EXPECT_FALSE(app.libraryBusy());
+}
+
+// On the committing worker: the engine reports an error, then the user
+// confirms a cancel while the operation still runs.
+class ReportThenCancel : public FXQUserDAOperation {
+public:
+    uint32_t execute() override {
+        da_call_error_hook(0, 0, 23, 7, "Format impossible", 0);
+        app->callGuiLocked(
+            [](void* data) -> int32_t {
+                static_cast<FXQDaApp*>(data)->pendingDialog()->requestClose();
+                return 0;
+            },
+            app);
+        return 0;
+    }
+    FXQDaApp* app = nullptr;
+};
+
+// A cancel after an engine error keeps that error's code and text.
+TEST_F(DaAppThreadTest, ACancelAfterAReportedErrorAnswersItsCode) {
+    ThreadApp& app = Create(std::chrono::milliseconds(0), nullptr, 0x100);  // commands logged
+    ASSERT_FALSE(app.failed());
+    // The run's release deletes it.
+    auto* operation = new ReportThenCancel;
+    operation->app = &app;
+    const int32_t id = operation->id;
+    da_command(DA_PUSH_SETTING, DA_SETTINGS_MARK);
+    da_command(DA_DISK_NUMBER, 1);
+    operation->setKey(static_cast<uint32_t>(da_command(DA_QUEUE_USER_OPERATION, static_cast<da_value>(id))));
+    const bool queued = da_get_value(DA_ERROR) == DA_OK;
+    da_command(DA_POP_SETTING, DA_SETTINGS_MARK);
+    ASSERT_TRUE(queued);
+    EXPECT_EQ(app.runPending(), 7);
+    if (FXQUserDAOperation::findById(id) != FXQUserDAOperation::end()) delete operation;
+    std::string text;
+    app.getErrorText(0, nullptr).toUTF8String(text);
+    std::string expected;
+    icu::UnicodeString(Processor::message_text(1457)).toUTF8String(expected);
+    EXPECT_EQ(text, expected);
 }
 
 }  // namespace da_app_thread_test
