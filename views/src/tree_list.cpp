@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "toolkit/message_types.h"
 #include "toolkit/app.h"
 #include "toolkit/cursor.h"
 #include "toolkit/icon.h"

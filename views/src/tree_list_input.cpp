@@ -2,6 +2,7 @@
 // selected, the tree asks it on keys and clicks and follows what it hears.
 #include <iterator>
 
+#include "toolkit/message_types.h"
 #include "toolkit/app.h"
 #include "toolkit/event.h"
 #include "toolkit/keys.h"

@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "toolkit/message_types.h"
 #include "toolkit/cursor.h"
 #include "views/prompt_guard.h"
 #include "views/tree_list.h"

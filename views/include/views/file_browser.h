@@ -103,6 +103,10 @@ public:
     virtual bool checkTarget(FXWindow* owner, uint32_t flags);
     // The medium prompt's body: 0 try again, else the status.
     virtual uint32_t askForMedium(i_dir* folder, uint32_t status);
+    // A handle that reports changes in the folder, 0 when there is none
+    // (this browser watches nothing); the handle goes back to unwatchFolder.
+    virtual uint32_t watchFolder(const FXQBrowserItem*) { return 0; }
+    virtual void unwatchFolder(uint32_t) {}
 
     // ---- non-virtual operations
     const FXQBrowserItem* setCurrentFileItem(const FXQBrowserItem* item, bool notify);
