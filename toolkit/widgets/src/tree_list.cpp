@@ -99,9 +99,15 @@ FXTreeList::~FXTreeList() {
         delete item;
     }
     anchor_ = current_ = extent_ = cursor_ = nullptr;
+    // The image came from the application, which may keep it in a cache
+    // of its own: it goes back the same way.
     if (box_image_) {
-        box_image_->destroy();
-        delete box_image_;
+        if (FXApp* app = getApp()) {
+            app->deleteImage(box_image_);
+        } else {
+            box_image_->destroy();
+            delete box_image_;
+        }
         box_image_ = nullptr;
     }
 }
