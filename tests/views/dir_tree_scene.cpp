@@ -42,7 +42,8 @@ std::vector<std::string> ModelLines(FXQTreeList* tree) {
 }
 
 bool TreeIdle(FXApp& app, FXQTreeList* tree) {
-    if (tree->queuedTasks() != 0) return false;
+    // The browser's changes wait for the next update pass.
+    if (tree->queuedTasks() != 0 || tree->getPendingUpdates() != 0) return false;
     for (FXTreeItem* item = tree->getFirstItem(); item; item = FXTreeList::getBelow(item))
         if (item->isBusy()) return false;
     if (auto* dir_tree = dynamic_cast<FXQDirTreeList*>(tree))

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -157,9 +159,13 @@ protected:
         }
         return names;
     }
+    // Folders' paths end in "/": compared without it.
     std::string CurrentPath() {
         const FXQBrowserItem* current = browser->getCurrentItem();
-        return current ? utf8(current->getPath()) : std::string("(none)");
+        if (!current) return "(none)";
+        std::string path = utf8(current->getPath());
+        if (path.size() > 1 && path.back() == '/') path.pop_back();
+        return path;
     }
     void Key(uint32_t code) {
         FXEvent event;
@@ -268,6 +274,274 @@ TEST_F(DirTreeTest, HiddenFoldersAndFilesOnlyWhenAsked) {
         browser->Release();
         browser = nullptr;
     }
+}
+
+TEST_F(DirTreeTest, ALinkToAFolderMovesTheBrowserAndF5OnlyTellsTheTarget) {
+    Mkdir("alpha");
+    Mkdir("alpha/deep");
+    Mkdir("beta");
+    Link("alpha", "to-alpha");
+    Build();
+    FXQTreeItem* link = At("to-alpha");
+    ASSERT_TRUE(link);
+    tree->expandTree(link, true);
+    Idle();
+    EXPECT_FALSE(link->isExpanded());
+    EXPECT_TRUE(Children(link).empty());
+    EXPECT_EQ(CurrentPath(), Path("alpha"));
+    EXPECT_EQ(tree->getCurrentItem(), At("alpha")) << "the tree follows the browser";
+
+    const std::vector<std::string> before = dirtreescene::ModelLines(tree);
+    const int listed = watch->Listings(root_.path());
+    target.heard.clear();
+    Key(FX_KEYSYM_F5);
+    int changed = 0;
+    for (const TreeTarget::Heard& heard : target.heard)
+        if (heard.type == SEL_CHANGED) {
+            ++changed;
+            EXPECT_EQ(heard.data, reinterpret_cast<void*>(static_cast<intptr_t>(-1)));
+        }
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(dirtreescene::ModelLines(tree), before);
+    EXPECT_EQ(watch->Listings(root_.path()), listed);
+}
+
+TEST_F(DirTreeTest, ARebuildArrivingWhileOneIsPostponedOnlyAddsItsFlags) {
+    Mkdir("alpha");
+    Build();
+    const int waits = app->getWaitCount();
+    tree->sendUpdate(BROWSER_REBUILD);
+    tree->sendUpdate(BROWSER_ENABLED_CHANGED | BROWSER_CURRENT_CHANGED);
+    EXPECT_TRUE(tree->rebuildPending());
+    EXPECT_EQ(tree->getPendingFlags(), BROWSER_REBUILD | BROWSER_ENABLED_CHANGED | BROWSER_CURRENT_CHANGED);
+    EXPECT_EQ(app->getWaitCount(), waits + 1) << "one wait cursor for one rebuild";
+    const int listed = watch->Listings(root_.path());
+    Idle();
+    EXPECT_FALSE(tree->rebuildPending());
+    EXPECT_EQ(tree->getPendingFlags(), 0u);
+    EXPECT_EQ(app->getWaitCount(), waits);
+    EXPECT_EQ(watch->Listings(root_.path()), listed + 1) << "one rebuild, one new listing";
+    EXPECT_EQ(Children(tree->getRootItem()), std::vector<std::string>{"alpha"});
+}
+
+TEST_F(DirTreeTest, ClickingAnotherFolderKeepsTheTypedFileName) {
+    Mkdir("alpha");
+    Mkdir("beta");
+    Build();
+    ASSERT_TRUE(browser->setCurrentPath(FXWString::fromUTF8(Path("alpha/report.txt")), true));
+    Idle();
+    Click(At("beta"));
+    EXPECT_EQ(CurrentPath(), Path("beta/report.txt"));
+    EXPECT_TRUE(browser->typedItemEquals(browser->getCurrentItem()));
+    // With a folder current, a click makes the clicked folder current.
+    Click(At("alpha"));
+    EXPECT_EQ(CurrentPath(), Path("alpha/report.txt")) << "the name stays typed";
+}
+
+TEST_F(DirTreeTest, ADoubleClickOnARefusedFolderReadsItAgain) {
+    Mkdir("alpha");
+    Mkdir("alpha/inner");
+    watch->Refuse(Path("alpha"));
+    Build();
+    tree->setTarget(nullptr);
+    FXQTreeItem* alpha = At("alpha");
+    ASSERT_TRUE(alpha);
+    EXPECT_FALSE(alpha->hasItems()) << "its listing was refused";
+    EXPECT_FALSE(browser->isValid(alpha->getBrowserItem()));
+    watch->Refuse("");
+    Click(alpha, 2);
+    EXPECT_TRUE(alpha->isExpanded());
+    EXPECT_EQ(Children(alpha), std::vector<std::string>{"inner"});
+    EXPECT_TRUE(browser->isValid(alpha->getBrowserItem()));
+}
+
+TEST_F(DirTreeTest, ATaskQueuedTwiceBeforeTheWorkerTakesItRunsOnceWithBothOperations) {
+    Mkdir("gate");
+    Mkdir("gate/inside");
+    Mkdir("alpha");
+    Mkdir("alpha/x");
+    Build();
+    FXQTreeItem* alpha = At("alpha");
+    std::unique_ptr<FXQBrowserItem> x = browser->getChildItem(alpha->getBrowserItem(), u"x");
+    ASSERT_TRUE(x && x->isContainer());
+    // The worker waits inside the gate's listing meanwhile.
+    watch->Close(Path("gate"));
+    tree->queueTask(At("gate"), nullptr, FXQTreeList::OP_REREAD, 1);
+    watch->WaitInside();
+    const int listed = watch->Listings(Path("alpha"));
+    tree->queueTask(alpha, x.get(), FXQTreeList::OP_EXPAND_TASK, 1);
+    tree->queueTask(alpha, x.get(), FXQTreeList::OP_CURRENT, 1);
+    EXPECT_EQ(tree->queuedTasks(), 1u);
+    watch->Open();
+    Idle();
+    EXPECT_EQ(watch->Listings(Path("alpha")), listed + 1) << "processed once";
+    FXQTreeItem* found = At("alpha/x");
+    ASSERT_TRUE(found);
+    EXPECT_TRUE(alpha->isExpanded());
+    EXPECT_EQ(tree->getCurrentItem(), found) << "operation 32";
+}
+
+TEST_F(DirTreeTest, RemovingTheCurrentItemInAMergeLooksForItFromTheRoot) {
+    Mkdir("alpha");
+    Mkdir("alpha/x");
+    Build();
+    tree->expandTree(At("alpha"), true);
+    Idle();
+    Click(At("alpha/x"));
+    EXPECT_EQ(CurrentPath(), Path("alpha/x"));
+    EXPECT_EQ(tree->getCurrentItem(), At("alpha/x"));
+    ASSERT_EQ(::rmdir(Path("alpha/x").c_str()), 0);
+    tree->queueTask(At("alpha"), nullptr, FXQTreeList::OP_REREAD, 1);
+    Idle();
+    EXPECT_EQ(At("alpha/x"), nullptr);
+    EXPECT_EQ(tree->getCurrentItem(), At("alpha")) << "the search from the root ends at the nearest folder";
+}
+
+// Closes the modal dialog once one runs; until then it queues itself
+// again.
+class DialogCloser : public FXObject {
+public:
+    long onDefault(FXObject*, FXSelector selector, void*) override {
+        if (fxseltype(selector) != SEL_CHORE || done.load()) return 1;
+        if (auto* dialog = dynamic_cast<FXWindow*>(app->getModalWindow())) {
+            done.store(true);
+            dialog->dispatchMessage(dialog, fxsel(SEL_CLOSE, 0), nullptr);
+            return 1;
+        }
+        app->addChoreLocked(this, 1, nullptr, 0, false);
+        return 1;
+    }
+    FXQuorvelApp* app = nullptr;
+    std::atomic<bool> done{false};
+};
+
+TEST_F(DirTreeTest, DestroyingTheListWhileTheWorkerListsPostsNothing) {
+    for (const bool ask : {false, true}) {
+        SCOPED_TRACE(ask ? "the listing asks for credentials" : "a plain listing");
+        Mkdir(ask ? "share" : "gate");
+        const std::string held = ask ? "share" : "gate";
+        Mkdir(held + "/a");
+        Mkdir(held + "/b");
+        watch->ask_credentials = ask;
+        Build();
+        watch->Close(Path(held));
+        tree->expandTree(At(held), true);
+        watch->WaitInside();
+        delete tree;
+        tree = nullptr;
+        DialogCloser closer;
+        closer.app = app.get();
+        if (ask) app->addChoreLocked(&closer, 1, nullptr, 0, false);
+        watch->Open();
+        // The worker holds a reference to the browser while it lists.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (browser->RefCount() > 1 && std::chrono::steady_clock::now() < end) Step();
+        EXPECT_EQ(browser->RefCount(), 1);
+        if (ask) {
+            EXPECT_TRUE(closer.done) << "the box was answered";
+            EXPECT_FALSE(watch->credentials_answer);
+        }
+        app->removeChores(&closer, 0);
+        EXPECT_EQ(app->queuedChores(), 0u) << "no chore from the worker";
+        browser->Release();
+        browser = nullptr;
+    }
+}
+
+TEST_F(DirTreeTest, KeysAskTheBrowserAndTheTreeFollows) {
+    Mkdir("a");
+    Mkdir("a/a1");
+    Mkdir("a/a2");
+    Mkdir("b");
+    Mkdir("c");
+    struct Row {
+        uint32_t key;
+        const char* current;  // relative to the root; "" the root
+        bool a_expanded;
+    };
+    const Row rows[] = {
+        {FX_KEYSYM_HOME, "", false},     {FX_KEYSYM_DOWN, "a", false},   {FX_KEYSYM_RIGHT, "a", true},
+        {FX_KEYSYM_RIGHT, "a/a1", true}, {FX_KEYSYM_DOWN, "a/a2", true}, {FX_KEYSYM_DOWN, "b", true},
+        {FX_KEYSYM_UP, "a/a2", true},    {FX_KEYSYM_LEFT, "a", true},    {FX_KEYSYM_LEFT, "a", false},
+        {FX_KEYSYM_END, "c", false},     {FX_KEYSYM_KP_UP, "b", false},  {FX_KEYSYM_KP_HOME, "", false},
+    };
+    Build();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.key);
+        Key(row.key);
+        const std::string expected = *row.current ? Path(row.current) : root_.path();
+        EXPECT_EQ(CurrentPath(), expected);
+        ASSERT_TRUE(tree->getCurrentItem());
+        EXPECT_EQ(tree->getCurrentItem(), *row.current ? At(row.current) : tree->getRootItem());
+        EXPECT_EQ(At("a")->isExpanded(), row.a_expanded);
+    }
+}
+
+TEST_F(DirTreeTest, WithEveryItemShownExpandedDownEntersAndLeftGoesUp) {
+    Mkdir("a");
+    Mkdir("a/a1");
+    Mkdir("b");
+    Build(TREELIST_AUTOSELECT);
+    tree->expandTree(At("a"), true);
+    Idle();
+    tree->collapseTree(At("a"), true);
+    Idle();
+    Key(FX_KEYSYM_HOME);
+    Key(FX_KEYSYM_DOWN);
+    EXPECT_EQ(CurrentPath(), Path("a"));
+    Key(FX_KEYSYM_LEFT);
+    EXPECT_EQ(CurrentPath(), root_.path()) << "no collapse: up to the parent";
+}
+
+TEST_F(DirTreeTest, TheBrowsersItemChangesUpdateTheTreeWithoutListingOtherFolders) {
+    Mkdir("a");
+    Mkdir("a/x");
+    Mkdir("b");
+    Mkdir("b/y");
+    Build();
+    tree->expandTree(At("a"), true);
+    tree->expandTree(At("b"), true);
+    Idle();
+    auto child_item = [this](const char* parent, const char16_t* name) {
+        return browser->getChildItem(At(parent)->getBrowserItem(), name);
+    };
+    auto send = [this](uint32_t code, const FXQBrowserItem* item, const FXQBrowserItem* second = nullptr) {
+        FXQItemChange change;
+        change.code = code;
+        change.item = item;
+        change.second = second;
+        tree->dispatchMessage(browser, fxsel(SEL_COMMAND, FXQDocument::kObserverId), &change);
+        Idle();
+    };
+    const int listed_a = watch->Listings(Path("a"));
+    const int listed_b = watch->Listings(Path("b"));
+
+    Mkdir("a/z");
+    send(FXQItemChange::ADDED, child_item("a", u"z").get());
+    EXPECT_EQ(Children(At("a")), (std::vector<std::string>{"x", "z"}));
+
+    std::unique_ptr<FXQBrowserItem> x = child_item("a", u"x");
+    ASSERT_EQ(::rmdir(Path("a/x").c_str()), 0);
+    send(FXQItemChange::REMOVED, x.get());
+    EXPECT_EQ(Children(At("a")), std::vector<std::string>{"z"});
+
+    std::unique_ptr<FXQBrowserItem> y = child_item("b", u"y");
+    ASSERT_EQ(::rename(Path("b/y").c_str(), Path("b/w").c_str()), 0);
+    send(FXQItemChange::RENAMED, y.get(), child_item("b", u"w").get());
+    EXPECT_EQ(Children(At("b")), std::vector<std::string>{"w"});
+    EXPECT_EQ(watch->Listings(Path("a")), listed_a) << "no new listing of a";
+    EXPECT_EQ(watch->Listings(Path("b")), listed_b) << "no new listing of b";
+
+    Mkdir("b/v");
+    std::unique_ptr<FXQBrowserItem> b = At("b")->copyBrowserItem();
+    send(FXQItemChange::REFRESHED, b.get());
+    EXPECT_EQ(Children(At("b")), (std::vector<std::string>{"v", "w"}));
+    EXPECT_EQ(watch->Listings(Path("a")), listed_a) << "a is not listed for a refresh of b";
+
+    std::unique_ptr<FXQBrowserItem> a = At("a")->copyBrowserItem();
+    send(FXQItemChange::COLLAPSED, a.get());
+    EXPECT_FALSE(At("a")->isExpanded());
+    EXPECT_TRUE(Children(At("a")).empty());
 }
 
 }  // namespace

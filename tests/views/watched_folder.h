@@ -23,6 +23,7 @@ struct FolderWatch {
     bool open = true;
     bool ask_credentials = false;         // the held listing asks first
     bool credentials_answer = false;
+    std::string refused;                  // listing this folder is refused
 
     int Listings(const std::string& path) {
         std::lock_guard<std::mutex> hold(lock);
@@ -33,6 +34,10 @@ struct FolderWatch {
         std::lock_guard<std::mutex> hold(lock);
         gate = path;
         open = false;
+    }
+    void Refuse(const std::string& path) {
+        std::lock_guard<std::mutex> hold(lock);
+        refused = path;
     }
     void Open() {
         {
@@ -61,6 +66,10 @@ public:
         {
             std::unique_lock<std::mutex> hold(watch_->lock);
             ++watch_->listings[native_path()];
+            if (watch_->refused == native_path()) {
+                set_error(fe_cancelled);
+                return nullptr;
+            }
             if (!watch_->open && watch_->gate == native_path()) {
                 held = true;
                 watch_->inside = true;

@@ -284,7 +284,7 @@ void FXQTreeList::deliverTask(_tagItemTask* task, std::vector<std::unique_ptr<FX
             if (children)
                 mergeChildren(item, *children);
             else if (task->ops & OP_REREAD)
-                removeChildren(item, true);
+                dropChildren(item);
             if (task->target)
                 for (FXTreeItem* child = item->getFirst(); child; child = child->getNext()) {
                     const FXQBrowserItem* own = asItem(child)->getBrowserItem();
@@ -312,6 +312,18 @@ void FXQTreeList::deliverTask(_tagItemTask* task, std::vector<std::unique_ptr<FX
 
 void FXQTreeList::removeChildren(FXQTreeItem* item, bool notify) {
     while (FXTreeItem* child = item->getFirst()) removeItem(child, notify);
+}
+
+void FXQTreeList::searchCurrentFromRoot(FXQTreeItem* gone) {
+    if (!current_ || !gone->isAncestorOf(current_) || !rootItem || rootItem == gone) return;
+    if (const FXQBrowserItem* own = asItem(current_)->getBrowserItem()) queueTask(rootItem, own, OP_CURRENT, 1);
+}
+
+// A re-read that found nothing: the current item, when it was among the
+// children, is looked for from the root as a merge would.
+void FXQTreeList::dropChildren(FXQTreeItem* item) {
+    for (FXTreeItem* child = item->getFirst(); child; child = child->getNext()) searchCurrentFromRoot(asItem(child));
+    removeChildren(item, true);
 }
 
 // Each read child is looked for among the children there before the
@@ -344,11 +356,7 @@ void FXQTreeList::mergeChildren(FXQTreeItem* item, std::vector<std::unique_ptr<F
     for (size_t index = 0; index < before.size(); ++index) {
         if (matched[index]) continue;
         FXQTreeItem* gone = before[index];
-        if (current_ && gone->isAncestorOf(current_) && rootItem && rootItem != gone) {
-            // The current item is looked for again from the root.
-            if (const FXQBrowserItem* own = asItem(current_)->getBrowserItem())
-                queueTask(rootItem, own, OP_CURRENT, 1);
-        }
+        searchCurrentFromRoot(gone);
         removeItem(gone, false);
     }
     sortChildItems(item);

@@ -231,6 +231,10 @@ protected:
     void deliverTask(_tagItemTask* task, std::vector<std::unique_ptr<FXQBrowserItem>>* children);
     void mergeChildren(FXQTreeItem* item, std::vector<std::unique_ptr<FXQBrowserItem>>& children);
     void applyOperationBits(_tagItemTask* task);
+    // When the current item is the item or below it, queues its search
+    // from the root.
+    void searchCurrentFromRoot(FXQTreeItem* gone);
+    void dropChildren(FXQTreeItem* item);
     // Reads the item's children now, on the GUI thread.
     void fillNow(FXQTreeItem* item);
     // Clears the manager's link and lets the worker go.
