@@ -43,7 +43,7 @@ std::vector<std::string> ModelLines(FXQTreeList* tree) {
 
 bool TreeIdle(FXApp& app, FXQTreeList* tree) {
     // The browser's changes wait for the next update pass.
-    if (tree->queuedTasks() != 0 || tree->getPendingUpdates() != 0) return false;
+    if (tree->tasksInFlight() != 0 || tree->getPendingUpdates() != 0) return false;
     for (FXTreeItem* item = tree->getFirstItem(); item; item = FXTreeList::getBelow(item))
         if (item->isBusy()) return false;
     if (auto* dir_tree = dynamic_cast<FXQDirTreeList*>(tree))

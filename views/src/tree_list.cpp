@@ -167,6 +167,11 @@ size_t FXQTreeList::queuedTasks() {
     return taskManager ? taskManager->queuedTasks() : 0;
 }
 
+size_t FXQTreeList::tasksInFlight() {
+    Processor::MutexLock hold(listMutex.get());
+    return taskManager ? taskManager->tasksInFlight() : 0;
+}
+
 bool FXQTreeList::workerRunning() {
     Processor::MutexLock hold(listMutex.get());
     return taskManager && !taskManager->isThreadDone();

@@ -72,6 +72,7 @@ void FXQTreeList::_taskManager::enqueue(FXQTreeItem* item, const FXQBrowserItem*
             task = new _tagItemTask(item, target, 0, value);
             queue.push_back(task);
             fresh = true;
+            ++inFlight;
         }
         task->final = false;
         task->ops |= ops;
@@ -96,6 +97,7 @@ void FXQTreeList::_taskManager::clearQueue() {
     {
         Processor::MutexLock hold(queueMutex.get());
         dropped.swap(queue);
+        inFlight -= dropped.size();
     }
     for (_tagItemTask* task : dropped) {
         if (task->item->isAlive() && task->item->isBusy() && list) {
@@ -149,7 +151,10 @@ void FXQTreeList::_taskManager::workerLoop() {
 
 void FXQTreeList::_taskManager::processTask(_tagItemTask* task) {
     FXQTreeItem* item = task->item;
-    if (!item->isAlive()) return;
+    if (!item->isAlive()) {
+        --inFlight;
+        return;
+    }
     const bool was_filled = item->markFilled();
     const uint32_t ops = task->ops;
     const bool counting = (ops & OP_COUNT) != 0;
@@ -218,6 +223,8 @@ void FXQTreeList::_taskManager::processTask(_tagItemTask* task) {
     if (app) {
         task->AddRef();
         app->addChoreLocked(this, ID_FILLED, new choreFilledParam(task, result.release()), 0, false);
+    } else {
+        --inFlight;
     }
     Unlock();
 }
@@ -225,6 +232,7 @@ void FXQTreeList::_taskManager::processTask(_tagItemTask* task) {
 long FXQTreeList::_taskManager::onChoreFilled(FXObject*, FXSelector, void* data) {
     auto* param = static_cast<choreFilledParam*>(data);
     if (!param || !param->task) return 1;
+    --inFlight;
     Lock();
     FXQTreeList* owner = Target();
     Unlock();

@@ -2,6 +2,7 @@
 // Directories with Windows-style paths (drive letters, backslashes, UNC
 // names of network shares), the one entry identifier, and the entry that
 // stands for the computer root.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -46,7 +47,8 @@ protected:
 
 // Names an entry independently of the iterator that found it: a shared block
 // with the UTF-16 name and extra bytes whose meaning belongs to the directory
-// that made it. Counts are plain: identifiers stay on one thread.
+// that made it. The count is atomic: a copy made on one thread may be
+// handed to another (a folder tree's worker lists from such copies).
 class windows_dir::identifier : public i_dir::identifier {
 public:
     explicit identifier(const char16_t* name = nullptr, const void* extra = nullptr,
@@ -64,7 +66,7 @@ public:
 
 private:
     struct block {
-        std::uint32_t count;
+        std::atomic<std::uint32_t> count;
         std::size_t extra_length;
         const std::uint8_t* extra;
         char16_t* name() { return reinterpret_cast<char16_t*>(this + 1); }

@@ -139,6 +139,8 @@ public:
         void requestStop();
         bool isThreadDone() const { return threadDone.load(); }
         size_t queuedTasks();
+        // Tasks queued, being read or waiting for their delivery.
+        size_t tasksInFlight() const { return inFlight.load(); }
 
         long onChoreFilled(FXObject*, FXSelector, void*);
 
@@ -158,6 +160,7 @@ public:
         Processor::OwnedMutex queueMutex;
         std::atomic<bool> stopRequested{false};
         std::atomic<bool> threadDone{true};
+        std::atomic<size_t> inFlight{0};
     };
 
     FXQTreeList(FXWindow* parent, FXQBrowser* browser, uint32_t options = 0, int32_t x = 0, int32_t y = 0,
@@ -208,6 +211,7 @@ public:
     FXQTreeItem* getRootItem() const { return rootItem; }
     // For tests: tasks waiting, and whether the worker ended.
     size_t queuedTasks();
+    size_t tasksInFlight();
     bool workerRunning();
 
     long onFocusIn(FXObject*, FXSelector, void*);
