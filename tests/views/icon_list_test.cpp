@@ -489,6 +489,39 @@ TEST_F(IconListTest, TheEmptyListsTextStandsBelowTheHeader) {
     EXPECT_EQ(detailsTop, top + list->getHeader()->getDefaultHeight());
 }
 
+// Setting a background picture repaints the list: below the rows the
+// picture shows; a row over it, drawn off screen, has its text in place.
+TEST_F(IconListTest, ARowOverTheBackgroundPictureIsDrawnOffScreenInPlace) {
+    Build(ICONLIST_DEFAULT_COLUMNS, "a\nb\nc\nd\ne\nf\ng\nh\ni\nj\nk\nl\n");
+    constexpr FXColor kGreen = 0xff30c030;
+    FXImage picture(app.get(), nullptr, IMAGE_OWNED, 60, 60);
+    for (int32_t y = 0; y < 60; ++y)
+        for (int32_t x = 0; x < 60; ++x) picture.setPixel(x, y, kGreen);
+    picture.create();
+    list->setBackgroundImage(&picture);
+    list->recalc();
+    Update();
+    ASSERT_TRUE(list->hasBackgroundImage());
+    const FXRect under = list->getBackgroundRect();
+    auto* last = dynamic_cast<FXQIconItem*>(list->elementOf(Item(browser.get(), u"/l").get()));
+    FXPoint origin{0, 0};
+    last->toViewPoint(origin);
+    ASSERT_GT(origin.y + last->getHeight(), under.y) << "the last row meets the picture";
+    ASSERT_LT(origin.y + last->getHeight(), under.y + under.h - 5) << "and space below it shows the picture";
+    FXDCWindow dc(app->FXApp::getRootWindow());
+    dc.clipChildren(false);
+    auto pixel = [&](int32_t x, int32_t y) { return dc.readPixel(x, y) & 0xffffffu; };
+    EXPECT_EQ(pixel(under.x + under.w - 3, under.y + under.h - 2), kGreen & 0xffffffu) << "below the rows";
+    // The name's text lies where its cell says, drawn in the text colour.
+    const FXRect text = last->findCell(0)->textRect;
+    int ink = 0;
+    for (int32_t y = origin.y + text.y; y < origin.y + text.y + text.h; ++y)
+        for (int32_t x = origin.x + text.x; x < origin.x + text.x + text.w; ++x)
+            ink += pixel(x, y) == (list->getCurrentStyle().textColor & 0xffffffu);
+    EXPECT_GT(ink, 0);
+    list->setBackgroundImage(nullptr);
+}
+
 // In DETAILS the vertical bar counts without the header: a page is what
 // shows below it, and the last row still reaches the bottom.
 TEST_F(IconListTest, DetailsPagesLeaveOutTheHeader) {

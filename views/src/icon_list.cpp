@@ -218,7 +218,7 @@ void FXQIconList::setViewStyle(uint32_t style, bool notify) {
     if (notify && target_) target_->dispatchMessage(this, fxsel(SEL_CHANGED, message_), nullptr);
     hotElement = nullptr;
     relayoutGroups(true);
-    updateWhole();
+    repaintWhole();
 }
 
 FXQIconList::styleBlock FXQIconList::getStyleSettings(uint32_t style) const {
@@ -252,7 +252,7 @@ void FXQIconList::setStyleColor(uint32_t index, FXColor colour) {
     const bool changed = *words[index] != colour;
     *words[index] = colour;
     *storedWords[index] = colour;
-    if (changed) updateWhole();
+    if (changed) repaintWhole();
 }
 
 void FXQIconList::setBackColor(FXColor colour) {
@@ -264,7 +264,7 @@ void FXQIconList::setBackgroundImage(FXImage* image) {
     if (image == backgroundImage) return;
     backgroundImage = image;
     if (image && created()) image->create();
-    updateWhole();
+    repaintWhole();
 }
 
 bool FXQIconList::hasBackgroundImage() {

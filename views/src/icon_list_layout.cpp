@@ -158,8 +158,9 @@ void FXQIconList::moveContents(int32_t x, int32_t y) {
         top = header->getDefaultHeight();
     }
     if (editing && editField) editField->move(editField->getX() + dx, editField->getY() + dy);
+    // The picture stays put while the items move: everything repaints.
     if (hasBackgroundImage())
-        updateWhole();
+        repaintWhole();
     else
         scroll(0, top, getViewportWidth(), getViewportHeight() - top, dx, dy);
 }
