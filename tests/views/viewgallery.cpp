@@ -40,6 +40,11 @@
 //   icons-background
 //                icons-details with a picture in the lower right corner
 //   (the lists of icons-details and icons-empty keep their settings as "L")
+//   dirtree      a folder tree of 300x440 over a file browser on --root DIR,
+//                expanded down to the browser's current item (--current
+//                PATH); the scene waits for the tree's worker; --model adds
+//                "tree TEXT<TAB>MARKS" per item, indented two spaces a level,
+//                marks among expanded, box, busy, selected and current
 //   icons-menu   a list offering LIST, DETAILS, TILES and CATEGORY with its
 //                view menu (styles in a cascade) popped up at (20, 20) and
 //                the menu's sort cascade open
@@ -67,9 +72,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "appframe/quorvel_app.h"
@@ -80,6 +87,7 @@
 #include "graphics/screen.h"
 #include "graphics/test_console.h"
 #include "grid_view.h"
+#include "dir_tree_scene.h"
 #include "file_entries.h"
 #include "icon_scenes.h"
 #include "list_scenes.h"
@@ -91,6 +99,8 @@
 #include "tree_browser.h"
 #include "views/action_handler.h"
 #include "views/container_window.h"
+#include "views/dir_tree_list.h"
+#include "runtime/posix_dir.h"
 
 namespace {
 
@@ -124,6 +134,8 @@ std::string gallery_text(const FXWString& text) {
 // The options only this program has; what is left goes to the shared parser.
 struct ViewOptions {
     const char* tree = nullptr;
+    const char* root = nullptr;     // the dirtree scene's folder
+    const char* current = nullptr;  // and the browser's current item there
     const char* settings = nullptr;
     bool model = false;
     bool has_select_mode = false;
@@ -139,6 +151,10 @@ bool take_view_options(int argc, char** argv, ViewOptions* options, std::vector<
             options->model = true;
         } else if (std::strcmp(arg, "--tree") == 0 && has_value) {
             options->tree = argv[++i];
+        } else if (std::strcmp(arg, "--root") == 0 && has_value) {
+            options->root = argv[++i];
+        } else if (std::strcmp(arg, "--current") == 0 && has_value) {
+            options->current = argv[++i];
         } else if (std::strcmp(arg, "--settings") == 0 && has_value) {
             options->settings = argv[++i];
         } else if (std::strcmp(arg, "--select-mode") == 0 && has_value) {
@@ -227,6 +243,10 @@ struct SceneState {
     // Run once the shell is shown and settled, before the events, each
     // after the last has settled.
     iconscenes::AfterShow after_show;
+    // Scenes whose workers fill them: steps until they are done.
+    std::function<void()> wait_idle;
+    // Runs once the scene's windows are gone.
+    std::function<void()> release;
 };
 
 using SceneBuild = bool (*)(FXComposite* shell, SceneState& state, const ViewOptions& options, std::FILE* log);
@@ -302,6 +322,33 @@ bool build_simplelist(FXComposite* shell, SceneState& state, const ViewOptions&,
     return iconscenes::BuildSimpleListScene(shell, kSceneX, kSceneY, &state.model_lines, &state.after_show);
 }
 
+// The folder tree over a file browser on --root, expanded down to
+// --current; the worker fills it while the loop steps.
+bool build_dirtree(FXComposite* shell, SceneState& state, const ViewOptions& options, std::FILE*) {
+    if (!options.root || options.root[0] != '/') {
+        std::fputs("viewgallery: the dirtree scene needs --root with an absolute folder\n", stderr);
+        return false;
+    }
+    auto folder = std::make_shared<posix_dir>(options.root);
+    std::function<void()> release;
+    FXQDirTreeList* tree =
+        dirtreescene::BuildDirTreeScene(shell, folder.get(), options.current, kSceneX, kSceneY, &release);
+    if (!tree) return false;
+    FXQuorvelApp* app = state.app;
+    state.release = [release, folder] { release(); };
+    state.model_lines = [tree] {
+        for (const std::string& line : dirtreescene::ModelLines(tree)) std::printf("tree %s\n", line.c_str());
+    };
+    state.wait_idle = [app, tree] {
+        if (!dirtreescene::WaitIdle(*app, tree, [app] {
+                gallerydriver::settle(*app);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }))
+            std::fputs("viewgallery: the folder tree did not settle\n", stderr);
+    };
+    return true;
+}
+
 struct ViewScene {
     const char* name;
     SceneBuild build;
@@ -325,6 +372,7 @@ constexpr ViewScene kViewScenes[] = {
     {"icons-menu", &build_icons<iconscenes::Kind::Menu>},
     {"icons-edit", &build_icons<iconscenes::Kind::Edit>},
     {"simplelist", &build_simplelist},
+    {"dirtree", &build_dirtree},
 };
 
 const ViewScene* find_view_scene(const char* name) {
@@ -424,6 +472,7 @@ int main(int argc, char** argv) {
         } else {
             auto at_end = [&] {
                 gallerydriver::settle(app);
+                if (state.wait_idle) state.wait_idle();
                 if (view_options.model) print_model(state);
                 std::fflush(stdout);
                 if (options.dump) gallerydriver::print_dump(app);
@@ -440,6 +489,7 @@ int main(int argc, char** argv) {
             // The shell takes the focus as a top window does when shown.
             shell->setFocus();
             shell->dispatchMessage(shell, fxsel(SEL_FOCUSIN, 0), nullptr);
+            if (state.wait_idle) state.wait_idle();
             gallerydriver::repaint_all(shell);
             gallerydriver::settle(app);
             for (const auto& step : state.after_show) {
@@ -451,6 +501,7 @@ int main(int argc, char** argv) {
         // The views leave the browser before it goes.
         delete shell;
         state.browser.reset();
+        if (state.release) state.release();
         app.destroy();
     }
     fxsetclock(nullptr);

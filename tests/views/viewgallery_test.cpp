@@ -3,6 +3,8 @@
 // browser model, the target's log and the window dump.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -126,6 +128,28 @@ TEST_F(ViewGalleryTest, ATreeFromAFileAndBadInput) {
     EXPECT_EQ(Run("--scene browserview --tree bad").rfind("exit 1", 0), 0u);
     EXPECT_EQ(Run("--scene browserview --select-mode x").rfind("exit 64", 0), 0u);
     EXPECT_EQ(Run("--scene nothing").rfind("exit 64", 0), 0u);
+}
+
+TEST_F(ViewGalleryTest, TheFolderTreeSceneOpensDownToTheCurrentFolderAndFollowsAClick) {
+    for (const char* folder : {"tree", "tree/alpha", "tree/alpha/one", "tree/beta", "tree/gamma", "tree/gamma/inner",
+                               "tree/gamma/inner/deep", "tree/.hidden"})
+        ASSERT_EQ(::mkdir(dir_.file(folder).c_str(), 0755), 0) << folder;
+    std::ofstream(dir_.file("tree/notes.txt")) << "text";
+    const std::string scene = "--scene dirtree --model --root " + wipertest::shell_quote(dir_.file("tree")) +
+                              " --current " + wipertest::shell_quote(dir_.file("tree/gamma/inner"));
+    EXPECT_EQ(Run(scene),
+              "tree tree\texpanded box\n"
+              "tree   alpha\tbox\n"
+              "tree   beta\t\n"
+              "tree   gamma\texpanded box\n"
+              "tree     inner\tbox current\n");
+    const widgettest::PngPixels shot = Shot();
+    EXPECT_EQ(shot.width, 640);
+    EXPECT_EQ(shot.height, 480);
+    // The third row, beta, clicked: the browser moves and the tree follows.
+    const std::string model = Run(scene, "button-press left 80 57\nbutton-release left 80 57\n");
+    EXPECT_NE(model.find("tree   beta\tselected current\n"), std::string::npos) << model;
+    EXPECT_EQ(Run("--scene dirtree --root relative").rfind("exit 1", 0), 0u);
 }
 
 }  // namespace viewgallery_test

@@ -225,7 +225,12 @@ uint32_t FXQFileBrowserItem::relation(const FXQBrowserItem* other_item) const {
 
 FXQBrowserItem* FXQFileBrowserItem::clone() const { return new FXQFileBrowserItem(*this); }
 
-bool FXQFileBrowserItem::isContainer() const { return is_container_kind(kind_); }
+// An item made from a name reads its kind first: a folder named by its
+// path is a container too.
+bool FXQFileBrowserItem::isContainer() const {
+    if (kind_ == KIND_UNREAD && !(flags_ & FLAG_LOAD_FAILED)) loadAttributes();
+    return is_container_kind(kind_);
+}
 
 bool FXQFileBrowserItem::isSeparatorChar(char16_t c) const {
     i_dir* folder = getTargetFileObject();
