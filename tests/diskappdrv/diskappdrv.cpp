@@ -1,7 +1,7 @@
 // diskappdrv: the disk-tool application end to end on a framebuffer in
 // memory, on the devices named in WIPER_DISKS and nothing else.
 //
-//   diskappdrv wipe --file ALGORITHM_FILE --algorithm NAME [--events FILE] TARGET...
+//   diskappdrv wipe --file ALGORITHM_FILE --algorithm NAME [--events FILE] [--lock] TARGET...
 //   diskappdrv list
 //   diskappdrv queue --file ALGORITHM_FILE --algorithm NAME --mode 0|1|2 [--events FILE] N...
 //
@@ -51,7 +51,7 @@ constexpr int kExitScanFailed = 3;
 constexpr const char* kDefaultScreen = "mem:800x600x32";
 
 const char kUsage[] =
-    "usage: diskappdrv wipe --file ALGORITHM_FILE --algorithm NAME [--events FILE] TARGET...\n"
+    "usage: diskappdrv wipe --file ALGORITHM_FILE --algorithm NAME [--events FILE] [--lock] TARGET...\n"
     "       diskappdrv list\n"
     "       diskappdrv queue --file ALGORITHM_FILE --algorithm NAME --mode 0|1|2 [--events FILE] N...\n"
     "list prints the disk browser's items in walk order, one a line:\n"
@@ -61,6 +61,8 @@ const char kUsage[] =
     "as the wizard does in that finishing mode, prints queued range FIRST COUNT\n"
     "for each wipe and the pending operations as operation \"TEXT\" lines, and\n"
     "runs them like wipe.\n"
+    "wipe --lock locks each target's disk first (lock TARGET taken|refused);\n"
+    "a refused lock runs nothing.\n"
     "Works only on the devices or image files named in WIPER_DISKS and only on a\n"
     "framebuffer in memory (WIPER_SCREEN, default mem:800x600x32). Exits with 0\n"
     "only when the run of the pending operations answered 0; 1 when it failed,\n"
@@ -174,6 +176,7 @@ int main(int argc, char** argv) {
         return usage_error("the command must be wipe, list or queue");
     if (list && args.size() > 1) return usage_error("list takes no arguments");
     std::string file, name, events_path, mode_text;
+    bool lock = false;
     std::vector<Target> targets;
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -184,6 +187,8 @@ int main(int argc, char** argv) {
             name = args[++i];
         } else if (a == "--events" && has_value) {
             events_path = args[++i];
+        } else if (a == "--lock" && !list && !queue) {
+            lock = true;
         } else if (queue && a == "--mode" && has_value) {
             mode_text = args[++i];
         } else if (!a.empty() && a[0] != '-') {
@@ -282,6 +287,16 @@ int main(int argc, char** argv) {
                                  target.text.c_str());
                     queued = false;
                     break;
+                }
+                // --lock: the disk's volumes locked first, as a host that wants
+                // the disk to itself does; a refusal runs nothing.
+                if (lock) {
+                    const bool taken = da_command(DA_LOCK_DISK, 1) == 1;
+                    say("lock " + target.text + (taken ? " taken" : " refused"));
+                    if (!taken) {
+                        queued = false;
+                        break;
+                    }
                 }
                 auto op = std::make_unique<DaProcessor::AlgorithmWipeOperation>(algorithm, target.partition != 0);
                 op->queued = da_command(DA_QUEUE_USER_OPERATION, static_cast<da_value>(op->id));

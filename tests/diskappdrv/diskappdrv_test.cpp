@@ -396,36 +396,100 @@ TEST_F(Diskappdrv, WriteErrorQuestionAnswers) {
     EXPECT_EQ(buttons, (std::vector<std::string>{"Retry", "Ignore", "Ignore All", "Cancel"})) << dump;
 }
 
+// A disk whose first partition holds an ext2 file system mounted from the
+// shell, unmounted at the end. Read-only: the mount itself then writes
+// nothing the tests could take for the wipe's.
+class MountedPartition {
+public:
+    MountedPartition(const std::string& device, const std::string& folder) : device_(device), folder_(folder) {
+        if (Shell("printf 'label: dos\\nstart=2048, size=8192, type=83\\nstart=12000, size=4000, type=83\\n' | "
+                  "sfdisk -q " + device) != 0)
+            return;
+        Shell("partx -a " + device);
+        const std::string partition = device + "p1";
+        for (int i = 0; i < 50 && Shell("test -b " + partition) != 0; ++i) ::usleep(20000);
+        mounted_ = Shell("mkfs.ext2 -q " + partition + " && mkdir -p " + folder + " && mount -o ro " + partition +
+                         " " + folder) == 0;
+        Shell("sync");
+    }
+    ~MountedPartition() {
+        if (mounted_) Shell("umount " + folder_);
+        Shell("partx -d " + device_);
+    }
+    bool ok() const { return mounted_; }
+    static std::string Unavailable() {
+        if (std::string reason = wipertest::ext_mount_unavailable(); !reason.empty()) return reason;
+        if (Shell("(command -v sfdisk && command -v partx && command -v mkfs.ext2)") != 0)
+            return "sfdisk, partx or mkfs.ext2 is missing";
+        return "";
+    }
+
+private:
+    std::string device_, folder_;
+    bool mounted_ = false;
+};
+
 // A partition mounted from the shell keeps the disk from being opened for
 // writing: the wipe of that partition meets a write error at once, and
 // Cancel leaves every byte of the medium.
 TEST_F(Diskappdrv, AMountedPartitionIsLeftWhole) {
-    if (const std::string reason = wipertest::ext_mount_unavailable(); !reason.empty()) GTEST_SKIP() << reason;
-    if (Shell("(command -v sfdisk && command -v partx && command -v mkfs.ext2)") != 0)
-        GTEST_SKIP() << "sfdisk, partx or mkfs.ext2 is missing";
+    if (const std::string reason = MountedPartition::Unavailable(); !reason.empty()) GTEST_SKIP() << reason;
     const uint64_t bytes = 32 << 20;
     auto& loop = AddDisk(bytes);
     ASSERT_TRUE(loop.ok());
-    ASSERT_EQ(Shell("printf 'label: dos\\nstart=2048, size=8192, type=83\\nstart=12000, size=4000, type=83\\n' | "
-                    "sfdisk -q " + loop.device()),
-              0);
-    Shell("partx -a " + loop.device());
-    const std::string partition = loop.device() + "p1";
-    for (int i = 0; i < 50 && Shell("test -b " + partition) != 0; ++i) ::usleep(20000);
-    ASSERT_EQ(Shell("mkfs.ext2 -q " + partition), 0);
-    const std::string folder = dir.file("mounted");
-    ASSERT_EQ(Shell("mkdir -p " + folder + " && mount " + partition + " " + folder), 0);
-    Shell("sync");
+    MountedPartition mounted(loop.device(), dir.file("mounted"));
+    ASSERT_TRUE(mounted.ok());
     const std::vector<uint8_t> before = ReadFile(loop.image(), bytes);
     const RunResult r = Wipe("Zeros", "1:1", "wait shown FXQMessageBox 20\n" + Keys({"Escape"}));
-    // Read while still mounted: the unmount itself writes the superblock.
-    const std::vector<uint8_t> after = ReadFile(loop.image(), bytes);
-    Shell("umount " + folder);
-    Shell("partx -d " + loop.device());
+    EXPECT_TRUE(WipedExactly(ReadFile(loop.image(), bytes), before, 0, 0, {}));
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_TRUE(r.has("answer 1")) << r.out;
     EXPECT_TRUE(r.has("result 1")) << r.out;
-    EXPECT_TRUE(WipedExactly(after, before, 0, 0, {}));
+}
+
+// Locking that disk first asks the lock question: Retry and Cancel (no
+// forced dismount is offered), at most 400 wide. Retry asks again while the
+// partition stays mounted; Cancel refuses the lock, nothing runs, and every
+// byte stays.
+TEST_F(Diskappdrv, TheLockQuestionOnAMountedPartition) {
+    if (const std::string reason = MountedPartition::Unavailable(); !reason.empty()) GTEST_SKIP() << reason;
+    const uint64_t bytes = 32 << 20;
+    auto& loop = AddDisk(bytes);
+    ASSERT_TRUE(loop.ok());
+    MountedPartition mounted(loop.device(), dir.file("mounted"));
+    ASSERT_TRUE(mounted.ok());
+    const std::vector<uint8_t> before = ReadFile(loop.image(), bytes);
+    // The question left open when the lines are over is closed: a fail.
+    const std::string ask = "wait shown FXQDaLockDialog 20\n";
+    RunResult r = Wipe("Zeros", "--lock 1:1", ask + "dump " + dir.file("lock") + "\n");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_EQ(r.starting("lock-question "), std::vector<std::string>{"lock-question 0"}) << r.out;
+    EXPECT_TRUE(r.has("lock-answer 1")) << r.out;
+    EXPECT_TRUE(r.has("lock 1:1 refused")) << r.out;
+    EXPECT_TRUE(r.starting("result ").empty()) << r.out;
+    std::ifstream file(dir.file("lock"));
+    const std::string dump((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::vector<windowdump::DumpedWindow> windows = windowdump::ReadWindowDump(dump);
+    const auto dialog = std::find_if(windows.begin(), windows.end(), [](const windowdump::DumpedWindow& window) {
+        return window.name == "FXQDaLockDialog";
+    });
+    ASSERT_NE(dialog, windows.end()) << dump;
+    EXPECT_LE(dialog->w, 400) << dump;
+    std::vector<windowdump::DumpedWindow> buttons;
+    for (const windowdump::DumpedWindow& window : windows)
+        if (window.name == "FXButton" && window.target == "FXQDaLockDialog") buttons.push_back(window);
+    ASSERT_EQ(buttons.size(), 2u) << dump;
+    EXPECT_EQ(buttons[0].text, "Retry");
+    EXPECT_EQ(buttons[1].text, "Cancel");
+    auto click = [](const windowdump::DumpedWindow& at) {
+        const std::string xy = std::to_string(at.x + at.w / 2) + " " + std::to_string(at.y + at.h / 2);
+        return "move " + xy + "\nbutton-press left " + xy + "\nbutton-release left " + xy + "\n";
+    };
+    r = Wipe("Zeros", "--lock 1:1", ask + click(buttons[0]) + ask + click(buttons[1]));
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_EQ(r.starting("lock-answer "), (std::vector<std::string>{"lock-answer 5", "lock-answer 1"})) << r.out;
+    EXPECT_TRUE(r.has("lock 1:1 refused")) << r.out;
+    EXPECT_TRUE(WipedExactly(ReadFile(loop.image(), bytes), before, 0, 0, {}));
 }
 
 // A wait that never holds ends the driver with status 2, naming the line.
