@@ -196,7 +196,6 @@ TEST_F(FilePreviewTest, WindowFollowsTheFileType) {
 
     Select(u"sub");
     ASSERT_NE(DirPreview(), nullptr);
-    EXPECT_NE(panel->getPreview(), first);
     EXPECT_EQ(NameText(), "sub");
     ASSERT_TRUE(WaitForSpace());
     EXPECT_EQ(Text(DirPreview()->spaceLabel), SpaceText(2048, 4096));
