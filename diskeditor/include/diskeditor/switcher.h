@@ -169,6 +169,14 @@ protected:
 
 private:
     void freeView();
+    // The selection is the panel's or a window's that it owns.
+    bool ownsSelection();
+    void copyBlock();
+    void pasteBlock();
+    void fillBlock();
+    void writeToFile();
+    void readFromFile();
+    void fixEntryChs();
     std::uint32_t valueAt426();
 
     FXStatusline* status_line_ = nullptr;
