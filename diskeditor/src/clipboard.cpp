@@ -233,15 +233,10 @@ bool de_clipboard_paste(const de_position& target) {
     }
     if (!de_may_write(target.disk))
         return false;
-    // Backwards when the target's first byte lies inside the block past its
-    // first byte, so that no source byte is overwritten before it is read.
-    bool backward = false;
-    if (clip.source == target.disk) {
-        const std::uint64_t size = target.disk->sector_size;
-        const std::uint64_t from = clip.first_sector * size + clip.first_offset;
-        const std::uint64_t to = target.sector * size + target.offset;
-        backward = to > from && to <= clip.last_sector * size + clip.last_offset;
-    }
+    // Backwards when the target starts inside the block on the same disk, so
+    // that no source sector is overwritten before it is read.
+    const bool backward = clip.source == target.disk && target.sector >= clip.first_sector &&
+                          target.sector <= clip.last_sector;
     clip_copier copier(clip, target);
     return copier.run(backward);
 }
