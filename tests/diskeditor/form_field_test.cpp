@@ -1,0 +1,271 @@
+// The number fields on real cached sectors of an image the test makes: what
+// they show, what a typed text stores, and how many undo records it leaves.
+#include "diskeditor/form_field.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "diskeditor/control.h"
+#include "diskeditor/globals.h"
+#include "diskeditor/sector.h"
+#include "editor_disk.h"
+#include "toolkit/app.h"
+
+namespace form_field_test {
+
+using editortest::EditorDisk;
+
+class field_host : public de_control_host {
+public:
+    stddisk* hostDisk() const override { return disk; }
+    std::uint64_t hostFirstSector() const override { return 0; }
+    std::uint64_t hostSectorCount() const override { return 16; }
+    de_position* hostPosition() override { return &position; }
+    std::int32_t hostViewKind() const override { return 1; }
+    void updateOffsetText() override {}
+    void updateSectorText() override {}
+    FXWindow* hostWindow() override { return nullptr; }
+    stddisk* disk = nullptr;
+    de_position position;
+};
+
+class field_view : public de_control {
+public:
+    explicit field_view(de_control_host* host) : de_control(host) {}
+    void repaintView() override {}
+    void repaintAt(const de_position&) override {}
+    std::int32_t verticalBarWidth() override { return 0; }
+    void releaseGrab() override {}
+    FXWindow* window() override { return nullptr; }
+    void repaintCursor(bool) override {}
+    void repaintCursorEverywhere(bool) override {}
+    void showCursor(de_form*) override {}
+    void selectionRange(de_position&) override {}
+};
+
+class FormFields : public EditorDisk {
+protected:
+    void start(std::uint64_t sector = 2) {
+        open(16);
+        host.disk = disk;
+        host.position.init(disk, sector, 0);
+        view = std::make_unique<field_view>(&host);
+        view->sector();
+    }
+    void TearDown() override {
+        view.reset();
+        app.reset();
+        EditorDisk::TearDown();
+    }
+    de_sector* entry() { return view->sector(); }
+    std::size_t records() { return entry()->undo_list.size(); }
+    std::string text(de_number& field) {
+        std::string out;
+        return field.getText().toUTF8String(out);
+    }
+    void type(de_number& field, const char* typed) {
+        field.setText(FXWString(icu::UnicodeString::fromUTF8(typed)));
+        field.store_text();
+    }
+    std::uint8_t byte(std::uint32_t offset) { return entry()->data()[offset]; }
+
+    std::unique_ptr<FXApp> app = std::make_unique<FXApp>();
+    field_host host;
+    std::unique_ptr<field_view> view;
+};
+
+TEST_F(FormFields, TypedNumbersStoreWithinTheirRangeAndRefusalsShowTheSectorAgain) {
+    start();
+    FXWindow* root = app->getRootWindow();
+    struct Case {
+        const char* kind;
+        std::int32_t offset;
+        const char* typed;
+        const char* shown;  // the text after the store
+        std::size_t new_records;
+    };
+    const Case cases[] = {
+        {"byte", 10, "0x1F", "31", 1},
+        {"byte", 11, "1Fh", "31", 1},
+        {"byte", 12, " 31 ", "31", 1},
+        {"byte", 10, "31", "31", 0},  // unchanged: no record
+        {"byte", 10, "256", "31", 0},
+        {"byte", 10, "100h", "31", 0},
+        {"byte", 10, "twelve", "31", 0},
+        {"hexbyte", 20, "0", "00h", 1},
+        {"hexbyte", 20, "255", "0FFh", 1},
+        {"hexword", 30, "4096", "01000h", 1},
+        {"word", 40, "65535", "65535", 1},
+        {"word", 40, "65536", "65535", 0},
+        {"dword", 50, "4294967295", "4294967295", 1},
+        {"dword", 50, "4294967296", "4294967295", 0},
+        {"hexdword", 60, "12345678h", "012345678h", 1},
+        {"qword", 100, "18446744073709551615", "18446744073709551615", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " " + c.typed);
+        std::unique_ptr<de_number> field;
+        const std::string kind = c.kind;
+        if (kind == "byte")
+            field = std::make_unique<fx_byte_field>(view.get(), c.offset, root);
+        else if (kind == "hexbyte")
+            field = std::make_unique<fx_hex_byte_field>(view.get(), c.offset, root);
+        else if (kind == "word")
+            field = std::make_unique<fx_word_field>(view.get(), c.offset, root);
+        else if (kind == "hexword")
+            field = std::make_unique<fx_hex_word_field>(view.get(), c.offset, root);
+        else if (kind == "dword")
+            field = std::make_unique<fx_dword_field>(view.get(), c.offset, root);
+        else if (kind == "hexdword")
+            field = std::make_unique<fx_hex_dword_field>(view.get(), c.offset, root);
+        else
+            field = std::make_unique<fx_qword_field>(view.get(), c.offset, root);
+        const std::size_t before = records();
+        type(*field, c.typed);
+        EXPECT_EQ(text(*field), c.shown);
+        EXPECT_EQ(records() - before, c.new_records);
+        field->show_value();
+        EXPECT_EQ(text(*field), c.shown);  // the sector holds what is shown
+    }
+    EXPECT_EQ(byte(10), 31);
+    EXPECT_EQ(byte(31), 0x10);
+    EXPECT_EQ(byte(30), 0x00);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(byte(100 + i), 0xFF);
+    EXPECT_TRUE(changed_sectors().empty());  // only the cache holds edits
+}
+
+TEST_F(FormFields, RefusedStoresShowTheSectorsValueAgainAtOnce) {
+    start();
+    FXWindow* root = app->getRootWindow();
+    fx_byte_field field(view.get(), 10, root);
+    field.show_value();
+    const std::string old = text(field);
+
+    specimen.edit = false;  // a view-only host
+    type(field, "7");
+    EXPECT_EQ(text(field), old);
+    EXPECT_EQ(records(), 0u);
+
+    specimen.edit = true;
+    disk->read_only = true;
+    type(field, "7");
+    EXPECT_EQ(text(field), old);
+    EXPECT_EQ(records(), 0u);
+    EXPECT_EQ(disk->sectors_written, 0u);
+}
+
+TEST_F(FormFields, AnUnreadableSectorShowsAQuestionMarkAndRefusesStores) {
+    open(16);
+    disk->bad_reads = {3};
+    host.disk = disk;
+    host.position.init(disk, 3, 0);
+    view = std::make_unique<field_view>(&host);
+    fx_dword_field field(view.get(), 8, app->getRootWindow());
+    field.show_value();
+    EXPECT_EQ(text(field), "?");
+    EXPECT_EQ(field.getTextColor(), 0xFF0000FFu);
+    type(field, "5");
+    EXPECT_EQ(text(field), "?");
+    EXPECT_EQ(records(), 0u);
+}
+
+TEST_F(FormFields, ClusterNumbersAreTwoWordsAndTwoRecords) {
+    start();
+    fx_clu_number field(view.get(), 64, app->getRootWindow());
+    EXPECT_EQ(field.offset(), 84);
+    EXPECT_EQ(field.span(), 8u);
+    EXPECT_EQ(field.cursor_offset(), 84);
+    const std::uint64_t old = field.read_value();
+    type(field, "0x12345678");
+    EXPECT_EQ(records(), 2u);
+    EXPECT_EQ(text(field), "305419896");
+    EXPECT_EQ(byte(64 + 26), 0x78);
+    EXPECT_EQ(byte(64 + 21), 0x12);
+    de_position p = host.position;
+    entry()->undo(p);  // the high word comes back first
+    EXPECT_EQ(field.read_value(), (old & 0xFFFF0000u) | 0x5678u);
+    entry()->undo(p);
+    EXPECT_EQ(field.read_value(), old);
+}
+
+TEST_F(FormFields, PackedAddressPartsKeepTheByteBeforeAndAreOneRecordEach) {
+    start();
+    // An entry's start address after its boot flag: C 1032, H 9, S 63 on a
+    // small geometry packs the cylinder's bits 10-11 into the head byte.
+    entry()->set_byte(host.position, 446, 0x80, false);
+    entry()->set_byte(host.position, 447, 0x49, false);  // head 9, cylinder bits 10-11 = 1
+    entry()->set_byte(host.position, 448, 0x3F, false);  // sector 63, cylinder bits 8-9 = 0
+    entry()->set_byte(host.position, 449, 0x08, false);  // cylinder low bits
+    const std::size_t before = records();
+    FXWindow* root = app->getRootWindow();
+    fx_pack_cylinder cylinder(view.get(), 446, root);
+    fx_pack_head head(view.get(), 446, root);
+    fx_pack_sector sector(view.get(), 446, root);
+    cylinder.show_value();
+    head.show_value();
+    sector.show_value();
+    EXPECT_EQ(text(cylinder), "1032");
+    EXPECT_EQ(text(head), "9");
+    EXPECT_EQ(text(sector), "63");
+    type(head, "5");
+    EXPECT_EQ(records() - before, 1u);
+    EXPECT_EQ(byte(446), 0x80);
+    cylinder.show_value();
+    EXPECT_EQ(text(cylinder), "1032");
+    EXPECT_EQ(text(head), "5");
+    type(sector, "256");  // refused
+    EXPECT_EQ(text(sector), "63");
+    EXPECT_EQ(records() - before, 1u);
+}
+
+TEST_F(FormFields, ComputedFieldsAreReadOnly) {
+    start();
+    de_sector* s = entry();
+    de_position& p = host.position;
+    for (int i = 0x1AA; i <= 0x1B7; ++i)
+        s->set_byte(p, i, 0, false);
+    fx_static_byte check(view.get(), mbr_check_byte, app->getRootWindow());
+    fx_static_word length(view.get(), mbr_check_length, app->getRootWindow());
+    check.show_value();
+    length.show_value();
+    EXPECT_EQ(text(check), "00h");
+    EXPECT_EQ(text(length), "14");
+    EXPECT_EQ(check.span(), 0u);
+    EXPECT_FALSE(check.isEnabled());
+    s->set_byte(p, 0x1AA, 3, false);
+    s->set_byte(p, 0x1B4, 2, false);
+    check.show_value();
+    EXPECT_EQ(text(check), "0FBh");
+    const std::size_t before = records();
+    type(check, "1");
+    EXPECT_EQ(records(), before);
+    EXPECT_EQ(text(check), "0FBh");
+}
+
+TEST_F(FormFields, ShortNameChecksumSkipsLongNamePartsToTheShortEntry) {
+    start();
+    de_sector* s = entry();
+    de_position& p = host.position;
+    // Two long-name parts at 0 and 32, the short entry "README  TXT" at 64.
+    for (int e = 0; e < 2; ++e)
+        s->set_byte(p, e * 32 + 11, 0x0F, false);
+    const char* name = "README  TXT";
+    for (int i = 0; i < 11; ++i)
+        s->set_byte(p, 64 + i, static_cast<std::uint8_t>(name[i]), false);
+    s->set_byte(p, 64 + 11, 0x20, false);
+    std::uint8_t sum = 0;
+    for (int i = 0; i < 11; ++i)
+        sum = static_cast<std::uint8_t>(((sum & 1) << 7) + (sum >> 1) + static_cast<std::uint8_t>(name[i]));
+    fx_short_name_crc first(view.get(), 0, app->getRootWindow());
+    fx_short_name_crc second(view.get(), 32, app->getRootWindow());
+    fx_short_name_crc last(view.get(), 480, app->getRootWindow());
+    EXPECT_EQ(first.read_value(), sum);
+    EXPECT_EQ(second.read_value(), sum);
+    last.show_value();
+    EXPECT_EQ(text(last), "00h");
+}
+
+}  // namespace form_field_test
