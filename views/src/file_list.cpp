@@ -22,7 +22,9 @@ void FXQFileList::updateItem(FXQBrowserViewItem* element) {
 bool FXQFileList::isItemListed(const FXQBrowserItem* item) {
     if (!FXQIconList::isItemListed(item)) return false;
     auto* files = dynamic_cast<FXQFileBrowser*>(browser);
-    return !files || files->isItemShown(item);
+    // Kinds and the name filter in use: a list blind to the filter would
+    // make the filter box do nothing.
+    return !files || (files->isItemShown(item) && files->isShownItem(item));
 }
 
 bool FXQFileList::getColumnInfo(column& record) {
