@@ -63,7 +63,7 @@ protected:
 
 TEST_F(DedrvEditing, CopyPasteAcrossASectorEndThenFillAndSave) {
     make_image();
-    // Mark 0:480 to 1:8 (each Right is one digit), copy it, and go back 41
+    // Mark 0:480 to 1:8 (a growing block moves a byte a key), copy it, and go back 41
     // digits: onto the second digit of byte 499, inside the block.
     const std::string mark = "command 63\n" + keys({"Right"}, 40) + "command 63\n";
     const std::string to_target = "command 64\n" + keys({"Left"}, 41);
@@ -116,6 +116,49 @@ TEST_F(DedrvEditing, TheFillDialogTakesOneByte) {
         EXPECT_EQ(filled, std::string(c.ok) == "enabled") << out;
         make_image();
     }
+}
+
+TEST_F(DedrvEditing, FileTransfersThroughTheFileDialog) {
+    make_image();
+    // A block of 41 bytes from 0:16 into the file "out": the same bytes as dd's.
+    const std::string to_file = "command 63\n" + keys({"Right"}, 40) + "command 63\ncommand 67\n" +
+                                "wait shown fx_file_dlg 5\n" + keys({"o", "u", "t", "Return"}) +
+                                "wait hidden fx_file_dlg 5\n";
+    std::string out = run("--offset 16", to_file);
+    const std::string dd_out = dir.file("dd.bin");
+    ASSERT_EQ(wipertest::run_command("dd if=" + image + " of=" + dd_out + " bs=1 skip=16 count=41 status=none"), 0);
+    std::ifstream written(dir.file("out"), std::ios::binary), judged(dd_out, std::ios::binary);
+    const std::string a{std::istreambuf_iterator<char>(written), {}}, b{std::istreambuf_iterator<char>(judged), {}};
+    EXPECT_EQ(a.size(), 41u) << out;
+    EXPECT_EQ(a, b);
+
+    // An existing file: the question, and its bytes past the block stay.
+    wipertest::write_bytes(dir.file("out"), std::vector<std::uint8_t>(64, 0xAB));
+    out = run("--offset 16", to_file + "");
+    std::vector<std::uint8_t> file_now;
+    {
+        std::ifstream in(dir.file("out"), std::ios::binary);
+        file_now.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    // Without Yes to the question the file is as it was.
+    EXPECT_EQ(file_now, std::vector<std::uint8_t>(64, 0xAB)) << out;
+    out = run("--offset 16", to_file + "wait shown FXQMessageBox 5\n" + keys({"Return"}));
+    {
+        std::ifstream in(dir.file("out"), std::ios::binary);
+        file_now.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    std::vector<std::uint8_t> expected(64, 0xAB);
+    std::copy(bytes.begin() + 16, bytes.begin() + 57, expected.begin());
+    EXPECT_EQ(file_now, expected) << out;
+
+    // Read from file inside the current sector: no question, an edit that the save writes.
+    wipertest::write_bytes(dir.file("in"), {1, 2, 3, 4, 5, 6, 7, 8});
+    out = run("--edit --offset 100", std::string("command 68\nwait shown fx_file_dlg 5\n") +
+                                         keys({"i", "n", "Return"}) + "wait hidden fx_file_dlg 5\ncommand 71\n");
+    std::vector<std::uint8_t> disk_expected = bytes;
+    for (int i = 0; i < 8; ++i)
+        disk_expected[100 + i] = static_cast<std::uint8_t>(i + 1);
+    EXPECT_EQ(on_disk(), disk_expected) << out;
 }
 
 }  // namespace dedrv_editing_test
