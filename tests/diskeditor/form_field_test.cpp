@@ -12,6 +12,10 @@
 #include "diskeditor/sector.h"
 #include "editor_disk.h"
 #include "toolkit/app.h"
+#include "toolkit/message_types.h"
+#include <unicode/calendar.h>
+#include <unicode/datefmt.h>
+#include <unicode/smpdtfmt.h>
 
 namespace form_field_test {
 
@@ -266,6 +270,85 @@ TEST_F(FormFields, ShortNameChecksumSkipsLongNamePartsToTheShortEntry) {
     EXPECT_EQ(second.read_value(), sum);
     last.show_value();
     EXPECT_EQ(text(last), "00h");
+}
+
+}  // namespace form_field_test
+
+namespace form_field_test {
+
+TEST_F(FormFields, DatesAndTimesShowStoreAndRoundTrip) {
+    start();
+    FXWindow* root = app->getRootWindow();
+    fx_date date(view.get(), 16, root);
+    fx_time time(view.get(), 14, root);
+    de_sector* s = entry();
+    de_position& p = host.position;
+    s->set_word(p, 16, 0, false);
+    date.show_value();
+    const std::string zero_shown = text(date);
+    s->set_word(p, 16, (0 << 9) | (1 << 5) | 1, false);  // 1 January 1980
+    date.show_value();
+    EXPECT_EQ(text(date), zero_shown);  // day 0 of month 0 shows 1 January 1980
+
+    // Stores act only after the field's own change notice.
+    const std::size_t before = records();
+    date.setText(FXWString(u"junk"));
+    date.store_text();
+    EXPECT_EQ(records(), before);
+    date.dispatchMessage(&date, fxsel(SEL_CHANGED, de_number::ID_FIELD), nullptr);
+    EXPECT_EQ(date.changed, 1);
+
+    std::uint16_t word = 0;
+    struct DateCase {
+        std::int32_t year, month, day;  // month from 0
+        bool stored;
+        std::uint16_t expected;
+    };
+    const DateCase dates[] = {
+        {2024, 1, 29, true, static_cast<std::uint16_t>((44 << 9) | (2 << 5) | 29)},
+        {1975, 5, 3, true, static_cast<std::uint16_t>((0 << 9) | (6 << 5) | 3)},
+        {2099, 11, 31, true, static_cast<std::uint16_t>((119 << 9) | (12 << 5) | 31)},
+        {2100, 0, 1, false, 0},
+    };
+    for (const DateCase& c : dates) {
+        SCOPED_TRACE(c.year);
+        UErrorCode status = U_ZERO_ERROR;
+        de_calendar->clear();
+        de_calendar->set(c.year, c.month, c.day);
+        // Typed with the whole year, as a user would for 1975 or 2100.
+        icu::UnicodeString pattern;
+        static_cast<icu::SimpleDateFormat*>(de_date_format)->toPattern(pattern);
+        pattern.findAndReplace(u"yyyy", u"y").findAndReplace(u"yy", u"y");
+        icu::SimpleDateFormat whole(pattern, status);
+        icu::UnicodeString typed;
+        whole.format(de_calendar->getTime(status), typed);
+        const std::uint16_t old = static_cast<std::uint16_t>(date.read_value());
+        const std::size_t n = records();
+        date.setText(FXWString(typed));
+        date.store_text();
+        EXPECT_EQ(date.read_value(), c.stored ? c.expected : old);
+        EXPECT_EQ(records() - n, c.stored && c.expected != old ? 1u : 0u);
+        EXPECT_EQ(date.parse_word(FXWString(typed), word), c.stored);
+    }
+
+    // Times: every 2-second step shown parses back to its word.
+    time.dispatchMessage(&time, fxsel(SEL_CHANGED, de_number::ID_FIELD), nullptr);
+    for (std::uint16_t w : {std::uint16_t{0}, std::uint16_t((13 << 11) | (59 << 5) | 29),
+                            std::uint16_t((23 << 11) | (1 << 5) | 1), std::uint16_t((9 << 11) | (30 << 5))}) {
+        SCOPED_TRACE(w);
+        const FXWString shown = time.format_value(w);
+        ASSERT_TRUE(time.parse_word(shown, word));
+        EXPECT_EQ(word, w);
+        // A typed ordinary space in place of a narrow no-break one.
+        FXWString plain(shown);
+        plain.findAndReplace(icu::UnicodeString(u'\u202F'), icu::UnicodeString(u' '));
+        ASSERT_TRUE(time.parse_word(plain, word));
+        EXPECT_EQ(word, w);
+        time.setText(shown);
+        time.store_text();
+        EXPECT_EQ(time.read_value(), w);
+    }
+    EXPECT_FALSE(time.parse_word(FXWString(u"noon-ish"), word));
 }
 
 }  // namespace form_field_test

@@ -226,3 +226,24 @@ public:
 // The expected record checksum and its length, for the partition-table view.
 std::uint8_t mbr_check_byte(const std::uint8_t* sector);
 std::uint16_t mbr_check_length(int);
+
+// The width of "0" in the normal font, for the date and time fields.
+std::int32_t de_digit_width(FXApp* app);
+
+// A FAT date word (day, month, year - 1980) in the editor's date format.
+class fx_date : public fx_word_field {
+public:
+    fx_date(de_control* view, std::int32_t offset, FXWindow* parent, std::uint32_t options = 0);
+    FXWString format_value(std::uint64_t value) const override;
+    void store_text() override;
+    // The word a text gives; false for a text the format or calendar refuses.
+    virtual bool parse_word(const FXWString& text, std::uint16_t& word) const;
+};
+
+// A FAT time word (seconds / 2, minutes, hours) in the editor's time format.
+class fx_time : public fx_date {
+public:
+    using fx_date::fx_date;
+    FXWString format_value(std::uint64_t value) const override;
+    bool parse_word(const FXWString& text, std::uint16_t& word) const override;
+};
