@@ -106,8 +106,23 @@ function(wiper_library name)
   _wiper_library_unity(${name} "${ARG_SOURCES}")
 endfunction()
 
+# How CTest runs a test executable: one process per case ("case"), or per
+# GoogleTest suite ("suite", a test named "Suite.*" whose output names any
+# failing case). A sanitizer process spends a third of a second of CPU
+# starting and checking for leaks, most of a short case's cost, so the
+# sanitizer builds run suites; the optimised build runs cases.
+if(WIPER_SANITIZE)
+  set(WIPER_TEST_PROCESS suite CACHE STRING "One test process per case or per suite")
+else()
+  set(WIPER_TEST_PROCESS case CACHE STRING "One test process per case or per suite")
+endif()
+set_property(CACHE WIPER_TEST_PROCESS PROPERTY STRINGS case suite)
+if(NOT WIPER_TEST_PROCESS MATCHES "^(case|suite)$")
+  message(FATAL_ERROR "WIPER_TEST_PROCESS must be case or suite")
+endif()
+
 # wiper_test(NAME SOURCES... LINKS lib... [LABELS label...])
-# One GoogleTest executable; every case becomes a CTest test.
+# One GoogleTest executable; every case (or suite, above) becomes a CTest test.
 include(GoogleTest)
 function(wiper_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;LABELS" ${ARGN})
@@ -135,13 +150,45 @@ function(wiper_test name)
   endif()
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/common)
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gmock wiper_testmain)
-  gtest_discover_tests(${name}
-    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/testdata
-    PROPERTIES ENVIRONMENT "LC_ALL=C.UTF-8" LABELS "${ARG_LABELS}"
-    DISCOVERY_MODE PRE_TEST)
+  if(WIPER_TEST_PROCESS STREQUAL "suite")
+    _wiper_suite_tests(${name} "${ARG_LABELS}")
+  else()
+    gtest_discover_tests(${name}
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/testdata
+      PROPERTIES ENVIRONMENT "LC_ALL=C.UTF-8" LABELS "${ARG_LABELS}"
+      DISCOVERY_MODE PRE_TEST)
+  endif()
   if("threads" IN_LIST ARG_LABELS)
     set_property(GLOBAL APPEND PROPERTY WIPER_THREADED_TESTS ${name})
   endif()
+endfunction()
+
+# Lists the executable's suites when ctest starts, once after each build of
+# it (the way gtest_discover_tests' PRE_TEST mode lists cases).
+set(WIPER_SUITE_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/WiperSuiteTests.cmake)
+function(_wiper_suite_tests name labels)
+  set(exe "$<TARGET_FILE:${name}>")
+  set(tests ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
+  set(include ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake)
+  file(GENERATE OUTPUT ${include} CONTENT
+"if(EXISTS [==[${exe}]==])
+  if(NOT EXISTS [==[${tests}]==] OR
+     NOT [==[${tests}]==] IS_NEWER_THAN [==[${exe}]==] OR
+     NOT [==[${tests}]==] IS_NEWER_THAN [==[${WIPER_SUITE_SCRIPT}]==] OR
+     NOT [==[${tests}]==] IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\")
+    include([==[${WIPER_SUITE_SCRIPT}]==])
+    wiper_suite_tests(EXECUTABLE [==[${exe}]==]
+      WORKING_DIRECTORY [==[${CMAKE_BINARY_DIR}/testdata]==]
+      OUTPUT [==[${tests}]==]
+      LABELS [==[${labels}]==]
+      ENVIRONMENT LC_ALL=C.UTF-8)
+  endif()
+  include([==[${tests}]==])
+else()
+  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include})
 endfunction()
 
 # The test executables labelled "threads": what the ThreadSanitizer build

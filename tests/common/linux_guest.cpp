@@ -86,6 +86,16 @@ std::string linux_guest_unavailable() {
     return {};
 }
 
+std::string guest_tests_elsewhere() {
+    const char* chosen = std::getenv("WIPER_GUEST");
+#ifdef WIPER_GUEST_TESTS
+    const bool here = chosen == nullptr || std::string(chosen) != "0";
+#else
+    const bool here = chosen != nullptr && std::string(chosen) == "1";
+#endif
+    return here ? std::string() : "guest tests run in the build configured with WIPER_GUEST_TESTS (build-asan/); WIPER_GUEST=1 runs them here";
+}
+
 std::string run_in_guest(const std::vector<std::string>& images, const std::string& script, std::string* output) {
     output->clear();
     const int limit = guest_limit_seconds();
@@ -150,14 +160,20 @@ std::string run_in_guest(const std::vector<std::string>& images, const std::stri
               shell_quote(out_image);
     if (run_captured(command, &failed) != 0) return command + ": " + failed;
 
+    // On a starved machine the boot's check of the timer interrupt can fail
+    // and panic the guest (no_timer_check). Each flush the guest's file
+    // system sends would be an fdatasync of the image, queued behind the
+    // host's other writes, with the guest's task blocked all the while; the
+    // host reads the images back through its page cache, so cache=unsafe
+    // drops the flushes.
     const std::string console = work.file("console.log");
     command = "timeout -k 10 " + std::to_string(limit) + " qemu-system-x86_64 -nodefaults -no-reboot -display none -accel tcg -m 384 -smp 1"
               " -kernel /boot/vmlinuz-" +
               release + " -initrd " + shell_quote(initrd) +
-              " -append 'console=ttyS0 panic=-1 loglevel=4 rdinit=/init' -serial file:" + shell_quote(console);
+              " -append 'console=ttyS0 panic=-1 loglevel=4 no_timer_check rdinit=/init' -serial file:" + shell_quote(console);
     for (const std::string& image : images)
-        command += " -drive file=" + shell_quote(image) + ",format=raw,if=virtio,cache=writeback";
-    command += " -drive file=" + shell_quote(out_image) + ",format=raw,if=virtio";
+        command += " -drive file=" + shell_quote(image) + ",format=raw,if=virtio,cache=unsafe";
+    command += " -drive file=" + shell_quote(out_image) + ",format=raw,if=virtio,cache=unsafe";
     const auto started = std::chrono::steady_clock::now();
     rusage before {};
     getrusage(RUSAGE_CHILDREN, &before);

@@ -12,6 +12,13 @@ namespace wipertest {
 // ReiserFS module, or busybox-static missing), or "".
 std::string linux_guest_unavailable();
 
+// Why this build's tests boot no guest, or "". The guest tests run in one
+// build only, the one configured with WIPER_GUEST_TESTS (the
+// AddressSanitizer build): what they check between the boots is our code,
+// and each boot costs minutes of emulation. WIPER_GUEST=1 (or 0) in the
+// environment runs them (or not) in any build.
+std::string guest_tests_elsewhere();
+
 // Boots the guest with the images as /dev/vda, /dev/vdb, ... (read-write),
 // runs the shell script (busybox sh, working folder /, `manifest DIR` of
 // volume_manifest.h defined, /mnt free for mount points) and powers off.

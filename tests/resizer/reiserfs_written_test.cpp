@@ -157,8 +157,8 @@ void Sized(const std::string& image, std::uint64_t sectors) {
 }  // namespace
 
 TEST(ReiserWritten, VolumesFilledByTheKernelKeepTheirFilesThroughEveryChange) {
-    const std::string why = wipertest::linux_guest_unavailable();
-    if (!why.empty()) GTEST_SKIP() << why;
+    for (const std::string& why : {wipertest::guest_tests_elsewhere(), wipertest::linux_guest_unavailable()})
+        if (!why.empty()) GTEST_SKIP() << why;
     for (const char* tool : {"mkreiserfs", "reiserfsck"})
         if (!wipertest::have_program(tool)) GTEST_SKIP() << tool << " missing";
 
