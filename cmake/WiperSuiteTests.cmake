@@ -20,8 +20,10 @@ function(wiper_suite_tests)
   # TypeParam = ..."); its cases follow, indented.
   string(REPLACE ";" "\\;" listing "${listing}")
   string(REPLACE "\n" ";" lines "${listing}")
-  # The test main's status when every case it ran was skipped.
-  list(APPEND ARG_ENVIRONMENT WIPER_SKIPPED_STATUS=77)
+  # The test main's status when every case it ran was skipped. A death test
+  # forks; threads an earlier case of the suite left running could hold a
+  # lock the child needs, so death tests start a fresh process instead.
+  list(APPEND ARG_ENVIRONMENT WIPER_SKIPPED_STATUS=77 GTEST_DEATH_TEST_STYLE=threadsafe)
   set(script "")
   foreach(line IN LISTS lines)
     if(line MATCHES "^([^ #][^ ]*)\\.( .*)?$")
