@@ -4,6 +4,8 @@
 #include "views/tree_list.h"
 
 #include <algorithm>
+#include <string>
+#include <unordered_map>
 
 #include "toolkit/message_types.h"
 #include "toolkit/app.h"
@@ -315,6 +317,12 @@ void FXQTreeList::deliverTask(_tagItemTask* task, std::vector<std::unique_ptr<FX
     if (!taskManager || taskManager->queueEmpty()) restoreCursor();
 }
 
+bool FXQTreeList::inSortedPlace(const FXTreeItem* item) const {
+    if (!sort_function_) return true;
+    if (item->getPrev() && sort_function_(item->getPrev(), item, sort_data_) > 0) return false;
+    return !item->getNext() || sort_function_(item, item->getNext(), sort_data_) <= 0;
+}
+
 void FXQTreeList::removeChildren(FXQTreeItem* item, bool notify) {
     while (FXTreeItem* child = item->getFirst()) removeItem(child, notify);
 }
@@ -331,25 +339,43 @@ void FXQTreeList::dropChildren(FXQTreeItem* item) {
     removeChildren(item, true);
 }
 
-// Each read child is looked for among the children there before the
-// merge, starting after the last match: a first fill and a re-read in an
-// unchanged order take time linear in the number of children.
+// Each read child is looked for first among the children of the same name
+// that were there before the merge, then among all of them starting after
+// the last match: a first fill and a re-read take time linear in the
+// number of children, whatever order the tree sorted them in.
 void FXQTreeList::mergeChildren(FXQTreeItem* item, std::vector<std::unique_ptr<FXQBrowserItem>>& children) {
     std::vector<FXQTreeItem*> before;
-    for (FXTreeItem* child = item->getFirst(); child; child = child->getNext()) before.push_back(asItem(child));
+    std::unordered_map<std::u16string, std::vector<size_t>> by_name;
+    for (FXTreeItem* child = item->getFirst(); child; child = child->getNext()) {
+        if (const FXQBrowserItem* own = asItem(child)->getBrowserItem()) {
+            const FXWString name = own->getName();
+            by_name[std::u16string(name.getBuffer(), static_cast<size_t>(name.length()))].push_back(before.size());
+        }
+        before.push_back(asItem(child));
+    }
     std::vector<bool> matched(before.size(), false);
     size_t cursor = 0;
+    auto try_match = [&](size_t index, const FXQBrowserItem* read) {
+        if (matched[index]) return false;
+        const FXQBrowserItem* own = before[index]->getBrowserItem();
+        if (!own || !own->equals(read)) return false;
+        matched[index] = true;
+        cursor = index + 1;
+        return true;
+    };
     for (std::unique_ptr<FXQBrowserItem>& read : children) {
         FXQTreeItem* match = nullptr;
+        const FXWString name = read->getName();
+        const auto named = by_name.find(std::u16string(name.getBuffer(), static_cast<size_t>(name.length())));
+        if (named != by_name.end())
+            for (size_t index : named->second)
+                if (try_match(index, read.get())) {
+                    match = before[index];
+                    break;
+                }
         for (size_t step = 0; step < before.size() && !match; ++step) {
             const size_t index = (cursor + step) % before.size();
-            if (matched[index]) continue;
-            const FXQBrowserItem* own = before[index]->getBrowserItem();
-            if (own && own->equals(read.get())) {
-                matched[index] = true;
-                match = before[index];
-                cursor = index + 1;
-            }
+            if (try_match(index, read.get())) match = before[index];
         }
         if (match) {
             match->setBrowserItem(read.get());
@@ -434,7 +460,9 @@ long FXQTreeList::applyOperation(FXQTreeItem* item, const FXQBrowserItem* target
     case OP_PREPARE:
         if (found && target) item->setBrowserItem(target);
         prepareItem(item);
-        if (item->getParent()) sortChildItems(item->getParent());
+        // Sorted again only when the item left its place: a refresh of
+        // every child would otherwise sort the parent once per child.
+        if (item->getParent() && !inSortedPlace(item)) sortChildItems(item->getParent());
         return 0;
     case OP_COUNT: {
         const bool had = item->hasItems();

@@ -239,6 +239,8 @@ protected:
     // from the root.
     void searchCurrentFromRoot(FXQTreeItem* gone);
     void dropChildren(FXQTreeItem* item);
+    // Whether the item stands between its neighbours in the sort order.
+    bool inSortedPlace(const FXTreeItem* item) const;
     // Reads the item's children now, on the GUI thread.
     void fillNow(FXQTreeItem* item);
     // Clears the manager's link and lets the worker go.
