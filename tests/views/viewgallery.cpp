@@ -45,6 +45,9 @@
 //                PATH); the scene waits for the tree's worker; --model adds
 //                "tree TEXT<TAB>MARKS" per item, indented two spaces a level,
 //                marks among expanded, box, busy, selected and current
+//   filelist     over a file browser on --root DIR: a file list of 300x300
+//                in DETAILS and one in ICONS beside it; --model adds
+//                "row NAME<TAB>TYPE" per row of the DETAILS list
 //   icons-menu   a list offering LIST, DETAILS, TILES and CATEGORY with its
 //                view menu (styles in a cascade) popped up at (20, 20) and
 //                the menu's sort cascade open
@@ -88,6 +91,7 @@
 #include "graphics/test_console.h"
 #include "grid_view.h"
 #include "dir_tree_scene.h"
+#include "file_scenes.h"
 #include "file_entries.h"
 #include "icon_scenes.h"
 #include "list_scenes.h"
@@ -349,6 +353,22 @@ bool build_dirtree(FXComposite* shell, SceneState& state, const ViewOptions& opt
     return true;
 }
 
+bool build_filelist(FXComposite* shell, SceneState& state, const ViewOptions& options, std::FILE*) {
+    if (!options.root || options.root[0] != '/') {
+        std::fputs("viewgallery: the filelist scene needs --root with an absolute folder\n", stderr);
+        return false;
+    }
+    auto folder = std::make_shared<posix_dir>(options.root);
+    std::function<void()> release;
+    FXQFileList* list = filescenes::BuildFileListScene(shell, folder.get(), kSceneX, kSceneY, &release);
+    if (!list) return false;
+    state.release = [release, folder] { release(); };
+    state.model_lines = [list] {
+        for (const std::string& line : filescenes::FileListRows(list)) std::printf("row %s\n", line.c_str());
+    };
+    return true;
+}
+
 struct ViewScene {
     const char* name;
     SceneBuild build;
@@ -373,6 +393,7 @@ constexpr ViewScene kViewScenes[] = {
     {"icons-edit", &build_icons<iconscenes::Kind::Edit>},
     {"simplelist", &build_simplelist},
     {"dirtree", &build_dirtree},
+    {"filelist", &build_filelist},
 };
 
 const ViewScene* find_view_scene(const char* name) {
