@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <memory>
 #include <string>
 
@@ -349,6 +350,88 @@ TEST_F(FormFields, DatesAndTimesShowStoreAndRoundTrip) {
         EXPECT_EQ(time.read_value(), w);
     }
     EXPECT_FALSE(time.parse_word(FXWString(u"noon-ish"), word));
+}
+
+}  // namespace form_field_test
+
+#include "diskeditor/form_choice.h"
+#include "tables/partition_types.h"
+
+namespace form_field_test {
+
+TEST_F(FormFields, FlagBoxesSetAndClearTheirBitsAndRefusalsShowTheByteAgain) {
+    start();
+    entry()->set_byte(host.position, 435, 0x21, false);
+    const std::size_t before = records();
+    fx_logic flag(view.get(), 435, 0x02, app->getRootWindow(), FXWString(u"Flag"));
+    flag.show();
+    EXPECT_EQ(flag.getCheck(), 0);
+    flag.setCheck(1);
+    flag.dispatchMessage(&flag, fxsel(SEL_COMMAND, fx_logic::ID_TOGGLED), nullptr);
+    EXPECT_EQ(byte(435), 0x23);
+    EXPECT_EQ(records() - before, 1u);
+    flag.setCheck(0);
+    flag.store();
+    EXPECT_EQ(byte(435), 0x21);
+    EXPECT_EQ(records() - before, 2u);
+
+    specimen.edit = false;  // view-only: the tick goes away again
+    flag.setCheck(1);
+    flag.store();
+    EXPECT_EQ(flag.getCheck(), 0);
+    EXPECT_EQ(byte(435), 0x21);
+    EXPECT_EQ(records() - before, 2u);
+}
+
+TEST_F(FormFields, TypeChoosersStoreByNameAndKeepUnnamedTypes) {
+    start();
+    de_position& p = host.position;
+    std::uint8_t unnamed = 0;
+    while (da_partition_type_name(unnamed))
+        ++unnamed;
+    entry()->set_byte(p, 450, 0x07, false);
+    entry()->set_byte(p, 466, unnamed, false);
+    fx_partition_type first(view.get(), 450, app->getRootWindow(), 10, 0);
+    fx_partition_type second(view.get(), 466, app->getRootWindow(), 10, 0);
+    first.show();
+    second.show();
+    const std::string seven = da_partition_type_name(0x07);
+    std::string shown;
+    EXPECT_EQ(first.getText().toUTF8String(shown), seven);
+    shown.clear();
+    EXPECT_EQ(second.getText().toUTF8String(shown), "Unknown");
+
+    const std::size_t before = records();
+    second.store();  // "Unknown" names no type: kept
+    EXPECT_EQ(byte(466), unnamed);
+    EXPECT_EQ(records(), before);
+
+    std::string lowered = da_partition_type_name(0x0C);
+    for (char& c : lowered)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    first.setText(FXWString(icu::UnicodeString::fromUTF8(lowered)));
+    first.store();
+    EXPECT_EQ(byte(450), 0x0C);
+    EXPECT_EQ(records() - before, 1u);
+
+    specimen.edit = false;
+    first.setText(FXWString(icu::UnicodeString::fromUTF8(seven)));
+    first.store();
+    EXPECT_EQ(byte(450), 0x0C);
+    shown.clear();
+    EXPECT_EQ(first.getText().toUTF8String(shown), da_partition_type_name(0x0C));
+}
+
+// The chooser stores by name, so two types must never share one.
+TEST(PartitionTypeNames, AreUniqueIgnoringCase) {
+    for (int a = 0; a < 256; ++a) {
+        const char* name = da_partition_type_name(static_cast<std::uint8_t>(a));
+        if (!name)
+            continue;
+        std::uint8_t found = 0;
+        ASSERT_TRUE(de_partition_type_of(FXWString(icu::UnicodeString::fromUTF8(name)), found));
+        EXPECT_EQ(found, a) << name;
+    }
 }
 
 }  // namespace form_field_test

@@ -1,0 +1,70 @@
+#pragma once
+// The choice, flag, placeholder and button fields of the structure views.
+#include <cstdint>
+
+#include "diskeditor/form_field.h"
+#include "widgets/button.h"
+#include "widgets/check_button.h"
+#include "widgets/combo_box.h"
+
+// The partition type byte at the offset, chosen by name.
+class fx_partition_type : public FXComboBox, public de_form {
+    FX_OBJECT_CLASS(fx_partition_type)
+public:
+    enum { ID_CHOSEN = 64 };
+    fx_partition_type(de_control* view, std::int32_t offset, FXWindow* parent, std::int32_t columns,
+                      std::uint32_t options);
+    FXWindow* widget() override { return this; }
+    void show() override;
+    void store() override;
+    void update_state() override;
+    std::uint32_t span() const override { return 1; }
+    // Shows the type's name, or "Unknown"; stores nothing.
+    void showType(std::uint8_t type);
+    long onFieldFocusOut(FXObject*, FXSelector, void*);
+
+protected:
+    fx_partition_type() : de_form(nullptr, 0) {}
+};
+
+// The type whose name equals the text, ignoring case; false when none.
+bool de_partition_type_of(const FXWString& text, std::uint8_t& type);
+
+// Whether any bit of the mask is set in the byte at the offset.
+class fx_logic : public FXCheckButton, public de_form {
+    FX_OBJECT_CLASS(fx_logic)
+public:
+    enum { ID_TOGGLED = 61 };
+    fx_logic(de_control* view, std::int32_t offset, std::uint8_t mask, FXWindow* parent, const FXWString& text,
+             std::uint32_t options = 0);
+    FXWindow* widget() override { return this; }
+    void show() override;
+    void store() override;
+    void unmark() override;
+    std::uint32_t span() const override { return 1; }
+    long onToggled(FXObject*, FXSelector, void*);
+    std::uint8_t mask = 0;
+
+protected:
+    fx_logic() : de_form(nullptr, 0) {}
+};
+
+// Holds a place in a grid; shows nothing of the sector.
+class fx_empty : public FXWindow, public de_form {
+public:
+    fx_empty(de_control* view, FXWindow* parent);
+    FXWindow* widget() override { return this; }
+    void store() override { de_form::show(); }
+    std::int32_t offset() const override { return 0; }
+    std::uint32_t span() const override { return 0; }
+};
+
+// A push button of a form; shows nothing of the sector.
+class fx_button : public FXButton, public de_form {
+public:
+    fx_button(de_control* view, FXWindow* parent, const FXWString& text, FXObject* target, std::uint32_t id);
+    FXWindow* widget() override { return this; }
+    void store() override {}
+    std::int32_t offset() const override { return 0; }
+    std::uint32_t span() const override { return 0; }
+};

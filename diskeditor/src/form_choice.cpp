@@ -1,0 +1,155 @@
+// Partition type choosers, flag boxes, placeholders and buttons of the forms.
+#include "diskeditor/form_choice.h"
+
+#include <cstdint>
+
+#include "diskeditor/control.h"
+#include "diskeditor/sector.h"
+#include "tables/partition_types.h"
+#include "toolkit/app.h"
+#include "toolkit/message_types.h"
+
+namespace {
+
+constexpr FXColor kChoiceUnreadableColour = 0xFF0000FF;
+constexpr std::int32_t kChoiceVisibleRows = 8;
+constexpr std::int32_t kChoicePadding = 2;
+constexpr std::uint32_t kFlagFixedHeight = 0x200;
+constexpr std::int32_t kFlagHeight = 20;
+constexpr std::uint32_t kFormButtonOptions = 0x106000;
+constexpr std::int32_t kFormButtonSidePadding = 30;
+
+const FXMapEntry kPartitionTypeMap[] = {
+    fxMapRow(SEL_FOCUSOUT, 0, &fx_partition_type::onFieldFocusOut),
+};
+
+const FXMapEntry kLogicMap[] = {
+    fxMapRow(SEL_COMMAND, fx_logic::ID_TOGGLED, &fx_logic::onToggled),
+};
+
+bool choice_readable(de_control* view) { return view && view->sectorReadable(); }
+
+bool choice_fits(de_control* view, std::int32_t offset) {
+    de_sector* s = view ? view->sector() : nullptr;
+    return s && offset >= 0 && static_cast<std::uint32_t>(offset) < s->size();
+}
+
+FXWString choice_type_name(std::uint8_t type) {
+    const char* name = da_partition_type_name(type);
+    return name ? FXWString(icu::UnicodeString(name, -1, icu::UnicodeString::kInvariant)) : FXWString();
+}
+
+}  // namespace
+
+bool de_partition_type_of(const FXWString& text, std::uint8_t& type) {
+    for (int t = 0; t < 256; ++t) {
+        const char* name = da_partition_type_name(static_cast<std::uint8_t>(t));
+        if (name && text.caseCompare(icu::UnicodeString(name, -1, icu::UnicodeString::kInvariant), U_FOLD_CASE_DEFAULT) == 0) {
+            type = static_cast<std::uint8_t>(t);
+            return true;
+        }
+    }
+    return false;
+}
+
+FX_CLASS_RECORD(fx_partition_type, FXComboBox, kPartitionTypeMap,
+                sizeof(kPartitionTypeMap) / sizeof(kPartitionTypeMap[0]))
+
+fx_partition_type::fx_partition_type(de_control* view, std::int32_t offset, FXWindow* parent, std::int32_t columns,
+                                     std::uint32_t options)
+    : FXComboBox(parent, columns, kChoiceVisibleRows, view ? view->window() : nullptr, ID_CHOSEN, options, 0, 0, 0,
+                 0, kChoicePadding, kChoicePadding, kChoicePadding, kChoicePadding),
+      de_form(view, offset) {
+    if (!choice_readable(view))
+        return;  // the list stays empty
+    for (int t = 0; t < 256; ++t)
+        if (da_partition_type_name(static_cast<std::uint8_t>(t)))
+            appendItem(choice_type_name(static_cast<std::uint8_t>(t)), static_cast<std::uint32_t>(t));
+}
+
+void fx_partition_type::showType(std::uint8_t type) {
+    if (!da_partition_type_name(type)) {
+        setText(FXWString(u"Unknown"));
+        return;
+    }
+    std::int32_t index = 0;
+    for (int t = 0; t < type; ++t)
+        index += da_partition_type_name(static_cast<std::uint8_t>(t)) ? 1 : 0;
+    if (index < getNumItems())
+        setCurrentItem(index);
+    // The same current item keeps a typed text: set the name itself too.
+    setText(choice_type_name(type));
+}
+
+void fx_partition_type::show() {
+    if (!choice_readable(view) || !choice_fits(view, form_offset))
+        setText(FXWString(u"?"));
+    else
+        showType(view->sector()->data()[form_offset]);
+    update_state();
+    showLinked();
+}
+
+void fx_partition_type::store() {
+    std::uint8_t type = 0;
+    if (choice_readable(view) && choice_fits(view, form_offset) && de_partition_type_of(getText(), type))
+        view->sector()->set_byte(*view->position, form_offset, type, false);
+    // What the sector holds now, also after a refused store.
+    show();
+}
+
+void fx_partition_type::update_state() {
+    if (!choice_readable(view))
+        setTextColor(kChoiceUnreadableColour);
+}
+
+long fx_partition_type::onFieldFocusOut(FXObject* sender, FXSelector selector, void* data) {
+    store();
+    return FXComboBox::onFocusOut(sender, selector, data);
+}
+
+FX_CLASS_RECORD(fx_logic, FXCheckButton, kLogicMap, sizeof(kLogicMap) / sizeof(kLogicMap[0]))
+
+fx_logic::fx_logic(de_control* view, std::int32_t offset, std::uint8_t mask, FXWindow* parent,
+                   const FXWString& text, std::uint32_t options)
+    : FXCheckButton(parent, text, nullptr, ID_TOGGLED, options | kFlagFixedHeight, 0, 0, 0, kFlagHeight,
+                    kChoicePadding, kChoicePadding, kChoicePadding, kChoicePadding),
+      de_form(view, offset),
+      mask(mask) {
+    setTarget(this);
+}
+
+void fx_logic::show() {
+    const bool on = choice_readable(view) && choice_fits(view, form_offset) &&
+                    (view->sector()->data()[form_offset] & mask) != 0;
+    setCheck(on ? 1 : 0);
+    showLinked();
+}
+
+void fx_logic::store() {
+    if (choice_readable(view) && choice_fits(view, form_offset)) {
+        const std::uint8_t old = view->sector()->data()[form_offset];
+        const std::uint8_t now = getCheck() == 1 ? static_cast<std::uint8_t>(old | mask)
+                                                 : static_cast<std::uint8_t>(old & ~mask);
+        view->sector()->set_byte(*view->position, form_offset, now, false);
+    }
+    // A refused store must not leave a tick the sector does not hold.
+    show();
+}
+
+void fx_logic::unmark() {
+    setBackColor(getApp()->getBaseColor());
+    update_state();
+}
+
+long fx_logic::onToggled(FXObject*, FXSelector, void*) {
+    store();
+    return 1;
+}
+
+fx_empty::fx_empty(de_control* view, FXWindow* parent) : FXWindow(parent), de_form(view, 0) {}
+
+fx_button::fx_button(de_control* view, FXWindow* parent, const FXWString& text, FXObject* target, std::uint32_t id)
+    : FXButton(parent, text, nullptr, target, id, kFormButtonOptions, 0, 0, 0, 0, kFormButtonSidePadding,
+               kFormButtonSidePadding, kChoicePadding, kChoicePadding),
+      de_form(view, 0) {}
