@@ -2,9 +2,11 @@
 #include "diskeditor/form_choice.h"
 
 #include <cstdint>
+#include <cstdio>
 
 #include "diskeditor/control.h"
 #include "diskeditor/sector.h"
+#include "runtime/number_text.h"
 #include "tables/partition_types.h"
 #include "toolkit/app.h"
 #include "toolkit/message_types.h"
@@ -153,3 +155,85 @@ fx_button::fx_button(de_control* view, FXWindow* parent, const FXWString& text, 
     : FXButton(parent, text, nullptr, target, id, kFormButtonOptions, 0, 0, 0, 0, kFormButtonSidePadding,
                kFormButtonSidePadding, kChoicePadding, kChoicePadding),
       de_form(view, 0) {}
+
+namespace {
+
+constexpr std::int32_t kFrameSpacing = 4;
+constexpr std::uint32_t kTypeByteOptions = 0x1000;
+constexpr std::uint32_t kTypeChooserOptions = 0x191000;
+constexpr std::int32_t kTypeByteColumns = 4;
+constexpr std::int32_t kTypeChooserColumns = 10;
+
+const FXMapEntry kFullPartitionTypeMap[] = {
+    fxMapRow(SEL_CHANGED, de_number::ID_FIELD, &full_partition_type::onByteChanged),
+    fxMapRow(SEL_COMMAND, fx_partition_type::ID_CHOSEN, &full_partition_type::onTypeChosen),
+};
+
+}  // namespace
+
+FX_CLASS_RECORD(form_frame, FXHorizontalFrame, nullptr, 0)
+
+form_frame::form_frame(de_control* view, FXWindow* parent, std::int32_t offset, std::uint32_t span,
+                       std::uint32_t options)
+    : FXHorizontalFrame(parent, options, 0, 0, 0, 0, 0, 0, 0, 0, kFrameSpacing, kFrameSpacing),
+      de_form(view, offset),
+      frame_span(span) {}
+
+FXWindow* form_frame::memberWindow() {
+    de_list_node* first = members.first();
+    return first ? static_cast<de_form*>(first->element)->widget() : this;
+}
+
+#define FORM_FRAME_EACH(call)                                              \
+    do {                                                                   \
+        for (de_list_iterator it(members); it.valid(); it.next())          \
+            static_cast<de_form*>(it.element())->call();                   \
+    } while (0)
+
+void form_frame::show() { FORM_FRAME_EACH(show); }
+void form_frame::store() { FORM_FRAME_EACH(store); }
+void form_frame::update_state() { FORM_FRAME_EACH(update_state); }
+void form_frame::unmark() { FORM_FRAME_EACH(unmark); }
+void form_frame::mark() { FORM_FRAME_EACH(mark); }
+
+#undef FORM_FRAME_EACH
+
+void form_frame::set_link(de_form** slot) {
+    link = slot;
+    for (de_list_iterator it(members); it.valid(); it.next())
+        static_cast<de_form*>(it.element())->link = slot;
+}
+
+FX_CLASS_RECORD(full_partition_type, form_frame, kFullPartitionTypeMap,
+                sizeof(kFullPartitionTypeMap) / sizeof(kFullPartitionTypeMap[0]))
+
+full_partition_type::full_partition_type(de_control* view, FXWindow* parent, std::int32_t offset,
+                                         std::uint32_t span, std::uint32_t options)
+    : form_frame(view, parent, offset, span, options) {
+    byte_field = new fx_hex_byte_field(view, offset, this, kTypeByteOptions, kTypeByteColumns);
+    byte_field->setTarget(this);
+    chooser = new fx_partition_type(view, offset, this, kTypeChooserColumns, kTypeChooserOptions);
+    chooser->setTarget(this);
+    addMember(byte_field);
+    addMember(chooser);
+}
+
+long full_partition_type::onByteChanged(FXObject*, FXSelector, void*) {
+    byte_field->changed = 1;
+    std::uint64_t value = 0;
+    FXWString text = byte_field->getText();
+    if (Processor::parse_number_w(value, text.getTerminatedBuffer(), 10) && value <= byte_field->max_value())
+        chooser->showType(static_cast<std::uint8_t>(value));
+    return 1;
+}
+
+long full_partition_type::onTypeChosen(FXObject*, FXSelector, void*) {
+    std::uint8_t type = 0;
+    if (!de_partition_type_of(chooser->getText(), type))
+        type = 0;
+    char text[8];
+    std::snprintf(text, sizeof text, "0%02xh", type);
+    byte_field->setText(FXWString(icu::UnicodeString(text, -1, icu::UnicodeString::kInvariant)));
+    byte_field->changed = 1;
+    return 1;
+}

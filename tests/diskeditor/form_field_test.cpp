@@ -435,3 +435,32 @@ TEST(PartitionTypeNames, AreUniqueIgnoringCase) {
 }
 
 }  // namespace form_field_test
+
+namespace form_field_test {
+
+TEST_F(FormFields, TypeFramesShowTypedBytesByNameAndWriteChoicesAsHex) {
+    start();
+    entry()->set_byte(host.position, 450, 0x83, false);
+    auto* frame = new full_partition_type(view.get(), app->getRootWindow(), 450, 1);
+    frame->show();
+    std::string shown;
+    EXPECT_EQ(text(*frame->byte_field), "083h");
+    const std::size_t before = records();
+
+    frame->byte_field->setText(FXWString(u"7"));
+    frame->dispatchMessage(frame->byte_field, fxsel(SEL_CHANGED, de_number::ID_FIELD), nullptr);
+    EXPECT_EQ(frame->chooser->getText().toUTF8String(shown), da_partition_type_name(0x07));
+    EXPECT_EQ(byte(450), 0x83);  // nothing stored yet
+    EXPECT_EQ(records(), before);
+
+    frame->chooser->setText(FXWString(icu::UnicodeString::fromUTF8(da_partition_type_name(0x0C))));
+    frame->dispatchMessage(frame->chooser, fxsel(SEL_COMMAND, fx_partition_type::ID_CHOSEN), nullptr);
+    EXPECT_EQ(text(*frame->byte_field), "00ch");
+    frame->store();  // both members name the byte: one record
+    EXPECT_EQ(byte(450), 0x0C);
+    EXPECT_EQ(records() - before, 1u);
+    EXPECT_EQ(text(*frame->byte_field), "0Ch");  // shown again from the sector
+    delete frame;  // the members go with their frame
+}
+
+}  // namespace form_field_test

@@ -68,3 +68,46 @@ public:
     std::int32_t offset() const override { return 0; }
     std::uint32_t span() const override { return 0; }
 };
+
+#include "widgets/horizontal_frame.h"
+
+// Several fields as one: show, store and the marks go to every member.
+// The members are the frame's children, so the window tree deletes them.
+class form_frame : public FXHorizontalFrame, public de_form {
+    FX_OBJECT_CLASS(form_frame)
+public:
+    form_frame(de_control* view, FXWindow* parent, std::int32_t offset, std::uint32_t span, std::uint32_t options);
+    FXWindow* widget() override { return this; }
+    // The first member's widget, else the frame.
+    FXWindow* memberWindow();
+    void show() override;
+    void store() override;
+    void update_state() override;
+    void unmark() override;
+    void mark() override;
+    std::uint32_t span() const override { return frame_span; }
+    void set_link(de_form** slot);
+    void addMember(de_form* member) { members.append(member); }
+
+    de_list members{false};
+    std::uint32_t frame_span = 0;
+
+protected:
+    form_frame() : de_form(nullptr, 0) {}
+};
+
+// A type byte as a hexadecimal number beside the type's name.
+class full_partition_type : public form_frame {
+    FX_OBJECT_CLASS(full_partition_type)
+public:
+    full_partition_type(de_control* view, FXWindow* parent, std::int32_t offset, std::uint32_t span,
+                        std::uint32_t options = 0);
+    long onByteChanged(FXObject*, FXSelector, void*);
+    long onTypeChosen(FXObject*, FXSelector, void*);
+
+    fx_hex_byte_field* byte_field = nullptr;
+    fx_partition_type* chooser = nullptr;
+
+protected:
+    full_partition_type() = default;
+};
