@@ -480,6 +480,48 @@ TEST_F(DirTreeTest, KeysAskTheBrowserAndTheTreeFollows) {
     }
 }
 
+// Keypad plus and minus ask for a double click only when they would change
+// the item, multiply asks for a triple click (unanswered: the tree opens
+// what it holds) and Return a double click and then the command. The target that
+// hears the double click decides: this one does nothing with it.
+TEST_F(DirTreeTest, KeypadSignsAndReturnSendClicksForTheCurrentItem) {
+    Mkdir("a");
+    Mkdir("a/a1");
+    Mkdir("b");
+    struct Row {
+        uint32_t key;
+        std::vector<uint32_t> heard;
+        bool a_expanded;
+    };
+    const Row rows[] = {
+        {FX_KEYSYM_KP_ADD, {SEL_DOUBLECLICKED}, false},
+        {FX_KEYSYM_KP_SUBTRACT, {}, false},
+        {FX_KEYSYM_KP_MULTIPLY, {SEL_TRIPLECLICKED}, true},
+        {FX_KEYSYM_KP_ADD, {}, true},
+        {FX_KEYSYM_KP_SUBTRACT, {SEL_DOUBLECLICKED}, true},
+        {FX_KEYSYM_RETURN, {SEL_DOUBLECLICKED, SEL_COMMAND}, true},
+        {FX_KEYSYM_KP_ENTER, {SEL_DOUBLECLICKED, SEL_COMMAND}, true},
+    };
+    Build();
+    Key(FX_KEYSYM_HOME);
+    Key(FX_KEYSYM_DOWN);
+    ASSERT_EQ(CurrentPath(), Path("a"));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.key);
+        target.heard.clear();
+        Key(row.key);
+        std::vector<uint32_t> heard;
+        for (const TreeTarget::Heard& one : target.heard) {
+            if (one.type != SEL_DOUBLECLICKED && one.type != SEL_TRIPLECLICKED && one.type != SEL_COMMAND) continue;
+            heard.push_back(one.type);
+            EXPECT_EQ(one.data, static_cast<void*>(At("a")));
+        }
+        EXPECT_EQ(heard, row.heard);
+        EXPECT_EQ(At("a")->isExpanded(), row.a_expanded);
+        EXPECT_EQ(CurrentPath(), Path("a"));
+    }
+}
+
 TEST_F(DirTreeTest, WithEveryItemShownExpandedDownEntersAndLeftGoesUp) {
     Mkdir("a");
     Mkdir("a/a1");
