@@ -23,6 +23,7 @@
 #include "appframe/message_box.h"
 #include "browser_list.h"
 #include "browser_queue.h"
+#include "browser_view_cmd.h"
 #include "appframe/pending_dialog.h"
 #include "appframe/text_view.h"
 #include "disk/discovery.h"
@@ -53,10 +54,16 @@ constexpr const char* kDefaultScreen = "mem:800x600x32";
 const char kUsage[] =
     "usage: diskappdrv wipe --file ALGORITHM_FILE --algorithm NAME [--events FILE] [--lock] TARGET...\n"
     "       diskappdrv list\n"
+    "       diskappdrv view [--options HEX] [--events FILE] [--out FILE.png]\n"
     "       diskappdrv queue --file ALGORITHM_FILE --algorithm NAME --mode 0|1|2 [--events FILE] N...\n"
     "list prints the disk browser's items in walk order, one a line:\n"
     "item N KIND DISK PARTITION FIRST COUNT TYPE FS FREE (TYPE in hexadecimal,\n"
-    "FREE the file system's free sectors or - when unknown).\n"
+    "FREE the file system's free sectors or - when unknown), each followed by\n"
+    "display \"TEXT\", status \"TEXT\" and text TYPE \"TEXT\" lines.\n"
+    "view shows a graph view with the window options HEX over a disk browser\n"
+    "in check mode and the colour legend, replays the events (a dump lists\n"
+    "box KIND DISK PARTITION FIRST COUNT X Y W H FLAGS per box), writes the\n"
+    "screen to --out and prints checked KIND DISK PARTITION FIRST COUNT lines.\n"
     "queue checks the items list numbers N in a disk browser, queues their wipes\n"
     "as the wizard does in that finishing mode, prints queued range FIRST COUNT\n"
     "for each wipe and the pending operations as operation \"TEXT\" lines, and\n"
@@ -172,10 +179,11 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     const bool list = !args.empty() && args[0] == "list";
     const bool queue = !args.empty() && args[0] == "queue";
-    if (args.empty() || (args[0] != "wipe" && !list && !queue))
-        return usage_error("the command must be wipe, list or queue");
+    const bool view = !args.empty() && args[0] == "view";
+    if (args.empty() || (args[0] != "wipe" && !list && !queue && !view))
+        return usage_error("the command must be wipe, list, queue or view");
     if (list && args.size() > 1) return usage_error("list takes no arguments");
-    std::string file, name, events_path, mode_text;
+    std::string file, name, events_path, mode_text, options_text, out_path;
     bool lock = false;
     std::vector<Target> targets;
     for (size_t i = 1; i < args.size(); ++i) {
@@ -187,11 +195,15 @@ int main(int argc, char** argv) {
             name = args[++i];
         } else if (a == "--events" && has_value) {
             events_path = args[++i];
-        } else if (a == "--lock" && !list && !queue) {
+        } else if (a == "--lock" && !list && !queue && !view) {
             lock = true;
+        } else if (view && a == "--options" && has_value) {
+            options_text = args[++i];
+        } else if (view && a == "--out" && has_value) {
+            out_path = args[++i];
         } else if (queue && a == "--mode" && has_value) {
             mode_text = args[++i];
-        } else if (!a.empty() && a[0] != '-') {
+        } else if (!view && !a.empty() && a[0] != '-') {
             Target target;
             if (!parse_target(a, &target)) return usage_error("bad target " + a);
             targets.push_back(target);
@@ -199,7 +211,14 @@ int main(int argc, char** argv) {
             return usage_error("unexpected argument " + a);
         }
     }
-    if (!list && !queue && (file.empty() || name.empty() || targets.empty()))
+    uint32_t view_options = 0;
+    if (view && !options_text.empty()) {
+        char* stop = nullptr;
+        const unsigned long long value = std::strtoull(options_text.c_str(), &stop, 16);
+        if (!stop || *stop || value > 0xFFFFFFFFull) return usage_error("bad options " + options_text);
+        view_options = static_cast<uint32_t>(value);
+    }
+    if (!list && !queue && !view && (file.empty() || name.empty() || targets.empty()))
         return usage_error("wipe needs --file, --algorithm and at least one target");
     if (queue && (file.empty() || name.empty() || (mode_text != "0" && mode_text != "1" && mode_text != "2")))
         return usage_error("queue needs --file, --algorithm and --mode 0, 1 or 2");
@@ -224,7 +243,7 @@ int main(int argc, char** argv) {
     WProgramRandom random;
     WContainer algorithms;
     WAlgorithm* algorithm = nullptr;
-    if (!list) {
+    if (!list && !view) {
         std::ifstream in(file, std::ios::binary);
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         if (!in.good() && text.empty()) return usage_error("cannot read " + file);
@@ -243,7 +262,9 @@ int main(int argc, char** argv) {
         g_driver_app = &app;
         // The events go to whatever loop runs from the start: the problem
         // box of a scan without disks too.
-        eventsreplay::Replay replay(app, events, {}, {}, eventsreplay::Clock::kReal);
+        // view replays its events once its window is up.
+        eventsreplay::Replay replay(app, view ? std::vector<eventsfile::Event>{} : events, {}, {},
+                                    eventsreplay::Clock::kReal);
         // A question left open when the lines are over is closed: nobody
         // else will answer it.
         replay.setAfterEnd([&app] {
@@ -259,6 +280,18 @@ int main(int argc, char** argv) {
             status = kExitScanFailed;
         } else if (list) {
             for (const std::string& line : diskappdrv::BrowserListLines()) say(line);
+        } else if (view) {
+            std::vector<std::string> lines;
+            std::string why;
+            auto run_events = [&app, &events] {
+                eventsreplay::Replay view_replay(app, events, {}, {}, eventsreplay::Clock::kReal);
+                view_replay.run();
+            };
+            if (!diskappdrv::RunGraphView(&app, view_options, out_path, run_events, &lines, &why)) {
+                std::fprintf(stderr, "diskappdrv: %s\n", why.c_str());
+                status = kExitFailed;
+            }
+            for (const std::string& line : lines) say(line);
         } else if (queue) {
             std::vector<uint64_t> numbers;
             for (const Target& target : targets) numbers.push_back(target.disk);

@@ -2,6 +2,8 @@
 #include "disktools/da_graph_view.h"
 
 #include <algorithm>
+#include <cinttypes>
+#include <cstdio>
 #include <iterator>
 #include <vector>
 
@@ -65,6 +67,12 @@ FXWString graph_fit_text(const FXFont* font, const FXWString& text, int32_t widt
         if (font->getTextWidth(FXWString::concat(cut, dots)) <= width) break;
     }
     return FXWString::concat(cut, dots);
+}
+
+// The browser's icons hold their states in square bands, top first.
+int32_t graph_icon_band(const FXIcon* icon) {
+    if (!icon) return 0;
+    return icon->getHeight() > icon->getWidth() ? icon->getWidth() : icon->getHeight();
 }
 
 bool graph_ends_in_dots(const FXWString& text) { return text.endsWith(FXWString(u"...")); }
@@ -250,7 +258,7 @@ void FXQDaGraphDiskItem::layout() {
     FXQDaGraphView* owner = view();
     FXFont* font = owner ? owner->getFont() : nullptr;
     const int32_t f = font ? font->getFontHeight() : 0;
-    const int32_t iconH = icon_ ? icon_->getHeight() : 0;
+    const int32_t iconH = graph_icon_band(icon_);
     const int32_t iconW = icon_ ? icon_->getWidth() : 0;
     textX_ = 5;
     const int32_t a = std::max(f, iconH);
@@ -276,10 +284,17 @@ void FXQDaGraphDiskItem::render(FXImage& image) {
     if (!font) return;
     dc.setTextFont(font);
     const int32_t f = font->getFontHeight();
-    const int32_t iconH = icon_ ? icon_->getHeight() : 0;
+    const int32_t iconH = graph_icon_band(icon_);
     const int32_t iconW = icon_ ? icon_->getWidth() : 0;
     const int32_t a = std::max(f, iconH);
-    if (icon_) dc.drawIcon(icon_, textX_, textY_ + (a - iconH) / 2);
+    // The box may have been laid out before it had its height.
+    textY_ = (h - (f + a + 9)) / 2;
+    if (icon_) {
+        // The enabled state only: the top band.
+        dc.setClipRectangle(textX_, textY_ + (a - iconH) / 2, iconW, iconH);
+        dc.drawIcon(icon_, textX_, textY_ + (a - iconH) / 2);
+        dc.setClipRectangle(0, 0, w, h);
+    }
     dc.setForeground(kGraphTextColor);
     dc.setBackground(owner->getBackColor());
     graph_draw_text(dc, textX_ + iconW + 9, textY_ + (a - f) / 2 + font->getFontAscent(), text_[0]);
@@ -552,4 +567,45 @@ long FXQDaGraphView::onKeyPress(FXObject*, FXSelector, void* data) {
     if (found.isEnd() || !found.element()) return 0;
     activateItem(found.element()->getBrowserItem(), code, event->state);
     return 1;
+}
+
+// ---- the window dump
+
+void FXQDaGraphView::dumpBoxes(const FXWindow* window, int32_t x, int32_t y, std::string* out) {
+    auto* view = dynamic_cast<FXQDaGraphView*>(const_cast<FXWindow*>(window));
+    if (!view) return;
+    for (FXQTerminal* line : view->root_.getChildren()) {
+        // The disk box heads the line and carries the loaded disk.
+        const auto& boxes = static_cast<FXQContainer*>(line)->getChildren();
+        const auto* head = boxes.empty() ? nullptr : dynamic_cast<FXQBrowserViewItem*>(boxes.front());
+        const auto* line_disk = head ? dynamic_cast<const FXQDaDisk*>(head->getBrowserItem()) : nullptr;
+        for (FXQTerminal* child : boxes) {
+            auto* box = dynamic_cast<FXQDaGraphViewItem*>(child);
+            const auto* item = box ? dynamic_cast<const FXQDaBrowserItem*>(box->getBrowserItem()) : nullptr;
+            if (!item) continue;
+            uint32_t disk = 0, partition = 0;
+            uint64_t first = 0, count = 0;
+            if (const auto* holder = dynamic_cast<const FXQDaHolder*>(item)) {
+                if (line_disk) disk = line_disk->number();
+                partition = holder->partitionNumber();
+                first = holder->firstSector();
+                count = holder->sectorCount();
+            } else if (const auto* d = dynamic_cast<const FXQDaDisk*>(item)) {
+                disk = d->number();
+                count = d->sectorCount();
+            }
+            std::string flags;
+            if (view->isElementChecked(box)) flags += 'c';
+            if (view->isElementFocused(box)) flags += 'f';
+            if (view->isElementSelected(box)) flags += 's';
+            if (!view->isElementEnabled(box)) flags += 'd';
+            if (flags.empty()) flags = "-";
+            char text[200];
+            std::snprintf(text, sizeof text, "box %u %u %u %" PRIu64 " %" PRIu64 " %d %d %d %d %s\n", item->getKind(),
+                          disk, partition, first, count, x + line->getX() + box->getX() + view->pos_x_,
+                          y + line->getY() + box->getY() + view->pos_y_, box->getWidth(), box->getHeight(),
+                          flags.c_str());
+            *out += text;
+        }
+    }
 }

@@ -20,6 +20,11 @@ std::vector<TextReader>& dump_text_readers() {
     return readers;
 }
 
+std::vector<LinesWriter>& dump_lines_writers() {
+    static std::vector<LinesWriter> writers;
+    return writers;
+}
+
 std::string dump_utf8(const FXWString& text) {
     std::string out;
     text.toUTF8String(out);
@@ -46,6 +51,7 @@ void dump_window_lines(const FXWindow* window, int depth, int32_t x, int32_t y, 
         *out += tail;
     }
     *out += '\n';
+    for (LinesWriter writer : dump_lines_writers()) writer(window, x, y, out);
     for (const FXWindow* child = window->getFirst(); child; child = child->getNext())
         dump_window_lines(child, depth + 1, x + child->getX(), y + child->getY(), out);
 }
@@ -53,6 +59,8 @@ void dump_window_lines(const FXWindow* window, int depth, int32_t x, int32_t y, 
 }  // namespace
 
 void AddTextReader(TextReader reader) { dump_text_readers().push_back(reader); }
+
+void AddLinesWriter(LinesWriter writer) { dump_lines_writers().push_back(writer); }
 
 std::string WindowText(const FXWindow* window) {
     const std::vector<TextReader>& readers = dump_text_readers();

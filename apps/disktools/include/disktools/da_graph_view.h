@@ -6,6 +6,7 @@
 // every paint.
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "toolkit/types.h"
 #include "toolkit/wstring.h"
@@ -144,6 +145,11 @@ public:
     int32_t lineHeight() const;
     bool crossCheck() const { return crossCheck_; }
     FXQDaBrowser* daBrowser() const;
+
+    // For the window dump: "box KIND DISK PARTITION FIRST COUNT X Y W H
+    // FLAGS" per box of a graph view at (x, y) on the screen; FLAGS of c
+    // checked, f focused, s selected, d disabled, or "-".
+    static void dumpBoxes(const FXWindow* window, int32_t x, int32_t y, std::string* out);
 
     long onKeyPress(FXObject* sender, FXSelector selector, void* data);
     long onKeyRelease(FXObject* sender, FXSelector selector, void* data);

@@ -27,6 +27,13 @@ using TextReader = bool (*)(const FXWindow* window, FXWString* text);
 // Readers added later are asked first. Not thread-safe: add them at start.
 void AddTextReader(TextReader reader);
 
+// Writes lines of its own after a window's line (whole lines, each ended
+// by a line feed) for a window of a kind it knows; X and Y are the
+// window's place on the screen.
+using LinesWriter = void (*)(const FXWindow* window, int32_t x, int32_t y, std::string* out);
+// Not thread-safe: add them at start.
+void AddLinesWriter(LinesWriter writer);
+
 // The text the dump shows for the window (UTF-8, unescaped).
 std::string WindowText(const FXWindow* window);
 // The dump of the whole tree.
