@@ -262,9 +262,7 @@ int main(int argc, char** argv) {
         g_driver_app = &app;
         // The events go to whatever loop runs from the start: the problem
         // box of a scan without disks too.
-        // view replays its events once its window is up.
-        eventsreplay::Replay replay(app, view ? std::vector<eventsfile::Event>{} : events, {}, {},
-                                    eventsreplay::Clock::kReal);
+        eventsreplay::Replay replay(app, events, {}, {}, eventsreplay::Clock::kReal);
         // A question left open when the lines are over is closed: nobody
         // else will answer it.
         replay.setAfterEnd([&app] {
@@ -283,10 +281,7 @@ int main(int argc, char** argv) {
         } else if (view) {
             std::vector<std::string> lines;
             std::string why;
-            auto run_events = [&app, &events] {
-                eventsreplay::Replay view_replay(app, events, {}, {}, eventsreplay::Clock::kReal);
-                view_replay.run();
-            };
+            auto run_events = [&replay] { replay.run(); };
             if (!diskappdrv::RunGraphView(&app, view_options, out_path, run_events, &lines, &why)) {
                 std::fprintf(stderr, "diskappdrv: %s\n", why.c_str());
                 status = kExitFailed;
