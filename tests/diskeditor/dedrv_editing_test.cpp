@@ -161,4 +161,16 @@ TEST_F(DedrvEditing, FileTransfersThroughTheFileDialog) {
     EXPECT_EQ(on_disk(), disk_expected) << out;
 }
 
+TEST_F(DedrvEditing, AViewOnlyWindowTakesEveryEditingCommandAndWritesNothing) {
+    make_image();
+    wipertest::write_bytes(dir.file("in"), {1, 2, 3, 4});
+    const std::string script = "command 63\n" + keys({"Right"}, 4) + "command 63\ncommand 64\n" +
+                               keys({"Right"}, 600) + "command 65\ncommand 61\ncommand 62\ncommand 68\n" +
+                               "command 69\ncommand 71\ncommand 66\ncommand 67\nwait shown fx_file_dlg 5\n" +
+                               keys({"Escape"}) + "wait hidden fx_file_dlg 5\n";
+    const std::string out = run("--offset 500", script);
+    EXPECT_EQ(field(out, "events"), "<no events>") << out;
+    EXPECT_EQ(on_disk(), bytes) << out;
+}
+
 }  // namespace dedrv_editing_test
