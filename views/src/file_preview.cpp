@@ -187,8 +187,9 @@ void FXQFileDirPreview::setItem(const FXQBrowserItem* item) {
             delete record;
         }
     }
-    spaceLabel->hide();
     FXQFileDefaultPreview::setItem(item);
+    // Showing the preview shows its children: the line waits for the worker.
+    spaceLabel->hide();
 }
 
 long FXQFileDirPreview::onSpaceDone(FXObject*, FXSelector, void* data) {
