@@ -520,8 +520,9 @@ TEST_F(FileBrowserTest, CheckTargetOnAReadOnlyMount) {
 
 // viewgallery --entries over the mount manager's computer root: the entry
 // lines, split into their five fields.
-std::vector<std::vector<std::string>> ComputerEntries(const std::string& args, std::string* printed) {
-    run_captured(std::string(VIEWGALLERY_PATH) + " --entries --computer " + args, printed);
+std::vector<std::vector<std::string>> ComputerEntries(const std::string& args, std::string* printed,
+                                                     const std::string& environment = "") {
+    run_captured(environment + std::string(VIEWGALLERY_PATH) + " --entries --computer " + args, printed);
     std::vector<std::vector<std::string>> rows;
     std::istringstream lines(*printed);
     for (std::string row; std::getline(lines, row);) {
@@ -580,6 +581,25 @@ TEST(FileBrowserDrives, ARemovableFatStickAsMtoolsListsIt) {
     EXPECT_EQ(types["DIR"], "7 Folder");
     EXPECT_EQ(types["README.TXT"], "0 TXT file");
     EXPECT_EQ(types["NOEXT"], "0 File");
+}
+
+// A disk image named in WIPER_DISKS with a labelled FAT partition: the
+// disk-access layer's volume gets C: and shows as its label.
+TEST(FileBrowserDrives, ALabelledDiskVolumeShowsItsLabelAndLetter) {
+    if (!wipertest::have_program("sfdisk") || !wipertest::have_program("mkfs.fat"))
+        GTEST_SKIP() << "sfdisk or mkfs.fat is missing";
+    TempDir tmp;
+    const std::string q = shell_quote(tmp.file("disk.img"));
+    std::string out;
+    ASSERT_EQ(run_captured("truncate -s 40M " + q + " && printf 'label: dos\\n2048,,c\\n' | sfdisk -q " + q +
+                               " && mkfs.fat -n 'OFFICE PC' --offset=2048 " + q + " 39936 >/dev/null",
+                           &out),
+              0)
+        << out;
+    std::string printed;
+    const auto drives = ComputerEntries("--disks", &printed, "WIPER_DISKS=" + q + " ");
+    ASSERT_EQ(drives.size(), 1u) << printed;
+    EXPECT_EQ(drives[0], (std::vector<std::string>{"10", "C:", "OFFICE PC (C:)", "Local disk", "vs"})) << printed;
 }
 
 TEST(FileBrowserDrives, ACdFromAnIsoImage) {

@@ -13,6 +13,7 @@
 #include "filesys/mount/linux_mount_manager.h"
 #include "filesys/mount/mount_platform.h"
 #include "fuse_mount_platform.h"
+#include "named_disks.h"
 #include "runtime/posix_dir.h"
 #include "views/file_browser.h"
 
@@ -40,6 +41,8 @@ struct EntryOptions {
     // The mount manager's computer root, as the wiper gives it.
     bool computer = false;
     bool fuse = false;
+    // The disk-access layer finds the volumes of the disks WIPER_DISKS names.
+    bool disks = false;
     std::vector<std::string> removable;
     std::vector<std::string> floppies;
     std::string cdrom_dir;
@@ -96,6 +99,8 @@ int Run(int argc, char** argv) {
             options.computer = true;
         } else if (std::strcmp(arg, "--fuse-mounts") == 0) {
             options.fuse = true;
+        } else if (std::strcmp(arg, "--disks") == 0) {
+            options.disks = true;
         } else if (std::strcmp(arg, "--removable") == 0 && has_value) {
             options.removable.push_back(argv[++i]);
         } else if (std::strcmp(arg, "--floppy") == 0 && has_value) {
@@ -127,6 +132,18 @@ int Run(int argc, char** argv) {
         std::fputs("viewgallery: --entries needs --root with an absolute folder, or --computer\n", stderr);
         return kEntriesUsageExit;
     }
+    if (options.disks) {
+        if (!options.computer) {
+            std::fputs("viewgallery: --disks needs --computer\n", stderr);
+            return kEntriesUsageExit;
+        }
+        const std::string refused = wipertest::UseOnlyNamedDisks();
+        if (!refused.empty()) {
+            std::fprintf(stderr, "viewgallery: %s\n", refused.c_str());
+            return kEntriesUsageExit;
+        }
+        da_init(DA_INIT_LOGGED);
+    }
     FXQuorvelApp app(FXWString(u"viewgallery"), FXWString(u"test"));
     std::unique_ptr<i_dir> root;
     if (options.computer) {
@@ -156,6 +173,7 @@ int Run(int argc, char** argv) {
     std::fflush(stdout);
     browser->Release();
     root.reset();
+    if (options.disks) da_shutdown();
     if (options.computer) LinuxMountManager::Current()->ReleaseDrives();
     return status;
 }
