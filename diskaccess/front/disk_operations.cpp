@@ -180,7 +180,7 @@ void set_attribute(da_command_outcome& r) {
         h->set_letter(da_assign_letter(h, h->letter(), record ? record->letter : 0,
                                        record && record->explicit_letter, h->type()),
                       real_mode());
-    fix_lba_partition_types(d->computer, true, d, real_mode());
+    fix_lba_partition_types(d->computer, true, d, real_mode(), h);
     if (real_mode())
         write_tables(d);
     if (sizing_mode())

@@ -158,7 +158,7 @@ void to_model() {
     e.edit_holder = p;
     e.letter = da_assign_letter(p, 0, state.wanted_letter, state.explicit_letter, p->type());
     p->set_letter(e.letter, real_mode());
-    fix_lba_partition_types(d->computer, true, d, real_mode());
+    fix_lba_partition_types(d->computer, true, d, real_mode(), p);
     if (follow)
         c.current = p;
 }

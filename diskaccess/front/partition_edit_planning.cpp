@@ -142,6 +142,35 @@ const resizer::MessageRecord* size_limits(da_sector first, bool want_maximum, li
     return nullptr;
 }
 
+// An existing partition whose place and size nobody asked to change keeps
+// them exactly: a new file system on it must not move or grow it into its
+// neighbours' space. Falls back to planning when its file system cannot
+// fill the partition as it stands.
+bool keep_in_place(da_sector& first, da_sector& size) {
+    da_partition_edit& e = edit();
+    holder* own = e.edit_holder;
+    if (!own || state.placement || e.requested_start != own->first || e.requested_size != own->count)
+        return false;
+    da_sector gap = 0;
+    if (!own->is_primary()) {
+        // A logical partition's table sector stays where it is too.
+        if (!own->parent || own->parent->first >= own->first)
+            return false;
+        gap = own->first - own->parent->first;
+    }
+    const resizer::PartitionParameters saved = e.working;
+    const resizer::MessageRecord* m = calculate(own->first, own->count, false);
+    if (m || (!state.allow_grow && own->count >= e.working.fsSize + GROW_LIMIT)) {
+        e.working = saved;
+        da_set_last_message(nullptr);
+        return false;
+    }
+    state.gap = gap;
+    first = own->first - gap;
+    size = own->count + gap;
+    return true;
+}
+
 bool suits_primary(const stddisk* d) { return d->empty_root_slot() != 0; }
 bool suits_logical(const stddisk* d) { return d->primary_room() && d->logical_room(); }
 
@@ -258,7 +287,11 @@ void apply() {
 
     da_sector first = 0, size = 0;
     state.gap = 0;
-    if (place) {
+    const bool kept = !place && keep_in_place(first, size);
+    if (kept) {
+        put(e.min_size, size);
+        put(e.max_size, size);
+    } else if (place) {
         first = place->first;
         size = place->count;
         put(e.min_size, size);
@@ -332,7 +365,9 @@ void apply() {
     put(e.result_start, first);
     put(e.result_size, size);
     e.result_valid = true;
-    if (const resizer::MessageRecord* m = calculate(first + state.gap, size - state.gap, false)) {
+    if (kept) {
+        // Already calculated where it stands.
+    } else if (const resizer::MessageRecord* m = calculate(first + state.gap, size - state.gap, false)) {
         (void)m;
         da_set_error(place ? DA_ERR_FS_LIMITS : DA_ERR_LAYOUT);
         return;

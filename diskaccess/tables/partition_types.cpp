@@ -27,14 +27,23 @@ bool disk_matches(stddisk* d, da_computer* computer, stddisk* disk) {
 }
 }  // namespace
 
-bool fix_lba_partition_types(da_computer* computer, bool recheck, stddisk* disk, bool mark) {
+namespace {
+bool holds(const holder* table, const holder* h) {
+    for (const holder* t = h ? h->parent : nullptr; t; t = t->parent)
+        if (t == table)
+            return true;
+    return false;
+}
+}  // namespace
+
+bool fix_lba_partition_types(da_computer* computer, bool recheck, stddisk* disk, bool mark, const holder* only) {
     for (da_computer* c = da_computers().first; c; c = c->next)
         for (stddisk* d = c->disks.first; d; d = d->next) {
             if (!disk_matches(d, computer, disk))
                 continue;
             for_each_in_chain(d->model_table(), [&](holder* h) {
                 decoded_entry* e = h->parent_entry();
-                if (!e || e->hidden != 0)
+                if (!e || e->hidden != 0 || (only && h != only))
                     return;
                 const std::uint8_t t = e->type();
                 if (is_fat_type(t))
@@ -59,7 +68,7 @@ bool fix_lba_partition_types(da_computer* computer, bool recheck, stddisk* disk,
                 continue;
             for (decoded_entry& e : root->entry) {
                 holder* h = e.target.get();
-                if (!h || !h->is_partition() || !is_fat_type(e.type()))
+                if (!h || !h->is_partition() || !is_fat_type(e.type()) || (only && h != only))
                     continue;
                 const std::uint8_t l = h->letter_in_scheme(3);
                 if (l >= 'C' && l <= 'Z' && h->last() > limit)
@@ -90,7 +99,7 @@ bool fix_lba_partition_types(da_computer* computer, bool recheck, stddisk* disk,
                     }
                 first_level = t;
             }
-            if (beyond && first_level)
+            if (beyond && first_level && (!only || holds(first_level, only)))
                 retype(first_level, 0x0F, mark);
         }
     }

@@ -7,7 +7,11 @@ class da_computer;
 class holder;
 class stddisk;
 
-bool fix_lba_partition_types(da_computer* computer, bool recheck, stddisk* disk, bool mark);
+// With `only`, no entry but that partition's (and the extended entry of
+// the chain that holds it) is retyped: an operation on one partition leaves
+// its neighbours' entries as they are.
+bool fix_lba_partition_types(da_computer* computer, bool recheck, stddisk* disk, bool mark,
+                             const holder* only = nullptr);
 void set_lba_type(holder* h, bool lba, bool mark);
 // The CHS FAT12/16 type for a partition of `count` sectors.
 std::uint8_t chs_fat16_type(const holder* h);

@@ -581,4 +581,43 @@ TEST_F(PartitionEdit, NewLogicalPartitionGetsItsTableTrackAndAFileSystem) {
 
 }  // namespace
 
+
+namespace {
+
+// A new file system on a primary and on a logical partition that lie off the
+// track grid: each keeps its place and size, and the other's entry stays.
+TEST_F(PartitionEdit, ANewFileSystemLeavesEachPartitionWhereItIs) {
+    da_shutdown();
+    ASSERT_EQ(quiet("printf 'label: dos\\nstart=2048, size=8192, type=6\\nstart=12288, size=40960, type=5\\n"
+                    "start=14336, size=8192, type=6\\n' | sfdisk -q " + dev),
+              0);
+    for (const char* at : {"2048", "14336"})
+        ASSERT_EQ(quiet(std::string("mkfs.fat -F 16 -s 1 --offset ") + at + " " + dev + " 4096"), 0);
+    quiet("blockdev --flushbufs " + dev);
+    da_init(DA_INIT_LOGGED);
+    disk = disk_at(dev);
+    ASSERT_NE(disk, nullptr);
+    ASSERT_EQ(partitions(disk).size(), 2u);
+    for (std::size_t n : {1u, 0u}) {
+        SCOPED_TRACE(n);
+        const std::vector<std::string> before = layout(dev);
+        select_partition(n);
+        da_command(DA_EDIT_PARTITION, 0);
+        da_command(DA_EDIT_FS, 6);
+        da_command(DA_END_EDIT, 0);
+        ASSERT_EQ(error(), 0u);
+        ASSERT_EQ(da_commit(), 0u);
+        const std::vector<std::string> after = layout(dev);
+        ASSERT_EQ(after.size(), 3u);
+        // The formatted one takes the type of its size; the other stays as it was.
+        EXPECT_EQ(after[0], n == 0 ? "2048 8192 4" : before[0]);
+        EXPECT_EQ(after[2], n == 1 ? "14336 8192 4" : before[2]);
+        const std::uint64_t first = n == 0 ? 2048 : 14336;
+        const std::string fat = file_of(first, 8192, "formatted.img");
+        EXPECT_EQ(quiet("fsck.fat -n " + fat), 0) << output_of("fsck.fat -n " + fat + " 2>&1");
+    }
+}
+
+}  // namespace
+
 }  // namespace partition_edit_test

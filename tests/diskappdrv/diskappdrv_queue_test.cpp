@@ -162,6 +162,16 @@ protected:
         }
         return found;
     }
+    // sfdisk's line of the primary partition that starts at `first`.
+    std::string Entry(uint64_t first) {
+        const QueueRun dump = QueueCommand("sfdisk -d " + loop->device());
+        for (const std::string& line : dump.lines) {
+            const size_t start = line.find("start=");
+            if (start != std::string::npos && std::stoull(line.substr(start + 6)) == first)
+                return line.substr(line.find(':'));
+        }
+        return "";
+    }
     // The disk and its Linux partition checked: one whole-disk wipe, and
     // the partition's own command still follows.
     void DiskWithOnePartition(int mode) {
@@ -228,8 +238,9 @@ TEST_F(DiskappdrvQueue, TwoFatPartitionsInModeTwoAreFormattedAgain) {
     const std::vector<uint8_t> after = QueueRead(loop->image());
     const auto partitions = Partitions();
     ASSERT_EQ(partitions.size(), 6u);
-    // The library may place a formatted partition anew: judge each where
-    // the table now has it, by the order of the starts.
+    // A new file system neither moves nor grows its partition.
+    EXPECT_EQ(partitions.at(2048), 32768u);
+    EXPECT_EQ(partitions.at(34816), 32768u);
     auto fat = partitions.begin();
     for (int i = 0; i < 2; ++i, ++fat) {
         SCOPED_TRACE(fat->first);
@@ -246,6 +257,22 @@ TEST_F(DiskappdrvQueue, TwoFatPartitionsInModeTwoAreFormattedAgain) {
         EXPECT_EQ(root.out, "") << "the old file is still there";
     }
     for (uint64_t first : {100352, 110592, 120832}) EXPECT_TRUE(Unchanged(after, before, first, 8192)) << first;
+}
+
+// Formatting the second partition leaves the first one's entry and bytes
+// alone; the formatted one keeps its place, and its type follows its size.
+TEST_F(DiskappdrvQueue, OnePartitionInModeTwoLeavesItsNeighbourAlone) {
+    const std::string first_entry = Entry(2048);
+    ASSERT_NE(first_entry.find("type=6"), std::string::npos) << first_entry;
+    const QueueRun run = Queue(2, {item_at.at(34816)});
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(Entry(2048), first_entry);
+    const std::string second_entry = Entry(34816);
+    EXPECT_NE(second_entry.find("size=       32768, type=4"), std::string::npos) << second_entry;
+    const std::vector<uint8_t> after = QueueRead(loop->image());
+    EXPECT_TRUE(Unchanged(after, before, 2048, 32768));
+    for (uint64_t first : {100352, 110592, 120832}) EXPECT_TRUE(Unchanged(after, before, first, 8192)) << first;
+    EXPECT_TRUE(Unchanged(after, before, 34816 + 32768, 100352 - 34816 - 32768)) << "grown into the gap";
 }
 
 TEST_F(DiskappdrvQueue, ADiskAndOneOfItsPartitionsGetOneWipeInModeOne) { DiskWithOnePartition(1); }
