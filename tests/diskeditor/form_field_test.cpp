@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -32,7 +33,9 @@ public:
     void updateOffsetText() override {}
     void updateSectorText() override {}
     FXWindow* hostWindow() override { return nullptr; }
+    UConverter* hostConverter() const override { return converter; }
     stddisk* disk = nullptr;
+    UConverter* converter = nullptr;
     de_position position;
 };
 
@@ -66,7 +69,7 @@ protected:
     }
     de_sector* entry() { return view->sector(); }
     std::size_t records() { return entry()->undo_list.size(); }
-    std::string text(de_number& field) {
+    std::string text(FXTextField& field) {
         std::string out;
         return field.getText().toUTF8String(out);
     }
@@ -461,6 +464,66 @@ TEST_F(FormFields, TypeFramesShowTypedBytesByNameAndWriteChoicesAsHex) {
     EXPECT_EQ(records() - before, 1u);
     EXPECT_EQ(text(*frame->byte_field), "0Ch");  // shown again from the sector
     delete frame;  // the members go with their frame
+}
+
+}  // namespace form_field_test
+
+#include <unicode/ucnv.h>
+
+#include "diskeditor/form_text.h"
+
+namespace form_field_test {
+
+TEST_F(FormFields, NamesAreWrittenThroughTheCodePageAndLongNamesInThreePieces) {
+    start();
+    UErrorCode status = U_ZERO_ERROR;
+    host.converter = ucnv_open("ISO-8859-1", &status);
+    ASSERT_TRUE(U_SUCCESS(status));
+    FXWindow* root = app->getRootWindow();
+    fx_sfn name(view.get(), 64, 0, root);
+    name.dispatchMessage(&name, fxsel(SEL_CHANGED, de_number::ID_FIELD), nullptr);
+    name.setText(FXWString(u"AB"));
+    name.store();
+    const std::uint8_t expected[8] = {0x41, 0x42, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20};
+    EXPECT_EQ(0, std::memcmp(entry()->data() + 64, expected, 8));
+    EXPECT_EQ(text(name), "AB");
+
+    struct LfnCase {
+        const char16_t* typed;
+        std::size_t records;
+        int units;  // written before the terminator
+    };
+    const LfnCase cases[] = {{u"ABCDEFGHIJKLM", 3, 13}, {u"hello", 3, 5}};
+    for (const LfnCase& c : cases) {
+        fx_lfn part(view.get(), 128, root);
+        part.dispatchMessage(&part, fxsel(SEL_CHANGED, de_number::ID_FIELD), nullptr);
+        const std::size_t before = records();
+        part.setText(FXWString(c.typed));
+        part.store();
+        EXPECT_EQ(records() - before, c.records);
+        std::string typed;
+        EXPECT_EQ(text(part), icu::UnicodeString(c.typed).toUTF8String(typed));
+        // The 13 units in their three places.
+        const std::uint8_t* e = entry()->data() + 128;
+        const int places[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
+        for (int i = 0; i < 13; ++i) {
+            const int unit = e[places[i]] | (e[places[i] + 1] << 8);
+            if (i < c.units)
+                EXPECT_EQ(unit, c.typed[i]);
+            else if (i == c.units)
+                EXPECT_EQ(unit, 0);
+            else
+                EXPECT_EQ(unit, 0xFFFF);
+        }
+    }
+    // A text field that was never changed stores nothing.
+    fx_text plain(view.get(), 200, root, 4, 0);
+    const std::size_t before = records();
+    plain.setText(FXWString(u"zzzz"));
+    plain.store();
+    EXPECT_EQ(records(), before);
+    ucnv_close(host.converter);
+    host.converter = nullptr;
 }
 
 }  // namespace form_field_test

@@ -13,6 +13,7 @@ struct FXChore;
 class de_sector;
 class de_form;
 class stddisk;
+struct UConverter;
 
 // What a controller needs of the view switcher that owns it.
 class de_control_host {
@@ -28,6 +29,8 @@ public:
     virtual void updateSectorText() = 0;
     // The switcher as a window: it holds the selection for its views.
     virtual FXWindow* hostWindow() = 0;
+    // The code page the views show bytes in; none before one is chosen.
+    virtual UConverter* hostConverter() const { return nullptr; }
 };
 
 class de_control : public list_element {

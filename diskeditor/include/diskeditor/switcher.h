@@ -99,6 +99,7 @@ public:
     void updateOffsetText() override { updateOffsetLabel(); }
     void updateSectorText() override { updateSectorLabel(); }
     FXWindow* hostWindow() override { return this; }
+    UConverter* hostConverter() const override { return converter_; }
 
     void setStatusLine(FXStatusline* line) { status_line_ = line; }
     void setOffsetLabel(FXLabel* label) { offset_label_ = label; }
