@@ -5,15 +5,9 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "appframe/quorvel_app.h"
-#include "diskaccess/volume.h"
-#include "filesys/mount/linux_mount_manager.h"
-#include "filesys/mount/mount_platform.h"
-#include "fuse_mount_platform.h"
-#include "named_disks.h"
+#include "computer_root.h"
 #include "runtime/posix_dir.h"
 #include "views/file_browser.h"
 
@@ -38,35 +32,8 @@ struct EntryOptions {
     const char* filter = nullptr;
     bool has_kinds = false;
     uint32_t kinds = 0;
-    // The mount manager's computer root, as the wiper gives it.
-    bool computer = false;
-    bool fuse = false;
-    // The disk-access layer finds the volumes of the disks WIPER_DISKS names.
-    bool disks = false;
-    std::vector<std::string> removable;
-    std::vector<std::string> floppies;
-    std::string cdrom_dir;
-    std::string mount_base;
+    computerroot::Options computer;
 };
-
-// The mount manager as mmdrv sets it up: no device of the machine is looked
-// at unless named, and the network stays out of reach.
-void start_mount_manager(const EntryOptions& options) {
-    std::unique_ptr<MountPlatform> platform;
-    if (options.fuse)
-        platform = std::make_unique<FuseMountPlatform>(stderr);
-    else
-        platform = std::make_unique<MountPlatform>();
-    platform->floppy_names = options.floppies;
-    if (platform->floppy_names.empty()) platform->floppy_names.push_back("/nonexistent");
-    platform->cdrom_dir = options.cdrom_dir.empty() ? std::string("/nonexistent") : options.cdrom_dir;
-    platform->mount_base = options.mount_base;
-    set_mount_platform(std::move(platform));
-    LinuxMountManager* manager = LinuxMountManager::Current();
-    manager->set_network_paths(filesys::NetworkPaths::offline());
-    for (const std::string& device : options.removable) da_removable_devices().push_back(device);
-    manager->ScanDrives();
-}
 
 // KIND NAME DISPLAY TYPE FLAGS: the kind with links followed, the entry's
 // own name; flags h hidden, v volume root, l link, s shown.
@@ -95,21 +62,8 @@ int Run(int argc, char** argv) {
         const char* arg = argv[i];
         const bool has_value = i + 1 < argc;
         if (std::strcmp(arg, "--entries") == 0) continue;
-        if (std::strcmp(arg, "--computer") == 0) {
-            options.computer = true;
-        } else if (std::strcmp(arg, "--fuse-mounts") == 0) {
-            options.fuse = true;
-        } else if (std::strcmp(arg, "--disks") == 0) {
-            options.disks = true;
-        } else if (std::strcmp(arg, "--removable") == 0 && has_value) {
-            options.removable.push_back(argv[++i]);
-        } else if (std::strcmp(arg, "--floppy") == 0 && has_value) {
-            options.floppies.push_back(argv[++i]);
-        } else if (std::strcmp(arg, "--cdrom-dir") == 0 && has_value) {
-            options.cdrom_dir = argv[++i];
-        } else if (std::strcmp(arg, "--mount-base") == 0 && has_value) {
-            options.mount_base = argv[++i];
-        } else if (std::strcmp(arg, "--root") == 0 && has_value) {
+        if (computerroot::TakeOption(argc, argv, &i, &options.computer)) continue;
+        if (std::strcmp(arg, "--root") == 0 && has_value) {
             options.root = argv[++i];
         } else if (std::strcmp(arg, "--open") == 0 && has_value) {
             options.open = argv[++i];
@@ -128,27 +82,19 @@ int Run(int argc, char** argv) {
             return kEntriesUsageExit;
         }
     }
-    if (options.computer == (options.root != nullptr) || (options.root && options.root[0] != '/')) {
+    if (options.computer.computer == (options.root != nullptr) || (options.root && options.root[0] != '/')) {
         std::fputs("viewgallery: --entries needs --root with an absolute folder, or --computer\n", stderr);
         return kEntriesUsageExit;
     }
-    if (options.disks) {
-        if (!options.computer) {
-            std::fputs("viewgallery: --disks needs --computer\n", stderr);
-            return kEntriesUsageExit;
-        }
-        const std::string refused = wipertest::UseOnlyNamedDisks();
-        if (!refused.empty()) {
-            std::fprintf(stderr, "viewgallery: %s\n", refused.c_str());
-            return kEntriesUsageExit;
-        }
-        da_init(DA_INIT_LOGGED);
+    const std::string refused = computerroot::PrepareDisks(options.computer);
+    if (!refused.empty()) {
+        std::fprintf(stderr, "viewgallery: %s\n", refused.c_str());
+        return kEntriesUsageExit;
     }
     FXQuorvelApp app(FXWString(u"viewgallery"), FXWString(u"test"));
     std::unique_ptr<i_dir> root;
-    if (options.computer) {
-        start_mount_manager(options);
-        root.reset(get_computer_dir()->open_dir(u"."));
+    if (options.computer.computer) {
+        root.reset(computerroot::Open(options.computer));
     } else {
         root = std::make_unique<posix_dir>(options.root);
     }
@@ -173,8 +119,7 @@ int Run(int argc, char** argv) {
     std::fflush(stdout);
     browser->Release();
     root.reset();
-    if (options.disks) da_shutdown();
-    if (options.computer) LinuxMountManager::Current()->ReleaseDrives();
+    if (options.computer.computer) computerroot::Close(options.computer);
     return status;
 }
 

@@ -6,6 +6,7 @@
 //   viewgallery --bpp 8|16|32 --size WIDTHxHEIGHT --scene NAME --out FILE.png
 //               [--events FILE] [--log FILE] [--plain] [--dump]
 //               [--tree FILE] [--select-mode N] [--model] [--settings FILE]
+//               [--root DIR|--computer [DEVICE OPTIONS]] [--current PATH]
 //   viewgallery --list
 //   viewgallery --entries --root DIR|--computer [DEVICE OPTIONS] [--open PATH]
 //               [--current PATH] [--kinds MASK] [--filter TEXT]
@@ -40,9 +41,10 @@
 //   icons-background
 //                icons-details with a picture in the lower right corner
 //   (the lists of icons-details and icons-empty keep their settings as "L")
-//   dirtree      a folder tree of 300x440 over a file browser on --root DIR,
-//                expanded down to the browser's current item (--current
-//                PATH); the scene waits for the tree's worker; --model adds
+//   dirtree      a folder tree of 300x440 over a file browser on --root DIR
+//                or on the computer root (--computer and the device options
+//                of --entries), expanded down to the browser's current item
+//                (--current PATH); the scene waits for the tree's worker; --model adds
 //                "tree TEXT<TAB>MARKS" per item, indented two spaces a level,
 //                marks among expanded, box, busy, selected and current
 //   filelist     over a file browser on --root DIR: a file list of 300x300
@@ -90,6 +92,7 @@
 #include "graphics/screen.h"
 #include "graphics/test_console.h"
 #include "grid_view.h"
+#include "computer_root.h"
 #include "dir_tree_scene.h"
 #include "file_scenes.h"
 #include "file_entries.h"
@@ -141,6 +144,8 @@ struct ViewOptions {
     const char* root = nullptr;     // the dirtree scene's folder
     const char* current = nullptr;  // and the browser's current item there
     const char* settings = nullptr;
+    // The dirtree scene over the mount manager's computer root instead.
+    computerroot::Options computer;
     bool model = false;
     bool has_select_mode = false;
     uint32_t select_mode = 0;
@@ -151,6 +156,7 @@ bool take_view_options(int argc, char** argv, ViewOptions* options, std::vector<
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         const bool has_value = i + 1 < argc;
+        if (computerroot::TakeOption(argc, argv, &i, &options->computer)) continue;
         if (std::strcmp(arg, "--model") == 0) {
             options->model = true;
         } else if (std::strcmp(arg, "--tree") == 0 && has_value) {
@@ -326,20 +332,42 @@ bool build_simplelist(FXComposite* shell, SceneState& state, const ViewOptions&,
     return iconscenes::BuildSimpleListScene(shell, kSceneX, kSceneY, &state.model_lines, &state.after_show);
 }
 
-// The folder tree over a file browser on --root, expanded down to
-// --current; the worker fills it while the loop steps.
+// The folder tree over a file browser on --root or the computer root,
+// expanded down to --current; the worker fills it while the loop steps.
 bool build_dirtree(FXComposite* shell, SceneState& state, const ViewOptions& options, std::FILE*) {
-    if (!options.root || options.root[0] != '/') {
-        std::fputs("viewgallery: the dirtree scene needs --root with an absolute folder\n", stderr);
+    const computerroot::Options& computer = options.computer;
+    if (computer.computer == (options.root != nullptr) || (options.root && options.root[0] != '/')) {
+        std::fputs("viewgallery: the dirtree scene needs --root with an absolute folder, or --computer\n", stderr);
         return false;
     }
-    auto folder = std::make_shared<posix_dir>(options.root);
+    std::shared_ptr<i_dir> folder;
+    if (computer.computer) {
+        const std::string refused = computerroot::PrepareDisks(computer);
+        if (!refused.empty()) {
+            std::fprintf(stderr, "viewgallery: %s\n", refused.c_str());
+            return false;
+        }
+        folder.reset(computerroot::Open(computer));
+    } else {
+        folder = std::make_shared<posix_dir>(options.root);
+    }
+    // The drives go once the browser has let the root go.
+    auto close = [computer](std::shared_ptr<i_dir>& root) {
+        root.reset();
+        if (computer.computer) computerroot::Close(computer);
+    };
     std::function<void()> release;
     FXQDirTreeList* tree =
         dirtreescene::BuildDirTreeScene(shell, folder.get(), options.current, kSceneX, kSceneY, &release);
-    if (!tree) return false;
+    if (!tree) {
+        close(folder);
+        return false;
+    }
     FXQuorvelApp* app = state.app;
-    state.release = [release, folder] { release(); };
+    state.release = [release, folder, close]() mutable {
+        release();
+        close(folder);
+    };
     state.model_lines = [tree] {
         for (const std::string& line : dirtreescene::ModelLines(tree)) std::printf("tree %s\n", line.c_str());
     };

@@ -23,9 +23,10 @@ class ViewGalleryTest : public ::testing::Test {
 protected:
     // The gallery's standard output (the dump included), or "exit N" first
     // when it failed.
-    std::string Run(const std::string& arguments, const std::string& events = "") {
+    std::string Run(const std::string& arguments, const std::string& events = "", const std::string& environment = "") {
         std::ofstream(dir_.file("events")) << events;
-        const std::string command = "cd " + wipertest::shell_quote(dir_.path()) + " && " VIEWGALLERY_PATH
+        const std::string command = "cd " + wipertest::shell_quote(dir_.path()) + " && " + environment +
+                                    VIEWGALLERY_PATH
                                     " --bpp 32 --size 640x480 --out shot.png --events events --log log "
                                     "--settings settings.ini " +
                                     arguments + " 2>/dev/null";
@@ -150,6 +151,30 @@ TEST_F(ViewGalleryTest, TheFolderTreeSceneOpensDownToTheCurrentFolderAndFollowsA
     const std::string model = Run(scene, "button-press left 80 57\nbutton-release left 80 57\n");
     EXPECT_NE(model.find("tree   beta\tselected current\n"), std::string::npos) << model;
     EXPECT_EQ(Run("--scene dirtree --root relative").rfind("exit 1", 0), 0u);
+}
+
+// An empty FAT volume on a disk image that WIPER_DISKS names: a volume root
+// shows its expand box at once, though a count would find nothing.
+TEST_F(ViewGalleryTest, AVolumeRootShowsItsExpandBoxAtOnce) {
+    if (!wipertest::have_program("sfdisk") || !wipertest::have_program("mkfs.fat"))
+        GTEST_SKIP() << "sfdisk or mkfs.fat is missing";
+    const std::string image = wipertest::shell_quote(dir_.file("disk.img"));
+    std::string out;
+    ASSERT_EQ(wipertest::run_captured("truncate -s 40M " + image + " && printf 'label: dos\\n2048,,c\\n' | sfdisk -q " +
+                                          image + " && mkfs.fat -n 'OFFICE PC' --offset=2048 " + image +
+                                          " 39936 >/dev/null",
+                                      &out),
+              0)
+        << out;
+    const std::string disks = "WIPER_DISKS=" + image + " ";
+    EXPECT_EQ(Run("--scene dirtree --model --computer --disks", "", disks),
+              "tree My Computer\texpanded box current\n"
+              "tree   OFFICE PC (C:)\tbox\n");
+    // A root folder and the computer at once, or disks nobody named.
+    EXPECT_EQ(Run("--scene dirtree --root " + wipertest::shell_quote(dir_.path()) + " --computer", "", disks)
+                  .rfind("exit 1", 0),
+              0u);
+    EXPECT_EQ(Run("--scene dirtree --computer --disks").rfind("exit 1", 0), 0u);
 }
 
 }  // namespace viewgallery_test
