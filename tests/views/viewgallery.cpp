@@ -7,6 +7,7 @@
 //               [--events FILE] [--log FILE] [--plain] [--dump]
 //               [--tree FILE] [--select-mode N] [--model] [--settings FILE]
 //               [--root DIR|--computer [DEVICE OPTIONS]] [--current PATH]
+//               [--open PATH]
 //   viewgallery --list
 //   viewgallery --entries --root DIR|--computer [DEVICE OPTIONS] [--open PATH]
 //               [--current PATH] [--kinds MASK] [--filter TEXT]
@@ -55,6 +56,12 @@
 //                the menu's sort cascade open
 //   icons-edit   the label editor open on the second item of a DETAILS list
 //                at (10, 10) and of an ICONS list at (320, 10), 300x220 each
+//   insertmedia  no window: over the computer root (--computer and its
+//                device options), a worker asks the medium prompt with
+//                status 11 for the drive --open names, the loop runs on the
+//                real clock until it answers, then "medium ANSWER" is
+//                printed; --log gets "dialog" once the prompt shows, and
+//                the prompt is closed (11) after 10 s without an answer
 //   simplelist   a simple list of 300x200: a check-mark column and a name
 //                column, rows Name, Size and Type checked, Owner disabled,
 //                the focus on Modified
@@ -77,6 +84,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -107,6 +115,11 @@
 #include "views/action_handler.h"
 #include "views/container_window.h"
 #include "views/dir_tree_list.h"
+#include "views/file_browser.h"
+#include "views/file_browser_item.h"
+#include "views/insert_media_dialog.h"
+#include "runtime/file_object.h"
+#include "runtime/hooks.h"
 #include "runtime/posix_dir.h"
 
 namespace {
@@ -143,8 +156,10 @@ struct ViewOptions {
     const char* tree = nullptr;
     const char* root = nullptr;     // the dirtree scene's folder
     const char* current = nullptr;  // and the browser's current item there
+    const char* open = nullptr;     // the insertmedia scene's drive
     const char* settings = nullptr;
-    // The dirtree scene over the mount manager's computer root instead.
+    // The mount manager's computer root for the dirtree and insertmedia
+    // scenes.
     computerroot::Options computer;
     bool model = false;
     bool has_select_mode = false;
@@ -165,6 +180,8 @@ bool take_view_options(int argc, char** argv, ViewOptions* options, std::vector<
             options->root = argv[++i];
         } else if (std::strcmp(arg, "--current") == 0 && has_value) {
             options->current = argv[++i];
+        } else if (std::strcmp(arg, "--open") == 0 && has_value) {
+            options->open = argv[++i];
         } else if (std::strcmp(arg, "--settings") == 0 && has_value) {
             options->settings = argv[++i];
         } else if (std::strcmp(arg, "--select-mode") == 0 && has_value) {
@@ -397,6 +414,106 @@ bool build_filelist(FXComposite* shell, SceneState& state, const ViewOptions& op
     return true;
 }
 
+// Watches the medium prompt's modal loop: writes "dialog" to the log once
+// the dialog runs, and closes it when no answer has come by the deadline.
+class MediumWatcher : public FXObject {
+public:
+    enum : uint32_t { ID_LOOK = 1, ID_DEADLINE = 2 };
+    MediumWatcher(FXQuorvelApp* app, std::FILE* log) : app_(app), log_(log) {}
+    ~MediumWatcher() override {
+        app_->removeChores(this, 0);
+        if (deadline_) app_->removeTimeout(deadline_);
+    }
+    long onDefault(FXObject*, FXSelector selector, void*) override {
+        auto* dialog = dynamic_cast<FXQInsertMediaDialog*>(app_->getModalWindow());
+        if (fxseltype(selector) == SEL_TIMEOUT) {
+            deadline_ = nullptr;
+            if (dialog) dialog->dispatchMessage(dialog, fxsel(SEL_CLOSE, 0), nullptr);
+            return 1;
+        }
+        if (fxseltype(selector) != SEL_CHORE) return 0;
+        if (!dialog) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            app_->addChoreLocked(this, ID_LOOK, nullptr, 0, false);
+            return 1;
+        }
+        deadline_ = app_->addTimeout(kMediumDeadlineMs, this, ID_DEADLINE);
+        if (log_) {
+            std::fputs("dialog\n", log_);
+            std::fflush(log_);
+        }
+        return 1;
+    }
+
+private:
+    static constexpr uint32_t kMediumDeadlineMs = 10000;
+    FXQuorvelApp* app_;
+    std::FILE* log_;
+    FXTimer* deadline_ = nullptr;
+};
+
+// The medium prompt as the file layer asks it from a worker (status 11)
+// for the drive --open names, the loop on the real clock until it answers;
+// prints "medium ANSWER".
+bool build_insertmedia(FXComposite*, SceneState& state, const ViewOptions& options, std::FILE* log) {
+    const computerroot::Options& computer = options.computer;
+    if (!computer.computer || !options.open) {
+        std::fputs("viewgallery: the insertmedia scene needs --computer and --open DRIVE\n", stderr);
+        return false;
+    }
+    const std::string refused = computerroot::PrepareDisks(computer);
+    if (!refused.empty()) {
+        std::fprintf(stderr, "viewgallery: %s\n", refused.c_str());
+        return false;
+    }
+    auto root = std::shared_ptr<i_dir>(computerroot::Open(computer));
+    FXQFileBrowser* browser = FXQFileBrowser::create(root.get(), state.app, nullptr, 0);
+    std::shared_ptr<i_dir> drive;
+    if (browser->openPath(FXWString::fromUTF8(options.open), false)) {
+        // Read once, as a shown list would: a CD drive counts changes only
+        // from its first mount on.
+        browser->nextChild(true);
+        if (auto* opened = dynamic_cast<const FXQFileBrowserItem*>(browser->getOpenedItem()))
+            if (i_dir* folder = opened->getFileObject()) drive.reset(folder->duplicate());
+    }
+    state.release = [browser, root, drive, computer]() mutable {
+        browser->Release();
+        drive.reset();
+        root.reset();
+        computerroot::Close(computer);
+    };
+    if (!drive) {
+        std::fprintf(stderr, "viewgallery: %s cannot be opened\n", options.open);
+        return false;
+    }
+    FXQuorvelApp* app = state.app;
+    // Only the release owns the drive: it goes before the drives do.
+    i_dir* drive_dir = drive.get();
+    state.after_show.push_back([app, drive_dir, log] {
+        // The dialog polls on a timer: the real clock, a blocking wait.
+        fxsetclock(nullptr);
+        fxseteventwait(nullptr);
+        MediumWatcher watcher(app, log);
+        app->addChoreLocked(&watcher, MediumWatcher::ID_LOOK, nullptr, 0, false);
+        std::atomic<bool> done{false};
+        uint32_t answer = 0;
+        std::thread worker([&] {
+            Processor::QuestionHook hook = Processor::get_question_hook();
+            answer = hook ? hook(drive_dir, fe_not_ready) : static_cast<uint32_t>(fe_not_ready);
+            done.store(true);
+            // A chore, not a bare wake-up, so that the loop sees it.
+            app->addChoreLocked(app, FXQuorvelApp::ID_WORKER_DONE, nullptr, 0, false);
+        });
+        while (!done.load()) app->stepEvent();
+        worker.join();
+        std::printf("medium %u\n", answer);
+        std::fflush(stdout);
+        fxsetclock(&gallerydriver::read_clock);
+        fxseteventwait(&gallerydriver::poll_only);
+    });
+    return true;
+}
+
 struct ViewScene {
     const char* name;
     SceneBuild build;
@@ -422,6 +539,7 @@ constexpr ViewScene kViewScenes[] = {
     {"simplelist", &build_simplelist},
     {"dirtree", &build_dirtree},
     {"filelist", &build_filelist},
+    {"insertmedia", &build_insertmedia},
 };
 
 const ViewScene* find_view_scene(const char* name) {

@@ -5,9 +5,15 @@
 
 #include <sys/stat.h>
 
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "temp_dir.h"
 #include "widgets/gallery_run.h"
@@ -175,6 +181,61 @@ TEST_F(ViewGalleryTest, AVolumeRootShowsItsExpandBoxAtOnce) {
                   .rfind("exit 1", 0),
               0u);
     EXPECT_EQ(Run("--scene dirtree --computer --disks").rfind("exit 1", 0), 0u);
+}
+
+// The medium prompt asked from a worker for a CD drive whose ISO link is
+// swapped while the prompt shows: the prompt sees the change and answers
+// 0 (try again) well before its 10 s limit.
+TEST_F(ViewGalleryTest, TheMediumPromptAnswersWhenTheDiscIsSwapped) {
+    EXPECT_EQ(Run("--scene insertmedia --computer").rfind("exit 1", 0), 0u) << "no drive named";
+    if (getuid() != 0 || access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "needs root and /dev/fuse";
+    if (!wipertest::have_program("fuseiso") || !wipertest::have_program("genisoimage"))
+        GTEST_SKIP() << "fuseiso or genisoimage is missing";
+    std::string out;
+    for (const char* folder : {"one", "two", "mnt", "cdroms"})
+        ASSERT_EQ(::mkdir(dir_.file(folder).c_str(), 0755), 0) << folder;
+    std::ofstream(dir_.file("one/A.TXT")) << "a";
+    std::ofstream(dir_.file("two/B.TXT")) << "b";
+    for (const char* disc : {"one", "two"})
+        ASSERT_EQ(wipertest::run_captured("genisoimage -quiet -J -R -o " +
+                                              wipertest::shell_quote(dir_.file(std::string(disc) + ".iso")) + " " +
+                                              wipertest::shell_quote(dir_.file(disc)),
+                                          &out),
+                  0)
+            << out;
+    const std::string link = dir_.file("cdroms/cd0");
+    ASSERT_EQ(::symlink(dir_.file("one.iso").c_str(), link.c_str()), 0);
+    // In the background, so that the link can be swapped while it asks.
+    const std::string command = "cd " + wipertest::shell_quote(dir_.path()) + " && (" VIEWGALLERY_PATH
+                                " --bpp 32 --size 640x480 --out shot.png --log log --settings settings.ini "
+                                "--scene insertmedia --computer --fuse-mounts --cdrom-dir cdroms --mount-base " +
+                                wipertest::shell_quote(dir_.file("mnt")) +
+                                " --open 'C:\\' >printed 2>/dev/null; echo $? >status) &";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    auto wait_for = [](const std::function<bool()>& ready) {
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!ready() && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return ready();
+    };
+    auto read = [this](const char* name) {
+        std::ifstream in(dir_.file(name));
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    // The gallery writes "dialog" to its log once the prompt shows.
+    const bool shown = wait_for([&] { return Log() == "dialog\n"; });
+    const auto swapped = std::chrono::steady_clock::now();
+    if (shown) {
+        EXPECT_EQ(::unlink(link.c_str()), 0);
+        EXPECT_EQ(::symlink(dir_.file("two.iso").c_str(), link.c_str()), 0);
+    }
+    // Always waited for: the folder goes only once the gallery has ended.
+    ASSERT_TRUE(wait_for([&] { return !read("status").empty(); }));
+    const auto waited = std::chrono::steady_clock::now() - swapped;
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(read("status"), "0\n");
+    EXPECT_EQ(read("printed"), "medium 0\n");
+    EXPECT_LT(waited, std::chrono::seconds(5)) << "the prompt waited for its limit";
 }
 
 }  // namespace viewgallery_test
