@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -112,8 +113,10 @@ TEST(VolumeLocks, LockedAndDismountedWhileAnotherThreadReadsFiles)
 
     std::atomic<bool> stop{false};
     std::atomic<int> read{0};
+    std::atomic<int> tries{0};
     std::thread user([&] {
         while (!stop) {
+            ++tries;
             std::unique_ptr<si_file> file(root->open_file(u"C:\\F.TXT"));
             if (file == nullptr)
                 continue;
@@ -126,11 +129,28 @@ TEST(VolumeLocks, LockedAndDismountedWhileAnotherThreadReadsFiles)
             std::unique_ptr<i_dir::iterator> it(c->iterate());
         }
     });
-    for (int round = 0; round < 200 || (read == 0 && round < 100000); ++round) {
+    // Handshakes, not timing: a busy machine may keep the reader off the CPU
+    // for long, and a lock loop that never pauses may always find the volume
+    // taken when the reader gets a turn. The deadline only stops a hang.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto wait_until = [&](const auto& done) {
+        while (!done() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        return done();
+    };
+    const bool first_read = wait_until([&] { return read > 0; });
+    // Lock and dismount until the reader has tried often while it happens.
+    const int tries_before = tries;
+    for (int round = 0; round < 200 || (tries - tries_before < 50 && std::chrono::steady_clock::now() < deadline);
+         ++round) {
         if (volume->try_lock())
             volume->force_dismount();
         volume->release_lock();
     }
+    const bool overlapped = tries - tries_before >= 50;
+    // Released, the volume serves the reader again.
+    const int read_before = read;
+    const bool read_again = wait_until([&] { return read > read_before; });
     stop = true;
     user.join();
 
@@ -139,7 +159,9 @@ TEST(VolumeLocks, LockedAndDismountedWhileAnotherThreadReadsFiles)
     manager.reset();
     unsetenv("WIPER_DISKS");
     set_mount_platform(nullptr);
-    EXPECT_GT(read.load(), 0);
+    EXPECT_TRUE(first_read);
+    EXPECT_TRUE(overlapped);
+    EXPECT_TRUE(read_again);
 }
 
 }  // namespace
