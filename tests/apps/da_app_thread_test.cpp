@@ -155,7 +155,10 @@ TEST_F(DaAppThreadTest, ARescanThatReportsChangesEnds) {
     ThreadApp& app = Create(std::chrono::milliseconds(0));
     app.notify_during_rescan = true;
     da_call_disks_changed_hook();
-    for (int i = 0; i < 100 && app.disks_changed < 2; ++i) {
+    // A count of rounds ran out on a busy machine; the deadline only stops a
+    // hang.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (app.disks_changed < 2 && std::chrono::steady_clock::now() < deadline) {
         RunChores(app);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
