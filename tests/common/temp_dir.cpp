@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,6 +40,38 @@ int run_captured(const std::string& command, std::string* output) {
         output->append(chunk, n);
     const int status = ::pclose(pipe);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool CommandOutput::has(const std::string& line) const {
+    for (const auto& l : lines)
+        if (l == line)
+            return true;
+    return false;
+}
+
+std::vector<std::string> CommandOutput::starting(const std::string& prefix) const {
+    std::vector<std::string> found;
+    for (const auto& l : lines)
+        if (l.rfind(prefix, 0) == 0)
+            found.push_back(l);
+    return found;
+}
+
+CommandOutput run_output(const std::string& command) {
+    CommandOutput r;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return r;
+    char chunk[4096];
+    std::size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0)
+        r.out.append(chunk, n);
+    const int status = ::pclose(pipe);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);)
+        r.lines.push_back(line);
+    return r;
 }
 
 std::string shell_quote(const std::string& text) {

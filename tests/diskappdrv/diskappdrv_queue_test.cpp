@@ -35,31 +35,9 @@ const char kQueueLayout[] =
     "start=110592, size=8192, type=83\n"
     "start=120832, size=8192, type=83\n";
 
-struct QueueRun {
-    int status = -1;
-    std::string out;
-    std::vector<std::string> lines;
-    std::vector<std::string> starting(const std::string& prefix) const {
-        std::vector<std::string> found;
-        for (const auto& l : lines)
-            if (l.rfind(prefix, 0) == 0) found.push_back(l);
-        return found;
-    }
-};
+using QueueRun = wipertest::CommandOutput;
 
-QueueRun QueueCommand(const std::string& command) {
-    QueueRun r;
-    FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
-    if (!pipe) return r;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, n);
-    const int status = ::pclose(pipe);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::istringstream lines(r.out);
-    for (std::string line; std::getline(lines, line);) r.lines.push_back(line);
-    return r;
-}
+QueueRun QueueCommand(const std::string& command) { return wipertest::run_output(command + " 2>/dev/null"); }
 
 int QueueShell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
 

@@ -32,36 +32,10 @@ namespace diskappdrv_test {
 constexpr uint8_t kOldByte = 0xC3;
 constexpr uint64_t kChunkBytes = 128 * 1024;
 
-struct RunResult {
-    int status = -1;
-    std::string out;
-    std::vector<std::string> lines;
-    bool has(const std::string& line) const {
-        for (const auto& l : lines)
-            if (l == line) return true;
-        return false;
-    }
-    std::vector<std::string> starting(const std::string& prefix) const {
-        std::vector<std::string> found;
-        for (const auto& l : lines)
-            if (l.rfind(prefix, 0) == 0) found.push_back(l);
-        return found;
-    }
-};
+using RunResult = wipertest::CommandOutput;
 
 RunResult RunDriver(const std::string& environment, const std::string& arguments) {
-    const std::string command = environment + " " + DISKAPPDRV_PATH + " " + arguments + " 2>&1";
-    RunResult r;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return r;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, n);
-    const int status = ::pclose(pipe);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::istringstream lines(r.out);
-    for (std::string line; std::getline(lines, line);) r.lines.push_back(line);
-    return r;
+    return wipertest::run_output(environment + " " + DISKAPPDRV_PATH + " " + arguments + " 2>&1");
 }
 
 int Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }

@@ -26,44 +26,13 @@ namespace {
 constexpr std::uint8_t old_byte = 0xC3;
 constexpr std::uint64_t chunk_bytes = 128 * 1024;
 
-struct run_result {
-    int status = -1;
-    std::string out;
-    std::vector<std::string> lines;
-
-    std::vector<std::string> starting(const std::string& prefix) const {
-        std::vector<std::string> found;
-        for (const auto& l : lines)
-            if (l.rfind(prefix, 0) == 0)
-                found.push_back(l);
-        return found;
-    }
-    bool has(const std::string& line) const {
-        for (const auto& l : lines)
-            if (l == line)
-                return true;
-        return false;
-    }
-};
+using run_result = wipertest::CommandOutput;
 
 // Runs the driver with WIPER_DISKS set to `disks` (unset when null).
 run_result wipedrv(const char* disks, const std::string& arguments) {
     std::string command = disks ? "WIPER_DISKS='" + std::string(disks) + "' " : "env -u WIPER_DISKS ";
     command += std::string(WIPEDRV_PATH) + " " + arguments + " 2>&1";
-    run_result r;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return r;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        r.out.append(buffer, n);
-    const int status = ::pclose(pipe);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::istringstream lines(r.out);
-    for (std::string line; std::getline(lines, line);)
-        r.lines.push_back(line);
-    return r;
+    return wipertest::run_output(command);
 }
 
 int shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
