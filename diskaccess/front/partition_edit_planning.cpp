@@ -151,6 +151,9 @@ bool keep_in_place(da_sector& first, da_sector& size) {
     holder* own = e.edit_holder;
     if (!own || state.placement || e.requested_start != own->first || e.requested_size != own->count)
         return false;
+    // A primary becoming logical (or back) needs a table track in front.
+    if (state.primary != own->is_primary())
+        return false;
     da_sector gap = 0;
     if (!own->is_primary()) {
         // A logical partition's table sector stays where it is too.

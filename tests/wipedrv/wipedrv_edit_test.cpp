@@ -444,7 +444,8 @@ TEST_F(WipedrvEdit, AReiserfsVolumeMovedIntoALogicalSlotStaysOnItsBlockGrid) {
     EXPECT_EQ(r.number("result", 0), 22176u) << r.out;
     const std::vector<entry> now = table();
     ASSERT_EQ(now.size(), 3u) << output_of("sfdisk -d " + dev);
-    EXPECT_EQ(now[0], (entry{2016, 20160, "4"}));
+    // The FAT primary beside it is not part of the edit: its entry stays.
+    EXPECT_EQ(now[0], (entry{2016, 20160, "6"}));
     EXPECT_EQ(now[1].start, 22176u);
     EXPECT_EQ(now[1].type, "5");
     // The data would begin a track after the table, off the volume's 4 KiB
