@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
 
 #include "diskeditor/control.h"
 #include "diskeditor/sector.h"

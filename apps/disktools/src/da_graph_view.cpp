@@ -599,7 +599,8 @@ void FXQDaGraphView::dumpBoxes(const FXWindow* window, int32_t x, int32_t y, std
             if (view->isElementFocused(box)) flags += 'f';
             if (view->isElementSelected(box)) flags += 's';
             if (!view->isElementEnabled(box)) flags += 'd';
-            if (flags.empty()) flags = "-";
+            // Appended in place: GCC 12 warns on assigning the literal here.
+            if (flags.empty()) flags.push_back('-');
             char text[200];
             std::snprintf(text, sizeof text, "box %u %u %u %" PRIu64 " %" PRIu64 " %d %d %d %d %s\n", item->getKind(),
                           disk, partition, first, count, x + line->getX() + box->getX() + view->pos_x_,
