@@ -9,6 +9,8 @@
 #include "diskaccess/da_init.h"
 #include "diskaccess/front.h"
 #include "disktools_fixture.h"
+#include "front/front_context.h"
+#include "front/fs_info.h"
 #include "loop_device.h"
 
 namespace volume_text_test {
