@@ -257,24 +257,6 @@ int list_disks() {
     return 0;
 }
 
-bool hex_bytes(const std::string& text, std::vector<std::uint8_t>* out) {
-    std::string digits;
-    for (char c : text)
-        if (c != ' ')
-            digits.push_back(c);
-    if (digits.empty() || digits.size() % 2)
-        return false;
-    for (std::size_t i = 0; i < digits.size(); i += 2) {
-        char* end = nullptr;
-        const std::string pair = digits.substr(i, 2);
-        const long v = std::strtol(pair.c_str(), &end, 16);
-        if (*end)
-            return false;
-        out->push_back(static_cast<std::uint8_t>(v));
-    }
-    return true;
-}
-
 // The words after the command: positional ones, and --name VALUE pairs.
 struct command_words {
     std::vector<std::string> positional;
@@ -337,7 +319,7 @@ int run_search(const command_words& w) {
         }
         pattern.assign(bytes, bytes + n);
     } else if (const std::string* hex = w.find("--hex")) {
-        if (!hex_bytes(*hex, &pattern) || pattern.size() > de_search_request::kMaxPattern)
+        if (!dedrvopen::hex_bytes(*hex, &pattern) || pattern.size() > de_search_request::kMaxPattern)
             return kExitUsage;
     } else {
         return kExitUsage;

@@ -89,20 +89,6 @@ bool resolve(const std::string& text, open_target* out) {
     }
 }
 
-bool hex_pattern(const std::string& text, std::vector<std::uint8_t>* out) {
-    if (text.empty() || text.size() % 2)
-        return false;
-    for (std::size_t i = 0; i < text.size(); i += 2) {
-        char* end = nullptr;
-        const std::string pair = text.substr(i, 2);
-        const long v = std::strtol(pair.c_str(), &end, 16);
-        if (*end)
-            return false;
-        out->push_back(static_cast<std::uint8_t>(v));
-    }
-    return true;
-}
-
 // The window as the viewer builds it, with what an earlier search and the
 // user's resizing would have left.
 class driver_window : public fx_de_window {
@@ -291,7 +277,7 @@ int Run(FXApp& app, const Request& request, eventsreplay::Replay& replay, std::f
     if (const std::string* text = named(request, "--find")) {
         pattern.assign(text->begin(), text->end());
     } else if (const std::string* hex = named(request, "--find-hex")) {
-        if (!hex_pattern(*hex, &pattern))
+        if (!hex_bytes(*hex, &pattern))
             return kUsage;
     }
     if (pattern.size() > de_search_request::kMaxPattern)
@@ -352,6 +338,24 @@ int Run(FXApp& app, const Request& request, eventsreplay::Replay& replay, std::f
     earlier.reset();
     std::fflush(stdout);
     return 0;
+}
+
+bool hex_bytes(const std::string& text, std::vector<std::uint8_t>* out) {
+    std::string digits;
+    for (char c : text)
+        if (c != ' ')
+            digits.push_back(c);
+    if (digits.empty() || digits.size() % 2)
+        return false;
+    for (std::size_t i = 0; i < digits.size(); i += 2) {
+        char* end = nullptr;
+        const std::string pair = digits.substr(i, 2);
+        const long v = std::strtol(pair.c_str(), &end, 16);
+        if (*end)
+            return false;
+        out->push_back(static_cast<std::uint8_t>(v));
+    }
+    return true;
 }
 
 }  // namespace dedrvopen

@@ -1,6 +1,7 @@
 #pragma once
 // dedrv open: the editor window on a disk or partition, built as the
 // wiper's disk viewer builds it, run through an events file.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
@@ -24,5 +25,9 @@ struct Request {
 // (through `end_report`, which the driver's end action calls) and the
 // answer of execute. A usage error answers 2.
 int Run(FXApp& app, const Request& request, eventsreplay::Replay& replay, std::function<void()>& end_report);
+
+// Hexadecimal digit pairs, blanks between them allowed, as bytes; false on
+// anything else.
+bool hex_bytes(const std::string& text, std::vector<std::uint8_t>* out);
 
 }  // namespace dedrvopen
