@@ -1,0 +1,4 @@
+// The wiper program's entry point.
+#include "wiper_application.h"
+
+int main() { return 0; }
