@@ -84,6 +84,13 @@ void refit_link(ptable_walker* w, table_holder* t, da_sector extent) {
     const da_sector relative = t->first >= base ? t->first - base : 0;
     if (extent < t->first)
         extent = t->first;
+    // The primary extended partition keeps the free space after its last
+    // logical one: writing the table for another partition must not shrink it.
+    if (!p->parent && e.count() != 0 && e.start() <= t->first) {
+        const da_sector stored_end = da_sector(e.start()) + e.count() - 1;
+        if (stored_end > extent && stored_end <= w->disk->last_sector)
+            extent = stored_end;
+    }
     const da_sector count = extent - t->first + 1;
     if (relative <= 0xFFFFFFFFull)
         e.set_start(static_cast<std::uint32_t>(relative));

@@ -337,6 +337,26 @@ TEST_F(PartitionEdit, DeletingThePartitionUnderEditLeavesTheDiskAsItWas) {
     EXPECT_TRUE(sectors(dev, 2048, 8192) == contents);
 }
 
+// Writing the table for one partition must leave the others as they stand:
+// an extended partition keeps the free space after its last logical one.
+TEST_F(PartitionEdit, DeletingAPrimaryLeavesTheExtendedPartitionItsSize) {
+    da_shutdown();
+    ASSERT_EQ(quiet("printf 'label: dos\\nstart=2048, size=8192, type=83\\nstart=10240, size=40960, type=5\\n"
+                    "start=12288, size=4096, type=83\\n' | sfdisk -q " + dev), 0);
+    da_init(DA_INIT_LOGGED);
+    disk = disk_at(dev);
+    ASSERT_NE(disk, nullptr);
+    std::vector<std::string> before = layout(dev);
+    ASSERT_EQ(before.size(), 3u);
+    ASSERT_EQ(before[0], "2048 8192 83");
+    select_partition(0);
+    da_command(DA_DELETE_PARTITION, 0);
+    EXPECT_EQ(error(), 0u);
+    EXPECT_EQ(da_commit(), 0u);
+    before.erase(before.begin());
+    EXPECT_EQ(layout(dev), before);
+}
+
 TEST_F(PartitionEdit, AFieldCodeForAnotherPartitionEndsTheEditAndBeginsOneOfIt) {
     select_disk();
     da_command(13, 0);
