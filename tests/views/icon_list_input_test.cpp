@@ -13,7 +13,9 @@
 #include "toolkit/message_types.h"
 #include "toolkit/platform.h"
 #include "toolkit/shell.h"
+#include "appframe/quorvel_app.h"
 #include "views/action_handler.h"
+#include "views/choose_details_dialog.h"
 #include "views/icon_list.h"
 #include "views/icon_list_edit_field.h"
 #include "views_fixture.h"
@@ -27,6 +29,29 @@
 namespace icon_list_input_test {
 
 using namespace viewstest;
+
+// Closes the choose-details dialog once it runs modally, with Cancel, and
+// keeps the header it was opened for.
+class DetailsCloser : public FXObject {
+public:
+    explicit DetailsCloser(FXQuorvelApp* app) : app_(app) { app_->addChoreLocked(this, 1, nullptr, 0, false); }
+    ~DetailsCloser() override { app_->removeChores(this, 0); }
+    long onDefault(FXObject*, FXSelector selector, void*) override {
+        if (fxseltype(selector) != SEL_CHORE) return 0;
+        auto* dialog = dynamic_cast<FXQChooseDetailsDialog*>(app_->getModalWindow());
+        if (!dialog) {
+            app_->addChoreLocked(this, 1, nullptr, 0, false);
+            return 1;
+        }
+        header = dialog->getHeader();
+        dialog->dispatchMessage(nullptr, fxsel(SEL_COMMAND, FXDialogBox::ID_CANCEL), nullptr);
+        return 1;
+    }
+    FXQHeader* header = nullptr;
+
+private:
+    FXQuorvelApp* app_;
+};
 
 // Groups by the group=N word; the sortable columns 0 (name), 7 and 9, a
 // sortable column left out of the sort menu (3) and one not sortable (5).
@@ -455,7 +480,12 @@ TEST_F(IconListInputTest, TheViewMenuOffersStylesSortingDetailsAndRefresh) {
     EXPECT_EQ(sort->getText(), FXWString(Processor::message_text(1016)));
     EXPECT_EQ(entries[7]->getSelector(), FXQIconList::ID_CHOOSE_DETAILS);
     EXPECT_EQ(entries[8]->getSelector(), FXQIconList::ID_REFRESH);
-    EXPECT_EQ(list->dispatchMessage(entries[7], fxsel(SEL_COMMAND, FXQIconList::ID_CHOOSE_DETAILS), nullptr), 0);
+    {
+        // The details command runs the dialog over the list's header.
+        DetailsCloser closer(app.get());
+        EXPECT_EQ(list->dispatchMessage(entries[7], fxsel(SEL_COMMAND, FXQIconList::ID_CHOOSE_DETAILS), nullptr), 0);
+        EXPECT_EQ(closer.header, list->getHeader());
+    }
 
     // The radio marks follow the style.
     for (FXWindow* entry : entries)

@@ -5,6 +5,7 @@
 
 #include "runtime/message_catalogue.h"
 #include "toolkit/message_types.h"
+#include "views/choose_details_dialog.h"
 #include "views/icon_list.h"
 #include "widgets/menu_cascade.h"
 #include "widgets/menu_command.h"
@@ -124,8 +125,13 @@ long FXQIconList::onCmdSortPopup(FXObject* sender, FXSelector, void*) {
     return 1;
 }
 
-// The choose-details dialog is not here yet.
-long FXQIconList::onCmdChooseDetails(FXObject*, FXSelector, void*) { return 0; }
+long FXQIconList::onCmdChooseDetails(FXObject*, FXSelector, void*) {
+    if (!header) return 0;
+    FXWindow* shell = getShell();
+    auto dialog = std::make_unique<FXQChooseDetailsDialog>(shell ? shell : this, header);
+    dialog->execute(PLACEMENT_OWNER);
+    return 0;
+}
 
 long FXQIconList::onCmdRefresh(FXObject*, FXSelector, void*) {
     if (browser) browser->invalidate(kAllChanges);
