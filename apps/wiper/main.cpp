@@ -1,4 +1,61 @@
-// The wiper program's entry point.
-#include "wiper_application.h"
+// The wiper program: the application on its stack, the wizard until it is
+// hidden, then everything taken down again. WIPER_EVENTS replays an events
+// file into the run; such a run needs WIPER_DISKS, so that a script never
+// meets the machine's own disks.
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
 
-int main() { return 0; }
+#include "diskaccess/front.h"
+#include "front/fs_info.h"
+#include "runtime/message_catalogue.h"
+#include "widgets/tooltip.h"
+#include "wiper_application.h"
+#include "wiper_script.h"
+#include "wiper_startup_images.h"
+
+namespace {
+
+constexpr int kExitRefused = 2;
+
+bool wiper_env_set(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<eventsfile::Event> events;
+    const bool scripted = wiper_env_set("WIPER_EVENTS");
+    if (scripted) {
+        if (!wiper_env_set("WIPER_DISKS")) {
+            std::fprintf(stderr,
+                         "wiper: WIPER_EVENTS needs WIPER_DISKS: a scripted run works only on the disks it names\n");
+            return kExitRefused;
+        }
+        std::string error;
+        if (!WiperScript::Read(std::getenv("WIPER_EVENTS"), &events, &error)) {
+            std::fprintf(stderr, "wiper: WIPER_EVENTS: %s\n", error.c_str());
+            return kExitRefused;
+        }
+    }
+    // The wizard's pictures, read once before anything is built.
+    WiperStartupImages images;
+    images.load();
+
+    WiperApplication app(FXWString(Processor::message_text(1296)), FXWString(Processor::message_text(58)), &images);
+    da_register_processors();
+    app.setTooltip(new FXTooltip(&app, 0, 0, 0, 0, 0));
+    std::unique_ptr<WiperScript> script;
+    if (scripted) script = std::make_unique<WiperScript>(app, events);
+    app.init(argc, argv);
+    app.create();
+    app.run();
+    if (script) script->finish();
+    app.destroy();
+    script.reset();
+    return 0;
+}

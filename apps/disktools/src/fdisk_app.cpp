@@ -128,27 +128,29 @@ void FXQFdiskApp::removeHooks() {
     FXQuorvelApp::removeHooks();
 }
 
-int FXQFdiskApp::onDiskError(da_value disk_name, int operation, da_sector sector, da_value) {
+FXWString FXQFdiskApp::diskErrorText(da_value disk_name, int operation, da_sector sector) {
     int pattern = 0;
     switch (operation) {
         case kFdiskRead: pattern = Processor::message_number(473, 2); break;
         case kFdiskWrite: pattern = Processor::message_number(479, 2); break;
         case kFdiskVerify: pattern = Processor::message_number(477, 2); break;
         case kFdiskReloadTable: pattern = Processor::message_number(475, 2); break;
-        default: break;
+        default: return FXWString();
     }
     uint32_t disk_number = 0;
     if (stddisk* disk = da_find_disk(disk_name)) disk_number = disk->disk_number();
+    // The whole 64-bit sector: a disk over 2 TiB names its real sector.
+    const icu::Formattable args[] = {Processor::message_argument(uint64_t{sector}),
+                                     Processor::message_argument(disk_number)};
+    return FXWString(Processor::format_catalogue_message(pattern, args, 2));
+}
+
+int FXQFdiskApp::onDiskError(da_value disk_name, int operation, da_sector sector, da_value) {
     const int32_t waiting = endWaitCursor(true);
     FXQMessageBox::request request;
     request.owner = getRootWindow();
     request.flags = MBOX_ERROR;
-    if (pattern) {
-        // The whole 64-bit sector: a disk over 2 TiB names its real sector.
-        const icu::Formattable args[] = {Processor::message_argument(uint64_t{sector}),
-                                         Processor::message_argument(disk_number)};
-        request.text = FXWString(Processor::format_catalogue_message(pattern, args, 2));
-    }
+    request.text = diskErrorText(disk_name, operation, sector);
     request.buttons = kDiskErrorButtons;
     const uint32_t pressed = FXQMessageBox::execute(request) & MBOX_BUTTONS_MASK;
     if (waiting > 0) beginWaitCursor(waiting);

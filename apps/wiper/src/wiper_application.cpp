@@ -1,3 +1,75 @@
 #include "wiper_application.h"
 
-WiperApplication::WiperApplication() : FXQDaApp(FXWString(u"wiper"), FXWString(u"wiper")) {}
+#include <cstddef>
+#include <cstdlib>
+#include <memory>
+#include <string_view>
+
+#include "diskaccess/user_operations.h"
+#include "runtime/resources.h"
+#include "widgets/top_window.h"
+#include "wiper_wizard.h"
+
+FX_CLASS_RECORD(WiperApplication, FXQDaApp, nullptr, 0)
+
+WiperApplication::WiperApplication(const FXWString& name, const FXWString& vendor, const WiperStartupImages* images)
+    : FXQDaApp(name, vendor), images_(images) {}
+
+WiperApplication::~WiperApplication() = default;
+
+void WiperApplication::create() {
+    FXQDaApp::create();
+    wizard = new FXWiperWizard(this, images_);
+    wizard->create();
+    // No algorithm file is no error: the wizard offers its own entries.
+    std::size_t size = 0;
+    std::unique_ptr<char, decltype(&std::free)> text(static_cast<char*>(load_resource("algoritm.ini", &size)),
+                                                      &std::free);
+    if (text) (void)wizard->getAlgorithms().Parse(std::string_view(text.get(), size), &wizard->getRandom());
+}
+
+void WiperApplication::destroy() {
+    if (wizard) {
+        wizard->destroy();
+        delete wizard;
+        wizard = nullptr;
+    }
+    FXQDaApp::destroy();
+}
+
+int32_t WiperApplication::run() {
+    setRunning();
+    if (!wizard) return 0;
+    wizard->showPlaced(PLACEMENT_SCREEN);
+    wizard->setFocus();
+    runModalWhileShown(wizard);
+    return 0;
+}
+
+void* WiperApplication::getModalWindowHandle() {
+    if (getModality() != 1) return nullptr;
+    auto* window = dynamic_cast<FXWindow*>(getModalWindow());
+    return window ? window->surface() : nullptr;
+}
+
+uint8_t WiperApplication::runUserOperation(uint32_t, uint32_t, uint32_t* id) {
+    if (!id) return 0;
+    return DaProcessor::UserOperation::RunRegistered(*id) ? 1 : 0;
+}
+
+// The operations stay the disk library's.
+void WiperApplication::releaseUserOperation(uint32_t) {}
+
+void WiperApplication::getUserOperationSize(uint32_t, uint32_t*, uint32_t* id_copy, da_value* id, uint64_t* out) {
+    if (!id) return;
+    if (id_copy) *id_copy = static_cast<uint32_t>(*id);
+    if (out) DaProcessor::UserOperation::SizeRegistered(static_cast<uint32_t>(*id), out);
+}
+
+int WiperApplication::onDiskError(da_value disk_name, int operation, da_sector sector, da_value extra) {
+    const int answer = FXQDaApp::onDiskError(disk_name, operation, sector, extra);
+    // A sector left unwritten or unverified makes the run no success.
+    if ((answer == DISK_ERROR_IGNORE || answer == DISK_ERROR_IGNORE_ALL) && first_ignored_.isEmpty())
+        first_ignored_ = diskErrorText(disk_name, operation, sector);
+    return answer;
+}

@@ -1,9 +1,54 @@
-// The wiper's application object.
 #pragma once
+// The wiper's application object: the disk-tool application that owns the
+// wizard, runs the wipes the wizard queues and remembers the first sector
+// error the user chose to ignore, so that such a run is not called a
+// success.
+#include <cstdint>
 
 #include "disktools/da_app.h"
+#include "toolkit/wstring.h"
+
+class FXWiperWizard;
+class FXTooltip;
+class WiperStartupImages;
 
 class WiperApplication : public FXQDaApp {
+    FX_OBJECT_CLASS(WiperApplication)
+
 public:
-    WiperApplication();
+    static constexpr FXColor kBannerColor = 0xFFCC6633;
+
+    // The pictures must outlive the application.
+    WiperApplication(const FXWString& name, const FXWString& vendor, const WiperStartupImages* images);
+    ~WiperApplication() override;
+
+    // The disk scan, then the wizard and its algorithms.
+    void create() override;
+    // The wizard goes first.
+    void destroy() override;
+    // The wizard modally until it hides; a failed scan does not stop it.
+    int32_t run() override;
+    FXColor getPendingBannerColor() override { return kBannerColor; }
+    void* getModalWindowHandle() override;
+    uint8_t runUserOperation(uint32_t context, uint32_t holder, uint32_t* id) override;
+    void releaseUserOperation(uint32_t key) override;
+    void getUserOperationSize(uint32_t context, uint32_t* holder, uint32_t* id_copy, da_value* id,
+                              uint64_t* out) override;
+    int onDiskError(da_value disk_name, int operation, da_sector sector, da_value extra) override;
+
+    FXWiperWizard* getWizard() const { return wizard; }
+    void setTooltip(FXTooltip* window) { tooltip = window; }
+    // The text of the first question of the run answered Ignore or Ignore
+    // all; empty when there was none. A run clears it.
+    const FXWString& firstIgnoredError() const { return first_ignored_; }
+    void clearIgnoredErrors() { first_ignored_.remove(); }
+
+protected:
+    WiperApplication() = default;
+
+private:
+    FXWiperWizard* wizard = nullptr;
+    FXTooltip* tooltip = nullptr;
+    const WiperStartupImages* images_ = nullptr;
+    FXWString first_ignored_;
 };

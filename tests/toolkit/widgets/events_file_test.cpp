@@ -82,7 +82,10 @@ TEST(EventsFile, BadLinesNameTheLineAndAddNothing) {
         {"advance -1\n", "line 1: bad time \"-1\""},
         {"advance 10 20\n", "line 1: expected advance MILLISECONDS"},
         {"key-press ab\n", "line 1: unknown key symbol \"ab\""},
-        {"wait\n", "line 1: expected wait shown, wait hidden or wait idle"},
+        {"wait\n", "line 1: expected wait shown, wait hidden, wait idle or wait page"},
+        {"wait page\n", "line 1: expected wait page N [SECONDS]"},
+        {"wait page x\n", "line 1: bad page \"x\""},
+        {"wait page 3 1 2\n", "line 1: expected wait page N [SECONDS]"},
         {"wait shown\n", "line 1: expected wait shown CLASS [SECONDS]"},
         {"wait hidden FXDialogBox 1 2\n", "line 1: expected wait hidden CLASS [SECONDS]"},
         {"wait idle 3601\n", "line 1: bad time \"3601\""},
@@ -103,10 +106,10 @@ TEST(EventsFile, WaitsShotsAndDumps) {
     std::vector<Event> events;
     std::string error;
     ASSERT_TRUE(eventsfile::ParseEvents("wait shown FXDialogBox\n  wait hidden FXQDaLockDialog 3  # closed\n"
-                                        "wait idle\nwait idle 0\nshot a.png\ndump windows.txt\n",
+                                        "wait idle\nwait idle 0\nshot a.png\ndump windows.txt\nwait page 14 30\n",
                                         &events, &error))
         << error;
-    ASSERT_EQ(events.size(), 6u);
+    ASSERT_EQ(events.size(), 7u);
     EXPECT_EQ(events[0].kind, Kind::kWaitShown);
     EXPECT_EQ(events[0].word, "FXDialogBox");
     EXPECT_EQ(events[0].milliseconds, 10000);
@@ -119,6 +122,9 @@ TEST(EventsFile, WaitsShotsAndDumps) {
     EXPECT_EQ(events[4].word, "a.png");
     EXPECT_EQ(events[5].kind, Kind::kDump);
     EXPECT_EQ(events[5].word, "windows.txt");
+    EXPECT_EQ(events[6].kind, Kind::kWaitPage);
+    EXPECT_EQ(events[6].page, 14);
+    EXPECT_EQ(events[6].milliseconds, 30000);
 }
 
 TEST(EventsFile, CommandLines) {

@@ -174,8 +174,14 @@ std::string parse_line(const std::vector<std::string_view>& words, Event* event)
         } else if (n >= 2 && words[1] == "idle") {
             event->kind = Kind::kWaitIdle;
             if (n > 3) return "expected wait idle [SECONDS]";
+        } else if (n >= 2 && words[1] == "page") {
+            event->kind = Kind::kWaitPage;
+            if (n < 3 || n > 4) return "expected wait page N [SECONDS]";
+            int64_t page = 0;
+            if (!parse_int(words[2], 10, 0, 0xFFFF, &page)) return "bad page \"" + std::string(words[2]) + "\"";
+            event->page = static_cast<int32_t>(page);
         } else {
-            return "expected wait shown, wait hidden or wait idle";
+            return "expected wait shown, wait hidden, wait idle or wait page";
         }
         const size_t seconds_at = event->kind == Kind::kWaitIdle ? 2 : 3;
         int64_t seconds = kDefaultWaitSeconds;

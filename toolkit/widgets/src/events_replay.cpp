@@ -115,6 +115,7 @@ bool Replay::wait(GrEvent* event, const GrTimeout* timeout) {
 bool Replay::conditionHolds(const eventsfile::Event& event) const {
     using eventsfile::Kind;
     if (event.kind == Kind::kWaitIdle) return !g_busy_probe || !g_busy_probe();
+    if (event.kind == Kind::kWaitPage) return page_probe_() == event.page;
     bool found = false;
     if (const FXWindow* root = app_.getRootWindow())
         for (const FXWindow* window = root->getFirst(); window && !found; window = window->getNext())
@@ -139,6 +140,8 @@ Replay::Step Replay::next(GrEvent* raw) {
         case Kind::kWaitShown:
         case Kind::kWaitHidden:
         case Kind::kWaitIdle:
+        case Kind::kWaitPage:
+            if (event.kind == Kind::kWaitPage && !page_probe_) fail(event, "this program has no pages");
             if (conditionHolds(event)) {
                 ++next_;
                 hold_until_ = 0;

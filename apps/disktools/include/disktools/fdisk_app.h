@@ -39,6 +39,8 @@ public:
     // GUI thread. The read/write error question: operation 2 read, 3 write,
     // 4 a verify mismatch, 5 the partition table reload; the sector whole.
     virtual int onDiskError(da_value disk_name, int operation, da_sector sector, da_value extra);
+    // The text that question shows; empty for an operation it does not name.
+    static FXWString diskErrorText(da_value disk_name, int operation, da_sector sector);
     // GUI thread. Here always 1: the lock fails.
     virtual int onDiskLockFailed(da_value volume, uint32_t flags, const char* name);
     // GUI thread. Keeps the GUI responsive.

@@ -14,6 +14,8 @@
 //   wait hidden CLASS [SECONDS]    class exists, or none does
 //   wait idle [SECONDS]            until no worker runs and nothing is
 //                                  pending in the loop
+//   wait page N [SECONDS]          until a program with pages (a wizard)
+//                                  shows page N; one without fails the line
 //   command ID                     the program's command ID (0..65535), as
 //                                  its menu entry would send it; a program
 //                                  that takes none ends with status 2
@@ -53,6 +55,7 @@ enum class Kind {
     kWaitShown,
     kWaitHidden,
     kWaitIdle,
+    kWaitPage,
     kShot,
     kDump,
     kCommand,
@@ -69,6 +72,7 @@ struct Event {
     int64_t milliseconds = 0;  // kAdvance; the waits' time limit
     int32_t keycode = 0;  // kKeycode: 1..255
     int32_t command = 0;  // kCommand: the id
+    int32_t page = 0;  // kWaitPage: the page
     bool pressed = false;
     std::string word;  // the waits' class name; the file of shot and dump
     int line = 0;  // where it stood, for messages

@@ -65,6 +65,9 @@ public:
     void setAfterEnd(std::function<void()> action) { after_end_ = std::move(action); }
     // What a "command ID" line does; without it such a line fails.
     void setCommandSink(std::function<void(int32_t id)> sink) { command_sink_ = std::move(sink); }
+    // The page a "wait page N" line compares with (a wizard's current
+    // page); without it such a line fails.
+    void setPageProbe(std::function<int32_t()> probe) { page_probe_ = std::move(probe); }
 
     // The lines left, at the outer level, then the end. Modal loops opened
     // before (a scene that opens its dialog as it is shown) take lines from
@@ -92,6 +95,7 @@ private:
     DumpLines dump_lines_;
     std::function<void()> after_end_;
     std::function<void(int32_t)> command_sink_;
+    std::function<int32_t()> page_probe_;
     bool ended_ = false;
     // The real time (milliseconds of the monotonic clock) a wait or an
     // advance holds the current line until; 0 none.

@@ -1,0 +1,35 @@
+#pragma once
+// A scripted run of the wiper: the events file named by WIPER_EVENTS is
+// replayed into whatever loop runs, from the disk scan's on. Its dump tells
+// the wizard's page and the texts of text views; "wait page N" waits for
+// the wizard to show page N. When the lines are over and nothing works in
+// the background, the innermost window is closed, so the run ends.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "widgets/events_file.h"
+
+class WiperApplication;
+
+namespace eventsreplay {
+class Replay;
+}
+
+class WiperScript {
+public:
+    // The events of the file; false with the reason on a bad file.
+    static bool Read(const std::string& path, std::vector<eventsfile::Event>* events, std::string* error);
+
+    // Replays from now on; the events must outlive the script.
+    WiperScript(WiperApplication& app, const std::vector<eventsfile::Event>& events);
+    ~WiperScript();
+    WiperScript(const WiperScript&) = delete;
+    WiperScript& operator=(const WiperScript&) = delete;
+
+    // The lines left after the wizard's loop (a last shot or dump).
+    void finish();
+
+private:
+    std::unique_ptr<eventsreplay::Replay> replay_;
+};

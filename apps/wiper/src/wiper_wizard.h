@@ -1,0 +1,117 @@
+#pragma once
+// The wiper's wizard: the whole user interface of the program. Its pages
+// lead from the welcome page through the choice of disks and partitions,
+// what becomes of wiped partitions and the algorithm, to the list of the
+// queued wipes; finishing runs them and shows how it went.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "appframe/wizard_dialog.h"
+#include "diskaccess/wipe_algorithm.h"
+#include "diskaccess/wipe_random.h"
+#include "toolkit/wstring.h"
+
+class FXIcon;
+class FXQDaBrowser;
+class FXQFileBrowser;
+class FXQWizardBaseItem;
+class FXQuorvelApp;
+class WiperStartupImages;
+
+class FXWiperWizard : public FXQWizardDialog {
+    FX_OBJECT_CLASS(FXWiperWizard)
+
+public:
+    // Ids of the pages.
+    enum : int32_t {
+        PAGE_WELCOME = 0,
+        PAGE_NOTHING = 1,
+        PAGE_DISKS = 2,
+        PAGE_ALGORITHM = 3,
+        PAGE_LOAD_FILE = 4,
+        PAGE_NOT_ALGORITHM = 5,
+        PAGE_NAME = 6,
+        PAGE_PASSES = 7,
+        PAGE_STEPS = 8,
+        PAGE_STEP_EDIT = 9,
+        PAGE_SAVE_CHOICE = 10,
+        PAGE_SAVE_FILE = 11,
+        PAGE_SAVE_FAILED = 12,
+        PAGE_PARTITIONS = 13,
+        PAGE_SCHEDULE = 14,
+    };
+    // Message ids of the two browsers; the command of the window menu.
+    enum : uint32_t { ID_FILE_BROWSER = 20074, ID_DISK_BROWSER = 20075, ID_ABOUT = 75 };
+    // The checkpoint the queued wipe starts after.
+    static constexpr int32_t kWipeCheckpoint = 255;
+    // Window flag: a partition's change is being pushed up to its disk.
+    static constexpr uint32_t kFlagDiskGuard = 0x8000;
+    // The colours of the header and the pages.
+    static constexpr FXColor kBannerColor = 0xFFCC6633;
+    static constexpr FXColor kGradientEnd = 0xFFA05028;
+    static constexpr FXColor kHeaderTextColor = 0xFFFFFAFA;
+    static constexpr FXColor kPageColor = 0xFFA8FFFF;
+
+    // The images come from start-up; the wizard makes its icons of them.
+    FXWiperWizard(FXQuorvelApp* app, const WiperStartupImages* images);
+    ~FXWiperWizard() override;
+
+    void create() override;
+    void destroy() override;
+    int32_t nextPageId(int32_t id) override;
+    void onFinish() override;
+    void onMenuCommand() override;
+    int32_t validatePage(int32_t target) override;
+    int32_t canGoBack(int32_t target) override;
+    void beforeShowPage(int32_t id) override;
+    void afterShowPage(int32_t id) override;
+    int32_t canClose() override;
+
+    const FXWString& getTitleText() const { return titleText; }
+    void startWipe();
+    void setCheckpoint(int32_t page);
+    void undoToCheckpoint(int32_t page);
+    long onDiskBrowserChanged(FXObject* sender, FXSelector selector, void* data);
+
+    // The algorithm file's algorithms, loaded by the application.
+    WContainer& getAlgorithms() { return algorithms; }
+    WProgramRandom& getRandom() { return random; }
+    FXQDaBrowser* getDiskBrowser() const { return diskBrowser; }
+    int32_t getAlgorithmIndex() const { return algorithmIndex; }
+    int32_t getPartitionMode() const { return partitionMode; }
+    // The algorithm page 3 stands on: the chosen entry of the file, else
+    // the composed one; none when neither is there.
+    WAlgorithm* chosenAlgorithm() const;
+    // What the finish did, for the program's end: the run's result (-1: no
+    // run), and whether the final dialog was shown.
+    int32_t runResult() const { return runResult_; }
+
+protected:
+    FXWiperWizard() = default;
+
+private:
+    void addPages();
+    void addChainPage(int32_t id, uint32_t flags, int32_t title, int32_t description, FXColor back,
+                      FXQWizardBaseItem* chain);
+    void updateNextOnDisks();
+    bool anyCheckedPartition();
+
+    FXWString titleText;
+    FXIcon* welcomeIcon = nullptr;
+    FXIcon* stopIcon = nullptr;
+    FXIcon* attentionIcon = nullptr;
+    int32_t algorithmIndex = 0;
+    WContainer algorithms;
+    int32_t partitionMode = 2;
+    FXQDaBrowser* diskBrowser = nullptr;
+    int32_t passCount = 1;
+    WContainer customAlgorithms;
+    WAlgorithm* customAlgorithm = nullptr;
+    FXWString workDirectory;
+    FXWString algorithmName;
+    FXWString algorithmDescription;
+    WProgramRandom random;
+    std::vector<FXQWizardBaseItem*> chains_;
+    int32_t runResult_ = -1;
+};
