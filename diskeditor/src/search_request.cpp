@@ -3,6 +3,7 @@
 #include <unicode/coll.h>
 #include <unicode/ucnv.h>
 
+#include "diskeditor/dialog_kit.h"
 #include "diskeditor/globals.h"
 #include "runtime/message_catalogue.h"
 
@@ -16,13 +17,17 @@ void de_search_request::setPattern(const std::uint8_t* bytes, std::uint32_t n) {
     length = n;
 }
 
+std::int32_t de_search_request::effectiveCodePage() const {
+    return code_page >= 0 ? code_page : de_codepage_by_name(de_default_codepage_name().c_str());
+}
+
 std::string de_search_request::converterName() const {
-    const char* name = de_codepage_names().item(code_page);
+    const char* name = de_codepage_names().item(effectiveCodePage());
     return name ? name : "";
 }
 
 bool de_search_request::isWideCodePage() const {
-    return code_page >= 0 && converterName() == de_catalogue_bytes(Processor::message_number(1693));
+    return converterName() == de_catalogue_bytes(Processor::message_number(1693));
 }
 
 void de_search_request::buildTable(bool wide, icu::Collator* collator) {
@@ -31,7 +36,7 @@ void de_search_request::buildTable(bool wide, icu::Collator* collator) {
     const bool units16 = wide && ignore_case;
     const std::size_t entries = units16 ? 65536 : 256;
     const std::uint32_t n = units16 ? length / 2 : length;
-    UConverter* converter = de_converter(code_page);
+    UConverter* converter = de_converter(effectiveCodePage());
     if (ignore_case && !wide)
         de_install_failure_callback(converter);
     table.assign(entries, static_cast<std::uint8_t>(n));

@@ -7,7 +7,9 @@
 #include "diskeditor/dialogs.h"
 #include "diskeditor/globals.h"
 #include "diskeditor/host.h"
+#include "diskeditor/properties_dialog.h"
 #include "diskeditor/range_ops.h"
+#include "diskeditor/search_dialog.h"
 #include "diskeditor/sector.h"
 #include "diskeditor/switcher.h"
 #include "diskeditor/window.h"
@@ -137,9 +139,17 @@ void de_switcher::searchFrom(bool again) {
 // ---- commands
 
 long de_switcher::onCmdSearch(FXObject*, FXSelector, void*) {
-    // The search dialog comes with its own piece; until then nothing opens.
-    if (view_)
-        view_->commitInput();
+    if (!view_)
+        return 1;
+    view_->commitInput();
+    if (currentReadable() && disk_) {
+        auto* dialog = new de_search_dlg(this, de_font, de_char_width, &search_, disk_->sector_size);
+        search_.dropTable();
+        de_notify_dialog(dialog);
+        if (dialog->execute(PLACEMENT_SCREEN))
+            searchFrom(false);
+        delete dialog;
+    }
     notifyView();
     return 1;
 }
@@ -256,7 +266,8 @@ long de_switcher::onCmdFollowCurrentEntry(FXObject*, FXSelector, void*) {
 }
 
 long de_switcher::onCmdDiskProperties(FXObject*, FXSelector, void*) {
-    // The properties dialog comes with its own piece.
+    if (disk_)
+        disk_prop_dlg_run(view_window_of(this), disk_handle_);
     return 1;
 }
 

@@ -9,6 +9,8 @@
 //   dedrv [OPTIONS] dialog goto TARGET [--sector N]
 //   dedrv [OPTIONS] dialog save TARGET --changed S,S...
 //   dedrv [OPTIONS] dialog help CODE
+//   dedrv [OPTIONS] dialog search TARGET [--text T | --hex H] [--codepage C] [--case] [--at OFF]
+//   dedrv [OPTIONS] dialog properties DISK
 //   dedrv [OPTIONS] scene scrolllong [--area-style HEX]
 //   dedrv [OPTIONS] bytes TARGET SECTOR:OFFSET COUNT
 //   dedrv [OPTIONS] edit TARGET SECTOR:OFFSET BYTE
@@ -45,6 +47,7 @@
 #include "diskeditor/range_ops.h"
 #include "diskeditor/search_request.h"
 #include "diskeditor/sector.h"
+#include "dedrv_dialogs.h"
 #include "dedrv_open.h"
 #include "dedrv_scroll_scene.h"
 #include "widgets/events_file.h"
@@ -88,6 +91,11 @@ const char kUsage[] =
     "  dialog goto TARGET [--sector N]    prints the answer, the four fields and OK's state\n"
     "  dialog save TARGET --changed S,S...  with --edit, edits those sectors first\n"
     "  dialog help CODE\n"
+    "  dialog search TARGET [--text T | --hex H] [--codepage C] [--case] [--at OFF]\n"
+    "      the search dialog over a record an earlier search left so; prints the\n"
+    "      answer, OK's state, the fields and the record when the events end\n"
+    "  dialog properties DISK\n"
+    "      the disk's properties; their rows print when the events end\n"
     "  bytes TARGET SECTOR:OFFSET COUNT\n"
     "      prints \"bytes\" and the bytes as the hex view shows them (\"??\" where\n"
     "      the sector cannot be read), all in one sector\n"
@@ -453,9 +461,17 @@ int run_dialog(FXApp& app, const command_words& w, const driver_options& options
         std::printf("help %" PRIu64 " %s\n", code, shown ? "shown" : "none");
         return 0;
     }
+    if (which == "properties") {
+        std::uint64_t number = 0;
+        if (w.positional.size() != 2 || !dedrv_number(w.positional[1], &number))
+            return kExitUsage;
+        return dedrvdialogs::RunProperties(owner, number);
+    }
     target_range target;
     if (w.positional.size() != 2 || !find_target(w.positional[1], &target))
         return kExitUsage;
+    if (which == "search")
+        return dedrvdialogs::RunSearchDialog(owner, target.disk, w.named, w.has("--case"));
     if (which == "goto") {
         de_position position;
         position.init(target.disk, target.first, 0);
@@ -690,6 +706,7 @@ int main(int argc, char** argv) {
                     take_picture();
                 if (end_report)
                     end_report();
+                dedrvdialogs::PrintShownProperties(app);
                 std::fflush(stdout);
             });
         app.refresh();

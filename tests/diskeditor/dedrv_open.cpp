@@ -1,5 +1,7 @@
 #include "dedrv_open.h"
 
+#include "dedrv_dialogs.h"
+
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -215,6 +217,7 @@ void report(fx_de_window* window) {
     }
     std::printf("history %zu\n", s->history().size());
     std::printf("encoding %s\n", s->searchRequest().converterName().c_str());
+    dedrvdialogs::PrintSearchRecord(s->searchRequest());
     std::printf("writable %d\n", s->disk() && s->disk()->is_writable() ? 1 : 0);
     const char* names[fx_de_window::kPanes] = {"file", "edit", "view", "search", "help"};
     for (std::int32_t i = 0; i < fx_de_window::kPanes; ++i)

@@ -25,6 +25,9 @@ struct de_search_request {
     std::vector<std::uint8_t> table;  // 256 or 65536 entries once built
 
     void setLength(std::uint32_t n);
+    // The code page in use: the record's, or the default one while the
+    // record has none yet.
+    std::int32_t effectiveCodePage() const;
     void setPattern(const std::uint8_t* bytes, std::uint32_t n);
     // The converter name of the record's code page; empty when none.
     std::string converterName() const;
