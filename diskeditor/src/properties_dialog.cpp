@@ -69,9 +69,11 @@ disk_prop_dlg::disk_prop_dlg(FXWindow* owner, da_value disk_handle)
     auto* columns = new FXHorizontalFrame(this, 0, 0, 0, 0, 0, 4, 4, 4, 4, 4, 4);
     names_ = new FXVerticalFrame(columns, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
     values_ = new FXVerticalFrame(columns, std::uint32_t{LAYOUT_FILL_X} | PACK_UNIFORM_WIDTH, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-    if (const da_value description = da_get_value(DA_DISK_DEVICE_PATH))
+    const da_value description = da_get_value(DA_DISK_DEVICE_PATH);
+    if (description && *reinterpret_cast<const char32_t*>(description))
         addRow(prop_text(1363), prop_wide(reinterpret_cast<const char32_t*>(description)));
-    if (const da_value ident = da_get_value(DA_DISK_MODEL))
+    const da_value ident = da_get_value(DA_DISK_MODEL);
+    if (ident && *reinterpret_cast<const char*>(ident))
         addRow(prop_text(1355), prop_ident(reinterpret_cast<const char*>(ident)));
     addRow(prop_text(1360), prop_decimal(da_get_value(DA_SECTORS_PER_TRACK)));
     addRow(prop_text(1351), prop_decimal(da_get_value(DA_HIGHEST_HEAD) + 1));
