@@ -85,7 +85,12 @@ void fx_partition_type::showType(std::uint8_t type) {
     setText(choice_type_name(type));
 }
 
-void fx_partition_type::show() {
+void fx_partition_type::setFocus() {
+    FXComboBox::setFocus();
+    de_form_focus_gained(this);
+}
+
+void fx_partition_type::show_form() {
     if (!choice_readable(view) || !choice_fits(view, form_offset))
         setText(FXWString(u"?"));
     else
@@ -99,7 +104,7 @@ void fx_partition_type::store() {
     if (choice_readable(view) && choice_fits(view, form_offset) && de_partition_type_of(getText(), type))
         view->sector()->set_byte(*view->position, form_offset, type, false);
     // What the sector holds now, also after a refused store.
-    show();
+    show_form();
 }
 
 void fx_partition_type::update_state() {
@@ -123,7 +128,12 @@ fx_logic::fx_logic(de_control* view, std::int32_t offset, std::uint8_t mask, FXW
     setTarget(this);
 }
 
-void fx_logic::show() {
+void fx_logic::setFocus() {
+    FXCheckButton::setFocus();
+    de_form_focus_gained(this);
+}
+
+void fx_logic::show_form() {
     const bool on = choice_readable(view) && choice_fits(view, form_offset) &&
                     (view->sector()->data()[form_offset] & mask) != 0;
     setCheck(on ? 1 : 0);
@@ -138,7 +148,7 @@ void fx_logic::store() {
         view->sector()->set_byte(*view->position, form_offset, now, false);
     }
     // A refused store must not leave a tick the sector does not hold.
-    show();
+    show_form();
 }
 
 void fx_logic::unmark() {
@@ -192,7 +202,7 @@ FXWindow* form_frame::memberWindow() {
             static_cast<de_form*>(it.element())->call();                   \
     } while (0)
 
-void form_frame::show() { FORM_FRAME_EACH(show); }
+void form_frame::show_form() { FORM_FRAME_EACH(show_form); }
 void form_frame::store() { FORM_FRAME_EACH(store); }
 void form_frame::update_state() { FORM_FRAME_EACH(update_state); }
 void form_frame::unmark() { FORM_FRAME_EACH(unmark); }

@@ -38,11 +38,11 @@ const FXMapEntry kNumberFieldMap[] = {
 
 }  // namespace
 
-void de_form::show() { showLinked(); }
+void de_form::show_form() { showLinked(); }
 
 void de_form::showLinked() {
     if (link && *link)
-        (*link)->show();
+        (*link)->show_form();
 }
 
 void de_form::unmark() {
@@ -96,6 +96,11 @@ de_number::de_number(de_control* view, std::int32_t offset, FXWindow* parent, st
                   columns * de_field_char_width(parent ? parent->getApp() : nullptr) + kFieldExtraWidth, 0,
                   kFieldPadding, kFieldPadding, kFieldPadding, kFieldPadding),
       de_form(view, offset) {}
+
+void de_number::setFocus() {
+    FXTextField::setFocus();
+    de_form_focus_gained(this);
+}
 
 bool de_number::readable() { return view && view->sectorReadable(); }
 

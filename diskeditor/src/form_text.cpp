@@ -80,6 +80,11 @@ fx_text::fx_text(de_control* view, std::int32_t offset, FXWindow* parent, std::i
     setTarget(this);
 }
 
+void fx_text::setFocus() {
+    FXTextField::setFocus();
+    de_form_focus_gained(this);
+}
+
 bool fx_text::readable() { return view && view->sectorReadable(); }
 
 bool fx_text::decode(FXWString& out) {
@@ -98,7 +103,7 @@ void fx_text::encode(const FXWString& text) {
     s->paste(bytes.data(), length, *view->position, static_cast<std::uint32_t>(form_offset), false);
 }
 
-void fx_text::show() {
+void fx_text::show_form() {
     FXWString text;
     if (readable() && decode(text))
         setText(text);
@@ -112,7 +117,7 @@ void fx_text::store() {
     if (changed && readable())
         encode(getText());
     // What the sector holds now, also after a refused store.
-    show();
+    show_form();
 }
 
 void fx_text::update_state() {

@@ -8,6 +8,7 @@
 #include "diskaccess/front.h"
 #include "diskeditor/globals.h"
 #include "diskeditor/hex_view.h"
+#include "diskeditor/mbr_view.h"
 #include "diskeditor/host.h"
 #include "diskeditor/sector.h"
 #include "diskeditor/window.h"
@@ -100,8 +101,8 @@ const char16_t* de_switcher::viewName(std::int32_t kind) {
     return kind >= 0 && kind < kViewKinds ? kViewNames[kind] : nullptr;
 }
 
-// The structure views come later; until then every kind shows as hex.
-bool de_switcher::viewBuilt(std::int32_t kind) { return kind == 0; }
+// The kinds without a view of their own yet show as hex.
+bool de_switcher::viewBuilt(std::int32_t kind) { return kind == 0 || kind == 1; }
 
 std::int32_t de_switcher::panelCount() { return panels; }
 
@@ -159,7 +160,6 @@ void de_switcher::createView(std::int32_t kind) {
     if (kind == kAutoView)
         kind = autoViewKind();
     chosen_kind_ = kind;
-    // Only the hex view exists yet: the other kinds are shown in it.
     if (kind < 0 || kind >= kViewKinds || !viewBuilt(kind))
         kind = 0;
     if (view_ && kind == kind_) {
@@ -170,15 +170,23 @@ void de_switcher::createView(std::int32_t kind) {
     }
     freeView();
     kind_ = kind;
-    auto* hex = new fx_de_hex(this, this);
-    view_ = hex;
+    FXWindow* window = nullptr;
+    if (kind == 1) {
+        auto* table = new fx_de_mbr(this, this);
+        view_ = table;
+        window = table;
+    } else {
+        auto* hex = new fx_de_hex(this, this);
+        view_ = hex;
+        window = hex;
+    }
     de_controllers().append(view_);
     if (created()) {
-        hex->create();
-        hex->show();
+        window->create();
+        window->show();
         recalc();
     }
-    setTarget(hex);
+    setTarget(window);
     updateViewLabel();
 }
 

@@ -11,6 +11,7 @@
 #include "disk/computer.h"
 #include "diskaccess/disk.h"
 #include "diskaccess/front.h"
+#include "diskeditor/form_view.h"
 #include "diskeditor/globals.h"
 #include "diskeditor/hex_view.h"
 #include "diskeditor/host.h"
@@ -193,6 +194,91 @@ void probe_cells(fx_de_hex* hex) {
     }
 }
 
+// The field's class as the editor names it, most derived first.
+const char* form_class(de_form* f) {
+#define FORM_CLASS_IS(name) \
+    if (dynamic_cast<name*>(f)) \
+        return #name;
+    FORM_CLASS_IS(fx_static_byte)
+    FORM_CLASS_IS(fx_short_name_crc)
+    FORM_CLASS_IS(fx_hex_byte_field)
+    FORM_CLASS_IS(fx_byte_field)
+    FORM_CLASS_IS(fx_static_word)
+    FORM_CLASS_IS(fx_time)
+    FORM_CLASS_IS(fx_date)
+    FORM_CLASS_IS(fx_hex_word_field)
+    FORM_CLASS_IS(fx_word_field)
+    FORM_CLASS_IS(fx_clu_number)
+    FORM_CLASS_IS(fx_pack_cylinder)
+    FORM_CLASS_IS(fx_pack_head)
+    FORM_CLASS_IS(fx_pack_sector)
+    FORM_CLASS_IS(fx_hex_dword_field)
+    FORM_CLASS_IS(fx_dword_field)
+    FORM_CLASS_IS(fx_qword_field)
+    FORM_CLASS_IS(fx_sfn)
+    FORM_CLASS_IS(fx_lfn)
+    FORM_CLASS_IS(fx_text)
+    FORM_CLASS_IS(fx_partition_type)
+    FORM_CLASS_IS(fx_logic)
+    FORM_CLASS_IS(full_partition_type)
+    FORM_CLASS_IS(form_frame)
+    FORM_CLASS_IS(fx_empty)
+    FORM_CLASS_IS(fx_button)
+#undef FORM_CLASS_IS
+    return "de_form";
+}
+
+// What the field shows: a check box 0 or 1, a frame its members joined by
+// " | ", a button or placeholder nothing, any other field its text.
+std::string form_text(de_form* f) {
+    if (auto* frame = dynamic_cast<form_frame*>(f)) {
+        std::string joined;
+        bool first = true;
+        for (de_list_iterator it(frame->members); it.valid(); it.next()) {
+            joined += (first ? "" : " | ") + form_text(static_cast<de_form*>(it.element()));
+            first = false;
+        }
+        return joined;
+    }
+    if (auto* box = dynamic_cast<fx_logic*>(f))
+        return box->getCheck() == 1 ? "1" : "0";
+    if (auto* chooser = dynamic_cast<fx_partition_type*>(f))
+        return open_utf8(chooser->getText());
+    if (auto* field = dynamic_cast<FXTextField*>(f))
+        return open_utf8(field->getText());
+    return "";
+}
+
+void report_form(fx_form_view* form) {
+    for (de_form* f = form->firstField(); f; f = form->nextField()) {
+        const std::string text = form_text(f);
+        std::printf("field %s %d %u%s%s\n", form_class(f), f->offset(), f->span(), text.empty() ? "" : " ",
+                    text.c_str());
+    }
+    form->endFields();
+    de_form* focused = form->focusedField();
+    std::printf("form-focus %s %d\n", focused ? form_class(focused) : "none", focused ? focused->offset() : -1);
+    std::printf("form-scroll %d %d\n", form->getXPosition(), form->getYPosition());
+    std::printf("form-selected");
+    for (de_form* f = form->firstField(); f; f = form->nextField())
+        if (form->fieldSelected(f))
+            std::printf(" %s:%d", form_class(f), f->offset());
+    form->endFields();
+    std::printf("\n");
+    // Where each field is on the screen, for scripts that point at one.
+    for (de_form* f = form->firstField(); f; f = form->nextField()) {
+        FXWindow* w = f->widget();
+        FXPoint at{0, 0};
+        w->localToRoot(at);
+        std::printf("form-place %s %d %d %d %d %d\n", form_class(f), f->offset(), at.x, at.y, w->getWidth(),
+                    w->getHeight());
+    }
+    form->endFields();
+    FXPoint origin{0, 0};
+    form->localToRoot(origin);
+    std::printf("form-view %d %d %d %d\n", origin.x, origin.y, form->getVisibleWidth(), form->getVisibleHeight());
+}
+
 void report(fx_de_window* window) {
     de_switcher* s = window ? window->switcher() : nullptr;
     if (!s || !window->created()) {
@@ -240,6 +326,8 @@ void report(fx_de_window* window) {
     FXPoint origin{0, 0};
     window->localToRoot(origin);
     std::printf("window %d %d %d %d\n", origin.x, origin.y, window->getWidth(), window->getHeight());
+    if (auto* form = dynamic_cast<fx_form_view*>(view))
+        report_form(form);
     auto* hex = dynamic_cast<fx_de_hex*>(view);
     if (!hex)
         return;

@@ -164,11 +164,13 @@ TEST_F(DedrvWindow, CapabilitiesBuildMenusToolBarAndCaption) {
                   c.read_only_mark)
             << title;
     }
-    // Until the structure views come, the View menu offers the hex view only.
+    // The View menu offers the hex view and the partition table; the other
+    // structure views are not built yet.
     run_result views = open(disk, "", "");
     const std::string enabled = " " + views.field("enabled") + " ";
     EXPECT_NE(enabled.find(" 73 "), std::string::npos) << enabled;
-    for (int id = 74; id <= 79; ++id)
+    EXPECT_NE(enabled.find(" 74 "), std::string::npos) << enabled;
+    for (int id = 75; id <= 79; ++id)
         EXPECT_EQ(enabled.find(" " + std::to_string(id) + " "), std::string::npos) << id;
     // Closing the only window ends the modal run with 1.
     run_result closed = open(disk, "", "command 165\n");
@@ -381,7 +383,9 @@ TEST_F(DedrvWindow, NavigationOnAPartitionedDisk) {
     };
     for (const auto_case& c : autos) {
         run_result r = open(disk, "--auto --sector " + std::to_string(c.sector), "");
-        EXPECT_EQ(r.field("view-kind"), std::string("0 auto-kind ") + c.kind + " chosen-kind " + c.kind)
+        // Kinds without a view of their own show as hex.
+        const std::string shown = std::string(c.kind) == "1" ? "1" : "0";
+        EXPECT_EQ(r.field("view-kind"), shown + " auto-kind " + c.kind + " chosen-kind " + c.kind)
             << c.sector << "\n" << r.out;
     }
 
@@ -410,7 +414,7 @@ TEST_F(DedrvWindow, NavigationOnAPartitionedDisk) {
     // sector: followed, it opens as a partition table all the same.
     run_result extended = open(disk, "--sector 100", "command 91\n");
     EXPECT_EQ(extended.field("cursor"), "2048 0 column 0 nibble 0") << extended.out;
-    EXPECT_EQ(extended.field("view-kind"), "0 auto-kind 2 chosen-kind 1");
+    EXPECT_EQ(extended.field("view-kind"), "1 auto-kind 2 chosen-kind 1");
     run_result plain = open(disk, "--sector 100", "command 88\n");
     EXPECT_EQ(plain.field("view-kind"), "0 auto-kind 0 chosen-kind 0") << plain.out;
 

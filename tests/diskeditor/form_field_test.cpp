@@ -367,7 +367,7 @@ TEST_F(FormFields, FlagBoxesSetAndClearTheirBitsAndRefusalsShowTheByteAgain) {
     entry()->set_byte(host.position, 435, 0x21, false);
     const std::size_t before = records();
     fx_logic flag(view.get(), 435, 0x02, app->getRootWindow(), FXWString(u"Flag"));
-    flag.show();
+    flag.show_form();
     EXPECT_EQ(flag.getCheck(), 0);
     flag.setCheck(1);
     flag.dispatchMessage(&flag, fxsel(SEL_COMMAND, fx_logic::ID_TOGGLED), nullptr);
@@ -396,8 +396,8 @@ TEST_F(FormFields, TypeChoosersStoreByNameAndKeepUnnamedTypes) {
     entry()->set_byte(p, 466, unnamed, false);
     fx_partition_type first(view.get(), 450, app->getRootWindow(), 10, 0);
     fx_partition_type second(view.get(), 466, app->getRootWindow(), 10, 0);
-    first.show();
-    second.show();
+    first.show_form();
+    second.show_form();
     const std::string seven = da_partition_type_name(0x07);
     std::string shown;
     EXPECT_EQ(first.getText().toUTF8String(shown), seven);
@@ -445,7 +445,7 @@ TEST_F(FormFields, TypeFramesShowTypedBytesByNameAndWriteChoicesAsHex) {
     start();
     entry()->set_byte(host.position, 450, 0x83, false);
     auto* frame = new full_partition_type(view.get(), app->getRootWindow(), 450, 1);
-    frame->show();
+    frame->show_form();
     std::string shown;
     EXPECT_EQ(text(*frame->byte_field), "083h");
     const std::size_t before = records();

@@ -15,7 +15,8 @@ public:
     fx_partition_type(de_control* view, std::int32_t offset, FXWindow* parent, std::int32_t columns,
                       std::uint32_t options);
     FXWindow* widget() override { return this; }
-    void show() override;
+    void setFocus() override;
+    void show_form() override;
     void store() override;
     void update_state() override;
     std::uint32_t span() const override { return 1; }
@@ -38,7 +39,8 @@ public:
     fx_logic(de_control* view, std::int32_t offset, std::uint8_t mask, FXWindow* parent, const FXWString& text,
              std::uint32_t options = 0);
     FXWindow* widget() override { return this; }
-    void show() override;
+    void setFocus() override;
+    void show_form() override;
     void store() override;
     void unmark() override;
     std::uint32_t span() const override { return 1; }
@@ -54,7 +56,7 @@ class fx_empty : public FXWindow, public de_form {
 public:
     fx_empty(de_control* view, FXWindow* parent);
     FXWindow* widget() override { return this; }
-    void store() override { de_form::show(); }
+    void store() override { de_form::show_form(); }
     std::int32_t offset() const override { return 0; }
     std::uint32_t span() const override { return 0; }
 };
@@ -80,7 +82,7 @@ public:
     FXWindow* widget() override { return this; }
     // The first member's widget, else the frame.
     FXWindow* memberWindow();
-    void show() override;
+    void show_form() override;
     void store() override;
     void update_state() override;
     void unmark() override;

@@ -9,6 +9,10 @@
 class de_control;
 class de_sector;
 
+class de_form;
+// A field took the keyboard focus: the cursor goes to it (form views only).
+void de_form_focus_gained(de_form* field);
+
 // What every field of a form adds beside its widget.
 class de_form : public list_element {
 public:
@@ -17,7 +21,7 @@ public:
     virtual FXWindow* widget() = 0;
     FXWindow* window() { return widget(); }
     // Shows the value again, then the linked field.
-    virtual void show();
+    virtual void show_form();
     // Takes the widget's contents into the sector.
     virtual void store() = 0;
     virtual void unmark();
@@ -42,7 +46,9 @@ public:
     de_number(de_control* view, std::int32_t offset, FXWindow* parent, std::uint32_t options, std::int32_t columns);
 
     FXWindow* widget() override { return this; }
-    void show() override { show_value(); }
+    // Taking the focus moves the view's cursor to the field.
+    void setFocus() override;
+    void show_form() override { show_value(); }
     void store() override { store_text(); }
     void update_state() override;
     std::uint32_t span() const override { return byte_span(); }

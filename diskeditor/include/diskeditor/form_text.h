@@ -10,7 +10,8 @@ class fx_text : public FXTextField, public de_form {
 public:
     fx_text(de_control* view, std::int32_t offset, FXWindow* parent, std::int32_t columns, std::uint32_t options);
     FXWindow* widget() override { return this; }
-    void show() override;
+    void setFocus() override;
+    void show_form() override;
     void store() override;
     void update_state() override;
     std::uint32_t span() const override { return length; }
