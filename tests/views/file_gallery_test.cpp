@@ -1,9 +1,15 @@
-// viewgallery's file list scene over a folder of the test's own, at 32
-// bits per pixel: the rows by name with their types, and both lists drawn.
+// viewgallery's file scenes over folders of the test's own, at 32 bits per
+// pixel: the file list's rows and both lists drawn, the file-name field's
+// completion list after typed keys, and the file preview of a file and of
+// a folder with its space.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdint>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "temp_dir.h"
@@ -38,6 +44,80 @@ TEST(FileGalleryTest, FileListInDetailsAndIcons) {
     };
     EXPECT_GT(dark(30, 30, 180, 110), 100);
     EXPECT_GT(dark(330, 30, 610, 50), 50);
+}
+
+// Dark pixels in a rectangle of the shot.
+int DarkPixels(const widgettest::PngPixels& shot, int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) n += (shot.at(x, y) & 0xF0F0F0) == 0;
+    return n;
+}
+
+TEST(FileGalleryTest, FileNameCompletionOpensItsList) {
+    wipertest::TempDir dir;
+    const std::string root = dir.file("root");
+    ASSERT_EQ(::mkdir(root.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((root + "/abd").c_str(), 0755), 0);
+    for (const char* name : {"abc2", "Abc3", "other.txt"}) std::ofstream(root + "/" + name) << "x";
+    std::ofstream(dir.file("typed.events")) << "key-press a\nkey-release a\nkey-press b\nkey-release b\n"
+                                               "advance 100\nwait idle\n";
+    std::string output;
+    ASSERT_EQ(widgettest::RunInFolder(dir.path(), VIEWGALLERY_PATH,
+                                      "--size 640x480 --bpp 32 --out shot.png --model --scene filename "
+                                      "--events typed.events --root " +
+                                          wipertest::shell_quote(root),
+                                      &output),
+              0)
+        << output;
+    EXPECT_NE(output.find("typed " + root + "/ab\nchoice Abc3\nchoice abc2\nchoice abd/\n"), std::string::npos)
+        << output;
+    const widgettest::PngPixels shot = widgettest::ReadPngPixels(dir.file("shot.png"));
+    ASSERT_EQ(shot.width, 640);
+    // The typed text in the field and the three choices below it.
+    EXPECT_GT(DarkPixels(shot, 10, 10, 60, 28), 10);
+    EXPECT_GT(DarkPixels(shot, 10, 30, 100, 90), 60);
+}
+
+// The space of a tmpfs of the test's own, which nothing else fills, must
+// equal what df says of it.
+TEST(FileGalleryTest, FilePreviewOfAFileAndOfAFolder) {
+    if (getuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
+    wipertest::TempDir dir;
+    const std::string root = dir.file("root");
+    ASSERT_EQ(::mkdir(root.c_str(), 0755), 0);
+    if (::mount("wipertest", root.c_str(), "tmpfs", 0, "size=2m") != 0) GTEST_SKIP() << "no tmpfs here";
+    ASSERT_EQ(::mkdir((root + "/sub").c_str(), 0755), 0);
+    std::ofstream(root + "/notes.txt") << std::string(200000, 'x');
+    std::string df;
+    ASSERT_EQ(wipertest::run_captured("df -B1 --output=avail,size " + wipertest::shell_quote(root) + " | tail -1", &df),
+              0);
+    uint64_t available = 0, total = 0;
+    std::istringstream(df) >> available >> total;
+
+    std::string output;
+    const std::string base = "--size 640x480 --bpp 32 --model --scene filepreview --root " + wipertest::shell_quote(root);
+    EXPECT_EQ(widgettest::RunInFolder(dir.path(), VIEWGALLERY_PATH, base + " --out file.png --current notes.txt",
+                                      &output),
+              0)
+        << output;
+    EXPECT_EQ(output.find("space "), std::string::npos) << output;
+    EXPECT_EQ(widgettest::RunInFolder(dir.path(), VIEWGALLERY_PATH, base + " --out folder.png --current sub", &output),
+              0)
+        << output;
+    EXPECT_NE(output.find("space " + std::to_string(available) + " " + std::to_string(total) + "\n"),
+              std::string::npos)
+        << output << " against df: " << df;
+    ::umount(root.c_str());
+
+    const widgettest::PngPixels file = widgettest::ReadPngPixels(dir.file("file.png"));
+    const widgettest::PngPixels folder = widgettest::ReadPngPixels(dir.file("folder.png"));
+    ASSERT_EQ(file.width, 640);
+    ASSERT_EQ(folder.width, 640);
+    // Name and type in both; the space line only under the folder.
+    EXPECT_GT(DarkPixels(file, 10, 10, 200, 55), 50);
+    EXPECT_GT(DarkPixels(folder, 10, 10, 200, 55), 50);
+    EXPECT_GT(DarkPixels(folder, 10, 70, 200, 90), 30);
 }
 
 }  // namespace file_gallery_test

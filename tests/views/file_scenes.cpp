@@ -3,7 +3,12 @@
 #include "appframe/quorvel_app.h"
 #include "views/file_browser.h"
 #include "views/file_list.h"
+#include "views/file_name_field.h"
+#include "views/file_preview.h"
 #include "views/icon_item.h"
+#include "widgets/events_replay.h"
+#include "widgets/label.h"
+#include "widgets/text_field.h"
 
 namespace filescenes {
 
@@ -32,6 +37,76 @@ std::vector<std::string> FileListRows(FXQFileList* list) {
         rows.push_back(name + "\t" + type);
     }
     return rows;
+}
+
+namespace {
+
+std::string scene_text(const FXWString& text) {
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
+}  // namespace
+
+FXQFileNameField* BuildFileNameScene(FXComposite* shell, i_dir* root, int x, int y, std::function<void()>* release,
+                                     std::function<void()>* afterShow) {
+    auto* app = dynamic_cast<FXQuorvelApp*>(shell->getApp());
+    FXQFileBrowser* browser = FXQFileBrowser::create(root, app, nullptr, 0);
+    if (!browser->getOpenedItem()) browser->openFolder(root, false);
+    auto* field = new FXQFileNameField(shell, browser, FILENAMEFIELD_COMPLETION);
+    field->position(x, y, 300, field->getDefaultHeight());
+    auto* details = new FXQFileList(shell, browser, 0);
+    details->setViewStyle(ICONSTYLE_DETAILS);
+    details->position(x, y + 40, 300, 300);
+    *release = [browser] { browser->Release(); };
+    *afterShow = [field] { field->getTextField()->setFocus(); };
+    return field;
+}
+
+std::vector<std::string> FileNameLines(FXQFileNameField* field) {
+    std::vector<std::string> lines;
+    const FXQFileBrowserItem* typed = field->getBrowser()->getTypedItem();
+    lines.push_back("typed " + (typed ? scene_text(typed->getPath()) : std::string("none")));
+    if (field->isPaneShown())
+        for (int32_t i = 0; i < field->getNumItems(); ++i) lines.push_back("choice " + scene_text(field->getItemText(i)));
+    return lines;
+}
+
+bool FileNameBusy(FXQFileNameField* field) { return field->isFinding() || field->isCompleting(); }
+
+FXQFilePreviewPanel* BuildFilePreviewScene(FXComposite* shell, i_dir* root, const char* current, int x, int y,
+                                           std::function<void()>* release) {
+    auto* app = dynamic_cast<FXQuorvelApp*>(shell->getApp());
+    FXQFileBrowser* browser = FXQFileBrowser::create(root, app, nullptr, 0);
+    if (!browser->getOpenedItem()) browser->openFolder(root, false);
+    if (current && !browser->setCurrentPath(FXWString::fromUTF8(current), false)) {
+        browser->Release();
+        return nullptr;
+    }
+    auto* panel = new FXQFilePreviewPanel(shell, browser, 0, x, y, 300, 400);
+    panel->position(x, y, 300, 400);
+    *release = [browser] { browser->Release(); };
+    return panel;
+}
+
+void FilePreviewDue(FXQFilePreviewPanel* panel) {
+    // The preview waits for the panel's timer, which runs on the scripted
+    // clock: one move by the delay makes it due.
+    if (panel->getPreview() && !panel->getPreview()->shown()) eventsreplay::g_now += FXQFilePreviewPanel::kShowDelay;
+}
+
+std::vector<std::string> FilePreviewLines(FXQFilePreviewPanel* panel) {
+    std::vector<std::string> lines;
+    auto* folder = dynamic_cast<FXQFileDirPreview*>(panel->getPreview());
+    if (folder && folder->shown() && folder->spaceLabel->shown())
+        lines.push_back("space " + std::to_string(folder->shownAvailable) + " " + std::to_string(folder->shownTotal));
+    return lines;
+}
+
+bool FilePreviewBusy(FXQFilePreviewPanel* panel) {
+    auto* folder = dynamic_cast<FXQFileDirPreview*>(panel->getPreview());
+    return folder && folder->isCounting();
 }
 
 }  // namespace filescenes

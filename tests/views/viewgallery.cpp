@@ -51,6 +51,14 @@
 //   filelist     over a file browser on --root DIR: a file list of 300x300
 //                in DETAILS and one in ICONS beside it; --model adds
 //                "row NAME<TAB>TYPE" per row of the DETAILS list
+//   filename     over a file browser on --root DIR: the file-name field with
+//                completion on and the focus, above a DETAILS list of
+//                300x300; --model adds "typed PATH" (or "none") and
+//                "choice TEXT" per entry of its list while it shows
+//   filepreview  over a file browser on --root DIR: the file preview panel
+//                (300x400) with --current PATH current, shown after its
+//                delay; --model adds "space AVAILABLE TOTAL" in bytes once a
+//                folder's space shows
 //   icons-menu   a list offering LIST, DETAILS, TILES and CATEGORY with its
 //                view menu (styles in a cascade) popped up at (20, 20) and
 //                the menu's sort cascade open
@@ -117,6 +125,9 @@
 #include "views/dir_tree_list.h"
 #include "views/file_browser.h"
 #include "views/file_browser_item.h"
+#include "views/file_name_field.h"
+#include "views/file_preview.h"
+#include "widgets/events_replay.h"
 #include "views/insert_media_dialog.h"
 #include "runtime/file_object.h"
 #include "runtime/hooks.h"
@@ -414,6 +425,76 @@ bool build_filelist(FXComposite* shell, SceneState& state, const ViewOptions& op
     return true;
 }
 
+// The scene's own workers, for "wait idle" and the end: none by default.
+std::function<bool()> g_scene_busy;
+
+bool gallery_busy(FXQuorvelApp* app) {
+    return FXQuorvelApp::runningWorkers() > 0 || app->queuedChores() > 0 || (g_scene_busy && g_scene_busy());
+}
+
+// Steps the loop until the scene's workers are done and nothing is queued.
+std::function<void()> settle_while_busy(FXQuorvelApp* app, const char* what) {
+    return [app, what] {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        gallerydriver::settle(*app);
+        while (gallery_busy(app)) {
+            if (std::chrono::steady_clock::now() > end) {
+                std::fprintf(stderr, "viewgallery: the %s did not settle\n", what);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            gallerydriver::settle(*app);
+        }
+    };
+}
+
+bool build_filename(FXComposite* shell, SceneState& state, const ViewOptions& options, std::FILE*) {
+    if (!options.root || options.root[0] != '/') {
+        std::fputs("viewgallery: the filename scene needs --root with an absolute folder\n", stderr);
+        return false;
+    }
+    auto folder = std::make_shared<posix_dir>(options.root);
+    std::function<void()> release;
+    std::function<void()> focus;
+    FXQFileNameField* field = filescenes::BuildFileNameScene(shell, folder.get(), kSceneX, kSceneY, &release, &focus);
+    state.release = [release, folder] { release(); };
+    state.after_show.push_back(focus);
+    state.model_lines = [field] {
+        for (const std::string& line : filescenes::FileNameLines(field)) std::printf("%s\n", line.c_str());
+    };
+    g_scene_busy = [field] { return filescenes::FileNameBusy(field); };
+    state.wait_idle = settle_while_busy(state.app, "file-name field");
+    return true;
+}
+
+bool build_filepreview(FXComposite* shell, SceneState& state, const ViewOptions& options, std::FILE*) {
+    if (!options.root || options.root[0] != '/') {
+        std::fputs("viewgallery: the filepreview scene needs --root with an absolute folder\n", stderr);
+        return false;
+    }
+    auto folder = std::make_shared<posix_dir>(options.root);
+    std::function<void()> release;
+    FXQFilePreviewPanel* panel =
+        filescenes::BuildFilePreviewScene(shell, folder.get(), options.current, kSceneX, kSceneY, &release);
+    if (!panel) {
+        std::fprintf(stderr, "viewgallery: %s is not in the folder\n", options.current ? options.current : "");
+        return false;
+    }
+    state.release = [release, folder] { release(); };
+    state.model_lines = [panel] {
+        for (const std::string& line : filescenes::FilePreviewLines(panel)) std::printf("%s\n", line.c_str());
+    };
+    g_scene_busy = [panel] { return filescenes::FilePreviewBusy(panel); };
+    std::function<void()> settle = settle_while_busy(state.app, "file preview");
+    FXQuorvelApp* app = state.app;
+    state.wait_idle = [panel, settle, app] {
+        gallerydriver::settle(*app);
+        filescenes::FilePreviewDue(panel);
+        settle();
+    };
+    return true;
+}
+
 // Watches the medium prompt's modal loop: writes "dialog" to the log once
 // the dialog runs, and closes it when no answer has come by the deadline.
 class MediumWatcher : public FXObject {
@@ -539,6 +620,8 @@ constexpr ViewScene kViewScenes[] = {
     {"simplelist", &build_simplelist},
     {"dirtree", &build_dirtree},
     {"filelist", &build_filelist},
+    {"filename", &build_filename},
+    {"filepreview", &build_filepreview},
     {"insertmedia", &build_insertmedia},
 };
 
@@ -637,6 +720,10 @@ int main(int argc, char** argv) {
         if (!scene->build(shell, state, view_options, log)) {
             status = 1;
         } else {
+            // Scenes with workers of their own are idle only once those are.
+            static FXQuorvelApp* busy_app = nullptr;
+            busy_app = &app;
+            if (g_scene_busy) eventsreplay::SetBusyProbe([] { return gallery_busy(busy_app); });
             auto at_end = [&] {
                 gallerydriver::settle(app);
                 if (state.wait_idle) state.wait_idle();
@@ -666,6 +753,8 @@ int main(int argc, char** argv) {
             replayer.run();
         }
         // The views leave the browser before it goes.
+        eventsreplay::SetBusyProbe(nullptr);
+        g_scene_busy = nullptr;
         delete shell;
         state.browser.reset();
         if (state.release) state.release();

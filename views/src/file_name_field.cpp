@@ -265,6 +265,12 @@ void FXQFileNameField::destroy() {
 
 void FXQFileNameField::sendUpdate(uint32_t mask) { refresh(mask); }
 
+bool FXQFileNameField::isFinding() const {
+    // The worker holds a reference of its own while it runs.
+    FXQThreadManager* task = findTask.getTask();
+    return task && task->RefCount() > 1;
+}
+
 void FXQFileNameField::refresh(uint32_t mask) {
     if (!browser) return;
     if (mask & BROWSER_CURRENT_CHANGED) {

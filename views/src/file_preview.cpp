@@ -192,11 +192,21 @@ void FXQFileDirPreview::setItem(const FXQBrowserItem* item) {
     spaceLabel->hide();
 }
 
+bool FXQFileDirPreview::isCounting() const {
+    // The worker holds a reference of its own while it runs.
+    FXQThreadManager* task = getTask();
+    if (task && task->RefCount() > 1) return true;
+    auto* app = dynamic_cast<FXQuorvelApp*>(getApp());
+    return app && app->queuedChores(const_cast<FXQFileDirPreview*>(this), ID_SPACE_DONE) > 0;
+}
+
 long FXQFileDirPreview::onSpaceDone(FXObject*, FXSelector, void* data) {
     auto* record = static_cast<choreCalcData*>(data);
     if (!record || !record->folder || record->folder->failed()) {
         spaceLabel->hide();
     } else {
+        shownAvailable = record->available;
+        shownTotal = record->total;
         spaceLabel->setText(Processor::format_message_text(568, file_preview_size(record->available),
                                                            file_preview_size(record->total)));
         spaceLabel->show();

@@ -129,6 +129,8 @@ public:
     i_dir* getCurrentFolder(bool useCurrent) const;
     FXWString getCurrentPath() const;
     bool typedItemEquals(const FXQBrowserItem* item) const;
+    // The item the user typed last, or none; owned by the browser.
+    const FXQFileBrowserItem* getTypedItem() const { return typedItem.get(); }
     void setTypedItem(const FXQBrowserItem* item);
     const FXQFileBrowserItem* getCurrentFileItem() const;
     const std::list<FXWString>& getHistory() const { return history; }

@@ -102,9 +102,9 @@ public:
     uint32_t getListMode() const { return listMode; }
     bool isPending() const { return pending; }
     const FXQBrowserItem* getFollowedItem() const { return followedItem.get(); }
-    // Whether a lookup worker is held; whether a completion has not
+    // Whether a lookup worker still runs; whether a completion has not
     // answered yet.
-    bool isFinding() const { return findTask.getTask() != nullptr; }
+    bool isFinding() const;
     bool isCompleting() const { return completing; }
 
     // Finishes a pending lookup: on the GUI thread when direct, from the

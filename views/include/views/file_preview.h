@@ -82,6 +82,11 @@ public:
     long onSpaceDone(FXObject*, FXSelector, void*);
 
     FXLabel* spaceLabel = nullptr;
+    // The numbers of the line shown, in bytes; valid while it shows.
+    uint64_t shownAvailable = 0;
+    uint64_t shownTotal = 0;
+    // Whether a count is still on its way.
+    bool isCounting() const;
 
 protected:
     FXQFileDirPreview() = default;
