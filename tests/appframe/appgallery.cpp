@@ -26,6 +26,7 @@
 //   wizard    a wizard dialog run through navigation steps (scene_wizard.h)
 //   small     gradient frames and frame animations (scene_small.h)
 //   progress, pending, finish   long work on the screen (scene_progress.h)
+//   details   a list's choose-details dialog (scene_details.h)
 #include <unistd.h>
 
 #include <cstdio>
@@ -45,6 +46,7 @@
 #include "graphics/test_console.h"
 #include "scene_boxes.h"
 #include "scene_credentials.h"
+#include "scene_details.h"
 #include "scene_help.h"
 #include "scene_markup.h"
 #include "scene_page.h"
@@ -180,6 +182,8 @@ constexpr AppScene kAppScenes[] = {
      [](AppGallery&, const gallerydriver::Options&) { progressscene::ReportPending(); }, &progressscene::TearDownPending},
     {"finish", [](AppGallery& app, const gallerydriver::Options& options) { return progressscene::BuildFinish(app, options); },
      [](AppGallery&, const gallerydriver::Options&) { progressscene::ReportFinish(); }, &progressscene::TearDownFinish},
+    {"details", [](AppGallery& app, const gallerydriver::Options& options) { return detailsscene::Build(app, options); },
+     [](AppGallery&, const gallerydriver::Options&) { detailsscene::Report(); }, &detailsscene::TearDown},
 };
 
 const AppScene* find_app_scene(const char* name) {
