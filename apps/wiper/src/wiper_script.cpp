@@ -4,6 +4,7 @@
 
 #include "appframe/message_box.h"
 #include "appframe/text_view.h"
+#include "disktools/da_graph_view.h"
 #include "toolkit/message_types.h"
 #include "widgets/dialog_box.h"
 #include "widgets/events_replay.h"
@@ -55,6 +56,7 @@ WiperScript::WiperScript(WiperApplication& app, const std::vector<eventsfile::Ev
     g_script_app = &app;
     windowdump::AddTextReader(&script_text_view_reader);
     windowdump::AddLinesWriter(&script_page_line);
+    windowdump::AddLinesWriter(&FXQDaGraphView::dumpBoxes);
     eventsreplay::SetBusyProbe(&script_busy);
     replay_ = std::make_unique<eventsreplay::Replay>(app, events, eventsreplay::KeycodeSink{},
                                                      eventsreplay::EndAction{}, eventsreplay::Clock::kReal);

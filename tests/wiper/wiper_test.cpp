@@ -1,0 +1,359 @@
+// The wiper program end to end: build/wiper on a framebuffer in memory,
+// driven by an events file over a loop device of the test's own (three
+// contiguous partitions of random bytes). sfdisk and the bytes of the
+// device judge what a run left; WIPER_DISKS names only the test's device.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "loop_device.h"
+#include "temp_dir.h"
+#include "widgets/gallery_run.h"
+#include "widgets/window_dump.h"
+
+namespace wiper_test {
+
+constexpr uint64_t kDiskBytes = 16 << 20;
+constexpr uint64_t kSector = 512;
+// Partition 2 of the table below: its neighbours touch it on both sides,
+// so its wipe covers exactly its own sectors.
+constexpr uint64_t kSecondFirst = 10240;
+constexpr uint64_t kPartitionSectors = 8192;
+constexpr uint8_t kPatternByte = 0x5A;
+const char kTable[] = "label: dos\n2048,8192,83\n10240,8192,83\n18432,8192,83\n";
+const char kAlgorithms[] =
+    "[COMMON]\r\nCP = UTF-8\r\n\r\n"
+    "[Test pattern]\r\n;Writes 0x5A once.\r\nwrite = 0x5A\r\n\r\n"
+    "[Zeros]\r\nwrite = 0x00\r\n";
+constexpr const char* kScreen = "mem:1024x768x32";
+
+int Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
+
+std::vector<uint8_t> ReadDevice(const std::string& path) {
+    std::vector<uint8_t> data(kDiskBytes);
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(::pread(fd, data.data(), data.size(), 0), static_cast<ssize_t>(data.size()));
+    ::close(fd);
+    return data;
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The box lines the graph view adds to a dump.
+struct Box {
+    uint32_t kind = 0;
+    uint64_t partition = 0;
+    uint64_t first = 0;
+    int32_t x = 0, y = 0, w = 0, h = 0;
+    std::string flags;
+    bool checked() const { return flags.find('c') != std::string::npos; }
+};
+
+std::vector<Box> Boxes(const std::string& dump) {
+    std::vector<Box> boxes;
+    std::istringstream lines(dump);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string word;
+        uint64_t disk = 0, count = 0;
+        Box box;
+        if (words >> word && word == "box" &&
+            words >> box.kind >> disk >> box.partition >> box.first >> count >> box.x >> box.y >> box.w >> box.h >>
+                box.flags)
+            boxes.push_back(box);
+    }
+    return boxes;
+}
+
+// The wizard's page in a dump; -1 without one.
+int DumpedPage(const std::string& dump) {
+    std::istringstream lines(dump);
+    std::string line;
+    while (std::getline(lines, line))
+        if (line.rfind("page ", 0) == 0) return std::atoi(line.c_str() + 5);
+    return -1;
+}
+
+// An events file written line by line. A click waits first, so that two
+// clicks are never taken for a double click.
+class Events {
+public:
+    Events& line(const std::string& text) {
+        text_ += text + "\n";
+        return *this;
+    }
+    Events& click(int32_t x, int32_t y) {
+        const std::string at = std::to_string(x) + " " + std::to_string(y);
+        return line("advance 600").line("move " + at).line("button-press left " + at).line("button-release left " + at);
+    }
+    Events& click(const widgettest::Placed& window) { return click(window.x + window.w / 2, window.y + window.h / 2); }
+    Events& click(const Box& box) { return click(box.x + box.w / 2, box.y + box.h / 2); }
+    Events& key(const std::string& symbol) { return line("key-press " + symbol).line("key-release " + symbol); }
+    Events& page(int id, int seconds = 30) { return line("wait page " + std::to_string(id) + " " + std::to_string(seconds)).line("wait idle 30"); }
+    const std::string& text() const { return text_; }
+
+private:
+    std::string text_;
+};
+
+class WiperRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (auto reason = wipertest::LoopDevice::unavailable_reason(); !reason.empty()) GTEST_SKIP() << reason;
+        if (Shell("command -v sfdisk") != 0) GTEST_SKIP() << "sfdisk is not installed";
+        std::ofstream(dir.file("algoritm.ini"), std::ios::binary) << kAlgorithms;
+        loop = std::make_unique<wipertest::LoopDevice>(dir.file("disk.img"), kDiskBytes);
+        ASSERT_TRUE(loop->ok());
+        // Random bytes everywhere, then the table.
+        std::mt19937_64 random(55);
+        std::vector<uint8_t> bytes(kDiskBytes);
+        for (auto& b : bytes) b = static_cast<uint8_t>(random());
+        const int fd = ::open(loop->device().c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+        ::fsync(fd);
+        ::close(fd);
+        std::ofstream(dir.file("table")) << kTable;
+        ASSERT_EQ(Shell("sfdisk -q " + loop->device() + " < " + dir.file("table")), 0);
+        before = ReadDevice(loop->device());
+        table_before = Table();
+        Probe();
+    }
+
+    std::string Table() {
+        return wipertest::run_output("sfdisk -d " + loop->device() + " 2>/dev/null").out;
+    }
+
+    wipertest::CommandOutput Run(const Events& events, const std::string& screen = kScreen,
+                                 const std::string& arguments = "") {
+        std::ofstream(dir.file("events")) << events.text();
+        return wipertest::run_output("cd " + dir.path() + " && WIPER_SCREEN=" + screen + " WIPER_DISKS=" +
+                                     loop->device() + " WIPER_EVENTS=" + dir.file("events") + " " + WIPER_PATH +
+                                     " " + arguments + " 2>&1");
+    }
+    std::string Dump(const std::string& name) { return ReadText(dir.file(name)); }
+
+    // Where the wizard's widgets stand: the layout is the same in every run.
+    void Probe() {
+        Events events;
+        events.page(0).line("dump " + dir.file("p0")).key("Return").page(2).line("dump " + dir.file("p2"));
+        const auto run = Run(events);
+        ASSERT_EQ(run.status, 0) << run.out;
+        next = widgettest::FirstShown(Dump("p0"), "FXQWizardButton", "FXWiperWizard", 68);
+        back = widgettest::FirstShown(Dump("p0"), "FXQWizardButton", "FXWiperWizard", 67);
+        cancel = widgettest::FirstShown(Dump("p0"), "FXQWizardButton", "FXWiperWizard", 65);
+        ASSERT_GT(next.w, 0);
+        for (const Box& box : Boxes(Dump("p2"))) {
+            if (box.kind >= 2 && box.kind <= 5) disk = box;
+            if (box.partition == 2) second = box;
+            if (box.partition == 1) first = box;
+            if (box.partition == 3) third = box;
+        }
+        ASSERT_EQ(second.first, kSecondFirst);
+        ASSERT_GT(disk.w, 0);
+        Events modes;
+        modes.page(0).key("Return").page(2).click(second).click(next).page(13).line("dump " + dir.file("p13"));
+        ASSERT_EQ(Run(modes).status, 0);
+        leave = widgettest::FirstShown(Dump("p13"), "FXRadioButton", "FXQWizardChoosePage", 10000);
+        remove = widgettest::FirstShown(Dump("p13"), "FXRadioButton", "FXQWizardChoosePage", 10256);
+        ASSERT_GT(leave.w, 0);
+        ASSERT_GT(remove.w, 0);
+    }
+
+    // Page 0 to page 2.
+    Events ToDisks() {
+        Events events;
+        events.page(0).click(next).page(2);
+        return events;
+    }
+
+    // Every byte as before except the second partition, which holds the pattern.
+    ::testing::AssertionResult OnlySecondWiped() {
+        const std::vector<uint8_t> now = ReadDevice(loop->device());
+        const uint64_t begin = kSecondFirst * kSector, end = begin + kPartitionSectors * kSector;
+        for (uint64_t o = 0; o < now.size(); ++o) {
+            const uint8_t want = o >= begin && o < end ? kPatternByte : before[o];
+            if (now[o] != want)
+                return ::testing::AssertionFailure() << "byte " << o << " is " << int(now[o]) << ", not " << int(want);
+        }
+        return ::testing::AssertionSuccess();
+    }
+    ::testing::AssertionResult Untouched() {
+        if (ReadDevice(loop->device()) != before) return ::testing::AssertionFailure() << "the device changed";
+        return ::testing::AssertionSuccess();
+    }
+
+    wipertest::TempDir dir;
+    std::unique_ptr<wipertest::LoopDevice> loop;
+    std::vector<uint8_t> before;
+    std::string table_before;
+    widgettest::Placed next, back, cancel, leave, remove;
+    Box disk, first, second, third;
+};
+
+TEST_F(WiperRun, TheSecondPartitionWipedInPlaceAndNothingElse) {
+    wipertest::CommandOutput run;
+    for (int bpp : {32, 16}) {
+        SCOPED_TRACE(bpp);
+        const std::string screen = "mem:1024x768x" + std::to_string(bpp);
+        const std::string tag = std::to_string(bpp);
+        Events road = ToDisks();
+        road.line("shot " + dir.file("page0-" + tag + ".png"));
+        road.click(second).click(next).page(13).click(leave).line("shot " + dir.file("page13-" + tag + ".png"));
+        road.click(next).page(3).line("shot " + dir.file("page3-" + tag + ".png"));
+        road.click(next).page(14).line("dump " + dir.file("p14")).line("shot " + dir.file("page14-" + tag + ".png"));
+        road.click(next).line("wait shown FXQFinishDialog 60").line("wait idle 30");
+        road.line("dump " + dir.file("final")).line("shot " + dir.file("final-" + tag + ".png")).key("Return");
+        run = Run(road, screen);
+        ASSERT_EQ(run.status, 0) << run.out;
+        EXPECT_EQ(DumpedPage(Dump("p14")), 14);
+        // The schedule lists the one wipe with the algorithm's name.
+        const widgettest::Placed finish = widgettest::FirstShown(Dump("p14"), "FXQWizardButton", "FXWiperWizard", 68);
+        EXPECT_EQ(finish.text, "Finish");
+        EXPECT_NE(Dump("p14").find("1 of 1: Wipe partition 2"), std::string::npos);
+        EXPECT_NE(Dump("p14").find("with Test pattern"), std::string::npos);
+        EXPECT_EQ(widgettest::CountWindows(Dump("final"), "FXWiperWizard", true), 0);
+        EXPECT_EQ(Table(), table_before);
+        EXPECT_TRUE(OnlySecondWiped());
+        for (const char* picture : {"page0-", "page13-", "page3-", "page14-", "final-"}) {
+            const auto pixels = widgettest::ReadPngPixels(dir.file(picture + tag + ".png"));
+            EXPECT_EQ(pixels.width, 1024) << picture;
+        }
+    }
+}
+
+TEST_F(WiperRun, ModeOneDeletesTheWipedPartition) {
+    Events road = ToDisks();
+    road.click(second).click(next).page(13).click(remove).click(next).page(3).click(next).page(14).click(next);
+    road.line("wait shown FXQFinishDialog 60").line("wait idle 30").key("Return");
+    const auto run = Run(road);
+    ASSERT_EQ(run.status, 0) << run.out;
+    const std::string table = Table();
+    EXPECT_NE(table.find("start=        2048"), std::string::npos) << table;
+    EXPECT_EQ(table.find("start=       10240"), std::string::npos) << table;
+    EXPECT_NE(table.find("start=       18432"), std::string::npos) << table;
+}
+
+// Which pages a road shows, by what is checked.
+TEST_F(WiperRun, PageOrderFollowsTheCheckedItems) {
+    // A whole disk checks its partitions: page 13 comes.
+    Events whole = ToDisks();
+    whole.click(disk).line("dump " + dir.file("disk")).click(next).line("wait idle 30").line("dump " + dir.file("after"));
+    ASSERT_EQ(Run(whole).status, 0);
+    EXPECT_EQ(DumpedPage(Dump("after")), 13);
+    for (const Box& box : Boxes(Dump("disk"))) EXPECT_TRUE(box.checked()) << box.first;
+
+    // Nothing checked: Next stays disabled on page 2.
+    Events none = ToDisks();
+    none.line("dump " + dir.file("none"));
+    ASSERT_EQ(Run(none).status, 0);
+    EXPECT_FALSE(widgettest::FirstShown(Dump("none"), "FXQWizardButton", "FXWiperWizard", 68).enabled());
+}
+
+// Checking a disk checks its children; unchecking one unchecks the disk
+// only; checking the last unchecked one checks the disk and no other. The
+// disk's children are the free areas before and after the partitions too.
+TEST_F(WiperRun, DisksAndPartitionsStayConsistent) {
+    // Box 0 is the disk, boxes 1 to 5 its children in disk order.
+    struct Case {
+        const char* name;
+        std::vector<int> clicks;
+        std::vector<bool> checked;
+    } cases[] = {
+        {"disk", {0}, {true, true, true, true, true, true}},
+        {"disk, then one unchecked", {0, 3}, {false, true, true, false, true, true}},
+        {"disk, one unchecked and checked again", {0, 3, 3}, {true, true, true, true, true, true}},
+        {"every child one by one", {1, 2, 3, 4, 5}, {true, true, true, true, true, true}},
+        {"four of five", {1, 2, 4, 5}, {false, true, true, false, true, true}},
+        {"disk twice", {0, 0}, {false, false, false, false, false, false}},
+    };
+    const std::vector<Box> layout = Boxes(Dump("p2"));
+    ASSERT_EQ(layout.size(), 6u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Events events = ToDisks();
+        for (int n : c.clicks) events.click(layout[n]);
+        events.line("wait idle 30").line("dump " + dir.file("boxes"));
+        ASSERT_EQ(Run(events).status, 0);
+        std::vector<bool> checked;
+        for (const Box& box : Boxes(Dump("boxes"))) checked.push_back(box.checked());
+        EXPECT_EQ(checked, c.checked);
+    }
+    EXPECT_TRUE(Untouched());
+}
+
+TEST_F(WiperRun, BackFromTheLastPageQueuesTheWipeOnce) {
+    Events road = ToDisks();
+    road.click(second).click(next).page(13).click(leave).click(next).page(3).click(next).page(14);
+    road.click(back).page(3).click(next).page(14).line("dump " + dir.file("p14")).click(next);
+    road.line("wait shown FXQFinishDialog 60").line("wait idle 30").key("Return");
+    const auto run = Run(road);
+    ASSERT_EQ(run.status, 0) << run.out;
+    const std::string dump = Dump("p14");
+    EXPECT_NE(dump.find("1 of 1: Wipe partition 2"), std::string::npos) << dump;
+    EXPECT_EQ(dump.find("of 2"), std::string::npos) << dump;
+    EXPECT_TRUE(OnlySecondWiped());
+}
+
+TEST_F(WiperRun, ClosingAsksFirst) {
+    // Cancel on page 14, No: the wizard stays; the close box, Yes: it ends
+    // with nothing written.
+    Events road = ToDisks();
+    road.click(second).click(next).page(13).click(next).page(3).click(next).page(14);
+    road.click(cancel).line("wait shown FXQMessageBox").line("wait idle").line("dump " + dir.file("question"));
+    road.key("Escape").line("wait hidden FXQMessageBox").line("wait idle").line("dump " + dir.file("kept"));
+    road.click(cancel).line("wait shown FXQMessageBox").line("wait idle").line("dump " + dir.file("again"));
+    const auto run_no = Run(road);
+    ASSERT_EQ(run_no.status, 0) << run_no.out;
+    EXPECT_NE(Dump("question").find("Do you want to quit the wiper?"), std::string::npos);
+    EXPECT_EQ(DumpedPage(Dump("kept")), 14);
+    EXPECT_EQ(widgettest::CountWindows(Dump("kept"), "FXQMessageBox", true), 0);
+    const widgettest::Placed yes = widgettest::FirstShown(Dump("again"), "FXButton", "FXQMessageBox");
+    ASSERT_GT(yes.w, 0);
+    EXPECT_TRUE(Untouched());
+
+    Events yes_road = road;
+    yes_road.click(yes).line("wait idle");
+    const auto run_yes = Run(yes_road);
+    EXPECT_EQ(run_yes.status, 0) << run_yes.out;
+    EXPECT_TRUE(Untouched());
+    EXPECT_EQ(Table(), table_before);
+}
+
+TEST(WiperCommandLine, RefusalsBeforeAnyDisk) {
+    wipertest::TempDir dir;
+    std::ofstream(dir.file("events")) << "wait page 0\n";
+    const auto scripted = wipertest::run_output("cd " + dir.path() + " && env -u WIPER_DISKS WIPER_SCREEN=" +
+                                                kScreen + " WIPER_EVENTS=events " + WIPER_PATH + " 2>&1");
+    EXPECT_EQ(scripted.status, 2) << scripted.out;
+    EXPECT_NE(scripted.out.find("WIPER_DISKS"), std::string::npos) << scripted.out;
+
+    std::ofstream(dir.file("bad")) << "jump 1 2\n";
+    const auto bad = wipertest::run_output("cd " + dir.path() + " && WIPER_DISKS=" + dir.file("none.img") +
+                                           " WIPER_SCREEN=" + kScreen + " WIPER_EVENTS=bad " + WIPER_PATH + " 2>&1");
+    EXPECT_EQ(bad.status, 2) << bad.out;
+
+    const auto colors = wipertest::run_output("cd " + dir.path() + " && WIPER_DISKS=" + dir.file("none.img") +
+                                              " WIPER_SCREEN=" + kScreen + " " + WIPER_PATH + " -maxcolors 1 2>&1");
+    EXPECT_EQ(colors.status, 1) << colors.out;
+    EXPECT_NE(colors.out.find("expected number of colors"), std::string::npos) << colors.out;
+}
+
+}  // namespace wiper_test
