@@ -5,10 +5,10 @@
 
 smallico.png (48 x 48): the wizard header's icon, a disk with the wiping
 stroke. welcome.png (320 x 80): the welcome page's heading picture, a band
-fading from the wiper's orange with three disks, the last one wiped clean.
+fading from the wiper's blue with three disks, the last one wiped clean.
 attention.png (32 x 32): a yellow warning triangle with an exclamation mark.
 stop.png (48 x 48): a red octagon with a white bar. aboutico.png (64 x 64):
-the about box's icon, the disk of smallico.png on a rounded orange tile.
+the about box's icon, the disk of smallico.png on a rounded blue tile.
 The wizard's side column and logo (banner.png, quorvel.png) come from
 mkdialogpictures.py. Everything is drawn here from plain geometry.
 """
@@ -21,8 +21,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from mkbuttons import png_bytes  # noqa: E402
 from mkdialogpictures import disk  # noqa: E402
 
-ORANGE = (204, 102, 51)
-DARK_ORANGE = (160, 80, 40)
+# The wiper's banner and header colours.
+BLUE = (51, 102, 204)
+DARK_BLUE = (40, 80, 160)
 
 
 def clear(width, height):
@@ -78,7 +79,7 @@ def welcome():
         row = []
         for x in range(width):
             t = x / (width - 1)
-            c = tuple(int(ORANGE[i] + (255 - ORANGE[i]) * t) for i in range(3))
+            c = tuple(int(BLUE[i] + (255 - BLUE[i]) * t) for i in range(3))
             row.append(c + (255,))
         rows.append(row)
     for index, cx in enumerate((50, 150, 250)):
@@ -149,7 +150,7 @@ def about_icon():
         for x in range(size):
             cover = rounded_box_cover(x + 0.5, y + 0.5, 2, 2, 62, 62, 10)
             t = y / (size - 1)
-            colour = tuple(int(ORANGE[i] + (DARK_ORANGE[i] - ORANGE[i]) * t) for i in range(3))
+            colour = tuple(int(BLUE[i] + (DARK_BLUE[i] - BLUE[i]) * t) for i in range(3))
             put(rows, x, y, colour, cover)
     disk(rows, 32, 32, 22, True)
     return size, size, rows

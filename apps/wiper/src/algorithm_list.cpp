@@ -5,6 +5,7 @@
 #include "diskaccess/wipe_algorithm.h"
 #include "runtime/message_catalogue.h"
 #include "toolkit/layout_hints.h"
+#include "views/list_tooltip.h"
 #include "widgets/packer.h"
 
 #include <string>

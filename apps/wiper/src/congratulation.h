@@ -6,6 +6,8 @@
 #include "appframe/finish_dialog.h"
 #include "toolkit/colors.h"
 
+class FXButton;
+
 inline constexpr FXColor kWiperBannerColor = 0xffcc6633;
 
 class Congratulation : public FXQFinishDialog {
