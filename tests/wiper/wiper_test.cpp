@@ -219,7 +219,7 @@ TEST_F(WiperRun, TheSecondPartitionWipedInPlaceAndNothingElse) {
         road.click(second).click(next).page(13).click(leave).line("shot " + dir.file("page13-" + tag + ".png"));
         road.click(next).page(3).line("shot " + dir.file("page3-" + tag + ".png"));
         road.click(next).page(14).line("dump " + dir.file("p14")).line("shot " + dir.file("page14-" + tag + ".png"));
-        road.click(next).line("wait shown FXQFinishDialog 60").line("wait idle 30");
+        road.click(next).line("wait shown Congratulation 60").line("wait idle 30");
         road.line("dump " + dir.file("final")).line("shot " + dir.file("final-" + tag + ".png")).key("Return");
         run = Run(road, screen);
         ASSERT_EQ(run.status, 0) << run.out;
@@ -242,7 +242,7 @@ TEST_F(WiperRun, TheSecondPartitionWipedInPlaceAndNothingElse) {
 TEST_F(WiperRun, ModeOneDeletesTheWipedPartition) {
     Events road = ToDisks();
     road.click(second).click(next).page(13).click(remove).click(next).page(3).click(next).page(14).click(next);
-    road.line("wait shown FXQFinishDialog 60").line("wait idle 30").key("Return");
+    road.line("wait shown Congratulation 60").line("wait idle 30").key("Return");
     const auto run = Run(road);
     ASSERT_EQ(run.status, 0) << run.out;
     const std::string table = Table();
@@ -303,7 +303,7 @@ TEST_F(WiperRun, BackFromTheLastPageQueuesTheWipeOnce) {
     Events road = ToDisks();
     road.click(second).click(next).page(13).click(leave).click(next).page(3).click(next).page(14);
     road.click(back).page(3).click(next).page(14).line("dump " + dir.file("p14")).click(next);
-    road.line("wait shown FXQFinishDialog 60").line("wait idle 30").key("Return");
+    road.line("wait shown Congratulation 60").line("wait idle 30").key("Return");
     const auto run = Run(road);
     ASSERT_EQ(run.status, 0) << run.out;
     const std::string dump = Dump("p14");

@@ -1,15 +1,15 @@
 #include "wiper_final.h"
 
-#include "appframe/finish_dialog.h"
 #include "appframe/quorvel_app.h"
-#include "runtime/message_catalogue.h"
+#include "congratulation.h"
 #include "widgets/top_window.h"
+#include "wiper_about.h"
 
-FXWString wiper_wizard_title() { return FXWString(Processor::message_text(1296)); }
+FXWString wiper_wizard_title() { return wiper_title_text(); }
 
-void wiper_open_about(FXWindow*) {}
+void wiper_open_about(FXWindow* wizard) { wiper_show_about(wizard); }
 
 void wiper_show_final_dialog(FXQuorvelApp* app) {
-    FXQFinishDialog dialog(app->getRootWindow(), FXWString(Processor::message_text(1296)), FXWString(), nullptr, false);
+    Congratulation dialog(app->getRootWindow());
     dialog.execute(PLACEMENT_SCREEN);
 }
