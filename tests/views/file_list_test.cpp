@@ -20,6 +20,30 @@ namespace file_list_test {
 
 using wipertest::TempDir;
 
+// Counts the listings of its folders (and of the folders opened from it).
+class CountingDir : public posix_dir {
+public:
+    CountingDir(const std::string& path, std::shared_ptr<int> count) : posix_dir(path), count_(std::move(count)) {}
+    i_dir::iterator* iterate() override {
+        ++*count_;
+        return posix_dir::iterate();
+    }
+    i_dir* open_dir(const char16_t* name) override { return wrap(posix_dir::open_dir(name)); }
+    i_dir* open_dir(i_dir::iterator* entry) override { return wrap(posix_dir::open_dir(entry)); }
+    i_dir* open_path_dir(const char16_t** path) override { return wrap(posix_dir::open_path_dir(path)); }
+    using posix_dir::open_dir;
+
+private:
+    i_dir* wrap(i_dir* made) {
+        auto* plain = dynamic_cast<posix_dir*>(made);
+        if (!plain || plain->failed()) return made;
+        auto* counting = new CountingDir(plain->native_path(), count_);
+        delete made;
+        return counting;
+    }
+    std::shared_ptr<int> count_;
+};
+
 class FileListTest : public viewstest::ShellFixture {
 protected:
     void TearDown() override {
@@ -29,7 +53,7 @@ protected:
         ShellFixture::TearDown();
     }
     void Build(const std::string& path, uint32_t options) {
-        folder = std::make_unique<posix_dir>(path);
+        folder = std::make_unique<CountingDir>(path, listings);
         browser = FXQFileBrowser::create(folder.get(), app.get(), nullptr, 0);
         browser->openFolder(folder.get(), false);
         list = new FXQFileList(shell, browser, options);
@@ -61,6 +85,7 @@ protected:
         Processor::format_message_text(number, argument).toUTF8String(text);
         return text;
     }
+    std::shared_ptr<int> listings = std::make_shared<int>(0);
     std::unique_ptr<posix_dir> folder;
     FXQFileBrowser* browser = nullptr;
     FXQFileList* list = nullptr;
@@ -107,13 +132,20 @@ TEST_F(FileListTest, VisibleKindsHideFilesAtTheNextRefresh) {
     ASSERT_EQ(::mkdir(tmp.file("dir").c_str(), 0755), 0);
     Build(tmp.path(), 0);
     ASSERT_EQ(Rows().size(), 2u);
+    const int listed = *listings;
+    ASSERT_GT(listed, 0);
     browser->setVisibleKinds(0x100);  // folders only
-    Settle();
-    list->refresh(BROWSER_REBUILD);
     Settle();
     const auto rows = Rows();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].first, "dir");
+    EXPECT_EQ(*listings, listed) << "hiding kinds lists the folder again";
+
+    // Showing files again needs their entries: the folder is listed anew.
+    browser->setVisibleKinds(FXQFileBrowser::kDefaultVisibleKinds);
+    Settle();
+    EXPECT_EQ(Rows().size(), 2u);
+    EXPECT_GT(*listings, listed);
 }
 
 }  // namespace file_list_test

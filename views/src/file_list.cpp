@@ -1,5 +1,7 @@
 #include "views/file_list.h"
 
+#include <vector>
+
 #include "runtime/message_catalogue.h"
 #include "views/file_browser.h"
 #include "views/icon_item.h"
@@ -25,6 +27,32 @@ bool FXQFileList::isItemListed(const FXQBrowserItem* item) {
     // Kinds and the name filter in use: a list blind to the filter would
     // make the filter box do nothing.
     return !files || (files->isItemShown(item) && files->isShownItem(item));
+}
+
+void FXQFileList::refresh(uint32_t flags) {
+    auto* files = dynamic_cast<FXQFileBrowser*>(browser);
+    const uint32_t kinds = files ? files->getVisibleKinds() : 0;
+    constexpr uint32_t kRebuild = BROWSER_REBUILD | BROWSER_ENABLED_CHANGED;
+    // The browser says "everything" when only its visible kinds changed.
+    const bool kinds_only = flags == ~0u && listed_ && kinds != listedKinds_ && (kinds & ~listedKinds_) == 0;
+    if (kinds_only) {
+        std::vector<FXQTerminal*> hidden;
+        for (auto it = begin(); !it.isEnd(); next(it)) {
+            const FXQBrowserItem* item = getBrowserItem(it.element());
+            if (item && !isItemListed(item)) hidden.push_back(it.element());
+        }
+        for (FXQTerminal* element : hidden) deleteElement(element);
+        listedKinds_ = kinds;
+        FXQIconList::refresh(flags & ~kRebuild);
+        recalc();
+        repaintWhole();
+        return;
+    }
+    FXQIconList::refresh(flags);
+    if (flags & kRebuild) {
+        listedKinds_ = kinds;
+        listed_ = true;
+    }
 }
 
 bool FXQFileList::getColumnInfo(column& record) {

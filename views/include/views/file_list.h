@@ -21,7 +21,15 @@ public:
     bool isItemListed(const FXQBrowserItem* item) override;
     bool getColumnInfo(column& record) override;
     void addDefaultColumns() override;
+    // A change that only hides more kinds drops their elements instead of
+    // listing the folder again.
+    void refresh(uint32_t flags) override;
 
 protected:
     FXQFileList() = default;
+
+private:
+    // The visible kinds the elements were listed with.
+    uint32_t listedKinds_ = 0;
+    bool listed_ = false;
 };
