@@ -120,4 +120,37 @@ TEST(FileGalleryTest, FilePreviewOfAFileAndOfAFolder) {
     EXPECT_GT(DarkPixels(folder, 10, 70, 200, 90), 30);
 }
 
+// A FAT volume on a disk image through the mount manager: the drive's space
+// is what the file-system driver itself reports.
+TEST(FileGalleryTest, FilePreviewOfAFatDrive) {
+    if (!wipertest::have_program("sfdisk") || !wipertest::have_program("mkfs.fat"))
+        GTEST_SKIP() << "sfdisk or mkfs.fat is missing";
+    wipertest::TempDir dir;
+    const std::string image = wipertest::shell_quote(dir.file("disk.img"));
+    std::string out;
+    ASSERT_EQ(wipertest::run_captured("truncate -s 40M " + image + " && printf 'label: dos\\n2048,,c\\n' | sfdisk -q " +
+                                          image + " && mkfs.fat -n 'OFFICE PC' --offset=2048 " + image +
+                                          " 39936 >/dev/null",
+                                      &out),
+              0)
+        << out;
+    std::string df;
+    ASSERT_EQ(wipertest::run_captured(std::string(FSDRV_PATH) + " " + image + "@2048:79872 df", &df), 0) << df;
+    uint64_t total = 0, free = 0, available = 0;
+    std::istringstream(df) >> total >> free >> available;
+    ASSERT_GT(total, 0u) << df;
+
+    std::string output;
+    ASSERT_EQ(widgettest::RunInFolder(dir.path(), "WIPER_DISKS=" + image + " " VIEWGALLERY_PATH,
+                                      "--size 640x480 --bpp 32 --out drive.png --model --scene filepreview "
+                                      "--computer --disks --current C:",
+                                      &output),
+              0)
+        << output;
+    EXPECT_EQ(output, "space " + std::to_string(available) + " " + std::to_string(total) + "\n") << df;
+    const widgettest::PngPixels shot = widgettest::ReadPngPixels(dir.file("drive.png"));
+    ASSERT_EQ(shot.width, 640);
+    EXPECT_GT(DarkPixels(shot, 10, 70, 200, 90), 30);
+}
+
 }  // namespace file_gallery_test

@@ -55,7 +55,8 @@
 //                completion on and the focus, above a DETAILS list of
 //                300x300; --model adds "typed PATH" (or "none") and
 //                "choice TEXT" per entry of its list while it shows
-//   filepreview  over a file browser on --root DIR: the file preview panel
+//   filepreview  over a file browser on --root DIR or the computer root
+//                (--computer and its device options): the file preview panel
 //                (300x400) with --current PATH current, shown after its
 //                delay; --model adds "space AVAILABLE TOTAL" in bytes once a
 //                folder's space shows
@@ -468,19 +469,39 @@ bool build_filename(FXComposite* shell, SceneState& state, const ViewOptions& op
 }
 
 bool build_filepreview(FXComposite* shell, SceneState& state, const ViewOptions& options, std::FILE*) {
-    if (!options.root || options.root[0] != '/') {
-        std::fputs("viewgallery: the filepreview scene needs --root with an absolute folder\n", stderr);
+    const computerroot::Options& computer = options.computer;
+    if (computer.computer == (options.root != nullptr) || (options.root && options.root[0] != '/')) {
+        std::fputs("viewgallery: the filepreview scene needs --root with an absolute folder, or --computer\n",
+                   stderr);
         return false;
     }
-    auto folder = std::make_shared<posix_dir>(options.root);
+    std::shared_ptr<i_dir> folder;
+    if (computer.computer) {
+        const std::string refused = computerroot::PrepareDisks(computer);
+        if (!refused.empty()) {
+            std::fprintf(stderr, "viewgallery: %s\n", refused.c_str());
+            return false;
+        }
+        folder.reset(computerroot::Open(computer));
+    } else {
+        folder = std::make_shared<posix_dir>(options.root);
+    }
+    auto close = [computer](std::shared_ptr<i_dir>& root) {
+        root.reset();
+        if (computer.computer) computerroot::Close(computer);
+    };
     std::function<void()> release;
     FXQFilePreviewPanel* panel =
         filescenes::BuildFilePreviewScene(shell, folder.get(), options.current, kSceneX, kSceneY, &release);
     if (!panel) {
         std::fprintf(stderr, "viewgallery: %s is not in the folder\n", options.current ? options.current : "");
+        close(folder);
         return false;
     }
-    state.release = [release, folder] { release(); };
+    state.release = [release, folder, close]() mutable {
+        release();
+        close(folder);
+    };
     state.model_lines = [panel] {
         for (const std::string& line : filescenes::FilePreviewLines(panel)) std::printf("%s\n", line.c_str());
     };
