@@ -2,6 +2,7 @@
 
 #include "diskaccess/disk.h"
 #include "diskeditor/globals.h"
+#include "diskeditor/open_dialog.h"
 
 #include "appframe/quorvel_app.h"
 
@@ -23,6 +24,7 @@ void de_set_host(FXQuorvelApp* application, de_specimen* specimen) {
 }
 
 void de_release_host() {
+    de_open_dialogs_free(true);
     de_free_globals();
     host_application = nullptr;
     host_specimen = nullptr;

@@ -7,6 +7,7 @@
 #include "diskeditor/dialogs.h"
 #include "diskeditor/globals.h"
 #include "diskeditor/host.h"
+#include "diskeditor/open_dialog.h"
 #include "diskeditor/properties_dialog.h"
 #include "diskeditor/range_ops.h"
 #include "diskeditor/search_dialog.h"
@@ -272,9 +273,9 @@ long de_switcher::onCmdDiskProperties(FXObject*, FXSelector, void*) {
 }
 
 long de_switcher::onCmdOpen(FXObject*, FXSelector, void*) {
-    // The open dialog comes with its own piece.
     if (view_)
         view_->commitInput();
+    de_open_dialog_run();
     return 1;
 }
 

@@ -11,6 +11,8 @@
 //   dedrv [OPTIONS] dialog help CODE
 //   dedrv [OPTIONS] dialog search TARGET [--text T | --hex H] [--codepage C] [--case] [--at OFF]
 //   dedrv [OPTIONS] dialog properties DISK
+//   dedrv [OPTIONS] choose
+//   dedrv [OPTIONS] reopen
 //   dedrv [OPTIONS] scene scrolllong [--area-style HEX]
 //   dedrv [OPTIONS] bytes TARGET SECTOR:OFFSET COUNT
 //   dedrv [OPTIONS] edit TARGET SECTOR:OFFSET BYTE
@@ -47,6 +49,7 @@
 #include "diskeditor/range_ops.h"
 #include "diskeditor/search_request.h"
 #include "diskeditor/sector.h"
+#include "disktools/da_graph_view.h"
 #include "dedrv_dialogs.h"
 #include "dedrv_open.h"
 #include "dedrv_scroll_scene.h"
@@ -67,6 +70,7 @@
 #include "widgets/root_desktop.h"
 #include "widgets/text_field.h"
 #include "widgets/top_window.h"
+#include "widgets/window_dump.h"
 
 namespace {
 
@@ -118,6 +122,15 @@ const char kUsage[] =
     "      the window's own close and bar toggles as 165 to 168); --report\n"
     "      prints the window's state when the events end and execute's answer;\n"
     "      --windows 2 opens another editor window first\n"
+    "  choose\n"
+    "      the open dialog as the editor's host starts it (with --main, as its\n"
+    "      main window), then the application's run with the events; prints\n"
+    "      each open dialog's choice and, with --report, each editor window when\n"
+    "      the events end, and \"run-ended by-program\" or \"run-ended by-events\";\n"
+    "      \"command ID\" lines reach the newest editor window as in open\n"
+    "  reopen\n"
+    "      reopens the range the settings keep; prints \"reopen opened\" (and\n"
+    "      with --report the window) or \"reopen refused\"\n"
     "TARGET is DISK[:PARTITION] as list numbers them.\n"
     "OPTIONS: --bpp 8|16|32 --size WxH --out FILE.png --events FILE --dump --plain (as the\n"
     "galleries), --edit (the host grants editing), --main (the editor is the main\n"
@@ -605,6 +618,8 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stderr);
         return kExitUsage;
     }
+    // The open dialog's graph view adds its boxes to the dump.
+    windowdump::AddLinesWriter(&FXQDaGraphView::dumpBoxes);
     const bool scene = options.words[0] == "scene";
     // A scene opens no disk.
     if (!scene) {
@@ -706,7 +721,7 @@ int main(int argc, char** argv) {
                     take_picture();
                 if (end_report)
                     end_report();
-                dedrvdialogs::PrintShownProperties(app);
+                dedrvdialogs::PrintShownDialogs(app);
                 std::fflush(stdout);
             });
         app.refresh();
@@ -731,6 +746,10 @@ int main(int argc, char** argv) {
             result = run_scene(app, words, options);
         else if (command == "open")
             result = run_open(app, words, options, replayer, end_report);
+        else if (command == "choose" && words.positional.empty())
+            result = dedrvdialogs::RunChoose(app, options.report, replayer, end_report);
+        else if (command == "reopen" && words.positional.empty())
+            result = dedrvdialogs::RunReopen(app, options.report);
         if (result == kExitUsage)
             std::fputs(kUsage, stderr);
         if (options.report && !scene) {

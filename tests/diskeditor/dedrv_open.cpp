@@ -348,6 +348,8 @@ void report(fx_de_window* window) {
 
 }  // namespace
 
+void Report(fx_de_window* window) { report(window); }
+
 int Run(FXApp& app, const Request& request, eventsreplay::Replay& replay, std::function<void()>& end_report) {
     open_target target;
     if (!resolve(request.target, &target)) {

@@ -10,6 +10,7 @@
 #include "widgets/events_replay.h"
 
 class FXApp;
+class fx_de_window;
 
 namespace dedrvopen {
 
@@ -25,6 +26,9 @@ struct Request {
 // (through `end_report`, which the driver's end action calls) and the
 // answer of execute. A usage error answers 2.
 int Run(FXApp& app, const Request& request, eventsreplay::Replay& replay, std::function<void()>& end_report);
+
+// The --report lines of an editor window ("window closed" when it is not).
+void Report(fx_de_window* window);
 
 // Hexadecimal digit pairs, blanks between them allowed, as bytes; false on
 // anything else.
