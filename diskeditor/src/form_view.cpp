@@ -181,7 +181,7 @@ fx_text* fx_form_view::addText(FXWindow* parent, std::int32_t offset, std::int32
 
 fx_logic* fx_form_view::addFlag(FXWindow* frame, std::int32_t offset, std::uint8_t mask, const FXWString& text,
                                 de_form** link) {
-    auto* field = addField(new fx_logic(this, offset, mask, frame, text));
+    auto* field = addField(new fx_logic(this, offset, mask, frame, text, ICON_BEFORE_TEXT | JUSTIFY_LEFT));
     field->link = link;
     return field;
 }
@@ -460,8 +460,7 @@ void de_form_focus_gained(de_form* field) {
         return;
     if (view->cursorFollows() && field->span() != 0) {
         de_position target = *view->position;
-        const auto* number = dynamic_cast<de_number*>(field);
-        const std::int32_t offset = number ? number->cursor_offset() : field->offset();
+        const std::int32_t offset = field->cursor_offset();
         if (offset < 0)
             return;
         target.offset = static_cast<std::uint32_t>(offset);

@@ -266,6 +266,9 @@ TEST_F(DedrvTableView, KeysStepSectorsAndReturnFollowsTheEntry) {
         // Return on entry 4 (the extended one) opens its table in this view.
         {"--offset 498", keys({"Return"}), "176128 0", "1"},
         {"--offset 499", keys({"KP_Enter"}), "176128 0", "1"},
+        // Return goes to the switcher even when a Go button has the focus:
+        // the cursor (458, entry 1) picks the entry, not the button (entry 2).
+        {"--offset 458", keys({"Tab", "Return"}), "2048 0", "0"},
         // Outside the entries Return does nothing.
         {"--offset 440", keys({"Return"}), "0 440", "1"},
     };

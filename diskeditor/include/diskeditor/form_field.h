@@ -30,6 +30,8 @@ public:
     virtual std::int32_t offset() const { return form_offset; }
     // Bytes covered from offset(); 0 never follows the cursor.
     virtual std::uint32_t span() const = 0;
+    // Where the cursor goes when the field takes the focus.
+    virtual std::int32_t cursor_offset() const { return offset(); }
 
     void showLinked();
 
@@ -61,7 +63,7 @@ public:
     virtual std::uint64_t read_value() = 0;
     virtual void write_value(std::uint64_t value) = 0;
     virtual std::uint32_t byte_span() const = 0;
-    virtual std::int32_t cursor_offset() const { return form_offset; }
+    std::int32_t cursor_offset() const override { return form_offset; }
 
     // Whether the view's sector can be read now.
     bool readable();

@@ -39,6 +39,7 @@ public:
     bool decode(FXWString& out) override;
     void encode(const FXWString& text) override;
     std::uint32_t span() const override { return 11; }
+    std::int32_t cursor_offset() const override { return form_offset + (kind == 1 ? 8 : 0); }
     std::int32_t kind;
 };
 
@@ -49,4 +50,5 @@ public:
     bool decode(FXWString& out) override;
     void encode(const FXWString& text) override;
     std::uint32_t span() const override { return 32; }
+    std::int32_t cursor_offset() const override { return form_offset + 1; }
 };
