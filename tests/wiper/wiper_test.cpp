@@ -17,11 +17,20 @@
 #include <vector>
 
 #include "loop_device.h"
+#include "wiper_run.h"
 #include "temp_dir.h"
 #include "widgets/gallery_run.h"
 #include "widgets/window_dump.h"
 
 namespace wiper_test {
+
+using wipertest::Box;
+using wipertest::Boxes;
+using wipertest::DumpedPage;
+using wipertest::Events;
+using wipertest::ReadText;
+using wipertest::Shell;
+using wipertest::kScreen;
 
 constexpr uint64_t kDiskBytes = 16 << 20;
 constexpr uint64_t kSector = 512;
@@ -35,10 +44,6 @@ const char kAlgorithms[] =
     "[COMMON]\r\nCP = UTF-8\r\n\r\n"
     "[Test pattern]\r\n;Writes 0x5A once.\r\nwrite = 0x5A\r\n\r\n"
     "[Zeros]\r\nwrite = 0x00\r\n";
-constexpr const char* kScreen = "mem:1024x768x32";
-
-int Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
-
 std::vector<uint8_t> ReadDevice(const std::string& path) {
     std::vector<uint8_t> data(kDiskBytes);
     const int fd = ::open(path.c_str(), O_RDONLY);
@@ -47,71 +52,6 @@ std::vector<uint8_t> ReadDevice(const std::string& path) {
     ::close(fd);
     return data;
 }
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// The box lines the graph view adds to a dump.
-struct Box {
-    uint32_t kind = 0;
-    uint64_t partition = 0;
-    uint64_t first = 0;
-    int32_t x = 0, y = 0, w = 0, h = 0;
-    std::string flags;
-    bool checked() const { return flags.find('c') != std::string::npos; }
-};
-
-std::vector<Box> Boxes(const std::string& dump) {
-    std::vector<Box> boxes;
-    std::istringstream lines(dump);
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::istringstream words(line);
-        std::string word;
-        uint64_t disk = 0, count = 0;
-        Box box;
-        if (words >> word && word == "box" &&
-            words >> box.kind >> disk >> box.partition >> box.first >> count >> box.x >> box.y >> box.w >> box.h >>
-                box.flags)
-            boxes.push_back(box);
-    }
-    return boxes;
-}
-
-// The wizard's page in a dump; -1 without one.
-int DumpedPage(const std::string& dump) {
-    std::istringstream lines(dump);
-    std::string line;
-    while (std::getline(lines, line))
-        if (line.rfind("page ", 0) == 0) return std::atoi(line.c_str() + 5);
-    return -1;
-}
-
-// An events file written line by line. A click waits first, so that two
-// clicks are never taken for a double click.
-class Events {
-public:
-    Events& line(const std::string& text) {
-        text_ += text + "\n";
-        return *this;
-    }
-    Events& click(int32_t x, int32_t y) {
-        const std::string at = std::to_string(x) + " " + std::to_string(y);
-        return line("advance 600").line("move " + at).line("button-press left " + at).line("button-release left " + at);
-    }
-    Events& click(const widgettest::Placed& window) { return click(window.x + window.w / 2, window.y + window.h / 2); }
-    Events& click(const Box& box) { return click(box.x + box.w / 2, box.y + box.h / 2); }
-    Events& key(const std::string& symbol) { return line("key-press " + symbol).line("key-release " + symbol); }
-    Events& page(int id, int seconds = 30) { return line("wait page " + std::to_string(id) + " " + std::to_string(seconds)).line("wait idle 30"); }
-    const std::string& text() const { return text_; }
-
-private:
-    std::string text_;
-};
 
 class WiperRun : public ::testing::Test {
 protected:
@@ -141,12 +81,8 @@ protected:
         return wipertest::run_output("sfdisk -d " + loop->device() + " 2>/dev/null").out;
     }
 
-    wipertest::CommandOutput Run(const Events& events, const std::string& screen = kScreen,
-                                 const std::string& arguments = "") {
-        std::ofstream(dir.file("events")) << events.text();
-        return wipertest::run_output("cd " + dir.path() + " && WIPER_SCREEN=" + screen + " WIPER_DISKS=" +
-                                     loop->device() + " WIPER_EVENTS=" + dir.file("events") + " " + WIPER_PATH +
-                                     " " + arguments + " 2>&1");
+    wipertest::CommandOutput Run(const Events& events, const std::string& screen = kScreen) {
+        return wipertest::RunWiper(dir, loop->device(), events, screen);
     }
     std::string Dump(const std::string& name) { return ReadText(dir.file(name)); }
 
@@ -219,7 +155,7 @@ TEST_F(WiperRun, TheSecondPartitionWipedInPlaceAndNothingElse) {
         road.click(second).click(next).page(13).click(leave).line("shot " + dir.file("page13-" + tag + ".png"));
         road.click(next).page(3).line("shot " + dir.file("page3-" + tag + ".png"));
         road.click(next).page(14).line("dump " + dir.file("p14")).line("shot " + dir.file("page14-" + tag + ".png"));
-        road.click(next).line("wait shown Congratulation 60").line("wait idle 30");
+        road.click(next).line(std::string("wait shown ") + wipertest::kFinalDialog + " 60").line("wait idle 30");
         road.line("dump " + dir.file("final")).line("shot " + dir.file("final-" + tag + ".png")).key("Return");
         run = Run(road, screen);
         ASSERT_EQ(run.status, 0) << run.out;
@@ -242,7 +178,7 @@ TEST_F(WiperRun, TheSecondPartitionWipedInPlaceAndNothingElse) {
 TEST_F(WiperRun, ModeOneDeletesTheWipedPartition) {
     Events road = ToDisks();
     road.click(second).click(next).page(13).click(remove).click(next).page(3).click(next).page(14).click(next);
-    road.line("wait shown Congratulation 60").line("wait idle 30").key("Return");
+    road.line(std::string("wait shown ") + wipertest::kFinalDialog + " 60").line("wait idle 30").key("Return");
     const auto run = Run(road);
     ASSERT_EQ(run.status, 0) << run.out;
     const std::string table = Table();
@@ -303,7 +239,7 @@ TEST_F(WiperRun, BackFromTheLastPageQueuesTheWipeOnce) {
     Events road = ToDisks();
     road.click(second).click(next).page(13).click(leave).click(next).page(3).click(next).page(14);
     road.click(back).page(3).click(next).page(14).line("dump " + dir.file("p14")).click(next);
-    road.line("wait shown Congratulation 60").line("wait idle 30").key("Return");
+    road.line(std::string("wait shown ") + wipertest::kFinalDialog + " 60").line("wait idle 30").key("Return");
     const auto run = Run(road);
     ASSERT_EQ(run.status, 0) << run.out;
     const std::string dump = Dump("p14");
