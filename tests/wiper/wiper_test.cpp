@@ -235,6 +235,46 @@ TEST_F(WiperRun, DisksAndPartitionsStayConsistent) {
     EXPECT_TRUE(Untouched());
 }
 
+// The 300th algorithm of a file is the one that wipes: the choice is the
+// entry itself, not a number that wraps at 256.
+TEST_F(WiperRun, TheThreeHundredthAlgorithmWipes) {
+    std::string file = "[COMMON]\r\nCP = UTF-8\r\n\r\n";
+    for (int n = 1; n <= 300; ++n)
+        file += "[Algorithm " + std::to_string(n) + "]\r\nwrite = " + (n == 300 ? "0x5A" : "0x11") + "\r\n\r\n";
+    std::ofstream(dir.file("algoritm.ini"), std::ios::binary) << file;
+    Events probe = ToDisks();
+    probe.click(second).click(next).page(13).click(leave).click(next).page(3).line("dump " + dir.file("p3"));
+    ASSERT_EQ(Run(probe).status, 0);
+    const widgettest::Placed field = widgettest::FirstShown(Dump("p3"), "FXTextField", "FXComboBox");
+    ASSERT_EQ(field.text, "Algorithm 1");
+    // The list drops down; End goes to its last entry (load from a file),
+    // two steps up is the 300th algorithm.
+    Events road = ToDisks();
+    road.click(second).click(next).page(13).click(leave).click(next).page(3).click(field);
+    road.key("End").key("Up").key("Up").key("Return").line("wait idle 30").line("dump " + dir.file("chosen"));
+    road.click(next).page(14).line("dump " + dir.file("p14")).click(next);
+    road.line(std::string("wait shown ") + wipertest::kFinalDialog + " 60").line("wait idle 30").key("Return");
+    const auto run = Run(road);
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(widgettest::FirstShown(Dump("chosen"), "FXTextField", "FXComboBox").text, "Algorithm 300");
+    EXPECT_NE(Dump("p14").find("with Algorithm 300"), std::string::npos) << Dump("p14");
+    EXPECT_TRUE(OnlySecondWiped());
+}
+
+// The window menu's About command shows the about box once, however often
+// it is asked for while the box is open.
+TEST_F(WiperRun, AboutFromTheWindowMenuOnce) {
+    Events events;
+    events.page(0).line("command 75").line("wait shown FXQMessageBox 10").line("wait idle 10");
+    events.line("command 75").line("wait idle 10").line("dump " + dir.file("about")).key("Return");
+    events.line("wait hidden FXQMessageBox 10").line("wait idle 10").line("dump " + dir.file("after"));
+    const auto run = Run(events);
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(widgettest::CountWindows(Dump("about"), "FXQMessageBox", true), 1);
+    EXPECT_EQ(DumpedPage(Dump("after")), 0);
+    EXPECT_TRUE(Untouched());
+}
+
 TEST_F(WiperRun, BackFromTheLastPageQueuesTheWipeOnce) {
     Events road = ToDisks();
     road.click(second).click(next).page(13).click(leave).click(next).page(3).click(next).page(14);

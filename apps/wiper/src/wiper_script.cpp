@@ -62,6 +62,11 @@ WiperScript::WiperScript(WiperApplication& app, const std::vector<eventsfile::Ev
                                                      eventsreplay::EndAction{}, eventsreplay::Clock::kReal);
     replay_->setPageProbe([&app] { return app.getWizard() ? app.getWizard()->getCurrentId() : -1; });
     replay_->setAfterEnd([&app] { script_close_innermost(app); });
+    // "command ID" is the wizard's command, as its window menu sends it.
+    replay_->setCommandSink([&app](int32_t id) {
+        if (FXWiperWizard* wizard = app.getWizard())
+            wizard->dispatchMessage(nullptr, fxsel(SEL_COMMAND, static_cast<uint32_t>(id)), nullptr);
+    });
 }
 
 WiperScript::~WiperScript() {
