@@ -197,7 +197,8 @@ int main(int argc, char** argv) {
             std::printf("completion list open after %.0f ms at worst (target within 1000 ms)\n",
                         g_worst_completion * 1000);
         delete shell;
-        // The field's workers let the browser go before it is released here.
+        // Workers still running hold the browser: they let it go first.
+        run_until([browser] { return browser->RefCount() == 1; });
         browser->Release();
         folder.reset();
         app.destroy();

@@ -86,7 +86,12 @@ protected:
         }
         delete field;
         field = nullptr;
-        if (browser) browser->Release();
+        // Workers still running hold the browser: its last release must not
+        // outlive the application it reports to.
+        if (browser) {
+            EXPECT_TRUE(RunUntil([&] { return browser->RefCount() == 1; }));
+            browser->Release();
+        }
         browser = nullptr;
         ShellFixture::TearDown();
     }

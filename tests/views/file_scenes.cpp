@@ -1,6 +1,10 @@
 #include "file_scenes.h"
 
+#include <chrono>
+#include <thread>
+
 #include "appframe/quorvel_app.h"
+#include "graphics/event.h"
 #include "views/file_browser.h"
 #include "views/file_list.h"
 #include "views/file_name_field.h"
@@ -59,7 +63,17 @@ FXQFileNameField* BuildFileNameScene(FXComposite* shell, i_dir* root, int x, int
     auto* details = new FXQFileList(shell, browser, 0);
     details->setViewStyle(ICONSTYLE_DETAILS);
     details->position(x, y + 40, 300, 300);
-    *release = [browser] { browser->Release(); };
+    *release = [browser] {
+        // A lookup still running holds the browser; its release must come
+        // before the application goes.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (browser->RefCount() > 1 && std::chrono::steady_clock::now() < end) {
+            GrUnlock(false);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            GrLock();
+        }
+        browser->Release();
+    };
     *afterShow = [field] { field->getTextField()->setFocus(); };
     return field;
 }
