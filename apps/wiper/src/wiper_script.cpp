@@ -1,11 +1,16 @@
 #include "wiper_script.h"
 
+#include <algorithm>
 #include <string>
 
 #include "appframe/message_box.h"
 #include "appframe/text_view.h"
 #include "disktools/da_graph_view.h"
 #include "toolkit/message_types.h"
+#include "views/column.h"
+#include "views/column_header.h"
+#include "views/list_view.h"
+#include "views/list_view_item.h"
 #include "widgets/dialog_box.h"
 #include "widgets/events_replay.h"
 #include "widgets/window_dump.h"
@@ -48,6 +53,48 @@ void script_close_innermost(WiperApplication& app) {
 
 }  // namespace
 
+void WiperDumpRows(const FXWindow* window, int32_t x, int32_t y, std::string* out) {
+    const auto* list = dynamic_cast<const FXQList*>(window);
+    const auto* view = list ? dynamic_cast<const FXQListView*>(list->getParent()) : nullptr;
+    if (!view || view->getList() != list) return;
+    const FXQHeader* header = view->getHeader();
+    const int32_t height = list->getItemHeight();
+    // What of the list the windows around it let show, on the screen.
+    int32_t visible_top = y, visible_bottom = y + list->getHeight();
+    int32_t window_top = y;
+    for (const FXWindow* up = list; up && up->getParent(); up = up->getParent()) {
+        const int32_t parent_top = window_top - up->getY();
+        const FXWindow* parent = up->getParent();
+        visible_top = std::max(visible_top, parent_top);
+        visible_bottom = std::min(visible_bottom, parent_top + parent->getHeight());
+        window_top = parent_top;
+    }
+    for (int32_t index = 0; index < list->getNumItems(); ++index) {
+        const int32_t top = list->getYPosition() + index * height;
+        if (y + top + height <= visible_top || y + top >= visible_bottom) continue;
+        std::string texts;
+        bool first = true;
+        for (int32_t column = 0; header && column < header->getNumItems(); ++column) {
+            if (header->isColumnHidden(column)) continue;
+            FXWString text;
+            list->row(index)->getCellText(header->getColumn(column)->id, text, header->getColumnWidth(column));
+            std::string cell;
+            text.toUTF8String(cell);
+            if (!first) texts += '|';
+            first = false;
+            texts += cell;
+        }
+        std::string flags;
+        if (list->isItemSelected(index)) flags += 's';
+        if (list->isItemCurrent(index)) flags += 'c';
+        if (!list->isItemEnabled(index)) flags += 'd';
+        if (flags.empty()) flags = "-";
+        *out += "row " + std::to_string(index) + " " + std::to_string(x) + " " + std::to_string(y + top) + " " +
+                std::to_string(list->getWidth()) + " " + std::to_string(height) + " " + flags + " \"" +
+                windowdump::EscapeText(texts) + "\"\n";
+    }
+}
+
 bool WiperScript::Read(const std::string& path, std::vector<eventsfile::Event>* events, std::string* error) {
     return eventsfile::ReadEventsFile(path, events, error);
 }
@@ -57,6 +104,7 @@ WiperScript::WiperScript(WiperApplication& app, const std::vector<eventsfile::Ev
     windowdump::AddTextReader(&script_text_view_reader);
     windowdump::AddLinesWriter(&script_page_line);
     windowdump::AddLinesWriter(&FXQDaGraphView::dumpBoxes);
+    windowdump::AddLinesWriter(&WiperDumpRows);
     eventsreplay::SetBusyProbe(&script_busy);
     replay_ = std::make_unique<eventsreplay::Replay>(app, events, eventsreplay::KeycodeSink{},
                                                      eventsreplay::EndAction{}, eventsreplay::Clock::kReal);

@@ -4,13 +4,21 @@
 // the wizard's page and the texts of text views; "wait page N" waits for
 // the wizard to show page N. When the lines are over and nothing works in
 // the background, the innermost window is closed, so the run ends.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "widgets/events_file.h"
 
+class FXWindow;
 class WiperApplication;
+
+// The dump's lines of a list view's rows, written after its list's window
+// line: one "row INDEX X Y W H FLAGS \"TEXTS\"" per row in sight, X and Y on
+// the screen, FLAGS of s (selected), c (current), d (disabled) or "-", the
+// texts of the shown columns joined by '|'.
+void WiperDumpRows(const FXWindow* window, int32_t x, int32_t y, std::string* out);
 
 namespace eventsreplay {
 class Replay;
