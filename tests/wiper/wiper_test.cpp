@@ -175,16 +175,32 @@ TEST_F(WiperRun, TheSecondPartitionWipedInPlaceAndNothingElse) {
     }
 }
 
+// Mode 1 deletes the wiped partition; the final dialog's View disks shows
+// the disk as the commit left it, and closing the viewer closes the final
+// dialog too.
 TEST_F(WiperRun, ModeOneDeletesTheWipedPartition) {
     Events road = ToDisks();
     road.click(second).click(next).page(13).click(remove).click(next).page(3).click(next).page(14).click(next);
-    road.line(std::string("wait shown ") + wipertest::kFinalDialog + " 60").line("wait idle 30").key("Return");
+    road.line(std::string("wait shown ") + wipertest::kFinalDialog + " 60").line("wait idle 30");
+    // Finish has the focus; Tab goes on to View disks.
+    road.key("Tab").key("Return").line("wait shown DAViewer 30").line("wait idle 30").line("dump " + dir.file("viewer"));
+    road.key("Escape").line("wait hidden DAViewer 30").line("wait idle 30").line("dump " + dir.file("after"));
     const auto run = Run(road);
     ASSERT_EQ(run.status, 0) << run.out;
     const std::string table = Table();
     EXPECT_NE(table.find("start=        2048"), std::string::npos) << table;
     EXPECT_EQ(table.find("start=       10240"), std::string::npos) << table;
     EXPECT_NE(table.find("start=       18432"), std::string::npos) << table;
+    std::vector<uint64_t> partitions;
+    bool free_in_its_place = false;
+    for (const Box& box : Boxes(Dump("viewer"))) {
+        if (box.partition) partitions.push_back(box.partition);
+        free_in_its_place |= box.first == kSecondFirst && (box.kind == 8 || box.kind == 9);
+    }
+    EXPECT_EQ(partitions, (std::vector<uint64_t>{1, 3})) << Dump("viewer");
+    EXPECT_TRUE(free_in_its_place) << Dump("viewer");
+    EXPECT_EQ(widgettest::CountWindows(Dump("after"), wipertest::kFinalDialog, true), 0);
+    EXPECT_EQ(widgettest::CountWindows(Dump("after"), "DAViewer", true), 0);
 }
 
 // Which pages a road shows, by what is checked.
