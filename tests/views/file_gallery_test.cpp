@@ -77,6 +77,27 @@ TEST(FileGalleryTest, FileNameCompletionOpensItsList) {
     // The typed text in the field and the three choices below it.
     EXPECT_GT(DarkPixels(shot, 10, 10, 60, 28), 10);
     EXPECT_GT(DarkPixels(shot, 10, 30, 100, 90), 60);
+
+    // A folder's name and a separator, typed: the folder is opened, and the
+    // list beside the field lists it.
+    std::ofstream(root + "/abd/inner.txt") << "x";
+    std::ofstream(dir.file("folder.events")) << "key-press a\nkey-release a\nkey-press b\nkey-release b\n"
+                                                "key-press d\nkey-release d\nkey-press /\nkey-release /\n"
+                                                "advance 100\nwait idle\n";
+    ASSERT_EQ(widgettest::RunInFolder(dir.path(), VIEWGALLERY_PATH,
+                                      "--size 640x480 --bpp 32 --out folder.png --model --scene filename "
+                                      "--events folder.events --root " +
+                                          wipertest::shell_quote(root),
+                                      &output),
+              0)
+        << output;
+    EXPECT_EQ(output.find("typed " + root + "/abd"), 0u) << output;
+    EXPECT_EQ(output.find("choice "), std::string::npos) << output;
+    const widgettest::PngPixels opened = widgettest::ReadPngPixels(dir.file("folder.png"));
+    ASSERT_EQ(opened.width, 640);
+    // One row (inner.txt) in the list below the field.
+    EXPECT_GT(DarkPixels(opened, 10, 70, 150, 88), 20);
+    EXPECT_EQ(DarkPixels(opened, 10, 92, 150, 110), 0);
 }
 
 // The space of a tmpfs of the test's own, which nothing else fills, must
