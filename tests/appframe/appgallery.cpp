@@ -27,6 +27,7 @@
 //   small     gradient frames and frame animations (scene_small.h)
 //   progress, pending, finish   long work on the screen (scene_progress.h)
 //   details   a list's choose-details dialog (scene_details.h)
+//   filepage  the view leaves on a wizard page over a folder (scene_filepage.h)
 #include <unistd.h>
 
 #include <cstdio>
@@ -47,6 +48,7 @@
 #include "scene_boxes.h"
 #include "scene_credentials.h"
 #include "scene_details.h"
+#include "scene_filepage.h"
 #include "scene_help.h"
 #include "scene_markup.h"
 #include "scene_page.h"
@@ -184,6 +186,8 @@ constexpr AppScene kAppScenes[] = {
      [](AppGallery&, const gallerydriver::Options&) { progressscene::ReportFinish(); }, &progressscene::TearDownFinish},
     {"details", [](AppGallery& app, const gallerydriver::Options& options) { return detailsscene::Build(app, options); },
      [](AppGallery&, const gallerydriver::Options&) { detailsscene::Report(); }, &detailsscene::TearDown},
+    {"filepage", [](AppGallery& app, const gallerydriver::Options& options) { return filepagescene::Build(app, options); },
+     [](AppGallery&, const gallerydriver::Options&) { filepagescene::Report(); }, &filepagescene::TearDown},
 };
 
 const AppScene* find_app_scene(const char* name) {

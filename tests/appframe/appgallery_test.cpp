@@ -112,7 +112,7 @@ TEST_F(AppGalleryTest, OneLayoutGivesNoIndicator) {
 TEST_F(AppGalleryTest, RefusesBadArguments) {
     EXPECT_EQ(Run("--list"),
               "desktop\nsettings\nmarkup\npage\nmsgbox\nmessenger\nupdate\nabout\npassword\nprompt\nhelp\nwizard\nsmall\n"
-              "progress\npending\nfinish\ndetails\n");
+              "progress\npending\nfinish\ndetails\nfilepage\n");
     EXPECT_EQ(Run("--bpp 32 --size 64x48 --scene nowhere --out s.png").substr(0, 7), "exit 64");
     EXPECT_EQ(Run("--bpp 32 --size 64x48 --scene settings --set novalue --out s.png").substr(0, 7), "exit 64");
 }

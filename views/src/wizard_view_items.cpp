@@ -2,6 +2,7 @@
 
 #include "views/dir_tree_list.h"
 #include "views/file_list.h"
+#include "views/file_name_field.h"
 #include "views/file_name_filter.h"
 #include "views/file_preview.h"
 #include "views/follow_box.h"
@@ -17,6 +18,8 @@ constexpr uint32_t kViewFrameFill = 0x3c00;
 constexpr uint32_t kPreviewFrameOptions = 0x3800;
 constexpr int32_t kPreviewWidth = 300;
 constexpr int32_t kPreviewHeight = 400;
+// The view fills the frame that fills the page.
+constexpr uint32_t kViewFill = 0xc00;
 
 FXHorizontalFrame* view_leaf_frame(FXWindow* parent, uint32_t options) {
     return new FXHorizontalFrame(parent, options, 0, 0, 0, 0, 0, 0, 0, 0, kViewLeafSpacing, kViewLeafSpacing);
@@ -53,10 +56,17 @@ void FXQWizardBrowserSubitem::forgetWidget() {
 
 void FXQWizardDirTreeList::createWidget(FXWindow* parent, FXObject*, uint32_t) {
     widget_ = view_leaf_frame(parent, kViewFrameFill);
-    view_ = new FXQDirTreeList(widget_, browser_, options_);
+    view_ = new FXQDirTreeList(widget_, browser_, options_ | kViewFill);
 }
 
 FXQDirTreeList* FXQWizardDirTreeList::getTree() const { return static_cast<FXQDirTreeList*>(view_); }
+
+void FXQWizardFileNameField::createWidget(FXWindow* parent, FXObject*, uint32_t) {
+    widget_ = view_ = new FXQFileNameField(parent, browser_, options_, 0, 0, 0, 0, kViewLeafPad, kViewLeafPad,
+                                           kViewLeafPad, kViewLeafPad);
+}
+
+FXQFileNameField* FXQWizardFileNameField::getField() const { return static_cast<FXQFileNameField*>(view_); }
 
 void FXQWizardFileNameFilter::createWidget(FXWindow* parent, FXObject*, uint32_t) {
     widget_ = view_ = new FXQFileNameFilter(parent, browser_, options_, 0, 0, 0, 0, kViewLeafPad, kViewLeafPad,
@@ -74,7 +84,7 @@ FXQFilePreviewPanel* FXQWizardFilePreviewPanel::getPanel() const { return static
 
 void FXQWizardFileList::createWidget(FXWindow* parent, FXObject*, uint32_t) {
     widget_ = view_leaf_frame(parent, kViewFrameFill);
-    auto* list = new FXQFileList(widget_, browser_, options_);
+    auto* list = new FXQFileList(widget_, browser_, options_ | kViewFill);
     list->addViewStyle(ICONSTYLE_DETAILS);
     view_ = list;
 }

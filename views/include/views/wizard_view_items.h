@@ -8,6 +8,7 @@
 
 class FXQFileBrowser;
 class FXQDirTreeList;
+class FXQFileNameField;
 class FXQFileNameFilter;
 class FXQFilePreviewPanel;
 class FXQFileList;
@@ -48,6 +49,13 @@ public:
     using FXQWizardBrowserSubitem::FXQWizardBrowserSubitem;
     void createWidget(FXWindow* parent, FXObject* target, uint32_t id) override;
     FXQDirTreeList* getTree() const;
+};
+
+class FXQWizardFileNameField : public FXQWizardBrowserSubitem {
+public:
+    using FXQWizardBrowserSubitem::FXQWizardBrowserSubitem;
+    void createWidget(FXWindow* parent, FXObject* target, uint32_t id) override;
+    FXQFileNameField* getField() const;
 };
 
 class FXQWizardFileNameFilter : public FXQWizardBrowserSubitem {
