@@ -11,6 +11,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <utility>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -347,6 +349,69 @@ TEST_F(DedrvDialogs, ReopenTakesOnlyASavedRangeThatFitsTheDisk) {
         int x = 0, y = 0, w = 0, h = 0;
         std::istringstream(r.field("window")) >> x >> y >> w >> h;
         EXPECT_TRUE(x > 40 && x < 50 && y > 30 && y < 70 && w > 680 && w < 700 && h > 430 && h < 500) << r.out;
+    }
+}
+
+bool picture_dark(std::uint32_t rgb) {
+    return (rgb >> 16 & 0xFF) < 0x60 && (rgb >> 8 & 0xFF) < 0x60 && (rgb & 0xFF) < 0x60;
+}
+
+int picture_dark_pixels(const widgettest::PngPixels& png, const widgettest::Placed& w) {
+    int n = 0;
+    for (int32_t y = w.y; y < w.y + w.h; ++y)
+        for (int32_t x = w.x; x < w.x + w.w; ++x)
+            n += picture_dark(png.at(x, y));
+    return n;
+}
+
+// Pictures at 1024x768x32: the search dialog with text, pattern and fixed
+// offset; the properties of a loop device; the open dialog with its graph
+// view. Only the dialog differs from the bare desktop, and its parts are drawn.
+TEST_F(DedrvDialogs, Pictures) {
+    const std::string disk = layout_disk();
+    struct picture {
+        const char* name;
+        std::string disks;
+        std::string args;
+        const char* dialog;
+        std::vector<std::pair<std::string, int>> drawn;  // class (first shown) and the dark pixels it has at least
+    };
+    std::vector<picture> pictures = {
+        {"search", disk,
+         "--events " + events(keys(kToPattern) + keys({"End", "4", "3"})) + " dialog search 1 --text AB --at 510",
+         "de_search_dlg", {{"FXTextField", 8}, {"de_hex_field", 30}, {"FXComboBox", 20}}},
+        {"open", disk, "--main choose", "de_open_dlg", {{"FXQDaGraphView", 200}, {"FXLabel", 50}}},
+    };
+    std::unique_ptr<wipertest::LoopDevice> loop;
+    if (wipertest::LoopDevice::unavailable_reason().empty()) {
+        loop = std::make_unique<wipertest::LoopDevice>(dir.file("pictured.img"), 64ull << 20);
+        ASSERT_TRUE(loop->ok());
+        pictures.push_back({"properties", loop->device(), "dialog properties 1", "FXDialogBox", {{"FXLabel", 40}}});
+    }
+    const std::string bare = dir.file("desktop.png");
+    run(disk, "--out " + bare + " dialog help 9");
+    const widgettest::PngPixels desktop = widgettest::ReadPngPixels(bare);
+    for (const picture& p : pictures) {
+        const std::string png_path = dir.file(std::string(p.name) + ".png");
+        const dialogs_result r = run(p.disks, "--dump --out " + png_path + " " + p.args);
+        const widgettest::PngPixels png = widgettest::ReadPngPixels(png_path);
+        ASSERT_EQ(png.width, 1024) << p.name << r.out;
+        ASSERT_EQ(png.height, 768) << p.name;
+        const widgettest::Placed frame = widgettest::FirstShown(r.out, "FXTopMDIChild");
+        ASSERT_GT(frame.w, 0) << p.name << r.out;
+        int outside = 0;
+        for (int32_t y = 0; y < png.height; ++y)
+            for (int32_t x = 0; x < png.width; ++x) {
+                const bool near = x >= frame.x - 8 && x < frame.x + frame.w + 8 && y >= frame.y - 8 &&
+                                  y < frame.y + frame.h + 8;
+                outside += !near && png.at(x, y) != desktop.at(x, y);
+            }
+        EXPECT_EQ(outside, 0) << p.name;
+        for (const auto& [name, least] : p.drawn) {
+            const widgettest::Placed part = widgettest::FirstShown(r.out, name);
+            ASSERT_GT(part.w, 0) << p.name << " " << name << "\n" << r.out;
+            EXPECT_GE(picture_dark_pixels(png, part), least) << p.name << " " << name;
+        }
     }
 }
 
