@@ -100,7 +100,7 @@ de_open_dlg::de_open_dlg(FXApp* app)
     graph_ = new FXQDaGraphView(box, browser_, LAYOUT_FILL_X | LAYOUT_FILL_Y);
     graph_->setTarget(this);
     graph_->setSelector(ID_GRAPH);
-    auto* buttons = new FXHorizontalFrame(body, LAYOUT_RIGHT | PACK_UNIFORM_WIDTH, 0, 0, 0, 0, 4, 4, 4, 4, 4, 4);
+    auto* buttons = new FXHorizontalFrame(body, std::uint32_t{LAYOUT_RIGHT} | PACK_UNIFORM_WIDTH, 0, 0, 0, 0, 4, 4, 4, 4, 4, 4);
     open_ = de_button(buttons, FXWString(Processor::message_text(127)), this, ID_OPEN,
                       FRAME_THICK_RAISED | BUTTON_DEFAULT | BUTTON_INITIAL);
     de_button(buttons, FXWString(Processor::message_text(94)), this, ID_CANCEL_OPEN, FRAME_THICK_RAISED);
