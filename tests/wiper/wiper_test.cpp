@@ -277,6 +277,25 @@ TEST_F(WiperRun, TheThreeHundredthAlgorithmWipes) {
     EXPECT_TRUE(OnlySecondWiped());
 }
 
+// The custom entry with no algorithm composed: the road through the side
+// pages cannot enter the last page, and nothing is queued or written.
+TEST_F(WiperRun, WithoutAnAlgorithmTheLastPageIsNotEntered) {
+    Events probe = ToDisks();
+    probe.click(second).click(next).page(13).click(leave).click(next).page(3).line("dump " + dir.file("p3"));
+    ASSERT_EQ(Run(probe).status, 0);
+    const widgettest::Placed field = widgettest::FirstShown(Dump("p3"), "FXTextField", "FXComboBox");
+    ASSERT_GT(field.w, 0);
+    // End is the file entry, one up the custom one.
+    Events road = ToDisks();
+    road.click(second).click(next).page(13).click(leave).click(next).page(3).click(field);
+    road.key("End").key("Up").key("Return").line("wait idle 30").click(next).page(7).click(next).page(8);
+    road.click(next).page(10).click(next).line("wait idle 30").line("dump " + dir.file("stayed"));
+    const auto run = Run(road);
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(DumpedPage(Dump("stayed")), 10);
+    EXPECT_TRUE(Untouched());
+}
+
 // The window menu's About command shows the about box once, however often
 // it is asked for while the box is open.
 TEST_F(WiperRun, AboutFromTheWindowMenuOnce) {
