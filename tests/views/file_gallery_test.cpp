@@ -172,6 +172,19 @@ TEST(FileGalleryTest, FilePreviewOfAFatDrive) {
     const widgettest::PngPixels shot = widgettest::ReadPngPixels(dir.file("drive.png"));
     ASSERT_EQ(shot.width, 640);
     EXPECT_GT(DarkPixels(shot, 10, 70, 200, 90), 30);
+
+    // The computer root itself has no space to tell: its name, no line.
+    ASSERT_EQ(widgettest::RunInFolder(dir.path(), "WIPER_DISKS=" + image + " " VIEWGALLERY_PATH,
+                                      "--size 640x480 --bpp 32 --out computer.png --model --scene filepreview "
+                                      "--computer --disks --current .",
+                                      &output),
+              0)
+        << output;
+    EXPECT_EQ(output, "");
+    const widgettest::PngPixels computer = widgettest::ReadPngPixels(dir.file("computer.png"));
+    ASSERT_EQ(computer.width, 640);
+    EXPECT_GT(DarkPixels(computer, 10, 10, 200, 35), 30);
+    EXPECT_EQ(DarkPixels(computer, 10, 70, 200, 90), 0);
 }
 
 }  // namespace file_gallery_test
