@@ -399,11 +399,13 @@ long de_search_dlg::onTextVerify(FXObject*, FXSelector, void* data) {
 long de_search_dlg::onTextChanged(FXObject* sender, FXSelector, void*) {
     std::uint8_t bytes[de_search_request::kMaxPattern];
     std::uint32_t n = 0;
-    // A text that no longer fits (a page change) keeps what fitted before.
-    if (de_search_encode(*record_, search_field_text(text_), bytes, &n)) {
-        record_->setPattern(bytes, n);
-        pattern_->setCursor(std::min(pattern_->cursorByte(), n), pattern_->cursorByte() < n ? pattern_->cursorNibble() : 0);
-    }
+    // A text that no longer fits (after a page change) gives the bytes of
+    // its longest start that does.
+    icu::UnicodeString text = search_field_text(text_);
+    while (!de_search_encode(*record_, text, bytes, &n) && text.length() > 0)
+        text.truncate(text.length() - 1);
+    record_->setPattern(bytes, n);
+    pattern_->setCursor(std::min(pattern_->cursorByte(), n), pattern_->cursorByte() < n ? pattern_->cursorNibble() : 0);
     pattern_->invalidateWhole();
     if (sender && sender != this)
         record_->text_is_master = 1;

@@ -125,6 +125,12 @@ TEST_F(SearchDialog, APageChangeConvertsWhatWasEditedLast) {
     EXPECT_EQ(hex_of(record), "C3 A9 41");
     EXPECT_EQ(utf8_of(dialog->textField()->getText()), "\u00C3\u00A9A");
     EXPECT_EQ(record.text_is_master, 0);
+    // A text that the new page would take past 48 bytes: its longest start that fits.
+    type_text(std::string(30, 'x').c_str());
+    choose_page("UTF-16LE");
+    EXPECT_EQ(record.length, 48u);
+    EXPECT_EQ(record.pattern[46], 'x');
+    EXPECT_EQ(record.pattern[47], 0);
 }
 
 TEST_F(SearchDialog, PatternFieldKeys) {
