@@ -42,7 +42,8 @@ constexpr uint8_t kPatternByte = 0x5A;
 const char kTable[] = "label: dos\n2048,8192,83\n10240,8192,83\n18432,8192,83\n";
 const char kAlgorithms[] =
     "[COMMON]\r\nCP = UTF-8\r\n\r\n"
-    "[Test pattern]\r\n;Writes 0x5A once.\r\nwrite = 0x5A\r\n\r\n"
+    // Passes enough for the pending dialog to be seen at work.
+    "[Test pattern]\r\n;Writes 0x5A many times.\r\nwrite = 0x5A, 40\r\n\r\n"
     "[Zeros]\r\nwrite = 0x00\r\n";
 std::vector<uint8_t> ReadDevice(const std::string& path) {
     std::vector<uint8_t> data(kDiskBytes);
@@ -155,7 +156,8 @@ TEST_F(WiperRun, TheSecondPartitionWipedInPlaceAndNothingElse) {
         road.click(second).click(next).page(13).click(leave).line("shot " + dir.file("page13-" + tag + ".png"));
         road.click(next).page(3).line("shot " + dir.file("page3-" + tag + ".png"));
         road.click(next).page(14).line("dump " + dir.file("p14")).line("shot " + dir.file("page14-" + tag + ".png"));
-        road.click(next).line(std::string("wait shown ") + wipertest::kFinalDialog + " 60").line("wait idle 30");
+        road.click(next).line("wait shown FXQDaPendingDialog 30").line("shot " + dir.file("pending-" + tag + ".png"));
+        road.line(std::string("wait shown ") + wipertest::kFinalDialog + " 60").line("wait idle 30");
         road.line("dump " + dir.file("final")).line("shot " + dir.file("final-" + tag + ".png")).key("Return");
         run = Run(road, screen);
         ASSERT_EQ(run.status, 0) << run.out;
@@ -168,10 +170,17 @@ TEST_F(WiperRun, TheSecondPartitionWipedInPlaceAndNothingElse) {
         EXPECT_EQ(widgettest::CountWindows(Dump("final"), "FXWiperWizard", true), 0);
         EXPECT_EQ(Table(), table_before);
         EXPECT_TRUE(OnlySecondWiped());
-        for (const char* picture : {"page0-", "page13-", "page3-", "page14-", "final-"}) {
+        for (const char* picture : {"page0-", "page13-", "page3-", "page14-", "pending-", "final-"}) {
             const auto pixels = widgettest::ReadPngPixels(dir.file(picture + tag + ".png"));
             EXPECT_EQ(pixels.width, 1024) << picture;
         }
+        // The pending dialog took the wizard's place: much of the screen changed.
+        const auto last_page = widgettest::ReadPngPixels(dir.file("page14-" + tag + ".png"));
+        const auto pending = widgettest::ReadPngPixels(dir.file("pending-" + tag + ".png"));
+        ASSERT_EQ(last_page.pixels.size(), pending.pixels.size());
+        size_t changed = 0;
+        for (size_t i = 0; i < pending.pixels.size(); ++i) changed += pending.pixels[i] != last_page.pixels[i];
+        EXPECT_GT(changed, 20000u);
     }
 }
 
