@@ -20,28 +20,28 @@
 
 namespace {
 
-using Field = FXQFileNameField;
+using NameField = FXQFileNameField;
 
 const FXMapEntry kFileNameFieldMap[] = {
-    fxMapRow(SEL_CHANGED, 0, &Field::onTextChanged),
-    fxMapRow(SEL_COMMAND, 0, &Field::onCommand),
-    fxMapRow(SEL_FOCUSOUT, 0, &Field::onFocusOut),
-    fxMapRow(SEL_TIMEOUT, Field::ID_FIND_QUIET, &Field::onStartFind),
-    fxMapRow(SEL_TIMEOUT, Field::ID_FIND, &Field::onStartFind),
-    fxMapRow(SEL_CHORE, Field::ID_FIND_QUIET, &Field::onStartFind),
-    fxMapRow(SEL_CHORE, Field::ID_FIND, &Field::onStartFind),
-    fxMapRow(SEL_TIMEOUT, Field::ID_FIND_NOW, &Field::onFindNow),
-    fxMapRow(SEL_TIMEOUT, Field::ID_COMPLETE, &Field::onStartCompletion),
-    fxMapRow(SEL_CHORE, Field::ID_COMPLETE, &Field::onStartCompletion),
-    fxMapRow(SEL_CHORE, Field::ID_COMPLETION_STEP, &Field::onCompletionStep),
-    fxMapRow(SEL_CHORE, Field::ID_FIND_DONE, &Field::onFindDone),
-    fxMapRow(SEL_COMMAND, Field::ID_LIST_CLOSED, &Field::onListClosed),
-    fxMapRow(SEL_CHORE, Field::ID_LIST_CLOSED, &Field::onListClosed),
+    fxMapRow(SEL_CHANGED, 0, &NameField::onTextChanged),
+    fxMapRow(SEL_COMMAND, 0, &NameField::onCommand),
+    fxMapRow(SEL_FOCUSOUT, 0, &NameField::onFocusOut),
+    fxMapRow(SEL_TIMEOUT, NameField::ID_FIND_QUIET, &NameField::onStartFind),
+    fxMapRow(SEL_TIMEOUT, NameField::ID_FIND, &NameField::onStartFind),
+    fxMapRow(SEL_CHORE, NameField::ID_FIND_QUIET, &NameField::onStartFind),
+    fxMapRow(SEL_CHORE, NameField::ID_FIND, &NameField::onStartFind),
+    fxMapRow(SEL_TIMEOUT, NameField::ID_FIND_NOW, &NameField::onFindNow),
+    fxMapRow(SEL_TIMEOUT, NameField::ID_COMPLETE, &NameField::onStartCompletion),
+    fxMapRow(SEL_CHORE, NameField::ID_COMPLETE, &NameField::onStartCompletion),
+    fxMapRow(SEL_CHORE, NameField::ID_COMPLETION_STEP, &NameField::onCompletionStep),
+    fxMapRow(SEL_CHORE, NameField::ID_FIND_DONE, &NameField::onFindDone),
+    fxMapRow(SEL_COMMAND, NameField::ID_LIST_CLOSED, &NameField::onListClosed),
+    fxMapRow(SEL_CHORE, NameField::ID_LIST_CLOSED, &NameField::onListClosed),
 };
 
 // How long one completion chore may step through entries before it hands
 // the loop back.
-constexpr auto kStepBudget = std::chrono::milliseconds(4);
+constexpr auto kNameFieldStepBudget = std::chrono::milliseconds(4);
 
 std::u16string name_field_u16(const FXWString& text) {
     return std::u16string(text.getBuffer(), static_cast<size_t>(text.length()));
@@ -74,7 +74,7 @@ FXWString name_field_with_extension(const FXWString& rest, const FXWString& exte
 }
 
 // The entry of the last component in the folder found, when there is one.
-void name_field_lookup_entry(FXQFileBrowser* browser, Field::choreFindData* record) {
+void name_field_lookup_entry(FXQFileBrowser* browser, NameField::choreFindData* record) {
     const auto* folder = dynamic_cast<const FXQFileBrowserItem*>(record->found.get());
     if (!folder || !browser->isValid(folder)) {
         record->startCompletion = false;
@@ -90,7 +90,7 @@ void name_field_lookup_entry(FXQFileBrowser* browser, Field::choreFindData* reco
 }
 
 // Folder and rest of the typed text from the start item.
-void name_field_search(FXQFileBrowser* browser, Field::choreFindData* record) {
+void name_field_search(FXQFileBrowser* browser, NameField::choreFindData* record) {
     const std::u16string text = name_field_u16(record->text);
     if (record->folderPath) {
         // The folder's own name: "sub/" and "sub" are one folder.
@@ -106,7 +106,7 @@ void name_field_search(FXQFileBrowser* browser, Field::choreFindData* record) {
 // The lookup worker. It holds its own reference to the browser and never
 // the task's lock while it calls the file layer.
 int name_field_find_work(void* argument) {
-    auto* record = static_cast<Field::choreFindData*>(argument);
+    auto* record = static_cast<NameField::choreFindData*>(argument);
     FXQThreadManager* task = record->task;
     FXQFileBrowser* browser = record->browser;
     {
@@ -134,8 +134,8 @@ int name_field_find_work(void* argument) {
         return 0;
     }
     if (record->startCompletion && (record->options & FILENAMEFIELD_COMPLETION))
-        task->postChore(Field::ID_COMPLETE, nullptr, 0, false);
-    if (!task->postChore(Field::ID_FIND_DONE, record, 0, false)) delete record;
+        task->postChore(NameField::ID_COMPLETE, nullptr, 0, false);
+    if (!task->postChore(NameField::ID_FIND_DONE, record, 0, false)) delete record;
     return 0;
 }
 
@@ -152,7 +152,7 @@ int32_t name_field_read_gui(void* data) {
     auto* read = static_cast<NameFieldGuiRead*>(data);
     if (!read->task->isEnabled()) return 0;
     read->task->WithTarget([read](FXWindow& owner) {
-        auto* field = static_cast<Field*>(&owner);
+        auto* field = static_cast<NameField*>(&owner);
         read->text = field->getText();
         if (const FXQBrowserItem* opened = read->browser->getOpenedItem()) read->opened = opened->copy();
         read->attached = true;
@@ -163,7 +163,7 @@ int32_t name_field_read_gui(void* data) {
 // The completion worker: the folder of the typed text and an iterator on
 // its first entry; the stepping happens on the GUI thread.
 int name_field_complete_work(void* argument) {
-    auto* record = static_cast<Field::choreAutoData*>(argument);
+    auto* record = static_cast<NameField::choreAutoData*>(argument);
     FXQThreadManager* task = record->task;
     FXQFileBrowser* browser = record->browser;
     record->task = nullptr;
@@ -202,10 +202,10 @@ int name_field_complete_work(void* argument) {
     }
     if (!listed) {
         delete record;
-        task->postChore(Field::ID_LIST_CLOSED, nullptr, 0, false);
+        task->postChore(NameField::ID_LIST_CLOSED, nullptr, 0, false);
         return 0;
     }
-    if (!task->postChore(Field::ID_COMPLETION_STEP, record, 0, false)) delete record;
+    if (!task->postChore(NameField::ID_COMPLETION_STEP, record, 0, false)) delete record;
     return 0;
 }
 
@@ -504,7 +504,7 @@ long FXQFileNameField::onCompletionStep(FXObject*, FXSelector, void* data) {
     auto* record = static_cast<choreAutoData*>(data);
     completing = false;
     if (!record || !record->iterator || !record->iterator->isValid() || !browser) return 1;
-    const auto until = std::chrono::steady_clock::now() + kStepBudget;
+    const auto until = std::chrono::steady_clock::now() + kNameFieldStepBudget;
     FXQBrowserIterator* children = record->iterator.get();
     bool more = true;
     while (more) {
