@@ -10,6 +10,7 @@
 #include "disktools/da_graph_view.h"
 #include "graphics/screen.h"
 #include "toolkit/layout_hints.h"
+#include "toolkit/message_types.h"
 #include "toolkit/shell.h"
 #include "widgets/horizontal_frame.h"
 #include "widgets/vertical_frame.h"
@@ -52,6 +53,8 @@ bool RunGraphView(FXQuorvelApp* app, uint32_t options, const std::string& out, c
     writer_added = true;
 
     BrowserListRef browser(new FXQDaBrowser(app, nullptr, 0));
+    // Check mode, as the wizard's: a click and Space check.
+    browser->setSelectMode(SELECT_CHECKCLICK);
     browser->setClickChecks(1);
     const FXWindow* root = app->getRootWindow();
     const int32_t w = root ? root->getWidth() : 800;
@@ -65,9 +68,12 @@ bool RunGraphView(FXQuorvelApp* app, uint32_t options, const std::string& out, c
     frame->position(0, 0, w, h);
     shell->create();
     shell->show();
+    // The shell takes the keyboard as a top window would, the view inside it.
+    shell->setFocus();
+    view->setFocus();
+    shell->dispatchMessage(shell, fxsel(SEL_FOCUSIN, 0), nullptr);
     app->refresh();
     app->runPendingEvents(nullptr);
-    view->setFocus();
     replay();
     app->refresh();
     app->runPendingEvents(nullptr);

@@ -598,4 +598,199 @@ TEST_F(Diskappdrv, ListTextsAgreeWithSfdisk) {
     EXPECT_FALSE(partitions["102400"].texts.count(10)) << "no free space is known for an empty Linux partition";
 }
 
+// ---- the graph view
+
+// A "box" line of the view's dump.
+struct DumpedBox {
+    uint32_t kind = 0, disk = 0, partition = 0;
+    uint64_t first = 0, count = 0;
+    int32_t x = 0, y = 0, w = 0, h = 0;
+    std::string flags;
+    bool has(char flag) const { return flags.find(flag) != std::string::npos; }
+};
+
+std::vector<DumpedBox> ReadBoxes(const std::string& path) {
+    std::ifstream file(path);
+    std::vector<DumpedBox> boxes;
+    for (std::string line; std::getline(file, line);) {
+        std::istringstream words(line);
+        std::string word;
+        DumpedBox box;
+        if (words >> word && word == "box" &&
+            words >> box.kind >> box.disk >> box.partition >> box.first >> box.count >> box.x >> box.y >> box.w >>
+                box.h >> box.flags)
+            boxes.push_back(box);
+    }
+    return boxes;
+}
+
+const DumpedBox* FindBox(const std::vector<DumpedBox>& boxes, uint32_t disk, uint32_t kind, uint64_t first) {
+    for (const DumpedBox& box : boxes)
+        if (box.disk == disk && box.kind == kind && box.first == first) return &box;
+    return nullptr;
+}
+
+// Colour distance per channel, for pictures at 16 bits per pixel.
+bool Near(uint32_t got, uint32_t want, int tolerance = 8) {
+    for (int shift : {0, 8, 16})
+        if (std::abs(int((got >> shift) & 0xff) - int((want >> shift) & 0xff)) > tolerance) return false;
+    return true;
+}
+
+class DiskappdrvView : public Diskappdrv {
+protected:
+    void SetUp() override {
+        Diskappdrv::SetUp();
+        if (IsSkipped()) return;
+        if (Shell("command -v mcopy") != 0) GTEST_SKIP() << "mcopy missing";
+        auto& first = AddDisk(96ull << 20);
+        auto& second = AddDisk(64ull << 20);
+        ASSERT_TRUE(first.ok() && second.ok());
+        // A FAT primary (its used space known), a Linux primary, a logical
+        // partition and free stretches; a second disk of one partition.
+        ASSERT_EQ(Shell("printf 'label: dos\\nstart=2048, size=16384, type=c\\nstart=18432, size=8192, type=83\\n"
+                        "start=100352, size=32768, type=5\\nstart=102400, size=8192, type=83\\n' | sfdisk -q " +
+                        first.device()),
+                  0);
+        ASSERT_EQ(Shell("mkfs.vfat --offset 2048 " + first.device() + " 8192"), 0);
+        // 2 MB in use: a used-space bar of a quarter of the box.
+        ASSERT_EQ(Shell("head -c 2M /dev/zero >" + dir.file("fill") + " && mcopy -i " + first.device() + "@@1048576 " +
+                        dir.file("fill") + " ::FILL"),
+                  0);
+        ASSERT_EQ(Shell("printf 'label: dos\\nstart=2048, size=65536, type=83\\n' | sfdisk -q " + second.device()), 0);
+    }
+    // The view with the options and events at the screen's depth; its
+    // boxes as the events' dump saw them.
+    RunResult View(const std::string& options, const std::string& events, const std::string& bpp,
+                   std::vector<DumpedBox>* boxes) {
+        std::string disks;
+        for (const auto& l : loops) disks += (disks.empty() ? "" : ",") + l->device();
+        std::ofstream(dir.file("events")) << "wait shown FXShell 30\n" << events << "dump " << dir.file("dump") << "\n";
+        std::string arguments = "view --events " + dir.file("events") + " --out " + dir.file("view.png");
+        if (!options.empty()) arguments += " --options " + options;
+        const RunResult r = RunDriver("cd " + dir.path() + " && WIPER_DISKS='" + disks + "' WIPER_SCREEN=mem:800x600x" + bpp,
+                                      arguments);
+        *boxes = ReadBoxes(dir.file("dump"));
+        return r;
+    }
+    static std::string Click(const DumpedBox& box) {
+        const std::string at = std::to_string(box.x + box.w / 2) + " " + std::to_string(box.y + box.h / 2);
+        // A move first: two presses in one place are a double click.
+        return "move " + at + "\nbutton-press left " + at + "\nbutton-release left " + at + "\n";
+    }
+};
+
+// One line per disk: the disk box first, every disk box equally wide, the
+// boxes side by side from there to the view's right edge at 800, each at
+// least 24 wide; partitions with the first sectors sfdisk gave them.
+TEST_F(DiskappdrvView, BoxesFillEachLine) {
+    std::vector<DumpedBox> boxes;
+    const RunResult r = View("", "", "32", &boxes);
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::map<int32_t, std::vector<DumpedBox>> lines;
+    for (const DumpedBox& box : boxes) lines[box.y].push_back(box);
+    ASSERT_EQ(lines.size(), 2u) << r.out;
+    std::set<int32_t> disk_widths;
+    for (auto& [y, line] : lines) {
+        SCOPED_TRACE(y);
+        std::sort(line.begin(), line.end(), [](const DumpedBox& a, const DumpedBox& b) { return a.x < b.x; });
+        ASSERT_GE(line.size(), 2u);
+        EXPECT_TRUE(line.front().kind >= 2 && line.front().kind <= 5) << line.front().kind;
+        EXPECT_EQ(line.front().x, 0);
+        disk_widths.insert(line.front().w);
+        for (size_t i = 1; i < line.size(); ++i) {
+            EXPECT_EQ(line[i].x, line[i - 1].x + line[i - 1].w) << "box " << i;
+            EXPECT_GE(line[i].w, 24) << "box " << i;
+            EXPECT_EQ(line[i].h, line.front().h);
+        }
+        EXPECT_EQ(line.back().x + line.back().w, 800);
+    }
+    EXPECT_EQ(disk_widths.size(), 1u);
+    EXPECT_TRUE(FindBox(boxes, 1, 10, 2048) && FindBox(boxes, 1, 10, 18432) && FindBox(boxes, 1, 11, 102400) &&
+                FindBox(boxes, 2, 10, 2048));
+    EXPECT_FALSE(FindBox(boxes, 1, 6, 100352)) << "the extended partition has no box";
+}
+
+// Clicks check a partition and a disk, and Right moves the focus on from
+// the clicked disk; the checked items are printed. The pictures at 16 and
+// 32 bits per pixel show the kinds' colour bands, the FAT partition's
+// used-space bar, the check mark (a red cross with 0x80000000, else a
+// green disc) and the focus rectangle.
+TEST_F(DiskappdrvView, ClicksCheckAndThePicturesShowIt) {
+    std::vector<DumpedBox> boxes;
+    ASSERT_EQ(View("", "", "32", &boxes).status, 0);
+    const DumpedBox* fat = FindBox(boxes, 1, 10, 2048);
+    const DumpedBox* disk2 = FindBox(boxes, 2, 2, 0);
+    ASSERT_TRUE(fat && disk2);
+    const std::string events = Click(*fat) + Click(*disk2) + "key-press Right\nkey-release Right\n";
+    struct Case {
+        const char* bpp;
+        const char* options;
+        bool cross;
+    };
+    for (const Case& c : {Case{"32", "80000000", true}, Case{"16", "", false}}) {
+        SCOPED_TRACE(c.bpp);
+        const RunResult r = View(c.options, events, c.bpp, &boxes);
+        ASSERT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(r.starting("checked "), (std::vector<std::string>{"checked 10 1 1 2048 16384", "checked 2 2 0 0 131072"}))
+            << r.out;
+        fat = FindBox(boxes, 1, 10, 2048);
+        disk2 = FindBox(boxes, 2, 2, 0);
+        const DumpedBox* linux1 = FindBox(boxes, 1, 10, 18432);
+        const DumpedBox* logical = FindBox(boxes, 1, 11, 102400);
+        const DumpedBox* partition2 = FindBox(boxes, 2, 10, 2048);
+        ASSERT_TRUE(fat && disk2 && linux1 && logical && partition2);
+        EXPECT_TRUE(fat->has('c') && disk2->has('c')) << r.out;
+        EXPECT_FALSE(linux1->has('c'));
+        // Right of the disk box lies the free stretch before the partition.
+        int focused = 0;
+        for (const DumpedBox& box : boxes) focused += box.has('f');
+        EXPECT_EQ(focused, 1);
+        EXPECT_FALSE(disk2->has('f'));
+        const DumpedBox* next = nullptr;
+        for (const DumpedBox& box : boxes)
+            if (box.y == disk2->y && box.x == disk2->x + disk2->w) next = &box;
+        ASSERT_TRUE(next);
+        EXPECT_TRUE(next->has('f'));
+
+        const widgettest::PngPixels picture = widgettest::ReadPngPixels(dir.file("view.png"));
+        ASSERT_EQ(picture.width, 800);
+        ASSERT_EQ(picture.height, 600);
+        // The colour bands below their gloss, left of any check mark.
+        auto band = [&](const DumpedBox& box) { return picture.at(box.x + std::min(box.w / 2, 10), box.y + 11); };
+        EXPECT_TRUE(Near(band(*fat), 0xffcc00)) << std::hex << band(*fat);
+        EXPECT_TRUE(Near(band(*linux1), 0xffcc00)) << std::hex << band(*linux1);
+        EXPECT_TRUE(Near(band(*logical), 0x6666cc)) << std::hex << band(*logical);
+        for (const DumpedBox& box : boxes) {
+            if (box.kind == 9) {
+                EXPECT_TRUE(Near(band(box), 0x66cc33)) << std::hex << band(box) << " at " << box.x;
+            }
+        }
+        // The used-space bar starts at the box's left inside the FAT box
+        // only: the Linux partitions' free space is unknown.
+        EXPECT_NE(picture.at(fat->x + 4, fat->y + 17), picture.at(linux1->x + 4, linux1->y + 17));
+        EXPECT_EQ(picture.at(logical->x + 4, logical->y + 17), picture.at(linux1->x + 4, linux1->y + 17));
+        // The check mark's middle, in the top right corner of the checked
+        // boxes only.
+        auto mark = [&](const DumpedBox& box) {
+            const uint32_t p = picture.at(box.x + box.w - 2 - (c.cross ? 7 : 6), box.y + 2 + 6);
+            const int red = p >> 16, green = (p >> 8) & 0xff, blue = p & 0xff;
+            if (red > 150 && green < 110 && blue < 110) return 'r';
+            if (green > 120 && red < 110 && blue < 110) return 'g';
+            return '-';
+        };
+        EXPECT_EQ(mark(*fat), c.cross ? 'r' : 'g');
+        EXPECT_EQ(mark(*disk2), c.cross ? 'r' : 'g');
+        EXPECT_EQ(mark(*partition2), '-');
+        // The focus rectangle's dots along the focused box's top.
+        auto dark_dots = [&](const DumpedBox& box) {
+            int dots = 0;
+            for (int32_t x = box.x + 4; x < box.x + box.w - 5; ++x) dots += picture.at(x, box.y + 2) == 0;
+            return dots;
+        };
+        EXPECT_GE(dark_dots(*next), (next->w - 9) / 3);
+        EXPECT_EQ(dark_dots(*partition2), 0);
+    }
+}
+
 }  // namespace diskappdrv_test

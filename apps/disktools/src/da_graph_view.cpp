@@ -147,7 +147,8 @@ void FXQDaGraphViewItem::paintMarks(FXDCWindow& dc, int32_t focusInset) {
     if (owner->isElementFocused(this)) {
         dc.setForeground(0);
         dc.setBackground(owner->getBackColor());
-        dc.drawFocusRectangle(3, focusInset, w - 7 - (focusInset - 2) * 2, h - 7 - (focusInset - 2) * 2);
+        // The context draws no focus rectangle of its own: a dotted outline.
+        dc.drawStippleRectangle(3, focusInset, w - 7 - (focusInset - 2) * 2, h - 7 - (focusInset - 2) * 2);
     }
     if (owner->isElementChecked(this)) {
         if (owner->crossCheck()) {

@@ -62,6 +62,9 @@ void Settle(FXApp& app) {
         GrEvent raw;
         const bool fetched = app.fetchEvent(&raw, false);
         if (fetched) app.routeEvent(&raw);
+        // The application's own chores (a model's changes on their way to
+        // its views) run only where the loop would block: here too.
+        if (!fetched && app.runExtraChore()) continue;
         if (!fetched && !app.peekEvent() && !app.hasChores()) break;
     }
 }
