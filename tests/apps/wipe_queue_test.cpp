@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <set>
 #include <string>
@@ -18,6 +19,7 @@
 #include "diskaccess/wipe_random.h"
 #include "appframe/text_view.h"
 #include "disktools/da_browser.h"
+#include "disktools/da_color_control.h"
 #include "disktools/da_graph_layout.h"
 #include "disktools/da_graph_view.h"
 #include "disktools/da_wizard_items.h"
@@ -29,7 +31,11 @@
 #include "front/command_log.h"
 #include "front/fs_info.h"
 #include "loop_device.h"
+#include "toolkit/event.h"
 #include "toolkit/keys.h"
+#include "views/action_handler.h"
+#include "widgets/color_well.h"
+#include "widgets/label.h"
 #include "toolkit/shell.h"
 
 namespace wipe_queue_test {
@@ -404,6 +410,31 @@ TEST_F(WipeQueueTest, TheGraphViewRendersEachBoxOnce) {
     for (auto* box : boxes) primaries += box->getBrowserItem()->getKind() == FXQDaBrowserItem::KIND_PRIMARY;
     EXPECT_EQ(FXQDaGraphViewItem::renderCount() - before, first + primaries);
     FXQDaBrowser::setKindColor(FXQDaBrowser::COLOR_PRIMARY, saved);
+
+    // A narrower view renders again the boxes whose size changed, and only
+    // those.
+    std::vector<int32_t> widths;
+    for (auto* box : boxes) widths.push_back(box->getWidth());
+    view->position(0, 0, 600, 400);
+    view->layout();
+    size_t resized = 0;
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const bool changed = boxes[i]->getWidth() != widths[i];
+        resized += changed;
+        EXPECT_EQ(boxes[i]->hasCache(), !changed) << i;
+    }
+    EXPECT_GT(resized, 0u);
+    const uint64_t before_resize = FXQDaGraphViewItem::renderCount();
+    draw();
+    EXPECT_EQ(FXQDaGraphViewItem::renderCount() - before_resize, resized);
+
+    // The relayout broadcast lets every picture go, the disk box's too.
+    view->dispatchMessage(nullptr, fxsel(SEL_RELAYOUT, 0), nullptr);
+    for (auto* box : boxes) EXPECT_FALSE(box->hasCache());
+    EXPECT_FALSE(static_cast<const FXQDaGraphViewItem*>(disk_box)->hasCache());
+    const uint64_t before_relayout = FXQDaGraphViewItem::renderCount();
+    draw();
+    EXPECT_EQ(FXQDaGraphViewItem::renderCount() - before_relayout, boxes.size() + 1);
     delete shell;
 }
 
@@ -468,6 +499,218 @@ TEST_F(WipeQueueTest, GraphViewKeys) {
     const FXQBrowserItem* after = passive->getFocusBrowserItem();
     EXPECT_TRUE(kept ? after && after->equals(kept.get()) : after == nullptr);
     EXPECT_FALSE(press(view, 'x'));
+    delete shell;
+}
+
+// Offers the actions it is given and notes the ones that ran.
+class OfferedActions : public FXQActionHandler {
+public:
+    explicit OfferedActions(std::set<uint32_t> offered) : offered_(std::move(offered)) {}
+    bool isActionAvailable(uint32_t action) override { return offered_.count(action) != 0; }
+    bool performAction(uint32_t action, void*) override {
+        ran.push_back(action);
+        return true;
+    }
+    std::vector<uint32_t> ran;
+
+private:
+    std::set<uint32_t> offered_;
+};
+
+// Views lower and narrower than their line: Page Up and Down page through
+// it, and so do Up and Down with the passive option, where Left pages
+// towards the line's end and Right back. Space with modifier bit 4 and
+// Delete run action 5 when the model offers it, Insert action 6 only then.
+TEST_F(WipeQueueTest, GraphViewPagesAndActions) {
+    auto* shell = new FXShell(app.get(), 0, 0, 0, 800, 600);
+    auto* view = new FXQDaGraphView(shell, browser.get(), 0);
+    auto* passive = new FXQDaGraphView(shell, browser.get(), BROWSERVIEW_PASSIVE);
+    view->position(0, 0, 150, 40);
+    passive->position(0, 100, 150, 40);
+    shell->create();
+    shell->show();
+    app->refresh();
+    app->runPendingEvents(nullptr);
+    view->layout();
+    passive->layout();
+    auto settle = [&] {
+        browser->onChore(nullptr, 0, nullptr);
+        app->refresh();
+        app->runPendingEvents(nullptr);
+    };
+    auto press = [&](FXQDaGraphView* target, uint32_t code, uint32_t state = 0) {
+        FXEvent event;
+        event.code = code;
+        event.state = state;
+        const long handled = target->dispatchMessage(nullptr, fxsel(SEL_KEYPRESS, 0), &event);
+        settle();
+        return handled != 0;
+    };
+    struct Step {
+        FXQDaGraphView* target;
+        uint32_t code;
+        bool scrolled;  // away from the start afterwards
+        bool horizontal;
+    };
+    const Step steps[] = {
+        {view, FX_KEYSYM_PAGE_DOWN, true, false},   {view, FX_KEYSYM_KP_PAGE_UP, false, false},
+        {passive, FX_KEYSYM_KP_PAGE_DOWN, true, false}, {passive, FX_KEYSYM_PAGE_UP, false, false},
+        {passive, FX_KEYSYM_DOWN, true, false},     {passive, FX_KEYSYM_KP_UP, false, false},
+        {passive, FX_KEYSYM_LEFT, true, true},      {passive, FX_KEYSYM_RIGHT, false, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.code);
+        EXPECT_TRUE(press(step.target, step.code));
+        const int32_t at = step.horizontal ? step.target->getXPosition() : step.target->getYPosition();
+        if (step.scrolled)
+            EXPECT_LT(at, 0);
+        else
+            EXPECT_EQ(at, 0);
+    }
+
+    auto* actions = new OfferedActions({5});
+    browser->setActionHandler(actions);
+    FXQBrowserItem* first = nullptr;
+    for (auto it = view->begin(); !it.isEnd() && !first; view->next(it))
+        if (dynamic_cast<FXQDaGraphHolderItem*>(it.element())) first = it.element()->getBrowserItem();
+    ASSERT_TRUE(first);
+    std::unique_ptr<FXQBrowserItem> focus(first->clone());
+    view->activateItem(focus.get(), 0, 0);
+    settle();
+    EXPECT_TRUE(press(view, FX_KEYSYM_SPACE, 4));
+    EXPECT_TRUE(press(view, FX_KEYSYM_KP_DELETE));
+    EXPECT_FALSE(press(view, FX_KEYSYM_INSERT));
+    EXPECT_TRUE(press(view, FX_KEYSYM_SPACE)) << "plain Space clicks the focus item";
+    EXPECT_EQ(actions->ran, (std::vector<uint32_t>{5, 5}));
+    delete shell;
+}
+
+// The tooltip shows the box under the pointer once the pointer has moved
+// over the view with no button or Shift or Control held; a key press
+// ends it.
+TEST_F(WipeQueueTest, GraphViewTooltipFollowsThePointer) {
+    auto* shell = new FXShell(app.get(), 0, 0, 0, 800, 600);
+    auto* view = new FXQDaGraphView(shell, browser.get(), 0);
+    auto* tip = new FXLabel(shell, FXWString());
+    view->position(0, 0, 800, 200);
+    tip->position(0, 300, 200, 20);
+    shell->create();
+    shell->show();
+    app->refresh();
+    app->runPendingEvents(nullptr);
+    view->layout();
+    FXQDaGraphViewItem* box = nullptr;
+    for (auto it = view->begin(); !it.isEnd(); view->next(it))
+        if (auto* holder = dynamic_cast<FXQDaGraphHolderItem*>(it.element()); holder && holder->getWeight() > 0)
+            box = holder;
+    ASSERT_TRUE(box);
+    FXEvent at;
+    at.win_x = box->getParent()->getX() + box->getX() + box->getWidth() / 2;
+    at.win_y = box->getParent()->getY() + box->getY() + box->getHeight() / 2;
+    auto asked = [&] {
+        tip->setText(FXWString());
+        return view->dispatchMessage(tip, fxsel(SEL_UPDATE, FXWindow::ID_QUERY_TIP), &at) != 0;
+    };
+    EXPECT_FALSE(asked()) << "no pointer yet";
+    struct Case {
+        uint32_t state;
+        bool shown;
+    };
+    for (const Case& c : {Case{0, true}, Case{FX_STATE_LEFTBUTTON, false}, Case{FX_STATE_SHIFT, false},
+                          Case{FX_STATE_CAPSLOCK, true}}) {
+        SCOPED_TRACE(c.state);
+        FXEvent key;
+        key.code = 'x';
+        view->dispatchMessage(nullptr, fxsel(SEL_KEYPRESS, 0), &key);
+        EXPECT_FALSE(asked());
+        FXEvent motion = at;
+        motion.state = c.state;
+        EXPECT_TRUE(view->dispatchMessage(nullptr, fxsel(SEL_MOTION, 0), &motion));
+        EXPECT_EQ(asked(), c.shown);
+        EXPECT_EQ(tip->getText(), c.shown ? box->getTipText() : FXWString());
+    }
+    EXPECT_FALSE(box->getTipText().isEmpty());
+    delete shell;
+}
+
+// Disks whose handles agree in their low 32 bits still get lines of their
+// own; a handle keeps its line; an extended partition has none.
+TEST_F(WipeQueueTest, GraphViewLinesOfDiskHandles) {
+    struct HandleDisk : FXQDaDisk {
+        HandleDisk(const FXQDaDisk& real, da_value handle) : FXQDaDisk(real), handle_(handle) {}
+        da_value diskHandle() const override { return handle_; }
+        da_value handle_;
+    };
+    auto* shell = new FXShell(app.get(), 0, 0, 0, 800, 600);
+    auto* view = new FXQDaGraphView(shell, browser.get(), 0);
+    const auto* real = dynamic_cast<const FXQDaDisk*>(disk.get());
+    ASSERT_TRUE(real);
+    const HandleDisk low(*real, 0x12345678), high(*real, 0x100000000ull + 0x12345678), other(*real, 0x12345679);
+    ASSERT_TRUE(low.getKind() >= FXQDaBrowserItem::KIND_DISK && low.getKind() <= FXQDaBrowserItem::KIND_DISK_VOLUMES);
+    const uint32_t a = view->getGroupId(&low), b = view->getGroupId(&high), c = view->getGroupId(&other);
+    EXPECT_NE(a, b);
+    EXPECT_NE(a, c);
+    EXPECT_NE(b, c);
+    EXPECT_EQ(view->getGroupId(&high), b);
+    for (uint32_t id : {a, b, c}) EXPECT_NE(id, FXQBrowserViewGroup::kNoGroup);
+    FXQDaExtended extended;
+    EXPECT_EQ(view->getGroupId(&extended), FXQBrowserViewGroup::kNoGroup);
+    delete shell;
+}
+
+// One pick in a legend entry reaches every browser: both graph views,
+// each over its own model, render their primary boxes again and the
+// entry's well shows the colour. Picking it again sends nothing.
+TEST_F(WipeQueueTest, OnePickReachesBothViewsAndTheLegend) {
+    std::unique_ptr<FXQDaBrowser, QueueBrowserRelease> second(new FXQDaBrowser(app.get(), nullptr, 0));
+    auto* shell = new FXShell(app.get(), 0, 0, 0, 800, 600);
+    const auto views = std::array{new FXQDaGraphView(shell, browser.get(), 0), new FXQDaGraphView(shell, second.get(), 0)};
+    auto* legend = new FXQDaColorControl(shell, browser.get(), FXQDaBrowser::COLOR_PRIMARY, 0x400);
+    views[0]->position(0, 0, 800, 100);
+    views[1]->position(0, 100, 800, 100);
+    legend->position(0, 200, 300, 30);
+    shell->create();
+    shell->show();
+    auto settle = [&] {
+        while (app->runExtraChore()) {
+        }
+        app->refresh();
+        app->runPendingEvents(nullptr);
+    };
+    settle();
+    auto draw = [&] {
+        for (FXQDaGraphView* view : views) {
+            view->layout();
+            FXDCWindow dc(view);
+            view->draw(dc, FXRect(0, 0, view->getWidth(), view->getHeight()));
+        }
+    };
+    draw();
+    size_t primaries = 0;
+    for (FXQDaGraphView* view : views)
+        for (auto it = view->begin(); !it.isEnd(); view->next(it))
+            primaries += it.element()->getBrowserItem()->getKind() == FXQDaBrowserItem::KIND_PRIMARY;
+    ASSERT_GT(primaries, 0u);
+    const uint64_t before = FXQDaGraphViewItem::renderCount();
+
+    const FXColor saved = FXQDaBrowser::kindColors[FXQDaBrowser::COLOR_PRIMARY];
+    const FXColor picked = saved ^ 0x00406080u;
+    auto pick = [&](FXColor colour) {
+        legend->dispatchMessage(legend->getWell(), fxsel(SEL_COMMAND, FXQDaColorControl::ID_COLOR),
+                                reinterpret_cast<void*>(static_cast<uintptr_t>(colour)));
+    };
+    pick(picked);
+    settle();
+    EXPECT_EQ(legend->getWell()->getRGBA(), picked);
+    draw();
+    EXPECT_EQ(FXQDaGraphViewItem::renderCount() - before, primaries);
+
+    pick(picked);
+    EXPECT_EQ(browser->getPendingChanges(), 0u);
+    EXPECT_EQ(second->getPendingChanges(), 0u);
+
+    FXQDaBrowser::setKindColor(FXQDaBrowser::COLOR_PRIMARY, saved);
+    settle();
     delete shell;
 }
 

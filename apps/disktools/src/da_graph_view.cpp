@@ -12,6 +12,7 @@
 #include "disktools/da_graph_layout.h"
 #include "toolkit/app.h"
 #include "toolkit/dc_window.h"
+#include "toolkit/event.h"
 #include "toolkit/font.h"
 #include "toolkit/icon.h"
 #include "toolkit/image.h"
@@ -35,10 +36,13 @@ constexpr FXColor kGraphCrossColor = 0xff1010d0u;
 constexpr FXColor kGraphDiscColor = 0xff20b020u;
 constexpr FXColor kGraphSelectTop = 0xff3030e8u;
 constexpr FXColor kGraphSelectBottom = 0xff101080u;
-constexpr uint32_t kGraphNoTipState = 0x385;
+// Shift, Control and the pointer buttons: no tooltip while any is held.
+constexpr uint32_t kGraphNoTipState =
+    FX_STATE_SHIFT | FX_STATE_CONTROL | FX_STATE_LEFTBUTTON | FX_STATE_MIDDLEBUTTON | FX_STATE_RIGHTBUTTON;
 constexpr uint32_t kGraphSpaceModifiers = 4 | 8;
 
 const FXMapEntry FXQDaGraphViewMap[] = {
+    fxMapRow(SEL_MOTION, 0, &FXQDaGraphView::onMotion),
     fxMapRow(SEL_KEYPRESS, 0, &FXQDaGraphView::onKeyPress),
     fxMapRow(SEL_KEYRELEASE, 0, &FXQDaGraphView::onKeyRelease),
     fxMapRow(SEL_UPDATE, FXWindow::ID_QUERY_TIP, &FXQDaGraphView::onQueryTip),
@@ -452,8 +456,13 @@ void FXQDaGraphView::refresh(uint32_t flags) {
 uint32_t FXQDaGraphView::getGroupId(const FXQBrowserItem* item) {
     if (graph_is_disk(item) || graph_is_holder(item)) {
         const auto* da = dynamic_cast<const FXQDaBrowserItem*>(item);
-        // Handles are addresses here: the group number is their low word.
-        if (da) return static_cast<uint32_t>(da->diskHandle() & 0x7ffffffe);
+        // Handles are 64-bit addresses: a part of one could be another
+        // disk's too, so every handle gets a number of its own.
+        if (da) {
+            auto [at, added] = groupNumbers_.try_emplace(da->diskHandle(), 0);
+            if (added) at->second = static_cast<uint32_t>(groupNumbers_.size());
+            return at->second;
+        }
     }
     return FXQBrowserViewGroup::kNoGroup;
 }
@@ -479,6 +488,16 @@ bool FXQDaGraphView::isItemListed(const FXQBrowserItem* item) { return graph_is_
 long FXQDaGraphView::onRelayout(FXObject* sender, FXSelector selector, void* data) {
     releaseCaches();
     return onBroadcastRelayout(sender, selector, data);
+}
+
+// Every move counts as entering the view: the tooltip follows the boxes.
+long FXQDaGraphView::onMotion(FXObject*, FXSelector, void* data) {
+    const auto* event = static_cast<const FXEvent*>(data);
+    if (FXApp* app = getApp()) app->setCursorWindow(this);
+    if (!event || !(event->state & kGraphNoTipState)) flags_ |= FLAG_TIP;
+    flags_ |= FLAG_HELP;
+    if (shown() && isEnabled() && target_) target_->dispatchMessage(this, fxsel(SEL_ENTER, message_), data);
+    return 1;
 }
 
 long FXQDaGraphView::onQueryTip(FXObject* sender, FXSelector, void* data) {

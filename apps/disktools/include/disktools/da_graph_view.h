@@ -5,6 +5,7 @@
 // colour changes; selection, focus and check marks are drawn over them on
 // every paint.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -151,6 +152,7 @@ public:
     // checked, f focused, s selected, d disabled, or "-".
     static void dumpBoxes(const FXWindow* window, int32_t x, int32_t y, std::string* out);
 
+    long onMotion(FXObject* sender, FXSelector selector, void* data);
     long onKeyPress(FXObject* sender, FXSelector selector, void* data);
     long onKeyRelease(FXObject* sender, FXSelector selector, void* data);
     long onQueryTip(FXObject* sender, FXSelector selector, void* data);
@@ -160,4 +162,6 @@ private:
     void releaseCaches();
 
     FXFont* font_ = nullptr;
+    // The line number of each disk handle, from 1 in the order met.
+    std::map<uint64_t, uint32_t> groupNumbers_;
 };
