@@ -714,4 +714,65 @@ TEST_F(WipeQueueTest, OnePickReachesBothViewsAndTheLegend) {
     delete shell;
 }
 
+// The nine pictures are loaded by the first graph view and let go by the
+// last; each view takes the check mark of its option. On the screen a
+// marked partition shows the red mark at its band's left and a selected
+// box the red bar at its foot.
+TEST_F(WipeQueueTest, GraphViewPicturesAreSharedAndCounted) {
+    using Base = FXQDaBaseGraphView;
+    ASSERT_EQ(Base::sharedImageUsers(), 0u);
+    EXPECT_EQ(Base::sharedImage(Base::IMAGE_BOX), nullptr);
+    const FXQDaHolder* marked = At(2048);
+    const FXQDaHolder* plain = At(10240);
+    ASSERT_TRUE(marked && plain);
+    ASSERT_EQ(marked->getKind(), plain->getKind());
+    da_command(DA_HOLDER, marked->identity());
+    da_command(DA_MARK, 0);
+    browser->markItem(LIST_SELECTED, plain, true, false);
+
+    auto* shell = new FXShell(app.get(), 0, 0, 0, 800, 600);
+    auto* cross = new FXQDaGraphView(shell, browser.get(), DAGRAPH_CROSS_CHECK);
+    auto* disc = new FXQDaGraphView(shell, browser.get(), 0);
+    cross->position(0, 0, 800, 100);
+    disc->position(0, 100, 800, 100);
+    shell->create();
+    shell->show();
+    EXPECT_EQ(Base::sharedImageUsers(), 2u);
+    for (uint32_t i = 0; i < Base::IMAGE_COUNT; ++i) EXPECT_NE(Base::sharedImage(i), nullptr) << i;
+    EXPECT_EQ(cross->checkMark(), Base::sharedImage(Base::IMAGE_CROSS));
+    EXPECT_EQ(disc->checkMark(), Base::sharedImage(Base::IMAGE_DISC));
+
+    app->refresh();
+    app->runPendingEvents(nullptr);
+    cross->layout();
+    FXQDaGraphViewItem* marked_box = nullptr;
+    FXQDaGraphViewItem* plain_box = nullptr;
+    for (auto it = cross->begin(); !it.isEnd(); cross->next(it)) {
+        auto* box = dynamic_cast<FXQDaGraphHolderItem*>(it.element());
+        if (box && box->getBrowserItem()->equals(marked)) marked_box = box;
+        if (box && box->getBrowserItem()->equals(plain)) plain_box = box;
+    }
+    ASSERT_TRUE(marked_box && plain_box);
+    {
+        FXDCWindow dc(cross);
+        cross->draw(dc, FXRect(0, 0, cross->getWidth(), cross->getHeight()));
+        auto red = [&](const FXQDaGraphViewItem* box, int32_t x, int32_t y) {
+            const FXColor c = dc.getPixel(box->getParent()->getX() + box->getX() + x, box->getParent()->getY() + box->getY() + y);
+            const int r = c & 0xff, g = (c >> 8) & 0xff, b = (c >> 16) & 0xff;
+            return r > 150 && g < 110 && b < 110;
+        };
+        EXPECT_TRUE(red(marked_box, 2 + 6, 2 + 6)) << "the mark";
+        EXPECT_FALSE(red(plain_box, 2 + 6, 2 + 6));
+        EXPECT_TRUE(red(plain_box, plain_box->getWidth() / 2, plain_box->getHeight() - 4)) << "the selection bar";
+        EXPECT_FALSE(red(marked_box, marked_box->getWidth() / 2, marked_box->getHeight() - 4));
+    }
+
+    cross->destroy();
+    EXPECT_EQ(Base::sharedImageUsers(), 1u);
+    EXPECT_NE(Base::sharedImage(Base::IMAGE_BOX), nullptr);
+    delete shell;
+    EXPECT_EQ(Base::sharedImageUsers(), 0u);
+    EXPECT_EQ(Base::sharedImage(Base::IMAGE_BOX), nullptr);
+}
+
 }  // namespace wipe_queue_test

@@ -173,6 +173,15 @@ const Expected kExpected[] = {
     {"disk_item_mark_16.png", 16, 48, 3},
     {"disk_item_mark_32.png", 32, 96, 3},
     {"disk_item_mark_48.png", 48, 144, 3},
+    {"graph_box.png", 60, 116, 2},  // tools/mkgraphviewpictures.py
+    {"graph_used_bar.png", 9, 30, 2},
+    {"graph_band_mask.png", 9, 9, 1},
+    {"graph_band_gloss.png", 9, 18, 2},
+    {"graph_disk_box.png", 60, 174, 3},
+    {"graph_mark.png", 12, 12, 1},
+    {"graph_check_cross.png", 14, 12, 1},
+    {"graph_check_disc.png", 13, 13, 1},
+    {"graph_select_bar.png", 60, 4, 1},
 };
 
 TEST(BuiltinPictures, SizesAndBands) {

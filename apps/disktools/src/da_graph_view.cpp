@@ -11,12 +11,16 @@
 #include "disktools/da_browser_item.h"
 #include "disktools/da_graph_layout.h"
 #include "toolkit/app.h"
+#include "toolkit/builtin_pictures.h"
 #include "toolkit/dc_window.h"
 #include "toolkit/event.h"
 #include "toolkit/font.h"
 #include "toolkit/icon.h"
 #include "toolkit/image.h"
 #include "toolkit/keys.h"
+#include "toolkit/memory.h"
+#include "toolkit/png_image.h"
+#include "toolkit/png_io.h"
 #include "toolkit/skin.h"
 #include "toolkit/message_types.h"
 #include "views/action_handler.h"
@@ -25,17 +29,6 @@
 namespace {
 
 constexpr FXColor kGraphTextColor = 0xff560000u;
-constexpr FXColor kGraphBoxFace = 0xfff4f0ecu;
-constexpr FXColor kGraphBoxFaceDisabled = 0xffd8d8d8u;
-constexpr FXColor kGraphBoxEdge = 0xff8c7c6cu;
-constexpr FXColor kGraphDiskFace = 0xffe4dcd4u;
-constexpr FXColor kGraphUsedBar = 0xff4c8cc4u;
-constexpr FXColor kGraphUsedBarDisabled = 0xffa0a0a0u;
-constexpr FXColor kGraphMarkColor = 0xff2020e0u;
-constexpr FXColor kGraphCrossColor = 0xff1010d0u;
-constexpr FXColor kGraphDiscColor = 0xff20b020u;
-constexpr FXColor kGraphSelectTop = 0xff3030e8u;
-constexpr FXColor kGraphSelectBottom = 0xff101080u;
 // Shift, Control and the pointer buttons: no tooltip while any is held.
 constexpr uint32_t kGraphNoTipState =
     FX_STATE_SHIFT | FX_STATE_CONTROL | FX_STATE_LEFTBUTTON | FX_STATE_MIDDLEBUTTON | FX_STATE_RIGHTBUTTON;
@@ -50,6 +43,60 @@ const FXMapEntry FXQDaGraphViewMap[] = {
 };
 
 uint64_t graph_render_count = 0;
+
+// The pictures and the options they are made with.
+struct GraphPictureSpec {
+    const char* name;
+    uint32_t options;
+};
+constexpr GraphPictureSpec kGraphPictures[FXQDaBaseGraphView::IMAGE_COUNT] = {
+    {"graph_box.png", IMAGE_NODITHER | IMAGE_ALPHA | IMAGE_OPAQUE},
+    {"graph_used_bar.png", IMAGE_NODITHER | IMAGE_ALPHA | IMAGE_OPAQUE},
+    {"graph_band_mask.png", IMAGE_NODITHER | IMAGE_ALPHA},
+    {"graph_band_gloss.png", IMAGE_NODITHER | IMAGE_ALPHA},
+    {"graph_disk_box.png", IMAGE_NODITHER | IMAGE_ALPHA | IMAGE_OPAQUE},
+    {"graph_mark.png", IMAGE_NODITHER | IMAGE_ALPHA},
+    {"graph_check_cross.png", IMAGE_NODITHER | IMAGE_ALPHA},
+    {"graph_check_disc.png", IMAGE_NODITHER | IMAGE_ALPHA},
+    {"graph_select_bar.png", IMAGE_NODITHER | IMAGE_OPAQUE},
+};
+FXImage* graph_images[FXQDaBaseGraphView::IMAGE_COUNT] = {};
+uint32_t graph_image_users = 0;
+// The band mask's alpha, row by row: the band is drawn in each box's colour.
+constexpr int32_t kGraphMaskSide = 9;
+uint8_t graph_mask_alpha[kGraphMaskSide * kGraphMaskSide] = {};
+
+FXImage* graph_image(uint32_t index) { return graph_images[index]; }
+
+// Draws the picture's band over dest, corners kept, blended by its alpha.
+void graph_skin(FXDCWindow& dc, const FXRect& dest, uint32_t index, int32_t band, int32_t bandHeight) {
+    FXImage* picture = graph_image(index);
+    if (!picture || dest.w <= 0 || dest.h <= 0) return;
+    fxdrawskinblended(dc, dest, picture, FXRect(0, band * bandHeight, picture->getWidth(), bandHeight), false);
+}
+
+// A picture drawn as it is, blended by its alpha.
+void graph_put(FXDCWindow& dc, FXImage* picture, int32_t x, int32_t y) {
+    if (!picture) return;
+    FXBlendOptions blend;
+    blend.blend = 1;
+    dc.drawImageAlpha(FXRect(x, y, picture->getWidth(), picture->getHeight()), picture, 0, 0, blend);
+}
+
+// The colour band: the mask's shape in the box's colour.
+void graph_band(FXDCWindow& dc, FXApp* app, const FXRect& dest, FXColor colour) {
+    if (!app || dest.w <= 0 || dest.h <= 0) return;
+    std::vector<uint8_t> rgba(kGraphMaskSide * kGraphMaskSide * 4);
+    for (int32_t i = 0; i < kGraphMaskSide * kGraphMaskSide; ++i) {
+        rgba[4 * i] = static_cast<uint8_t>(colour & 0xff);
+        rgba[4 * i + 1] = static_cast<uint8_t>((colour >> 8) & 0xff);
+        rgba[4 * i + 2] = static_cast<uint8_t>((colour >> 16) & 0xff);
+        rgba[4 * i + 3] = graph_mask_alpha[i];
+    }
+    FXImage tinted(app, rgba.data(), IMAGE_ALPHA | IMAGE_NODITHER, kGraphMaskSide, kGraphMaskSide);
+    tinted.create();
+    fxdrawskinblended(dc, dest, &tinted, FXRect(0, 0, kGraphMaskSide, kGraphMaskSide), false);
+}
 
 bool graph_is_holder(const FXQBrowserItem* item) {
     const uint32_t kind = item ? item->getKind() : 0;
@@ -83,14 +130,6 @@ bool graph_ends_in_dots(const FXWString& text) { return text.endsWith(FXWString(
 
 void graph_draw_text(FXDCWindow& dc, int32_t x, int32_t y, const FXWString& text) {
     if (!text.isEmpty()) dc.drawText(x, y, text.getBuffer(), static_cast<uint32_t>(text.length()));
-}
-
-// Bands of two colours from top to bottom.
-void graph_fill_bands(FXDCWindow& dc, int32_t x, int32_t y, int32_t w, int32_t h, FXColor top, FXColor bottom) {
-    if (w <= 0 || h <= 0) return;
-    dc.setForeground(top);
-    dc.setBackground(bottom);
-    fxfillgradient(dc, FXRect(x, y, w, h), 1);
 }
 
 }  // namespace
@@ -147,26 +186,18 @@ void FXQDaGraphViewItem::paintMarks(FXDCWindow& dc, int32_t focusInset) {
     FXQDaGraphView* owner = view();
     if (!owner) return;
     const int32_t w = width_, h = height_;
-    if (owner->isElementSelected(this)) graph_fill_bands(dc, 0, h - 5, w, 4, kGraphSelectTop, kGraphSelectBottom);
+    if (owner->isElementSelected(this) && graph_image(FXQDaBaseGraphView::IMAGE_SELECT_BAR)) {
+        FXImage* bar = graph_image(FXQDaBaseGraphView::IMAGE_SELECT_BAR);
+        fxdrawskin(dc, FXRect(0, h - 4 - 1, w, 4), bar, FXRect(0, 0, bar->getWidth(), bar->getHeight()), SKIN_ALL);
+    }
     if (owner->isElementFocused(this)) {
         dc.setForeground(0);
         dc.setBackground(owner->getBackColor());
         // The context draws no focus rectangle of its own: a dotted outline.
         dc.drawStippleRectangle(3, focusInset, w - 7 - (focusInset - 2) * 2, h - 7 - (focusInset - 2) * 2);
     }
-    if (owner->isElementChecked(this)) {
-        if (owner->crossCheck()) {
-            const int32_t x = w - 14 - 2;
-            dc.setForeground(kGraphCrossColor);
-            for (int32_t d = 0; d < 3; ++d) {
-                dc.drawLine(x + d, 2, x + 11 + d, 13);
-                dc.drawLine(x + 11 + d, 2, x + d, 13);
-            }
-        } else {
-            dc.setForeground(kGraphDiscColor);
-            dc.fillArc(w - 13 - 2, 2, 13, 13, 0, 360 * 64);
-        }
-    }
+    if (owner->isElementChecked(this))
+        if (FXImage* mark = owner->checkMark()) graph_put(dc, mark, w - mark->getWidth() - 2, 2);
 }
 
 FXQDaGraphHolderItem::FXQDaGraphHolderItem() = default;
@@ -184,28 +215,23 @@ void FXQDaGraphHolderItem::render(FXImage& image) {
     FXQDaGraphView* owner = view();
     const auto* holder = dynamic_cast<const FXQDaHolder*>(browserItem.get());
     const bool enabled = owner && owner->isElementEnabled(this);
+    const int32_t band = enabled ? 0 : 1;
     const int32_t w = width_, h = height_;
     FXDCWindow dc(&image);
-    graph_fill_bands(dc, 0, 0, w, h, 0xffffffffu, enabled ? kGraphBoxFace : kGraphBoxFaceDisabled);
-    dc.setForeground(kGraphBoxEdge);
-    dc.drawRectangle(0, 0, w - 1, h - 1);
-    // The kind colour band with a gloss over its upper half.
-    dc.setForeground(color_);
-    if (w > 6) dc.fillRectangle(2, 1, w - 6, 14);
-    if (w > 6) graph_fill_bands(dc, 2, 1, w - 6, 4, 0xffffffffu, color_);
+    dc.setForeground(owner ? owner->getBackColor() : 0xffffffffu);
+    dc.fillRectangle(0, 0, w, h);
+    graph_skin(dc, FXRect(0, 0, w, h), FXQDaBaseGraphView::IMAGE_BOX, band, 58);
+    graph_band(dc, owner ? owner->getApp() : nullptr, FXRect(2, 1, w - 6, 14), color_);
+    graph_skin(dc, FXRect(2, 1, w - 6, 14), FXQDaBaseGraphView::IMAGE_BAND_GLOSS, band, 9);
     if (!holder) return;
     const uint32_t kind = holder->getKind();
     const bool partition = kind >= FXQDaBrowserItem::KIND_PRIMARY;
-    if (partition && holder->mark()) {
-        dc.setForeground(kGraphMarkColor);
-        dc.fillArc(2, (14 - 12) / 2 + 1, 12, 12, 0, 360 * 64);
-    }
+    if (partition && holder->mark())
+        if (FXImage* mark = graph_image(FXQDaBaseGraphView::IMAGE_MARK))
+            graph_put(dc, mark, 2, (14 - mark->getHeight()) / 2 + 1);
     if (partition && (holder->getFlags() & FXQDaBrowserItem::FLAG_FREE_KNOWN)) {
         const int32_t bar = disktools::GraphUsedBarWidth(w, holder->sectorCount(), holder->freeSectors());
-        if (bar > 0 && h > 22) {
-            dc.setForeground(enabled ? kGraphUsedBar : kGraphUsedBarDisabled);
-            dc.fillRectangle(3, 16, bar, h - 22);
-        }
+        if (bar > 0 && h > 22) graph_skin(dc, FXRect(3, 16, bar, h - 22), FXQDaBaseGraphView::IMAGE_USED_BAR, band, 15);
     }
     FXFont* font = owner ? owner->getFont() : nullptr;
     if (!font || w <= 12 || h <= 22) return;
@@ -282,9 +308,9 @@ void FXQDaGraphDiskItem::render(FXImage& image) {
     const bool enabled = owner && owner->isElementEnabled(this);
     const int32_t w = width_, h = height_;
     FXDCWindow dc(&image);
-    graph_fill_bands(dc, 0, 0, w, h, 0xfffcfaf8u, enabled ? kGraphDiskFace : kGraphBoxFaceDisabled);
-    dc.setForeground(kGraphBoxEdge);
-    dc.drawRectangle(0, 0, w - 1, h - 1);
+    dc.setForeground(owner ? owner->getBackColor() : 0xffffffffu);
+    dc.fillRectangle(0, 0, w, h);
+    graph_skin(dc, FXRect(0, 0, w, h), FXQDaBaseGraphView::IMAGE_DISK_BOX, enabled ? 0 : 2, 58);
     FXFont* font = owner ? owner->getFont() : nullptr;
     if (!font) return;
     dc.setTextFont(font);
@@ -368,6 +394,51 @@ FXQBrowserViewItem* FXQDaBaseGraphView::createElement(FXQDaBrowser* browser, FXQ
     return element;
 }
 
+FXImage* FXQDaBaseGraphView::sharedImage(uint32_t index) { return index < IMAGE_COUNT ? graph_images[index] : nullptr; }
+
+uint32_t FXQDaBaseGraphView::sharedImageUsers() { return graph_image_users; }
+
+void FXQDaBaseGraphView::acquireImages(FXApp* app) {
+    if (holdsImages_ || !app) return;
+    holdsImages_ = true;
+    if (graph_image_users++ > 0) return;
+    for (uint32_t i = 0; i < IMAGE_COUNT; ++i) {
+        const FXBuiltinPicture* picture = fxbuiltinpicture(kGraphPictures[i].name);
+        if (!picture) continue;
+        // The selection bar is the view's own; the others are the
+        // application's, which may share them.
+        graph_images[i] = i == IMAGE_SELECT_BAR
+                              ? new FXPNGImage(app, picture->data, picture->size, kGraphPictures[i].options)
+                              : app->createPNGImage(picture->data, picture->size, kGraphPictures[i].options);
+        if (graph_images[i]) graph_images[i]->create();
+        if (i == IMAGE_BAND_MASK) {
+            uint8_t* rgba = nullptr;
+            int32_t width = 0, height = 0;
+            if (fxreadpngdata(picture->data, picture->size, &rgba, width, height) && width == kGraphMaskSide &&
+                height == kGraphMaskSide)
+                for (int32_t p = 0; p < kGraphMaskSide * kGraphMaskSide; ++p) graph_mask_alpha[p] = rgba[4 * p + 3];
+            fxfree(&rgba);
+        }
+    }
+}
+
+void FXQDaBaseGraphView::releaseImages(FXApp* app) {
+    if (!holdsImages_) return;
+    holdsImages_ = false;
+    if (graph_image_users == 0 || --graph_image_users > 0) return;
+    for (uint32_t i = 0; i < IMAGE_COUNT; ++i) {
+        FXImage* image = graph_images[i];
+        graph_images[i] = nullptr;
+        if (!image) continue;
+        if (i == IMAGE_SELECT_BAR || !app) {
+            image->destroy();
+            delete image;
+        } else {
+            app->deleteImage(image);
+        }
+    }
+}
+
 FXQDaGraphView::FXQDaGraphView() = default;
 
 FXQDaGraphView::FXQDaGraphView(FXWindow* parent, FXQDaBrowser* browser, uint32_t options)
@@ -380,18 +451,25 @@ FXQDaGraphView::FXQDaGraphView(FXWindow* parent, FXQDaBrowser* browser, uint32_t
     crossCheck_ = (options & DAGRAPH_CROSS_CHECK) != 0;
 }
 
-FXQDaGraphView::~FXQDaGraphView() { releaseCaches(); }
+FXQDaGraphView::~FXQDaGraphView() {
+    releaseCaches();
+    releaseImages(getApp());
+}
 
 FXQDaBrowser* FXQDaGraphView::daBrowser() const { return dynamic_cast<FXQDaBrowser*>(browser); }
 
 void FXQDaGraphView::create() {
     if (font_) font_->create();
+    acquireImages(getApp());
+    if (!checkMark_) checkMark_ = sharedImage(crossCheck_ ? IMAGE_CROSS : IMAGE_DISC);
     FXQBrowserView::create();
 }
 
 void FXQDaGraphView::destroy() {
     releaseCaches();
     FXQBrowserView::destroy();
+    releaseImages(getApp());
+    checkMark_ = nullptr;
 }
 
 int32_t FXQDaGraphView::lineHeight() const { return 2 * (font_ ? font_->getFontHeight() : 0) + 28; }

@@ -13,6 +13,7 @@
 #include "toolkit/wstring.h"
 #include "views/browser_view.h"
 
+class FXApp;
 class FXFont;
 class FXIcon;
 class FXImage;
@@ -23,15 +24,41 @@ class FXQDaGraphViewLine;
 // Check marks: a red cross with this option, else a green disc.
 inline constexpr uint32_t DAGRAPH_CROSS_CHECK = 0x80000000u;
 
-// The element factory the graph views share.
+// The element factory the graph views share, and their shared pictures.
 class FXQDaBaseGraphView {
 public:
+    // The nine pictures every graph view draws with.
+    enum GraphImage : uint32_t {
+        IMAGE_BOX,         // partition box face: enabled and disabled bands of 58 rows
+        IMAGE_USED_BAR,    // used space: enabled and disabled bands of 15 rows
+        IMAGE_BAND_MASK,   // the colour band's shape (alpha only, tinted)
+        IMAGE_BAND_GLOSS,  // light over the band: enabled and disabled bands of 9 rows
+        IMAGE_DISK_BOX,    // disk box face: three bands of 58 rows, the third disabled
+        IMAGE_MARK,        // the partition's mark
+        IMAGE_CROSS,       // check mark with the cross option
+        IMAGE_DISC,        // check mark otherwise
+        IMAGE_SELECT_BAR,  // selection bar
+        IMAGE_COUNT,
+    };
+
     virtual ~FXQDaBaseGraphView() = default;
     // A partition box for holders (kinds 7 to 12), a disk box otherwise.
     virtual FXQBrowserViewItem* createElement(FXQDaBrowser* browser, FXQBrowserViewGroup* line, FXQBrowserItem* item);
 
+    // The shared picture (null while no view holds them), and how many
+    // views hold them.
+    static FXImage* sharedImage(uint32_t index);
+    static uint32_t sharedImageUsers();
+    FXImage* checkMark() const { return checkMark_; }
+
 protected:
+    // The first holder loads and creates the pictures, the last lets them go.
+    void acquireImages(FXApp* app);
+    void releaseImages(FXApp* app);
+
     bool crossCheck_ = false;
+    FXImage* checkMark_ = nullptr;
+    bool holdsImages_ = false;
 };
 
 // One box.
