@@ -123,7 +123,11 @@ TEST(FileGalleryTest, FilePreviewOfAFileAndOfAFolder) {
               0)
         << output;
     EXPECT_EQ(output.find("space "), std::string::npos) << output;
-    EXPECT_EQ(widgettest::RunInFolder(dir.path(), VIEWGALLERY_PATH, base + " --out folder.png --current sub", &output),
+    // The same file first, then a click on the folder in the list beside.
+    std::ofstream(dir.file("click.events")) << "button-press left 350 58\nbutton-release left 350 58\n"
+                                               "advance 500\nwait idle\n";
+    EXPECT_EQ(widgettest::RunInFolder(dir.path(), VIEWGALLERY_PATH,
+                                      base + " --out folder.png --current notes.txt --events click.events", &output),
               0)
         << output;
     EXPECT_NE(output.find("space " + std::to_string(available) + " " + std::to_string(total) + "\n"),

@@ -100,6 +100,10 @@ FXQFilePreviewPanel* BuildFilePreviewScene(FXComposite* shell, i_dir* root, cons
     }
     auto* panel = new FXQFilePreviewPanel(shell, browser, 0, x, y, 300, 400);
     panel->position(x, y, 300, 400);
+    // The folder beside it: a click there changes what the panel shows.
+    auto* details = new FXQFileList(shell, browser, 0);
+    details->setViewStyle(ICONSTYLE_DETAILS);
+    details->position(x + 310, y, 300, 300);
     *release = [browser] { browser->Release(); };
     return panel;
 }

@@ -29,7 +29,8 @@ std::vector<std::string> FileNameLines(FXQFileNameField* field);
 bool FileNameBusy(FXQFileNameField* field);
 
 // The preview panel (300x400) over a browser on the folder, with the item
-// of the path (relative to it) current; none without the folder.
+// of the path (relative to it) current, and a DETAILS list of the folder
+// (300x300) beside it; none without the folder.
 FXQFilePreviewPanel* BuildFilePreviewScene(FXComposite* shell, i_dir* root, const char* current, int x, int y,
                                            std::function<void()>* release);
 // Shows what waits for the panel's delay: the toolkit's clock is moved on

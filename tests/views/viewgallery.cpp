@@ -58,8 +58,8 @@
 //   filepreview  over a file browser on --root DIR or the computer root
 //                (--computer and its device options): the file preview panel
 //                (300x400) with --current PATH current, shown after its
-//                delay; --model adds "space AVAILABLE TOTAL" in bytes once a
-//                folder's space shows
+//                delay, and a DETAILS list of 300x300 beside it; --model adds
+//                "space AVAILABLE TOTAL" in bytes once a folder's space shows
 //   icons-menu   a list offering LIST, DETAILS, TILES and CATEGORY with its
 //                view menu (styles in a cascade) popped up at (20, 20) and
 //                the menu's sort cascade open
