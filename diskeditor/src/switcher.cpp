@@ -6,6 +6,7 @@
 #include "disk/computer.h"
 #include "diskaccess/disk.h"
 #include "diskaccess/front.h"
+#include "diskeditor/boot_views.h"
 #include "diskeditor/globals.h"
 #include "diskeditor/hex_view.h"
 #include "diskeditor/mbr_view.h"
@@ -102,7 +103,7 @@ const char16_t* de_switcher::viewName(std::int32_t kind) {
 }
 
 // The kinds without a view of their own yet show as hex.
-bool de_switcher::viewBuilt(std::int32_t kind) { return kind == 0 || kind == 1; }
+bool de_switcher::viewBuilt(std::int32_t kind) { return kind >= 0 && kind <= 5; }
 
 std::int32_t de_switcher::panelCount() { return panels; }
 
@@ -171,10 +172,29 @@ void de_switcher::createView(std::int32_t kind) {
     freeView();
     kind_ = kind;
     FXWindow* window = nullptr;
-    if (kind == 1) {
-        auto* table = new fx_de_mbr(this, this);
-        view_ = table;
-        window = table;
+    fx_form_view* form = nullptr;
+    switch (kind) {
+    case 1:
+        form = new fx_de_mbr(this, this);
+        break;
+    case 2:
+        form = new fx_de_fat16(this, this);
+        break;
+    case 3:
+        form = new fx_de_fat32(this, this);
+        break;
+    case 4:
+        form = new fx_de_fs32(this, this);
+        break;
+    case 5:
+        form = new fx_de_ntfs(this, this);
+        break;
+    default:
+        break;
+    }
+    if (form) {
+        view_ = form;
+        window = form;
     } else {
         auto* hex = new fx_de_hex(this, this);
         view_ = hex;

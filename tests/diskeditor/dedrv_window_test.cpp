@@ -164,14 +164,12 @@ TEST_F(DedrvWindow, CapabilitiesBuildMenusToolBarAndCaption) {
                   c.read_only_mark)
             << title;
     }
-    // The View menu offers the hex view and the partition table; the other
-    // structure views are not built yet.
+    // The View menu offers the hex view and the structure views built so far.
     run_result views = open(disk, "", "");
     const std::string enabled = " " + views.field("enabled") + " ";
-    EXPECT_NE(enabled.find(" 73 "), std::string::npos) << enabled;
-    EXPECT_NE(enabled.find(" 74 "), std::string::npos) << enabled;
-    for (int id = 75; id <= 79; ++id)
-        EXPECT_EQ(enabled.find(" " + std::to_string(id) + " "), std::string::npos) << id;
+    for (int id = 73; id <= 78; ++id)
+        EXPECT_NE(enabled.find(" " + std::to_string(id) + " "), std::string::npos) << id << enabled;
+    EXPECT_EQ(enabled.find(" 79 "), std::string::npos) << enabled;
     // Closing the only window ends the modal run with 1.
     run_result closed = open(disk, "", "command 165\n");
     EXPECT_EQ(closed.field("execute"), "1") << closed.out;
@@ -383,9 +381,7 @@ TEST_F(DedrvWindow, NavigationOnAPartitionedDisk) {
     };
     for (const auto_case& c : autos) {
         run_result r = open(disk, "--auto --sector " + std::to_string(c.sector), "");
-        // Kinds without a view of their own show as hex.
-        const std::string shown = std::string(c.kind) == "1" ? "1" : "0";
-        EXPECT_EQ(r.field("view-kind"), shown + " auto-kind " + c.kind + " chosen-kind " + c.kind)
+        EXPECT_EQ(r.field("view-kind"), std::string(c.kind) + " auto-kind " + c.kind + " chosen-kind " + c.kind)
             << c.sector << "\n" << r.out;
     }
 

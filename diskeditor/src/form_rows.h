@@ -1,0 +1,21 @@
+#pragma once
+// Boot-sector style forms are plain tables of rows: one caption, one field
+// (or a small composite of fields) per row, in a two-column matrix.
+#include <cstddef>
+#include <cstdint>
+
+class fx_form_view;
+class FXMatrix;
+
+enum class de_row_kind : std::uint8_t { text, byte, hex_byte, word, hex_word, dword, hex_dword, qword, serial, version };
+
+struct de_form_row {
+    std::int32_t offset;
+    de_row_kind kind;
+    // Text length in bytes; for a serial, the number of 16-bit words.
+    std::int32_t length;
+    int caption;
+};
+
+// Adds the rows to a new two-column matrix in the view's content frame.
+FXMatrix* de_build_form_rows(fx_form_view* view, const de_form_row* rows, std::size_t count);
