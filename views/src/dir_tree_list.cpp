@@ -78,6 +78,10 @@ FXQDirTreeList::~FXQDirTreeList() {
     if (refreshChore && app) refreshChore = app->removeChore(refreshChore);
     for (FXQDirTreeItem* item : refreshQueue) item->Release();
     refreshQueue.clear();
+    // Deleted while created: destroy never ran, so the folders are still
+    // watched for a tree that is gone.
+    if (created() && fileBrowser)
+        for (uint32_t handle : watchedHandles) fileBrowser->unwatchFolder(handle);
     watchedHandles.clear();
 }
 

@@ -112,6 +112,9 @@ FXQTreeList::~FXQTreeList() {
         delete contextMenu;
         contextMenu = nullptr;
     }
+    // Deleted while created: the base's destroy runs too late to reach ours,
+    // and the browser would go on telling a deleted tree.
+    if (created() && browser) browser->dispatchMessage(this, fxsel(SEL_REMOVE_OBSERVER, 0), nullptr);
     if (browser) browser->Release();
     browser = nullptr;
 }
