@@ -515,7 +515,10 @@ TEST_F(WizardDialogTest, TheWindowMenuCommandReachesTheWizard) {
         auto* command = dynamic_cast<FXMenuCommand*>(menu->getLast());
         ASSERT_NE(command, nullptr);
         EXPECT_EQ(command->getSelector(), FXQWizardDialog::ID_MENU_COMMAND);
-        EXPECT_EQ(command->getText(), FXWString(Processor::message_text(0)));
+        // The menu shows the text without its hot-key marker.
+        std::u16string shown = Processor::message_text(0);
+        if (const std::size_t marker = shown.find(u'&'); marker != std::u16string::npos) shown.erase(marker, 1);
+        EXPECT_EQ(command->getText(), FXWString(shown.c_str()));
     }
     log_.clear();
     w->getHost()->getWindowMenu()->getLast()->dispatchMessage(nullptr, fxsel(SEL_COMMAND, FXWindow::ID_ACCEL),

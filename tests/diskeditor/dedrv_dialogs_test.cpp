@@ -171,9 +171,10 @@ TEST_F(DedrvDialogs, TheSearchDialogKeepsTextAndBytesInStepAsTyped) {
     for (const typed_case& c : cases) {
         const dialogs_result r = run(disk, "--events " + events(c.events) + " dialog search 1 " + c.options);
         EXPECT_EQ(r.status, 0) << c.name << "\n" << r.out;
-        if (!c.text.empty())
+        if (!c.text.empty()) {
             EXPECT_NE(r.field("answer").find("text " + c.text + " "), std::string::npos)
                 << c.name << "\n" << r.out;
+        }
         EXPECT_NE(r.field("search-record").find(c.record), std::string::npos) << c.name << "\n" << r.out;
     }
 }

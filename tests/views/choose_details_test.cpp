@@ -104,7 +104,9 @@ public:
             // The row's column is the one its caption names.
             const int32_t index = header->findColumn(FXQChooseDetailsDialog::rowColumnId(row));
             EXPECT_GE(index, 0);
-            if (index >= 0) EXPECT_EQ(details_utf8(header->getColumn(index)->key), caption);
+            if (index >= 0) {
+                EXPECT_EQ(details_utf8(header->getColumn(index)->key), caption);
+            }
             text += (text.empty() ? "" : " ") + caption + (model->isChecked(item) ? ":on" : ":off") +
                     (model->isEnabled(item) ? "" : ":disabled") + (model->isSelected(item) ? "*" : "");
         }

@@ -131,7 +131,9 @@ protected:
                 blue += picture.at(x, y) == kBannerRgb;
             }
         EXPECT_GE(colours.size(), 16u);
-        if (banner) EXPECT_GE(blue, 400);
+        if (banner) {
+            EXPECT_GE(blue, 400);
+        }
     }
 
     std::string image_;
