@@ -97,8 +97,9 @@ TEST_F(WizardViewItemsTest, BrowserLeavesMakeTheirViewAndExchangeNothing) {
         EXPECT_FALSE(view->getFlags() & FLAG_ENABLED);
         leaf->enable();
         EXPECT_TRUE(view->getFlags() & FLAG_ENABLED);
-        if (auto* list = dynamic_cast<FXQFileList*>(view))
+        if (auto* list = dynamic_cast<FXQFileList*>(view)) {
             EXPECT_EQ(list->getViewStyles(), (std::vector<uint32_t>{ICONSTYLE_DETAILS}));
+        }
         if (auto* panel = dynamic_cast<FXQFilePreviewPanel*>(view)) {
             EXPECT_EQ(panel->getDefaultWidth(), 300);
             EXPECT_EQ(panel->getDefaultHeight(), 400);
