@@ -314,6 +314,17 @@ TEST_F(DaListsTest, SortOrders) {
     };
     auto* parts = Show<FXQDaPartitionList>(DALIST_RECURSIVE);
     EXPECT_EQ(parts->getSortKey(), static_cast<uint32_t>(PL::COLUMN_LETTER)) << "sorted by letter from the start";
+    EXPECT_EQ(parts->getSortDirection(), 1);
+    {
+        // C, then D, then the unlettered.
+        std::string letters;
+        for (const FXQDaBrowserItem* item : Rows(parts)) {
+            const char16_t c = static_cast<const FXQDaHolder*>(item)->letter();
+            letters += c ? static_cast<char>(c) : '-';
+        }
+        EXPECT_EQ(letters.substr(0, 2), "CD");
+        EXPECT_EQ(letters.find_first_not_of('-', 2), std::string::npos) << letters;
+    }
     for (const auto& c : cases) {
         for (int32_t direction : {1, -1}) {
             parts->setSortOrder(static_cast<uint32_t>(c.column), direction);

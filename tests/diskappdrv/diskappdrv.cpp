@@ -3,6 +3,7 @@
 //
 //   diskappdrv wipe --file ALGORITHM_FILE --algorithm NAME [--events FILE] [--lock] TARGET...
 //   diskappdrv list
+//   diskappdrv lists [--events FILE] [--out FILE.png]
 //   diskappdrv queue --file ALGORITHM_FILE --algorithm NAME --mode 0|1|2 [--events FILE] N...
 //
 // The application scans the disks on its worker, queues one algorithm wipe
@@ -22,6 +23,7 @@
 
 #include "appframe/message_box.h"
 #include "browser_list.h"
+#include "browser_lists_cmd.h"
 #include "browser_queue.h"
 #include "browser_view_cmd.h"
 #include "appframe/pending_dialog.h"
@@ -55,6 +57,7 @@ const char kUsage[] =
     "usage: diskappdrv wipe --file ALGORITHM_FILE --algorithm NAME [--events FILE] [--lock] TARGET...\n"
     "       diskappdrv list\n"
     "       diskappdrv view [--options HEX] [--events FILE] [--out FILE.png]\n"
+    "       diskappdrv lists [--events FILE] [--out FILE.png]\n"
     "       diskappdrv queue --file ALGORITHM_FILE --algorithm NAME --mode 0|1|2 [--events FILE] N...\n"
     "list prints the disk browser's items in walk order, one a line:\n"
     "item N KIND DISK PARTITION FIRST COUNT TYPE FS FREE (TYPE in hexadecimal,\n"
@@ -64,6 +67,10 @@ const char kUsage[] =
     "in check mode and the colour legend, replays the events (a dump lists\n"
     "box KIND DISK PARTITION FIRST COUNT X Y W H FLAGS per box), writes the\n"
     "screen to --out and prints checked KIND DISK PARTITION FIRST COUNT lines.\n"
+    "lists shows the disk list over the computer and the partition list of\n"
+    "every disk under it in the details style, replays the events (a dump\n"
+    "lists row INDEX X Y W H FLAGS \"TEXTS\" per row in sight, the cells in\n"
+    "the shown column order joined by |) and writes the screen to --out.\n"
     "queue checks the items list numbers N in a disk browser, queues their wipes\n"
     "as the wizard does in that finishing mode, prints queued range FIRST COUNT\n"
     "for each wipe and the pending operations as operation \"TEXT\" lines, and\n"
@@ -179,9 +186,11 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     const bool list = !args.empty() && args[0] == "list";
     const bool queue = !args.empty() && args[0] == "queue";
-    const bool view = !args.empty() && args[0] == "view";
+    const bool lists = !args.empty() && args[0] == "lists";
+    // lists takes the graph view's window and event arguments but no options.
+    const bool view = (!args.empty() && args[0] == "view") || lists;
     if (args.empty() || (args[0] != "wipe" && !list && !queue && !view))
-        return usage_error("the command must be wipe, list, queue or view");
+        return usage_error("the command must be wipe, list, lists, queue or view");
     if (list && args.size() > 1) return usage_error("list takes no arguments");
     std::string file, name, events_path, mode_text, options_text, out_path;
     bool lock = false;
@@ -197,7 +206,7 @@ int main(int argc, char** argv) {
             events_path = args[++i];
         } else if (a == "--lock" && !list && !queue && !view) {
             lock = true;
-        } else if (view && a == "--options" && has_value) {
+        } else if (view && !lists && a == "--options" && has_value) {
             options_text = args[++i];
         } else if (view && a == "--out" && has_value) {
             out_path = args[++i];
@@ -278,6 +287,12 @@ int main(int argc, char** argv) {
             status = kExitScanFailed;
         } else if (list) {
             for (const std::string& line : diskappdrv::BrowserListLines()) say(line);
+        } else if (lists) {
+            std::string why;
+            if (!diskappdrv::RunDiskLists(&app, out_path, [&replay] { replay.run(); }, &why)) {
+                std::fprintf(stderr, "diskappdrv: %s\n", why.c_str());
+                status = kExitFailed;
+            }
         } else if (view) {
             std::vector<std::string> lines;
             std::string why;

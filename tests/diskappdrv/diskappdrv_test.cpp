@@ -793,4 +793,76 @@ TEST_F(DiskappdrvView, ClicksCheckAndThePicturesShowIt) {
     }
 }
 
+// ---- the disk and partition lists
+
+// lists on two sparse images (one with a 1.5 TiB partition): the dump's
+// rows carry each list's shown columns, and the picture is the screen at
+// 32 bits per pixel with the rows drawn.
+TEST(DiskappdrvLists, RowsOfBothListsAndThePicture) {
+    if (Shell("command -v sfdisk") != 0) GTEST_SKIP() << "sfdisk is missing";
+    wipertest::TempDir dir;
+    const std::string big = dir.file("big.img"), small = dir.file("small.img");
+    ASSERT_EQ(Shell("truncate -s 2T " + big + " && truncate -s 64M " + small), 0);
+    ASSERT_EQ(Shell("printf 'label: dos\\nstart=2048, size=8192, type=c, bootable\\nstart=10240, size=3221225472, "
+                    "type=83\\nstart=3221235712, size=1048576, type=5\\nstart=3221237760, size=8192, type=7\\n' | "
+                    "sfdisk -q " + big),
+              0);
+    ASSERT_EQ(Shell("printf 'label: dos\\nstart=2048, size=4096, type=83\\n' | sfdisk -q " + small), 0);
+    std::ofstream(dir.file("events")) << "wait shown FXShell 30\ndump " << dir.file("dump") << "\n";
+    const RunResult r = RunDriver("cd " + dir.path() + " && WIPER_DISKS='" + big + "," + small +
+                                      "' WIPER_SCREEN=mem:800x600x32",
+                                  "lists --events " + dir.file("events") + " --out " + dir.file("lists.png"));
+    ASSERT_EQ(r.status, 0) << r.out;
+
+    // "row INDEX X Y W H FLAGS "TEXTS"" lines, the texts split at '|'.
+    struct Row {
+        int32_t y = 0, h = 0;
+        std::vector<std::string> cells;
+    };
+    std::vector<Row> rows;
+    std::ifstream dump(dir.file("dump"));
+    for (std::string line; std::getline(dump, line);) {
+        std::istringstream words(line);
+        std::string word, index, flags;
+        int32_t x = 0, w = 0;
+        Row row;
+        if (!(words >> word) || word != "row" || !(words >> index >> x >> row.y >> w >> row.h >> flags)) continue;
+        const size_t open = line.find('"'), close = line.rfind('"');
+        ASSERT_LT(open, close) << line;
+        std::istringstream cells(line.substr(open + 1, close - open - 1));
+        for (std::string cell; std::getline(cells, cell, '|');) row.cells.push_back(cell);
+        rows.push_back(row);
+    }
+    // Two disk rows (NAME, CAPACITY, MODEL, IFACE shown), then the holders
+    // of both disks (NAME, FLAGS, CAPACITY, FREE, TYPE shown).
+    ASSERT_GE(rows.size(), 2u + 9u) << r.out;
+    size_t disks = 0, partitions = 0, big_rows = 0, active = 0;
+    for (const Row& row : rows) {
+        if (row.cells.size() == 4) {
+            ++disks;
+            EXPECT_TRUE(row.cells[1] == "2 TB" || row.cells[1] == "64 MB") << row.cells[1];
+        } else {
+            ASSERT_EQ(row.cells.size(), 5u);
+            ++partitions;
+            big_rows += row.cells[2] == "1.5 TB";
+            active += row.cells[1].find(',') != std::string::npos;
+        }
+    }
+    EXPECT_EQ(disks, 2u);
+    EXPECT_EQ(partitions, 9u) << "four partitions and free space on the big disk, one and free space on the small";
+    EXPECT_EQ(big_rows, 1u);
+    EXPECT_EQ(active, 1u) << "only the bootable primary carries two flags";
+
+    const widgettest::PngPixels picture = widgettest::ReadPngPixels(dir.file("lists.png"));
+    ASSERT_EQ(picture.width, 800);
+    ASSERT_EQ(picture.height, 600);
+    // Every row has text on it: some pixel differs from the row's first.
+    for (const Row& row : rows) {
+        bool drawn = false;
+        const int32_t y = row.y + row.h / 2;
+        for (int32_t x = 1; x < 400 && !drawn; ++x) drawn = picture.at(x, y) != picture.at(0, y);
+        EXPECT_TRUE(drawn) << "row at " << row.y;
+    }
+}
+
 }  // namespace diskappdrv_test

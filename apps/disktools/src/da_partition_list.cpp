@@ -99,10 +99,7 @@ std::pair<const FXQDaListViewItem::textColumn*, size_t> FXQDaPartitionListItem::
 }
 
 FXQDaPartitionList::FXQDaPartitionList(FXWindow* parent, FXQDaBrowser* browser, uint32_t options)
-    : FXQDaListView(parent, browser, options) {
-    // The columns come with create(); until then the order is only noted.
-    sortBy(COLUMN_LETTER, 1);
-}
+    : FXQDaListView(parent, browser, options) {}
 
 bool FXQDaPartitionList::getColumnInfo(column& record) {
     if (record.id <= COLUMN_NAME || record.id >= COLUMN_COUNT) return FXQDaListView::getColumnInfo(record);
@@ -116,7 +113,9 @@ bool FXQDaPartitionList::getColumnInfo(column& record) {
 
 void FXQDaPartitionList::addDefaultColumns() {
     for (int32_t id = COLUMN_NAME; id < COLUMN_COUNT; ++id) addColumn(id);
-    sortByColumnId(COLUMN_LETTER);
+    // The columns come with create(): the list starts sorted by letter,
+    // ascending (the saved settings may choose another order after this).
+    sortBy(COLUMN_LETTER, 1);
 }
 
 FXQBrowserViewItem* FXQDaPartitionList::createItem(FXQBrowserViewGroup* group, FXQBrowserItem* item) {

@@ -11,12 +11,10 @@
 class FXQDaBrowser;
 
 // Window options of the disk lists.
-enum : uint32_t {
-    // A disk without listed children still shows its group, with a note.
-    DALIST_EMPTY_DISK_GROUPS = 0x2000000,
-    // The partition list enters the disks below a computer root.
-    DALIST_RECURSIVE = 0x80000000,
-};
+// A disk without listed children still shows its group, with a note.
+inline constexpr uint32_t DALIST_EMPTY_DISK_GROUPS = 0x2000000;
+// The partition list enters the disks below a computer root.
+inline constexpr uint32_t DALIST_RECURSIVE = 0x80000000;
 
 // A row: the browser item's texts by type put into the columns of a table
 // of (text type, column id) pairs.
