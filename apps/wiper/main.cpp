@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "diskaccess/front.h"
+#include "diskeditor/host.h"
 #include "front/fs_info.h"
 #include "runtime/message_catalogue.h"
 #include "widgets/tooltip.h"
 #include "wiper_application.h"
+#include "wiper_de_specimen.h"
 #include "wiper_script.h"
 #include "wiper_startup_images.h"
 
@@ -48,6 +50,8 @@ int main(int argc, char** argv) {
 
     WiperApplication app(FXWString(Processor::message_text(1296)), FXWString(Processor::message_text(58)), &images);
     da_register_processors();
+    // The editor the disk viewer opens may only look.
+    de_set_host(&app, wiper_editor_specimen());
     app.setTooltip(new FXTooltip(&app, 0, 0, 0, 0, 0));
     std::unique_ptr<WiperScript> script;
     if (scripted) script = std::make_unique<WiperScript>(app, events);

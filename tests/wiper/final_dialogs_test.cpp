@@ -1,10 +1,11 @@
 // The wiper's last dialogs over a disk image of the test's own: the final
 // dialog's texts and its road through the disk viewer, the viewer's boxes
-// and what a click names, the about box and its refusal of a second
-// request; a picture of each at 32 bits per pixel.
+// and the read-only editor a click opens, the about box and its refusal of
+// a second request; a picture of each at 32 bits per pixel.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <sstream>
@@ -18,16 +19,24 @@
 #include "disktools/da_browser.h"
 #include "disktools/da_browser_item.h"
 #include "disktools/da_graph_view.h"
+#include "diskaccess/disk.h"
+#include "diskeditor/host.h"
+#include "diskeditor/switcher.h"
+#include "diskeditor/window.h"
+#include "diskeditor/control.h"
 #include "disktools_fixture.h"
 #include "graphics/screen.h"
 #include "runtime/message_catalogue.h"
+#include "sha256.h"
 #include "views/browser_view.h"
 #include "widgets/button.h"
 #include "widgets/horizontal_frame.h"
+#include "widgets/menu_pane.h"
 #include "widgets/vertical_frame.h"
 #include "widgets/gallery_run.h"
 #include "widgets/window_dump.h"
 #include "wiper_about.h"
+#include "wiper_de_specimen.h"
 
 namespace final_dialogs_test {
 
@@ -102,12 +111,27 @@ protected:
                   0);
         disktoolstest::AllowOnly({image_});
         Create(true);
+        de_set_host(app.get(), wiper_editor_specimen());
+        host_set_ = true;
         static bool writer_added = false;
         if (!writer_added) windowdump::AddLinesWriter(&FXQDaGraphView::dumpBoxes);
         writer_added = true;
     }
 
+    void TearDown() override {
+        if (host_set_) de_release_host();
+    }
+
     FXWindow* Root() { return app->FXApp::getRootWindow(); }
+
+    std::string ImageDigest() const {
+        std::ifstream in(image_, std::ios::binary);
+        wipertest::Sha256 digest;
+        std::vector<char> chunk(1 << 16);
+        while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0)
+            digest.update(chunk.data(), static_cast<std::size_t>(in.gcount()));
+        return digest.hex();
+    }
 
     // The dumped window of the class at depth 1 (the dialog itself).
     static windowdump::DumpedWindow DialogIn(const std::string& dump, const std::string& name) {
@@ -137,6 +161,7 @@ protected:
     }
 
     std::string image_;
+    bool host_set_ = false;
 };
 
 // The final dialog: its caption and text, Finish and "View disks"; the
@@ -169,10 +194,73 @@ TEST_F(FinalDialogsTest, FinalDialogTextsAndItsRoadThroughTheViewer) {
     ExpectDrawn(viewer_png, viewer, true);
 }
 
-// The viewer shows the disk as it stands, one box per partition; a click
-// on a box selects it and names the range the editor is to show: the whole
-// disk from sector 0, or the partition alone from its first sector.
-TEST_F(FinalDialogsTest, TheViewerShowsTheDisksAndAClickNamesARange) {
+// While an editor window runs modally: what it shows and how, then an
+// attempt at every way of changing the disk (typed bytes, paste, save),
+// then the window's own close command.
+class EditorVisit : public FXObject {
+public:
+    EditorVisit(FXQuorvelApp* app, DAViewer* viewer) : app_(app), viewer_(viewer) {
+        app_->addChoreLocked(this, 1, nullptr, 0, false);
+    }
+    ~EditorVisit() override { app_->removeChores(this, 0); }
+    long onDefault(FXObject*, FXSelector selector, void*) override {
+        if (fxseltype(selector) != SEL_CHORE) return 0;
+        auto* window = dynamic_cast<fx_de_window*>(app_->getModalWindow());
+        if (!window || !window->switcher() || ++rounds_ < kSettleRounds) {
+            app_->addChoreLocked(this, 1, nullptr, 0, false);
+            return 1;
+        }
+        ++opened;
+        de_switcher* switcher = window->switcher();
+        disk = window->diskHandle();
+        first = window->firstSector();
+        count = window->sectorCount();
+        position = switcher->position().sector;
+        offset = switcher->position().offset;
+        kind = switcher->viewKind();
+        editable = window->editable();
+        disk_writable = switcher->disk() && switcher->disk()->is_writable();
+        title = Utf8(window->getTitle());
+        viewer_shown = viewer_->shown();
+        hooks_away = FXQuorvelApp::current() != app_;
+        for (FXWindow* entry = window->menuPane(1)->getFirst(); entry; entry = entry->getNext()) ++edit_entries;
+        if (de_control* view = switcher->view()) {
+            for (const char16_t* typed : {u"5", u"A", u"x"}) {
+                FXEvent key;
+                key.code = typed[0];
+                key.text = FXWString(typed);
+                view->window()->dispatchMessage(view->window(), fxsel(SEL_KEYPRESS, 0), &key);
+            }
+        }
+        for (uint32_t command : {de_switcher::ID_PASTE, de_switcher::ID_SAVE, de_switcher::ID_UNDO_ALL})
+            switcher->dispatchMessage(window, fxsel(SEL_COMMAND, command), nullptr);
+        window->dispatchMessage(window, fxsel(SEL_COMMAND, fx_de_window::ID_CLOSE), nullptr);
+        return 1;
+    }
+
+    int opened = 0;
+    da_value disk = 0;
+    uint64_t first = 0, count = 0, position = 0;
+    uint32_t offset = 1;
+    int32_t kind = -1;
+    bool editable = true, disk_writable = false, viewer_shown = true, hooks_away = false;
+    int edit_entries = 0;
+    std::string title;
+
+private:
+    static constexpr int kSettleRounds = 10;
+    FXQuorvelApp* app_;
+    DAViewer* viewer_;
+    int rounds_ = 0;
+};
+
+// The viewer shows the disk as it stands, one box per partition. A click
+// on a box opens the editor on that range alone, at its first sector, in
+// the hex view and read-only, with the viewer hidden and the application's
+// hooks away while it runs; a click on the disk opens the whole disk. Not
+// one byte of the image changes, whatever the editor is asked to do.
+TEST_F(FinalDialogsTest, AClickOpensTheEditorOnThatRangeReadOnly) {
+    const std::string before = ImageDigest();
     DAViewer viewer(Root());
     viewer.create();
     viewer.showPlaced(PLACEMENT_SCREEN);
@@ -181,6 +269,7 @@ TEST_F(FinalDialogsTest, TheViewerShowsTheDisksAndAClickNamesARange) {
     FXQDaGraphView* view = viewer.getGraphView();
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->getTarget(), &viewer);
+    ASSERT_EQ(FXQuorvelApp::current(), app.get());
 
     std::string boxes;
     FXQDaGraphView::dumpBoxes(view, 0, 0, &boxes);
@@ -197,7 +286,6 @@ TEST_F(FinalDialogsTest, TheViewerShowsTheDisksAndAClickNamesARange) {
     EXPECT_EQ(partitions, (std::vector<std::string>{"2048+4096", "6144+8192"})) << boxes;
 
     struct Click {
-        bool disk;
         uint64_t first;
         uint64_t count;
     };
@@ -214,28 +302,47 @@ TEST_F(FinalDialogsTest, TheViewerShowsTheDisksAndAClickNamesARange) {
     ASSERT_EQ(disk_boxes.size(), 1u);
     ASSERT_EQ(holder_boxes.size(), 2u);
     const std::pair<FXQDaGraphViewItem*, Click> clicks[] = {
-        {disk_boxes[0], {true, 0, kImageSectors}},
-        {holder_boxes[0], {false, 2048, 4096}},
-        {holder_boxes[1], {false, 6144, 8192}},
+        {disk_boxes[0], {0, kImageSectors}},
+        {holder_boxes[0], {2048, 4096}},
+        {holder_boxes[1], {6144, 8192}},
     };
+    const std::string read_only = Utf8(FXWString(Processor::message_text(1427)));
     uint32_t clicked = 0;
     for (const auto& [box, expected] : clicks) {
         SCOPED_TRACE(expected.first);
+        EditorVisit visit(app.get(), &viewer);
         // The view's own road for a click on a box.
         view->dispatchMessage(view, fxsel(SEL_COMMAND, FXQBrowserView::ID_ITEM_CLICKED), box->getBrowserItem());
         EXPECT_EQ(viewer.clickCount(), ++clicked);
-        const DAViewer::EditorRequest& request = viewer.lastRequest();
-        EXPECT_NE(request.disk, 0u);
-        EXPECT_EQ(request.first_sector, expected.first);
-        EXPECT_EQ(request.sector_count, expected.count);
+        ASSERT_EQ(visit.opened, 1);
+        EXPECT_NE(visit.disk, 0u);
+        EXPECT_EQ(visit.disk, viewer.lastRequest().disk);
+        EXPECT_EQ(visit.first, expected.first);
+        EXPECT_EQ(visit.count, expected.count);
+        EXPECT_EQ(visit.position, expected.first);
+        EXPECT_EQ(visit.offset, 0u);
+        EXPECT_EQ(visit.kind, 0);  // hex
+        // The disk could be written: only the wiper's answer keeps it read-only.
+        EXPECT_TRUE(visit.disk_writable);
+        EXPECT_FALSE(visit.editable);
+        EXPECT_EQ(visit.edit_entries, 2);  // mark block and copy
+        EXPECT_NE(visit.title.find(read_only), std::string::npos) << visit.title;
+        EXPECT_FALSE(visit.viewer_shown);
+        EXPECT_TRUE(visit.hooks_away);
+        // Back in the viewer: shown, hooks in place, no editor left.
+        EXPECT_TRUE(viewer.shown());
+        EXPECT_EQ(FXQuorvelApp::current(), app.get());
+        EXPECT_EQ(de_open_window_count(), 0);
+        EXPECT_EQ(app->getModalWindow(), nullptr);
         // One box at a time is the browser's current item.
         const FXQBrowserItem* current = viewer.getBrowser()->getCurrentItem();
         ASSERT_NE(current, nullptr);
         EXPECT_TRUE(current->equals(box->getBrowserItem()));
     }
-    // No item, or an object of no disk: nothing is named.
+    // No item, or an object of no disk: nothing opens.
     EXPECT_EQ(viewer.dispatchMessage(view, fxsel(SEL_CLICKED, DAViewer::ID_OPEN_EDITOR), nullptr), 0);
     FXObject stranger;
+    EXPECT_EQ(viewer.dispatchMessage(view, fxsel(SEL_CLICKED, DAViewer::ID_OPEN_EDITOR), &stranger), 0);
     DAViewer::EditorRequest request;
     EXPECT_FALSE(DAViewer::editorRequestFor(&stranger, request));
     EXPECT_EQ(viewer.clickCount(), clicked);
@@ -245,6 +352,7 @@ TEST_F(FinalDialogsTest, TheViewerShowsTheDisksAndAClickNamesARange) {
     for (FXWindow* child = viewer.getBannerFrame()->getFirst(); child; child = child->getNext())
         EXPECT_EQ(child->getBackColor(), 0xff112233u);
     viewer.hide();
+    EXPECT_EQ(ImageDigest(), before);
 }
 
 // The about box shows the wiper's name with its icon; a second request

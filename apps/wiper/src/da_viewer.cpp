@@ -17,6 +17,7 @@
 #include "widgets/horizontal_frame.h"
 #include "widgets/label.h"
 #include "widgets/vertical_frame.h"
+#include "wiper_de_window.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ constexpr uint32_t kViewerGraphFrameOptions = 0x8c00;
 constexpr uint32_t kViewerGraphOptions = 0xc00;
 constexpr uint32_t kViewerButtonOptions = 0x4106004;
 constexpr uint32_t kViewerSelectOne = 1;
+constexpr int32_t kViewerEditorHeight = 450;
 
 const FXMapEntry kViewerMap[] = {
     fxMapRow(SEL_CLICKED, DAViewer::ID_OPEN_EDITOR, &DAViewer::onOpenEditor),
@@ -101,9 +103,19 @@ bool DAViewer::editorRequestFor(FXObject* clicked, EditorRequest& request) {
 long DAViewer::onOpenEditor(FXObject*, FXSelector, void* data) {
     EditorRequest request;
     if (!editorRequestFor(static_cast<FXObject*>(data), request)) return 0;
-    // The editor window itself opens here once the wiper hosts the disk
-    // editor; until then the click only selects the box.
     last_request_ = request;
     ++clicks_;
+    // While the editor runs, disk questions are not brought to the GUI:
+    // a read error inside it gets the library's own answer.
+    auto* app = dynamic_cast<FXQuorvelApp*>(getApp());
+    if (app) app->removeHooks();
+    auto* editor = new wiper_de_window(this, request.disk, request.first_sector, request.sector_count,
+                                       request.first_sector, 0, fx_de_window::kAllDecorations, 0, 0, 0,
+                                       kViewerEditorHeight);
+    hide();
+    editor->execute(PLACEMENT_SCREEN);
+    show();
+    delete editor;
+    if (app) app->installHooks();
     return 0;
 }

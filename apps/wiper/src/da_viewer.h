@@ -1,7 +1,7 @@
 #pragma once
 // The disk viewer: the disks and partitions in a graph view beside the
-// wiper's banner column. A click on a disk or a partition names the sector
-// range the disk editor is to show.
+// wiper's banner column. A click on a disk or a partition opens the disk
+// editor on that range, read-only and modally, in place of the viewer.
 #include <cstdint>
 
 #include "diskaccess/da_types.h"
@@ -44,7 +44,7 @@ public:
     FXQDaGraphView* getGraphView() const { return graph_view_; }
     FXQTextView* getTextView() const { return text_view_; }
     FXButton* getCloseButton() const { return close_button_; }
-    // The last click's request, kept until the editor opens from here.
+    // The last click's request.
     const EditorRequest& lastRequest() const { return last_request_; }
     uint32_t clickCount() const { return clicks_; }
 

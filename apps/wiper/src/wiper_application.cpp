@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "diskaccess/user_operations.h"
+#include "diskeditor/host.h"
 #include "runtime/resources.h"
 #include "widgets/top_window.h"
 #include "wiper_wizard.h"
@@ -34,6 +35,7 @@ void WiperApplication::destroy() {
         delete wizard;
         wizard = nullptr;
     }
+    de_release_host();
     FXQDaApp::destroy();
 }
 

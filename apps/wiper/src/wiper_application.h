@@ -24,7 +24,7 @@ public:
 
     // The disk scan, then the wizard and its algorithms.
     void create() override;
-    // The wizard goes first.
+    // The wizard goes first, then the disk editor's host.
     void destroy() override;
     // The wizard modally until it hides; a failed scan does not stop it.
     int32_t run() override;
