@@ -161,6 +161,23 @@ TEST_F(FollowBoxTest, DrawsPiecesTrackAndGrips) {
     EXPECT_EQ(Pixel(295, 20), kFace);
 }
 
+// New colours show at the next settle without anything else marking the box.
+TEST_F(FollowBoxTest, ColourSettersRepaint) {
+    FXQFollowBox* box = Make(FOLLOWBOX_LEFT_GRIP | FOLLOWBOX_RIGHT_GRIP);
+    Show();
+    const int32_t ts = box->getTrackStart();
+    ASSERT_EQ(Pixel(box->getSpanX() + 4, 20), kFace);
+    ASSERT_EQ(Pixel(ts, 0), kTrack);
+    constexpr FXColor kNewFace = 0x803000;
+    constexpr FXColor kNewTrack = 0x207070;
+    box->setFaceColor(kNewFace | 0xFF000000);
+    Settle();
+    EXPECT_EQ(Pixel(box->getSpanX() + 4, 20), kNewFace);
+    box->setTrackColor(kNewTrack | 0xFF000000);
+    Settle();
+    EXPECT_EQ(Pixel(ts, 0), kNewTrack);
+}
+
 TEST_F(FollowBoxTest, EmptySpanAndSpansAtTheEnds) {
     FXQFollowBox* empty = Make(0);
     empty->setSpanLimits(0, 20000);

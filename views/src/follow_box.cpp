@@ -155,13 +155,13 @@ void FXQFollowBox::setTotal(uint32_t total) {
 void FXQFollowBox::setTrackColor(FXColor colour) {
     if (colour == track_color_) return;
     track_color_ = colour;
-    updateWhole();
+    invalidateWhole();  // queue an expose; updateWhole only flushes pending ones
 }
 
 void FXQFollowBox::setFaceColor(FXColor colour) {
     if (colour == face_color_) return;
     face_color_ = colour;
-    updateWhole();
+    invalidateWhole();  // queue an expose; updateWhole only flushes pending ones
 }
 
 void FXQFollowBox::layout() {
