@@ -490,7 +490,8 @@ TEST_F(IconListTest, TheEmptyListsTextStandsBelowTheHeader) {
 }
 
 // Setting a background picture repaints the list: below the rows the
-// picture shows; a row over it, drawn off screen, has its text in place.
+// picture shows; a row over it, drawn off screen, has its text in place,
+// lets the picture show through its empty cells, and covers it when selected.
 TEST_F(IconListTest, ARowOverTheBackgroundPictureIsDrawnOffScreenInPlace) {
     Build(ICONLIST_DEFAULT_COLUMNS, "a\nb\nc\nd\ne\nf\ng\nh\ni\nj\nk\nl\n");
     constexpr FXColor kGreen = 0xff30c030;
@@ -519,6 +520,17 @@ TEST_F(IconListTest, ARowOverTheBackgroundPictureIsDrawnOffScreenInPlace) {
         for (int32_t x = origin.x + text.x; x < origin.x + text.x + text.w; ++x)
             ink += pixel(x, y) == (list->getCurrentStyle().textColor & 0xffffffu);
     EXPECT_GT(ink, 0);
+    // The empty part of the row over the picture shows the picture, in the
+    // details cell (just inside the picture) as beyond the last column.
+    const int32_t inRow = origin.y + last->getHeight() - 2;
+    for (int32_t x : {under.x + 2, under.x + under.w - 3})
+        EXPECT_EQ(pixel(x, inRow), kGreen & 0xffffffu) << "x " << x;
+    // A selected row keeps its highlight across its cells.
+    browser->selectItem(Item(browser.get(), u"/l").get(), 0, 0, true);
+    Update();
+    const FXQIconStyle& style = list->getCurrentStyle();
+    const FXColor highlight = (list->hasFocus() ? style.selBackColor : style.selBackColorUnfocused) & 0xffffffu;
+    EXPECT_EQ(pixel(under.x + 2, inRow), highlight) << "selected";
     list->setBackgroundImage(nullptr);
 }
 

@@ -149,11 +149,16 @@ void FXQIconItem::drawCell(FXDCWindow& dc, int32_t column, const FXRect& rect, b
     }
 }
 
-void FXQIconItem::paintCells(FXDCWindow& dc, const FXRect& rect, FXClipRegion& region, FXColor back) {
+void FXQIconItem::paintCells(FXDCWindow& dc, const FXRect& rect, FXClipRegion& region, FXColor back,
+                             bool overPicture) {
     FXQIconItemOwner* owner = getOwner();
     FXQContainerWindow* window = getWindow();
     const bool picture = window->hasBackgroundImage();
-    if (owner->getViewStyle() == ICONSTYLE_DETAILS) {
+    auto* view = dynamic_cast<FXQBrowserView*>(window);
+    const uint32_t style = owner->getViewStyle();
+    // A selected row in DETAILS keeps its highlight from edge to edge.
+    const bool transparent = overPicture && !(style == ICONSTYLE_DETAILS && view && view->isElementSelected(this));
+    if (style == ICONSTYLE_DETAILS) {
         FXClipRegion remaining;
         dc.getClipRegion(remaining);
         std::vector<int32_t> ids;
@@ -170,10 +175,10 @@ void FXQIconItem::paintCells(FXDCWindow& dc, const FXRect& rect, FXClipRegion& r
             piece *= remaining;
             if (piece.isEmpty()) continue;
             dc.setClipRegion(piece);
-            drawCell(dc, id, cellRect, false);
+            drawCell(dc, id, cellRect, transparent);
             remaining -= FXClipRegion(cellRect);
         }
-        if (!remaining.isEmpty()) {
+        if (!remaining.isEmpty() && !overPicture) {
             dc.setClipRegion(remaining);
             if (picture) {
                 paintViewBackground(dc, rect);
@@ -195,10 +200,8 @@ void FXQIconItem::paintCells(FXDCWindow& dc, const FXRect& rect, FXClipRegion& r
             }
             dc.setClipRectangle(0, 0, width_, height_);
         }
-        drawCell(dc, column::kNameColumn, FXRect(0, 0, width_, height_), false);
+        drawCell(dc, column::kNameColumn, FXRect(0, 0, width_, height_), transparent);
     }
-    auto* view = dynamic_cast<FXQBrowserView*>(window);
-    const uint32_t style = owner->getViewStyle();
     if (view && view->isElementFocused(this) && (style == ICONSTYLE_DETAILS || style == ICONSTYLE_CATEGORY)) {
         dc.setClipRectangle(0, 0, width_, height_);
         dc.setBackground(owner->getCurrentStyle().backColor);
@@ -223,7 +226,7 @@ void FXQIconItem::paint(FXDCWindow& dc, const FXRect& rect, FXClipRegion& region
     toViewPoint(origin);
     const FXRect inView(origin.x, origin.y, painted.w, painted.h);
     if (!window->hasBackgroundImage() || !iconPaintMeets(inView, owner->getBackgroundRect()) || painted.empty()) {
-        paintCells(dc, painted, region, back);
+        paintCells(dc, painted, region, back, false);
         return;
     }
     // Over the picture: draw into an image of the painted part, then copy
@@ -237,7 +240,7 @@ void FXQIconItem::paint(FXDCWindow& dc, const FXRect& rect, FXClipRegion& region
         off.setOrigin(-painted.x, -painted.y);
         off.setClipRectangle(painted);
         FXClipRegion spare(painted);
-        paintCells(off, painted, spare, back);
+        paintCells(off, painted, spare, back, true);
     }
     dc.drawImage(&image, painted.x, painted.y);
 }

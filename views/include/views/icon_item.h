@@ -151,7 +151,9 @@ protected:
     cell& cellFor(int32_t column);
     bool isFocusedSelected() const;
     // The item's rows and the parts drawn on the dc.
-    void paintCells(FXDCWindow& dc, const FXRect& rect, FXClipRegion& region, FXColor back);
+    // overPicture: the dc already holds the background picture, which the
+    // cells leave showing unless they mark a selected row.
+    void paintCells(FXDCWindow& dc, const FXRect& rect, FXClipRegion& region, FXColor back, bool overPicture);
 
     // By column id; a flat table: a list of 100,000 items made a tree
     // node per cell and sorting chased them.
