@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "toolkit/id.h"
 #include "toolkit/message_types.h"
@@ -175,6 +176,31 @@ TEST(ObjectLifetime, DestroyedObjectsAreNotLive) {
     EXPECT_FALSE(FXObject::isLive(address));
     EXPECT_TRUE(FXObject::isLive(&copy));
     EXPECT_FALSE(FXObject::isLive(nullptr));
+}
+
+// Thousands of objects, some destroyed out of order and new ones made in
+// their place: the record answers for every address, live or not.
+TEST(ObjectLifetime, ManyObjectsMadeAndDestroyedInAnyOrder) {
+    constexpr size_t kCount = 5000;
+    std::vector<std::unique_ptr<FXObject>> objects;
+    for (size_t i = 0; i < kCount; ++i) objects.push_back(std::make_unique<FXObject>());
+    std::vector<const FXObject*> gone;
+    for (size_t i = 0; i < kCount; i += 3) {
+        gone.push_back(objects[(i * 7919) % kCount].get());
+        objects[(i * 7919) % kCount].reset();
+    }
+    for (const auto& object : objects) {
+        if (object) {
+            ASSERT_TRUE(FXObject::isLive(object.get()));
+        }
+    }
+    for (const FXObject* address : gone) EXPECT_FALSE(FXObject::isLive(address));
+    for (auto& object : objects)
+        if (!object) object = std::make_unique<FXObject>();
+    for (const auto& object : objects) EXPECT_TRUE(FXObject::isLive(object.get()));
+    const FXObject* last = objects.back().get();
+    objects.clear();
+    EXPECT_FALSE(FXObject::isLive(last));
 }
 
 }  // namespace

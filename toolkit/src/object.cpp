@@ -1,7 +1,8 @@
 #include "toolkit/object.h"
 
 #include <cstring>
-#include <unordered_set>
+#include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -21,9 +22,67 @@ ClassRegistry& class_registry() {
     return registry;
 }
 
-struct LiveObjects {
+// Addresses of the live objects in one open-addressing table (linear
+// probing, no tombstones): every object is entered and removed, so a
+// table that allocates nothing per entry keeps construction cheap.
+class LiveObjects {
+public:
+    void insert(const FXObject* object) {
+        if ((count_ + 1) * 2 > slots_.size()) grow();
+        size_t i = home(object);
+        while (slots_[i] && slots_[i] != object) i = (i + 1) & mask_;
+        if (!slots_[i]) {
+            slots_[i] = object;
+            ++count_;
+        }
+    }
+    void erase(const FXObject* object) {
+        if (slots_.empty()) return;
+        size_t i = home(object);
+        while (slots_[i] != object) {
+            if (!slots_[i]) return;
+            i = (i + 1) & mask_;
+        }
+        // Shift later entries of the run back so no probe stops early.
+        size_t hole = i;
+        for (size_t j = (hole + 1) & mask_; slots_[j]; j = (j + 1) & mask_) {
+            const size_t want = home(slots_[j]);
+            // Movable when its home does not lie cyclically in (hole, j].
+            const bool stays = hole <= j ? (want > hole && want <= j) : (want > hole || want <= j);
+            if (!stays) {
+                slots_[hole] = slots_[j];
+                hole = j;
+            }
+        }
+        slots_[hole] = nullptr;
+        --count_;
+    }
+    bool contains(const FXObject* object) const {
+        if (slots_.empty()) return false;
+        for (size_t i = home(object); slots_[i]; i = (i + 1) & mask_)
+            if (slots_[i] == object) return true;
+        return false;
+    }
+
     std::mutex lock;
-    std::unordered_set<const FXObject*> objects;
+
+private:
+    size_t home(const FXObject* object) const {
+        const uint64_t bits = reinterpret_cast<uintptr_t>(object) * 0x9E3779B97F4A7C15ull;
+        return static_cast<size_t>(bits >> 32) & mask_;
+    }
+    void grow() {
+        std::vector<const FXObject*> old(slots_.empty() ? 1024 : slots_.size() * 2, nullptr);
+        old.swap(slots_);
+        mask_ = slots_.size() - 1;
+        count_ = 0;
+        for (const FXObject* object : old)
+            if (object) insert(object);
+    }
+
+    std::vector<const FXObject*> slots_;
+    size_t mask_ = 0;
+    size_t count_ = 0;
 };
 
 LiveObjects& live_objects() {
@@ -34,7 +93,7 @@ LiveObjects& live_objects() {
 void add_live(const FXObject* object) {
     LiveObjects& live = live_objects();
     std::lock_guard<std::mutex> hold(live.lock);
-    live.objects.insert(object);
+    live.insert(object);
 }
 
 }  // namespace
@@ -109,7 +168,7 @@ FXObject::FXObject(const FXObject&) { add_live(this); }
 FXObject::~FXObject() {
     LiveObjects& live = live_objects();
     std::lock_guard<std::mutex> hold(live.lock);
-    live.objects.erase(this);
+    live.erase(this);
 }
 
 const FXMetaClass* FXObject::getMetaClass() const { return &metaClass; }
@@ -133,5 +192,5 @@ bool FXObject::isLive(const FXObject* object) {
     if (!object) return false;
     LiveObjects& live = live_objects();
     std::lock_guard<std::mutex> hold(live.lock);
-    return live.objects.count(object) != 0;
+    return live.contains(object);
 }
