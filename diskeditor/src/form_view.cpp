@@ -203,6 +203,17 @@ de_form* fx_form_view::nextField() {
 
 void fx_form_view::endFields() { walk_.end(); }
 
+std::vector<de_form*> fx_form_view::walkedFields() {
+    std::vector<de_form*> found;
+    collectFields(found);
+    return found;
+}
+
+void fx_form_view::collectFields(std::vector<de_form*>& out) {
+    for (de_list_iterator it(fields_); it.valid(); it.next())
+        out.push_back(static_cast<de_form*>(it.element()));
+}
+
 // ---- showing
 
 void fx_form_view::refreshForm() {
@@ -211,22 +222,21 @@ void fx_form_view::refreshForm() {
         de_format_sector_chs(text, *position);
         caption_->setText(FXWString(text));
     }
-    for (de_list_iterator it(fields_); it.valid(); it.next())
-        static_cast<de_form*>(it.element())->show_form();
+    for (de_form* field_in_walk : walkedFields())
+        field_in_walk->show_form();
     repaintFieldSelection();
 }
 
 void fx_form_view::refreshAt(const de_position& at) {
-    for (de_list_iterator it(fields_); it.valid(); it.next()) {
-        auto* field = static_cast<de_form*>(it.element());
+    for (de_form* field : walkedFields()) {
         if (form_covers(field, at.offset))
             field->show_form();
     }
 }
 
 void fx_form_view::commitFields() {
-    for (de_list_iterator it(fields_); it.valid(); it.next())
-        static_cast<de_form*>(it.element())->store();
+    for (de_form* field_in_walk : walkedFields())
+        field_in_walk->store();
 }
 
 std::int32_t fx_form_view::verticalBarWidth() {
@@ -247,8 +257,7 @@ void fx_form_view::resetSync() {
 // ---- the cursor and the focus
 
 de_form* fx_form_view::fieldAtCursor() {
-    for (de_list_iterator it(fields_); it.valid(); it.next()) {
-        auto* field = static_cast<de_form*>(it.element());
+    for (de_form* field : walkedFields()) {
         if (form_covers(field, position->offset))
             return field;
     }
@@ -256,8 +265,7 @@ de_form* fx_form_view::fieldAtCursor() {
 }
 
 de_form* fx_form_view::focusedField() {
-    for (de_list_iterator it(fields_); it.valid(); it.next()) {
-        auto* field = static_cast<de_form*>(it.element());
+    for (de_form* field : walkedFields()) {
         FXWindow* w = field->widget();
         for (FXWindow* f = getFocus(); f && w; f = f->getFocus())
             if (f == w)
@@ -352,8 +360,7 @@ void fx_form_view::selectedBounds(de_form** first, de_form** last) {
         return;
     const std::int32_t band_top = std::min(drag_anchor_, drag_current_);
     const std::int32_t band_bottom = std::max(drag_anchor_, drag_current_);
-    for (de_list_iterator it(fields_); it.valid(); it.next()) {
-        auto* field = static_cast<de_form*>(it.element());
+    for (de_form* field : walkedFields()) {
         FXWindow* w = field->widget();
         if (!w || !w->shown())
             continue;
@@ -374,8 +381,7 @@ bool fx_form_view::fieldSelected(de_form* field) {
     de_form *first = nullptr, *last = nullptr;
     selectedBounds(&first, &last);
     bool inside = false;
-    for (de_list_iterator it(fields_); it.valid(); it.next()) {
-        auto* f = static_cast<de_form*>(it.element());
+    for (de_form* f : walkedFields()) {
         if (f == first)
             inside = true;
         if (f == field)
@@ -390,8 +396,7 @@ void fx_form_view::repaintFieldSelection() {
     de_form *first = nullptr, *last = nullptr;
     selectedBounds(&first, &last);
     bool inside = false;
-    for (de_list_iterator it(fields_); it.valid(); it.next()) {
-        auto* field = static_cast<de_form*>(it.element());
+    for (de_form* field : walkedFields()) {
         if (field == first)
             inside = true;
         inside ? field->mark() : field->unmark();
@@ -414,8 +419,7 @@ void fx_form_view::selectionRange(de_position& out) {
     de_form *first = nullptr, *last = nullptr;
     selectedBounds(&first, &last);
     bool inside = false;
-    for (de_list_iterator it(fields_); it.valid(); it.next()) {
-        auto* field = static_cast<de_form*>(it.element());
+    for (de_form* field : walkedFields()) {
         if (field == first)
             inside = true;
         if (inside && field->span() != 0 && field->offset() >= 0) {
@@ -439,8 +443,7 @@ void fx_form_view::rowStartPosition(de_position& out) {
     fieldSpan(field, &row_top, &row_height);
     constexpr std::int32_t kRowBand = 10;
     std::int32_t smallest = field->offset();
-    for (de_list_iterator it(fields_); it.valid(); it.next()) {
-        auto* f = static_cast<de_form*>(it.element());
+    for (de_form* f : walkedFields()) {
         // Computed fields answer offset 0: they belong to no bytes.
         if (f->span() == 0)
             continue;

@@ -7,6 +7,7 @@
 #include "diskaccess/disk.h"
 #include "diskaccess/front.h"
 #include "diskeditor/boot_views.h"
+#include "diskeditor/dir_view.h"
 #include "diskeditor/globals.h"
 #include "diskeditor/hex_view.h"
 #include "diskeditor/mbr_view.h"
@@ -103,7 +104,7 @@ const char16_t* de_switcher::viewName(std::int32_t kind) {
 }
 
 // The kinds without a view of their own yet show as hex.
-bool de_switcher::viewBuilt(std::int32_t kind) { return kind >= 0 && kind <= 5; }
+bool de_switcher::viewBuilt(std::int32_t kind) { return kind >= 0 && kind < kViewKinds; }
 
 std::int32_t de_switcher::panelCount() { return panels; }
 
@@ -188,6 +189,9 @@ void de_switcher::createView(std::int32_t kind) {
         break;
     case 5:
         form = new fx_de_ntfs(this, this);
+        break;
+    case 6:
+        form = new fx_de_dir(this, this);
         break;
     default:
         break;

@@ -164,12 +164,11 @@ TEST_F(DedrvWindow, CapabilitiesBuildMenusToolBarAndCaption) {
                   c.read_only_mark)
             << title;
     }
-    // The View menu offers the hex view and the structure views built so far.
+    // The View menu offers the hex view and all six structure views.
     run_result views = open(disk, "", "");
     const std::string enabled = " " + views.field("enabled") + " ";
-    for (int id = 73; id <= 78; ++id)
+    for (int id = 73; id <= 79; ++id)
         EXPECT_NE(enabled.find(" " + std::to_string(id) + " "), std::string::npos) << id << enabled;
-    EXPECT_EQ(enabled.find(" 79 "), std::string::npos) << enabled;
     // Closing the only window ends the modal run with 1.
     run_result closed = open(disk, "", "command 165\n");
     EXPECT_EQ(closed.field("execute"), "1") << closed.out;

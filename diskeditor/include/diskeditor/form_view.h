@@ -3,6 +3,7 @@
 // typed fields in a scroll window, the selection of whole fields with the
 // mouse, and the keyboard focus kept on the field under the cursor.
 #include <cstdint>
+#include <vector>
 
 #include "diskeditor/control.h"
 #include "diskeditor/form_choice.h"
@@ -129,6 +130,10 @@ protected:
     // Focuses the field under the cursor; false when there is none.
     bool focusFieldAtCursor();
     void stepSector(bool forward);
+    // Every field of the walk, in its order: the base works on these. It
+    // leaves the walk alone, so a caller may be walking the fields.
+    std::vector<de_form*> walkedFields();
+    virtual void collectFields(std::vector<de_form*>& out);
 
     de_switcher* switcher_ = nullptr;
     FXVerticalFrame* content_ = nullptr;
