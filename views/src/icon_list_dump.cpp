@@ -5,6 +5,8 @@
 #include "views/icon_list.h"
 #include "widgets/window_dump.h"
 
+#include <vector>
+
 void IconListDumpRows(const FXWindow* window, int32_t x, int32_t y, std::string* out) {
     auto* list = const_cast<FXQIconList*>(dynamic_cast<const FXQIconList*>(window));
     if (!list) return;
@@ -21,24 +23,19 @@ void IconListDumpRows(const FXWindow* window, int32_t x, int32_t y, std::string*
         if (corner.y + row->getHeight() <= top || corner.y >= list->getHeight() || corner.x >= list->getWidth() ||
             corner.x + row->getWidth() <= 0)
             continue;
-        std::string texts;
-        bool first = true;
+        std::vector<std::string> cells;
         for (int32_t column = 0; header && column < header->getNumItems(); ++column) {
             if (header->isColumnHidden(column)) continue;
-            std::string cell;
-            row->getColumnText(header->getColumn(column)->id).toUTF8String(cell);
-            if (!first) texts += '|';
-            first = false;
-            texts += cell;
+            cells.emplace_back();
+            row->getColumnText(header->getColumn(column)->id).toUTF8String(cells.back());
         }
-        if (!header || header->getNumItems() == 0) row->getColumnText(FXQColumn::kNameColumn).toUTF8String(texts);
-        std::string flags;
-        if (list->isElementSelected(row)) flags += 's';
-        if (list->getFocusElement() == row) flags += 'c';
-        if (!list->isElementEnabled(row)) flags += 'd';
-        if (flags.empty()) flags = "-";
-        *out += "row " + std::to_string(index) + " " + std::to_string(x + corner.x) + " " +
-                std::to_string(y + corner.y) + " " + std::to_string(row->getWidth()) + " " +
-                std::to_string(row->getHeight()) + " " + flags + " \"" + windowdump::EscapeText(texts) + "\"\n";
+        if (!header || header->getNumItems() == 0) {
+            cells.emplace_back();
+            row->getColumnText(FXQColumn::kNameColumn).toUTF8String(cells.back());
+        }
+        const windowdump::DumpedRowState state{list->isElementSelected(row), list->getFocusElement() == row,
+                                               !list->isElementEnabled(row)};
+        *out += windowdump::RowLine(index, x + corner.x, y + corner.y, row->getWidth(), row->getHeight(), state,
+                                    cells);
     }
 }

@@ -72,26 +72,17 @@ void WiperDumpRows(const FXWindow* window, int32_t x, int32_t y, std::string* ou
     for (int32_t index = 0; index < list->getNumItems(); ++index) {
         const int32_t top = list->getYPosition() + index * height;
         if (y + top + height <= visible_top || y + top >= visible_bottom) continue;
-        std::string texts;
-        bool first = true;
+        std::vector<std::string> cells;
         for (int32_t column = 0; header && column < header->getNumItems(); ++column) {
             if (header->isColumnHidden(column)) continue;
             FXWString text;
             list->row(index)->getCellText(header->getColumn(column)->id, text, header->getColumnWidth(column));
-            std::string cell;
-            text.toUTF8String(cell);
-            if (!first) texts += '|';
-            first = false;
-            texts += cell;
+            cells.emplace_back();
+            text.toUTF8String(cells.back());
         }
-        std::string flags;
-        if (list->isItemSelected(index)) flags += 's';
-        if (list->isItemCurrent(index)) flags += 'c';
-        if (!list->isItemEnabled(index)) flags += 'd';
-        if (flags.empty()) flags = "-";
-        *out += "row " + std::to_string(index) + " " + std::to_string(x) + " " + std::to_string(y + top) + " " +
-                std::to_string(list->getWidth()) + " " + std::to_string(height) + " " + flags + " \"" +
-                windowdump::EscapeText(texts) + "\"\n";
+        const windowdump::DumpedRowState state{list->isItemSelected(index), list->isItemCurrent(index),
+                                               !list->isItemEnabled(index)};
+        *out += windowdump::RowLine(index, x, y + top, list->getWidth(), height, state, cells);
     }
 }
 

@@ -97,6 +97,22 @@ FXWString StripMarkup(const FXWString& text) {
     return out;
 }
 
+std::string RowLine(int32_t index, int32_t x, int32_t y, int32_t w, int32_t h, DumpedRowState state,
+                    const std::vector<std::string>& cells) {
+    std::string texts;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        if (i) texts += '|';
+        texts += cells[i];
+    }
+    std::string flags;
+    if (state.selected) flags += 's';
+    if (state.current) flags += 'c';
+    if (state.disabled) flags += 'd';
+    if (flags.empty()) flags = "-";
+    return "row " + std::to_string(index) + " " + std::to_string(x) + " " + std::to_string(y) + " " +
+           std::to_string(w) + " " + std::to_string(h) + " " + flags + " \"" + EscapeText(texts) + "\"\n";
+}
+
 std::string EscapeText(const std::string& text) {
     std::string out;
     for (const char c : text) {

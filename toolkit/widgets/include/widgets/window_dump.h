@@ -34,6 +34,21 @@ using LinesWriter = void (*)(const FXWindow* window, int32_t x, int32_t y, std::
 // Not thread-safe: add them at start.
 void AddLinesWriter(LinesWriter writer);
 
+// A list's row in sight, written by a list kind's lines writer:
+//
+//   row INDEX X Y W H FLAGS "TEXTS"
+//
+// X and Y on the screen; FLAGS the letters s (selected), c (current) and
+// d (disabled) that apply, or "-"; TEXTS the cells of the shown columns in
+// their order, joined by '|' and escaped as a window's text.
+struct DumpedRowState {
+    bool selected = false;
+    bool current = false;
+    bool disabled = false;
+};
+std::string RowLine(int32_t index, int32_t x, int32_t y, int32_t w, int32_t h, DumpedRowState state,
+                    const std::vector<std::string>& cells);
+
 // The text the dump shows for the window (UTF-8, unescaped).
 std::string WindowText(const FXWindow* window);
 // The dump of the whole tree.
