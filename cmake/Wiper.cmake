@@ -61,8 +61,42 @@ endif()
 # wiper_test() refuses a test file without it; other sources of a test
 # executable (shared helpers) compile on their own.
 option(WIPER_UNITY_BUILD "Compile libraries and tests in batches (unity build)" ON)
-set(WIPER_UNITY_BATCH 8)
+set(WIPER_UNITY_BATCH 16)
 set(WIPER_LIBRARY_UNITY_BATCH 8)
+
+# The test programs (galleries, drivers, the tests' helper libraries) and
+# the benchmarks batch their files too: each of their files would otherwise
+# parse the toolkit's or the libraries' headers for a few lines of its own.
+# Run at the end of the top CMakeLists.txt, over the folders that hold them.
+# A file with options or definitions of its own compiles on its own.
+function(wiper_unity_programs dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    get_property(chosen TARGET ${target} PROPERTY UNITY_BUILD SET)
+    if(chosen OR NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY)$")
+      continue()
+    endif()
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    foreach(source IN LISTS sources)
+      get_filename_component(path ${source} ABSOLUTE BASE_DIR ${source_dir})
+      foreach(property IN ITEMS COMPILE_OPTIONS COMPILE_DEFINITIONS COMPILE_FLAGS)
+        get_source_file_property(own ${path} TARGET_DIRECTORY ${target} ${property})
+        if(own)
+          set_source_files_properties(${path} TARGET_DIRECTORY ${target}
+            PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+        endif()
+      endforeach()
+    endforeach()
+    set_target_properties(${target} PROPERTIES
+      UNITY_BUILD ${WIPER_UNITY_BUILD} UNITY_BUILD_BATCH_SIZE ${WIPER_UNITY_BATCH})
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    wiper_unity_programs(${sub})
+  endforeach()
+endfunction()
 
 # Batches of at most WIPER_LIBRARY_UNITY_BATCH files, each of one folder.
 function(_wiper_library_unity name sources)

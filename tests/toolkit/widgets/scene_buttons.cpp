@@ -14,7 +14,7 @@
 namespace gallery {
 namespace {
 
-constexpr uint32_t kFixedSize = LAYOUT_FIX_WIDTH | LAYOUT_FIX_HEIGHT;
+constexpr uint32_t kButtonFix = LAYOUT_FIX_WIDTH | LAYOUT_FIX_HEIGHT;
 
 FXHorizontalFrame* Row(FXComposite* parent) {
     return new FXHorizontalFrame(parent, LAYOUT_FILL_X, 0, 0, 0, 0, 0, 0, 0, 0, 6, 0);
@@ -23,7 +23,7 @@ FXHorizontalFrame* Row(FXComposite* parent) {
 }  // namespace
 
 void BuildButtons(FXComposite* shell) {
-    auto* scene = new FXVerticalFrame(shell, kFixedSize, 0, 0, shell->getWidth(), shell->getHeight(), 8, 8, 8, 8,
+    auto* scene = new FXVerticalFrame(shell, kButtonFix, 0, 0, shell->getWidth(), shell->getHeight(), 8, 8, 8, 8,
                                       0, 6);
     FXIcon* icon = shell->getApp()->getWindowIcon();
 
@@ -37,7 +37,7 @@ void BuildButtons(FXComposite* shell) {
     };
     for (uint32_t justify : kJustify)
         new FXLabel(justified, FXWString(u"Text"), (justify & ICON_MASK) ? icon : nullptr,
-                    justify | FRAME_LINE | kFixedSize, 0, 0, 52, 44);
+                    justify | FRAME_LINE | kButtonFix, 0, 0, 52, 44);
 
     // Icon positions, and an icon under its text.
     auto* icons = Row(scene);
@@ -49,47 +49,47 @@ void BuildButtons(FXComposite* shell) {
         {u"Belo&w", ICON_BELOW_TEXT},   {u"Under", ICON_UNDER_TEXT},
     };
     for (const auto& entry : kIcons)
-        new FXLabel(icons, FXWString(entry.text), icon, entry.position | FRAME_SUNKEN | kFixedSize, 0, 0, 80, 48);
+        new FXLabel(icons, FXWString(entry.text), icon, entry.position | FRAME_SUNKEN | kButtonFix, 0, 0, 80, 48);
 
     // A shortened label and a wrapped one.
     auto* texts = Row(scene);
     auto* shortened = new FXLabel(texts, FXWString(u"A label too long for its room"), nullptr,
-                                  JUSTIFY_LEFT | FRAME_LINE | kFixedSize, 0, 0, 120, 22);
+                                  JUSTIFY_LEFT | FRAME_LINE | kButtonFix, 0, 0, 120, 22);
     shortened->setLabelStyle(LABEL_SHORTENED);
     new FXLabel(texts, FXWString(u"Every word of this label wraps to the width it is given"), nullptr,
                 JUSTIFY_LEFT | FRAME_LINE | LAYOUT_FIX_WIDTH, 0, 0, 150, 0);
-    auto* disabled = new FXLabel(texts, FXWString(u"Disabled"), nullptr, FRAME_LINE | kFixedSize, 0, 0, 80, 22);
+    auto* disabled = new FXLabel(texts, FXWString(u"Disabled"), nullptr, FRAME_LINE | kButtonFix, 0, 0, 80, 22);
     disabled->disable();
 
     // Push buttons.
     auto* buttons = Row(scene);
-    new FXButton(buttons, FXWString(u"&Normal"), nullptr, nullptr, 0, FRAME_THICK_RAISED | kFixedSize, 0, 0, 80,
+    new FXButton(buttons, FXWString(u"&Normal"), nullptr, nullptr, 0, FRAME_THICK_RAISED | kButtonFix, 0, 0, 80,
                  26);
     new FXButton(buttons, FXWString(u"&Default"), nullptr, nullptr, 0,
-                 FRAME_THICK_RAISED | BUTTON_DEFAULT | BUTTON_INITIAL | kFixedSize, 0, 0, 80, 26);
+                 FRAME_THICK_RAISED | BUTTON_DEFAULT | BUTTON_INITIAL | kButtonFix, 0, 0, 80, 26);
     auto* engaged = new FXButton(buttons, FXWString(u"&Engaged"), nullptr, nullptr, 0,
-                                 FRAME_THICK_RAISED | kFixedSize, 0, 0, 80, 26);
+                                 FRAME_THICK_RAISED | kButtonFix, 0, 0, 80, 26);
     engaged->setState(STATE_ENGAGED);
-    auto* off = new FXButton(buttons, FXWString(u"Disabled"), nullptr, nullptr, 0, FRAME_THICK_RAISED | kFixedSize,
+    auto* off = new FXButton(buttons, FXWString(u"Disabled"), nullptr, nullptr, 0, FRAME_THICK_RAISED | kButtonFix,
                              0, 0, 80, 26);
     off->disable();
-    new FXButton(buttons, FXWString(u"Icon"), icon, nullptr, 0, FRAME_RAISED | ICON_BEFORE_TEXT | kFixedSize, 0, 0,
+    new FXButton(buttons, FXWString(u"Icon"), icon, nullptr, 0, FRAME_RAISED | ICON_BEFORE_TEXT | kButtonFix, 0, 0,
                  80, 26);
 
     // Tool-bar buttons and arrow buttons.
     auto* tools = Row(scene);
-    new FXButton(tools, FXWString(u"Tool"), nullptr, nullptr, 0, FRAME_RAISED | BUTTON_TOOLBAR | kFixedSize, 0, 0, 60,
+    new FXButton(tools, FXWString(u"Tool"), nullptr, nullptr, 0, FRAME_RAISED | BUTTON_TOOLBAR | kButtonFix, 0, 0, 60,
                  26);
     auto* held = new FXButton(tools, FXWString(u"Held"), nullptr, nullptr, 0,
-                              FRAME_RAISED | BUTTON_TOOLBAR | kFixedSize, 0, 0, 60, 26);
+                              FRAME_RAISED | BUTTON_TOOLBAR | kButtonFix, 0, 0, 60, 26);
     held->setState(STATE_ENGAGED);
     new FXButton(tools, FXWString(u"Icon"), icon, nullptr, 0,
-                 FRAME_RAISED | BUTTON_TOOLBAR | ICON_ABOVE_TEXT | kFixedSize, 0, 0, 60, 40);
+                 FRAME_RAISED | BUTTON_TOOLBAR | ICON_ABOVE_TEXT | kButtonFix, 0, 0, 60, 40);
     for (uint32_t direction : {ARROW_UP, ARROW_DOWN, ARROW_LEFT, ARROW_RIGHT})
-        new FXArrowButton(tools, nullptr, 0, FRAME_RAISED | direction | kFixedSize, 0, 0, 20, 20);
-    new FXArrowButton(tools, nullptr, 0, FRAME_RAISED | ARROW_UP | ARROW_REPEAT | kFixedSize, 0, 0, 20, 20);
-    new FXArrowButton(tools, nullptr, 0, FRAME_RAISED | ARROW_LEFT | ARROW_TOOLBAR | kFixedSize, 0, 0, 20, 20);
-    auto* grey = new FXArrowButton(tools, nullptr, 0, FRAME_RAISED | ARROW_RIGHT | kFixedSize, 0, 0, 20, 20);
+        new FXArrowButton(tools, nullptr, 0, FRAME_RAISED | direction | kButtonFix, 0, 0, 20, 20);
+    new FXArrowButton(tools, nullptr, 0, FRAME_RAISED | ARROW_UP | ARROW_REPEAT | kButtonFix, 0, 0, 20, 20);
+    new FXArrowButton(tools, nullptr, 0, FRAME_RAISED | ARROW_LEFT | ARROW_TOOLBAR | kButtonFix, 0, 0, 20, 20);
+    auto* grey = new FXArrowButton(tools, nullptr, 0, FRAME_RAISED | ARROW_RIGHT | kButtonFix, 0, 0, 20, 20);
     grey->disable();
 }
 

@@ -12,13 +12,13 @@
 namespace gallery {
 namespace {
 
-constexpr uint32_t kFixedSize = LAYOUT_FIX_WIDTH | LAYOUT_FIX_HEIGHT;
-constexpr uint32_t kPlaced = ICON_BEFORE_TEXT | JUSTIFY_LEFT | JUSTIFY_TOP | kFixedSize;
+constexpr uint32_t kCheckFix = LAYOUT_FIX_WIDTH | LAYOUT_FIX_HEIGHT;
+constexpr uint32_t kCheckAt = ICON_BEFORE_TEXT | JUSTIFY_LEFT | JUSTIFY_TOP | kCheckFix;
 
 }  // namespace
 
 void BuildChecks(FXComposite* shell) {
-    auto* scene = new FXVerticalFrame(shell, kFixedSize, 0, 0, shell->getWidth(), shell->getHeight(), 8, 8, 8, 8,
+    auto* scene = new FXVerticalFrame(shell, kCheckFix, 0, 0, shell->getWidth(), shell->getHeight(), 8, 8, 8, 8,
                                       0, 10);
     auto* row = new FXHorizontalFrame(scene, LAYOUT_FILL_X, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
     const struct {
@@ -32,7 +32,7 @@ void BuildChecks(FXComposite* shell) {
         {u"Disabled", CHECK_TRUE, false},
     };
     for (const auto& entry : kChecks) {
-        auto* check = new FXCheckButton(row, FXWString(entry.text), nullptr, 0, kPlaced, 0, 0, 100, 20);
+        auto* check = new FXCheckButton(row, FXWString(entry.text), nullptr, 0, kCheckAt, 0, 0, 100, 20);
         check->setCheck(entry.check);
         if (!entry.enabled) check->disable();
     }

@@ -11,11 +11,11 @@
 namespace gallery {
 namespace {
 
-constexpr uint32_t kPlaced = LAYOUT_FIX_X | LAYOUT_FIX_Y | LAYOUT_FIX_WIDTH | LAYOUT_FIX_HEIGHT;
+constexpr uint32_t kProgressAt = LAYOUT_FIX_X | LAYOUT_FIX_Y | LAYOUT_FIX_WIDTH | LAYOUT_FIX_HEIGHT;
 
 FXProgressBar* Bar(FXComposite* shell, uint32_t options, int32_t x, int32_t y, int32_t w, int32_t h,
                    uint32_t progress, uint32_t total = 100) {
-    auto* bar = new FXProgressBar(shell, nullptr, 0, options | kPlaced, x, y, w, h, 2, 2, 2, 2);
+    auto* bar = new FXProgressBar(shell, nullptr, 0, options | kProgressAt, x, y, w, h, 2, 2, 2, 2);
     bar->setTotal(total);
     bar->setProgress(progress);
     return bar;

@@ -17,7 +17,7 @@
 namespace gallery {
 namespace {
 
-constexpr uint32_t kFixedSize = LAYOUT_FIX_WIDTH | LAYOUT_FIX_HEIGHT;
+constexpr uint32_t kScrollFix = LAYOUT_FIX_WIDTH | LAYOUT_FIX_HEIGHT;
 
 // A bar that presses its near arrow once it exists, so the picture shows
 // the arrow held down. It lets the pointer go again: the events of the
@@ -40,26 +40,26 @@ public:
 }  // namespace
 
 void BuildScroll(FXComposite* shell) {
-    auto* scene = new FXHorizontalFrame(shell, kFixedSize, 0, 0, shell->getWidth(), shell->getHeight(), 8, 8, 8, 8,
+    auto* scene = new FXHorizontalFrame(shell, kScrollFix, 0, 0, shell->getWidth(), shell->getHeight(), 8, 8, 8, 8,
                                         12, 0);
     auto* bars = new FXHorizontalFrame(scene, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8, 0);
-    auto* tall = new FXScrollbar(bars, nullptr, 0, SCROLLBAR_VERTICAL | kFixedSize, 0, 0, 15, 200);
+    auto* tall = new FXScrollbar(bars, nullptr, 0, SCROLLBAR_VERTICAL | kScrollFix, 0, 0, 15, 200);
     tall->setRange(500);
     tall->setPage(100);
     tall->setPosition(200);
     new FXScrollbar(bars);
 
     auto* column = new FXVerticalFrame(scene, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 10);
-    new HeldScrollbar(column, nullptr, 0, SCROLLBAR_HORIZONTAL | kFixedSize, 0, 0, 200, 15);
-    auto* across = new FXScrollbar(column, nullptr, 0, SCROLLBAR_HORIZONTAL | kFixedSize, 0, 0, 200, 15);
+    new HeldScrollbar(column, nullptr, 0, SCROLLBAR_HORIZONTAL | kScrollFix, 0, 0, 200, 15);
+    auto* across = new FXScrollbar(column, nullptr, 0, SCROLLBAR_HORIZONTAL | kScrollFix, 0, 0, 200, 15);
     across->setRange(300);
     across->setPage(100);
     across->setPosition(100);
 
-    auto* window = new FXScrollWindow(column, kFixedSize, 0, 0, 240, 160);
+    auto* window = new FXScrollWindow(column, kScrollFix, 0, 0, 240, 160);
     auto* grid = new FXMatrix(window, 4, MATRIX_BY_COLUMNS, 0, 0, 0, 0, 4, 4, 4, 4, 4, 4);
     for (int i = 0; i < 16; ++i) {
-        auto* block = new FXFrame(grid, FRAME_RAISED | kFixedSize, 0, 0, 70, 50);
+        auto* block = new FXFrame(grid, FRAME_RAISED | kScrollFix, 0, 0, 70, 50);
         block->setBackColor(0xFF000000 | (0x40 + 0x30 * (i % 4)) << (8 * (i / 4 % 3)));
     }
     window->setPosition(-40, -30);

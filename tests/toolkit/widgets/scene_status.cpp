@@ -16,7 +16,7 @@
 namespace gallery {
 namespace {
 
-constexpr uint32_t kPlaced = LAYOUT_FIX_X | LAYOUT_FIX_Y | LAYOUT_FIX_WIDTH | LAYOUT_FIX_HEIGHT;
+constexpr uint32_t kStatusAt = LAYOUT_FIX_X | LAYOUT_FIX_Y | LAYOUT_FIX_WIDTH | LAYOUT_FIX_HEIGHT;
 
 FXButton* g_button = nullptr;
 std::unique_ptr<FXTooltip> g_tooltip;
@@ -26,9 +26,9 @@ std::unique_ptr<FXTooltip> g_tooltip;
 void BuildStatus(FXComposite* shell) {
     g_button = new FXButton(shell,
                             FXWString(u"&Wipe\tWipe the chosen disks\tOverwrites every chosen disk pass by pass"),
-                            nullptr, nullptr, 0, FRAME_THICK_RAISED | kPlaced, 20, 20, 100, 28);
+                            nullptr, nullptr, 0, FRAME_THICK_RAISED | kStatusAt, 20, 20, 100, 28);
     const int32_t height = 24;
-    new FXStatusbar(shell, STATUSBAR_WITH_DRAGCORNER | FRAME_RAISED | kPlaced, 0, shell->getHeight() - height,
+    new FXStatusbar(shell, STATUSBAR_WITH_DRAGCORNER | FRAME_RAISED | kStatusAt, 0, shell->getHeight() - height,
                     shell->getWidth(), height);
     g_tooltip = std::make_unique<FXTooltip>(shell->getApp());
 }
