@@ -12,6 +12,7 @@
 #include "toolkit/types.h"
 #include "toolkit/wstring.h"
 #include "widgets/scroll_area.h"
+#include "widgets/search_flags.h"
 
 class FXDC;
 class FXFont;
@@ -29,10 +30,7 @@ inline constexpr uint32_t LIST_NORMAL = LIST_EXTENDEDSELECT;
 inline constexpr uint32_t LIST_SELECT_MASK = 0x300000;
 inline constexpr uint32_t LIST_MASK = 0xb00000;
 
-// findItem's flags.
-inline constexpr uint32_t SEARCH_BACKWARD = 0x1;
-inline constexpr uint32_t SEARCH_WRAP = 0x2;
-inline constexpr uint32_t SEARCH_IGNORECASE = 0x4;
+// findItem's flags: those of widgets/search_flags.h and this one.
 inline constexpr uint32_t SEARCH_PREFIX = 0x10;
 
 class FXListItem : public FXObject {

@@ -9,6 +9,7 @@
 
 #include "toolkit/wstring.h"
 #include "widgets/dialog_box.h"
+#include "widgets/search_flags.h"
 
 class FXButton;
 class FXHorizontalFrame;
@@ -17,11 +18,9 @@ class FXLabel;
 class FXTextField;
 
 // The search mode: bit 0 the direction, bits 2-3 how texts compare.
+// SEARCH_BACKWARD, SEARCH_WRAP and SEARCH_IGNORECASE: widgets/search_flags.h.
 inline constexpr uint32_t SEARCH_FORWARD = 0;
-inline constexpr uint32_t SEARCH_BACKWARD = 1;
-inline constexpr uint32_t SEARCH_WRAP = 2;
 inline constexpr uint32_t SEARCH_EXACT = 0;
-inline constexpr uint32_t SEARCH_IGNORECASE = 4;
 inline constexpr uint32_t SEARCH_REGEX = 8;
 inline constexpr uint32_t SEARCH_COMPARE_MASK = 0xC;
 
