@@ -42,9 +42,13 @@ bool tf_number(const FXWString& text, bool real) {
 
 // Input checks.
 
-bool FXTextField::refuses(const FXWString& candidate) {
+bool FXTextField::refuses(FXWString& candidate) {
     FXWString copy(candidate);
-    return dispatchMessage(this, fxsel(SEL_VERIFY, 0), const_cast<char16_t*>(copy.getTerminatedBuffer())) != 0;
+    char16_t* buffer = const_cast<char16_t*>(copy.getTerminatedBuffer());
+    if (dispatchMessage(this, fxsel(SEL_VERIFY, 0), buffer) != 0) return true;
+    // Rewritten characters only: the length stays what the edit made.
+    candidate = FXWString(icu::UnicodeString(buffer, candidate.length()));
+    return false;
 }
 
 long FXTextField::onVerify(FXObject*, FXSelector, void* data) {

@@ -198,8 +198,9 @@ private:
     int32_t selectionEnd() const { return anchor_ < cursor_ ? cursor_ : anchor_; }
     // A SEL_COMMAND with an id to the field itself.
     long command(uint32_t id, void* data = nullptr);
-    // True when the field's checks or its target refuse the candidate.
-    bool refuses(const FXWString& candidate);
+    // True when the field's checks or its target refuse the candidate; a
+    // check that rewrites the text in place (upper-casing, say) is kept.
+    bool refuses(FXWString& candidate);
     // The text after an edit: flags, layout, cursor, repaint, SEL_CHANGED.
     void edited(int32_t cursor);
     // Sends the target one selector type with the text.
