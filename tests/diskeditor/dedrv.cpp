@@ -17,6 +17,7 @@
 //   dedrv [OPTIONS] bytes TARGET SECTOR:OFFSET COUNT
 //   dedrv [OPTIONS] edit TARGET SECTOR:OFFSET BYTE
 //   dedrv [OPTIONS] open TARGET [--sector N] [--offset N] [--auto] [--find TEXT | --find-hex HEX] [--window-width PX]
+//       [--window-height PX]
 //
 // OPTIONS: --bpp --size --out --events --dump as in the galleries; --edit
 // (the host grants editing; by default it grants nothing, like the
@@ -114,14 +115,17 @@ const char kUsage[] =
     "      page, position and thumb and the area's offsets; the key g takes the\n"
     "      pointer grab away from a bar\n"
     "  open TARGET [--sector N] [--offset N] [--auto] [--find TEXT | --find-hex HEX]\n"
-    "       [--window-width PX]\n"
+    "       [--window-width PX] [--window-height PX]\n"
     "      the editor window as the wiper's disk viewer builds it (hex first\n"
     "      unless --auto), run modally, or as the main window with --main;\n"
     "      TARGET none names no disk; --find leaves a pattern for search again;\n"
     "      events files may hold \"command ID\" lines (the switcher's commands;\n"
     "      the window's own close and bar toggles as 165 to 168); --report\n"
     "      prints the window's state when the events end and execute's answer\n"
-    "      (over a structure view, \"field CLASS OFFSET SPAN TEXT\" a field);\n"
+    "      (over a structure view, \"field CLASS OFFSET SPAN TEXT\" a field;\n"
+    "      over the FAT directory view also the cells built so far, each\n"
+    "      entry's shown kind, chooser item and cached kind, and each\n"
+    "      chooser's place as \"dir-chooser ENTRY X Y W H\");\n"
     "      --windows 2 opens another editor window first\n"
     "  choose\n"
     "      the open dialog as the editor's host starts it (with --main, as its\n"

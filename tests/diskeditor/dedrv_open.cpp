@@ -11,6 +11,7 @@
 #include "disk/computer.h"
 #include "diskaccess/disk.h"
 #include "diskaccess/front.h"
+#include "diskeditor/dir_view.h"
 #include "diskeditor/form_view.h"
 #include "diskeditor/globals.h"
 #include "diskeditor/hex_view.h"
@@ -22,6 +23,7 @@
 #include "toolkit/app.h"
 #include "toolkit/message_types.h"
 #include "widgets/button.h"
+#include "widgets/combo_box.h"
 #include "widgets/label.h"
 #include "widgets/menu_pane.h"
 #include "widgets/status_bar.h"
@@ -106,13 +108,14 @@ public:
             return;
         if (!pattern.empty())
             switcher()->searchRequest().setPattern(pattern.data(), static_cast<std::uint32_t>(pattern.size()));
-        if (width > 0) {
-            resize(width, getHeight());
+        if (width > 0 || height > 0) {
+            resize(width > 0 ? width : getWidth(), height > 0 ? height : getHeight());
             layout();
         }
     }
     std::vector<std::uint8_t> pattern;
     std::int32_t width = 0;
+    std::int32_t height = 0;
 
 private:
     bool automatic_;
@@ -279,6 +282,30 @@ void report_form(fx_form_view* form) {
     std::printf("form-view %d %d %d %d\n", origin.x, origin.y, form->getVisibleWidth(), form->getVisibleHeight());
 }
 
+// The directory view's choosers (the item each shows, the kind the cached
+// sector keeps, where each is on the screen) and how many cells it has built.
+void report_dir(fx_de_dir* dir) {
+    std::printf("dir-cells-built %u\n", dir->cellsBuilt());
+    std::printf("dir-shown-kinds");
+    for (std::int32_t e = 0; e < fx_de_dir::kEntries; ++e)
+        std::printf(" %d", dir->shownKind(e));
+    std::printf("\ndir-chosen-items");
+    for (std::int32_t e = 0; e < fx_de_dir::kEntries; ++e)
+        std::printf(" %d", dir->chooser(e)->getCurrentItem());
+    std::printf("\ndir-cached-kinds");
+    // Looked up, not taken: the report leaves the cache as it found it.
+    if (de_sector* cached = de_cache_find_position(*dir->position))
+        for (std::int32_t kind : cached->entry_kinds)
+            std::printf(" %d", kind);
+    std::printf("\n");
+    for (std::int32_t e = 0; e < fx_de_dir::kEntries; ++e) {
+        FXComboBox* chooser = dir->chooser(e);
+        FXPoint at{0, 0};
+        chooser->localToRoot(at);
+        std::printf("dir-chooser %d %d %d %d %d\n", e, at.x, at.y, chooser->getWidth(), chooser->getHeight());
+    }
+}
+
 void report(fx_de_window* window) {
     de_switcher* s = window ? window->switcher() : nullptr;
     if (!s || !window->created()) {
@@ -328,6 +355,8 @@ void report(fx_de_window* window) {
     std::printf("window %d %d %d %d\n", origin.x, origin.y, window->getWidth(), window->getHeight());
     if (auto* form = dynamic_cast<fx_form_view*>(view))
         report_form(form);
+    if (auto* dir = dynamic_cast<fx_de_dir*>(view))
+        report_dir(dir);
     auto* hex = dynamic_cast<fx_de_hex*>(view);
     if (!hex)
         return;
@@ -366,6 +395,10 @@ int Run(FXApp& app, const Request& request, eventsreplay::Replay& replay, std::f
     if (const std::string* text = named(request, "--window-width"))
         if (!open_number(*text, &width) || width > 4096)
             return kUsage;
+    std::uint64_t height = 0;
+    if (const std::string* text = named(request, "--window-height"))
+        if (!open_number(*text, &height) || height > 4096)
+            return kUsage;
     std::vector<std::uint8_t> pattern;
     if (const std::string* text = named(request, "--find")) {
         pattern.assign(text->begin(), text->end());
@@ -390,6 +423,7 @@ int Run(FXApp& app, const Request& request, eventsreplay::Replay& replay, std::f
     auto* window = new driver_window(&app, target, sector, static_cast<std::uint32_t>(offset), request.automatic);
     window->pattern = pattern;
     window->width = static_cast<std::int32_t>(width);
+    window->height = static_cast<std::int32_t>(height);
     replay.setCommandSink([window](int32_t id) {
         de_switcher* s = window->switcher();
         if (!s || !window->created())
