@@ -65,6 +65,8 @@ de_fill_dlg::de_fill_dlg(FXWindow* owner)
 void de_fill_dlg::create() {
     FXDialogBox::create();
     byte_->setText(FXWString(u"0"));
+    // Selected, so the first key typed replaces the "0" rather than joining it.
+    byte_->selectAll();
     onByteChanged(nullptr, 0, nullptr);
     byte_->setFocus();
 }

@@ -99,21 +99,26 @@ TEST_F(DedrvEditing, TheFillDialogTakesOneByte) {
     make_image();
     struct Case {
         std::initializer_list<const char*> typed;
-        const char* ok;  // OK's state when the dialog closes by Escape
+        int filled;  // the byte written, or -1 when OK stays disabled
     };
-    // The field starts at "0" with the cursor before it.
+    // The field starts at "0", selected: the first key typed replaces it.
     const Case cases[] = {
-        {{"Delete", "2", "5", "5"}, "enabled"},
-        {{"Delete", "0", "x", "F", "F"}, "enabled"},
-        {{"Delete", "2", "5", "6"}, "disabled"},
-        {{"Delete"}, "disabled"},
+        {{"Delete", "2", "5", "5"}, 255},
+        {{"Delete", "0", "x", "F", "F"}, 255},
+        {{"0", "x", "f", "f"}, 255},
+        {{"7"}, 7},
+        {{"End", "1"}, 1},  // "01"
+        {{"Delete", "2", "5", "6"}, -1},
+        {{"Delete"}, -1},
     };
     for (const Case& c : cases) {
         const std::string script = "command 63\n" + keys({"Right"}, 2) + "command 63\ncommand 66\n" +
                                    "wait shown de_fill_dlg 5\n" + keys(c.typed) + "key-press Return\nkey-release Return\n";
         const std::string out = run("--edit --offset 16", script + "command 71\n");
-        const bool filled = on_disk() != bytes;
-        EXPECT_EQ(filled, std::string(c.ok) == "enabled") << out;
+        std::vector<std::uint8_t> expected = bytes;
+        if (c.filled >= 0)
+            std::fill(expected.begin() + 16, expected.begin() + 19, static_cast<std::uint8_t>(c.filled));
+        EXPECT_EQ(on_disk(), expected) << *c.typed.begin() << " " << c.typed.size() << "\n" << out;
         make_image();
     }
 }
@@ -159,6 +164,85 @@ TEST_F(DedrvEditing, FileTransfersThroughTheFileDialog) {
     for (int i = 0; i < 8; ++i)
         disk_expected[100 + i] = static_cast<std::uint8_t>(i + 1);
     EXPECT_EQ(on_disk(), disk_expected) << out;
+}
+
+TEST_F(DedrvEditing, OverSeveralSectorsFillAndReadFromFileAskFirstThenWriteAtOnce) {
+    make_image();
+    wipertest::write_bytes(dir.file("in"), std::vector<std::uint8_t>(20, 0x3C));
+    // A block from 0:500 to 1:10, filled with 41; the file's 20 bytes at 0:500.
+    const std::string fill = "command 63\n" + keys({"Right"}, 22) + "command 63\ncommand 66\n" +
+                             "wait shown de_fill_dlg 5\n" + keys({"4", "1", "Return"}) +
+                             "wait hidden de_fill_dlg 5\nwait shown FXQMessageBox 5\n";
+    const std::string read = "command 68\nwait shown fx_file_dlg 5\n" + keys({"i", "n", "Return"}) +
+                             "wait hidden fx_file_dlg 5\nwait shown FXQMessageBox 5\n";
+    struct Case {
+        const char* name;
+        std::string script;
+        std::uint8_t byte;
+        std::size_t length;
+    };
+    const Case cases[] = {
+        {"fill", fill, 41, 23},
+        {"read from file", read, 0x3C, 20},
+    };
+    for (const Case& c : cases) {
+        // No keeps the disk as it was; Yes writes at once, with no save.
+        std::string out = run("--edit --offset 500", c.script + keys({"n"}));
+        EXPECT_EQ(on_disk(), bytes) << c.name << "\n" << out;
+        out = run("--edit --offset 500", c.script + keys({"Return"}));
+        std::vector<std::uint8_t> expected = bytes;
+        std::fill(expected.begin() + 500, expected.begin() + 500 + c.length, c.byte);
+        EXPECT_EQ(on_disk(), expected) << c.name << "\n" << out;
+        make_image();
+    }
+}
+
+TEST_F(DedrvEditing, APasteThatDoesNotFitIsRefusedAndWritesNothing) {
+    make_image();
+    const std::string refused = "error " + std::string(
+        "The data does not fit here: it would end beyond the edited range, or cross the end of a sector in this view.");
+    // The last sector: 0:480 to 0:510 copied and pasted at 510 would end in
+    // the sector after the range. The question comes first (the hex view).
+    std::string out = run("--edit --sector 63 --offset 480",
+                          "command 63\n" + keys({"Right"}, 30) + "command 63\ncommand 64\ncommand 65\n" +
+                              "wait shown FXQMessageBox 5\n" + keys({"Return"}) + "wait hidden FXQMessageBox 5\n" +
+                              "wait shown FXQMessageBox 5\n" + keys({"Return"}));
+    EXPECT_NE(out.find(refused), std::string::npos) << out;
+    EXPECT_EQ(on_disk(), bytes);
+
+    // The partition-table view: a block from the hex view fits there, but
+    // one crossing the sector end is refused without the question.
+    out = run("--edit --offset 400", "command 63\n" + keys({"Right"}, 100) +
+                                         "command 63\ncommand 64\ncommand 74\ncommand 65\n" +
+                                         "wait shown FXQMessageBox 5\n" + keys({"Return"}) + "command 71\n");
+    EXPECT_EQ(field(out, "view-kind").substr(0, 1), "1") << out;
+    EXPECT_NE(out.find(refused), std::string::npos) << out;
+    EXPECT_EQ(on_disk(), bytes);
+}
+
+TEST_F(DedrvEditing, ABlockOf4GiBOrMoreIsNotWrittenToAFile) {
+    image = dir.file("big.img");
+    ASSERT_EQ(wipertest::run_command("truncate -s 5G " + wipertest::shell_quote(image)), 0);
+    const std::string out = run("", "command 63\nkey-press End ctrl\nkey-release End ctrl\ncommand 63\ncommand 67\n");
+    EXPECT_EQ(field(out, "block").substr(0, 4), "0:0 ") << out;
+    EXPECT_NE(out.find("error The block is too large to be written to a file"), std::string::npos) << out;
+}
+
+TEST_F(DedrvEditing, CancelAfterTheFirstProgressStepKeepsWhatWasWritten) {
+    image = dir.file("disk.img");
+    bytes = wipertest::seeded_bytes(512 * kSector, 9);
+    wipertest::write_bytes(image, bytes);
+    // Sectors 300 to 511 (212) pasted at 0:0: a step every two target
+    // sectors; Cancel at the first step stops before the third.
+    const std::string script = std::string("command 63\nkey-press End ctrl\nkey-release End ctrl\n") +
+                               "command 63\ncommand 64\nkey-press Home ctrl\nkey-release Home ctrl\ncommand 65\nwait shown FXQMessageBox 5\n" + keys({"Return"}) +
+                               "wait hidden FXQMessageBox 5\n";
+    const std::string out = run("--edit --sector 300 --cancel-after 1", script);
+    EXPECT_NE(out.find("progress 1\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("progress 2\n"), std::string::npos) << out;
+    std::vector<std::uint8_t> expected = bytes;
+    std::copy(bytes.begin() + 300 * kSector, bytes.begin() + 302 * kSector, expected.begin());
+    EXPECT_EQ(on_disk(), expected) << out;
 }
 
 TEST_F(DedrvEditing, AViewOnlyWindowTakesEveryEditingCommandAndWritesNothing) {
