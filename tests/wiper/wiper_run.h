@@ -54,6 +54,32 @@ inline std::vector<Box> Boxes(const std::string& dump) {
     return boxes;
 }
 
+// The row lines a list view adds to a dump: where each row in sight stands
+// and its cells joined by '|'.
+struct Row {
+    int32_t index = 0;
+    int32_t x = 0, y = 0, w = 0, h = 0;
+    std::string flags;
+    std::string cells;
+    bool selected() const { return flags.find('s') != std::string::npos; }
+};
+
+inline std::vector<Row> Rows(const std::string& dump) {
+    std::vector<Row> rows;
+    std::istringstream lines(dump);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string word;
+        Row row;
+        if (words >> word && word == "row" && words >> row.index >> row.x >> row.y >> row.w >> row.h >> row.flags) {
+            std::getline(words >> std::ws, row.cells);
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
 // The wizard's page in a dump; -1 without one.
 inline int DumpedPage(const std::string& dump) {
     std::istringstream lines(dump);
@@ -77,6 +103,7 @@ public:
     }
     Events& click(const widgettest::Placed& window) { return click(window.x + window.w / 2, window.y + window.h / 2); }
     Events& click(const Box& box) { return click(box.x + box.w / 2, box.y + box.h / 2); }
+    Events& click(const Row& row) { return click(row.x + row.w / 2, row.y + row.h / 2); }
     Events& key(const std::string& symbol) { return line("key-press " + symbol).line("key-release " + symbol); }
     Events& page(int id, int seconds = 30) { return line("wait page " + std::to_string(id) + " " + std::to_string(seconds)).line("wait idle 30"); }
     const std::string& text() const { return text_; }

@@ -286,23 +286,64 @@ TEST_F(WiperRun, TheThreeHundredthAlgorithmWipes) {
     EXPECT_TRUE(OnlySecondWiped());
 }
 
-// The custom entry with no algorithm composed: the road through the side
-// pages cannot enter the last page, and nothing is queued or written.
-TEST_F(WiperRun, WithoutAnAlgorithmTheLastPageIsNotEntered) {
+// A composed algorithm of three steps (write 0x00, verify, complement)
+// leaves the partition all 0xFF and every other byte as it was.
+TEST_F(WiperRun, AComposedAlgorithmWipesWithItsSteps) {
     Events probe = ToDisks();
     probe.click(second).click(next).page(13).click(leave).click(next).page(3).line("dump " + dir.file("p3"));
     ASSERT_EQ(Run(probe).status, 0);
-    const widgettest::Placed field = widgettest::FirstShown(Dump("p3"), "FXTextField", "FXComboBox");
-    ASSERT_GT(field.w, 0);
+    const widgettest::Placed box = widgettest::FirstShown(Dump("p3"), "FXTextField", "FXComboBox");
+    ASSERT_GT(box.w, 0);
     // End is the file entry, one up the custom one.
-    Events road = ToDisks();
-    road.click(second).click(next).page(13).click(leave).click(next).page(3).click(field);
-    road.key("End").key("Up").key("Return").line("wait idle 30").click(next).page(7).click(next).page(8);
-    road.click(next).page(10).click(next).line("wait idle 30").line("dump " + dir.file("stayed"));
+    auto to_passes = [&] {
+        Events road = ToDisks();
+        road.click(second).click(next).page(13).click(leave).click(next).page(3).click(box);
+        road.key("End").key("Up").key("Return").line("wait idle 30").click(next).page(7);
+        return road;
+    };
+    Events layout = to_passes();
+    layout.line("dump " + dir.file("p7")).click(next).page(8).line("dump " + dir.file("p8"));
+    ASSERT_EQ(Run(layout).status, 0);
+    const widgettest::Placed count = widgettest::FirstShown(Dump("p7"), "FXTextField", "FXSpinner");
+    ASSERT_GT(count.w, 0) << Dump("p7");
+    const std::vector<wipertest::Row> one = wipertest::Rows(Dump("p8"));
+    ASSERT_EQ(one.size(), 1u) << Dump("p8");
+    const int32_t pitch = one[0].h;
+    auto row = [&](int32_t index) {
+        wipertest::Row r = one[0];
+        r.y += index * pitch;
+        return r;
+    };
+
+    // Step 2 first: the editor's radios for verify and complement.
+    Events edit = to_passes();
+    edit.click(count).key("Up").key("Up").line("wait idle 30").click(next).page(8);
+    edit.click(row(1)).click(next).page(9).line("dump " + dir.file("p9"));
+    ASSERT_EQ(Run(edit).status, 0);
+    std::vector<widgettest::Placed> radios;
+    for (const widgettest::Placed& w : widgettest::PlacedWindows(Dump("p9")))
+        if (w.name == "FXRadioButton" && w.shown()) radios.push_back(w);
+    ASSERT_EQ(radios.size(), 4u) << Dump("p9");
+    EXPECT_TRUE(radios[2].enabled());
+
+    Events road = to_passes();
+    road.click(count).key("Up").key("Up").line("wait idle 30").click(next).page(8);
+    road.click(row(1)).click(next).page(9).click(radios[3]).click(next).page(8);
+    road.click(row(2)).click(next).page(9).click(radios[2]).click(next).page(8).line("dump " + dir.file("steps"));
+    road.click(next).page(10).click(next).page(14).line("dump " + dir.file("p14")).click(next);
+    road.line(std::string("wait shown ") + wipertest::kFinalDialog + " 60").line("wait idle 30").key("Return");
     const auto run = Run(road);
     ASSERT_EQ(run.status, 0) << run.out;
-    EXPECT_EQ(DumpedPage(Dump("stayed")), 10);
-    EXPECT_TRUE(Untouched());
+    const std::vector<wipertest::Row> steps = wipertest::Rows(Dump("steps"));
+    ASSERT_EQ(steps.size(), 3u) << Dump("steps");
+    EXPECT_NE(steps[0].cells.find("|00"), std::string::npos) << steps[0].cells;
+    EXPECT_NE(Dump("p14").find("1 of 1: Wipe partition 2"), std::string::npos) << Dump("p14");
+    const std::vector<uint8_t> now = ReadDevice(loop->device());
+    const uint64_t begin = kSecondFirst * kSector, end = begin + kPartitionSectors * kSector;
+    uint64_t wrong = 0;
+    for (uint64_t o = 0; o < now.size(); ++o) wrong += now[o] != (o >= begin && o < end ? 0xFF : before[o]);
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_EQ(Table(), table_before);
 }
 
 // The window menu's About command shows the about box once, however often

@@ -151,13 +151,8 @@ void FXWiperWizard::addPages() {
     mode_text->appendItem(new FXQWizardDescription(modes, &partitionMode, kDescriptionOptions));
     addChainPage(PAGE_PARTITIONS, 0, 1753, 1747, kPageColor, modes);
 
-    // The side roads of a composed or loaded algorithm; their items come
-    // with the algorithm editor.
-    addChainPage(PAGE_PASSES, 0, 279, 277, kPageColor, new FXQWizardVerticalItem(nullptr, nullptr, FXWString()));
-    addChainPage(PAGE_STEPS, PAGE_SECTION_HEAD | PAGE_SECTION_MEMBER, 275, 273, kPageColor,
-                 new FXQWizardVerticalItem(nullptr, nullptr, FXWString()));
-    addChainPage(PAGE_STEP_EDIT, PAGE_SECTION_MEMBER, 287, 282, kPageColor,
-                 new FXQWizardVerticalItem(nullptr, nullptr, FXWString()));
+    // The side roads of a composed or loaded algorithm.
+    addComposePages();
     auto* file_chooser = new FXQWizardVerticalItem(nullptr, nullptr, FXWString());
     addChainPage(PAGE_LOAD_FILE, 0xA0000, 901, 900, kPageColor, file_chooser);
     addChainPage(PAGE_NOT_ALGORITHM, 0, 491, 489, kPageColor, new FXQWizardVerticalItem(nullptr, nullptr, FXWString()));
@@ -210,7 +205,7 @@ int32_t FXWiperWizard::nextPageId(int32_t id) {
         case PAGE_NOT_ALGORITHM: return PAGE_LOAD_FILE;
         case PAGE_NAME: return PAGE_SCHEDULE;
         case PAGE_PASSES: return PAGE_STEPS;
-        case PAGE_STEPS: return PAGE_SAVE_CHOICE;
+        case PAGE_STEPS: return anyStepSelected() ? PAGE_STEP_EDIT : PAGE_SAVE_CHOICE;
         case PAGE_STEP_EDIT: return PAGE_STEPS;
         case PAGE_SAVE_CHOICE: return PAGE_SCHEDULE;
         case PAGE_SAVE_FILE: return PAGE_SCHEDULE;
@@ -234,6 +229,10 @@ int32_t FXWiperWizard::validatePage(int32_t target) {
                 if (const auto* item = dynamic_cast<const FXQDaBrowserItem*>(entry.get()); item && item->isDiskKind())
                     item->makeCurrent();
     }
+    if (currentId == PAGE_ALGORITHM && target == PAGE_PASSES) enterPasses();
+    if (currentId == PAGE_PASSES && target == PAGE_STEPS) leavePasses();
+    if (currentId == PAGE_STEPS && target == PAGE_STEP_EDIT) return enterStepEdit();
+    if (currentId == PAGE_STEP_EDIT && target == PAGE_STEPS) leaveStepEdit();
     if (target == PAGE_SCHEDULE) {
         // Nothing to wipe with: nothing is queued and the page stays.
         if (!chosenAlgorithm()) return 0;

@@ -12,8 +12,12 @@
 #include "diskaccess/wipe_random.h"
 #include "toolkit/wstring.h"
 
+class AlgorithmList;
 class FXIcon;
 class FXQDaBrowser;
+class FXQWizardBaseSubitem;
+class WizardAlgorithmList;
+class WizardPatternField;
 class FXQFileBrowser;
 class FXQWizardBaseItem;
 class FXQuorvelApp;
@@ -65,6 +69,7 @@ public:
     int32_t validatePage(int32_t target) override;
     int32_t canGoBack(int32_t target) override;
     void beforeShowPage(int32_t id) override;
+    long onItemUpdate(FXObject* sender, int32_t pageId, void* data) override;
     void afterShowPage(int32_t id) override;
     int32_t canClose() override;
 
@@ -95,6 +100,14 @@ private:
     void addChainPage(int32_t id, uint32_t flags, int32_t title, int32_t description, FXColor back,
                       FXQWizardBaseItem* chain);
     void updateNextOnDisks();
+    // The composing pages: their items, and what entering or leaving them does.
+    void addComposePages();
+    void enterPasses();
+    void leavePasses();
+    int32_t enterStepEdit();
+    void leaveStepEdit();
+    bool anyStepSelected() const;
+    void updateStepEdit();
     bool anyCheckedPartition();
 
     FXWString titleText;
@@ -108,6 +121,17 @@ private:
     int32_t passCount = 1;
     WContainer customAlgorithms;
     WAlgorithm* customAlgorithm = nullptr;
+    // The step editor: what the selected steps become.
+    int32_t patternKind = -1;
+    int32_t patternSize = 1;
+    FXWString patternHex;
+    int32_t allowDerived = 0;
+    std::vector<int32_t> selectedSteps;
+    WizardAlgorithmList* stepList = nullptr;
+    WizardPatternField* patternField = nullptr;
+    FXQWizardBaseSubitem* patternSizeItem = nullptr;
+    FXQWizardBaseSubitem* complementRadio = nullptr;
+    FXQWizardBaseSubitem* verifyRadio = nullptr;
     FXWString workDirectory;
     FXWString algorithmName;
     FXWString algorithmDescription;
