@@ -316,15 +316,34 @@ TEST_F(WiperRun, AComposedAlgorithmWipesWithItsSteps) {
     };
 
     // Step 2 first: the editor's radios for verify and complement.
+    // Step 1 cannot be a complement or a verify step.
     Events edit = to_passes();
+    edit.line("shot " + dir.file("page7.png"));
     edit.click(count).key("Up").key("Up").line("wait idle 30").click(next).page(8);
-    edit.click(row(1)).click(next).page(9).line("dump " + dir.file("p9"));
+    edit.line("shot " + dir.file("page8.png"));
+    edit.click(row(1)).click(next).page(9).line("dump " + dir.file("p9")).line("shot " + dir.file("page9.png"));
+    edit.click(back).page(8).click(row(0)).click(next).page(9).line("dump " + dir.file("p9first"));
     ASSERT_EQ(Run(edit).status, 0);
-    std::vector<widgettest::Placed> radios;
-    for (const widgettest::Placed& w : widgettest::PlacedWindows(Dump("p9")))
-        if (w.name == "FXRadioButton" && w.shown()) radios.push_back(w);
+    auto radios_of = [&](const std::string& dump) {
+        std::vector<widgettest::Placed> found;
+        for (const widgettest::Placed& w : widgettest::PlacedWindows(dump))
+            if (w.name == "FXRadioButton") found.push_back(w);
+        return found;
+    };
+    const std::vector<widgettest::Placed> radios = radios_of(Dump("p9"));
     ASSERT_EQ(radios.size(), 4u) << Dump("p9");
-    EXPECT_TRUE(radios[2].enabled());
+    const std::vector<widgettest::Placed> first_radios = radios_of(Dump("p9first"));
+    ASSERT_EQ(first_radios.size(), 4u) << Dump("p9first");
+    const struct {
+        size_t radio;
+        bool second, first;
+    } enabled[] = {{0, true, true}, {1, true, true}, {2, true, false}, {3, true, false}};
+    for (const auto& e : enabled) {
+        EXPECT_EQ(radios[e.radio].enabled(), e.second) << e.radio;
+        EXPECT_EQ(first_radios[e.radio].enabled(), e.first) << e.radio;
+    }
+    for (const char* picture : {"page7.png", "page8.png", "page9.png"})
+        EXPECT_EQ(widgettest::ReadPngPixels(dir.file(picture)).width, 1024) << picture;
 
     Events road = to_passes();
     road.click(count).key("Up").key("Up").line("wait idle 30").click(next).page(8);
