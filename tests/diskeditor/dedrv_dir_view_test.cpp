@@ -7,13 +7,17 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "gallery_run.h"
+#include "loop_device.h"
 #include "temp_dir.h"
 
 namespace dedrv_dir_view_test {
@@ -38,14 +42,14 @@ protected:
                                    " && mcopy -m -i " + q + " HOST.TXT 'A long file name.txt' ::/";
         ASSERT_EQ(wipertest::run_command("(" + script + ") >/dev/null 2>&1"), 0) << script;
     }
-    std::string run(const std::string& options, const std::string& script) {
+    std::string run(const std::string& options, const std::string& script, const std::string& driver = "") {
         const std::string events = dir.file("e" + std::to_string(runs) + ".ev");
         std::ofstream(events) << script;
         std::string out;
         wipertest::run_captured("cd " + wipertest::shell_quote(dir.path()) + " && WIPER_DISKS=" +
                                     wipertest::shell_quote(disk) + " " DEDRV_PATH " --size 1024x768 --settings " +
                                     dir.file("s" + std::to_string(runs++) + ".ini") + " --report --events " +
-                                    events + " open 1 " + options + " 2>&1",
+                                    events + " " + driver + " open 1 " + options + " 2>&1",
                                 &out);
         return out;
     }
@@ -287,6 +291,83 @@ TEST_F(DedrvDirView, ChangingEveryChooserWritesNothing) {
     const std::string left = run(options, script + kPageDownUp);
     EXPECT_EQ(line(left, "dir-chosen-items"), original);
     EXPECT_EQ(sha(), before);
+}
+
+// The whole grid at both depths: the fields' white faces, and each chooser
+// drawn with its item's text.
+TEST_F(DedrvDirView, PicturesAt32And8BitsPerPixel) {
+    for (const char* bpp : {"32", "8"}) {
+        SCOPED_TRACE(bpp);
+        const std::string png = dir.file(std::string("dir_") + bpp + ".png");
+        const std::string out = run("--sector " + std::to_string(kRootSector) + " --window-width 1000" + kTall,
+                                    "command 79\n", std::string("--bpp ") + bpp + " --out " + png);
+        const widgettest::PngPixels pixels = widgettest::ReadPngPixels(png);
+        ASSERT_EQ(pixels.width, 1024) << out;
+        ASSERT_EQ(pixels.height, 768);
+        EXPECT_GE(std::count(pixels.pixels.begin(), pixels.pixels.end(), 0xFFFFFFu), 5000);
+        const std::vector<std::string> places = lines(out, "dir-chooser");
+        ASSERT_EQ(places.size(), 16u);
+        for (const std::string& place : places) {
+            int e = 0, x = 0, y = 0, w = 0, h = 0;
+            ASSERT_EQ(std::sscanf(place.c_str(), "%d %d %d %d %d", &e, &x, &y, &w, &h), 5);
+            int dark = 0;
+            for (int j = y; j < y + h && j < pixels.height; ++j)
+                for (int i = x; i < x + w / 2 && i < pixels.width; ++i) {
+                    const std::uint32_t rgb = pixels.at(i, j);
+                    dark += (rgb >> 16 & 0xFF) < 0x60 && (rgb >> 8 & 0xFF) < 0x60 && (rgb & 0xFF) < 0x60;
+                }
+            EXPECT_GE(dark, 20) << place;
+        }
+        if (const char* keep = std::getenv("DEDRV_PICTURES"))
+            wipertest::run_command("cp " + png + " " + wipertest::shell_quote(keep));
+    }
+}
+
+// A device of 4096-byte sectors holds 128 entries a sector; the view shows
+// the first 16.
+TEST(DedrvDirViewLoop, AFourKilobyteSectorDeviceShowsItsFirstSixteenEntries) {
+    const std::string why = wipertest::LoopDevice::unavailable_reason();
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    for (const char* tool : {"mkfs.vfat", "mcopy"})
+        if (!wipertest::have_program(tool))
+            GTEST_SKIP() << tool << " is not installed";
+    wipertest::TempDir dir;
+    wipertest::LoopDevice loop(dir.file("4k.img"), 64 << 20, 4096);
+    ASSERT_TRUE(loop.ok());
+    const std::string dev = wipertest::shell_quote(loop.device());
+    std::string names;
+    for (int i = 0; i < 20; ++i) {
+        const std::string name = "F" + std::to_string(100 + i) + ".TXT";
+        std::ofstream(dir.file(name)) << i << "\n";
+        names += " " + name;
+    }
+    ASSERT_EQ(wipertest::run_command("(mkfs.vfat -F 16 -S 4096 -n LOOP4K " + dev + " && cd " +
+                                     wipertest::shell_quote(dir.path()) + " && mcopy -i " + dev + names +
+                                     " ::/) >/dev/null 2>&1"),
+              0);
+    // The root follows the reserved sectors and the FATs.
+    std::uint8_t boot[32] = {};
+    std::ifstream(loop.device(), std::ios::binary).read(reinterpret_cast<char*>(boot), sizeof boot);
+    ASSERT_EQ(boot[11] | boot[12] << 8, 4096);
+    const int root = (boot[14] | boot[15] << 8) + boot[16] * (boot[22] | boot[23] << 8);
+    const std::string events = dir.file("e.ev");
+    std::ofstream(events) << "command 79\n";
+    std::string out;
+    wipertest::run_captured("cd " + wipertest::shell_quote(dir.path()) + " && WIPER_DISKS=" + dev + " " DEDRV_PATH
+                            " --settings " + dir.file("s.ini") + " --report --events " + events +
+                                " open 1 --sector " + std::to_string(root) + " 2>&1",
+                            &out);
+    const std::vector<std::string> f = DedrvDirView::Lines(out, "field");
+    ASSERT_EQ(f.size(), 192u) << out;
+    EXPECT_EQ(DedrvDirView::Lines(out, "cursor").front(), std::to_string(root) + " 0 column 0 nibble 0");
+    EXPECT_EQ(f[0], "fx_sfn 0 11 LOOP4K");
+    for (int entry = 1; entry < 16; ++entry) {
+        const std::string at = std::to_string(32 * entry);
+        EXPECT_EQ(f[static_cast<std::size_t>(entry * 12)], "fx_sfn " + at + " 11 F" + std::to_string(99 + entry));
+        EXPECT_EQ(f[static_cast<std::size_t>(entry * 12 + 3)], "fx_dword_field " + std::to_string(32 * entry + 28) +
+                                                                   " 4 " + std::to_string(entry < 11 ? 2 : 3));
+    }
 }
 
 }  // namespace dedrv_dir_view_test
