@@ -249,9 +249,12 @@ TEST_F(DedrvBootViews, NtfsValuesAgreeWithNtfsinfo) {
     // 0F6h: records of 2^10 bytes.
     EXPECT_EQ(grab(info, "MFT Record Size: ([0-9]+)"), "1024");
     EXPECT_TRUE(r.has("fx_hex_dword_field 64 4 0F6h"));
-    // The serial as file reads it, in the view's four words.
-    const std::string serial = grab(tool("file -s " + wipertest::shell_quote(dir->file("ntfs"))),
-                                    "serial number 0([0-9a-f]{16})");
+    // The serial as file reads it, in the view's four words. file drops the
+    // serial's leading zeros (one serial in 16 starts with one).
+    std::string serial = grab(tool("file -s " + wipertest::shell_quote(dir->file("ntfs"))),
+                              "serial number 0([0-9a-f]{1,16})\\b");
+    if (serial.size() < 16)
+        serial.insert(0, 16 - serial.size(), '0');
     std::string words;
     for (const std::string& f : fields)
         if (f.rfind("field fx_hex_word_field 7", 0) == 0) {
