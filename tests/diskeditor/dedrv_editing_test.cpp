@@ -4,6 +4,7 @@
 // script in a view-only window, which writes nothing.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "gallery_run.h"
+#include "loop_device.h"
 #include "seeded_bytes.h"
 #include "temp_dir.h"
 
@@ -27,13 +29,15 @@ protected:
                 text += std::string("key-press ") + k + "\nkey-release " + k + "\n";
         return text;
     }
-    std::string run(const std::string& options, const std::string& script) {
+    std::string run(const std::string& options, const std::string& script) { return run_on(image, "1", options, script); }
+    std::string run_on(const std::string& disks, const std::string& target, const std::string& options,
+                       const std::string& script) {
         const std::string events = dir.file("e" + std::to_string(runs) + ".ev");
         std::ofstream(events) << script;
         const std::string command = "cd " + wipertest::shell_quote(dir.path()) + " && WIPER_DISKS=" +
-                                    wipertest::shell_quote(image) + " " DEDRV_PATH " --settings " +
+                                    wipertest::shell_quote(disks) + " " DEDRV_PATH " --settings " +
                                     dir.file("s" + std::to_string(runs++) + ".ini") + " --report --events " + events +
-                                    " open 1 " + options + " 2>&1";
+                                    " open " + target + " " + options + " 2>&1";
         std::string out;
         wipertest::run_captured(command, &out);
         return out;
@@ -243,6 +247,94 @@ TEST_F(DedrvEditing, CancelAfterTheFirstProgressStepKeepsWhatWasWritten) {
     std::vector<std::uint8_t> expected = bytes;
     std::copy(bytes.begin() + 300 * kSector, bytes.begin() + 302 * kSector, expected.begin());
     EXPECT_EQ(on_disk(), expected) << out;
+}
+
+// The block's length from the report's "block S0:O0 S1:O1" line.
+std::size_t block_length(const std::string& block, std::size_t sector_size) {
+    unsigned long long s0 = 0, o0 = 0, s1 = 0, o1 = 0;
+    if (std::sscanf(block.c_str(), "%llu:%llu %llu:%llu", &s0, &o0, &s1, &o1) != 4)
+        return 0;
+    return static_cast<std::size_t>((s1 - s0) * sector_size + o1 - o0 + 1);
+}
+
+std::vector<std::uint8_t> file_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(DedrvEditing, ABlockCopiedInOneWindowIsPastedInAnother) {
+    make_image();
+    // 0:16 to 0:56 copied in one window; the other, at 5:500, takes it over
+    // its sector end after the question.
+    const std::string copy = "command 63\n" + keys({"Right"}, 40) + "command 63\ncommand 64\n";
+    const std::string options = "--edit --offset 16 --windows 2 --other-sector 5 --other-offset 500";
+    std::string out = run(options, copy);
+    ASSERT_EQ(field(out, "block"), "0:16 0:56") << out;
+    out = run(options, copy + "command 200\ncommand 65\nwait shown FXQMessageBox 5\n" + keys({"Return"}) +
+                           "wait hidden FXQMessageBox 5\n");
+    std::vector<std::uint8_t> expected = bytes;
+    std::copy(bytes.begin() + 16, bytes.begin() + 57, expected.begin() + 5 * kSector + 500);
+    EXPECT_EQ(on_disk(), expected) << out;
+}
+
+TEST_F(DedrvEditing, PastesBetweenDisksOfDifferentSectorSizes) {
+    if (const std::string why = wipertest::LoopDevice::unavailable_reason(); !why.empty())
+        GTEST_SKIP() << why;
+    wipertest::LoopDevice small(dir.file("small.img"), 1 << 20), large(dir.file("large.img"), 2 << 20, 4096);
+    if (!small.ok() || !large.ok())
+        GTEST_SKIP() << "no loop device with 4096-byte sectors here";
+    const std::vector<std::uint8_t> small_bytes = wipertest::seeded_bytes(1 << 20, 21);
+    const std::vector<std::uint8_t> large_bytes = wipertest::seeded_bytes(2 << 20, 22);
+    wipertest::write_bytes(small.image(), small_bytes);
+    wipertest::write_bytes(large.image(), large_bytes);
+    const std::string disks = small.device() + "," + large.device();
+    // Which number each disk has: by their sizes in the title.
+    const std::string first = field(run_on(disks, "1", "", ""), "title");
+    const bool small_first = first.find("sectors 0 to 2047") != std::string::npos;
+    ASSERT_TRUE(small_first || first.find("sectors 0 to 511") != std::string::npos) << first;
+    const std::string small_n = small_first ? "1" : "2", large_n = small_first ? "2" : "1";
+
+    struct Case {
+        const char* name;
+        bool from_small;
+        const char* options;       // where the copying window opens
+        const char* other;         // where the pasting window stands
+        int downs;                 // the block grows a line (16 bytes) a key
+        std::uint64_t at;          // the target's byte on its disk
+        bool straight;             // over a sector end: the question, at once
+    };
+    const Case cases[] = {
+        // Three sectors of 512 into one of 4096: one edit, written by the save.
+        {"512 to 4096, inside one sector", true, "--offset 500", "--other-sector 1 --other-offset 100", 40,
+         4096 + 100, false},
+        {"4096 to 512, over a sector end", false, "--offset 4000", "--other-sector 3 --other-offset 400", 10,
+         3 * 512 + 400, true},
+        {"512 to 4096, over a sector end", true, "--sector 2 --offset 300", "--other-sector 4 --other-offset 4000",
+         12, 4 * 4096 + 4000, true},
+    };
+    for (const Case& c : cases) {
+        wipertest::write_bytes(small.image(), small_bytes);
+        wipertest::write_bytes(large.image(), large_bytes);
+        const std::string copy = "command 63\n" + keys({"Down"}, c.downs) + "command 63\ncommand 64\n";
+        std::string script = copy + "command 200\ncommand 65\n";
+        script += c.straight ? "wait shown FXQMessageBox 5\n" + keys({"Return"}) + "wait hidden FXQMessageBox 5\n"
+                             : std::string("command 71\n");
+        const std::string options = std::string("--edit ") + c.options + " --other " +
+                                    (c.from_small ? large_n : small_n) + " " + c.other;
+        const std::string source_n = c.from_small ? small_n : large_n;
+        const std::string block = field(run_on(disks, source_n, options, copy), "block");
+        const std::string out = run_on(disks, source_n, options, script);
+        const std::size_t length = block_length(block, c.from_small ? 512 : 4096);
+        ASSERT_GT(length, 0u) << c.name << "\n" << out;
+        unsigned long long s0 = 0, o0 = 0;
+        ASSERT_EQ(std::sscanf(block.c_str(), "%llu:%llu", &s0, &o0), 2);
+        const std::vector<std::uint8_t>& source = c.from_small ? small_bytes : large_bytes;
+        const std::size_t from = static_cast<std::size_t>(s0 * (c.from_small ? 512 : 4096) + o0);
+        std::vector<std::uint8_t> expected = c.from_small ? large_bytes : small_bytes;
+        std::copy(source.begin() + from, source.begin() + from + length, expected.begin() + c.at);
+        EXPECT_EQ(file_bytes(c.from_small ? large.image() : small.image()), expected) << c.name << "\n" << out;
+        EXPECT_EQ(file_bytes(c.from_small ? small.image() : large.image()), source) << c.name;
+    }
 }
 
 TEST_F(DedrvEditing, AViewOnlyWindowTakesEveryEditingCommandAndWritesNothing) {

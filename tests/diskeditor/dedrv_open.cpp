@@ -36,6 +36,8 @@ namespace {
 constexpr int kUsage = 2;
 constexpr std::int32_t kViewerHeight = 450;
 constexpr std::int32_t kWindowCommandBase = 100;
+// "command 200" sends the next command lines to the other window, and back.
+constexpr std::int32_t kSwitchWindowCommand = 200;
 
 std::string open_utf8(const icu::UnicodeString& text) {
     std::string out;
@@ -413,10 +415,27 @@ int Run(FXApp& app, const Request& request, eventsreplay::Replay& replay, std::f
     if (const std::string* text = named(request, "--windows"))
         if (!open_number(*text, &windows) || windows < 1 || windows > 2)
             return kUsage;
+    // The other window may show another target, from its own place.
+    open_target other = target;
+    std::uint64_t other_sector = sector, other_offset = offset;
+    if (const std::string* text = named(request, "--other")) {
+        if (!resolve(*text, &other)) {
+            std::fprintf(stderr, "dedrv: no target %s\n", text->c_str());
+            return kUsage;
+        }
+        windows = 2;
+        other_sector = other.first;
+    }
+    if (const std::string* text = named(request, "--other-sector"))
+        if (!open_number(*text, &other_sector))
+            return kUsage;
+    if (const std::string* text = named(request, "--other-offset"))
+        if (!open_number(*text, &other_offset) || other_offset > UINT32_MAX)
+            return kUsage;
     // An editor window already open before the one run: its panel is the first.
     std::unique_ptr<driver_window> earlier;
     if (windows == 2) {
-        earlier = std::make_unique<driver_window>(&app, target, sector, static_cast<std::uint32_t>(offset),
+        earlier = std::make_unique<driver_window>(&app, other, other_sector, static_cast<std::uint32_t>(other_offset),
                                                   request.automatic);
         earlier->create();
     }
@@ -424,16 +443,23 @@ int Run(FXApp& app, const Request& request, eventsreplay::Replay& replay, std::f
     window->pattern = pattern;
     window->width = static_cast<std::int32_t>(width);
     window->height = static_cast<std::int32_t>(height);
-    replay.setCommandSink([window](int32_t id) {
-        de_switcher* s = window->switcher();
-        if (!s || !window->created())
+    driver_window* earlier_window = earlier.get();
+    auto to_earlier = std::make_shared<bool>(false);
+    replay.setCommandSink([window, earlier_window, to_earlier](int32_t id) {
+        if (id == kSwitchWindowCommand) {
+            *to_earlier = earlier_window && !*to_earlier;
+            return;
+        }
+        driver_window* addressed = *to_earlier ? earlier_window : window;
+        de_switcher* s = addressed->switcher();
+        if (!s || !addressed->created())
             return;
         // The window's own commands (close, the bar toggles) share their
         // numbers with the switcher's: an events file names them plus 100.
         FXObject* receiver = s;
         if (id >= kWindowCommandBase + static_cast<int32_t>(fx_de_window::ID_CLOSE) &&
             id <= kWindowCommandBase + static_cast<int32_t>(fx_de_window::ID_TOGGLE_STATUSBAR)) {
-            receiver = window;
+            receiver = addressed;
             id -= kWindowCommandBase;
         }
         receiver->dispatchMessage(nullptr, fxsel(SEL_COMMAND, static_cast<std::uint32_t>(id)), nullptr);
