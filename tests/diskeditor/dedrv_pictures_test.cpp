@@ -152,4 +152,80 @@ TEST_F(DedrvPictures, OnlyTheDialogIsDrawnAndItsPartsShow) {
     EXPECT_EQ(dark_pixels(help.png, text->x + text->w - 6, text->y + 2, 4, text->h - 4), 0);
 }
 
+TEST_F(DedrvPictures, TheEditingDialogsAndTheStraightToDiskQuestionOverTheHexView) {
+    // Commands go in as lines of their own: the events file is written by hand.
+    auto script = [this](const std::string& name, const std::string& before, const std::vector<std::string>& keys) {
+        std::string text = before;
+        for (const std::string& k : keys)
+            text += "key-press " + k + "\nkey-release " + k + "\n";
+        wipertest::write_bytes(dir.file(name), std::vector<std::uint8_t>(text.begin(), text.end()));
+        return name;
+    };
+    const std::string marked = "command 63\nkey-press Right\nkey-release Right\nkey-press Right\nkey-release Right\n"
+                               "command 63\n";
+    const shot fill_256 = take("fill-256", "--edit --events " +
+                                               script("f1.ev", marked + "command 66\nwait shown de_fill_dlg 5\n",
+                                                      {"2", "5", "6"}) +
+                                               " open 1 --offset 16");
+    const shot fill_255 = take("fill-255", "--edit --events " +
+                                               script("f2.ev", marked + "command 66\nwait shown de_fill_dlg 5\n",
+                                                      {"2", "5", "5"}) +
+                                               " open 1 --offset 16");
+    const shot save_form = take("to-file", "--events " +
+                                               script("f3.ev", marked + "command 67\nwait shown fx_file_dlg 5\n",
+                                                      {"o", "u", "t"}) +
+                                               " open 1 --offset 16");
+    const shot open_form = take("from-file", "--edit --events " +
+                                                 script("f4.ev", "command 68\nwait shown fx_file_dlg 5\n", {}) +
+                                                 " open 1 --offset 16");
+    // OK shows dark text only where the field holds what it needs: a byte
+    // up to 255, a name. Cancel always has it.
+    struct ok_case {
+        const shot* s;
+        const char* dialog;
+        bool ok_dark;
+    };
+    for (const ok_case& c : {ok_case{&fill_256, "de_fill_dlg", false}, ok_case{&fill_255, "de_fill_dlg", true},
+                             ok_case{&save_form, "fx_file_dlg", true}, ok_case{&open_form, "fx_file_dlg", false}}) {
+        const Placed dialog = widgettest::FirstShown(c.s->out, c.dialog);
+        ASSERT_GT(dialog.w, 0) << c.dialog << c.s->out;
+        const Placed ok = widgettest::FirstShown(c.s->out, "FXButton", c.dialog, 66);
+        const Placed cancel = widgettest::FirstShown(c.s->out, "FXButton", c.dialog, 65);
+        ASSERT_TRUE(ok.w > 0 && cancel.w > 0) << c.s->out;
+        EXPECT_EQ(dark_pixels(c.s->png, ok.x, ok.y, ok.w, ok.h) > 10, c.ok_dark) << c.dialog << c.s->out;
+        EXPECT_GT(dark_pixels(c.s->png, cancel.x, cancel.y, cancel.w, cancel.h), 10) << c.dialog;
+        // The dialog lies on the editor window, whose hex lines show around it.
+        const Placed editor = widgettest::FirstShown(c.s->out, "fx_de_hex");
+        ASSERT_GT(editor.w, 0) << c.s->out;
+        EXPECT_GT(dark_pixels(c.s->png, editor.x, editor.y, editor.w, editor.h), 1000) << c.dialog;
+    }
+    // The two forms of the file dialog differ: the open form's count starts at 0.
+    EXPECT_NE(widgettest::FirstShown(save_form.out, "fx_file_dlg").text,
+              widgettest::FirstShown(open_form.out, "fx_file_dlg").text);
+
+    // A block over a sector end pasted onto itself a byte earlier: the
+    // question over the hex view, with its text and both answers.
+    std::string over = "command 63\n";
+    for (int i = 0; i < 40; ++i)
+        over += "key-press Right\nkey-release Right\n";
+    over += "command 63\ncommand 64\n";
+    for (int i = 0; i < 41; ++i)
+        over += "key-press Left\nkey-release Left\n";
+    over += "command 65\nwait shown FXQMessageBox 5\n";
+    const shot question = take("question", "--edit --events " + script("q1.ev", over, {}) + " open 1 --offset 480");
+    const Placed box = widgettest::FirstShown(question.out, "FXQMessageBox");
+    ASSERT_GT(box.w, 0) << question.out;
+    EXPECT_GT(dark_pixels(question.png, box.x, box.y, box.w, box.h), 300);
+    int answers = 0;
+    for (const Placed& w : question.windows)
+        if (w.name == "FXButton" && w.target == "FXQMessageBox") {
+            ++answers;
+            EXPECT_GT(dark_pixels(question.png, w.x, w.y, w.w, w.h), 10) << w.text;
+        }
+    EXPECT_EQ(answers, 2) << question.out;
+    const Placed hex = widgettest::FirstShown(question.out, "fx_de_hex");
+    ASSERT_GT(hex.w, 0);
+    EXPECT_GT(dark_pixels(question.png, hex.x, hex.y, hex.w, hex.h), 1000);
+}
+
 }  // namespace dedrv_pictures_test
