@@ -252,3 +252,25 @@ void de_clear_all_blocks() {
 de_sector* de_cache_find_position(const de_position& position) { return de_cache_find(position); }
 
 de_sector* de_cache_find_sector(const stddisk* disk, std::uint64_t sector) { return de_cache_find(disk, sector); }
+
+namespace {
+
+class de_unhosted : public de_control_host {
+public:
+    stddisk* hostDisk() const override { return nullptr; }
+    std::uint64_t hostFirstSector() const override { return 0; }
+    std::uint64_t hostSectorCount() const override { return 0; }
+    de_position* hostPosition() override { return &position; }
+    std::int32_t hostViewKind() const override { return 0; }
+    void updateOffsetText() override {}
+    void updateSectorText() override {}
+    FXWindow* hostWindow() override { return nullptr; }
+    de_position position;
+};
+
+}  // namespace
+
+de_control_host& de_no_host() {
+    static de_unhosted host;
+    return host;
+}

@@ -30,25 +30,6 @@ constexpr std::int32_t kQwordColumns = 20;
 constexpr std::uint32_t kFormLabelOptions = JUSTIFY_LEFT | LAYOUT_CENTER_Y;
 constexpr std::uint32_t kGridHeaderOptions = JUSTIFY_LEFT | LAYOUT_BOTTOM;
 
-// What a view made by name stands on: no disk and an empty range.
-class form_view_empty_host : public de_control_host {
-public:
-    stddisk* hostDisk() const override { return nullptr; }
-    std::uint64_t hostFirstSector() const override { return 0; }
-    std::uint64_t hostSectorCount() const override { return 0; }
-    de_position* hostPosition() override { return &position; }
-    std::int32_t hostViewKind() const override { return 0; }
-    void updateOffsetText() override {}
-    void updateSectorText() override {}
-    FXWindow* hostWindow() override { return nullptr; }
-    de_position position;
-};
-
-form_view_empty_host& form_view_empty() {
-    static form_view_empty_host host;
-    return host;
-}
-
 // The window that takes the focus for a field: a frame's first member.
 FXWindow* form_focus_window(de_form* field) {
     if (auto* frame = dynamic_cast<form_frame*>(field))
@@ -65,7 +46,7 @@ bool form_covers(de_form* field, std::uint32_t offset) {
 
 }  // namespace
 
-fx_form_view::fx_form_view() : de_control(&form_view_empty()) {}
+fx_form_view::fx_form_view() : de_control(&de_no_host()) {}
 
 fx_form_view::fx_form_view(FXWindow* parent, de_switcher* switcher)
     : FXScrollWindow(parent, LAYOUT_FILL_X | LAYOUT_FILL_Y), de_control(switcher), switcher_(switcher) {

@@ -30,25 +30,6 @@ const FXMapEntry kSectorViewMap[] = {
     fxMapRow(SEL_UNGRABBED, 0, &fx_de_view::onUngrabbed),
 };
 
-// What a view made by name stands on: no disk and an empty range.
-class empty_view_host : public de_control_host {
-public:
-    stddisk* hostDisk() const override { return nullptr; }
-    std::uint64_t hostFirstSector() const override { return 0; }
-    std::uint64_t hostSectorCount() const override { return 0; }
-    de_position* hostPosition() override { return &position; }
-    std::int32_t hostViewKind() const override { return 0; }
-    void updateOffsetText() override {}
-    void updateSectorText() override {}
-    FXWindow* hostWindow() override { return nullptr; }
-    de_position position;
-};
-
-empty_view_host& empty_host() {
-    static empty_view_host host;
-    return host;
-}
-
 bool is_key(std::uint32_t code, std::uint32_t main, std::uint32_t keypad) { return code == main || code == keypad; }
 
 }  // namespace
@@ -56,7 +37,7 @@ bool is_key(std::uint32_t code, std::uint32_t main, std::uint32_t keypad) { retu
 FX_ABSTRACT_CLASS_RECORD(fx_de_view, FXScrollAreaLong, kSectorViewMap,
                          sizeof(kSectorViewMap) / sizeof(kSectorViewMap[0]))
 
-fx_de_view::fx_de_view() : de_control(&empty_host()) {}
+fx_de_view::fx_de_view() : de_control(&de_no_host()) {}
 
 fx_de_view::fx_de_view(FXWindow* parent, de_switcher* switcher)
     : FXScrollAreaLong(parent, LAYOUT_FILL_X | LAYOUT_FILL_Y),

@@ -33,6 +33,9 @@ public:
     virtual UConverter* hostConverter() const { return nullptr; }
 };
 
+// What a view made by name stands on: no disk and an empty range.
+de_control_host& de_no_host();
+
 class de_control : public list_element {
 public:
     static constexpr std::int32_t kDirectoryView = 6;
