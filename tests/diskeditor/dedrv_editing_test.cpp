@@ -337,6 +337,41 @@ TEST_F(DedrvEditing, PastesBetweenDisksOfDifferentSectorSizes) {
     }
 }
 
+TEST_F(DedrvEditing, CompletingAnEntryFillsItsZeroedChsFromItsAddresses) {
+    image = dir.file("table.img");
+    const std::string q = wipertest::shell_quote(image);
+    ASSERT_EQ(wipertest::run_command("(truncate -s 56M " + q +
+                                     " && printf 'label: dos\\nstart=2048,size=102400,type=6\\n' | sfdisk -q " + q +
+                                     ") >/dev/null 2>&1"),
+              0);
+    std::vector<std::uint8_t> zeroed = on_disk();
+    for (std::size_t at : {447, 448, 449, 451, 452, 453})
+        zeroed[at] = 0;
+    // The image's geometry: 16 heads, 63 sectors a track. First 2048 is
+    // 2/0/33, last 104447 is 103/9/57.
+    std::vector<std::uint8_t> fixed = zeroed;
+    fixed[447] = 0;  // head, sector with the cylinder's top bits, cylinder
+    fixed[448] = 33;
+    fixed[449] = 2;
+    fixed[451] = 9;
+    fixed[452] = 57;
+    fixed[453] = 103;
+    struct Case {
+        const char* script;
+        const std::vector<std::uint8_t>* expected;
+    };
+    const Case cases[] = {
+        {"command 74\ncommand 69\ncommand 71\n", &fixed},
+        {"command 74\ncommand 69\ncommand 61\ncommand 71\n", &zeroed},  // one record: one undo takes it all back
+        {"command 69\ncommand 71\n", &zeroed},                            // the hex view offers no completion
+    };
+    for (const Case& c : cases) {
+        wipertest::write_bytes(image, zeroed);
+        const std::string out = run("--edit --offset 450", c.script);
+        EXPECT_TRUE(on_disk() == *c.expected) << c.script << out;
+    }
+}
+
 TEST_F(DedrvEditing, AViewOnlyWindowTakesEveryEditingCommandAndWritesNothing) {
     make_image();
     wipertest::write_bytes(dir.file("in"), {1, 2, 3, 4});
