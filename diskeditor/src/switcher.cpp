@@ -159,6 +159,10 @@ bool de_switcher::currentReadable() { return view_ && view_->sectorReadable(); }
 void de_switcher::createView(std::int32_t kind) {
     if (!disk_)
         return;
+    // The view is waiting on its save question, its own frames on the stack:
+    // it must outlive the answer.
+    if (view_ && view_->asking)
+        return;
     if (kind == kAutoView)
         kind = autoViewKind();
     chosen_kind_ = kind;

@@ -323,6 +323,29 @@ TEST_F(DedrvDirView, PicturesAt32And8BitsPerPixel) {
     }
 }
 
+// Leaving a changed sector asks whether to save it; a view switch that
+// comes while the question is up must leave the asking view alive.
+TEST_F(DedrvDirView, AViewSwitchWaitsForTheSaveQuestion) {
+    const std::string options = "--edit --sector " + std::to_string(kRootSector) + kTall;
+    const std::string places = run(options, "command 79\n");
+    int x = 0, y = 0, w = 0, h = 0;
+    for (const std::string& place : lines(places, "form-place"))
+        if (std::sscanf(place.c_str(), "form_frame 43 %d %d %d %d", &x, &y, &w, &h) == 4)
+            break;
+    ASSERT_GT(w, 0) << places;
+    // HOST.TXT's archive flag cleared, then Page Down, View Hex, and Escape
+    // to stay on the sector.
+    const std::string at = std::to_string(x + 10) + " " + std::to_string(y + h / 2);
+    const std::string before = sha();
+    const std::string out = run(options, "command 79\nbutton-press left " + at + "\nbutton-release left " + at +
+                                             "\nkey-press Page_Down\nkey-release Page_Down\ncommand 73\n"
+                                             "key-press Escape\nkey-release Escape\n");
+    EXPECT_EQ(line(out, "view-kind"), "6 auto-kind 0 chosen-kind 6") << out;
+    EXPECT_EQ(line(out, "cursor").rfind(std::to_string(kRootSector) + " ", 0), 0u);
+    EXPECT_EQ(lines(out, "field").at(14), "form_frame 43 1 0 | 0 | 0 | 0 | 0 | 0");
+    EXPECT_EQ(sha(), before);
+}
+
 // A device of 4096-byte sectors holds 128 entries a sector; the view shows
 // the first 16.
 TEST(DedrvDirViewLoop, AFourKilobyteSectorDeviceShowsItsFirstSixteenEntries) {
