@@ -17,6 +17,7 @@
 
 #include "gallery_run.h"
 #include "temp_dir.h"
+#include "dedrv_report.h"
 
 namespace dedrv_boot_views_test {
 
@@ -65,16 +66,7 @@ hword(510)
 print('\n'.join(out))
 )PY";
 
-struct boot_run {
-    int status = -1;
-    std::string out;
-    std::string field(const std::string& key) const {
-        std::istringstream in(out);
-        for (std::string line; std::getline(in, line);)
-            if (line.rfind(key + " ", 0) == 0)
-                return line.substr(key.size() + 1);
-        return "<no " + key + ">";
-    }
+struct boot_run : dedrvtest::dedrv_report {
     // The field lines, trailing blanks of the texts cut as the decoder does.
     std::vector<std::string> fields() const {
         std::vector<std::string> found;

@@ -22,6 +22,7 @@
 #include "runtime/size_format.h"
 #include "seeded_bytes.h"
 #include "temp_dir.h"
+#include "dedrv_report.h"
 
 namespace dedrv_dialogs_test {
 
@@ -35,23 +36,7 @@ std::string capacity_text(double bytes) {
     return out;
 }
 
-struct dialogs_result {
-    int status = -1;
-    std::string out;
-    std::vector<std::string> lines(const std::string& key) const {
-        std::vector<std::string> found;
-        std::istringstream in(out);
-        for (std::string line; std::getline(in, line);)
-            if (line.rfind(key + " ", 0) == 0)
-                found.push_back(line.substr(key.size() + 1));
-        return found;
-    }
-    std::string field(const std::string& key) const {
-        const std::vector<std::string> found = lines(key);
-        return found.empty() ? "<no " + key + ">" : found.front();
-    }
-    bool has(const std::string& line) const { return out.find(line + "\n") != std::string::npos; }
-};
+using dialogs_result = dedrvtest::dedrv_report;
 
 // A graph-view box of the dump: kind, disk, partition, first, count, place, flags.
 struct graph_box {

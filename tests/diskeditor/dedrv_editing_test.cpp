@@ -15,6 +15,7 @@
 #include "loop_device.h"
 #include "seeded_bytes.h"
 #include "temp_dir.h"
+#include "dedrv_report.h"
 
 namespace dedrv_editing_test {
 
@@ -43,11 +44,7 @@ protected:
         return out;
     }
     static std::string field(const std::string& out, const std::string& key) {
-        std::istringstream in(out);
-        for (std::string line; std::getline(in, line);)
-            if (line.rfind(key + " ", 0) == 0)
-                return line.substr(key.size() + 1);
-        return "<no " + key + ">";
+        return dedrvtest::report_field(out, key);
     }
     std::vector<std::uint8_t> on_disk() const {
         std::ifstream in(image, std::ios::binary);

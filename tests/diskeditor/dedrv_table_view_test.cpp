@@ -17,31 +17,14 @@
 
 #include "gallery_run.h"
 #include "temp_dir.h"
+#include "dedrv_report.h"
 
 namespace dedrv_table_view_test {
 
 constexpr std::uint64_t kSector = 512;
 constexpr std::uint64_t kExtendedStart = 176128;
 
-struct table_run {
-    int status = -1;
-    std::string out;
-    std::string field(const std::string& key) const {
-        std::istringstream in(out);
-        for (std::string line; std::getline(in, line);)
-            if (line.rfind(key + " ", 0) == 0)
-                return line.substr(key.size() + 1);
-        return "<no " + key + ">";
-    }
-    std::vector<std::string> lines(const std::string& key) const {
-        std::vector<std::string> found;
-        std::istringstream in(out);
-        for (std::string line; std::getline(in, line);)
-            if (line.rfind(key + " ", 0) == 0)
-                found.push_back(line.substr(key.size() + 1));
-        return found;
-    }
-};
+using table_run = dedrvtest::dedrv_report;
 
 // A field's place on the screen, from the report's "form-place" lines.
 struct place {

@@ -21,31 +21,13 @@
 #include "loop_device.h"
 #include "seeded_bytes.h"
 #include "temp_dir.h"
+#include "dedrv_report.h"
 
 namespace dedrv_window_test {
 
 constexpr std::uint64_t kSector = 512;
 
-struct run_result {
-    int status = -1;
-    std::string out;
-    // The rest of the first line that starts with `key` and a blank.
-    std::string field(const std::string& key) const {
-        std::istringstream in(out);
-        for (std::string line; std::getline(in, line);)
-            if (line.rfind(key + " ", 0) == 0)
-                return line.substr(key.size() + 1);
-        return "<no " + key + ">";
-    }
-    std::vector<std::string> lines(const std::string& key) const {
-        std::vector<std::string> found;
-        std::istringstream in(out);
-        for (std::string line; std::getline(in, line);)
-            if (line.rfind(key + " ", 0) == 0)
-                found.push_back(line.substr(key.size() + 1));
-        return found;
-    }
-};
+using run_result = dedrvtest::dedrv_report;
 
 class DedrvWindow : public ::testing::Test {
 protected:
