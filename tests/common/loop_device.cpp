@@ -51,4 +51,16 @@ LoopDevice::~LoopDevice() {
         run_command("losetup -d '" + device_ + "' 2>/dev/null");
 }
 
+FullMedium::FullMedium(const std::string& folder) : mount_(folder) {
+    if (run_command("mkdir -p " + mount_ + " && mount -t tmpfs -o size=4M tmpfs " + mount_ + " >/dev/null 2>&1") != 0)
+        return;
+    mounted_ = true;
+    loop_ = std::make_unique<LoopDevice>(mount_ + "/disk.img", 16 << 20);
+}
+
+FullMedium::~FullMedium() {
+    loop_.reset();
+    if (mounted_) run_command("umount " + mount_ + " >/dev/null 2>&1");
+}
+
 }  // namespace wipertest

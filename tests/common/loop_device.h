@@ -2,6 +2,7 @@
 // A loop device over a sparse image file of the test's own, detached on
 // destruction. Never a fixed device number: tests run in parallel.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace wipertest {
@@ -25,6 +26,24 @@ public:
 private:
     std::string image_;
     std::string device_;
+};
+
+// A loop device over a sparse file of 16 MiB on a tmpfs of 4 MiB mounted at
+// `folder`: every write past the first 4 MiB fails.
+class FullMedium {
+public:
+    explicit FullMedium(const std::string& folder);
+    ~FullMedium();
+    FullMedium(const FullMedium&) = delete;
+    FullMedium& operator=(const FullMedium&) = delete;
+
+    bool ok() const { return loop_ && loop_->ok(); }
+    std::string device() const { return loop_->device(); }
+
+private:
+    std::string mount_;
+    bool mounted_ = false;
+    std::unique_ptr<LoopDevice> loop_;
 };
 
 }  // namespace wipertest

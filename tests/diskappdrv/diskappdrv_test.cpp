@@ -284,27 +284,7 @@ TEST_F(Diskappdrv, ConfirmedCancelStaysACancel) {
     EXPECT_NE(data.back(), kThreeBytes.back());
 }
 
-// A loop device over a sparse file on a tmpfs of 4 MiB: every write past
-// the first 4 MiB fails.
-class FullMedium {
-public:
-    explicit FullMedium(const std::string& folder) : mount_(folder) {
-        if (Shell("mkdir -p " + mount_ + " && mount -t tmpfs -o size=4M tmpfs " + mount_) != 0) return;
-        mounted_ = true;
-        loop_ = std::make_unique<wipertest::LoopDevice>(mount_ + "/disk.img", 16 << 20);
-    }
-    ~FullMedium() {
-        loop_.reset();
-        if (mounted_) Shell("umount " + mount_);
-    }
-    bool ok() const { return loop_ && loop_->ok(); }
-    std::string device() const { return loop_->device(); }
-
-private:
-    std::string mount_;
-    bool mounted_ = false;
-    std::unique_ptr<wipertest::LoopDevice> loop_;
-};
+using wipertest::FullMedium;
 
 std::string Keys(const std::vector<std::string>& names) {
     std::string events;

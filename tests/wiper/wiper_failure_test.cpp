@@ -32,27 +32,7 @@ const char kFailureAlgorithms[] =
     "[COMMON]\r\nCP = UTF-8\r\n\r\n"
     "[Long]\r\nwrite = 0x00\r\nwrite = 0xFF\r\nwrite = 0x00\r\nverify = previous\r\n";
 
-// A loop device over a sparse file on a tmpfs of 4 MiB: every write past
-// the first 4 MiB fails.
-class FullMedium {
-public:
-    explicit FullMedium(const std::string& folder) : mount_(folder) {
-        if (Shell("mkdir -p " + mount_ + " && mount -t tmpfs -o size=4M tmpfs " + mount_) != 0) return;
-        mounted_ = true;
-        loop_ = std::make_unique<wipertest::LoopDevice>(mount_ + "/disk.img", 16 << 20);
-    }
-    ~FullMedium() {
-        loop_.reset();
-        if (mounted_) Shell("umount " + mount_);
-    }
-    bool ok() const { return loop_ && loop_->ok(); }
-    std::string device() const { return loop_->device(); }
-
-private:
-    std::string mount_;
-    bool mounted_ = false;
-    std::unique_ptr<wipertest::LoopDevice> loop_;
-};
+using wipertest::FullMedium;
 
 class WiperFailures : public ::testing::Test {
 protected:
