@@ -18,6 +18,7 @@
 #include "disktools/da_disk_list.h"
 #include "disktools/da_partition_list.h"
 #include "front/front_context.h"
+#include "front/fs_info.h"
 #include "quorvel_fixture.h"
 #include "runtime/message_catalogue.h"
 #include "temp_dir.h"

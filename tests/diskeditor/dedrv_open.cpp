@@ -17,6 +17,7 @@
 #include "diskeditor/hex_view.h"
 #include "diskeditor/host.h"
 #include "diskeditor/search_request.h"
+#include "diskeditor/sector.h"
 #include "diskeditor/switcher.h"
 #include "diskeditor/window.h"
 #include "runtime/number_text.h"
