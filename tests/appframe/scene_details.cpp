@@ -86,13 +86,13 @@ bool Build(FXApp& app, const gallerydriver::Options& options) {
                               options.width, options.height);
     s.list = new FXQSimpleList(s.shell, LAYOUT_FILL_X | LAYOUT_FILL_Y);
     s.list->setSettingsName(FXWString(u"L"));
-    for (const DetailsColumn& spec : kDetailsColumns) {
+    for (const DetailsColumn& column : kDetailsColumns) {
         FXQColumn record;
-        record.id = spec.id;
-        record.key = FXWString(spec.key);
-        record.caption = FXWString(spec.caption);
-        record.flags = spec.flags;
-        record.width = spec.id == FXQColumn::kCheckColumn ? 20 : 80;
+        record.id = column.id;
+        record.key = FXWString(column.key);
+        record.caption = FXWString(column.caption);
+        record.flags = column.flags;
+        record.width = column.id == FXQColumn::kCheckColumn ? 20 : 80;
         s.list->getHeader()->appendColumn(record, false);
     }
     s.shell->create();
@@ -100,9 +100,9 @@ bool Build(FXApp& app, const gallerydriver::Options& options) {
     const char16_t* names[] = {u"First", u"Second", u"Third"};
     for (const char16_t* name : names) {
         FXQIconItem* row = s.list->appendItem(FXWString(name));
-        for (const DetailsColumn& spec : kDetailsColumns)
-            if (spec.id != FXQColumn::kCheckColumn && spec.id != 0)
-                row->setColumnText(spec.id, FXWString(spec.caption) + FXWString(u" of ") + FXWString(name));
+        for (const DetailsColumn& column : kDetailsColumns)
+            if (column.id != FXQColumn::kCheckColumn && column.id != 0)
+                row->setColumnText(column.id, FXWString(column.caption) + FXWString(u" of ") + FXWString(name));
     }
     s.shell->recalc();
     gallerydriver::settle(app);

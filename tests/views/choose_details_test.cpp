@@ -18,7 +18,7 @@ namespace choose_details_test {
 
 using namespace viewstest;
 
-struct ColumnSpec {
+struct ColumnShape {
     const char16_t* key;
     int32_t id;
     uint32_t flags;
@@ -26,7 +26,7 @@ struct ColumnSpec {
 
 // The check-mark column, a fixed name, a shown column, one both hidden and
 // fixed, another shown and a hidden one.
-const ColumnSpec kColumns[] = {
+const ColumnShape kColumns[] = {
     {u"CHECK", FXQColumn::kCheckColumn, FXQColumn::kNotOffered},
     {u"NAME", 0, FXQColumn::kFixed},
     {u"DETAILS", 2, 0},
@@ -69,12 +69,12 @@ public:
         dialog = nullptr;
         delete header;
         header = new FXQHeader(shell, &heard, 7);
-        for (const ColumnSpec& spec : kColumns) {
+        for (const ColumnShape& shape : kColumns) {
             FXQColumn record;
-            record.id = spec.id;
-            record.key = FXWString(spec.key);
-            record.caption = FXWString(spec.key);
-            record.flags = spec.flags;
+            record.id = shape.id;
+            record.key = FXWString(shape.key);
+            record.caption = FXWString(shape.key);
+            record.flags = shape.flags;
             record.width = 50;
             header->appendColumn(record, false);
         }
