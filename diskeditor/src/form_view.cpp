@@ -44,6 +44,16 @@ bool form_covers(de_form* field, std::uint32_t offset) {
            offset - static_cast<std::uint32_t>(start) < span;
 }
 
+// A captioned number field of the given width joins the form.
+template <class Field>
+Field* form_add_number(fx_form_view* view, FXWindow* parent, std::int32_t offset, const FXWString& text,
+                       std::int32_t columns, de_form** link) {
+    view->addCaption(parent, text);
+    Field* field = view->addField(new Field(view, offset, parent, 0, columns));
+    field->link = link;
+    return field;
+}
+
 }  // namespace
 
 fx_form_view::fx_form_view() : de_control(&de_no_host()) {}
@@ -112,47 +122,34 @@ FXMatrix* fx_form_view::addMatrix(FXWindow* parent, std::int32_t columns) {
 }
 
 fx_byte_field* fx_form_view::addByte(FXWindow* parent, std::int32_t offset, const FXWString& text) {
-    addCaption(parent, text);
-    return addField(new fx_byte_field(this, offset, parent, 0, kByteColumns));
+    return form_add_number<fx_byte_field>(this, parent, offset, text, kByteColumns, nullptr);
 }
 
 fx_hex_byte_field* fx_form_view::addHexByte(FXWindow* parent, std::int32_t offset, const FXWString& text,
                                             de_form** link) {
-    addCaption(parent, text);
-    auto* field = addField(new fx_hex_byte_field(this, offset, parent, 0, kByteColumns));
-    field->link = link;
-    return field;
+    return form_add_number<fx_hex_byte_field>(this, parent, offset, text, kByteColumns, link);
 }
 
 fx_word_field* fx_form_view::addWord(FXWindow* parent, std::int32_t offset, const FXWString& text) {
-    addCaption(parent, text);
-    return addField(new fx_word_field(this, offset, parent, 0, kWordColumns));
+    return form_add_number<fx_word_field>(this, parent, offset, text, kWordColumns, nullptr);
 }
 
 fx_hex_word_field* fx_form_view::addHexWord(FXWindow* parent, std::int32_t offset, const FXWString& text) {
-    addCaption(parent, text);
-    return addField(new fx_hex_word_field(this, offset, parent, 0, kWordColumns));
+    return form_add_number<fx_hex_word_field>(this, parent, offset, text, kWordColumns, nullptr);
 }
 
 fx_dword_field* fx_form_view::addDword(FXWindow* parent, std::int32_t offset, const FXWString& text,
                                        de_form** link) {
-    addCaption(parent, text);
-    auto* field = addField(new fx_dword_field(this, offset, parent, 0, kDwordColumns));
-    field->link = link;
-    return field;
+    return form_add_number<fx_dword_field>(this, parent, offset, text, kDwordColumns, link);
 }
 
 fx_hex_dword_field* fx_form_view::addHexDword(FXWindow* parent, std::int32_t offset, const FXWString& text,
                                               de_form** link) {
-    addCaption(parent, text);
-    auto* field = addField(new fx_hex_dword_field(this, offset, parent, 0, kDwordColumns));
-    field->link = link;
-    return field;
+    return form_add_number<fx_hex_dword_field>(this, parent, offset, text, kDwordColumns, link);
 }
 
 fx_qword_field* fx_form_view::addQword(FXWindow* parent, std::int32_t offset, const FXWString& text) {
-    addCaption(parent, text);
-    return addField(new fx_qword_field(this, offset, parent, 0, kQwordColumns));
+    return form_add_number<fx_qword_field>(this, parent, offset, text, kQwordColumns, nullptr);
 }
 
 fx_text* fx_form_view::addText(FXWindow* parent, std::int32_t offset, std::int32_t length, const FXWString& text) {
