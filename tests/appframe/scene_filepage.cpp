@@ -2,6 +2,8 @@
 // over a file browser on a real folder.
 #include "scene_filepage.h"
 
+#include "scene_hosted_page.h"
+
 #include <unistd.h>
 
 #include <chrono>
@@ -64,8 +66,7 @@ public:
 struct Scene {
     FXQuorvelApp* app = nullptr;
     FXShell* shell = nullptr;
-    FXPacker* host = nullptr;
-    FXQWizardChoosePage* page = nullptr;
+    scenehost::HostedPage hosted;
     FXQWizardBaseItem* chain = nullptr;
     FXQWizardDirTreeList* treeLeaf = nullptr;
     FXQWizardFileNameField* fieldLeaf = nullptr;
@@ -135,31 +136,8 @@ void make_chain() {
 
 void make_page(bool created) {
     Scene& s = g_filepage;
-    s.host = new FXPacker(s.shell, LAYOUT_FIX_WIDTH | LAYOUT_FIX_HEIGHT, 0, 0, s.shell->getWidth(),
-                          s.shell->getHeight(), 4, 4, 4, 4, 4, 4);
-    s.page = new FXQWizardChoosePage;
-    s.page->setRootItem(s.chain);
-    FXQWizardPage::CreationRecord record{nullptr,
-                                         kFilePageId,
-                                         s.host,
-                                         &s.target,
-                                         FXQWizardPage::kMessageIdBase + kFilePageId,
-                                         FXQWizardChoosePage::kVerticalBody,
-                                         0};
-    s.page->dispatchMessage(nullptr, fxsel(SEL_COMMAND, FXQWizardPage::ID_CREATE), &record);
-    if (created) s.host->create();
-    s.page->dispatchMessage(nullptr, fxsel(SEL_COMMAND, FXQWizardPage::ID_SHOWN), nullptr);
-    s.shell->recalc();
-}
-
-void leave_page() {
-    Scene& s = g_filepage;
-    s.page->dispatchMessage(nullptr, fxsel(SEL_COMMAND, FXQWizardPage::ID_LEAVING), nullptr);
-    s.page->dispatchMessage(nullptr, fxsel(SEL_COMMAND, FXQWizardPage::ID_DESTROYING), nullptr);
-    delete s.host;
-    s.host = nullptr;
-    delete s.page;
-    s.page = nullptr;
+    scenehost::OpenPage(s.hosted, s.shell, s.chain, &s.target, kFilePageId, FXQWizardChoosePage::kVerticalBody,
+                        created);
 }
 
 // "wait idle" holds while a worker runs, the folder tree has work left or
@@ -246,7 +224,7 @@ bool Build(FXApp& app, const gallerydriver::Options& options) {
     s.shell->show();
     s.shell->recalc();
     if (rebuild) {
-        leave_page();
+        scenehost::LeavePage(s.hosted);
         make_page(true);
     }
     return true;
@@ -265,7 +243,7 @@ void Report() {
 
 void TearDown() {
     Scene& s = g_filepage;
-    if (s.page) leave_page();
+    if (s.hosted.page) scenehost::LeavePage(s.hosted);
     delete s.shell;
     s.shell = nullptr;
     FXQWizardBaseItem::deleteChain(s.chain);

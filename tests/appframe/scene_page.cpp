@@ -2,6 +2,8 @@
 // a target that records what the page tells it.
 #include "scene_page.h"
 
+#include "scene_hosted_page.h"
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -55,8 +57,7 @@ public:
 
 struct Scene {
     FXShell* shell = nullptr;
-    FXPacker* host = nullptr;
-    FXQWizardChoosePage* page = nullptr;
+    scenehost::HostedPage hosted;
     FXQWizardBaseItem* chain = nullptr;
     FXQWizardChooseItem* radios = nullptr;
     FXQWizardVerticalItem* column = nullptr;
@@ -115,32 +116,13 @@ int32_t item_id(const FXQWizardBaseItem* container, const FXQWizardBaseSubitem* 
 // A host frame and a page on it, as the wizard dialog makes them.
 void make_page(bool created) {
     Scene& s = g_page;
-    // The shell places nothing: the host covers it by its own geometry.
-    s.host = new FXPacker(s.shell, LAYOUT_FIX_WIDTH | LAYOUT_FIX_HEIGHT, 0, 0, s.shell->getWidth(),
-                          s.shell->getHeight(), 4, 4, 4, 4, 4, 4);
-    s.page = new FXQWizardChoosePage;
-    s.page->setRootItem(s.chain);
-    FXQWizardPage::CreationRecord record{
-        nullptr, kScenePageId, s.host, &s.target, FXQWizardPage::kMessageIdBase + kScenePageId, s.flags, 0};
-    s.page->dispatchMessage(nullptr, fxsel(SEL_COMMAND, FXQWizardPage::ID_CREATE), &record);
-    for (FXQWizardBaseItem* container = s.chain; container; container = container->getNext())
-        for (const auto& item : container->getItems())
-            if (FXWindow* widget = item->getWidget())
-                s.built.push_back("widget " + std::to_string(item_id(container, item.get())) + " " +
-                                  widget->getClassName());
-    if (created) s.host->create();
-    s.page->dispatchMessage(nullptr, fxsel(SEL_COMMAND, FXQWizardPage::ID_SHOWN), nullptr);
-    s.shell->recalc();
-}
-
-void leave_page() {
-    Scene& s = g_page;
-    s.page->dispatchMessage(nullptr, fxsel(SEL_COMMAND, FXQWizardPage::ID_LEAVING), nullptr);
-    s.page->dispatchMessage(nullptr, fxsel(SEL_COMMAND, FXQWizardPage::ID_DESTROYING), nullptr);
-    delete s.host;
-    s.host = nullptr;
-    delete s.page;
-    s.page = nullptr;
+    scenehost::OpenPage(s.hosted, s.shell, s.chain, &s.target, kScenePageId, s.flags, created, [&s] {
+        for (FXQWizardBaseItem* container = s.chain; container; container = container->getNext())
+            for (const auto& item : container->getItems())
+                if (FXWindow* widget = item->getWidget())
+                    s.built.push_back("widget " + std::to_string(item_id(container, item.get())) + " " +
+                                      widget->getClassName());
+    });
 }
 
 }  // namespace
@@ -159,7 +141,7 @@ bool Build(FXApp& app, int32_t screen_width, int32_t screen_height, const galler
     s.shell->show();
     s.shell->recalc();
     if (set_to_one(options, "rebuild")) {
-        leave_page();
+        scenehost::LeavePage(s.hosted);
         make_page(true);
     }
     s.shell->setFocus();
@@ -193,7 +175,7 @@ void Report() {
 
 void TearDown() {
     Scene& s = g_page;
-    if (s.page) leave_page();
+    if (s.hosted.page) scenehost::LeavePage(s.hosted);
     delete s.shell;
     s.shell = nullptr;
     delete s.accelerators;
