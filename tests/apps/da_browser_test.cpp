@@ -12,6 +12,7 @@
 #include "diskaccess/da_init.h"
 #include "diskaccess/front.h"
 #include "disktools/da_browser.h"
+#include "disktools_fixture.h"
 #include "front/front_context.h"
 #include "front/fs_info.h"
 #include "loop_device.h"
@@ -33,18 +34,6 @@ const char* const kIconLayout =
     "start=10240, size=8192, type=bc\\n"
     "start=40960, size=16384, type=5\\n"
     "start=43008, size=8192, type=83\\n";
-
-void DaBrowserTest_Discover(const std::vector<std::string>& paths) {
-    discovery_config config;
-    config.allow_list = paths;
-    config.devfs_roots.clear();
-    config.sys_root = config.proc_root = config.cmdline_path = config.memory_path = "/nonexistent";
-    da_shutdown();
-    da_context_reset();
-    da_set_discovery_config(config);
-    da_register_processors();
-    da_init(DA_INIT_LOGGED);
-}
 
 }  // namespace
 
@@ -75,10 +64,7 @@ public:
     std::vector<uint32_t> kinds;
 };
 
-struct BrowserRelease {
-    void operator()(FXQDaBrowser* browser) const { browser->Release(); }
-};
-using BrowserRef = std::unique_ptr<FXQDaBrowser, BrowserRelease>;
+using disktoolstest::BrowserRef;
 
 class DaBrowserTest : public ::testing::Test {
 protected:
@@ -95,7 +81,7 @@ protected:
     }
     void TearDown() override {
         da_shutdown();
-        DaBrowserTest_Discover({});
+        disktoolstest::DiscoverOnly({});
         da_shutdown();
         da_context_reset();
         loop.reset();
@@ -119,7 +105,7 @@ protected:
         EXPECT_EQ(wipertest::run_command(std::string("printf '") + layout + "' | sfdisk -q " + loop->device() +
                                          " >/dev/null 2>&1"),
                   0);
-        DaBrowserTest_Discover({loop->device()});
+        disktoolstest::DiscoverOnly({loop->device()});
         return true;
     }
     BrowserRef NewBrowser(FXObject* target = nullptr, uint32_t id = 0) {
@@ -221,7 +207,7 @@ TEST_F(DaBrowserTest, WalksOneLevelAndOffersEachChild) {
 }
 
 TEST_F(DaBrowserTest, AComputerWithoutDisksOffersNothing) {
-    DaBrowserTest_Discover({});
+    disktoolstest::DiscoverOnly({});
     VerifyRecorder target;
     BrowserRef browser = NewBrowser(&target, 7);
     std::unique_ptr<FXQBrowserIterator> it = browser->newChildIterator(nullptr);
@@ -278,7 +264,7 @@ TEST_F(DaBrowserTest, IconGroupsAndTheOverlay) {
 // The first browser reads the colours and the icons are made once; a second
 // one reads and makes nothing; after the last has gone the next does both.
 TEST_F(DaBrowserTest, SharedColoursAndIconsLiveWithTheBrowsers) {
-    DaBrowserTest_Discover({});
+    disktoolstest::DiscoverOnly({});
     ASSERT_EQ(FXQDaBrowser::instances(), 0u);
     {
         BrowserRef first = NewBrowser();
@@ -329,7 +315,7 @@ TEST_F(DaBrowserTest, SharedColoursAndIconsLiveWithTheBrowsers) {
 }
 
 TEST_F(DaBrowserTest, ColourWordsInTheSettings) {
-    DaBrowserTest_Discover({});
+    disktoolstest::DiscoverOnly({});
     const struct {
         const char16_t* text;
         FXColor color;

@@ -17,6 +17,7 @@
 #include "disktools/da_browser.h"
 #include "disktools/da_disk_list.h"
 #include "disktools/da_partition_list.h"
+#include "disktools_fixture.h"
 #include "front/front_context.h"
 #include "front/fs_info.h"
 #include "quorvel_fixture.h"
@@ -42,18 +43,6 @@ std::string BigLayout() {
            ", size=1048576, type=5\\nstart=" + std::to_string(extended + 2048) + ", size=8192, type=7\\n";
 }
 
-void ListsDiscover(const std::vector<std::string>& paths) {
-    discovery_config config;
-    config.allow_list = paths;
-    config.devfs_roots.clear();
-    config.sys_root = config.proc_root = config.cmdline_path = config.memory_path = "/nonexistent";
-    da_shutdown();
-    da_context_reset();
-    da_set_discovery_config(config);
-    da_register_processors();
-    da_init(DA_INIT_LOGGED);
-}
-
 std::string Utf8(const FXWString& text) {
     std::string out;
     text.toUTF8String(out);
@@ -63,10 +52,6 @@ std::string Utf8(const FXWString& text) {
 std::string Message(int number) { return Utf8(FXWString(Processor::message_text(number))); }
 
 }  // namespace
-
-struct DaListsBrowserRelease {
-    void operator()(FXQDaBrowser* browser) const { browser->Release(); }
-};
 
 class DaListsTest : public ::testing::Test {
 protected:
@@ -79,7 +64,7 @@ protected:
         CloseWindow();
         browser_.reset();
         app_.reset();
-        ListsDiscover({});
+        disktoolstest::DiscoverOnly({});
         da_shutdown();
         da_context_reset();
         fxsetclock(previous_clock_);
@@ -108,7 +93,7 @@ protected:
             }
             paths.push_back(path);
         }
-        ListsDiscover(paths);
+        disktoolstest::DiscoverOnly(paths);
         browser_.reset(new FXQDaBrowser(app_.get(), nullptr, 0));
         return true;
     }
@@ -156,7 +141,7 @@ protected:
 
     wipertest::TempDir dir;
     std::unique_ptr<appframetest::SettingsApp> app_;
-    std::unique_ptr<FXQDaBrowser, DaListsBrowserRelease> browser_;
+    disktoolstest::BrowserRef browser_;
     FXShell* shell_ = nullptr;
 
 private:

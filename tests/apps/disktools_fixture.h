@@ -13,8 +13,11 @@
 #include "appframe/text_view.h"
 #include "disk/discovery.h"
 #include "diskaccess/da_init.h"
+#include "disktools/da_browser.h"
 #include "disktools/da_app.h"
 #include "disktools/da_lock_dialog.h"
+#include "front/front_context.h"
+#include "front/fs_info.h"
 #include "quorvel_fixture.h"
 #include "temp_dir.h"
 #include "toolkit/message_types.h"
@@ -31,6 +34,22 @@ inline void AllowOnly(const std::vector<std::string>& images) {
     config.sys_root = config.proc_root = config.cmdline_path = config.memory_path = "/nonexistent";
     da_set_discovery_config(config);
 }
+
+// The disk library started again on exactly these devices or image files,
+// with its file-system processors.
+inline void DiscoverOnly(const std::vector<std::string>& paths) {
+    da_shutdown();
+    da_context_reset();
+    AllowOnly(paths);
+    da_register_processors();
+    da_init(DA_INIT_LOGGED);
+}
+
+struct ReleaseBrowser {
+    void operator()(FXQDaBrowser* browser) const { browser->Release(); }
+};
+// A browser model is reference counted: the pointer releases it.
+using BrowserRef = std::unique_ptr<FXQDaBrowser, ReleaseBrowser>;
 
 // What the answerer saw of a dialog.
 struct SeenDialog {

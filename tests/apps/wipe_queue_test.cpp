@@ -121,17 +121,12 @@ TEST_F(UserOperationTest, ADiskBeyond32BitSectorsIsQueuedWhole) {
     Create(false);
     const std::string image = dir.file("big.img");
     ASSERT_EQ(wipertest::run_command("truncate -s 3T " + image), 0);
-    da_shutdown();
-    da_context_reset();
-    disktoolstest::AllowOnly({image});
-    da_register_processors();
-    da_init(DA_INIT_LOGGED);
+    disktoolstest::DiscoverOnly({image});
     WProgramRandom random;
     WContainer algorithms;
     ASSERT_TRUE(algorithms.Parse("[COMMON]\r\nCP = UTF-8\r\n\r\n[Twice]\r\nwrite = 0x00\r\nwrite = 0xFF\r\n", &random));
     {
-        std::unique_ptr<FXQDaBrowser, void (*)(FXQDaBrowser*)> browser(new FXQDaBrowser(app.get(), nullptr, 0),
-                                                                        [](FXQDaBrowser* b) { b->Release(); });
+        disktoolstest::BrowserRef browser(new FXQDaBrowser(app.get(), nullptr, 0));
         std::unique_ptr<FXQBrowserIterator> disks = browser->newChildIterator(nullptr);
         disks->first();
         ASSERT_TRUE(disks->isValid());
@@ -161,10 +156,6 @@ const char* const kQueueModelLayout =
     "start=110592, size=8192, type=83\\n"
     "start=120832, size=8192, type=83\\n";
 
-struct QueueBrowserRelease {
-    void operator()(FXQDaBrowser* browser) const { browser->Release(); }
-};
-
 class WipeQueueTest : public DaAppFixture {
 protected:
     void SetUp() override {
@@ -177,11 +168,7 @@ protected:
                                          loop->device() + " >/dev/null 2>&1"),
                   0);
         Create(false);
-        da_shutdown();
-        da_context_reset();
-        disktoolstest::AllowOnly({loop->device()});
-        da_register_processors();
-        da_init(DA_INIT_LOGGED);
+        disktoolstest::DiscoverOnly({loop->device()});
         ASSERT_TRUE(algorithms.Parse("[COMMON]\r\nCP = UTF-8\r\n\r\n[Zeros]\r\nwrite = 0x00\r\n", &random));
         algorithm = algorithms.Algorithms().front().get();
         browser.reset(new FXQDaBrowser(app.get(), nullptr, 0));
@@ -226,12 +213,35 @@ protected:
         return {da_get_value(DA_COMPUTER), da_get_value(DA_DISK), da_get_value(DA_ENUM_DISK),
                 da_get_value(DA_PARTITION), da_get_value(DA_UNLOGGED)};
     }
+    // The shell on the screen, its pending work done, and the graph views laid out.
+    void ShowLaidOut(FXShell* shell, std::initializer_list<FXQDaGraphView*> views) {
+        shell->create();
+        shell->show();
+        app->refresh();
+        app->runPendingEvents(nullptr);
+        for (FXQDaGraphView* view : views) view->layout();
+    }
+    // The browser's chore and the screen's pending work, as the loop runs them.
+    void Settle() {
+        browser->onChore(nullptr, 0, nullptr);
+        app->refresh();
+        app->runPendingEvents(nullptr);
+    }
+    // A key pressed in the view, then settled; whether the view took it.
+    bool Press(FXQDaGraphView* target, uint32_t code, uint32_t state = 0) {
+        FXEvent event;
+        event.code = code;
+        event.state = state;
+        const long handled = target->dispatchMessage(nullptr, fxsel(SEL_KEYPRESS, 0), &event);
+        Settle();
+        return handled != 0;
+    }
 
     std::unique_ptr<wipertest::LoopDevice> loop;
     WProgramRandom random;
     WContainer algorithms;
     WAlgorithm* algorithm = nullptr;
-    std::unique_ptr<FXQDaBrowser, QueueBrowserRelease> browser;
+    disktoolstest::BrowserRef browser;
     std::unique_ptr<FXQDaBrowserItem> disk;
     std::vector<std::unique_ptr<FXQDaHolder>> holders;
     std::set<DaProcessor::UserOperation*> registered_before;
@@ -370,11 +380,7 @@ TEST_F(WipeQueueTest, TheGraphViewRendersEachBoxOnce) {
     auto* shell = new FXShell(app.get(), 0, 0, 0, 800, 600);
     auto* view = new FXQDaGraphView(shell, browser.get(), DAGRAPH_CROSS_CHECK);
     view->position(0, 0, 800, 400);
-    shell->create();
-    shell->show();
-    app->refresh();
-    app->runPendingEvents(nullptr);
-    view->layout();
+    ShowLaidOut(shell, {view});
 
     std::vector<FXQDaGraphViewItem*> boxes;
     for (auto it = view->begin(); !it.isEnd(); view->next(it))
@@ -447,58 +453,40 @@ TEST_F(WipeQueueTest, GraphViewKeys) {
     auto* passive = new FXQDaGraphView(shell, browser.get(), BROWSERVIEW_PASSIVE);
     view->position(0, 0, 800, 200);
     passive->position(0, 200, 800, 200);
-    shell->create();
-    shell->show();
-    app->refresh();
-    app->runPendingEvents(nullptr);
-    view->layout();
-    passive->layout();
+    ShowLaidOut(shell, {view, passive});
     // The boxes are rebuilt as the model changes: keep their items.
     std::vector<std::unique_ptr<FXQBrowserItem>> items;
     for (auto it = view->begin(); !it.isEnd(); view->next(it))
         if (auto* box = dynamic_cast<FXQDaGraphHolderItem*>(it.element())) items.emplace_back(box->getBrowserItem()->clone());
     ASSERT_GE(items.size(), 4u);
-    auto settle = [&] {
-        browser->onChore(nullptr, 0, nullptr);
-        app->refresh();
-        app->runPendingEvents(nullptr);
-    };
-    auto press = [&](FXQDaGraphView* target, uint32_t code, uint32_t state = 0) {
-        FXEvent event;
-        event.code = code;
-        event.state = state;
-        const long handled = target->dispatchMessage(nullptr, fxsel(SEL_KEYPRESS, 0), &event);
-        settle();
-        return handled;
-    };
     auto focused = [](FXQDaGraphView* target, const std::unique_ptr<FXQBrowserItem>& item) {
         const FXQBrowserItem* focus = target->getFocusBrowserItem();
         return focus && focus->equals(item.get());
     };
     view->activateItem(items[0].get(), 0, 0);
     browser->markItem(LIST_DISABLED, items[1].get(), true, false);
-    settle();
+    Settle();
     ASSERT_TRUE(focused(view, items[0]));
-    EXPECT_TRUE(press(view, FX_KEYSYM_RIGHT));
+    EXPECT_TRUE(Press(view, FX_KEYSYM_RIGHT));
     EXPECT_TRUE(focused(view, items[2])) << "the disabled box is skipped";
-    EXPECT_TRUE(press(view, FX_KEYSYM_KP_LEFT));
+    EXPECT_TRUE(Press(view, FX_KEYSYM_KP_LEFT));
     EXPECT_TRUE(focused(view, items[0]));
 
     // The wizard's mode: a click checks.
     browser->setClickChecks(1);
     EXPECT_FALSE(browser->isChecked(items[0].get()));
-    EXPECT_TRUE(press(view, FX_KEYSYM_SPACE));
+    EXPECT_TRUE(Press(view, FX_KEYSYM_SPACE));
     EXPECT_TRUE(browser->isChecked(items[0].get()));
     // Space with modifier bit 4 runs action 5 only when the model offers it.
-    EXPECT_FALSE(press(view, FX_KEYSYM_SPACE, 4));
+    EXPECT_FALSE(Press(view, FX_KEYSYM_SPACE, 4));
 
     const FXQBrowserItem* before = passive->getFocusBrowserItem();
     std::unique_ptr<FXQBrowserItem> kept(before ? before->clone() : nullptr);
-    EXPECT_TRUE(press(passive, FX_KEYSYM_RIGHT));
-    EXPECT_TRUE(press(passive, FX_KEYSYM_DOWN));
+    EXPECT_TRUE(Press(passive, FX_KEYSYM_RIGHT));
+    EXPECT_TRUE(Press(passive, FX_KEYSYM_DOWN));
     const FXQBrowserItem* after = passive->getFocusBrowserItem();
     EXPECT_TRUE(kept ? after && after->equals(kept.get()) : after == nullptr);
-    EXPECT_FALSE(press(view, 'x'));
+    EXPECT_FALSE(Press(view, 'x'));
     delete shell;
 }
 
@@ -527,25 +515,7 @@ TEST_F(WipeQueueTest, GraphViewPagesAndActions) {
     auto* passive = new FXQDaGraphView(shell, browser.get(), BROWSERVIEW_PASSIVE);
     view->position(0, 0, 150, 40);
     passive->position(0, 100, 150, 40);
-    shell->create();
-    shell->show();
-    app->refresh();
-    app->runPendingEvents(nullptr);
-    view->layout();
-    passive->layout();
-    auto settle = [&] {
-        browser->onChore(nullptr, 0, nullptr);
-        app->refresh();
-        app->runPendingEvents(nullptr);
-    };
-    auto press = [&](FXQDaGraphView* target, uint32_t code, uint32_t state = 0) {
-        FXEvent event;
-        event.code = code;
-        event.state = state;
-        const long handled = target->dispatchMessage(nullptr, fxsel(SEL_KEYPRESS, 0), &event);
-        settle();
-        return handled != 0;
-    };
+    ShowLaidOut(shell, {view, passive});
     struct Step {
         FXQDaGraphView* target;
         uint32_t code;
@@ -560,7 +530,7 @@ TEST_F(WipeQueueTest, GraphViewPagesAndActions) {
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.code);
-        EXPECT_TRUE(press(step.target, step.code));
+        EXPECT_TRUE(Press(step.target, step.code));
         const int32_t at = step.horizontal ? step.target->getXPosition() : step.target->getYPosition();
         if (step.scrolled)
             EXPECT_LT(at, 0);
@@ -576,11 +546,11 @@ TEST_F(WipeQueueTest, GraphViewPagesAndActions) {
     ASSERT_TRUE(first);
     std::unique_ptr<FXQBrowserItem> focus(first->clone());
     view->activateItem(focus.get(), 0, 0);
-    settle();
-    EXPECT_TRUE(press(view, FX_KEYSYM_SPACE, 4));
-    EXPECT_TRUE(press(view, FX_KEYSYM_KP_DELETE));
-    EXPECT_FALSE(press(view, FX_KEYSYM_INSERT));
-    EXPECT_TRUE(press(view, FX_KEYSYM_SPACE)) << "plain Space clicks the focus item";
+    Settle();
+    EXPECT_TRUE(Press(view, FX_KEYSYM_SPACE, 4));
+    EXPECT_TRUE(Press(view, FX_KEYSYM_KP_DELETE));
+    EXPECT_FALSE(Press(view, FX_KEYSYM_INSERT));
+    EXPECT_TRUE(Press(view, FX_KEYSYM_SPACE)) << "plain Space clicks the focus item";
     EXPECT_EQ(actions->ran, (std::vector<uint32_t>{5, 5}));
     delete shell;
 }
@@ -594,11 +564,7 @@ TEST_F(WipeQueueTest, GraphViewTooltipFollowsThePointer) {
     auto* tip = new FXLabel(shell, FXWString());
     view->position(0, 0, 800, 200);
     tip->position(0, 300, 200, 20);
-    shell->create();
-    shell->show();
-    app->refresh();
-    app->runPendingEvents(nullptr);
-    view->layout();
+    ShowLaidOut(shell, {view});
     FXQDaGraphViewItem* box = nullptr;
     for (auto it = view->begin(); !it.isEnd(); view->next(it))
         if (auto* holder = dynamic_cast<FXQDaGraphHolderItem*>(it.element()); holder && holder->getWeight() > 0)
@@ -662,7 +628,7 @@ TEST_F(WipeQueueTest, GraphViewLinesOfDiskHandles) {
 // each over its own model, render their primary boxes again and the
 // entry's well shows the colour. Picking it again sends nothing.
 TEST_F(WipeQueueTest, OnePickReachesBothViewsAndTheLegend) {
-    std::unique_ptr<FXQDaBrowser, QueueBrowserRelease> second(new FXQDaBrowser(app.get(), nullptr, 0));
+    disktoolstest::BrowserRef second(new FXQDaBrowser(app.get(), nullptr, 0));
     auto* shell = new FXShell(app.get(), 0, 0, 0, 800, 600);
     const auto views = std::array{new FXQDaGraphView(shell, browser.get(), 0), new FXQDaGraphView(shell, second.get(), 0)};
     auto* legend = new FXQDaColorControl(shell, browser.get(), FXQDaBrowser::COLOR_PRIMARY, 0x400);
