@@ -18,6 +18,7 @@
 #include "graphics/platform.h"
 #include "graphics/screen.h"
 #include "graphics/test_console.h"
+#include "scratch_folder.h"
 #include "toolkit/platform.h"
 #include "toolkit/shell.h"
 #include "views/dir_tree_list.h"
@@ -93,14 +94,9 @@ BENCHMARK(ExpandShowsChildren)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(RereadAfterF5)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 std::string make_root() {
-    const char* base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    std::string pattern = std::string(base) + "/dir_tree_benchmark-XXXXXX";
-    if (!::mkdtemp(pattern.data())) return std::string();
-    for (int i = 0; i < kFolders; ++i) {
-        const std::string name = pattern + "/folder" + std::to_string(i);
-        if (::mkdir(name.c_str(), 0755) != 0) return std::string();
-    }
-    return pattern;
+    return benchgui::scratch_folder("dir_tree_benchmark", kFolders, [](const std::string& root, int i) {
+        return ::mkdir((root + "/folder" + std::to_string(i)).c_str(), 0755) == 0;
+    });
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "graphics/test_console.h"
 #include "gui_loop.h"
 #include "runtime/posix_dir.h"
+#include "scratch_folder.h"
 #include "toolkit/message_types.h"
 #include "toolkit/platform.h"
 #include "toolkit/shell.h"
@@ -133,17 +134,14 @@ void CompletionOfThree(benchmark::State& state) {
 }
 
 std::string make_root() {
-    const char* base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    std::string pattern = std::string(base) + "/file_list_benchmark-XXXXXX";
-    if (!::mkdtemp(pattern.data())) return std::string();
-    for (int i = 0; i < kFiles; ++i) {
+    return benchgui::scratch_folder("file_list_benchmark", kFiles, [](const std::string& root, int i) {
         // Three of them share the prefix the completion types.
         const std::string name = i < 3 ? "zeta" + std::to_string(i) + ".txt" : "file" + std::to_string(i) + ".dat";
-        const int fd = ::open((pattern + "/" + name).c_str(), O_CREAT | O_WRONLY, 0644);
-        if (fd < 0) return std::string();
+        const int fd = ::open((root + "/" + name).c_str(), O_CREAT | O_WRONLY, 0644);
+        if (fd < 0) return false;
         ::close(fd);
-    }
-    return pattern;
+        return true;
+    });
 }
 
 }  // namespace
