@@ -17,7 +17,7 @@
 
 #include "gallery_run.h"
 #include "temp_dir.h"
-#include "dedrv_report.h"
+#include "dedrv_run.h"
 
 namespace dedrv_boot_views_test {
 
@@ -148,13 +148,9 @@ protected:
                   const std::string& extra = "") {
         const std::string events = dir->file("e" + std::to_string(runs) + ".ev");
         std::ofstream(events) << script;
-        const std::string command = "cd " + wipertest::shell_quote(dir->path()) +
-                                    " && WIPER_DISKS=" + wipertest::shell_quote(image) + " " DEDRV_PATH
-                                    " --settings " + dir->file("s" + std::to_string(runs++) + ".ini") + " " +
-                                    extra + " --report --events " + events + " open 1 --auto " + options + " 2>&1";
-        boot_run r;
-        r.status = wipertest::run_captured(command, &r.out);
-        return r;
+        return {dedrvtest::run_dedrv(dir->path(), image,
+                                     "--settings " + dir->file("s" + std::to_string(runs++) + ".ini") + " " + extra +
+                                         " --report --events " + events + " open 1 --auto " + options)};
     }
     static std::string at(std::uint64_t sector) { return "--sector " + std::to_string(sector); }
 

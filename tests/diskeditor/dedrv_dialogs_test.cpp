@@ -22,7 +22,7 @@
 #include "runtime/size_format.h"
 #include "seeded_bytes.h"
 #include "temp_dir.h"
-#include "dedrv_report.h"
+#include "dedrv_run.h"
 
 namespace dedrv_dialogs_test {
 
@@ -60,74 +60,23 @@ std::vector<graph_box> graph_boxes(const std::string& dump) {
     return boxes;
 }
 
-class DedrvDialogs : public ::testing::Test {
+using dedrvtest::click;
+using dedrvtest::keys;
+using dedrvtest::typed;
+
+class DedrvDialogs : public dedrvtest::DedrvRuns {
 protected:
-    std::vector<std::uint8_t> bytes_of(const std::string& path) const {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-    std::string events(const std::string& text) {
-        const std::string path = dir.file("e" + std::to_string(event_files++) + ".ev");
-        std::ofstream(path) << text;
-        return path;
-    }
-    static std::string keys(const std::vector<std::string>& names, const std::string& state = "") {
-        std::string text;
-        for (const std::string& k : names)
-            text += "key-press " + k + (state.empty() ? "" : " " + state) + "\nkey-release " + k +
-                    (state.empty() ? "" : " " + state) + "\n";
-        return text;
-    }
-    static std::string typed(const std::string& text) {
-        std::string out;
-        for (char c : text) {
-            const std::string k(1, c);
-            out += std::isupper(static_cast<unsigned char>(c)) ? keys({k}, "shift") : keys({k});
-        }
-        return out;
-    }
-    static std::string click(int x, int y, int times = 1) {
-        std::string text;
-        const std::string at = std::to_string(x) + " " + std::to_string(y) + "\n";
-        for (int i = 0; i < times; ++i)
-            text += "button-press left " + at + "button-release left " + at;
-        return text;
-    }
-    // Each run has its own settings file unless it names one.
-    dialogs_result run(const std::string& disks, const std::string& args) {
-        dialogs_result r;
-        const std::string settings = args.find("--settings") == std::string::npos
-                                         ? " --settings " + dir.file("run" + std::to_string(runs++) + ".ini")
-                                         : "";
-        const std::string command = "cd " + wipertest::shell_quote(dir.path()) + " && WIPER_DISKS=" +
-                                    wipertest::shell_quote(disks) + " " DEDRV_PATH + settings + " " + args + " 2>&1";
-        r.status = wipertest::run_captured(command, &r.out);
-        return r;
-    }
+    static std::vector<std::uint8_t> bytes_of(const std::string& path) { return dedrvtest::file_bytes(path); }
     // FAT16, FAT32 and NTFS primaries; "NEEDLE" at 1000:100 and "needle"
     // at 1500:7 in the gap before the first.
     std::string layout_disk() {
-        const std::string path = dir.file("layout.img");
-        const std::string q = wipertest::shell_quote(path);
-        const std::string ntfs = wipertest::shell_quote(dir.file("ntfs.img"));
-        const std::string script =
-            "truncate -s 128M " + q +
-            " && printf 'start=2048,size=32768,type=6\\nstart=34816,size=81920,type=c\\n"
-            "start=116736,size=40960,type=7\\n' | sfdisk -q " +
-            q + " && mkfs.fat -F 16 --offset 2048 " + q + " 16384 && mkfs.fat -F 32 -s 1 --offset 34816 " + q +
-            " 40960 && truncate -s 20M " + ntfs + " && mkntfs -F -Q -q " + ntfs + " && dd if=" + ntfs + " of=" + q +
-            " bs=512 seek=116736 conv=notrunc status=none";
-        EXPECT_EQ(wipertest::run_command("(" + script + ") >/dev/null 2>&1"), 0) << script;
+        const std::string path = fat_ntfs_disk("");
         std::vector<std::uint8_t> bytes = bytes_of(path);
         std::memcpy(bytes.data() + 1000 * kSector + 100, "NEEDLE", 6);
         std::memcpy(bytes.data() + 1500 * kSector + 7, "needle", 6);
         wipertest::write_bytes(path, bytes);
         return path;
     }
-
-    wipertest::TempDir dir;
-    int event_files = 0;
-    int runs = 0;
 };
 
 // From the text field: Tab reaches the pattern field, the code-page box,

@@ -19,6 +19,7 @@
 #include "gallery_run.h"
 #include "loop_device.h"
 #include "temp_dir.h"
+#include "dedrv_run.h"
 
 namespace dedrv_dir_view_test {
 
@@ -45,13 +46,10 @@ protected:
     std::string run(const std::string& options, const std::string& script, const std::string& driver = "") {
         const std::string events = dir.file("e" + std::to_string(runs) + ".ev");
         std::ofstream(events) << script;
-        std::string out;
-        wipertest::run_captured("cd " + wipertest::shell_quote(dir.path()) + " && WIPER_DISKS=" +
-                                    wipertest::shell_quote(disk) + " " DEDRV_PATH " --size 1024x768 --settings " +
-                                    dir.file("s" + std::to_string(runs++) + ".ini") + " --report --events " +
-                                    events + " " + driver + " open 1 " + options + " 2>&1",
-                                &out);
-        return out;
+        return dedrvtest::run_dedrv(dir.path(), disk,
+                                    "--size 1024x768 --settings " + dir.file("s" + std::to_string(runs++) + ".ini") +
+                                        " --report --events " + events + " " + driver + " open 1 " + options)
+            .out;
     }
     // The report's lines that start with the word, without it.
     static std::vector<std::string> lines(const std::string& out, const std::string& word) { return Lines(out, word); }
@@ -376,11 +374,10 @@ TEST(DedrvDirViewLoop, AFourKilobyteSectorDeviceShowsItsFirstSixteenEntries) {
     const int root = (boot[14] | boot[15] << 8) + boot[16] * (boot[22] | boot[23] << 8);
     const std::string events = dir.file("e.ev");
     std::ofstream(events) << "command 79\n";
-    std::string out;
-    wipertest::run_captured("cd " + wipertest::shell_quote(dir.path()) + " && WIPER_DISKS=" + dev + " " DEDRV_PATH
-                            " --settings " + dir.file("s.ini") + " --report --events " + events +
-                                " open 1 --sector " + std::to_string(root) + " 2>&1",
-                            &out);
+    const std::string out = dedrvtest::run_dedrv(dir.path(), loop.device(),
+                                                 "--settings " + dir.file("s.ini") + " --report --events " + events +
+                                                     " open 1 --sector " + std::to_string(root))
+                                .out;
     const std::vector<std::string> f = DedrvDirView::Lines(out, "field");
     ASSERT_EQ(f.size(), 192u) << out;
     EXPECT_EQ(DedrvDirView::Lines(out, "cursor").front(), std::to_string(root) + " 0 column 0 nibble 0");

@@ -15,7 +15,7 @@
 #include "loop_device.h"
 #include "seeded_bytes.h"
 #include "temp_dir.h"
-#include "dedrv_report.h"
+#include "dedrv_run.h"
 
 namespace dedrv_editing_test {
 
@@ -26,8 +26,7 @@ protected:
     static std::string keys(std::initializer_list<const char*> names, int times = 1) {
         std::string text;
         for (int i = 0; i < times; ++i)
-            for (const char* k : names)
-                text += std::string("key-press ") + k + "\nkey-release " + k + "\n";
+            text += dedrvtest::keys(std::vector<std::string>(names.begin(), names.end()));
         return text;
     }
     std::string run(const std::string& options, const std::string& script) { return run_on(image, "1", options, script); }
@@ -35,21 +34,15 @@ protected:
                        const std::string& script) {
         const std::string events = dir.file("e" + std::to_string(runs) + ".ev");
         std::ofstream(events) << script;
-        const std::string command = "cd " + wipertest::shell_quote(dir.path()) + " && WIPER_DISKS=" +
-                                    wipertest::shell_quote(disks) + " " DEDRV_PATH " --settings " +
-                                    dir.file("s" + std::to_string(runs++) + ".ini") + " --report --events " + events +
-                                    " open " + target + " " + options + " 2>&1";
-        std::string out;
-        wipertest::run_captured(command, &out);
-        return out;
+        return dedrvtest::run_dedrv(dir.path(), disks,
+                                    "--settings " + dir.file("s" + std::to_string(runs++) + ".ini") +
+                                        " --report --events " + events + " open " + target + " " + options)
+            .out;
     }
     static std::string field(const std::string& out, const std::string& key) {
         return dedrvtest::report_field(out, key);
     }
-    std::vector<std::uint8_t> on_disk() const {
-        std::ifstream in(image, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
+    std::vector<std::uint8_t> on_disk() const { return dedrvtest::file_bytes(image); }
     void make_image() {
         image = dir.file("disk.img");
         bytes = wipertest::seeded_bytes(64 * kSector, 5);

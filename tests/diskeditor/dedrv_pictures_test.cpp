@@ -12,6 +12,7 @@
 #include "gallery_run.h"
 #include "seeded_bytes.h"
 #include "temp_dir.h"
+#include "dedrv_run.h"
 
 namespace dedrv_pictures_test {
 
@@ -53,10 +54,7 @@ protected:
     shot take(const std::string& name, const std::string& args) {
         shot s;
         const std::string png = dir.file(name + ".png");
-        wipertest::run_captured("cd " + wipertest::shell_quote(dir.path()) + " && WIPER_DISKS=" +
-                                    wipertest::shell_quote(disk) + " " DEDRV_PATH " --dump --out " + png + " " + args +
-                                    " 2>&1",
-                                &s.out);
+        s.out = dedrvtest::run_dedrv(dir.path(), disk, "--dump --out " + png + " " + args).out;
         s.png = widgettest::ReadPngPixels(png);
         s.windows = widgettest::PlacedWindows(s.out);
         EXPECT_EQ(s.png.width, 1024) << name << s.out;
@@ -64,9 +62,7 @@ protected:
         return s;
     }
     std::string events(const std::string& name, const std::vector<std::string>& keys) {
-        std::string text;
-        for (const std::string& k : keys)
-            text += "key-press " + k + "\nkey-release " + k + "\n";
+        const std::string text = dedrvtest::keys(keys);
         wipertest::write_bytes(dir.file(name), std::vector<std::uint8_t>(text.begin(), text.end()));
         return name;
     }

@@ -17,7 +17,7 @@
 
 #include "gallery_run.h"
 #include "temp_dir.h"
-#include "dedrv_report.h"
+#include "dedrv_run.h"
 
 namespace dedrv_table_view_test {
 
@@ -131,13 +131,9 @@ protected:
     table_run open(const std::string& options, const std::string& script, const std::string& extra = "") {
         const std::string events = dir.file("e" + std::to_string(runs) + ".ev");
         std::ofstream(events) << script;
-        const std::string command = "cd " + wipertest::shell_quote(dir.path()) + " && WIPER_DISKS=" +
-                                    wipertest::shell_quote(disk) + " " DEDRV_PATH " --settings " +
-                                    dir.file("s" + std::to_string(runs++) + ".ini") + " " + extra +
-                                    " --report --events " + events + " open 1 --auto " + options + " 2>&1";
-        table_run r;
-        r.status = wipertest::run_captured(command, &r.out);
-        return r;
+        return dedrvtest::run_dedrv(dir.path(), disk,
+                                    "--settings " + dir.file("s" + std::to_string(runs++) + ".ini") + " " + extra +
+                                        " --report --events " + events + " open 1 --auto " + options);
     }
     static std::map<std::string, place> places(const table_run& r) {
         std::map<std::string, place> found;
@@ -156,16 +152,8 @@ protected:
         return std::sscanf(r.field("form-view").c_str(), "%d %d %d %d", &vx, &vy, &vw, &vh) == 4 && p.x >= vx &&
                p.y >= vy && p.x + p.w <= vx + vw && p.y + p.h <= vy + vh;
     }
-    static std::string keys(const std::vector<std::string>& names) {
-        std::string text;
-        for (const std::string& k : names)
-            text += "key-press " + k + "\nkey-release " + k + "\n";
-        return text;
-    }
-    static std::string click(const place& p) {
-        const std::string at = std::to_string(p.x + p.w / 2) + " " + std::to_string(p.y + p.h / 2);
-        return "button-press left " + at + "\nbutton-release left " + at + "\n";
-    }
+    static std::string keys(const std::vector<std::string>& names) { return dedrvtest::keys(names); }
+    static std::string click(const place& p) { return dedrvtest::click(p.x + p.w / 2, p.y + p.h / 2); }
 
     wipertest::TempDir dir;
     std::string disk;

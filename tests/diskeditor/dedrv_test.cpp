@@ -15,15 +15,14 @@
 #include "seeded_bytes.h"
 #include <cstring>
 #include "temp_dir.h"
+#include "dedrv_run.h"
 
 namespace dedrv_test {
 
 constexpr std::uint32_t kSector = 512;
 
-struct run_result {
-    int status = -1;
-    std::string out;
-};
+using run_result = dedrvtest::dedrv_report;
+using dedrvtest::keys;
 
 class Dedrv : public ::testing::Test {
 protected:
@@ -42,28 +41,14 @@ protected:
         }
         return path;
     }
-    std::vector<std::uint8_t> bytes_of(const std::string& path) const {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
+    static std::vector<std::uint8_t> bytes_of(const std::string& path) { return dedrvtest::file_bytes(path); }
     std::string events(const std::string& name, const std::string& text) {
         const std::string path = dir.file(name);
         std::ofstream(path) << text;
         return path;
     }
     run_result run(const std::string& disks, const std::string& args) {
-        run_result r;
-        const std::string command = "cd " + wipertest::shell_quote(dir.path()) + " && WIPER_DISKS=" +
-                                    wipertest::shell_quote(disks) + " " DEDRV_PATH " " + args + " 2>&1";
-        r.status = wipertest::run_captured(command, &r.out);
-        return r;
-    }
-    // Keys typed one after another.
-    static std::string keys(const std::vector<std::string>& names) {
-        std::string text;
-        for (const std::string& k : names)
-            text += "key-press " + k + "\nkey-release " + k + "\n";
-        return text;
+        return dedrvtest::run_dedrv(dir.path(), disks, args);
     }
     std::uint64_t sectors_changed(const std::string& path) const {
         const std::vector<std::uint8_t> now = bytes_of(path);

@@ -21,7 +21,7 @@
 #include "loop_device.h"
 #include "seeded_bytes.h"
 #include "temp_dir.h"
-#include "dedrv_report.h"
+#include "dedrv_run.h"
 
 namespace dedrv_window_test {
 
@@ -29,12 +29,11 @@ constexpr std::uint64_t kSector = 512;
 
 using run_result = dedrvtest::dedrv_report;
 
-class DedrvWindow : public ::testing::Test {
+using dedrvtest::keys;
+
+class DedrvWindow : public dedrvtest::DedrvRuns {
 protected:
-    std::vector<std::uint8_t> bytes_of(const std::string& path) const {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
+    static std::vector<std::uint8_t> bytes_of(const std::string& path) { return dedrvtest::file_bytes(path); }
     // An image of seeded sectors without a partition table.
     std::string seeded_image(const std::string& name, std::uint64_t sectors) {
         const std::string path = dir.file(name);
@@ -43,30 +42,6 @@ protected:
         wipertest::write_bytes(path, bytes);
         return path;
     }
-    std::string events(const std::string& text) {
-        const std::string path = dir.file("e" + std::to_string(event_files++) + ".ev");
-        std::ofstream(path) << text;
-        return path;
-    }
-    static std::string keys(const std::vector<std::string>& names, const std::string& state = "") {
-        std::string text;
-        for (const std::string& k : names)
-            text += "key-press " + k + (state.empty() ? "" : " " + state) + "\nkey-release " + k +
-                    (state.empty() ? "" : " " + state) + "\n";
-        return text;
-    }
-    // Each run has a settings file of its own unless it names one: what one
-    // window leaves there ("View") must not steer the next.
-    run_result run(const std::string& disks, const std::string& args) {
-        run_result r;
-        const std::string settings = args.find("--settings") == std::string::npos
-                                         ? " --settings " + dir.file("run" + std::to_string(runs++) + ".ini")
-                                         : "";
-        const std::string command = "cd " + wipertest::shell_quote(dir.path()) + " && WIPER_DISKS=" +
-                                    wipertest::shell_quote(disks) + " " DEDRV_PATH + settings + " " + args + " 2>&1";
-        r.status = wipertest::run_captured(command, &r.out);
-        return r;
-    }
     run_result open(const std::string& disks, const std::string& options, const std::string& script,
                     const std::string& target = "1") {
         return run(disks, "--report --events " + events(script) + " open " + target + " " + options);
@@ -74,18 +49,8 @@ protected:
     // The layout disk: FAT16, FAT32 and NTFS primaries, an extended
     // partition with two logical ones, and a hand-made table at sector 100.
     std::string layout_disk() {
-        const std::string path = dir.file("layout.img");
-        const std::string q = wipertest::shell_quote(path);
-        const std::string ntfs = wipertest::shell_quote(dir.file("ntfs.img"));
-        const std::string script =
-            "truncate -s 128M " + q +
-            " && printf 'start=2048,size=32768,type=6\\nstart=34816,size=81920,type=c\\n"
-            "start=116736,size=40960,type=7\\nstart=157696,type=5\\nstart=159744,size=8192,type=83\\n"
-            "start=169984,size=8192,type=83\\n' | sfdisk -q " +
-            q + " && mkfs.fat -F 16 --offset 2048 " + q + " 16384 && mkfs.fat -F 32 -s 1 --offset 34816 " + q +
-            " 40960 && truncate -s 20M " + ntfs + " && mkntfs -F -Q -q " + ntfs + " && dd if=" + ntfs + " of=" + q +
-            " bs=512 seek=116736 conv=notrunc status=none";
-        EXPECT_EQ(wipertest::run_command("(" + script + ") >/dev/null 2>&1"), 0) << script;
+        const std::string path =
+            fat_ntfs_disk("start=157696,type=5\\nstart=159744,size=8192,type=83\\nstart=169984,size=8192,type=83\\n");
         std::vector<std::uint8_t> bytes = bytes_of(path);
         // Sector 100: a table of our own. Entry 0 points 50 sectors on, entry 1
         // past the disk's end, entry 2 at the table itself, entry 3 (extended)
@@ -110,10 +75,6 @@ protected:
         wipertest::write_bytes(path, bytes);
         return path;
     }
-
-    wipertest::TempDir dir;
-    int event_files = 0;
-    int runs = 0;
 };
 
 // ---- what the host's capabilities build

@@ -20,6 +20,7 @@
 #include "gallery_run.h"
 #include "seeded_bytes.h"
 #include "temp_dir.h"
+#include "dedrv_run.h"
 
 namespace unreadable_sectors_test {
 
@@ -97,16 +98,9 @@ protected:
 
     std::string run(const std::string& args) { return run_on(mount->file(), args); }
     std::string run_on(const std::string& disks, const std::string& args) {
-        std::string out;
-        wipertest::run_captured("cd " + wipertest::shell_quote(dir.path()) + " && WIPER_DISKS=" +
-                                    wipertest::shell_quote(disks) + " " DEDRV_PATH " " + args + " 2>&1",
-                                &out);
-        return out;
+        return dedrvtest::run_dedrv(dir.path(), disks, args).out;
     }
-    std::vector<std::uint8_t> bytes_of(const std::string& path) const {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
+    static std::vector<std::uint8_t> bytes_of(const std::string& path) { return dedrvtest::file_bytes(path); }
     std::vector<std::uint8_t> backing() const { return bytes_of(dir.file("backing.img")); }
     std::string hex_of(std::size_t at, std::size_t count) const {
         std::string text = "bytes";

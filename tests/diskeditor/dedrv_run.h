@@ -1,0 +1,103 @@
+#pragma once
+// Running dedrv from a test: the command line, the event-file lines for
+// keys, typed text and clicks, and a fixture that gives each run its own
+// event file and settings file in a folder of the test's own.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "dedrv_report.h"
+#include "temp_dir.h"
+
+namespace dedrvtest {
+
+// Each key pressed and released in turn, with the modifier state ("shift",
+// "ctrl") when one is given.
+inline std::string keys(const std::vector<std::string>& names, const std::string& state = "") {
+    const std::string with = state.empty() ? "" : " " + state;
+    std::string text;
+    for (const std::string& k : names)
+        text += "key-press " + k + with + "\nkey-release " + k + with + "\n";
+    return text;
+}
+
+// The text typed key by key, capitals with shift.
+inline std::string typed(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        const std::string k(1, c);
+        out += std::isupper(static_cast<unsigned char>(c)) ? keys({k}, "shift") : keys({k});
+    }
+    return out;
+}
+
+// The left button pressed and released at x, y, `times` over.
+inline std::string click(int x, int y, int times = 1) {
+    std::string text;
+    const std::string at = std::to_string(x) + " " + std::to_string(y) + "\n";
+    for (int i = 0; i < times; ++i)
+        text += "button-press left " + at + "button-release left " + at;
+    return text;
+}
+
+// dedrv run in `folder` on the disks named, both streams in its report.
+inline dedrv_report run_dedrv(const std::string& folder, const std::string& disks, const std::string& args) {
+    dedrv_report r;
+    const std::string command = "cd " + wipertest::shell_quote(folder) +
+                                " && WIPER_DISKS=" + wipertest::shell_quote(disks) + " " DEDRV_PATH " " + args +
+                                " 2>&1";
+    r.status = wipertest::run_captured(command, &r.out);
+    return r;
+}
+
+inline std::vector<std::uint8_t> file_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class DedrvRuns : public ::testing::Test {
+protected:
+    // The events in a file of their own; its path.
+    std::string events(const std::string& text) {
+        const std::string path = dir.file("e" + std::to_string(event_files++) + ".ev");
+        std::ofstream(path) << text;
+        return path;
+    }
+    // Each run has a settings file of its own unless it names one: what one
+    // window leaves there ("View") must not steer the next.
+    dedrv_report run(const std::string& disks, const std::string& args) {
+        const std::string settings = args.find("--settings") == std::string::npos
+                                         ? "--settings " + dir.file("run" + std::to_string(runs++) + ".ini") + " "
+                                         : "";
+        return run_dedrv(dir.path(), disks, settings + args);
+    }
+    // A 128 MiB disk that sfdisk partitions with a FAT16 primary at 2048, a
+    // FAT32 one at 34816 and an NTFS one at 116736, then the entries in
+    // `more` (sfdisk's lines); each is formatted.
+    std::string fat_ntfs_disk(const std::string& more) {
+        const std::string path = dir.file("layout.img");
+        const std::string q = wipertest::shell_quote(path);
+        const std::string ntfs = wipertest::shell_quote(dir.file("ntfs.img"));
+        const std::string script =
+            "truncate -s 128M " + q +
+            " && printf 'start=2048,size=32768,type=6\\nstart=34816,size=81920,type=c\\n"
+            "start=116736,size=40960,type=7\\n" +
+            more + "' | sfdisk -q " + q + " && mkfs.fat -F 16 --offset 2048 " + q +
+            " 16384 && mkfs.fat -F 32 -s 1 --offset 34816 " + q + " 40960 && truncate -s 20M " + ntfs +
+            " && mkntfs -F -Q -q " + ntfs + " && dd if=" + ntfs + " of=" + q +
+            " bs=512 seek=116736 conv=notrunc status=none";
+        EXPECT_EQ(wipertest::run_command("(" + script + ") >/dev/null 2>&1"), 0) << script;
+        return path;
+    }
+
+    wipertest::TempDir dir;
+    int event_files = 0;
+    int runs = 0;
+};
+
+}  // namespace dedrvtest
