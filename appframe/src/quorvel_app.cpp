@@ -113,6 +113,10 @@ FXQuorvelApp::~FXQuorvelApp() {
     imagesByName.clear();
     iconsByData.clear();
     iconsByName.clear();
+    {
+        std::lock_guard<std::mutex> hold(lifeline_->mutex);
+        lifeline_->alive = false;
+    }
     clearChores();
 }
 

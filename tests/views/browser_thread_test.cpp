@@ -106,4 +106,49 @@ TEST_F(BrowserThreadTest, TheLastReleaseOnAWorkerDestroysTheBrowserOnTheGuiThrea
     EXPECT_EQ(app->queuedChores(browser, FXQBrowser::ID_DELIVER), 0u);
 }
 
+// A worker may hold the last reference past the application's end (a slow
+// lookup at exit): its release deletes the browser on the spot, and items
+// it marks meanwhile post nothing to the dead queue.
+TEST_F(BrowserThreadTest, TheLastReleaseAfterTheApplicationIsGoneDeletesTheBrowserOnTheWorker) {
+    auto* browser = new TreeBrowser(app.get());
+    ASSERT_TRUE(browser->load("a container\n  b\n"));
+    const size_t live_before = FXQBrowser::liveBrowsers();
+    std::atomic<bool> destroyed{false};
+    std::thread::id destroyed_on;
+    browser->onDestroyed = [&] {
+        destroyed_on = std::this_thread::get_id();
+        destroyed.store(true);
+    };
+    std::atomic<bool> app_gone{false};
+    std::thread worker([&] {
+        while (!app_gone.load()) std::this_thread::yield();
+        auto item = browser->itemAt(FXWString(u"/a/b"));
+        browser->markItem(LIST_INVALID, item.get(), true, false);
+        browser->invalidate(BROWSER_REBUILD);
+        browser->Release();
+    });
+    const std::thread::id worker_id = worker.get_id();
+    app.reset();
+    app_gone.store(true);
+    worker.join();
+    EXPECT_TRUE(destroyed.load());
+    EXPECT_EQ(destroyed_on, worker_id);
+    EXPECT_EQ(FXQBrowser::liveBrowsers(), live_before - 1);
+}
+
+TEST_F(BrowserThreadTest, AHandedOverDeletionStillHappensWhenTheApplicationClosesFirst) {
+    auto* browser = new TreeBrowser(app.get());
+    const size_t live_before = FXQBrowser::liveBrowsers();
+    std::atomic<bool> destroyed{false};
+    browser->onDestroyed = [&] { destroyed.store(true); };
+    std::thread last([&] { browser->Release(); });
+    last.join();
+    ASSERT_FALSE(destroyed.load());
+    EXPECT_EQ(app->queuedChores(browser, FXQBrowser::ID_DESTROY_LATER), 1u);
+    // The loop never runs again: the queue is dropped with the application.
+    app.reset();
+    EXPECT_TRUE(destroyed.load());
+    EXPECT_EQ(FXQBrowser::liveBrowsers(), live_before - 1);
+}
+
 }  // namespace browser_thread_test

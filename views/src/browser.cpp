@@ -3,6 +3,7 @@
 #include "views/browser.h"
 
 #include <iterator>
+#include <mutex>
 #include <set>
 
 #include <unicode/uchar.h>
@@ -26,14 +27,28 @@ const FXMapEntry FXQBrowserMap[] = {
     fxMapRow(SEL_CHANGED, FXQDocument::kObserverId, &FXQBrowser::onChore),
 };
 
+// Carries a browser released on a worker to the GUI thread. When the
+// queue drops it unrun (the application is closing) the browser still goes.
+struct BrowserDeletion : FXQuorvelApp::choreParam {
+    explicit BrowserDeletion(FXQBrowser* browser) : browser(browser) {}
+    ~BrowserDeletion() override { browser->Destroy(); }
+    FXQBrowser* browser;
+};
+
 }  // namespace
 
 FX_CLASS_RECORD(FXQBrowser, FXQDocument, FXQBrowserMap, std::size(FXQBrowserMap))
 
-// Every browser made with an owner; touched on the GUI thread only.
+// Every browser made with an owner. A browser whose application is gone
+// may leave it on a worker, hence the lock.
 static std::set<FXQBrowser*>& live_browser_set() {
     static std::set<FXQBrowser*> browsers;
     return browsers;
+}
+
+static std::recursive_mutex& live_browser_mutex() {
+    static std::recursive_mutex mutex;
+    return mutex;
 }
 
 FXQBrowser::FXQBrowser() {
@@ -42,13 +57,18 @@ FXQBrowser::FXQBrowser() {
 
 FXQBrowser::FXQBrowser(FXQuorvelApp* owner) : FXQBrowser() {
     this->owner = owner;
+    if (owner) owner_life_ = owner->getLifeline();
+    std::lock_guard<std::recursive_mutex> hold(live_browser_mutex());
     live_browser_set().insert(this);
     in_browser_set_ = true;
 }
 
 FXQBrowser::~FXQBrowser() {
     if (owner) owner->removeChores(this, 0);
-    if (in_browser_set_) live_browser_set().erase(this);
+    if (in_browser_set_) {
+        std::lock_guard<std::recursive_mutex> hold(live_browser_mutex());
+        live_browser_set().erase(this);
+    }
     subBrowsers.clear();
     openedItem.reset();
     currentItem.reset();
@@ -62,26 +82,38 @@ FXQBrowser::~FXQBrowser() {
 }
 
 void FXQBrowser::Destroy() {
-    // The destructor edits the live set and the chore queue, which belong
-    // to the GUI thread: a worker that drops the last reference hands the
-    // deletion over.
-    if (owner && !owner->isGuiThread()) {
-        owner->addChoreLocked(this, ID_DESTROY_LATER, nullptr, 0, false);
-        return;
+    if (owner_life_) {
+        // Held while posting, so the application cannot drop its queue in
+        // between.
+        std::lock_guard<std::mutex> hold(owner_life_->mutex);
+        if (!owner_life_->alive) {
+            // Subclass destructors test the owner too: nothing of a dead
+            // application is called.
+            owner = nullptr;
+        } else if (!owner->isGuiThread()) {
+            // The destructor works on the chore queue and the observers,
+            // which belong to the GUI thread: a worker that drops the last
+            // reference hands the deletion over.
+            owner->addChoreLocked(this, ID_DESTROY_LATER, new BrowserDeletion(this), 0, false);
+            return;
+        }
     }
     delete this;
 }
 
-long FXQBrowser::onDestroyLater(FXObject*, FXSelector, void*) {
-    delete this;
-    return 1;
-}
+// The chore's parameter deletes the browser when the queue lets it go.
+long FXQBrowser::onDestroyLater(FXObject*, FXSelector, void*) { return 1; }
 
-size_t FXQBrowser::liveBrowsers() { return live_browser_set().size(); }
+size_t FXQBrowser::liveBrowsers() {
+    std::lock_guard<std::recursive_mutex> hold(live_browser_mutex());
+    return live_browser_set().size();
+}
 
 void FXQBrowser::invalidateAll(uint32_t flags) {
     // A copy: an invalidate that ends up making or deleting a browser
-    // must not break the walk.
+    // must not break the walk. The lock keeps a browser released on a
+    // worker from going while it is asked.
+    std::lock_guard<std::recursive_mutex> hold(live_browser_mutex());
     const std::set<FXQBrowser*> browsers(live_browser_set());
     for (FXQBrowser* browser : browsers)
         if (live_browser_set().count(browser)) browser->invalidate(flags);

@@ -17,7 +17,10 @@ void FXQBrowser::invalidate(uint32_t flags) {
     // One atomic step, so that a flag added on a worker while the GUI
     // thread takes the word is never lost.
     pendingChanges.fetch_or(flags, std::memory_order_acq_rel);
-    if (owner) owner->addChoreLocked(this, ID_DELIVER, nullptr, 0, true);
+    if (!owner_life_) return;
+    // A worker may still mark items after the application has gone.
+    std::lock_guard<std::mutex> hold(owner_life_->mutex);
+    if (owner_life_->alive) owner->addChoreLocked(this, ID_DELIVER, nullptr, 0, true);
 }
 
 void FXQBrowser::notifyChanged() {

@@ -9,6 +9,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -26,6 +27,15 @@ class FXQProgressBase;
 class FXQKeyboardIndicator;
 class FXIcon;
 class FXImage;
+
+// Shared with objects a worker may hold past the application's end (a
+// browser): `alive` turns false, under the mutex, before the application
+// drops its queued chores. Whoever posts while holding the mutex and finds
+// it true posts into a living queue.
+struct FXQAppLifeline {
+    std::mutex mutex;
+    bool alive = true;
+};
 
 class FXQuorvelApp : public FXApp {
     FX_OBJECT_CLASS(FXQuorvelApp)
@@ -165,6 +175,8 @@ public:
     // process (scripted runs wait for none).
     static int32_t runningWorkers();
 
+    std::shared_ptr<FXQAppLifeline> getLifeline() const { return lifeline_; }
+
     // Chores in the queue, for tests and diagnostics; with a target and a
     // selector those of that key.
     size_t queuedChores();
@@ -210,6 +222,7 @@ protected:
     Processor::OwnedMutex choreMutex;
 
 private:
+    std::shared_ptr<FXQAppLifeline> lifeline_ = std::make_shared<FXQAppLifeline>();
     struct QueuedChore {
         chore record;
         uint64_t sequence = 0;

@@ -21,6 +21,7 @@
 class FXIcon;
 class FXMenuPane;
 class FXQuorvelApp;
+struct FXQAppLifeline;
 class FXQActionHandler;
 class FXQBrowserIterator;
 
@@ -209,7 +210,9 @@ public:
     virtual std::unique_ptr<FXQBrowserItem> getChildItem(const FXQBrowserItem* item, const char16_t* name);
     virtual void onItemRemoved(const FXQBrowserItem* item);
     // Deletes the browser; the last reference released on another thread
-    // than the GUI's hands the deletion to the GUI thread.
+    // than the GUI's hands the deletion to the GUI thread while the owner
+    // lives. Once the owner is gone the browser goes at once, wherever it
+    // is released, and calls nothing of the owner.
     void Destroy() override;
 
     // ---- state
@@ -326,4 +329,6 @@ private:
     uint32_t message_id_ = 0;
     std::unique_ptr<itemList> lists_[LIST_COUNT];
     bool in_browser_set_ = false;
+    // Tells whether the owner still lives; none without an owner.
+    std::shared_ptr<FXQAppLifeline> owner_life_;
 };
