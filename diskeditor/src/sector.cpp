@@ -256,10 +256,10 @@ void de_cache_release(const de_position& position, bool counted) {
         delete entry;
 }
 
+// Views look their sector up on every draw and edit: only the lookup that
+// creates the entry counts, and the view's move off the sector releases it.
 de_sector* de_sector_of(const de_position& position) {
-    if (de_sector* entry = de_cache_find(position)) {
-        ++entry->references;
+    if (de_sector* entry = de_cache_find(position))
         return entry;
-    }
     return de_cache_create(position, true);
 }

@@ -315,6 +315,14 @@ void report(fx_de_window* window) {
         std::printf("window closed\n");
         return;
     }
+    // First, before anything below looks sectors up: each cached sector
+    // with its reference count, in cache order.
+    std::printf("cache");
+    for (de_list_node* node = de_sector_cache().first(); node; node = node->next) {
+        const auto* entry = static_cast<const de_sector*>(node->element);
+        std::printf(" %" PRIu64 ":%d", static_cast<std::uint64_t>(entry->sector), entry->references);
+    }
+    std::printf("\n");
     std::printf("title %s\n", open_utf8(window->getTitle()).c_str());
     std::printf("status-sector %s\n", s->statusLine() ? open_utf8(s->statusLine()->getNormalText()).c_str() : "");
     std::printf("status-offset %s\n", s->offsetLabel() ? open_utf8(s->offsetLabel()->getText()).c_str() : "");

@@ -375,6 +375,51 @@ TEST_F(DedrvWindow, NavigationOnAPartitionedDisk) {
     EXPECT_EQ(last.field("block"), "none");
 }
 
+// Views look their sector up on every draw, field and key; a sector the
+// cursor has left must leave the cache, and the one it is on keeps the
+// single reference its first lookup took.
+TEST_F(DedrvWindow, DrawingAndMovingLeaveOneReferenceOnTheCursorsSectorOnly) {
+    // Seeded sectors under a table whose first entry points at sector 64
+    // and whose last (extended) entry at sector 128.
+    const std::string disk = dir.file("walk.img");
+    std::vector<std::uint8_t> bytes = wipertest::seeded_bytes(4096 * kSector, 5);
+    const auto entry = [&](int i, std::uint8_t type, std::uint32_t start) {
+        std::uint8_t* e = bytes.data() + 446 + 16 * i;
+        std::memset(e, 0, 16);
+        e[4] = type;
+        std::memcpy(e + 8, &start, 4);
+        const std::uint32_t count = 16;
+        std::memcpy(e + 12, &count, 4);
+    };
+    entry(0, 0x06, 64);
+    entry(1, 0, 0);
+    entry(2, 0, 0);
+    entry(3, 0x05, 128);
+    bytes[510] = 0x55;
+    bytes[511] = 0xAA;
+    wipertest::write_bytes(disk, bytes);
+    struct walk_case {
+        const char* name;
+        std::string options;
+        std::string script;
+    };
+    const walk_case walks[] = {
+        {"hex pages across sectors and back", "--sector 1",
+         keys({"Page_Down", "Page_Down", "Page_Down", "Down", "Up", "Page_Up"})},
+        {"a table followed and back, then hex", "",
+         "command 91\ncommand 83\ncommand 73\n" + keys({"Page_Down", "Page_Down"})},
+        {"every form, the directory view, then hex", "--sector 64",
+         "command 75\ncommand 76\ncommand 77\ncommand 78\ncommand 79\n" + keys({"Down", "Page_Down"}) +
+             "command 73\n" + keys({"Page_Down"}) + keys({"Home"}, "ctrl")},
+    };
+    for (const walk_case& w : walks) {
+        run_result r = open(disk, w.options, w.script);
+        const std::string cursor = r.field("cursor");
+        ASSERT_NE(cursor.find(' '), std::string::npos) << w.name << "\n" << r.out;
+        EXPECT_EQ(r.field("cache"), cursor.substr(0, cursor.find(' ')) + ":1") << w.name << "\n" << r.out;
+    }
+}
+
 // ---- settings
 
 // The keys of a section, upper-cased as the settings file keeps them, in order.

@@ -172,11 +172,17 @@ TEST_F(SectorCache, AFailedWriteBackKeepsTheEditsAndNamesTheSector) {
     EXPECT_TRUE(changed_sectors().empty());
 }
 
-TEST_F(SectorCache, CountedReferencesKeepAnEntryUntilTheLastRelease) {
+TEST_F(SectorCache, OnlyTheLookupThatCreatesAnEntryCountsAReference) {
     open(8);
     const de_position p = cursor(2, 0);
     de_sector* a = de_sector_of(p);
+    EXPECT_EQ(a->references, 1);
+    // Every draw looks the sector up again: that must not pin it.
     EXPECT_EQ(de_sector_of(p), a);
+    EXPECT_EQ(de_sector_of(p), a);
+    EXPECT_EQ(a->references, 1);
+    // A second counted holder keeps it until the last release.
+    ++a->references;
     de_cache_release(p, true);
     EXPECT_EQ(de_cache_find(p), a);
     de_cache_release(p, true);
