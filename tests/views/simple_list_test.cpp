@@ -168,4 +168,32 @@ TEST_F(SimpleListTest, ACheckReachesTheOwnerAndTheListDoesNotRebuild) {
     EXPECT_EQ(list->getSelectMode(), uint32_t{SELECT_CHECKCLICK});
 }
 
+// A folder of a few thousand files: rows lie far past 32767 pixels, and
+// the last one must still be placed below the others and found under the
+// pointer once the list is scrolled to the end.
+TEST_F(SimpleListTest, TheLastOfFiveThousandRowsIsPlacedAndHitWhereItIs) {
+    constexpr int kRows = 5000;
+    for (int i = 1; i <= kRows; ++i) list->appendItem(FXWString::fromUTF8("Row " + std::to_string(i)));
+    Update();
+    std::vector<FXQIconItem*> items;
+    for (FXQIconItem* item = list->firstItem(); item; item = list->nextItem()) items.push_back(item);
+    ASSERT_EQ(items.size(), size_t{kRows});
+    const int32_t step = items[1]->getY() - items[0]->getY();
+    ASSERT_GT(step, 0);
+    for (int i : {kRows / 2, kRows - 2, kRows - 1})
+        EXPECT_EQ(items[i]->getY(), items[0]->getY() + i * step) << i;
+    ASSERT_GT(items.back()->getY(), 32767);
+    EXPECT_GE(list->getContentHeight(), items.back()->getY() + items.back()->getHeight());
+
+    list->setPosition(0, -(list->getContentHeight() - list->getViewportHeight()));
+    Update();
+    for (FXQIconItem* row : {items.back(), items[kRows - 2]}) {
+        FXPoint at{2, static_cast<int16_t>(row->getHeight() / 2)};
+        ASSERT_TRUE(row->toViewPoint(at));
+        ASSERT_GT(at.y, 0);
+        ASSERT_LT(at.y, list->getHeight());
+        EXPECT_EQ(list->elementAt(at.x, at.y), row);
+    }
+}
+
 }  // namespace simple_list_test

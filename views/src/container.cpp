@@ -40,10 +40,10 @@ void FXQTerminal::setGeometry(int32_t x, int32_t y, int32_t width, int32_t heigh
     const bool resized = width != width_ || height != height_;
     if (resized || x != x_ || y != y_) {
         updateRect(FXRect(0, 0, width_, height_));
-        x_ = static_cast<int16_t>(x);
-        y_ = static_cast<int16_t>(y);
-        width_ = static_cast<int16_t>(width);
-        height_ = static_cast<int16_t>(height);
+        x_ = x;
+        y_ = y;
+        width_ = width;
+        height_ = height;
         updateRect(FXRect(0, 0, width_, height_));
     }
     if (resized || (flags_ & ELEMENT_NEEDS_LAYOUT)) layout();
@@ -51,8 +51,8 @@ void FXQTerminal::setGeometry(int32_t x, int32_t y, int32_t width, int32_t heigh
 
 void FXQTerminal::moveBy(int32_t dx, int32_t dy) {
     updateWhole();
-    x_ = static_cast<int16_t>(x_ + dx);
-    y_ = static_cast<int16_t>(y_ + dy);
+    x_ += dx;
+    y_ += dy;
     updateWhole();
 }
 

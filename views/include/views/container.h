@@ -118,10 +118,13 @@ protected:
     friend class FXQContainer;
 
     FXQContainer* parent_ = nullptr;
-    int16_t x_ = 0;
-    int16_t y_ = 0;
-    int16_t width_ = 0;
-    int16_t height_ = 0;
+    // 32 bits: a list of a few thousand rows is taller than 32767 pixels.
+    // Points and rectangles handed to drawing stay 16-bit; they only ever
+    // hold what lies near the window.
+    int32_t x_ = 0;
+    int32_t y_ = 0;
+    int32_t width_ = 0;
+    int32_t height_ = 0;
     uint32_t flags_ = ELEMENT_NEEDS_LAYOUT;
 };
 
