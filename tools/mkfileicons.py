@@ -2,6 +2,11 @@
 """Draws the file browser's 13 shared icon pictures into a folder.
 
   mkfileicons.py FOLDER
+  mkfileicons.py NAME OUTPUT
+
+The first form draws the 13 shared pictures into FOLDER; the second draws
+one picture of the file types the programs register themselves
+(icon_file_algorithm_16.png: a wipe-algorithm file) into OUTPUT.
 
 Each picture is 16 pixels wide and 48 high: three 16 x 16 states stacked,
 normal, selected (tinted blue) and disabled (grey and faint). The motifs:
@@ -180,6 +185,21 @@ def cdrom(u, v):
     return layers
 
 
+def algorithm(u, v):
+    """A sheet crossed by the bars of a wipe pattern, every other one blue."""
+    layers = []
+    on = sheet(u, v, layers)
+    for index, line_v in enumerate((0.36, 0.50, 0.64, 0.78)):
+        if on and abs(v - line_v) <= 0.045 and 0.26 <= u <= 0.74:
+            layers.append(BLUE if index % 2 == 0 else (140, 146, 160, 1.0))
+    return layers
+
+
+# Pictures of single file types, drawn one at a time.
+TYPE_MOTIFS = {
+    'icon_file_algorithm_16.png': algorithm,
+}
+
 MOTIFS = [
     ('file_computer.png', computer),
     ('file_network.png', network),
@@ -240,15 +260,21 @@ def draw(motif, samples=4):
     return rows
 
 
+def write_picture(path, motif):
+    with open(path + '.tmp', 'wb') as f:
+        f.write(png_bytes(16, 48, draw(motif)))
+    os.replace(path + '.tmp', path)
+
+
 def main(argv):
+    if len(argv) == 3 and argv[1] in TYPE_MOTIFS:
+        write_picture(argv[2], TYPE_MOTIFS[argv[1]])
+        return 0
     if len(argv) != 2:
         print(__doc__, file=sys.stderr)
         return 2
     for name, motif in MOTIFS:
-        path = os.path.join(argv[1], name)
-        with open(path + '.tmp', 'wb') as f:
-            f.write(png_bytes(16, 48, draw(motif)))
-        os.replace(path + '.tmp', path)
+        write_picture(os.path.join(argv[1], name), motif)
     return 0
 
 

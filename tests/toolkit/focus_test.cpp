@@ -59,6 +59,25 @@ TEST_F(Focus, TheEndOfTheChainTellsTheDefaultWindow) {
     EXPECT_EQ(button_log.count(SEL_FOCUSOUT), 2u);
 }
 
+// A composite default window (a combo box) whose own field takes the focus
+// is not told: it would hand the focus out down to the field, which would
+// tell it again, without end.
+TEST_F(Focus, ADefaultWindowHoldingTheFocusIsNotTold) {
+    auto* shell = Shell(0, 0, 100, 100);
+    auto* combo = new FXComposite(shell);
+    auto* field = new Focusable(combo);
+    Recorder combo_log(app.get());
+    combo->setTarget(&combo_log);
+    combo->setDefault(1);
+    field->setFocus();
+    shell->dispatchMessage(nullptr, fxsel(SEL_FOCUSIN, 0), nullptr);
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_EQ(combo_log.count(SEL_FOCUSIN), 1u);
+    field->killFocus();
+    EXPECT_FALSE(field->hasFocus());
+    EXPECT_EQ(combo_log.count(SEL_FOCUSOUT), 0u);
+}
+
 TEST_F(Focus, DefaultAndInitialWindowsOfAShell) {
     auto* shell = Shell(0, 0, 100, 100);
     auto* panel = new FXComposite(shell);

@@ -630,6 +630,37 @@ TEST(FileBrowserDrives, ACdFromAnIsoImage) {
     EXPECT_EQ(entries[0][1], "F.TXT");
 }
 
+// A type an application registers comes before the built-in ones that
+// match every name: a matching file gets its icon and preview; other files
+// and folders keep theirs.
+TEST_F(FileBrowserTest, ARegisteredFileTypeComesFirst) {
+    TempDir dir;
+    touch(dir.file("wipe.ini"));
+    touch(dir.file("notes.txt"));
+    touch(dir.file("run.exe"));
+    ASSERT_EQ(::mkdir(dir.file("sub.ini").c_str(), 0755), 0);
+    BrowserRef browser = Browse(dir.path());
+    FXQFileBrowser::fileType algorithms;
+    algorithms.pattern = FXWString(u"*.ini");
+    browser->addFileType(algorithms);
+    const struct {
+        const char16_t* name;
+        const char16_t* pattern;
+        uint32_t appliesTo;
+    } table[] = {{u"wipe.ini", u"*.ini", FXQFileBrowser::APPLIES_FILES},
+                 {u"notes.txt", u"*", FXQFileBrowser::APPLIES_FILES},
+                 {u"run.exe", u"*", FXQFileBrowser::APPLIES_FILES},
+                 {u"sub.ini", u"*", FXQFileBrowser::APPLIES_FOLDERS | FXQFileBrowser::APPLIES_DRIVES}};
+    for (const auto& row : table) {
+        SCOPED_TRACE(U8(FXWString(row.name)));
+        FXQFileBrowserItem item(folder_.get(), row.name, false);
+        std::unique_ptr<FXQFileBrowser::fileType> type = browser->findFileType(&item);
+        ASSERT_NE(type, nullptr);
+        EXPECT_EQ(U8(type->pattern), U8(FXWString(row.pattern)));
+        EXPECT_EQ(type->appliesTo, row.appliesTo);
+    }
+}
+
 TEST_F(FileBrowserTest, IconSlotsByKind) {
     const struct {
         int32_t kind;

@@ -118,6 +118,25 @@ TEST_F(ListViewTest, StretchableColumnsShareTheWidth) {
     }
 }
 
+// A parent created again creates its children again; the view's columns
+// are added on its first creation only.
+TEST_F(ListViewTest, CreatedAgainTheColumnsComeOnce) {
+    class TwoColumns : public FilledView {
+    public:
+        using FilledView::FilledView;
+        void addColumns() override {
+            appendColumn(Col(0, 50));
+            appendColumn(Col(1, 50));
+        }
+    };
+    auto* view = new TwoColumns(shell, &target, kViewId, LAYOUT_FIX_WIDTH | LAYOUT_FIX_HEIGHT, 0, 0, 300, 200);
+    ShowShell();
+    EXPECT_EQ(view->getHeader()->getNumItems(), 2);
+    shell->create();
+    view->create();
+    EXPECT_EQ(view->getHeader()->getNumItems(), 2);
+}
+
 // At the width of the last sharing nothing is shared; only the last
 // stretchable column takes up the slack.
 TEST_F(ListViewTest, TheSameWidthSharesNothing) {

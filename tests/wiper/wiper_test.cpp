@@ -365,6 +365,35 @@ TEST_F(WiperRun, AComposedAlgorithmWipesWithItsSteps) {
     EXPECT_EQ(Table(), table_before);
 }
 
+// Page 4 lets Next on only while an existing file is chosen: an algorithm
+// file typed into the name field, then a name that is not there.
+TEST_F(WiperRun, TheFileChooserWaitsForAFile) {
+    Events probe = ToDisks();
+    probe.click(second).click(next).page(13).click(leave).click(next).page(3).line("dump " + dir.file("p3"));
+    ASSERT_EQ(Run(probe).status, 0);
+    const widgettest::Placed box = widgettest::FirstShown(Dump("p3"), "FXTextField", "FXComboBox");
+    ASSERT_GT(box.w, 0);
+    Events road = ToDisks();
+    road.click(second).click(next).page(13).click(leave).click(next).page(3).click(box);
+    road.key("End").key("Return").line("wait idle 30").click(next).page(4).line("dump " + dir.file("empty"));
+    for (char c : std::string("algoritm.ini")) road.key(std::string(1, c));
+    // The name is looked up, then the preview waits its moment.
+    road.line("wait idle 30").line("advance 600").line("wait idle 30").line("advance 600").line("wait idle 30");
+    road.line("dump " + dir.file("chosen"));
+    road.line("shot " + dir.file("page4.png"));
+    for (int i = 0; i < 3; ++i) road.key("BackSpace");
+    road.key("x").line("wait idle 30").line("advance 600").line("wait idle 30").line("dump " + dir.file("missing"));
+    const auto run = Run(road);
+    ASSERT_EQ(run.status, 0) << run.out;
+    auto next_of = [&](const std::string& name) {
+        return widgettest::FirstShown(Dump(name), "FXQWizardButton", "FXWiperWizard", 68);
+    };
+    EXPECT_EQ(DumpedPage(Dump("empty")), 4);
+    EXPECT_FALSE(next_of("empty").enabled()) << Dump("empty");
+    EXPECT_TRUE(next_of("chosen").enabled()) << Dump("chosen");
+    EXPECT_FALSE(next_of("missing").enabled()) << Dump("missing");
+}
+
 // The window menu's About command shows the about box once, however often
 // it is asked for while the box is open.
 TEST_F(WiperRun, AboutFromTheWindowMenuOnce) {

@@ -29,11 +29,12 @@ void FXWindow::killFocus() {
 }
 
 // The end of a focus chain moved: the shell's default window, unless it is
-// this window, hears focus out.
+// this window or holds it, hears focus out. A default window that holds the
+// chain's end would pass the focus out down its own chain, back to here.
 void FXWindow::tellDefaultWindow() {
     FXWindow* shell = getShell();
     FXWindow* window = shell ? shell->findDefaultWindow() : nullptr;
-    if (window && window != this) window->dispatchMessage(nullptr, fxsel(SEL_FOCUSOUT, 0), nullptr);
+    if (window && !window->containsChild(this)) window->dispatchMessage(nullptr, fxsel(SEL_FOCUSOUT, 0), nullptr);
 }
 
 long FXWindow::onFocusIn(FXObject*, FXSelector, void* data) {

@@ -247,7 +247,9 @@ bool FXQFileBrowser::kindVisible(int32_t kind) const {
 void FXQFileBrowser::addFileType(const fileType& record) {
     std::lock_guard<std::mutex> lock(config_lock_);
     auto types = std::make_shared<TypeList>(*fileTypes);
-    types->push_back(record);
+    // Ahead of the others: the built-in records match every name, so a type
+    // appended behind them would never be found.
+    types->insert(types->begin(), record);
     fileTypes = std::move(types);
 }
 

@@ -98,7 +98,11 @@ FXQListView::~FXQListView() {
 }
 
 void FXQListView::create() {
+    // A parent created again creates its children again: the columns come
+    // once.
+    const bool again = created();
     FXScrollArea::create();
+    if (again) return;
     addColumns();
     computeAutoWidths();
     tooltip_->create();

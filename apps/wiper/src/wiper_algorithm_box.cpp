@@ -10,11 +10,9 @@
 #include "runtime/message_catalogue.h"
 #include "widgets/combo_box.h"
 
-namespace {
-
 // An 8-bit text of the algorithm file in the algorithm's own code page;
 // the container's stands in for an algorithm that has none.
-FXWString algorithm_text(const std::string& bytes, const WAlgorithm& algorithm, const WContainer& algorithms) {
+FXWString wiper_algorithm_text(const std::string& bytes, const WAlgorithm& algorithm, const WContainer& algorithms) {
     const std::string& page =
         algorithm.HasCodePage() && !algorithm.CodePage().empty() ? algorithm.CodePage() : algorithms.CodePage();
     Processor::ConverterICU converter(page.empty() ? nullptr : page.c_str());
@@ -26,7 +24,7 @@ FXWString algorithm_text(const std::string& bytes, const WAlgorithm& algorithm, 
 // A description is shown as mark-up: a "<" that would open a tag never
 // closed would make the view drop the whole text, so it gets a blank after
 // it and reads as itself.
-FXWString algorithm_description_markup(const FXWString& text) {
+FXWString wiper_description_markup(const FXWString& text) {
     const int32_t last_close = text.lastIndexOf(u'>');
     FXWString out;
     for (int32_t i = 0; i < text.length(); ++i) {
@@ -39,7 +37,6 @@ FXWString algorithm_description_markup(const FXWString& text) {
     return out;
 }
 
-}  // namespace
 
 WAlgorithm* wiper_chosen_algorithm(const WContainer& algorithms, int32_t index) {
     const auto& list = algorithms.Algorithms();
@@ -67,7 +64,7 @@ void WiperAlgorithmBox::reset() {
         for (const auto& algorithm : algorithms_->Algorithms()) {
             // Item data is 32-bit: the entry's place stands for its algorithm.
             entries_.push_back(algorithm.get());
-            combo->appendItem(algorithm_text(algorithm->Name(), *algorithm, *algorithms_),
+            combo->appendItem(wiper_algorithm_text(algorithm->Name(), *algorithm, *algorithms_),
                               static_cast<uint32_t>(entries_.size()));
         }
     }
@@ -85,7 +82,7 @@ void WiperAlgorithmBox::writeValue() {
     if (index < 0 || index >= combo->getNumItems()) return;
     combo->setCurrentItem(index);
     if (const WAlgorithm* algorithm = algorithmAt(index)) {
-        tip_text_ = algorithm_description_markup(algorithm_text(algorithm->Description(), *algorithm, *algorithms_));
+        tip_text_ = wiper_description_markup(wiper_algorithm_text(algorithm->Description(), *algorithm, *algorithms_));
     } else {
         tip_text_ = FXWString(Processor::message_text(index == combo->getNumItems() - 1 ? 898 : 271));
     }

@@ -6,10 +6,18 @@
 #include <cstdint>
 #include <vector>
 
+#include <string>
+
 #include "appframe/wizard_subitem.h"
 
 class WAlgorithm;
 class WContainer;
+
+// An 8-bit text of the algorithm file in the algorithm's own code page;
+// the container's stands in for an algorithm that has none.
+FXWString wiper_algorithm_text(const std::string& bytes, const WAlgorithm& algorithm, const WContainer& algorithms);
+// A description made safe to show as mark-up.
+FXWString wiper_description_markup(const FXWString& text);
 
 // The algorithm of a box entry: entries below the container's count are
 // its algorithms in file order; the custom and file entries have none.

@@ -14,6 +14,7 @@
 #include "disktools/wipe_queue.h"
 #include "front/command_log.h"
 #include "runtime/message_catalogue.h"
+#include "toolkit/icon.h"
 #include "toolkit/message_types.h"
 #include "wiper_application.h"
 #include "wiper_final.h"
@@ -24,6 +25,7 @@ namespace {
 
 const FXMapEntry kWiperWizardMap[] = {
     fxMapRow(SEL_CHANGED, FXWiperWizard::ID_DISK_BROWSER, &FXWiperWizard::onDiskBrowserChanged),
+    fxMapRow(SEL_CHANGED, FXWiperWizard::ID_FILE_BROWSER, &FXWiperWizard::onFileBrowserChanged),
 };
 
 // The button bits select Back, Next and Cancel; the rest is the frame's.
@@ -77,6 +79,7 @@ FXWiperWizard::FXWiperWizard(FXQuorvelApp* app, const WiperStartupImages* images
     }
     diskBrowser = new FXQDaBrowser(app, this, ID_DISK_BROWSER);
     diskBrowser->setSelectMode(SELECT_CHECKCLICK);
+    makeFileBrowser(app);
     algorithmName = wizard_message(899);
     algorithmDescription = wizard_message(1690);
     addPages();
@@ -88,6 +91,7 @@ FXWiperWizard::~FXWiperWizard() {
         diskBrowser->Release();
         diskBrowser = nullptr;
     }
+    releaseFileBrowser();
     delete welcomeIcon;
     delete stopIcon;
     delete attentionIcon;
@@ -153,7 +157,7 @@ void FXWiperWizard::addPages() {
 
     // The side roads of a composed or loaded algorithm.
     addComposePages();
-    auto* file_chooser = new FXQWizardVerticalItem(nullptr, nullptr, FXWString());
+    FXQWizardBaseItem* file_chooser = makeFileChooser();
     addChainPage(PAGE_LOAD_FILE, 0xA0000, 901, 900, kPageColor, file_chooser);
     addChainPage(PAGE_NOT_ALGORITHM, 0, 491, 489, kPageColor, new FXQWizardVerticalItem(nullptr, nullptr, FXWString()));
     addChainPage(PAGE_SAVE_FAILED, 0, 510, 507, kPageColor, new FXQWizardVerticalItem(nullptr, nullptr, FXWString()));
@@ -177,7 +181,10 @@ void FXWiperWizard::addPages() {
 
 void FXWiperWizard::create() { FXQWizardDialog::create(); }
 
-void FXWiperWizard::destroy() { FXQWizardDialog::destroy(); }
+void FXWiperWizard::destroy() {
+    storeFileBrowser();
+    FXQWizardDialog::destroy();
+}
 
 bool FXWiperWizard::anyCheckedPartition() {
     FXQItemList checked;
@@ -299,6 +306,9 @@ void FXWiperWizard::beforeShowPage(int32_t id) {
             nextButton->enable();
     }
     if (id == PAGE_SCHEDULE && nextButton) nextButton->setText(wizard_message(1762));
+    // A file must be chosen first; pages 5 and 12 only lead back.
+    if ((id == PAGE_LOAD_FILE || id == PAGE_NOT_ALGORITHM || id == PAGE_SAVE_FAILED) && nextButton)
+        nextButton->disable();
 }
 
 void FXWiperWizard::afterShowPage(int32_t) {}

@@ -78,11 +78,15 @@ public:
     void setCheckpoint(int32_t page);
     void undoToCheckpoint(int32_t page);
     long onDiskBrowserChanged(FXObject* sender, FXSelector selector, void* data);
+    // Pages 4 and 11: Next follows the file browser's current item.
+    long onFileBrowserChanged(FXObject* sender, FXSelector selector, void* data);
 
     // The algorithm file's algorithms, loaded by the application.
     WContainer& getAlgorithms() { return algorithms; }
     WProgramRandom& getRandom() { return random; }
     FXQDaBrowser* getDiskBrowser() const { return diskBrowser; }
+    FXQFileBrowser* getFileBrowser() const { return fileBrowser; }
+    const FXWString& getWorkDirectory() const { return workDirectory; }
     int32_t getAlgorithmIndex() const { return algorithmIndex; }
     int32_t getPartitionMode() const { return partitionMode; }
     // The algorithm page 3 stands on: the chosen entry of the file, else
@@ -109,6 +113,13 @@ private:
     bool anyStepSelected() const;
     void updateStepEdit();
     bool anyCheckedPartition();
+    // The file pages: the browser the constructor makes, the item tree that
+    // pages 4 and 11 share, and what the window's end stores.
+    void makeFileBrowser(FXQuorvelApp* app);
+    FXQWizardBaseItem* makeFileChooser();
+    void storeFileBrowser();
+    void releaseFileBrowser();
+    void updateNextOnFiles();
 
     FXWString titleText;
     FXIcon* welcomeIcon = nullptr;
@@ -132,6 +143,7 @@ private:
     FXQWizardBaseSubitem* patternSizeItem = nullptr;
     FXQWizardBaseSubitem* complementRadio = nullptr;
     FXQWizardBaseSubitem* verifyRadio = nullptr;
+    FXQFileBrowser* fileBrowser = nullptr;
     FXWString workDirectory;
     FXWString algorithmName;
     FXWString algorithmDescription;

@@ -97,6 +97,7 @@ public:
     virtual void addCurrentToHistory();
     virtual void saveHistory();
     virtual void loadHistory();
+    // Tried before every record registered earlier.
     virtual void addFileType(const fileType& record);
     virtual void removeFileType(const FXWString& pattern);
     // Whether the current item may be written; asks and tells the user.

@@ -1,0 +1,127 @@
+// The wizard's file pages: the file browser the wizard loads algorithms
+// from and saves them to, the chooser that pages 4 and 11 share, and when
+// their Next button may be pressed.
+#include <memory>
+#include <string>
+
+#include "appframe/quorvel_app.h"
+#include "appframe/wizard_item.h"
+#include "appframe/wizard_subitem.h"
+#include "runtime/message_catalogue.h"
+#include "runtime/posix_dir.h"
+#include "toolkit/registry.h"
+#include "views/file_browser.h"
+#include "views/file_browser_item.h"
+#include "views/wizard_view_items.h"
+#include "wiper_file_preview.h"
+#include "wiper_wizard.h"
+
+namespace {
+
+constexpr char16_t kFilesSection[] = u"SETTINGS";
+constexpr char16_t kWorkDirectoryKey[] = u"WorkDirectory";
+constexpr char16_t kFileHistoryKey[] = u"FileHistory";
+constexpr char kAlgorithmIcon[] = "icon_file_algorithm_16.png";
+constexpr uint32_t kAlgorithmIconOptions = 0x210;
+
+// Options of the chooser's items, the toolkit's layout bits.
+constexpr uint32_t kChooserRowOptions = 0xC03;
+constexpr uint32_t kChooserTreeOptions = 0x82300C00;
+constexpr uint32_t kChooserPreviewOptions = 2048;
+constexpr uint32_t kChooserMatrixOptions = 0x20401;
+constexpr uint32_t kChooserLabelOptions = 0x28C00;
+constexpr uint32_t kChooserNameOptions = 0x80001401;
+constexpr uint32_t kChooserFilterOptions = 0x101401;
+
+FXWString file_pages_message(int32_t number) { return FXWString(Processor::message_text(number)); }
+
+void file_pages_enable(FXWindow* button, bool on) {
+    if (!button) return;
+    if (on)
+        button->enable();
+    else
+        button->disable();
+}
+
+}  // namespace
+
+void FXWiperWizard::makeFileBrowser(FXQuorvelApp* app) {
+    FXRegistry* settings = app ? app->getRegistry() : nullptr;
+    if (settings) {
+        const char16_t* stored = settings->readStringEntry(FXWString(kFilesSection), FXWString(kWorkDirectoryKey), u"");
+        workDirectory = FXWString(stored ? stored : u"");
+    }
+    posix_dir* working = get_current_dir();
+    fileBrowser = FXQFileBrowser::create(working, app, this, ID_FILE_BROWSER);
+    fileBrowser->setHistorySection(FXWString(kFileHistoryKey));
+    fileBrowser->loadHistory();
+    fileBrowser->addFilters(file_pages_message(1755));
+    // The program's working directory is the fallback: a stored folder that
+    // has gone since leaves the user there instead of nowhere.
+    fileBrowser->openFolder(working, false);
+    if (!workDirectory.isEmpty()) fileBrowser->openPath(workDirectory, false);
+
+    FXQFileBrowser::fileType algorithms;
+    algorithms.pattern = FXWString(u"*.") + file_pages_message(1754);
+    algorithms.pattern.toLower();
+    if (app) algorithms.smallIcon = algorithms.bigIcon = app->createPNGIcon(kAlgorithmIcon, kAlgorithmIconOptions, 0);
+    algorithms.previewFactory = &FXQWiperFilePreview::make;
+    fileBrowser->addFileType(algorithms);
+}
+
+FXQWizardBaseItem* FXWiperWizard::makeFileChooser() {
+    auto* views = new FXQWizardHorizontalItem(nullptr, nullptr, FXWString());
+    views->setOptions(kChooserRowOptions);
+    views->appendItem(new FXQWizardDirTreeList(fileBrowser, kChooserTreeOptions));
+    views->appendItem(new FXQWizardFilePreviewPanel(fileBrowser, kChooserPreviewOptions));
+    auto* fields = new FXQWizardMatrixItem(views, nullptr, FXWString(), 2);
+    fields->setOptions(kChooserMatrixOptions);
+    fields->appendItem(new FXQWizardStatic(file_pages_message(73), nullptr, kChooserLabelOptions, WIZARD_KEEP_COLOR,
+                                           WIZARD_KEEP_COLOR));
+    auto* name = new FXQWizardFileNameField(fileBrowser, kChooserNameOptions);
+    name->setForced(true);
+    fields->appendItem(name);
+    fields->appendItem(new FXQWizardStatic(file_pages_message(74), nullptr, kChooserLabelOptions, WIZARD_KEEP_COLOR,
+                                           WIZARD_KEEP_COLOR));
+    fields->appendItem(new FXQWizardFileNameFilter(fileBrowser, kChooserFilterOptions));
+    return views;
+}
+
+void FXWiperWizard::storeFileBrowser() {
+    if (!fileBrowser) return;
+    fileBrowser->saveHistory();
+    i_dir* folder = fileBrowser->getCurrentFolder(true);
+    const char16_t* path = folder ? folder->path() : nullptr;
+    workDirectory = FXWString(path ? path : u"");
+    FXRegistry* settings = getApp() ? getApp()->getRegistry() : nullptr;
+    if (settings && !workDirectory.isEmpty()) {
+        const std::u16string text(workDirectory.getBuffer(), static_cast<size_t>(workDirectory.length()));
+        settings->writeStringEntry(FXWString(kFilesSection), FXWString(kWorkDirectoryKey), text.c_str());
+    }
+}
+
+void FXWiperWizard::releaseFileBrowser() {
+    if (!fileBrowser) return;
+    fileBrowser->setTarget(nullptr, 0);
+    fileBrowser->Release();
+    fileBrowser = nullptr;
+}
+
+void FXWiperWizard::updateNextOnFiles() {
+    if (!nextButton || !fileBrowser) return;
+    const FXQFileBrowserItem* item = fileBrowser->getCurrentFileItem();
+    if (currentId == PAGE_LOAD_FILE) {
+        // A file the preview found no folder for cannot be loaded; one it has
+        // not looked at yet, or found readable, may be.
+        const uint32_t seen = item ? item->getFlags() & FXQWiperFilePreview::kPreviewFlags : 0;
+        file_pages_enable(nextButton, item && item->exists() && item->isRegularFile() &&
+                                          (seen == 0 || (seen & FXQWiperFilePreview::kFlagAlgorithms)));
+    } else if (currentId == PAGE_SAVE_FILE) {
+        file_pages_enable(nextButton, item && (item->isRegularFile() || !item->exists()));
+    }
+}
+
+long FXWiperWizard::onFileBrowserChanged(FXObject*, FXSelector, void*) {
+    updateNextOnFiles();
+    return 0;
+}
