@@ -1,10 +1,13 @@
 #pragma once
 // Running dedrv from a test: the command line, the event-file lines for
-// keys, typed text and clicks, and a fixture that gives each run its own
-// event file and settings file in a folder of the test's own.
+// keys, typed text and clicks, a fixture that gives each run its own event
+// file and settings file in a folder of the test's own, and a count of the
+// colours in the pictures it takes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -12,6 +15,7 @@
 #include <vector>
 
 #include "dedrv_report.h"
+#include "gallery_run.h"
 #include "temp_dir.h"
 
 namespace dedrvtest {
@@ -58,6 +62,18 @@ inline dedrv_report run_dedrv(const std::string& folder, const std::string& disk
 inline std::vector<std::uint8_t> file_bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Pixels near the colour (each channel within 40), for 8 bpp's palette too.
+inline int pixels_near(const widgettest::PngPixels& png, std::uint32_t rgb) {
+    int n = 0;
+    for (std::uint32_t p : png.pixels) {
+        int far = 0;
+        for (int shift : {16, 8, 0})
+            far = std::max(far, std::abs(static_cast<int>(p >> shift & 0xFF) - static_cast<int>(rgb >> shift & 0xFF)));
+        n += far <= 40;
+    }
+    return n;
 }
 
 class DedrvRuns : public ::testing::Test {

@@ -360,21 +360,7 @@ TEST_F(DedrvTableView, AViewOnlyWindowTicksTypesAndChoosesButWritesNothing) {
     EXPECT_EQ(sha(), before);
 }
 
-namespace {
-
-// Pixels near the colour (each channel within 40).
-int pixels_near(const widgettest::PngPixels& png, std::uint32_t rgb) {
-    int n = 0;
-    for (std::uint32_t p : png.pixels) {
-        int far = 0;
-        for (int shift : {16, 8, 0})
-            far = std::max(far, std::abs(static_cast<int>(p >> shift & 0xFF) - static_cast<int>(rgb >> shift & 0xFF)));
-        n += far <= 40;
-    }
-    return n;
-}
-
-}  // namespace
+using dedrvtest::pixels_near;
 
 TEST_F(DedrvTableView, PicturesOverTheMasterAndTheExtendedBootRecord) {
     struct picture_case {

@@ -568,21 +568,7 @@ TEST_F(DedrvWindow, AViewOnlyWindowNeverWritesTheLoopDevice) {
 
 // ---- pictures
 
-namespace {
-
-// Pixels near the colour (each channel within 40), for 8 bpp's palette too.
-int pixels_like(const widgettest::PngPixels& png, std::uint32_t rgb) {
-    int n = 0;
-    for (std::uint32_t p : png.pixels) {
-        int far = 0;
-        for (int shift : {16, 8, 0})
-            far = std::max(far, std::abs(static_cast<int>(p >> shift & 0xFF) - static_cast<int>(rgb >> shift & 0xFF)));
-        n += far <= 40;
-    }
-    return n;
-}
-
-}  // namespace
+using dedrvtest::pixels_near;
 
 TEST_F(DedrvWindow, PicturesOfTheHexView) {
     const std::string path = dir.file("fat16.img");
@@ -610,7 +596,7 @@ TEST_F(DedrvWindow, PicturesOfTheHexView) {
             ASSERT_EQ(r.status, 0) << r.out;
             const widgettest::PngPixels pixels = widgettest::ReadPngPixels(png);
             ASSERT_EQ(pixels.width, 1024) << c.name << bpp;
-            EXPECT_GE(pixels_like(pixels, c.colour), c.at_least) << c.name << " at " << bpp << " bpp";
+            EXPECT_GE(pixels_near(pixels, c.colour), c.at_least) << c.name << " at " << bpp << " bpp";
             if (std::string(c.name) == "selection") {
                 EXPECT_EQ(r.field("block"), "0:490 1:10") << r.out;
             }
