@@ -120,6 +120,23 @@ struct PartitionEdit : ::testing::Test {
         ASSERT_NE(disk, nullptr);
     }
     std::string fat_image() const { return dev + "@@" + std::to_string(2048 * 512); }
+    // Plans the FAT's move to 20480, the edit ended or left open, zeroes its
+    // boot sector behind the model's back and commits: the commit fails with
+    // one error and the table on the disk stays as it was.
+    void expect_move_over_broken_boot_sector_fails(bool end_edit) {
+        const std::vector<std::string> before = layout(dev);
+        select_partition(0);
+        da_command(DA_EDIT_PARTITION, 0);
+        da_command(DA_FIRST_SECTOR, 20480);
+        if (end_edit)
+            da_command(DA_END_EDIT, 0);
+        ASSERT_EQ(error(), 0u);
+        ASSERT_EQ(quiet("head -c 512 /dev/zero | dd of=" + dev + " bs=512 seek=2048 conv=notrunc"), 0);
+        quiet("blockdev --flushbufs " + dev);
+        EXPECT_EQ(da_commit(), static_cast<std::uint32_t>(DA_ERR_OPERATION));
+        EXPECT_EQ(errors.size(), 1u);
+        EXPECT_EQ(layout(dev), before);
+    }
     std::string file_of(std::uint64_t first, std::uint64_t count, const char* name) {
         const std::string path = dir.file(name);
         std::ofstream(path, std::ios::binary) << sectors(dev, first, count);
@@ -483,18 +500,10 @@ TEST_F(PartitionEdit, AFileSystemBrokenBeforeTheCommitStopsItWithTheTableUnchang
     make_fat();
     if (HasFatalFailure())
         return;
-    const std::vector<std::string> before = layout(dev);
-    select_partition(0);
-    da_command(DA_EDIT_PARTITION, 0);
-    da_command(DA_FIRST_SECTOR, 20480);
-    da_command(DA_END_EDIT, 0);
-    ASSERT_EQ(error(), 0u);
-    ASSERT_EQ(quiet("head -c 512 /dev/zero | dd of=" + dev + " bs=512 seek=2048 conv=notrunc"), 0);
-    quiet("blockdev --flushbufs " + dev);
-    EXPECT_EQ(da_commit(), static_cast<std::uint32_t>(DA_ERR_OPERATION));
-    EXPECT_EQ(errors.size(), 1u);
+    expect_move_over_broken_boot_sector_fails(true);
+    if (HasFatalFailure())
+        return;
     EXPECT_EQ(notices, (std::vector<std::uint32_t>{9, DA_COMMIT_DONE_NOTICE}));
-    EXPECT_EQ(layout(dev), before);
     // The resizer refused before it wrote: the copy's message does not mark the partition.
     disk = disk_at(dev);
     ASSERT_NE(disk, nullptr);
@@ -549,16 +558,7 @@ TEST_F(PartitionEdit, AnEditLeftOpenAtTheEndOfTheLogIsCarriedOutAndItsFailureRep
     make_fat();
     if (HasFatalFailure())
         return;
-    const std::vector<std::string> before = layout(dev);
-    select_partition(0);
-    da_command(DA_EDIT_PARTITION, 0);
-    da_command(DA_FIRST_SECTOR, 20480);
-    ASSERT_EQ(error(), 0u);
-    ASSERT_EQ(quiet("head -c 512 /dev/zero | dd of=" + dev + " bs=512 seek=2048 conv=notrunc"), 0);
-    quiet("blockdev --flushbufs " + dev);
-    EXPECT_EQ(da_commit(), static_cast<std::uint32_t>(DA_ERR_OPERATION));
-    EXPECT_EQ(errors.size(), 1u);
-    EXPECT_EQ(layout(dev), before);
+    expect_move_over_broken_boot_sector_fails(false);
 }
 
 }  // namespace
