@@ -107,6 +107,32 @@ protected:
                     "mknod fifo p\nmknod chr c 1 3\nmknod blk b 7 0\n");
     }
 
+    // The driver streams the blocks the image's volume uses out to `copy`, a
+    // file at least as large; a refusal fails the test.
+    void StreamOut(const std::string& image, const std::string& copy, std::int32_t fs_index) {
+        bool opened = false;
+        disk_u source(image, false, &opened);
+        ASSERT_TRUE(opened);
+        disk_u target(copy, false, &opened);
+        ASSERT_TRUE(opened);
+        resizer::PartitionParameters p;
+        p.disk = &source;
+        p.sectorSize = 512;
+        p.partitionSize = source.sector_count();
+        p.fsIndex = fs_index;
+        resizer::PartitionParameters out;
+        resizer::PartitionOptions opts;
+        opts.fsIndex = fs_index;
+        try {
+            resizer::Execute(resizer::kOpenSource | resizer::kReadStructures | resizer::kStrictCheck |
+                                 resizer::kStreamOut,
+                             &opts, &p, nullptr, &out, nullptr, nullptr, nullptr, &target, nullptr);
+        } catch (const resizer::Error& e) {
+            FAIL() << Text(e.record());
+        }
+        EXPECT_TRUE(target.flush());
+    }
+
     wipertest::TempDir dir;
 };
 
@@ -424,26 +450,7 @@ TEST_F(Ext2Test, BadBlocksAreCountedAndSkipped) {
     for (std::uint64_t b : {5000, 5001, 7000}) WriteBytes(image, b * 1024, std::vector<std::uint8_t>(1024, 0xAB));
     const std::string copy = dir.file("bad-copy.img");
     ASSERT_EQ(wipertest::run_command("truncate -s 8M " + shell_quote(copy)), 0);
-    bool opened = false;
-    disk_u source(image, false, &opened);
-    ASSERT_TRUE(opened);
-    disk_u target(copy, false, &opened);
-    ASSERT_TRUE(opened);
-    resizer::PartitionParameters p;
-    p.disk = &source;
-    p.sectorSize = 512;
-    p.partitionSize = source.sector_count();
-    p.fsIndex = resizer::kFsExt2;
-    resizer::PartitionParameters out;
-    resizer::PartitionOptions opts;
-    opts.fsIndex = resizer::kFsExt2;
-    try {
-        resizer::Execute(resizer::kOpenSource | resizer::kReadStructures | resizer::kStrictCheck | resizer::kStreamOut,
-                         &opts, &p, nullptr, &out, nullptr, nullptr, nullptr, &target, nullptr);
-    } catch (const resizer::Error& e) {
-        FAIL() << Text(e.record());
-    }
-    EXPECT_TRUE(target.flush());
+    ASSERT_NO_FATAL_FAILURE(StreamOut(image, copy, resizer::kFsExt2));
     for (std::uint64_t b : {5000, 5001, 7000})
         EXPECT_EQ(ReadBytes(copy, b * 1024, 1024), std::vector<std::uint8_t>(1024, 0)) << b;
     std::string text;
@@ -570,27 +577,7 @@ TEST_F(Ext2Test, StreamOutCopiesTheBlocksInUse) {
         MakePopulated(image, "ext3", blocks);
         const std::string copy = dir.file("stream-dst.img");
         ASSERT_EQ(wipertest::run_command("rm -f " + shell_quote(copy) + " && truncate -s 16M " + shell_quote(copy)), 0);
-        bool opened = false;
-        disk_u source(image, false, &opened);
-        ASSERT_TRUE(opened);
-        disk_u target(copy, false, &opened);
-        ASSERT_TRUE(opened);
-        resizer::PartitionParameters p;
-        p.disk = &source;
-        p.sectorSize = 512;
-        p.partitionSize = source.sector_count();
-        p.fsIndex = resizer::kFsExt3;
-        resizer::PartitionParameters out;
-        resizer::PartitionOptions opts;
-        opts.fsIndex = resizer::kFsExt3;
-        try {
-            resizer::Execute(resizer::kOpenSource | resizer::kReadStructures | resizer::kStrictCheck |
-                                 resizer::kStreamOut,
-                             &opts, &p, nullptr, &out, nullptr, nullptr, nullptr, &target, nullptr);
-        } catch (const resizer::Error& e) {
-            FAIL() << Text(e.record());
-        }
-        EXPECT_TRUE(target.flush());
+        ASSERT_NO_FATAL_FAILURE(StreamOut(image, copy, resizer::kFsExt3));
         std::string text;
         EXPECT_TRUE(FsckClean(copy, &text)) << text;
         EXPECT_EQ(DebugfsRead(copy, "cat big"), DebugfsRead(image, "cat big"));
