@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "control_fixture.h"
+#include "note_target.h"
 #include "toolkit/font.h"
 #include "widgets/list.h"
 
@@ -15,25 +16,13 @@ namespace list_input_test {
 constexpr uint32_t kId = 3;
 constexpr int32_t kSpace = 0x20;
 
-// "TYPE INDEX" for every notification of types 33 to 48.
-class Target : public FXObject {
+// What the list tells its target, as "TYPE INDEX" lines.
+class Target : public widgettest::NoteTarget {
 public:
-    long onDefault(FXObject*, FXSelector selector, void* data) override {
-        const uint32_t type = fxseltype(selector);
-        if (type >= SEL_COMMAND && type <= SEL_COLLAPSED)
-            notes.push_back(std::to_string(type) + " " +
-                            std::to_string(static_cast<int32_t>(reinterpret_cast<intptr_t>(data))));
-        return 0;
-    }
-    std::vector<std::string> Take() {
-        std::vector<std::string> taken;
-        taken.swap(notes);
-        return taken;
-    }
-    std::vector<std::string> notes;
+    Target() : NoteTarget(SEL_COLLAPSED, widgettest::ListIndex) {}
 };
 
-using Notes = std::vector<std::string>;
+using widgettest::Notes;
 
 std::vector<int32_t> Selected(const FXList* list) {
     std::vector<int32_t> selected;

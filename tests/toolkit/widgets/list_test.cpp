@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "control_fixture.h"
+#include "note_target.h"
 #include "toolkit/font.h"
 #include "toolkit/icon.h"
 #include "toolkit/stream.h"
@@ -16,31 +17,13 @@ namespace list_test {
 
 constexpr uint32_t kId = 7;
 
-// What the list tells its target, as "TYPE INDEX" lines; answers what
-// `answers` says for a type, else 0.
-class Target : public FXObject {
+// What the list tells its target, as "TYPE INDEX" lines.
+class Target : public widgettest::NoteTarget {
 public:
-    long onDefault(FXObject* sender, FXSelector selector, void* data) override {
-        const uint32_t type = fxseltype(selector);
-        if (type >= SEL_COMMAND && type <= SEL_COLLAPSED) {
-            notes.push_back(std::to_string(type) + " " +
-                            std::to_string(static_cast<int32_t>(reinterpret_cast<intptr_t>(data))));
-            if (hook) hook(static_cast<FXList*>(sender), type);
-        }
-        const auto answer = answers.find(type);
-        return answer == answers.end() ? 0 : answer->second;
-    }
-    std::vector<std::string> Take() {
-        std::vector<std::string> taken;
-        taken.swap(notes);
-        return taken;
-    }
-    std::vector<std::string> notes;
-    std::map<uint32_t, long> answers;
-    std::function<void(FXList*, uint32_t)> hook;
+    Target() : NoteTarget(SEL_COLLAPSED, widgettest::ListIndex) {}
 };
 
-using Notes = std::vector<std::string>;
+using widgettest::Notes;
 
 // The index of every selected item.
 std::vector<int32_t> Selected(const FXList* list) {
@@ -258,7 +241,8 @@ TEST_F(ListTest, ClearItemsAnnouncesEveryItemWhileTheListIsWhole) {
     list->setCurrentItem(1);
     list->setAnchorItem(2);
     std::vector<std::string> seen;
-    target.hook = [&](FXList* sender, uint32_t) {
+    target.hook = [&](FXObject* from, uint32_t) {
+        auto* sender = static_cast<FXList*>(from);
         std::string texts;
         for (int32_t i = 0; i < sender->getNumItems(); ++i) texts += std::string(1, static_cast<char>(sender->getItemText(i)[0]));
         seen.push_back(texts);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "control_fixture.h"
+#include "note_target.h"
 #include "toolkit/event.h"
 #include "toolkit/keys.h"
 #include "toolkit/font.h"
@@ -25,24 +26,13 @@ std::string Name(const void* data) {
     return out;
 }
 
-class Target : public FXObject {
+// What the tree tells its target, as "TYPE TEXT" lines.
+class Target : public widgettest::NoteTarget {
 public:
-    long onDefault(FXObject*, FXSelector selector, void* data) override {
-        const uint32_t type = fxseltype(selector);
-        if (type >= SEL_COMMAND && type <= SEL_ENDDRAG) notes.push_back(std::to_string(type) + " " + Name(data));
-        const auto answer = answers.find(type);
-        return answer == answers.end() ? 0 : answer->second;
-    }
-    std::vector<std::string> Take() {
-        std::vector<std::string> taken;
-        taken.swap(notes);
-        return taken;
-    }
-    std::vector<std::string> notes;
-    std::map<uint32_t, long> answers;
+    Target() : NoteTarget(SEL_ENDDRAG, Name) {}
 };
 
-using Notes = std::vector<std::string>;
+using widgettest::Notes;
 
 // A tree that takes the drag and keeps what the drag told it.
 class DraggingTree : public FXTreeList {

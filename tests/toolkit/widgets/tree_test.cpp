@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "control_fixture.h"
+#include "note_target.h"
 #include "toolkit/font.h"
 #include "toolkit/icon.h"
 #include "toolkit/stream.h"
@@ -28,26 +29,13 @@ std::string Name(const void* data) {
     return data ? Utf8(static_cast<const FXTreeItem*>(data)->getText()) : std::string("-");
 }
 
-// What the tree tells its target, as "TYPE TEXT" lines; answers what
-// `answers` says for a type, else 0.
-class Target : public FXObject {
+// What the tree tells its target, as "TYPE TEXT" lines.
+class Target : public widgettest::NoteTarget {
 public:
-    long onDefault(FXObject*, FXSelector selector, void* data) override {
-        const uint32_t type = fxseltype(selector);
-        if (type >= SEL_COMMAND && type <= SEL_ENDDRAG) notes.push_back(std::to_string(type) + " " + Name(data));
-        const auto answer = answers.find(type);
-        return answer == answers.end() ? 0 : answer->second;
-    }
-    std::vector<std::string> Take() {
-        std::vector<std::string> taken;
-        taken.swap(notes);
-        return taken;
-    }
-    std::vector<std::string> notes;
-    std::map<uint32_t, long> answers;
+    Target() : NoteTarget(SEL_ENDDRAG, Name) {}
 };
 
-using Notes = std::vector<std::string>;
+using widgettest::Notes;
 
 // A tree whose items may refuse to expand.
 class GuardedTree : public FXTreeList {
