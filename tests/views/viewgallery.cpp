@@ -361,41 +361,47 @@ bool build_simplelist(FXComposite* shell, SceneState& state, const ViewOptions&,
     return iconscenes::BuildSimpleListScene(shell, kSceneX, kSceneY, &state.model_lines, &state.after_show);
 }
 
+// The root a browsing scene walks: --root (an absolute folder) or, with
+// --computer, the computer root over the drives it prepares; none, said on
+// the error stream, when the options name neither or the drives refuse.
+std::shared_ptr<i_dir> open_browse_root(const char* scene, const ViewOptions& options) {
+    const computerroot::Options& computer = options.computer;
+    if (computer.computer == (options.root != nullptr) || (options.root && options.root[0] != '/')) {
+        std::fprintf(stderr, "viewgallery: the %s scene needs --root with an absolute folder, or --computer\n", scene);
+        return nullptr;
+    }
+    if (!computer.computer) return std::make_shared<posix_dir>(options.root);
+    const std::string refused = computerroot::PrepareDisks(computer);
+    if (!refused.empty()) {
+        std::fprintf(stderr, "viewgallery: %s\n", refused.c_str());
+        return nullptr;
+    }
+    return std::shared_ptr<i_dir>(computerroot::Open(computer));
+}
+
+// The drives go once the browser has let the root go.
+void close_browse_root(const computerroot::Options& computer, std::shared_ptr<i_dir>& root) {
+    root.reset();
+    if (computer.computer) computerroot::Close(computer);
+}
+
 // The folder tree over a file browser on --root or the computer root,
 // expanded down to --current; the worker fills it while the loop steps.
 bool build_dirtree(FXComposite* shell, SceneState& state, const ViewOptions& options, std::FILE*) {
     const computerroot::Options& computer = options.computer;
-    if (computer.computer == (options.root != nullptr) || (options.root && options.root[0] != '/')) {
-        std::fputs("viewgallery: the dirtree scene needs --root with an absolute folder, or --computer\n", stderr);
-        return false;
-    }
-    std::shared_ptr<i_dir> folder;
-    if (computer.computer) {
-        const std::string refused = computerroot::PrepareDisks(computer);
-        if (!refused.empty()) {
-            std::fprintf(stderr, "viewgallery: %s\n", refused.c_str());
-            return false;
-        }
-        folder.reset(computerroot::Open(computer));
-    } else {
-        folder = std::make_shared<posix_dir>(options.root);
-    }
-    // The drives go once the browser has let the root go.
-    auto close = [computer](std::shared_ptr<i_dir>& root) {
-        root.reset();
-        if (computer.computer) computerroot::Close(computer);
-    };
+    std::shared_ptr<i_dir> folder = open_browse_root("dirtree", options);
+    if (!folder) return false;
     std::function<void()> release;
     FXQDirTreeList* tree =
         dirtreescene::BuildDirTreeScene(shell, folder.get(), options.current, kSceneX, kSceneY, &release);
     if (!tree) {
-        close(folder);
+        close_browse_root(computer, folder);
         return false;
     }
     FXQuorvelApp* app = state.app;
-    state.release = [release, folder, close]() mutable {
+    state.release = [release, folder, computer]() mutable {
         release();
-        close(folder);
+        close_browse_root(computer, folder);
     };
     state.model_lines = [tree] {
         for (const std::string& line : dirtreescene::ModelLines(tree)) std::printf("tree %s\n", line.c_str());
@@ -470,37 +476,19 @@ bool build_filename(FXComposite* shell, SceneState& state, const ViewOptions& op
 
 bool build_filepreview(FXComposite* shell, SceneState& state, const ViewOptions& options, std::FILE*) {
     const computerroot::Options& computer = options.computer;
-    if (computer.computer == (options.root != nullptr) || (options.root && options.root[0] != '/')) {
-        std::fputs("viewgallery: the filepreview scene needs --root with an absolute folder, or --computer\n",
-                   stderr);
-        return false;
-    }
-    std::shared_ptr<i_dir> folder;
-    if (computer.computer) {
-        const std::string refused = computerroot::PrepareDisks(computer);
-        if (!refused.empty()) {
-            std::fprintf(stderr, "viewgallery: %s\n", refused.c_str());
-            return false;
-        }
-        folder.reset(computerroot::Open(computer));
-    } else {
-        folder = std::make_shared<posix_dir>(options.root);
-    }
-    auto close = [computer](std::shared_ptr<i_dir>& root) {
-        root.reset();
-        if (computer.computer) computerroot::Close(computer);
-    };
+    std::shared_ptr<i_dir> folder = open_browse_root("filepreview", options);
+    if (!folder) return false;
     std::function<void()> release;
     FXQFilePreviewPanel* panel =
         filescenes::BuildFilePreviewScene(shell, folder.get(), options.current, kSceneX, kSceneY, &release);
     if (!panel) {
         std::fprintf(stderr, "viewgallery: %s is not in the folder\n", options.current ? options.current : "");
-        close(folder);
+        close_browse_root(computer, folder);
         return false;
     }
-    state.release = [release, folder, close]() mutable {
+    state.release = [release, folder, computer]() mutable {
         release();
-        close(folder);
+        close_browse_root(computer, folder);
     };
     state.model_lines = [panel] {
         for (const std::string& line : filescenes::FilePreviewLines(panel)) std::printf("%s\n", line.c_str());
