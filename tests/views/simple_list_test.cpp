@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/dc_window.h"
 #include "toolkit/message_types.h"
 #include "toolkit/shell.h"
 #include "views/simple_list.h"
@@ -169,9 +170,9 @@ TEST_F(SimpleListTest, ACheckReachesTheOwnerAndTheListDoesNotRebuild) {
 }
 
 // A folder of a few thousand files: rows lie far past 32767 pixels, and
-// the last one must still be placed below the others and found under the
-// pointer once the list is scrolled to the end.
-TEST_F(SimpleListTest, TheLastOfFiveThousandRowsIsPlacedAndHitWhereItIs) {
+// the last one must still be placed below the others, found under the
+// pointer and painted once the list is scrolled to the end.
+TEST_F(SimpleListTest, TheLastOfFiveThousandRowsIsPlacedHitAndPaintedWhereItIs) {
     constexpr int kRows = 5000;
     for (int i = 1; i <= kRows; ++i) list->appendItem(FXWString::fromUTF8("Row " + std::to_string(i)));
     Update();
@@ -185,6 +186,24 @@ TEST_F(SimpleListTest, TheLastOfFiveThousandRowsIsPlacedAndHitWhereItIs) {
     ASSERT_GT(items.back()->getY(), 32767);
     EXPECT_GE(list->getContentHeight(), items.back()->getY() + items.back()->getHeight());
 
+    // Pixels of the row's text that differ from the list's background.
+    const auto ink = [&](FXQIconItem* row) {
+        list->updateWhole();
+        Update();
+        FXPoint at{0, 0};
+        EXPECT_TRUE(row->toViewPoint(at));
+        FXPoint origin{0, 0};
+        list->localToRoot(origin);
+        FXDCWindow dc(app->FXApp::getRootWindow());
+        dc.clipChildren(false);
+        int count = 0;
+        for (int y = at.y; y < at.y + row->getHeight(); ++y)
+            for (int x = at.x; x < at.x + 100; ++x)
+                count += (dc.readPixel(origin.x + x, origin.y + y) & 0xFFFFFF) != (list->getBackColor() & 0xFFFFFF);
+        return count;
+    };
+    EXPECT_GT(ink(items.front()), 0) << "a list taller than 32767 pixels paints its first row";
+
     list->setPosition(0, -(list->getContentHeight() - list->getViewportHeight()));
     Update();
     for (FXQIconItem* row : {items.back(), items[kRows - 2]}) {
@@ -194,6 +213,7 @@ TEST_F(SimpleListTest, TheLastOfFiveThousandRowsIsPlacedAndHitWhereItIs) {
         ASSERT_LT(at.y, list->getHeight());
         EXPECT_EQ(list->elementAt(at.x, at.y), row);
     }
+    EXPECT_GT(ink(items.back()), 0) << "and its last";
 }
 
 }  // namespace simple_list_test

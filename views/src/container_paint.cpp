@@ -1,6 +1,7 @@
 // Painting elements with the region still to paint, and the rectangles
 // turned for the directional search.
 #include <algorithm>
+#include <cstdint>
 
 #include "toolkit/dc_window.h"
 #include "views/container.h"
@@ -11,6 +12,37 @@ namespace {
 // The placeholder looks of an element nobody taught to paint.
 constexpr FXColor kBareElementFace = 0xff0000ff;
 constexpr FXColor kBareElementFrame = 0xff00ff00;
+
+// Where a container's background goes when its area lies far out.
+constexpr int32_t kFarShift = 16384;
+
+struct paint_area {
+    int32_t x, y, w, h;
+};
+
+bool fits_16_bits(const paint_area& area) {
+    return area.x >= INT16_MIN && area.y >= INT16_MIN && area.x + area.w <= INT16_MAX && area.y + area.h <= INT16_MAX;
+}
+
+// The rectangle to paint in 32 bits. Paint rectangles are 16-bit, and deep
+// in a container taller than 32767 pixels their places wrap; the region
+// still to paint is 32-bit and lies around the rectangle, which is never
+// larger than the window, so the true place is the one nearest to it.
+paint_area paint_area_of(const FXRect& rect, const FXClipRegion& region) {
+    GrRect near;
+    GrRegionBounds(region.region(), &near);
+    const auto unwrap = [](int16_t value, int32_t close) {
+        return close + static_cast<int16_t>(static_cast<uint16_t>(value) - static_cast<uint16_t>(close));
+    };
+    return paint_area{unwrap(rect.x, near.x1), unwrap(rect.y, near.y1), rect.w, rect.h};
+}
+
+// A rectangular region in 32 bits (the toolkit's rectangle is 16-bit).
+FXClipRegion region_between(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    FXClipRegion made;
+    GrRegionSetRect(made.region(), GrRect{left, top, right, bottom});
+    return made;
+}
 
 }  // namespace
 
@@ -75,25 +107,40 @@ void FXQTerminal::paintViewBackground(FXDCWindow& dc, const FXRect& rect) {
 
 void FXQContainer::paint(FXDCWindow& dc, const FXRect& rect, FXClipRegion& region) {
     region.offset(-x_, -y_);
+    const paint_area area = paint_area_of(rect, region);
     for (FXQTerminal* child : children_) {
         if (region.isEmpty()) break;
-        FXRect part = child->getBounds();
-        part *= rect;
-        if (part.empty()) continue;
-        FXClipRegion piece(part);
+        // In 32 bits: a child may reach past 32767 pixels.
+        const int32_t left = std::max(child->x_, area.x);
+        const int32_t top = std::max(child->y_, area.y);
+        const int32_t right = std::min(child->x_ + child->width_, area.x + area.w);
+        const int32_t bottom = std::min(child->y_ + child->height_, area.y + area.h);
+        if (left >= right || top >= bottom) continue;
+        FXClipRegion piece = region_between(left, top, right, bottom);
         piece *= region;
         if (piece.isEmpty()) continue;
         dc.setClipRegion(piece);
         dc.translateOrigin(child->x_, child->y_);
-        child->paint(dc, FXRect(part.x - child->x_, part.y - child->y_, part.w, part.h), region);
+        child->paint(dc, FXRect(left - child->x_, top - child->y_, right - left, bottom - top), region);
         dc.translateOrigin(-child->x_, -child->y_);
         region -= piece;
     }
-    FXClipRegion rest(rect);
+    FXClipRegion rest = region_between(area.x, area.y, area.x + area.w, area.y + area.h);
     rest *= region;
     if (!rest.isEmpty()) {
         dc.setClipRegion(rest);
-        paintBackground(dc, rect);
+        if (fits_16_bits(area)) {
+            paintBackground(dc, FXRect(area.x, area.y, area.w, area.h));
+        } else {
+            // Far down a tall container: the background is painted with the
+            // origin moved so that its rectangle fits, and so that anything
+            // drawn near the container's top lands outside the clip.
+            const int32_t dx = area.x < -kFarShift || area.x + area.w > kFarShift ? area.x - kFarShift : 0;
+            const int32_t dy = area.y < -kFarShift || area.y + area.h > kFarShift ? area.y - kFarShift : 0;
+            dc.translateOrigin(dx, dy);
+            paintBackground(dc, FXRect(area.x - dx, area.y - dy, area.w, area.h));
+            dc.translateOrigin(-dx, -dy);
+        }
         region -= rest;
     }
     region.offset(x_, y_);
