@@ -213,6 +213,30 @@ TEST_F(ContainerTest, TheDirectionalTestKeepsTheNearestAndNarrowsTheCorridor) {
     EXPECT_EQ(search.high, 250);
 }
 
+// Deep in a long list: an element 65536 pixels further down must not pass
+// for one just above the reference.
+TEST_F(ContainerTest, TheDirectionalTestMeasuresPast32767Pixels) {
+    FXQContainer* root = window->getRootContainer();
+    auto at = [root](int32_t x, int32_t y, int32_t w, int32_t h) {
+        auto* element = new FXQTerminal(root);
+        element->setGeometry(x, y, w, h);
+        return element;
+    };
+    window->moveContents(0, -40000);
+    const FXQTurnedSpan reference = at(100, 40100, 100, 20)->turnedSpan(DIRECTION_UP);
+    EXPECT_EQ(reference.top, 100);
+    FXQDirectionSearch search;
+    search.left = reference.left;
+    search.right = reference.right;
+    search.top = reference.top;
+    search.bottom = reference.bottom;
+    EXPECT_FALSE(at(150, 40010 + 65536, 20, 20)->matchDirection(search, DIRECTION_UP, 0));
+    EXPECT_TRUE(at(150, 40000, 20, 20)->matchDirection(search, DIRECTION_UP, 0));
+    EXPECT_EQ(search.distance, 80);
+    const FXQTurnedSpan down = at(150, 40010 + 65536, 20, 20)->turnedSpan(DIRECTION_DOWN);
+    EXPECT_EQ(down.top, -(10 + 65536 + 20));
+}
+
 TEST_F(ContainerTest, AnElementWithoutParentNeverRepaints) {
     FXQTerminal loose;
     FXPoint point{3, 4};

@@ -163,17 +163,19 @@ FXQBrowserView::iterator FXQBrowserView::neighbourOfFocus(uint32_t direction) {
 
 FXQBrowserView::iterator FXQBrowserView::neighbourOf(const FXQTerminal* element, uint32_t direction) {
     if (!element) return end();
-    FXRect turned(0, 0, element->getWidth(), element->getHeight());
-    element->getRect(turned, direction);
-    return findInDirection(turned, direction);
+    return findInDirection(element->turnedSpan(direction), direction);
 }
 
 FXQBrowserView::iterator FXQBrowserView::findInDirection(const FXRect& rect, uint32_t direction) {
+    return findInDirection(FXQTurnedSpan{rect.x, rect.y, rect.x + rect.w, rect.y + rect.h}, direction);
+}
+
+FXQBrowserView::iterator FXQBrowserView::findInDirection(const FXQTurnedSpan& span, uint32_t direction) {
     FXQDirectionSearch search;
-    search.left = rect.x;
-    search.right = rect.x + rect.w;
-    search.top = rect.y;
-    search.bottom = rect.y + rect.h;
+    search.left = span.left;
+    search.right = span.right;
+    search.top = span.top;
+    search.bottom = span.bottom;
     iterator found = end();
     for (iterator it = begin(); !it.isEnd(); next(it)) {
         FXQTerminal* element = it.element();

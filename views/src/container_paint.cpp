@@ -46,30 +46,62 @@ FXClipRegion region_between(int32_t left, int32_t top, int32_t right, int32_t bo
 
 }  // namespace
 
-void FXQTerminal::getRect(FXRect& rect, uint32_t direction) const {
-    FXPoint origin{rect.x, rect.y};
-    toViewPoint(origin);
-    const int32_t left = origin.x;
-    const int32_t top = origin.y;
-    const int32_t right = left + rect.w;
-    const int32_t bottom = top + rect.h;
-    int32_t l = left, t = top, r = right, b = bottom;
-    switch (direction) {
-        case DIRECTION_LEFT: l = top, t = left, r = bottom, b = right; break;
-        case DIRECTION_RIGHT: l = top, t = -right, r = bottom, b = -left; break;
-        case DIRECTION_DOWN: l = left, t = -bottom, r = right, b = -top; break;
-        default: break;
+namespace {
+
+// The element-coordinate point in view coordinates, in 32 bits: the 16-bit
+// conversion's answer taken at the true distance, which the element's
+// place in its parents and the window's scroll position give.
+void view_point_32(const FXQTerminal* element, int32_t& x, int32_t& y) {
+    int32_t near_x = x, near_y = y;
+    const FXQTerminal* top = element;
+    for (const FXQTerminal* at = element; at; at = at->getParent()) {
+        near_x += at->getX();
+        near_y += at->getY();
+        top = at;
     }
-    rect = FXRect(l, t, r - l, b - t);
+    if (const auto* root = dynamic_cast<const FXQContainer*>(top))
+        if (const FXQContainerWindow* window = root->getOwnWindow()) {
+            near_x += window->getXPosition();
+            near_y += window->getYPosition();
+        }
+    FXPoint point{static_cast<int16_t>(x), static_cast<int16_t>(y)};
+    element->toViewPoint(point);
+    x = near_x + static_cast<int16_t>(static_cast<uint16_t>(point.x) - static_cast<uint16_t>(near_x));
+    y = near_y + static_cast<int16_t>(static_cast<uint16_t>(point.y) - static_cast<uint16_t>(near_y));
+}
+
+FXQTurnedSpan turned_span(const FXQTerminal* element, int32_t x, int32_t y, int32_t w, int32_t h,
+                          uint32_t direction) {
+    view_point_32(element, x, y);
+    const int32_t left = x;
+    const int32_t top = y;
+    const int32_t right = left + w;
+    const int32_t bottom = top + h;
+    switch (direction) {
+        case DIRECTION_LEFT: return {top, left, bottom, right};
+        case DIRECTION_RIGHT: return {top, -right, bottom, -left};
+        case DIRECTION_DOWN: return {left, -bottom, right, -top};
+        default: return {left, top, right, bottom};
+    }
+}
+
+}  // namespace
+
+void FXQTerminal::getRect(FXRect& rect, uint32_t direction) const {
+    const FXQTurnedSpan turned = turned_span(this, rect.x, rect.y, rect.w, rect.h, direction);
+    rect = FXRect(turned.left, turned.top, turned.right - turned.left, turned.bottom - turned.top);
+}
+
+FXQTurnedSpan FXQTerminal::turnedSpan(uint32_t direction) const {
+    return turned_span(this, 0, 0, width_, height_, direction);
 }
 
 bool FXQTerminal::matchDirection(FXQDirectionSearch& search, uint32_t direction, uint32_t mode) const {
-    FXRect turned(0, 0, width_, height_);
-    getRect(turned, direction);
-    const int32_t left = turned.x;
-    const int32_t top = turned.y;
-    const int32_t right = left + turned.w;
-    const int32_t bottom = top + turned.h;
+    const FXQTurnedSpan turned = turnedSpan(direction);
+    const int32_t left = turned.left;
+    const int32_t top = turned.top;
+    const int32_t right = turned.right;
+    const int32_t bottom = turned.bottom;
     if (mode == 1) {
         if (std::max(top, search.top) < std::min(bottom, search.bottom)) {
             if (right <= search.left) search.low = std::max(search.low, right);

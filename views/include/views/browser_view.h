@@ -175,6 +175,7 @@ public:
     iterator neighbourOf(const FXQTerminal* element, uint32_t direction);
     // rect: the reference, already turned for the direction.
     iterator findInDirection(const FXRect& rect, uint32_t direction);
+    iterator findInDirection(const FXQTurnedSpan& span, uint32_t direction);
 
     FXQBrowserItem* getFocusBrowserItem() const;
     FXQBrowserViewGroup* getFocusGroup() const;

@@ -19,6 +19,15 @@ class FXDCWindow;
 class FXQContainer;
 class FXQContainerWindow;
 
+// An element's rectangle in view coordinates turned for a direction of
+// travel, in 32 bits (a long list reaches past 32767 pixels).
+struct FXQTurnedSpan {
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t right = 0;
+    int32_t bottom = 0;
+};
+
 // Element flags.
 enum : uint32_t {
     ELEMENT_NEEDS_LAYOUT = 0x02,
@@ -82,6 +91,9 @@ public:
     // The rectangle (element coordinates) in view coordinates, turned for
     // the direction.
     virtual void getRect(FXRect& rect, uint32_t direction) const;
+    // The element's own rectangle, as getRect turns it, without the
+    // 16-bit limit.
+    FXQTurnedSpan turnedSpan(uint32_t direction) const;
     // Mode 0: true when the element becomes the best candidate. Mode 1:
     // never chosen, narrows the corridor.
     virtual bool matchDirection(FXQDirectionSearch& search, uint32_t direction, uint32_t mode) const;
