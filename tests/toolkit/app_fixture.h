@@ -44,6 +44,13 @@ public:
         for (const Received& got : received) n += got.type == type;
         return n;
     }
+    // The ids of the messages of a type, in order.
+    std::vector<uint32_t> ids(uint32_t type) const {
+        std::vector<uint32_t> found;
+        for (const Received& got : received)
+            if (got.type == type) found.push_back(got.id);
+        return found;
+    }
     std::vector<Received> received;
     std::function<void(const Received&)> on_message;
 

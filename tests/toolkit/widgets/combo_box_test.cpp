@@ -57,19 +57,6 @@ protected:
         return combo;
     }
     static std::string Text(const FXComboBox* combo) { return Ascii(combo->getText()); }
-    void Chars(const char* text) {
-        for (; *text; ++text) {
-            GrEvent raw;
-            raw.type = kGrKeyPress;
-            raw.keysym = static_cast<unsigned char>(*text);
-            raw.text[0] = static_cast<unsigned char>(*text);
-            raw.text_count = 1;
-            app->routeEvent(&raw);
-            raw.type = kGrKeyRelease;
-            app->routeEvent(&raw);
-            RunPending();
-        }
-    }
     // The screen point over an item of the open list.
     static FXPoint ItemPoint(const FXList* list, int32_t index) {
         for (int16_t y = 0; y < list->getHeight(); ++y) {

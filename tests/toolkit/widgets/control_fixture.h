@@ -82,6 +82,32 @@ protected:
         Key(true, keysym);
         Key(false, keysym);
     }
+    // A key that types a character, as the keyboard layer gives it.
+    void KeyText(bool press, int32_t keysym, int32_t state, char16_t text) {
+        GrEvent raw;
+        raw.type = press ? kGrKeyPress : kGrKeyRelease;
+        raw.keysym = keysym;
+        raw.state = state;
+        raw.text[0] = text;
+        raw.text_count = 1;
+        app->routeEvent(&raw);
+        RunPending();
+    }
+    // Keys with the characters they type, pressed and released in turn.
+    void Chars(const char* text, int32_t state = 0) {
+        for (; *text; ++text) {
+            GrEvent raw;
+            raw.type = kGrKeyPress;
+            raw.keysym = static_cast<unsigned char>(*text);
+            raw.text[0] = static_cast<unsigned char>(*text);
+            raw.text_count = 1;
+            raw.state = state;
+            app->routeEvent(&raw);
+            raw.type = kGrKeyRelease;
+            app->routeEvent(&raw);
+            RunPending();
+        }
+    }
     // Moves the toolkit's clock in steps of 1 ms, running due timers.
     void Wait(int64_t milliseconds) {
         for (int64_t i = 0; i < milliseconds; ++i) {

@@ -52,22 +52,7 @@ protected:
         entry->localToRoot(point);
         return point;
     }
-    void KeyText(bool press, int32_t keysym, int32_t state, char16_t text) {
-        GrEvent raw;
-        raw.type = press ? kGrKeyPress : kGrKeyRelease;
-        raw.keysym = keysym;
-        raw.state = state;
-        raw.text[0] = text;
-        raw.text_count = 1;
-        app->routeEvent(&raw);
-        RunPending();
-    }
-    std::vector<uint32_t> Commands() const {
-        std::vector<uint32_t> ids;
-        for (const Received& got : target.received)
-            if (got.type == SEL_COMMAND) ids.push_back(got.id);
-        return ids;
-    }
+    std::vector<uint32_t> Commands() const { return target.ids(SEL_COMMAND); }
 
     Recorder target{nullptr, 1};
     FXMenuPane* menu = nullptr;

@@ -58,22 +58,7 @@ protected:
         for (FXWindow* pane : panes) delete pane;
         ControlFixture::TearDown();
     }
-    void KeyText(bool press, int32_t keysym, int32_t state, char16_t text) {
-        GrEvent raw;
-        raw.type = press ? kGrKeyPress : kGrKeyRelease;
-        raw.keysym = keysym;
-        raw.state = state;
-        raw.text[0] = text;
-        raw.text_count = 1;
-        app->routeEvent(&raw);
-        RunPending();
-    }
-    std::vector<uint32_t> Commands() const {
-        std::vector<uint32_t> ids;
-        for (const Received& got : target.received)
-            if (got.type == SEL_COMMAND) ids.push_back(got.id);
-        return ids;
-    }
+    std::vector<uint32_t> Commands() const { return target.ids(SEL_COMMAND); }
     // Which title is lit and which pane is open: "File", "File open", or
     // "idle".
     std::string State() const {

@@ -1,6 +1,7 @@
 #pragma once
-// A target that notes what a list or a tree tells it, as "TYPE WHAT" lines,
-// and answers each type as the test asks.
+// Targets that note what a widget tells them: a list's or a tree's
+// messages as "TYPE WHAT" lines, answered as the test asks, and a valued
+// control's changes and commands with their values.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -46,6 +47,26 @@ public:
 private:
     uint32_t last_;
     std::function<std::string(const void*)> describe_;
+};
+
+// The (type, value) of every SEL_CHANGED and SEL_COMMAND, a slider's or a
+// spinner's; it takes none of them.
+class ValueTarget : public FXObject {
+public:
+    long onDefault(FXObject*, FXSelector selector, void* data) override {
+        const uint32_t type = fxseltype(selector);
+        if (type == SEL_CHANGED || type == SEL_COMMAND)
+            notes.emplace_back(type, static_cast<int32_t>(reinterpret_cast<intptr_t>(data)));
+        return 0;
+    }
+    // The values of one type, in order.
+    std::vector<int32_t> Values(uint32_t type) const {
+        std::vector<int32_t> values;
+        for (const auto& [what, value] : notes)
+            if (what == type) values.push_back(value);
+        return values;
+    }
+    std::vector<std::pair<uint32_t, int32_t>> notes;
 };
 
 // The item index a list's message carries.

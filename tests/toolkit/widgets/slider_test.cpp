@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "control_fixture.h"
+#include "note_target.h"
 #include "toolkit/event.h"
 #include "toolkit/keys.h"
 
@@ -21,22 +22,7 @@ constexpr uint32_t kId = 7;
 // The slider's window sits here in the shell; screen = window + offset.
 constexpr int32_t kAt = 10;
 
-class Target : public FXObject {
-public:
-    long onDefault(FXObject*, FXSelector selector, void* data) override {
-        const uint32_t type = fxseltype(selector);
-        if (type == SEL_CHANGED || type == SEL_COMMAND)
-            notes.emplace_back(type, static_cast<int32_t>(reinterpret_cast<intptr_t>(data)));
-        return 0;
-    }
-    std::vector<int32_t> Values(uint32_t type) const {
-        std::vector<int32_t> values;
-        for (const auto& [what, value] : notes)
-            if (what == type) values.push_back(value);
-        return values;
-    }
-    std::vector<std::pair<uint32_t, int32_t>> notes;
-};
+using Target = widgettest::ValueTarget;
 
 using Values = std::vector<int32_t>;
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "control_fixture.h"
+#include "note_target.h"
 #include "widgets/arrow_button.h"
 #include "widgets/text_field.h"
 
@@ -16,22 +17,7 @@ namespace spinner_test {
 constexpr uint32_t kId = 4;
 
 // The spinner's notifications: (type, value).
-class Target : public FXObject {
-public:
-    long onDefault(FXObject*, FXSelector selector, void* data) override {
-        const uint32_t type = fxseltype(selector);
-        if (type == SEL_CHANGED || type == SEL_COMMAND)
-            notes.emplace_back(type, static_cast<int32_t>(reinterpret_cast<intptr_t>(data)));
-        return 0;
-    }
-    std::vector<int32_t> Values(uint32_t type) const {
-        std::vector<int32_t> values;
-        for (const auto& [what, value] : notes)
-            if (what == type) values.push_back(value);
-        return values;
-    }
-    std::vector<std::pair<uint32_t, int32_t>> notes;
-};
+using Target = widgettest::ValueTarget;
 
 using Values = std::vector<int32_t>;
 
@@ -48,19 +34,6 @@ protected:
     static std::u16string Shown(const FXSpinner* spinner) {
         const FXWString& text = spinner->getTextField()->getText();
         return std::u16string(text.getBuffer(), text.length());
-    }
-    void Chars(const char* text) {
-        for (; *text; ++text) {
-            GrEvent raw;
-            raw.type = kGrKeyPress;
-            raw.keysym = static_cast<unsigned char>(*text);
-            raw.text[0] = static_cast<unsigned char>(*text);
-            raw.text_count = 1;
-            app->routeEvent(&raw);
-            raw.type = kGrKeyRelease;
-            app->routeEvent(&raw);
-            RunPending();
-        }
     }
     void Stroke(int32_t keysym) {
         Key(true, keysym);

@@ -58,21 +58,6 @@ protected:
         app->routeEvent(&raw);
         RunPending();
     }
-    // Keys with the characters they type, as the keyboard layer gives them.
-    void Chars(const char* text, int32_t state = 0) {
-        for (; *text; ++text) {
-            GrEvent raw;
-            raw.type = kGrKeyPress;
-            raw.keysym = static_cast<unsigned char>(*text);
-            raw.text[0] = static_cast<unsigned char>(*text);
-            raw.text_count = 1;
-            raw.state = state;
-            app->routeEvent(&raw);
-            raw.type = kGrKeyRelease;
-            app->routeEvent(&raw);
-            RunPending();
-        }
-    }
     // The window point of the character at pos.
     static int32_t X(FXText* text, int32_t pos) { return text->posToX(pos) + 1; }
     static int32_t Y(FXText* text, int32_t pos) { return text->posToY(pos) + 2; }

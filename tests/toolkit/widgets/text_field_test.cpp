@@ -70,21 +70,6 @@ protected:
         field->setFocus();
         RunPending();
     }
-    // Keys with the characters they type, as the keyboard layer gives them.
-    void Chars(const char* text, int32_t state = 0) {
-        for (; *text; ++text) {
-            GrEvent raw;
-            raw.type = kGrKeyPress;
-            raw.keysym = static_cast<unsigned char>(*text);
-            raw.text[0] = static_cast<unsigned char>(*text);
-            raw.text_count = 1;
-            raw.state = state;
-            app->routeEvent(&raw);
-            raw.type = kGrKeyRelease;
-            app->routeEvent(&raw);
-            RunPending();
-        }
-    }
     void Stroke(int32_t keysym, int32_t state = 0) {
         Key(true, keysym, state);
         Key(false, keysym, state);
