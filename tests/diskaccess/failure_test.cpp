@@ -33,6 +33,7 @@
 
 #include "only_disks.h"
 #include "front/front_context.h"
+#include "seeded_bytes.h"
 
 namespace failure_test {
 
@@ -80,17 +81,6 @@ void make_image(const std::string& path, std::uint8_t tag, const std::vector<std
     }
 }
 
-std::vector<std::uint8_t> read_image(const std::string& path) {
-    // In blocks: byte by byte takes minutes under AddressSanitizer at -O0.
-    std::ifstream in(path, std::ios::binary);
-    std::vector<std::uint8_t> bytes;
-    char chunk[1 << 16];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-        const auto* read = reinterpret_cast<const std::uint8_t*>(chunk);
-        bytes.insert(bytes.end(), read, read + in.gcount());
-    }
-    return bytes;
-}
 
 // The first byte in [from, to) where the images differ; to (or the end of
 // the image) when none does.
@@ -232,8 +222,8 @@ TEST_F(FailureReachesTheCaller, EveryCommandReturnsItsErrorAndWritesNothingElse)
     for (const failure_case& c : cases) {
         SCOPED_TRACE(c.name);
         start();
-        const std::vector<std::uint8_t> before = read_image(target);
-        const std::vector<std::uint8_t> source_before = read_image(source);
+        const std::vector<std::uint8_t> before = wipertest::read_bytes(target);
+        const std::vector<std::uint8_t> source_before = wipertest::read_bytes(source);
         da_command(DA_DISK_NUMBER, 1);
         c.queue(*this);
         c.arm(target_disk());
@@ -242,7 +232,7 @@ TEST_F(FailureReachesTheCaller, EveryCommandReturnsItsErrorAndWritesNothingElse)
         EXPECT_EQ(da_commit(), c.error);
         EXPECT_EQ(da_get_value(DA_ERROR), c.error);
 
-        const std::vector<std::uint8_t> after = read_image(target);
+        const std::vector<std::uint8_t> after = wipertest::read_bytes(target);
         ASSERT_EQ(after.size(), before.size());
         // Outside [may_first, may_end) every byte is as it was.
         for (const auto& [from, to] : {std::pair<std::size_t, std::size_t>{0, c.may_first * 512},
@@ -250,7 +240,7 @@ TEST_F(FailureReachesTheCaller, EveryCommandReturnsItsErrorAndWritesNothingElse)
             const std::size_t o = first_difference(before, after, from, to);
             ASSERT_EQ(o, std::min(to, after.size())) << "sector " << o / 512 << " byte " << o % 512;
         }
-        EXPECT_EQ(read_image(source), source_before);
+        EXPECT_EQ(wipertest::read_bytes(source), source_before);
         if (c.may_end == 0) {
             EXPECT_EQ(target_disk().sectors_written.load(), written_before);
         }

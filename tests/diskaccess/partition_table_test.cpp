@@ -11,6 +11,7 @@
 
 #include "table_fixtures.h"
 #include "temp_dir.h"
+#include "seeded_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -112,16 +113,7 @@ protected:
         return disk;
     }
 
-    std::vector<std::uint8_t> bytes(const std::string& image) {
-        std::ifstream in(image, std::ios::binary);
-        std::vector<std::uint8_t> bytes;
-        char chunk[1 << 16];
-        while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-            const auto* read = reinterpret_cast<const std::uint8_t*>(chunk);
-            bytes.insert(bytes.end(), read, read + in.gcount());
-        }
-        return bytes;
-    }
+    std::vector<std::uint8_t> bytes(const std::string& image) { return wipertest::read_bytes(image); }
 
     wipertest::TempDir dir;
     test_computer computer;

@@ -31,6 +31,7 @@
 
 #include "only_disks.h"
 #include "front/front_context.h"
+#include "seeded_bytes.h"
 
 namespace user_operations_test {
 
@@ -139,17 +140,6 @@ void make_image(const std::string& path, std::uint64_t bytes, std::uint8_t fill)
         out.write(block.data(), static_cast<std::streamsize>(std::min<std::uint64_t>(block.size(), bytes - at)));
 }
 
-std::vector<std::uint8_t> read_image(const std::string& path) {
-    // In blocks: byte by byte takes minutes under AddressSanitizer at -O0.
-    std::ifstream in(path, std::ios::binary);
-    std::vector<std::uint8_t> bytes;
-    char chunk[1 << 16];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-        const auto* read = reinterpret_cast<const std::uint8_t*>(chunk);
-        bytes.insert(bytes.end(), read, read + in.gcount());
-    }
-    return bytes;
-}
 
 class WipeOperations : public ::testing::Test {
 protected:
@@ -348,12 +338,12 @@ TEST_F(WipeOperations, ExecuteWritesTheRangeAndRefusesADiskThatWent) {
     make_image(other, bytes, 0x3C);
     make_image(image, bytes, 0xE5);
     write_mbr(image, {{0x83, 2048, 8192}, {0x07, 12000, 4000}});
-    const std::vector<std::uint8_t> before = read_image(image);
+    const std::vector<std::uint8_t> before = wipertest::read_bytes(image);
     start({other, image});
     ASSERT_TRUE(select(2, 2));
     AlgorithmWipeOperation op(pattern, true);
     ASSERT_TRUE(op.Execute());
-    const std::vector<std::uint8_t> after = read_image(image);
+    const std::vector<std::uint8_t> after = wipertest::read_bytes(image);
     const std::uint8_t bytes3[] = {0x55, 0xAA, 0x92};
     for (std::size_t o = 0; o < after.size(); ++o) {
         const std::size_t begin = 11088 * 512, end = 16000 * 512;
@@ -367,8 +357,8 @@ TEST_F(WipeOperations, ExecuteWritesTheRangeAndRefusesADiskThatWent) {
     make_image(image, bytes, 0xE5);
     start({image, other});
     EXPECT_FALSE(op.Execute());
-    EXPECT_EQ(read_image(image), std::vector<std::uint8_t>(bytes, 0xE5));
-    EXPECT_EQ(read_image(other), std::vector<std::uint8_t>(bytes, 0x3C));
+    EXPECT_EQ(wipertest::read_bytes(image), std::vector<std::uint8_t>(bytes, 0xE5));
+    EXPECT_EQ(wipertest::read_bytes(other), std::vector<std::uint8_t>(bytes, 0x3C));
 }
 
 std::vector<std::pair<std::uint64_t, std::uint64_t>> reports;
@@ -391,7 +381,7 @@ TEST_F(WipeOperations, SimpleWipeAlternatesAndReportsOverAllPasses) {
     EXPECT_TRUE(op.Execute());
     da_set_step_progress_hook(saved);
     // 0x00, then 0xFF over the range; the reports count both passes.
-    const std::vector<std::uint8_t> data = read_image(image);
+    const std::vector<std::uint8_t> data = wipertest::read_bytes(image);
     for (std::size_t o = 0; o < data.size(); ++o)
         ASSERT_EQ(data[o], o < 10 * 512 || o >= 110 * 512 ? 0xE5 : 0xFF) << "byte " << o;
     EXPECT_EQ(reports, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{100, 200}, {200, 200}}));
