@@ -153,11 +153,7 @@ int main(int argc, char** argv) {
         std::fputs("file_list_benchmark: the files cannot be made\n", stderr);
         return 1;
     }
-    if (!GrSetPlatform(GrMemoryFramebuffer::Preset(kWidth, kHeight, 32), std::make_unique<GrTestConsole>())) {
-        std::fputs("file_list_benchmark: the screen cannot be set up\n", stderr);
-        return 1;
-    }
-    fxseteventwait(&benchgui::poll_only);
+    if (!benchgui::open_memory_screen("file_list_benchmark", kWidth, kHeight)) return 1;
     {
         BenchApp app(FXWString(u"file_list_benchmark"), FXWString(u"benchmarks"));
         g_app = &app;

@@ -23,8 +23,6 @@
 
 namespace {
 
-using benchgui::poll_only;
-
 constexpr int32_t kWidth = 1024;
 constexpr int32_t kHeight = 768;
 constexpr int32_t kItems = 100'000;
@@ -82,12 +80,8 @@ void RedrawAfterAPage(benchmark::State& state) {
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    if (!GrSetPlatform(GrMemoryFramebuffer::Preset(kWidth, kHeight, 32), std::make_unique<GrTestConsole>())) {
-        std::fputs("icon_list_benchmark: the screen cannot be set up\n", stderr);
-        return 1;
-    }
+    if (!benchgui::open_memory_screen("icon_list_benchmark", kWidth, kHeight)) return 1;
     fxsetclock(&read_clock);
-    fxseteventwait(&poll_only);
     {
         FXQuorvelApp app(FXWString(u"icon_list_benchmark"), FXWString(u"benchmarks"));
         g_app = &app;

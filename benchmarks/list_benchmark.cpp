@@ -24,8 +24,6 @@
 
 namespace {
 
-using benchgui::poll_only;
-
 constexpr int32_t kWidth = 1024;
 constexpr int32_t kHeight = 768;
 constexpr int32_t kItems = 1'000'000;
@@ -41,14 +39,7 @@ FXList* g_list = nullptr;
 std::vector<FXWString> g_texts;
 
 // Routes what is pending, exposes included, until the loop is idle.
-void settle() {
-    for (int step = 0; step < 10000; ++step) {
-        GrEvent raw;
-        const bool fetched = g_app->fetchEvent(&raw, false);
-        if (fetched) g_app->routeEvent(&raw);
-        if (!fetched && !g_app->peekEvent() && !g_app->hasChores()) break;
-    }
-}
+void settle() { benchgui::settle(*g_app); }
 
 void fill() {
     g_list->clearItems();
@@ -102,12 +93,8 @@ void KeyPageDown(benchmark::State& state) { TimedKey(state, kPageDown, kHome); }
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    if (!GrSetPlatform(GrMemoryFramebuffer::Preset(kWidth, kHeight, 32), std::make_unique<GrTestConsole>())) {
-        std::fputs("list_benchmark: the screen cannot be set up\n", stderr);
-        return 1;
-    }
+    if (!benchgui::open_memory_screen("list_benchmark", kWidth, kHeight)) return 1;
     fxsetclock(&read_clock);
-    fxseteventwait(&poll_only);
     {
         FXApp app(FXWString(u"list_benchmark"));
         g_app = &app;

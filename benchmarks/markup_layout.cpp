@@ -29,8 +29,6 @@
 namespace {
 
 using benchgui::settle;
-using benchgui::poll_only;
-
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
 constexpr int kRounds = 5;
@@ -85,11 +83,7 @@ int main(int argc, char** argv) {
         if (std::strncmp(argv[i], "--size-kib=", 11) == 0) size_kib = static_cast<size_t>(std::atoi(argv[i] + 11));
     UErrorCode status = U_ZERO_ERROR;
     icu::Locale::setDefault(icu::Locale("en_US"), status);
-    if (!GrSetPlatform(GrMemoryFramebuffer::Preset(kWidth, kHeight, 32), std::make_unique<GrTestConsole>())) {
-        std::fputs("markup_layout: the screen cannot be set up\n", stderr);
-        return 1;
-    }
-    fxseteventwait(&poll_only);
+    if (!benchgui::open_memory_screen("markup_layout", kWidth, kHeight)) return 1;
     const std::u16string markup = make_markup(size_kib * 1024);
     const FXWString content(markup.data(), static_cast<int32_t>(markup.size()));
     int status_code = 0;

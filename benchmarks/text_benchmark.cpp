@@ -30,8 +30,6 @@
 namespace {
 
 using benchgui::settle;
-using benchgui::poll_only;
-
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
 constexpr int kRounds = 5;
@@ -88,11 +86,7 @@ int main(int argc, char** argv) {
         if (std::strncmp(argv[i], "--size-kib=", 11) == 0) size_kib = std::atoi(argv[i] + 11);
     UErrorCode status = U_ZERO_ERROR;
     icu::Locale::setDefault(icu::Locale("en_US"), status);
-    if (!GrSetPlatform(GrMemoryFramebuffer::Preset(kWidth, kHeight, 32), std::make_unique<GrTestConsole>())) {
-        std::fputs("text_benchmark: the screen cannot be set up\n", stderr);
-        return 1;
-    }
-    fxseteventwait(&poll_only);
+    if (!benchgui::open_memory_screen("text_benchmark", kWidth, kHeight)) return 1;
     const FXWString content = make_text(size_kib * 1024);
     {
         FXApp app(FXWString(u"text_benchmark"));

@@ -29,8 +29,6 @@
 
 namespace {
 
-using benchgui::poll_only;
-
 constexpr int32_t kWidth = 1024;
 constexpr int32_t kHeight = 768;
 constexpr int32_t kFolders = 1'000;
@@ -42,14 +40,7 @@ int64_t read_clock() { return g_now; }
 FXApp* g_app = nullptr;
 FXTreeList* g_tree = nullptr;
 
-void settle() {
-    for (int step = 0; step < 10000; ++step) {
-        GrEvent raw;
-        const bool fetched = g_app->fetchEvent(&raw, false);
-        if (fetched) g_app->routeEvent(&raw);
-        if (!fetched && !g_app->peekEvent() && !g_app->hasChores()) break;
-    }
-}
+void settle() { benchgui::settle(*g_app); }
 
 FXWString text_of(const std::string& text) { return FXWString::fromUTF8(text); }
 
@@ -138,12 +129,8 @@ void StableSortPeer(benchmark::State& state) {
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    if (!GrSetPlatform(GrMemoryFramebuffer::Preset(kWidth, kHeight, 32), std::make_unique<GrTestConsole>())) {
-        std::fputs("tree_benchmark: the screen cannot be set up\n", stderr);
-        return 1;
-    }
+    if (!benchgui::open_memory_screen("tree_benchmark", kWidth, kHeight)) return 1;
     fxsetclock(&read_clock);
-    fxseteventwait(&poll_only);
     {
         FXApp app(FXWString(u"tree_benchmark"));
         g_app = &app;

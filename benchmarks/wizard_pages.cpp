@@ -37,7 +37,6 @@
 
 namespace {
 
-using benchgui::poll_only;
 using benchgui::settle;
 
 constexpr int kWidth = 1024;
@@ -175,11 +174,7 @@ int main(int argc, char** argv) {
     }
     UErrorCode status = U_ZERO_ERROR;
     icu::Locale::setDefault(icu::Locale("en_US"), status);
-    if (!GrSetPlatform(GrMemoryFramebuffer::Preset(kWidth, kHeight, 32), std::make_unique<GrTestConsole>())) {
-        std::fputs("wizard_pages: the screen cannot be set up\n", stderr);
-        return 1;
-    }
-    fxseteventwait(&poll_only);
+    if (!benchgui::open_memory_screen("wizard_pages", kWidth, kHeight)) return 1;
     int status_code = 0;
     {
         FXApp app(FXWString(u"wizard_pages"));
