@@ -159,11 +159,10 @@ void FXWiperWizard::addPages() {
     addComposePages();
     FXQWizardBaseItem* file_chooser = makeFileChooser();
     addChainPage(PAGE_LOAD_FILE, 0xA0000, 901, 900, kPageColor, file_chooser);
-    addChainPage(PAGE_NOT_ALGORITHM, 0, 491, 489, kPageColor, new FXQWizardVerticalItem(nullptr, nullptr, FXWString()));
-    addChainPage(PAGE_SAVE_FAILED, 0, 510, 507, kPageColor, new FXQWizardVerticalItem(nullptr, nullptr, FXWString()));
-    addChainPage(PAGE_NAME, 0, 1295, 1294, kPageColor, new FXQWizardVerticalItem(nullptr, nullptr, FXWString()));
-    addChainPage(PAGE_SAVE_CHOICE, 0, 1510, 1506, kPageColor,
-                 new FXQWizardVerticalItem(nullptr, nullptr, FXWString()));
+    addChainPage(PAGE_NOT_ALGORITHM, 0, 491, 489, kPageColor, makeNotAlgorithmPage());
+    addChainPage(PAGE_SAVE_FAILED, 0, 510, 507, kPageColor, makeSaveFailedPage());
+    addChainPage(PAGE_NAME, 0, 1295, 1294, kPageColor, makeLoadedPage());
+    addChainPage(PAGE_SAVE_CHOICE, 0, 1510, 1506, kPageColor, makeSaveChoicePage());
     // Page 11 shows page 4's items: they are page 4's to delete.
     addChainPage(PAGE_SAVE_FILE, PAGE_BORROWED_ITEMS | PAGE_VERTICAL_BODY, 1510, 1506, kPageColor, file_chooser);
 
@@ -214,7 +213,7 @@ int32_t FXWiperWizard::nextPageId(int32_t id) {
         case PAGE_PASSES: return PAGE_STEPS;
         case PAGE_STEPS: return anyStepSelected() ? PAGE_STEP_EDIT : PAGE_SAVE_CHOICE;
         case PAGE_STEP_EDIT: return PAGE_STEPS;
-        case PAGE_SAVE_CHOICE: return PAGE_SCHEDULE;
+        case PAGE_SAVE_CHOICE: return saveChoice != 0 ? PAGE_SAVE_FILE : PAGE_SCHEDULE;
         case PAGE_SAVE_FILE: return PAGE_SCHEDULE;
         case PAGE_SAVE_FAILED: return PAGE_SAVE_CHOICE;
         default: return kFinished;
@@ -240,6 +239,12 @@ int32_t FXWiperWizard::validatePage(int32_t target) {
     if (currentId == PAGE_PASSES && target == PAGE_STEPS) leavePasses();
     if (currentId == PAGE_STEPS && target == PAGE_STEP_EDIT) return enterStepEdit();
     if (currentId == PAGE_STEP_EDIT && target == PAGE_STEPS) leaveStepEdit();
+    // A failed load or save redirects; the redirect itself is entered plainly.
+    if (currentId == PAGE_LOAD_FILE && target != PAGE_NOT_ALGORITHM)
+        if (const int32_t answer = leaveLoadFile(); answer != 1) return answer;
+    if (currentId == PAGE_SAVE_CHOICE && target == PAGE_SAVE_FILE) return enterSaveFile();
+    if (currentId == PAGE_SAVE_FILE && target != PAGE_SAVE_FAILED)
+        if (const int32_t answer = leaveSaveFile(); answer != 1) return answer;
     if (target == PAGE_SCHEDULE) {
         // Nothing to wipe with: nothing is queued and the page stays.
         if (!chosenAlgorithm()) return 0;

@@ -16,6 +16,7 @@ class AlgorithmList;
 class FXIcon;
 class FXQDaBrowser;
 class FXQWizardBaseSubitem;
+class FXQWizardTextView;
 class WizardAlgorithmList;
 class WizardPatternField;
 class FXQFileBrowser;
@@ -104,6 +105,15 @@ private:
     void addChainPage(int32_t id, uint32_t flags, int32_t title, int32_t description, FXColor back,
                       FXQWizardBaseItem* chain);
     void updateNextOnDisks();
+    // The algorithm file pages: their items, loading on leaving page 4,
+    // the proposed name on entering page 11, saving on leaving it.
+    FXQWizardBaseItem* makeNotAlgorithmPage();
+    FXQWizardBaseItem* makeSaveFailedPage();
+    FXQWizardBaseItem* makeLoadedPage();
+    FXQWizardBaseItem* makeSaveChoicePage();
+    int32_t leaveLoadFile();
+    int32_t enterSaveFile();
+    int32_t leaveSaveFile();
     // The composing pages: their items, and what entering or leaving them does.
     void addComposePages();
     void enterPasses();
@@ -129,6 +139,9 @@ private:
     WContainer algorithms;
     int32_t partitionMode = 2;
     FXQDaBrowser* diskBrowser = nullptr;
+    int32_t saveChoice = 0;
+    // Page 6's view of the loaded algorithm's description.
+    FXQWizardTextView* loadedDescriptionView = nullptr;
     int32_t passCount = 1;
     WContainer customAlgorithms;
     WAlgorithm* customAlgorithm = nullptr;
