@@ -105,6 +105,11 @@ public:
     Events& click(const Box& box) { return click(box.x + box.w / 2, box.y + box.h / 2); }
     Events& click(const Row& row) { return click(row.x + row.w / 2, row.y + row.h / 2); }
     Events& key(const std::string& symbol) { return line("key-press " + symbol).line("key-release " + symbol); }
+    // Printable ASCII, one key a character.
+    Events& type(const std::string& text) {
+        for (char c : text) key(c == ' ' ? std::string("space") : c == '#' ? std::string("0x23") : std::string(1, c));
+        return *this;
+    }
     Events& page(int id, int seconds = 30) { return line("wait page " + std::to_string(id) + " " + std::to_string(seconds)).line("wait idle 30"); }
     const std::string& text() const { return text_; }
 
