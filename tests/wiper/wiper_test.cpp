@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -137,11 +139,81 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
+    // The algorithm box of page 3, found by a run of its own.
+    widgettest::Placed AlgorithmBox() {
+        if (algorithm_box.w > 0) return algorithm_box;
+        Events probe = ToDisks();
+        probe.click(second).click(next).page(13).click(leave).click(next).page(3).line("dump " + dir.file("p3"));
+        EXPECT_EQ(Run(probe).status, 0);
+        algorithm_box = widgettest::FirstShown(Dump("p3"), "FXTextField", "FXComboBox");
+        return algorithm_box;
+    }
+    // Page 3 with the box's last entry, loading from a file, to page 4.
+    Events ToLoadPage() {
+        const widgettest::Placed box = AlgorithmBox();
+        Events road = ToDisks();
+        road.click(second).click(next).page(13).click(leave).click(next).page(3).click(box);
+        road.key("End").key("Return").line("wait idle 30").click(next).page(4);
+        return road;
+    }
+    // Page 3 with the custom algorithm, one step of zeros, to page 10.
+    Events ToSaveChoice() {
+        const widgettest::Placed box = AlgorithmBox();
+        Events road = ToDisks();
+        road.click(second).click(next).page(13).click(leave).click(next).page(3).click(box);
+        road.key("End").key("Up").key("Return").line("wait idle 30").click(next).page(7).click(next).page(8);
+        road.click(next).page(10);
+        return road;
+    }
+    // Page 10's second radio: save the algorithm.
+    widgettest::Placed SaveRadio() {
+        if (save_radio.w > 0) return save_radio;
+        Events probe = ToSaveChoice();
+        probe.line("dump " + dir.file("p10"));
+        EXPECT_EQ(Run(probe).status, 0);
+        save_radio = widgettest::FirstShown(Dump("p10"), "FXRadioButton", "FXQWizardChoosePage", 10256);
+        EXPECT_GT(save_radio.w, 0) << Dump("p10");
+        return save_radio;
+    }
+    // The name in the file name field of a dump (the field may show it
+    // with its folder).
+    static std::string ShownName(const std::string& dump) {
+        const std::string text = widgettest::FirstShown(dump, "FXTextField", "FXQFileNameField").text;
+        return text.substr(text.rfind('/') + 1);
+    }
+    // Types a name over what the file name field holds. A completion list
+    // it leaves open goes with a click on the page's header, which does
+    // nothing else (Escape would ask to quit when no list is open).
+    Events& ReplaceFileName(Events& road, const std::string& name) {
+        road.key("End");
+        for (int i = 0; i < 40; ++i) road.key("BackSpace");
+        road.type(name).line("advance 1500").line("wait idle 30");
+        return road.click(next.x - 100, next.y - 390).line("wait idle 30");
+    }
+    ::testing::AssertionResult SecondAll(uint8_t value) {
+        const std::vector<uint8_t> now = ReadDevice(loop->device());
+        const uint64_t begin = kSecondFirst * kSector, end = begin + kPartitionSectors * kSector;
+        uint64_t wrong = 0;
+        for (uint64_t o = 0; o < now.size(); ++o) wrong += now[o] != (o >= begin && o < end ? value : before[o]);
+        if (wrong) return ::testing::AssertionFailure() << wrong << " bytes differ";
+        return ::testing::AssertionSuccess();
+    }
+    // Partition 2 holds its first random bytes again.
+    void RandomSecond() {
+        const uint64_t begin = kSecondFirst * kSector;
+        const int fd = ::open(loop->device().c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        const size_t length = kPartitionSectors * kSector;
+        ASSERT_EQ(::pwrite(fd, before.data() + begin, length, begin), static_cast<ssize_t>(length));
+        ::fsync(fd);
+        ::close(fd);
+    }
+
     wipertest::TempDir dir;
     std::unique_ptr<wipertest::LoopDevice> loop;
     std::vector<uint8_t> before;
     std::string table_before;
-    widgettest::Placed next, back, cancel, leave, remove;
+    widgettest::Placed next, back, cancel, leave, remove, algorithm_box, save_radio;
     Box disk, first, second, third;
 };
 
@@ -349,20 +421,138 @@ TEST_F(WiperRun, AComposedAlgorithmWipesWithItsSteps) {
     road.click(count).key("Up").key("Up").line("wait idle 30").click(next).page(8);
     road.click(row(1)).click(next).page(9).click(radios[3]).click(next).page(8);
     road.click(row(2)).click(next).page(9).click(radios[2]).click(next).page(8).line("dump " + dir.file("steps"));
-    road.click(next).page(10).click(next).page(14).line("dump " + dir.file("p14")).click(next);
+    // Saved under a name typed without its extension.
+    road.click(next).page(10).click(SaveRadio()).click(next).page(11).line("dump " + dir.file("p11"));
+    ReplaceFileName(road, "mine").click(next).page(14).line("dump " + dir.file("p14")).click(next);
     road.line(std::string("wait shown ") + wipertest::kFinalDialog + " 60").line("wait idle 30").key("Return");
     const auto run = Run(road);
     ASSERT_EQ(run.status, 0) << run.out;
     const std::vector<wipertest::Row> steps = wipertest::Rows(Dump("steps"));
     ASSERT_EQ(steps.size(), 3u) << Dump("steps");
     EXPECT_NE(steps[0].cells.find("|00"), std::string::npos) << steps[0].cells;
+    EXPECT_EQ(ShownName(Dump("p11")), "algorithm.ini");
     EXPECT_NE(Dump("p14").find("1 of 1: Wipe partition 2"), std::string::npos) << Dump("p14");
-    const std::vector<uint8_t> now = ReadDevice(loop->device());
-    const uint64_t begin = kSecondFirst * kSector, end = begin + kPartitionSectors * kSector;
-    uint64_t wrong = 0;
-    for (uint64_t o = 0; o < now.size(); ++o) wrong += now[o] != (o >= begin && o < end ? 0xFF : before[o]);
-    EXPECT_EQ(wrong, 0u);
+    EXPECT_TRUE(SecondAll(0xFF));
     EXPECT_EQ(Table(), table_before);
+    EXPECT_EQ(ReadText(dir.file("mine.ini")),
+              "[COMMON]\r\nCP = UTF-8\r\n\r\n[Custom algorithm]\r\n;An algorithm composed in the wizard.\r\n"
+              "write  =0x00\r\nverify = previous\r\nwrite  =!previous\r\n");
+
+    // Loaded again on page 4, the file shows the same steps and wipes the same.
+    RandomSecond();
+    Events load = ToLoadPage();
+    ReplaceFileName(load, "mine.ini").click(next).page(6).line("dump " + dir.file("p6"));
+    load.line("shot " + dir.file("page6.png")).click(next).page(14).click(next);
+    load.line(std::string("wait shown ") + wipertest::kFinalDialog + " 60").line("wait idle 30").key("Return");
+    const auto loaded = Run(load);
+    ASSERT_EQ(loaded.status, 0) << loaded.out;
+    std::vector<std::string> shown;
+    for (const wipertest::Row& r : wipertest::Rows(Dump("p6"))) shown.push_back(r.cells);
+    std::vector<std::string> composed;
+    for (const wipertest::Row& r : steps) composed.push_back(r.cells);
+    EXPECT_EQ(shown, composed);
+    EXPECT_EQ(widgettest::FirstShown(Dump("p6"), "FXTextField", "FXQWizardChoosePage").text, "Custom algorithm") << Dump("p6");
+    EXPECT_TRUE(SecondAll(0xFF));
+    EXPECT_EQ(widgettest::ReadPngPixels(dir.file("page6.png")).width, 1024);
+}
+
+// Files without a usable first algorithm lead to page 5, where Next stays
+// disabled and Back returns to page 4; a file that cannot be opened is
+// named in an error box and page 4 stays.
+TEST_F(WiperRun, AlgorithmFilesThatCannotBeLoaded) {
+    const struct {
+        const char* name;
+        const char* text;
+    } invalid[] = {
+        {"check-first.ini", "[COMMON]\r\nCP = UTF-8\r\n\r\n[Check first]\r\nverify = previous\r\nwrite = 0x00\r\n"},
+        {"empty.ini", "[COMMON]\r\nCP = UTF-8\r\n"},
+    };
+    Events road = ToLoadPage();
+    for (const auto& file : invalid) {
+        std::ofstream(dir.file(file.name), std::ios::binary) << file.text;
+        ReplaceFileName(road, file.name).click(next).page(5).line("dump " + dir.file(std::string(file.name) + ".5"));
+        road.click(back).page(4).line("dump " + dir.file(std::string(file.name) + ".4"));
+    }
+    // Unreadable to a program without the right to override permissions.
+    std::ofstream(dir.file("locked.ini"), std::ios::binary) << invalid[0].text;
+    ASSERT_EQ(::chmod(dir.file("locked.ini").c_str(), 0), 0);
+    ReplaceFileName(road, "locked.ini").click(next).line("wait shown FXQMessageBox 30").line("wait idle 30");
+    road.line("dump " + dir.file("box")).key("Return").line("wait hidden FXQMessageBox 30").line("wait idle 30");
+    road.line("dump " + dir.file("stayed"));
+    std::ofstream(dir.file("events")) << road.text();
+    const auto run = wipertest::run_output("cd " + dir.path() + " && HOME=. WIPER_SCREEN=" + kScreen + " WIPER_DISKS=" +
+                                           loop->device() + " WIPER_EVENTS=" + dir.file("events") +
+                                           " setpriv --inh-caps=-dac_override,-dac_read_search"
+                                           " --bounding-set=-dac_override,-dac_read_search " +
+                                           WIPER_PATH + " 2>&1");
+    ASSERT_EQ(run.status, 0) << run.out;
+    for (const auto& file : invalid) {
+        SCOPED_TRACE(file.name);
+        const std::string refused = Dump(std::string(file.name) + ".5");
+        EXPECT_EQ(DumpedPage(refused), 5);
+        EXPECT_FALSE(widgettest::FirstShown(refused, "FXQWizardButton", "FXWiperWizard", 68).enabled());
+        EXPECT_NE(refused.find("could not be read as a wipe algorithm"), std::string::npos) << refused;
+        EXPECT_EQ(DumpedPage(Dump(std::string(file.name) + ".4")), 4);
+    }
+    EXPECT_NE(Dump("box").find("The file locked.ini could not be opened."), std::string::npos) << Dump("box");
+    EXPECT_EQ(DumpedPage(Dump("stayed")), 4);
+    EXPECT_EQ(widgettest::CountWindows(Dump("stayed"), "FXQMessageBox", true), 0);
+    EXPECT_TRUE(Untouched());
+}
+
+// A tmpfs of the test's own under its folder, mounted for the test's life.
+class OwnTmpfs {
+public:
+    OwnTmpfs(const std::string& point, unsigned long flags) : point_(point) {
+        ::mkdir(point.c_str(), 0755);
+        mounted_ = ::mount("wipertest", point.c_str(), "tmpfs", flags, "size=16k") == 0;
+    }
+    ~OwnTmpfs() {
+        if (mounted_) ::umount(point_.c_str());
+    }
+    bool mounted() const { return mounted_; }
+
+private:
+    std::string point_;
+    bool mounted_ = false;
+};
+
+// The proposed name skips names that are taken. A save whose writes fail
+// (a full folder) leads to page 12, whose Back returns to page 11; a
+// read-only folder is refused before anything is written, and page 11
+// stays.
+TEST_F(WiperRun, SavesThatFailStayOnTheSaveRoad) {
+    // Outside the working folder, which the chooser shows first.
+    wipertest::TempDir mounts;
+    OwnTmpfs full(mounts.file("full"), 0);
+    OwnTmpfs read_only(mounts.file("ro"), MS_RDONLY);
+    if (!full.mounted() || !read_only.mounted()) GTEST_SKIP() << "tmpfs cannot be mounted here";
+    // Filled to the last block.
+    std::ofstream(mounts.file("full/filler"), std::ios::binary) << std::string(1 << 20, 'x');
+    for (const char* taken : {"algorithm.ini", "algorithm1.ini"}) std::ofstream(dir.file(taken)) << "taken";
+
+    const widgettest::Placed save = SaveRadio();
+    Events road = ToSaveChoice();
+    road.line("shot " + dir.file("page10.png")).click(save).click(next).page(11);
+    road.line("dump " + dir.file("proposed")).line("shot " + dir.file("page11.png"));
+    ReplaceFileName(road, mounts.file("full/mine")).click(next).page(12).line("dump " + dir.file("p12"));
+    road.click(back).page(11).line("dump " + dir.file("back"));
+    ReplaceFileName(road, mounts.file("ro/mine")).click(next).line("wait shown FXQMessageBox 30").line("wait idle 30");
+    road.line("dump " + dir.file("box")).key("Return").line("wait hidden FXQMessageBox 30").line("wait idle 30");
+    road.line("dump " + dir.file("stayed"));
+    const auto run = Run(road);
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(ShownName(Dump("proposed")), "algorithm2.ini");
+    EXPECT_EQ(DumpedPage(Dump("p12")), 12);
+    EXPECT_FALSE(widgettest::FirstShown(Dump("p12"), "FXQWizardButton", "FXWiperWizard", 68).enabled());
+    EXPECT_EQ(DumpedPage(Dump("back")), 11);
+    EXPECT_NE(Dump("box").find("write-protected"), std::string::npos) << Dump("box");
+    EXPECT_EQ(DumpedPage(Dump("stayed")), 11);
+    EXPECT_EQ(widgettest::CountWindows(Dump("stayed"), "FXQMessageBox", true), 0);
+    EXPECT_EQ(ReadText(dir.file("algorithm.ini")), "taken");
+    EXPECT_TRUE(Untouched());
+    for (const char* picture : {"page10.png", "page11.png"})
+        EXPECT_EQ(widgettest::ReadPngPixels(dir.file(picture)).width, 1024) << picture;
 }
 
 // Page 4 lets Next on only while an existing file is chosen: an algorithm
