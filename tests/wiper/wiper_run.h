@@ -117,12 +117,11 @@ private:
     std::string text_;
 };
 
-// build/wiper in the folder, on the devices, with the events, on the screen;
-// its settings are the folder's own, so no run sees another's.
+// build/wiper in the folder, on the devices, with the events, on the screen.
 inline CommandOutput RunWiper(const TempDir& dir, const std::string& disks, const Events& events,
                               const std::string& screen = kScreen, const std::string& arguments = "") {
     std::ofstream(dir.file("events")) << events.text();
-    return run_output("cd " + dir.path() + " && HOME=. WIPER_SCREEN=" + screen + " WIPER_DISKS=" + disks +
+    return run_output("cd " + dir.path() + " && WIPER_SCREEN=" + screen + " WIPER_DISKS=" + disks +
                       " WIPER_EVENTS=" + dir.file("events") + " " + WIPER_PATH + " " + arguments + " 2>&1");
 }
 

@@ -480,7 +480,7 @@ TEST_F(WiperRun, AlgorithmFilesThatCannotBeLoaded) {
     road.line("dump " + dir.file("box")).key("Return").line("wait hidden FXQMessageBox 30").line("wait idle 30");
     road.line("dump " + dir.file("stayed"));
     std::ofstream(dir.file("events")) << road.text();
-    const auto run = wipertest::run_output("cd " + dir.path() + " && HOME=. WIPER_SCREEN=" + kScreen + " WIPER_DISKS=" +
+    const auto run = wipertest::run_output("cd " + dir.path() + " && WIPER_SCREEN=" + kScreen + " WIPER_DISKS=" +
                                            loop->device() + " WIPER_EVENTS=" + dir.file("events") +
                                            " setpriv --inh-caps=-dac_override,-dac_read_search"
                                            " --bounding-set=-dac_override,-dac_read_search " +

@@ -11,6 +11,7 @@
 #include "toolkit/codepage.h"
 #include "views/file_browser.h"
 #include "views/file_browser_item.h"
+#include "wiper_algorithm_box.h"
 #include "wiper_algorithm_files.h"
 #include "wiper_wizard.h"
 
@@ -27,12 +28,6 @@ constexpr uint32_t kFilesChoiceTextOptions = 0x3C03;
 constexpr uint32_t kFilesNewItemFlag = 0x10;
 
 FXWString files_message(int32_t number) { return FXWString(Processor::message_text(number)); }
-
-FXWString files_from_code_page(const std::string& text, const std::string& code_page) {
-    std::unique_ptr<char16_t[]> wide;
-    fxcodepagetoutf16(wide, text.c_str(), code_page.c_str());
-    return wide ? FXWString(wide.get()) : FXWString();
-}
 
 std::string files_to_code_page(const FXWString& text, const std::string& code_page) {
     std::unique_ptr<char[]> narrow;
@@ -79,7 +74,7 @@ FXQWizardBaseItem* FXWiperWizard::makeLoadedPage() {
     page->appendItem(new FXQWizardTextView(files_message(1696), kFilesTextOptions));
     page->appendItem(new FXQWizardTextField(&algorithmName, 0, FXWString(), kFilesNameOptions));
     page->appendItem(new FXQWizardTextView(files_message(1695), kFilesTextOptions));
-    loadedDescriptionView = new FXQWizardTextView(algorithmDescription, kFilesDescriptionOptions);
+    loadedDescriptionView = new FXQWizardTextView(wiper_description_markup(algorithmDescription), kFilesDescriptionOptions);
     page->appendItem(loadedDescriptionView);
     page->appendItem(new WizardAlgorithmList(&customAlgorithm, kFilesStepListOptions));
     return page;
@@ -123,10 +118,9 @@ int32_t FXWiperWizard::leaveLoadFile() {
         return -PAGE_NOT_ALGORITHM;
     }
     customAlgorithm = customAlgorithms.Algorithms().front().get();
-    const std::string& code_page = customAlgorithms.CodePage();
-    algorithmName = files_from_code_page(customAlgorithm->Name(), code_page);
-    algorithmDescription = files_from_code_page(customAlgorithm->Description(), code_page);
-    if (loadedDescriptionView) loadedDescriptionView->setText(algorithmDescription);
+    algorithmName = wiper_algorithm_text(customAlgorithm->Name(), *customAlgorithm, customAlgorithms);
+    algorithmDescription = wiper_algorithm_text(customAlgorithm->Description(), *customAlgorithm, customAlgorithms);
+    if (loadedDescriptionView) loadedDescriptionView->setText(wiper_description_markup(algorithmDescription));
     fileBrowser->addCurrentToHistory();
     return 1;
 }

@@ -5,13 +5,29 @@
 #include <memory>
 #include <string_view>
 
+#include "appframe/quorvel_registry.h"
 #include "diskaccess/user_operations.h"
 #include "diskeditor/host.h"
 #include "runtime/resources.h"
+#include "toolkit/file_system.h"
 #include "widgets/top_window.h"
 #include "wiper_wizard.h"
 
 FX_CLASS_RECORD(WiperApplication, FXQDaApp, nullptr, 0)
+
+namespace {
+
+class WiperScriptRegistry : public FXQRegistry {
+public:
+    using FXQRegistry::FXQRegistry;
+    FXWString settingsPath() override {
+        FXWString path = FXFileSystem::workingDir();
+        path.append(FXWString(u"/wiper.ini"));
+        return path;
+    }
+};
+
+}  // namespace
 
 WiperApplication::WiperApplication(const FXWString& name, const FXWString& vendor, const WiperStartupImages* images)
     : FXQDaApp(name, vendor), images_(images) {}
@@ -27,6 +43,12 @@ void WiperApplication::create() {
     std::unique_ptr<char, decltype(&std::free)> text(static_cast<char*>(load_resource("algoritm.ini", &size)),
                                                       &std::free);
     if (text) (void)wizard->getAlgorithms().Parse(std::string_view(text.get(), size), &wizard->getRandom());
+}
+
+FXRegistry* WiperApplication::createRegistry() {
+    const char* events = std::getenv("WIPER_EVENTS");
+    if (events && *events) return new WiperScriptRegistry(getAppName(), getVendorName());
+    return FXQDaApp::createRegistry();
 }
 
 void WiperApplication::destroy() {

@@ -28,6 +28,10 @@ public:
     void destroy() override;
     // The wizard modally until it hides; a failed scan does not stop it.
     int32_t run() override;
+    // A scripted run (WIPER_EVENTS) keeps its settings in "wiper.ini" of its
+    // working folder: it never reads what another run stored, nor changes
+    // the program's own.
+    FXRegistry* createRegistry() override;
     FXColor getPendingBannerColor() override { return kBannerColor; }
     void* getModalWindowHandle() override;
     uint8_t runUserOperation(uint32_t context, uint32_t holder, uint32_t* id) override;
