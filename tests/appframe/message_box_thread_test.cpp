@@ -56,12 +56,7 @@ TEST(MessageBoxThreadTest, WorkersWaitForTheAnswerAndSettingsStayOnTheGuiSide) {
     FXEventWait previous_wait = fxseteventwait(nullptr);
     {
         SettingsApp app(dir.file("test.ini"));
-        GrSetPlatform(GrMemoryFramebuffer::Preset(640, 480, 32), std::make_unique<GrTestConsole>());
-        int argc = 1;
-        char name[] = "test";
-        char* argv[] = {name, nullptr};
-        app.init(argc, argv);
-        app.create();
+        appframetest::StartOnScreen(app, 640, 480);
 
         std::atomic<int> gui_steps{0};
         Answerer answerer;

@@ -55,12 +55,7 @@ protected:
     void SetUp() override {
         app.reset();
         app = std::make_unique<SettingsApp>(dir_.file("test.ini"));
-        GrSetPlatform(GrMemoryFramebuffer::Preset(800, 600, 32), std::make_unique<GrTestConsole>());
-        int argc = 1;
-        char name[] = "test";
-        char* argv[] = {name, nullptr};
-        app->init(argc, argv);
-        app->create();
+        appframetest::StartOnScreen(*app, 800, 600);
     }
     void TearDown() override { app->destroy(); }
     // Queues one chore per action; each runs in whatever loop is running.

@@ -65,6 +65,17 @@ struct CountedParam : FXQuorvelApp::choreParam {
     int value;
 };
 
+// The application on a screen in memory of the size, started as a program
+// named "test" is; with `create`, its windows made too.
+inline void StartOnScreen(FXApp& app, int32_t width, int32_t height, int32_t bpp = 32, bool create = true) {
+    GrSetPlatform(GrMemoryFramebuffer::Preset(width, height, bpp), std::make_unique<GrTestConsole>());
+    int argc = 1;
+    char name[] = "test";
+    char* argv[] = {name, nullptr};
+    app.init(argc, argv);
+    if (create) app.create();
+}
+
 struct FixedClock {
     static inline int64_t now = 1'000'000;
     static int64_t read() { return now; }

@@ -8,18 +8,14 @@
 #include "graphics/platform.h"
 #include "graphics/screen.h"
 #include "toolkit/platform.h"
+#include "quorvel_fixture.h"
 
 namespace appframetest {
 
 class RunningApp {
 public:
     RunningApp() {
-        GrSetPlatform(GrMemoryFramebuffer::Preset(640, 480, 32), std::make_unique<GrTestConsole>());
-        int argc = 1;
-        char name[] = "test";
-        char* argv[] = {name, nullptr};
-        app.init(argc, argv);
-        app.create();
+        appframetest::StartOnScreen(app, 640, 480);
         app.setRunning();
     }
 

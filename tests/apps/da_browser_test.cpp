@@ -73,11 +73,7 @@ protected:
         previous_wait_ = fxseteventwait(&appframetest::never_block);
         std::ofstream(dir.file("test.ini")) << "[SETTINGS]\nCOLOR_PRIMARY=0xFF112233\nCOLOR_LOGICAL=4278190335\n";
         app = std::make_unique<IconCountingApp>(dir.file("test.ini"));
-        GrSetPlatform(GrMemoryFramebuffer::Preset(640, 480, 32), std::make_unique<GrTestConsole>());
-        int argc = 1;
-        char name[] = "test";
-        char* argv[] = {name, nullptr};
-        app->init(argc, argv);
+        appframetest::StartOnScreen(*app, 640, 480, 32, false);
     }
     void TearDown() override {
         da_shutdown();

@@ -72,12 +72,7 @@ protected:
     }
     void StartApp() {
         app_ = std::make_unique<appframetest::SettingsApp>(dir.file("test.ini"));
-        GrSetPlatform(GrMemoryFramebuffer::Preset(800, 600, 32), std::make_unique<GrTestConsole>());
-        int argc = 1;
-        char name[] = "test";
-        char* argv[] = {name, nullptr};
-        app_->init(argc, argv);
-        app_->create();
+        appframetest::StartOnScreen(*app_, 800, 600);
     }
     // A sparse image with the sfdisk layout; false (skipped) without sfdisk.
     bool MakeImages(const std::vector<std::string>& layouts, uint64_t size) {

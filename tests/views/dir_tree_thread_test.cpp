@@ -70,12 +70,7 @@ protected:
         previous_clock_ = fxsetclock(nullptr);
         previous_wait_ = fxseteventwait(nullptr);
         app = std::make_unique<appframetest::SettingsApp>(settings_.file("test.ini"));
-        GrSetPlatform(GrMemoryFramebuffer::Preset(640, 480, 32), std::make_unique<GrTestConsole>());
-        int argc = 1;
-        char name[] = "test";
-        char* argv[] = {name, nullptr};
-        app->init(argc, argv);
-        app->create();
+        appframetest::StartOnScreen(*app, 640, 480);
         shell = new FXShell(app.get(), 0, 0, 0, 640, 480);
         watch = std::make_shared<FolderWatch>();
     }

@@ -686,12 +686,7 @@ TEST(FileBrowserHistory, TwentyKeptAndAnyNameComesBack) {
     const std::u16string undecodable = u"/tmp/bad\xF8FF" u"name";
     {
         appframetest::SettingsApp app(dir.file("test.ini"));
-        GrSetPlatform(GrMemoryFramebuffer::Preset(320, 200, 32), std::make_unique<GrTestConsole>());
-        int argc = 1;
-        char name[] = "test";
-        char* argv[] = {name, nullptr};
-        app.init(argc, argv);
-        app.create();
+        appframetest::StartOnScreen(app, 320, 200);
         {
             BrowserRef browser(FXQFileBrowser::create(nullptr, &app, nullptr, 0));
             browser->setHistorySection(FXWString(u"AlgorithmFiles"));
@@ -730,12 +725,7 @@ TEST(FileBrowserHistory, TwentyKeptAndAnyNameComesBack) {
     }
     {
         appframetest::SettingsApp app(dir.file("test.ini"));
-        GrSetPlatform(GrMemoryFramebuffer::Preset(320, 200, 32), std::make_unique<GrTestConsole>());
-        int argc = 1;
-        char name[] = "test";
-        char* argv[] = {name, nullptr};
-        app.init(argc, argv);
-        app.create();
+        appframetest::StartOnScreen(app, 320, 200);
         {
             BrowserRef browser(FXQFileBrowser::create(nullptr, &app, nullptr, 0));
             browser->setHistorySection(FXWString(u"Names"));

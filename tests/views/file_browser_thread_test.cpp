@@ -106,12 +106,7 @@ protected:
         previous_clock_ = fxsetclock(nullptr);
         previous_wait_ = fxseteventwait(nullptr);
         app_ = std::make_unique<appframetest::SettingsApp>(dir_.file("test.ini"));
-        GrSetPlatform(GrMemoryFramebuffer::Preset(640, 480, 32), std::make_unique<GrTestConsole>());
-        int argc = 1;
-        char name[] = "test";
-        char* argv[] = {name, nullptr};
-        app_->init(argc, argv);
-        app_->create();
+        appframetest::StartOnScreen(*app_, 640, 480);
     }
     void TearDown() override {
         app_->destroy();

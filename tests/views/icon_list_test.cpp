@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "quorvel_fixture.h"
 #include "runtime/message_catalogue.h"
 #include "temp_dir.h"
 #include "toolkit/dc_window.h"
@@ -557,11 +558,7 @@ protected:
     void Open(int bpp) override {
         app.reset();
         app = std::make_unique<appframetest::SettingsApp>(dir_.file("test.ini"));
-        GrSetPlatform(GrMemoryFramebuffer::Preset(640, 480, bpp), std::make_unique<GrTestConsole>());
-        int argc = 1;
-        char name[] = "test";
-        char* argv[] = {name, nullptr};
-        app->init(argc, argv);
+        appframetest::StartOnScreen(*app, 640, 480, bpp, false);
     }
     FXWString Read(const char16_t* key) {
         const char16_t* text = app->getRegistry()->readStringEntry(FXWString(u"L"), FXWString(key), u"(none)");
