@@ -460,6 +460,7 @@ TEST_F(WiperRun, AComposedAlgorithmWipesWithItsSteps) {
 // disabled and Back returns to page 4; a file that cannot be opened is
 // named in an error box and page 4 stays.
 TEST_F(WiperRun, AlgorithmFilesThatCannotBeLoaded) {
+    if (!wipertest::have_program("setpriv")) GTEST_SKIP() << "setpriv is not installed";
     const struct {
         const char* name;
         const char* text;
