@@ -10,6 +10,8 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "diskaccess/wipe_algorithm.h"
 #include "diskaccess/wipe_random.h"
@@ -70,13 +72,30 @@ TEST(AlgorithmFileNames, TheProposedNameIsTheFirstFreeOne) {
     EXPECT_FALSE(Narrow(wiper_proposed_algorithm_name([](const FXWString&) { return true; })).empty());
 }
 
+// A folder that notes the requests its writable copies are sent.
+class NotingFolder : public posix_dir {
+public:
+    NotingFolder(std::string path, std::vector<uint32_t>* asked) : posix_dir(std::move(path)), asked_(asked) {}
+    rio_dir* clone_writable() override { return new NotingFolder(native_path(), asked_); }
+    void query(file_query* request) override {
+        asked_->push_back(request->code);
+        posix_dir::query(request);
+    }
+
+private:
+    std::vector<uint32_t>* asked_;
+};
+
 TEST(AlgorithmFiles, ASavedFileReadsBackToTheSameSteps) {
     TempDir dir;
     WProgramRandom random;
     WContainer saved;
     Compose(saved, &random);
-    posix_dir folder(dir.path());
+    std::vector<uint32_t> asked;
+    NotingFolder folder(dir.path(), &asked);
     ASSERT_TRUE(wiper_save_algorithm_file(folder, FXWString(u"five.ini"), saved));
+    // The volume is asked to write its cached data back ("DMNT").
+    EXPECT_EQ(asked, std::vector<uint32_t>{0x544E4D44u});
     EXPECT_EQ(ReadFile(dir.file("five.ini")),
               "[COMMON]\r\nCP = UTF-8\r\n\r\n[Five steps]\r\n"
               ";Zeros, two bytes, random data, their complement, then a check.\r\n"
