@@ -556,33 +556,80 @@ TEST_F(WiperRun, SavesThatFailStayOnTheSaveRoad) {
         EXPECT_EQ(widgettest::ReadPngPixels(dir.file(picture)).width, 1024) << picture;
 }
 
-// Page 4 lets Next on only while an existing file is chosen: an algorithm
-// file typed into the name field, then a name that is not there.
-TEST_F(WiperRun, TheFileChooserWaitsForAFile) {
-    Events probe = ToDisks();
-    probe.click(second).click(next).page(13).click(leave).click(next).page(3).line("dump " + dir.file("p3"));
-    ASSERT_EQ(Run(probe).status, 0);
-    const widgettest::Placed box = widgettest::FirstShown(Dump("p3"), "FXTextField", "FXComboBox");
-    ASSERT_GT(box.w, 0);
-    Events road = ToDisks();
-    road.click(second).click(next).page(13).click(leave).click(next).page(3).click(box);
-    road.key("End").key("Return").line("wait idle 30").click(next).page(4).line("dump " + dir.file("empty"));
-    for (char c : std::string("algoritm.ini")) road.key(std::string(1, c));
+// The file pages: names typed into page 4's field, which has the focus.
+class WiperFiles : public WiperRun {
+protected:
     // The name is looked up, then the preview waits its moment.
-    road.line("wait idle 30").line("advance 600").line("wait idle 30").line("advance 600").line("wait idle 30");
-    road.line("dump " + dir.file("chosen"));
-    road.line("shot " + dir.file("page4.png"));
-    for (int i = 0; i < 3; ++i) road.key("BackSpace");
-    road.key("x").line("wait idle 30").line("advance 600").line("wait idle 30").line("dump " + dir.file("missing"));
+    static void Type(Events& road, const std::string& text) {
+        road.type(text).line("wait idle 30").line("advance 600").line("wait idle 30").line("advance 600");
+        road.line("wait idle 30");
+    }
+    static void Erase(Events& road, int count) {
+        for (int i = 0; i < count; ++i) road.key("BackSpace");
+    }
+    bool NextEnabled(const std::string& dump) {
+        return widgettest::FirstShown(Dump(dump), "FXQWizardButton", "FXWiperWizard", 68).enabled();
+    }
+    // Scripted runs keep their settings in their working folder.
+    std::string Settings() { return ReadText(dir.file("wiper.ini")); }
+};
+
+// Next on page 4 only while an existing file is chosen; the preview shows an
+// algorithm file's description and passes, and no passes for a file that is
+// not one.
+TEST_F(WiperFiles, TheChooserWaitsForAFileAndShowsIt) {
+    std::ofstream(dir.file("bad.ini"), std::ios::binary) << "[COMMON]\r\nCP = UTF-8\r\n\r\n[Bad]\r\nverify = previous\r\n";
+    Events road = ToLoadPage();
+    road.line("dump " + dir.file("empty"));
+    Type(road, "algoritm.ini");
+    road.line("dump " + dir.file("chosen")).line("shot " + dir.file("page4.png"));
+    Erase(road, 12);
+    Type(road, "bad.ini");
+    road.line("dump " + dir.file("bad"));
+    Erase(road, 3);
+    Type(road, "xyz");
+    road.line("dump " + dir.file("missing"));
     const auto run = Run(road);
     ASSERT_EQ(run.status, 0) << run.out;
-    auto next_of = [&](const std::string& name) {
-        return widgettest::FirstShown(Dump(name), "FXQWizardButton", "FXWiperWizard", 68);
-    };
     EXPECT_EQ(DumpedPage(Dump("empty")), 4);
-    EXPECT_FALSE(next_of("empty").enabled()) << Dump("empty");
-    EXPECT_TRUE(next_of("chosen").enabled()) << Dump("chosen");
-    EXPECT_FALSE(next_of("missing").enabled()) << Dump("missing");
+    EXPECT_FALSE(NextEnabled("empty"));
+    EXPECT_TRUE(NextEnabled("chosen"));
+    // A file that is no algorithm file may be chosen: loading it tells why.
+    EXPECT_TRUE(NextEnabled("bad"));
+    EXPECT_FALSE(NextEnabled("missing"));
+    const std::vector<wipertest::Row> rows = wipertest::Rows(Dump("chosen"));
+    ASSERT_EQ(rows.size(), 1u) << Dump("chosen");
+    EXPECT_NE(rows[0].cells.find("1|Write|5A, repeated 40 times"), std::string::npos) << rows[0].cells;
+    EXPECT_NE(Dump("chosen").find("Writes 0x5A many times."), std::string::npos);
+    EXPECT_TRUE(wipertest::Rows(Dump("bad")).empty()) << Dump("bad");
+    EXPECT_EQ(widgettest::ReadPngPixels(dir.file("page4.png")).width, 1024);
+}
+
+// The folder and the names used last come back at the next start; a folder
+// that has gone since leaves the user in the working directory.
+TEST_F(WiperFiles, TheFolderAndHistoryComeBack) {
+    ASSERT_EQ(::mkdir(dir.file("kept").c_str(), 0755), 0);
+    std::ofstream(dir.file("kept/only.ini"), std::ios::binary) << kAlgorithms;
+    const std::string history = "[FileHistory]\n0=" + dir.file("a.ini") + "\n1=/elsewhere/b.ini\n";
+    std::ofstream(dir.file("wiper.ini")) << "[SETTINGS]\nWorkDirectory=" << dir.file("kept") << "\n\n" << history;
+    Events road = ToLoadPage();
+    Type(road, "only.ini");
+    road.line("dump " + dir.file("kept-dump"));
+    auto run = Run(road);
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_TRUE(NextEnabled("kept-dump")) << "only.ini is found in the folder of the settings";
+    EXPECT_EQ(wipertest::Rows(Dump("kept-dump")).size(), 1u);
+    EXPECT_NE(Settings().find("WORKDIRECTORY=" + dir.file("kept") + "/\n"), std::string::npos) << Settings();
+    EXPECT_NE(Settings().find("0=" + dir.file("a.ini") + "\n1=/elsewhere/b.ini\n"), std::string::npos) << Settings();
+
+    std::ofstream(dir.file("wiper.ini")) << "[SETTINGS]\nWorkDirectory=" << dir.file("gone") << "\n";
+    road = ToLoadPage();
+    Type(road, "algoritm.ini");
+    road.line("dump " + dir.file("gone-dump"));
+    run = Run(road);
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_TRUE(NextEnabled("gone-dump"));
+    EXPECT_NE(Settings().find("WORKDIRECTORY=" + dir.path() + "/\n"), std::string::npos) << Settings();
 }
 
 // The window menu's About command shows the about box once, however often

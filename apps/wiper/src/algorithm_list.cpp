@@ -111,6 +111,22 @@ WPass* AlgorithmList::stepAt(int32_t index) const {
     return item ? item->getStep() : nullptr;
 }
 
+void AlgorithmList::setAlgorithm(const WAlgorithm* algorithm) {
+    algorithm_ = algorithm;
+    refill();
+}
+
+void AlgorithmList::fillItems() {
+    if (!algorithm_) return;
+    for (const auto& step : algorithm_->Passes()) {
+        if (step->kind == WPass::definition || step->repeat_count == 0) continue;
+        auto* row = dynamic_cast<AlgorithmListItem*>(createItem(FXWString(), nullptr, 0));
+        if (!row) continue;
+        row->setStep(step.get());
+        appendItem(row);
+    }
+}
+
 WizardAlgorithmList::WizardAlgorithmList(WAlgorithm** variable, uint32_t options)
     : FXQWizardBaseSubitem(WIZARD_AUTO_VALUE, FXWString(), FXWString(), options, nullptr), algorithm_(variable) {}
 

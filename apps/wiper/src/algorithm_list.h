@@ -45,9 +45,17 @@ public:
 
     // The step of a row, none for an index outside the list.
     WPass* stepAt(int32_t index) const;
+    // Rows for the steps of the algorithm (not owned; none empties the
+    // list), made again whenever the list refills; steps written no time
+    // are left out.
+    void setAlgorithm(const WAlgorithm* algorithm);
+    void fillItems() override;
 
 protected:
     AlgorithmList() = default;
+
+private:
+    const WAlgorithm* algorithm_ = nullptr;
 };
 
 // Leaf item bound to a pointer to an algorithm (the composed one): its

@@ -57,9 +57,16 @@ void FXWiperWizard::makeFileBrowser(FXQuorvelApp* app) {
     fileBrowser->loadHistory();
     fileBrowser->addFilters(file_pages_message(1755));
     // The program's working directory is the fallback: a stored folder that
-    // has gone since leaves the user there instead of nowhere.
+    // has gone since, or a name that is no folder, leaves the user there
+    // instead of in a folder that is not there.
     fileBrowser->openFolder(working, false);
-    if (!workDirectory.isEmpty()) fileBrowser->openPath(workDirectory, false);
+    if (!workDirectory.isEmpty()) {
+        const std::u16string path(workDirectory.getBuffer(), static_cast<size_t>(workDirectory.length()));
+        std::unique_ptr<i_dir> stored(working->open_dir(path.c_str()));
+        working->clear_error();
+        std::unique_ptr<i_dir::iterator> self(stored ? stored->self() : nullptr);
+        if (self && !self->failed() && self->type() == ft_directory) fileBrowser->openPath(workDirectory, false);
+    }
 
     FXQFileBrowser::fileType algorithms;
     algorithms.pattern = FXWString(u"*.") + file_pages_message(1754);

@@ -89,14 +89,8 @@ void FXQWiperFilePreview::setItem(const FXQBrowserItem* item) {
     const WAlgorithm& first = *list.front();
     textView_->setText(wiper_description_markup(wiper_algorithm_text(first.Description(), first, algorithms_)));
     passList_ = new AlgorithmList(lower_, nullptr, 0, kPassListOptions);
-    for (const auto& pass : first.Passes()) {
-        if (pass->repeat_count == 0 || pass->kind == WPass::definition) continue;
-        auto* row = dynamic_cast<AlgorithmListItem*>(passList_->createItem(FXWString(), nullptr, 0));
-        if (!row) continue;
-        row->setStep(pass.get());
-        passList_->appendItem(row);
-    }
     if (created()) passList_->create();
+    passList_->setAlgorithm(&first);
     lower_->show();
     passList_->show();
     recalc();
