@@ -474,10 +474,11 @@ TEST_F(WiperRun, AlgorithmFilesThatCannotBeLoaded) {
         ReplaceFileName(road, file.name).click(next).page(5).line("dump " + dir.file(std::string(file.name) + ".5"));
         road.click(back).page(4).line("dump " + dir.file(std::string(file.name) + ".4"));
     }
-    // Unreadable to a program without the right to override permissions.
-    std::ofstream(dir.file("locked.ini"), std::ios::binary) << invalid[0].text;
-    ASSERT_EQ(::chmod(dir.file("locked.ini").c_str(), 0), 0);
-    ReplaceFileName(road, "locked.ini").click(next).line("wait shown FXQMessageBox 30").line("wait idle 30");
+    // Unreadable to a program without the right to override permissions; its
+    // "<" opens no tag in the box's mark-up.
+    std::ofstream(dir.file("locked<b.ini"), std::ios::binary) << invalid[0].text;
+    ASSERT_EQ(::chmod(dir.file("locked<b.ini").c_str(), 0), 0);
+    ReplaceFileName(road, "locked<b.ini").click(next).line("wait shown FXQMessageBox 30").line("wait idle 30");
     road.line("dump " + dir.file("box")).key("Return").line("wait hidden FXQMessageBox 30").line("wait idle 30");
     road.line("dump " + dir.file("stayed"));
     std::ofstream(dir.file("events")) << road.text();
@@ -495,7 +496,7 @@ TEST_F(WiperRun, AlgorithmFilesThatCannotBeLoaded) {
         EXPECT_NE(refused.find("could not be read as a wipe algorithm"), std::string::npos) << refused;
         EXPECT_EQ(DumpedPage(Dump(std::string(file.name) + ".4")), 4);
     }
-    EXPECT_NE(Dump("box").find("The file locked.ini could not be opened."), std::string::npos) << Dump("box");
+    EXPECT_NE(Dump("box").find("The file locked< b.ini could not be opened."), std::string::npos) << Dump("box");
     EXPECT_EQ(DumpedPage(Dump("stayed")), 4);
     EXPECT_EQ(widgettest::CountWindows(Dump("stayed"), "FXQMessageBox", true), 0);
     EXPECT_TRUE(Untouched());

@@ -108,7 +108,8 @@ int32_t FXWiperWizard::leaveLoadFile() {
         FXQMessageBox::request box;
         box.owner = this;
         box.flags = MBOX_ERROR;
-        box.text = FXWString(Processor::format_message_text(524, name));
+        // Box texts are mark-up: a name with "<" in it must not hide the text.
+        box.text = wiper_description_markup(FXWString(Processor::format_message_text(524, name)));
         FXQMessageBox::execute(box);
         return 0;
     }

@@ -156,6 +156,9 @@ TEST(WindowDump, TextsLoseTheirTagsAndAreEscaped) {
     std::string plain;
     windowdump::StripMarkup(FXWString(u"<b>Wipe</b> disk <a href=\"x\">1</a>")).toUTF8String(plain);
     EXPECT_EQ(plain, "Wipe disk 1");
+    plain.clear();
+    windowdump::StripMarkup(FXWString(u"a < b <2 x< y")).toUTF8String(plain);
+    EXPECT_EQ(plain, "a < b <2 x< y");
 }
 
 // A wait that never holds ends the program with status 2, naming the line.

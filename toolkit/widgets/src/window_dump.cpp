@@ -88,7 +88,9 @@ FXWString StripMarkup(const FXWString& text) {
         const char16_t c = text.charAt(i);
         if (in_tag) {
             if (c == u'>') in_tag = false;
-        } else if (c == u'<') {
+        } else if (c == u'<' && i + 1 < text.length() &&
+                   ((text.charAt(i + 1) >= u'a' && text.charAt(i + 1) <= u'z') || text.charAt(i + 1) == u'/')) {
+            // As the text view reads it: only a letter or "/" after "<" opens a tag.
             in_tag = true;
         } else {
             out.append(c);
