@@ -143,7 +143,7 @@ set_aside* set_aside_at(std::vector<set_aside>& list, da_sector first) {
     return nullptr;
 }
 
-std::uint8_t valid_letter(std::uint8_t letter) { return letter >= 'C' && letter <= 'Z' ? letter : 0; }
+std::uint8_t copied_letter_or_none(std::uint8_t letter) { return letter >= 'C' && letter <= 'Z' ? letter : 0; }
 
 // A letter that another partition holds gives way to the lowest free one.
 std::uint8_t take_letter(da_computer* c, std::uint8_t letter) {
@@ -177,7 +177,7 @@ bool copy_one(stddisk* source, stddisk* target, holder* t, std::vector<set_aside
     std::uint8_t letter = 0;
     if (kept && kept->record) {
         record = std::move(kept->record);
-        letter = no_letter ? 0 : valid_letter(kept->letter);
+        letter = no_letter ? 0 : copied_letter_or_none(kept->letter);
     } else {
         virt_fs* source_record = src ? da_get_virt_fs(src) : nullptr;
         da_fs_info* source_info = source_record ? source_record->entry : nullptr;
@@ -255,7 +255,7 @@ bool copy_one(stddisk* source, stddisk* target, holder* t, std::vector<set_aside
         record->extent_size = t->count;
         if (src) {
             const da_computer* c = target->computer;
-            letter = valid_letter(src->letter_in_scheme(c ? c->scheme : 7));
+            letter = copied_letter_or_none(src->letter_in_scheme(c ? c->scheme : 7));
         } else {
             letter = no_letter ? 0 : 'C';
         }

@@ -34,8 +34,8 @@ namespace {
 
 constexpr std::size_t overwrite_buffer_bytes = 0x40000;
 
-bool real_mode() { return da_ctx().real != 0; }
-bool sizing_mode() { return da_ctx().sizing != 0; }
+bool operation_real_mode() { return da_ctx().real != 0; }
+bool operation_sizing_mode() { return da_ctx().sizing != 0; }
 
 std::unique_ptr<da_holder_copy> copy_of(const holder* h) {
     return h ? std::make_unique<da_holder_copy>(h) : nullptr;
@@ -94,12 +94,12 @@ void set_attribute(da_command_outcome& r) {
         stddisk* d = need_disk();
         if (!d || !need_writable(d))
             return;
-        std::unique_ptr<da_holder_copy> before = sizing_mode() ? copy_of(d->model_table()) : nullptr;
-        if (real_mode())
+        std::unique_ptr<da_holder_copy> before = operation_sizing_mode() ? copy_of(d->model_table()) : nullptr;
+        if (operation_real_mode())
             da_call_operation_hook(code);
         d->set_state2(static_cast<std::uint8_t>(r.argument));
-        fix_lba_partition_types(d->computer, true, d, real_mode());
-        if (sizing_mode())
+        fix_lba_partition_types(d->computer, true, d, operation_real_mode());
+        if (operation_sizing_mode())
             da_estimate_operation(code, std::move(before), copy_of(d->model_table()), nullptr, 0, 0);
         return;
     }
@@ -134,8 +134,8 @@ void set_attribute(da_command_outcome& r) {
         return;
     }
     mark_for_commit(h);
-    std::unique_ptr<da_holder_copy> before = sizing_mode() ? copy_of(h) : nullptr;
-    if (real_mode())
+    std::unique_ptr<da_holder_copy> before = operation_sizing_mode() ? copy_of(h) : nullptr;
+    if (operation_real_mode())
         da_call_operation_hook(code);
     virt_fs* record = da_get_virt_fs(h);
     switch (code) {
@@ -179,11 +179,11 @@ void set_attribute(da_command_outcome& r) {
     if (code == DA_HIDE || code == DA_LETTER || code == DA_PARTITION_TYPE)
         h->set_letter(da_assign_letter(h, h->letter(), record ? record->letter : 0,
                                        record && record->explicit_letter, h->type()),
-                      real_mode());
-    fix_lba_partition_types(d->computer, true, d, real_mode(), h);
-    if (real_mode())
+                      operation_real_mode());
+    fix_lba_partition_types(d->computer, true, d, operation_real_mode(), h);
+    if (operation_real_mode())
         write_tables(d);
-    if (sizing_mode())
+    if (operation_sizing_mode())
         da_estimate_operation(code, std::move(before), copy_of(h), nullptr, 0, 0);
 }
 
@@ -209,12 +209,12 @@ void delete_partition(da_command_outcome&) {
     const da_partition_edit& edit = da_ctx().edit;
     if (edit.open && (edit.edit_holder == h || edit.source_holder == h))
         end_edit();
-    if (sizing_mode() && !recorded)
+    if (operation_sizing_mode() && !recorded)
         da_estimate_operation(DA_DELETE_PARTITION, copy_of(h), nullptr, nullptr, 0, 0);
-    if (real_mode())
+    if (operation_real_mode())
         da_call_operation_hook(DA_DELETE_PARTITION);
     da_remove_partition(h, false);
-    if (real_mode())
+    if (operation_real_mode())
         write_tables(d);
 }
 
@@ -246,9 +246,9 @@ void wipe_partition(da_command_outcome& r) {
     if (!need_writable(d))
         return;
     mark_for_commit(h);
-    if (sizing_mode())
+    if (operation_sizing_mode())
         da_estimate_operation(DA_WIPE_PARTITION, copy_of(h), nullptr, nullptr, 0, passes);
-    if (real_mode()) {
+    if (operation_real_mode()) {
         da_call_operation_hook(DA_WIPE_PARTITION);
         if (!da_overwrite(d, h->first, h->count, passes))
             da_set_error(DA_ERR_OVERWRITE);
@@ -322,10 +322,10 @@ void set_label(da_command_outcome& r) {
         return;
     }
     mark_for_commit(h);
-    std::unique_ptr<da_holder_copy> before = sizing_mode() ? copy_of(h) : nullptr;
+    std::unique_ptr<da_holder_copy> before = operation_sizing_mode() ? copy_of(h) : nullptr;
     std::memcpy(record->options.label, label, sizeof label);
     record->options.setLabel = 1;
-    if (real_mode()) {
+    if (operation_real_mode()) {
         da_call_operation_hook(DA_LABEL);
         h->lock_volume(LOCK_WRITING | LOCK_DISMOUNT, true);
         if (vol_handler* v = h->volume())
@@ -347,7 +347,7 @@ void set_label(da_command_outcome& r) {
         record->entry->params = params;
     }
     std::memcpy(record->params.label, label, sizeof label);
-    if (sizing_mode())
+    if (operation_sizing_mode())
         da_estimate_operation(DA_LABEL, std::move(before), copy_of(h), nullptr, 0, 0);
 }
 
@@ -367,9 +367,9 @@ void copy_boot_track(da_command_outcome& r) {
             end_edit();
     }
     holder* root = d->model_table();
-    if (sizing_mode())
+    if (operation_sizing_mode())
         da_estimate_operation(DA_COPY_BOOT_TRACK, da_first_holder_copy(source), copy_of(root), nullptr, 0, 0);
-    if (!real_mode())
+    if (!operation_real_mode())
         return;
     da_call_operation_hook(DA_COPY_BOOT_TRACK);
     // Every sector that could not be read or written counts; any of them
@@ -403,13 +403,13 @@ void queue_user_operation(da_command_outcome& r) {
     da_context& ctx = da_ctx();
     const std::uint32_t serial = da_log_replay_serial();
     const auto id = static_cast<std::uint32_t>(r.argument);
-    if (sizing_mode()) {
+    if (operation_sizing_mode()) {
         da_pending_op* op = da_record_user_operation(serial, r.argument);
         stddisk* d = da_current_disk();
         op->copies[0] = copy_of(d ? d->model_table() : nullptr);
         op->copies[1] = copy_of(ctx.current);
     }
-    if (real_mode()) {
+    if (operation_real_mode()) {
         da_call_operation_hook(DA_QUEUE_USER_OPERATION);
         std::uint32_t argument = id;
         if (!da_call_user_op_run_hook(serial, ctx.last_user_operation, &argument))
@@ -497,18 +497,18 @@ std::uint8_t da_assign_letter(holder* h, std::uint8_t held, std::uint8_t wanted,
 void da_remove_partition(holder* h, bool keep_table) {
     stddisk* d = h->get_disk();
     da_computer* c = h->computer();
-    if (real_mode() && d)
+    if (operation_real_mode() && d)
         da_fs_info_drop_range(d, h->first, h->count);
     const std::uint8_t letter = h->letter();
     if (da_ctx().current == h)
         da_ctx().current = nullptr;
-    remove_holder(h, real_mode(), real_mode(), nullptr, keep_table);
+    remove_holder(h, operation_real_mode(), operation_real_mode(), nullptr, keep_table);
     if (c && letter >= 'C' && letter <= 'Z')
         c->free_letters ^= 1u << (letter - 'C');
 }
 
 void da_empty_disk(stddisk* d, std::uint32_t passes, bool as_command) {
-    std::unique_ptr<da_holder_copy> before = as_command && sizing_mode() ? copy_of(d->model_table()) : nullptr;
+    std::unique_ptr<da_holder_copy> before = as_command && operation_sizing_mode() ? copy_of(d->model_table()) : nullptr;
     const da_partition_edit& edit = da_ctx().edit;
     if (edit.open && (edit.disk == d->handle() || (edit.edit_holder && edit.edit_holder->get_disk() == d)))
         end_edit();
@@ -521,9 +521,9 @@ void da_empty_disk(stddisk* d, std::uint32_t passes, bool as_command) {
         root->accept();
     // Logical tables left without partitions go too: the disk ends with an
     // empty table, not an extended box over nothing.
-    if (!real_mode())
+    if (!operation_real_mode())
         recheck_tables(d->computer, d, WALK_REMOVE_EMPTY);
-    if (real_mode()) {
+    if (operation_real_mode()) {
         if (as_command)
             da_call_operation_hook(DA_WIPE_DISK);
         if (root)
@@ -537,7 +537,7 @@ void da_empty_disk(stddisk* d, std::uint32_t passes, bool as_command) {
             read_signature(d);
         }
     }
-    if (as_command && sizing_mode())
+    if (as_command && operation_sizing_mode())
         da_estimate_operation(DA_WIPE_DISK, std::move(before), copy_of(d->model_table()), nullptr, d->last_sector,
                               passes);
 }

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int kRingSize = 128;
+constexpr int kMouseRingSize = 128;
 
 struct RingEntry {
     int32_t bits;
@@ -35,7 +35,7 @@ struct MouseState {
     int32_t reported_x = 0, reported_y = 0;
     uint8_t previous_buttons = 7;
     uint8_t last_buttons = 0;
-    RingEntry ring[kRingSize];
+    RingEntry ring[kMouseRingSize];
     int write = 0, read = 0;
     int32_t width = 0, height = 0;
     int data = -1;
@@ -102,7 +102,7 @@ int ReaderThread(void*) {
 // An exit with the screen open leaves no reader thread behind: it is told
 // to stop and let go (it may wait for the screen lock, so nobody waits for
 // it). The reader handle belongs to the GUI thread, which runs the exit.
-void ReleaseReaderAtExit() {
+void ReleaseMouseReaderAtExit() {
     if (!g_reader) return;
     char stop = 1;
     ssize_t ignored = ::write(g_mouse.stop[1], &stop, 1);
@@ -173,8 +173,8 @@ void GrSetMouseCursorHooks(const GrMouseCursorHooks& hooks) { g_cursor = hooks; 
 bool GrMouseOpen() {
     static bool at_exit = false;
     if (!at_exit) {
-        std::atexit(ReleaseReaderAtExit);
-        std::at_quick_exit(ReleaseReaderAtExit);
+        std::atexit(ReleaseMouseReaderAtExit);
+        std::at_quick_exit(ReleaseMouseReaderAtExit);
         at_exit = true;
     }
     {
@@ -280,7 +280,7 @@ bool GrPushMouseEvent(int32_t bits, uint8_t buttons, int32_t x, int32_t y) {
     }
     if (bits & ~kGrMotion) {
         g_mouse.last_buttons = buttons;
-        int next = (g_mouse.write + 1) % kRingSize;
+        int next = (g_mouse.write + 1) % kMouseRingSize;
         if (next == g_mouse.read) return false;
         g_mouse.ring[g_mouse.write] = RingEntry{bits & ~kGrMotion, x, y, 0};
         g_mouse.write = next;
@@ -318,11 +318,11 @@ bool GrPopMouseEvent(int32_t* type, int32_t* x, int32_t* y, int32_t* word) {
             *x = entry.x;
             *y = entry.y;
             *word = entry.word;
-            if (!(entry.bits & ~kGrMotion)) g_mouse.read = (g_mouse.read + 1) % kRingSize;
+            if (!(entry.bits & ~kGrMotion)) g_mouse.read = (g_mouse.read + 1) % kMouseRingSize;
             return true;
         }
     }
-    g_mouse.read = (g_mouse.read + 1) % kRingSize;  // an entry without buttons
+    g_mouse.read = (g_mouse.read + 1) % kMouseRingSize;  // an entry without buttons
     return false;
 }
 
