@@ -62,7 +62,8 @@ endif()
 # executable (shared helpers) compile on their own.
 option(WIPER_UNITY_BUILD "Compile libraries and tests in batches (unity build)" ON)
 set(WIPER_UNITY_BATCH 16)
-set(WIPER_LIBRARY_UNITY_BATCH 8)
+set(WIPER_LIBRARY_UNITY_BATCH 16 CACHE STRING "Files per unity batch of a library")
+option(WIPER_LIBRARY_PCH "Precompile the heavy standard headers for the libraries" ON)
 
 # The test programs (galleries, drivers, the tests' helper libraries) and
 # the benchmarks batch their files too: each of their files would otherwise
@@ -91,6 +92,14 @@ function(wiper_unity_programs dir)
     endforeach()
     set_target_properties(${target} PROPERTIES
       UNITY_BUILD ${WIPER_UNITY_BUILD} UNITY_BUILD_BATCH_SIZE ${WIPER_UNITY_BATCH})
+    # A program compiled like the libraries reuses their precompiled header.
+    get_property(pch_owner GLOBAL PROPERTY WIPER_LIBRARY_PCH_OWNER)
+    get_target_property(options ${target} COMPILE_OPTIONS)
+    get_property(own_pch TARGET ${target} PROPERTY PRECOMPILE_HEADERS SET)
+    get_property(reused TARGET ${target} PROPERTY PRECOMPILE_HEADERS_REUSE_FROM SET)
+    if(pch_owner AND "${options}" STREQUAL "${WIPER_WARNINGS}" AND NOT own_pch AND NOT reused)
+      target_precompile_headers(${target} REUSE_FROM ${pch_owner})
+    endif()
   endforeach()
   get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
   foreach(sub IN LISTS subdirs)
@@ -105,7 +114,8 @@ function(_wiper_library_unity name sources)
     cmake_path(IS_PREFIX CMAKE_BINARY_DIR ${path} generated)
     if(generated)
       # Generated sources (tables of data) compile on their own.
-      set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      set_source_files_properties(${source} PROPERTIES
+        SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON)
       continue()
     endif()
     get_filename_component(folder ${path} DIRECTORY)
@@ -138,6 +148,26 @@ function(wiper_library name)
   target_compile_options(${name} PRIVATE ${WIPER_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARG_LINKS})
   _wiper_library_unity(${name} "${ARG_SOURCES}")
+  _wiper_library_pch(${name})
+endfunction()
+
+# The libraries share one precompiled header of the standard headers most of
+# their files include: the first library made owns it, the others reuse it
+# (they compile with the same options). Only in unity builds: the
+# file-by-file build keeps every file's own includes honest.
+function(_wiper_library_pch name)
+  if(NOT WIPER_LIBRARY_PCH OR NOT WIPER_UNITY_BUILD)
+    return()
+  endif()
+  get_property(owner GLOBAL PROPERTY WIPER_LIBRARY_PCH_OWNER)
+  if(owner)
+    target_precompile_headers(${name} REUSE_FROM ${owner})
+  else()
+    target_precompile_headers(${name} PRIVATE
+      <cstdint> <cstring> <cstdlib> <algorithm> <vector> <memory> <string> <string_view>
+      <iterator> <array> <map> <atomic> <functional> <mutex> <optional> <utility>)
+    set_property(GLOBAL PROPERTY WIPER_LIBRARY_PCH_OWNER ${name})
+  endif()
 endfunction()
 
 # How CTest runs a test executable: one process per case ("case"), or per
