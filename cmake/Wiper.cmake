@@ -268,6 +268,15 @@ endfunction()
 # ---- generated data files and the resource archive
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
+# A version manager's shim in front of the interpreter costs about two
+# seconds of CPU a run, and the data files run a script each: run the
+# interpreter the shim stands for.
+execute_process(COMMAND ${Python3_EXECUTABLE} -c "import sys; print(sys.executable)"
+  OUTPUT_VARIABLE _wiper_python OUTPUT_STRIP_TRAILING_WHITESPACE
+  RESULT_VARIABLE _wiper_python_result)
+if(_wiper_python_result EQUAL 0 AND IS_ABSOLUTE "${_wiper_python}" AND EXISTS "${_wiper_python}")
+  set(Python3_EXECUTABLE ${_wiper_python})
+endif()
 set(WIPER_DATA_DIR ${CMAKE_BINARY_DIR})
 set(WIPER_TESTDATA_DIR ${CMAKE_BINARY_DIR}/testdata)
 file(MAKE_DIRECTORY ${WIPER_TESTDATA_DIR})
