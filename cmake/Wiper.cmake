@@ -93,11 +93,15 @@ function(wiper_unity_programs dir)
     set_target_properties(${target} PROPERTIES
       UNITY_BUILD ${WIPER_UNITY_BUILD} UNITY_BUILD_BATCH_SIZE ${WIPER_UNITY_BATCH})
     # A program compiled like the libraries reuses their precompiled header.
+    # One with definitions of its own does not: with the header, GCC 12 warned
+    # (-Warray-bounds, inside <string>) on a benchmark that builds a string
+    # from a defined path.
     get_property(pch_owner GLOBAL PROPERTY WIPER_LIBRARY_PCH_OWNER)
     get_target_property(options ${target} COMPILE_OPTIONS)
+    get_property(defined TARGET ${target} PROPERTY COMPILE_DEFINITIONS SET)
     get_property(own_pch TARGET ${target} PROPERTY PRECOMPILE_HEADERS SET)
     get_property(reused TARGET ${target} PROPERTY PRECOMPILE_HEADERS_REUSE_FROM SET)
-    if(pch_owner AND "${options}" STREQUAL "${WIPER_WARNINGS}" AND NOT own_pch AND NOT reused)
+    if(pch_owner AND "${options}" STREQUAL "${WIPER_WARNINGS}" AND NOT defined AND NOT own_pch AND NOT reused)
       target_precompile_headers(${target} REUSE_FROM ${pch_owner})
     endif()
   endforeach()
