@@ -63,7 +63,7 @@ endif()
 option(WIPER_UNITY_BUILD "Compile libraries and tests in batches (unity build)" ON)
 set(WIPER_UNITY_BATCH 16)
 set(WIPER_LIBRARY_UNITY_BATCH 16 CACHE STRING "Files per unity batch of a library")
-option(WIPER_LIBRARY_PCH "Precompile the heavy standard headers for the libraries" ON)
+option(WIPER_LIBRARY_PCH "Precompile the heavy standard headers for the libraries" OFF)
 
 # The test programs (galleries, drivers, the tests' helper libraries) and
 # the benchmarks batch their files too: each of their files would otherwise
@@ -155,10 +155,13 @@ function(wiper_library name)
   _wiper_library_pch(${name})
 endfunction()
 
-# The libraries share one precompiled header of the standard headers most of
-# their files include: the first library made owns it, the others reuse it
-# (they compile with the same options). Only in unity builds: the
-# file-by-file build keeps every file's own includes honest.
+# -DWIPER_LIBRARY_PCH=ON: the libraries share one precompiled header of the
+# standard headers most of their files include: the first library made owns
+# it, the others reuse it (they compile with the same options). Only in unity
+# builds: the file-by-file build keeps every file's own includes honest. Off
+# by default: with it, GCC 12 reports -Warray-bounds false alarms inside
+# <string> that it keeps quiet without (graphics' font.cpp, a benchmark), and
+# it saved less than a tenth of the libraries' compile time.
 function(_wiper_library_pch name)
   if(NOT WIPER_LIBRARY_PCH OR NOT WIPER_UNITY_BUILD)
     return()
