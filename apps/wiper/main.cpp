@@ -1,7 +1,8 @@
 // The wiper program: the application on its stack, the wizard until it is
 // hidden, then everything taken down again. WIPER_EVENTS replays an events
 // file into the run; such a run needs WIPER_DISKS, so that a script never
-// meets the machine's own disks.
+// meets the machine's own disks, and its mount manager finds no floppy or
+// CD-ROM drive that WIPER_FLOPPY or WIPER_CDROM_DIR does not name.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -10,6 +11,7 @@
 
 #include "diskaccess/front.h"
 #include "diskeditor/host.h"
+#include "filesys/mount/mount_platform.h"
 #include "front/fs_info.h"
 #include "runtime/message_catalogue.h"
 #include "widgets/tooltip.h"
@@ -27,6 +29,19 @@ bool wiper_env_set(const char* name) {
     return value && *value;
 }
 
+// The environment's platform, with the machine's own floppy and CD-ROM
+// devices left out unless the environment names them.
+class WiperNamedDevicesOnly : public MountPlatform {
+public:
+    explicit WiperNamedDevicesOnly(const MountPlatform& from) : MountPlatform(from) {}
+    std::string FloppyDevice(int unit) override {
+        return floppy_names.empty() ? std::string() : MountPlatform::FloppyDevice(unit);
+    }
+    bool CdromDevices(std::vector<std::string>& out) override {
+        return !cdrom_dir.empty() && MountPlatform::CdromDevices(out);
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -38,6 +53,7 @@ int main(int argc, char** argv) {
                          "wiper: WIPER_EVENTS needs WIPER_DISKS: a scripted run works only on the disks it names\n");
             return kExitRefused;
         }
+        set_mount_platform(std::make_unique<WiperNamedDevicesOnly>(mount_platform()));
         std::string error;
         if (!WiperScript::Read(std::getenv("WIPER_EVENTS"), &events, &error)) {
             std::fprintf(stderr, "wiper: WIPER_EVENTS: %s\n", error.c_str());

@@ -64,7 +64,7 @@ struct Row {
     bool selected() const { return flags.find('s') != std::string::npos; }
 };
 
-inline std::vector<Row> Rows(const std::string& dump) {
+inline std::vector<Row> Rows(const std::string& dump, const std::string& kind = "row") {
     std::vector<Row> rows;
     std::istringstream lines(dump);
     std::string line;
@@ -72,13 +72,17 @@ inline std::vector<Row> Rows(const std::string& dump) {
         std::istringstream words(line);
         std::string word;
         Row row;
-        if (words >> word && word == "row" && words >> row.index >> row.x >> row.y >> row.w >> row.h >> row.flags) {
+        if (words >> word && word == kind && words >> row.index >> row.x >> row.y >> row.w >> row.h >> row.flags) {
             std::getline(words >> std::ws, row.cells);
             rows.push_back(row);
         }
     }
     return rows;
 }
+
+// The node lines a tree list adds to a dump, in the form of rows: the index
+// is the item's depth, the cells its text.
+inline std::vector<Row> Nodes(const std::string& dump) { return Rows(dump, "node"); }
 
 // The wizard's page in a dump; -1 without one.
 inline int DumpedPage(const std::string& dump) {
@@ -107,7 +111,14 @@ public:
     Events& key(const std::string& symbol) { return line("key-press " + symbol).line("key-release " + symbol); }
     // Printable ASCII, one key a character.
     Events& type(const std::string& text) {
-        for (char c : text) key(c == ' ' ? std::string("space") : c == '#' ? std::string("0x23") : std::string(1, c));
+        for (char c : text) {
+            if (c == ' ')
+                key("space");
+            else if (c == '#' || c == ':' || c == '\\')
+                key("0x" + std::string(1, "0123456789abcdef"[c >> 4]) + "0123456789abcdef"[c & 15]);
+            else
+                key(std::string(1, c));
+        }
         return *this;
     }
     Events& page(int id, int seconds = 30) { return line("wait page " + std::to_string(id) + " " + std::to_string(seconds)).line("wait idle 30"); }
@@ -117,12 +128,21 @@ private:
     std::string text_;
 };
 
+// The variables of a scripted run in the folder: the screen, the disks, the
+// events file, and no floppy, CD-ROM, mount point or network helper but
+// the folder's own (which do not exist).
+inline std::string WiperEnvironment(const TempDir& dir, const std::string& disks, const std::string& screen = kScreen) {
+    return "WIPER_SCREEN=" + screen + " WIPER_DISKS=" + disks + " WIPER_EVENTS=" + dir.file("events") +
+           " WIPER_FLOPPY=" + dir.file("no-floppy") + " WIPER_CDROM_DIR=" + dir.file("no-cdroms") +
+           " WIPER_MOUNT_BASE=" + dir.file("no-mounts") + " WIPER_NET_HELPER=" + dir.file("no-helper");
+}
+
 // build/wiper in the folder, on the devices, with the events, on the screen.
 inline CommandOutput RunWiper(const TempDir& dir, const std::string& disks, const Events& events,
                               const std::string& screen = kScreen, const std::string& arguments = "") {
     std::ofstream(dir.file("events")) << events.text();
-    return run_output("cd " + dir.path() + " && WIPER_SCREEN=" + screen + " WIPER_DISKS=" + disks +
-                      " WIPER_EVENTS=" + dir.file("events") + " " + WIPER_PATH + " " + arguments + " 2>&1");
+    return run_output("cd " + dir.path() + " && " + WiperEnvironment(dir, disks, screen) + " " + WIPER_PATH + " " +
+                      arguments + " 2>&1");
 }
 
 // Where the wizard's buttons and the graph view's boxes stand: the layout

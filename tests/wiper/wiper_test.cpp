@@ -482,9 +482,8 @@ TEST_F(WiperRun, AlgorithmFilesThatCannotBeLoaded) {
     road.line("dump " + dir.file("box")).key("Return").line("wait hidden FXQMessageBox 30").line("wait idle 30");
     road.line("dump " + dir.file("stayed"));
     std::ofstream(dir.file("events")) << road.text();
-    const auto run = wipertest::run_output("cd " + dir.path() + " && WIPER_SCREEN=" + kScreen + " WIPER_DISKS=" +
-                                           loop->device() + " WIPER_EVENTS=" + dir.file("events") +
-                                           " setpriv --inh-caps=-dac_override,-dac_read_search"
+    const auto run = wipertest::run_output("cd " + dir.path() + " && " +
+                                           wipertest::WiperEnvironment(dir, loop->device()) + " setpriv --inh-caps=-dac_override,-dac_read_search"
                                            " --bounding-set=-dac_override,-dac_read_search " +
                                            WIPER_PATH + " 2>&1");
     ASSERT_EQ(run.status, 0) << run.out;
@@ -631,6 +630,75 @@ TEST_F(WiperFiles, TheFolderAndHistoryComeBack) {
     ASSERT_EQ(run.status, 0) << run.out;
     EXPECT_TRUE(NextEnabled("gone-dump"));
     EXPECT_NE(Settings().find("WORKDIRECTORY=" + dir.path() + "/\n"), std::string::npos) << Settings();
+}
+
+// Partition 1 made a FAT volume, which the mount manager gives a drive
+// letter.
+class WiperFatVolume : public WiperRun {
+protected:
+    void SetUp() override {
+        WiperRun::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        for (const char* program : {"mkfs.fat", "mtype", "mdir", "fsck.vfat"})
+            if (!wipertest::have_program(program)) GTEST_SKIP() << program << " is not installed";
+        const std::string device = loop->device();
+        ASSERT_EQ(Shell("sfdisk -q --part-type " + device + " 1 c"), 0);
+        ASSERT_EQ(Shell("mkfs.fat -n ALGOS --offset=2048 " + device + " 4096"), 0);
+        before = ReadDevice(device);
+        table_before = Table();
+    }
+    // mtools on the copy of partition 1 a test made.
+    std::string Mtools(const std::string& command) {
+        return wipertest::run_output(command + " -i " + dir.file("volume.img") + " 2>&1").out;
+    }
+    static constexpr uint64_t kFirstFirst = 2048;
+};
+
+// The chooser's tree shows the computer root: the volume's letter, the Linux
+// file system and the network. The folder of the last run, the letter's
+// root, is opened again; an algorithm saved there on page 11 goes through
+// our FAT driver and is on the volume once the wizard has asked for the
+// flush. The wipe of partition 2 then runs as ever.
+TEST_F(WiperFatVolume, SavedToTheDriveLetterThroughTheFatDriver) {
+    const widgettest::Placed save = SaveRadio();
+    std::ofstream(dir.file("wiper.ini")) << "[SETTINGS]\nWorkDirectory=\"C:\\\\\"\n";
+    Events road = ToSaveChoice();
+    road.click(save).click(next).page(11).line("advance 600").line("wait idle 30");
+    road.line("dump " + dir.file("p11"));
+    ReplaceFileName(road, "mine").click(next).page(14).line("dump " + dir.file("p14")).click(next);
+    road.line(std::string("wait shown ") + wipertest::kFinalDialog + " 60").line("wait idle 30").key("Return");
+    const auto run = Run(road);
+    ASSERT_EQ(run.status, 0) << run.out;
+
+    std::vector<std::string> top;
+    for (const wipertest::Row& node : wipertest::Nodes(Dump("p11")))
+        if (node.index <= 1) top.push_back(std::to_string(node.index) + " " + node.cells);
+    const std::vector<std::string> expected = {"0 \"My Computer\"", "1 \"ALGOS (C:)\"", "1 \"/\"",
+                                               "1 \"Entire Network\""};
+    EXPECT_EQ(top, expected) << Dump("p11");
+    EXPECT_EQ(ShownName(Dump("p11")), "C:\\algorithm.ini");
+    EXPECT_EQ(DumpedPage(Dump("p14")), 14) << Dump("p14");
+    EXPECT_NE(ReadText(dir.file("wiper.ini")).find("WORKDIRECTORY=\"C:\\\\\"\n"), std::string::npos)
+        << ReadText(dir.file("wiper.ini"));
+
+    // mtools and fsck.vfat on a copy of the partition.
+    const std::vector<uint8_t> now = ReadDevice(loop->device());
+    const uint64_t begin = kFirstFirst * kSector, length = kPartitionSectors * kSector;
+    std::ofstream(dir.file("volume.img"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(now.data() + begin), static_cast<std::streamsize>(length));
+    const std::string saved = "[COMMON]\r\nCP = UTF-8\r\n\r\n[Custom algorithm]\r\n;An algorithm composed in the wizard.\r\n"
+                              "write  =0x00\r\n";
+    EXPECT_EQ(Mtools("mtype ::MINE.INI"), saved);
+    EXPECT_NE(Mtools("mdir -b ::").find("::/mine.ini"), std::string::npos) << Mtools("mdir -b ::");
+    const auto check = wipertest::run_output("fsck.vfat -n " + dir.file("volume.img") + " 2>&1");
+    EXPECT_EQ(check.status, 0) << check.out;
+    // Partition 2 wiped with zeros, partition 3 and the table as they were.
+    EXPECT_EQ(Table(), table_before);
+    const uint64_t second_begin = kSecondFirst * kSector, third_begin = second_begin + length;
+    uint64_t wrong = 0;
+    for (uint64_t o = second_begin; o < third_begin; ++o) wrong += now[o] != 0;
+    for (uint64_t o = third_begin; o < now.size(); ++o) wrong += now[o] != before[o];
+    EXPECT_EQ(wrong, 0u);
 }
 
 // The window menu's About command shows the about box once, however often

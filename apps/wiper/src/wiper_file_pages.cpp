@@ -7,6 +7,7 @@
 #include "appframe/quorvel_app.h"
 #include "appframe/wizard_item.h"
 #include "appframe/wizard_subitem.h"
+#include "filesys/mount/linux_mount_manager.h"
 #include "runtime/message_catalogue.h"
 #include "runtime/posix_dir.h"
 #include "toolkit/registry.h"
@@ -51,8 +52,20 @@ void FXWiperWizard::makeFileBrowser(FXQuorvelApp* app) {
         const char16_t* stored = settings->readStringEntry(FXWString(kFilesSection), FXWString(kWorkDirectoryKey), u"");
         workDirectory = FXWString(stored ? stored : u"");
     }
+    // The tree starts at the mount manager's computer root: the drive
+    // letters of the volumes and the network. The Linux file system, where
+    // the program was started, hangs under it as one more entry.
+    i_dir* computer = get_computer_dir();
     posix_dir* working = get_current_dir();
-    fileBrowser = FXQFileBrowser::create(working, app, this, ID_FILE_BROWSER);
+    fileBrowser = FXQFileBrowser::create(computer, app, this, ID_FILE_BROWSER);
+    if (const FXQBrowserItem* root = fileBrowser->getRootItem()) {
+        std::unique_ptr<i_dir> system_root(working->open_dir(u"/"));
+        working->clear_error();
+        if (system_root) {
+            const FXQFileBrowserItem mount(system_root.get());
+            fileBrowser->registerSubBrowser(root, &mount, nullptr, 0);
+        }
+    }
     fileBrowser->setHistorySection(FXWString(kFileHistoryKey));
     fileBrowser->loadHistory();
     fileBrowser->addFilters(file_pages_message(1755));
@@ -62,10 +75,19 @@ void FXWiperWizard::makeFileBrowser(FXQuorvelApp* app) {
     fileBrowser->openFolder(working, false);
     if (!workDirectory.isEmpty()) {
         const std::u16string path(workDirectory.getBuffer(), static_cast<size_t>(workDirectory.length()));
-        std::unique_ptr<i_dir> stored(working->open_dir(path.c_str()));
-        working->clear_error();
+        // A path on a drive letter ("C:\...") belongs to the computer root,
+        // any other to the Linux file system.
+        const bool on_letter = path.size() >= 2 && path[1] == u':';
+        i_dir* from = on_letter ? computer : static_cast<i_dir*>(working);
+        std::unique_ptr<i_dir> stored(from ? from->open_dir(path.c_str()) : nullptr);
+        if (from) from->clear_error();
         std::unique_ptr<i_dir::iterator> self(stored ? stored->self() : nullptr);
-        if (self && !self->failed() && self->type() == ft_directory) fileBrowser->openPath(workDirectory, false);
+        const file_type kind = self && !self->failed() ? self->type() : ft_regular;
+        const bool folder = kind == ft_directory || (on_letter && kind >= ft_floppy && kind <= ft_cdrom);
+        if (folder && on_letter)
+            fileBrowser->openFolder(stored.get(), false);
+        else if (folder)
+            fileBrowser->openPath(workDirectory, false);
     }
 
     FXQFileBrowser::fileType algorithms;

@@ -13,6 +13,7 @@
 #include "views/list_view_item.h"
 #include "widgets/dialog_box.h"
 #include "widgets/events_replay.h"
+#include "widgets/tree_list.h"
 #include "widgets/window_dump.h"
 #include "wiper_application.h"
 #include "wiper_wizard.h"
@@ -86,6 +87,28 @@ void WiperDumpRows(const FXWindow* window, int32_t x, int32_t y, std::string* ou
     }
 }
 
+void WiperDumpNodes(const FXWindow* window, int32_t x, int32_t y, std::string* out) {
+    const auto* tree = dynamic_cast<const FXTreeList*>(window);
+    if (!tree) return;
+    for (const FXTreeItem* item = tree->getFirstItem(); item; item = FXTreeList::getBelow(item)) {
+        int32_t depth = 0;
+        bool shown = true;
+        for (const FXTreeItem* up = item->getParent(); up; up = up->getParent()) {
+            ++depth;
+            shown = shown && up->isExpanded();
+        }
+        if (!shown) continue;
+        FXWString text(item->getText());
+        std::vector<std::string> cells(1);
+        text.toUTF8String(cells.back());
+        const windowdump::DumpedRowState state{item->isSelected(), tree->isItemCurrent(item), !item->isEnabled()};
+        const std::string line = windowdump::RowLine(depth, x + tree->getXPosition() + item->getX(),
+                                                     y + tree->getYPosition() + item->getY(), item->getWidth(tree),
+                                                     item->getHeight(tree), state, cells);
+        *out += "node" + line.substr(3);
+    }
+}
+
 bool WiperScript::Read(const std::string& path, std::vector<eventsfile::Event>* events, std::string* error) {
     return eventsfile::ReadEventsFile(path, events, error);
 }
@@ -96,6 +119,7 @@ WiperScript::WiperScript(WiperApplication& app, const std::vector<eventsfile::Ev
     windowdump::AddLinesWriter(&script_page_line);
     windowdump::AddLinesWriter(&FXQDaGraphView::dumpBoxes);
     windowdump::AddLinesWriter(&WiperDumpRows);
+    windowdump::AddLinesWriter(&WiperDumpNodes);
     eventsreplay::SetBusyProbe(&script_busy);
     replay_ = std::make_unique<eventsreplay::Replay>(app, events, eventsreplay::KeycodeSink{},
                                                      eventsreplay::EndAction{}, eventsreplay::Clock::kReal);

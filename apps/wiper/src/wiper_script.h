@@ -19,6 +19,10 @@ class WiperApplication;
 // the screen, FLAGS of s (selected), c (current), d (disabled) or "-", the
 // texts of the shown columns joined by '|'.
 void WiperDumpRows(const FXWindow* window, int32_t x, int32_t y, std::string* out);
+// The dump's lines of a tree list's items in sight (every ancestor
+// expanded), written after its window line in the form of a row with
+// "node" for "row": INDEX is the item's depth, TEXTS its text.
+void WiperDumpNodes(const FXWindow* window, int32_t x, int32_t y, std::string* out);
 
 namespace eventsreplay {
 class Replay;
