@@ -699,6 +699,15 @@ TEST_F(WiperFatVolume, SavedToTheDriveLetterThroughTheFatDriver) {
     for (uint64_t o = second_begin; o < third_begin; ++o) wrong += now[o] != 0;
     for (uint64_t o = third_begin; o < now.size(); ++o) wrong += now[o] != before[o];
     EXPECT_EQ(wrong, 0u);
+
+    // A stored letter that no drive holds leaves the chooser in the working
+    // directory.
+    std::ofstream(dir.file("wiper.ini")) << "[SETTINGS]\nWorkDirectory=\"Q:\\\\\"\n";
+    Events gone = ToSaveChoice();
+    gone.click(save).click(next).page(11).line("advance 600").line("wait idle 30").line("dump " + dir.file("gone"));
+    const auto second_run = Run(gone);
+    ASSERT_EQ(second_run.status, 0) << second_run.out;
+    EXPECT_EQ(widgettest::FirstShown(Dump("gone"), "FXTextField", "FXQFileNameField").text, dir.file("algorithm.ini"));
 }
 
 // The window menu's About command shows the about box once, however often
