@@ -188,7 +188,11 @@ protected:
         road.key("End");
         for (int i = 0; i < 40; ++i) road.key("BackSpace");
         road.type(name).line("advance 1500").line("wait idle 30");
-        return road.click(next.x - 100, next.y - 390).line("wait idle 30");
+        road.click(next.x - 100, next.y - 390).line("wait idle 30");
+        // The name is looked up and previewed on timers and workers: Next
+        // follows their answer, which a loaded machine can give late.
+        return road.line("wait enabled " + std::to_string(next.x + next.w / 2) + " " +
+                         std::to_string(next.y + next.h / 2) + " 30");
     }
     ::testing::AssertionResult SecondAll(uint8_t value) {
         const std::vector<uint8_t> now = ReadDevice(loop->device());

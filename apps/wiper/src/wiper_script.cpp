@@ -9,6 +9,7 @@
 #include "toolkit/message_types.h"
 #include "views/column.h"
 #include "views/column_header.h"
+#include "views/file_name_field.h"
 #include "views/list_view.h"
 #include "views/list_view_item.h"
 #include "widgets/dialog_box.h"
@@ -22,8 +23,21 @@ namespace {
 
 WiperApplication* g_script_app = nullptr;
 
+// A typed file name is looked up on a timer and a worker: until it is
+// found, the browser still stands on the item before it.
+bool script_name_pending(const FXWindow* window) {
+    for (const FXWindow* child = window->getFirst(); child; child = child->getNext()) {
+        if (const auto* field = dynamic_cast<const FXQFileNameField*>(child))
+            if (field->isPending() || field->isFinding()) return true;
+        if (script_name_pending(child)) return true;
+    }
+    return false;
+}
+
 bool script_busy() {
-    return FXQuorvelApp::runningWorkers() > 0 || (g_script_app && g_script_app->libraryBusy());
+    if (FXQuorvelApp::runningWorkers() > 0 || (g_script_app && g_script_app->libraryBusy())) return true;
+    const FXWindow* root = g_script_app ? g_script_app->getRootWindow() : nullptr;
+    return root && script_name_pending(root);
 }
 
 bool script_text_view_reader(const FXWindow* window, FXWString* text) {

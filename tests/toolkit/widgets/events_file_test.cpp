@@ -82,7 +82,9 @@ TEST(EventsFile, BadLinesNameTheLineAndAddNothing) {
         {"advance -1\n", "line 1: bad time \"-1\""},
         {"advance 10 20\n", "line 1: expected advance MILLISECONDS"},
         {"key-press ab\n", "line 1: unknown key symbol \"ab\""},
-        {"wait\n", "line 1: expected wait shown, wait hidden, wait idle or wait page"},
+        {"wait\n", "line 1: expected wait shown, wait hidden, wait idle, wait page or wait enabled"},
+        {"wait enabled 5\n", "line 1: expected wait enabled X Y [SECONDS]"},
+        {"wait enabled 5 y\n", "line 1: bad point"},
         {"wait page\n", "line 1: expected wait page N [SECONDS]"},
         {"wait page x\n", "line 1: bad page \"x\""},
         {"wait page 3 1 2\n", "line 1: expected wait page N [SECONDS]"},
@@ -106,10 +108,11 @@ TEST(EventsFile, WaitsShotsAndDumps) {
     std::vector<Event> events;
     std::string error;
     ASSERT_TRUE(eventsfile::ParseEvents("wait shown FXDialogBox\n  wait hidden FXQDaLockDialog 3  # closed\n"
-                                        "wait idle\nwait idle 0\nshot a.png\ndump windows.txt\nwait page 14 30\n",
+                                        "wait idle\nwait idle 0\nshot a.png\ndump windows.txt\nwait page 14 30\n"
+                                        "wait enabled 700 560 20\n",
                                         &events, &error))
         << error;
-    ASSERT_EQ(events.size(), 7u);
+    ASSERT_EQ(events.size(), 8u);
     EXPECT_EQ(events[0].kind, Kind::kWaitShown);
     EXPECT_EQ(events[0].word, "FXDialogBox");
     EXPECT_EQ(events[0].milliseconds, 10000);
@@ -125,6 +128,10 @@ TEST(EventsFile, WaitsShotsAndDumps) {
     EXPECT_EQ(events[6].kind, Kind::kWaitPage);
     EXPECT_EQ(events[6].page, 14);
     EXPECT_EQ(events[6].milliseconds, 30000);
+    EXPECT_EQ(events[7].kind, Kind::kWaitEnabled);
+    EXPECT_EQ(events[7].x, 700);
+    EXPECT_EQ(events[7].y, 560);
+    EXPECT_EQ(events[7].milliseconds, 20000);
 }
 
 TEST(EventsFile, CommandLines) {

@@ -180,10 +180,14 @@ std::string parse_line(const std::vector<std::string_view>& words, Event* event)
             int64_t page = 0;
             if (!parse_int(words[2], 10, 0, 0xFFFF, &page)) return "bad page \"" + std::string(words[2]) + "\"";
             event->page = static_cast<int32_t>(page);
+        } else if (n >= 2 && words[1] == "enabled") {
+            event->kind = Kind::kWaitEnabled;
+            if (n < 4 || n > 5) return "expected wait enabled X Y [SECONDS]";
+            if (!parse_point(words[2], words[3], event)) return "bad point";
         } else {
-            return "expected wait shown, wait hidden, wait idle or wait page";
+            return "expected wait shown, wait hidden, wait idle, wait page or wait enabled";
         }
-        const size_t seconds_at = event->kind == Kind::kWaitIdle ? 2 : 3;
+        const size_t seconds_at = event->kind == Kind::kWaitIdle ? 2 : event->kind == Kind::kWaitEnabled ? 4 : 3;
         int64_t seconds = kDefaultWaitSeconds;
         if (n > seconds_at && !parse_int(words[seconds_at], 10, 0, kMaxWaitSeconds, &seconds))
             return "bad time \"" + std::string(words[seconds_at]) + "\"";

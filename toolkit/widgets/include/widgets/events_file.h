@@ -56,6 +56,7 @@ enum class Kind {
     kWaitHidden,
     kWaitIdle,
     kWaitPage,
+    kWaitEnabled,
     kShot,
     kDump,
     kCommand,
@@ -66,7 +67,7 @@ struct Event {
     Kind kind = Kind::kMove;
     int32_t keysym = 0;
     int32_t state = 0;  // modifier bits of the graphics layer
-    int32_t x = 0;
+    int32_t x = 0;  // pointer events and kWaitEnabled: the screen point
     int32_t y = 0;
     Button button = Button::kLeft;
     int64_t milliseconds = 0;  // kAdvance; the waits' time limit
