@@ -247,10 +247,7 @@ std::size_t block_length(const std::string& block, std::size_t sector_size) {
     return static_cast<std::size_t>((s1 - s0) * sector_size + o1 - o0 + 1);
 }
 
-std::vector<std::uint8_t> file_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+std::vector<std::uint8_t> file_bytes(const std::string& path) { return wipertest::read_bytes(path); }
 
 TEST_F(DedrvEditing, ABlockCopiedInOneWindowIsPastedInAnother) {
     make_image();

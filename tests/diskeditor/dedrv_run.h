@@ -16,6 +16,7 @@
 
 #include "dedrv_report.h"
 #include "gallery_run.h"
+#include "seeded_bytes.h"
 #include "temp_dir.h"
 
 namespace dedrvtest {
@@ -59,10 +60,9 @@ inline dedrv_report run_dedrv(const std::string& folder, const std::string& disk
     return r;
 }
 
-inline std::vector<std::uint8_t> file_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+// Disk images are read in blocks: byte by byte, a 128 MiB image takes a
+// minute under AddressSanitizer at -O0.
+inline std::vector<std::uint8_t> file_bytes(const std::string& path) { return wipertest::read_bytes(path); }
 
 // Pixels near the colour (each channel within 40), for 8 bpp's palette too.
 inline int pixels_near(const widgettest::PngPixels& png, std::uint32_t rgb) {

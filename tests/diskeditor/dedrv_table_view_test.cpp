@@ -91,10 +91,7 @@ protected:
         ASSERT_EQ(wipertest::run_command("(" + script + ") >/dev/null 2>&1"), 0) << script;
         std::ofstream(dir.file("decode.py")) << kDecoder;
     }
-    std::vector<std::uint8_t> image() const {
-        std::ifstream in(disk, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
+    std::vector<std::uint8_t> image() const { return wipertest::read_bytes(disk); }
     void write_image(const std::vector<std::uint8_t>& bytes) {
         std::ofstream(disk, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                      static_cast<std::streamsize>(bytes.size()));

@@ -111,10 +111,7 @@ protected:
         ASSERT_EQ(da_get_value(DA_DISK_COUNT), 1u);
     }
 
-    std::vector<std::uint8_t> file_bytes(const std::string& p) const {
-        std::ifstream in(p, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
+    std::vector<std::uint8_t> file_bytes(const std::string& p) const { return wipertest::read_bytes(p); }
     std::vector<std::uint8_t> on_disk() const { return file_bytes(path); }
     // The sectors whose bytes differ between the image as made and as it is.
     std::vector<std::uint64_t> changed_sectors() const {
