@@ -96,7 +96,8 @@ protected:
         dir = new wipertest::TempDir();
         disk = dir->file("boot.img");
         const auto q = [](const std::string& name) { return wipertest::shell_quote(dir->file(name)); };
-        // Each file system is made in a file of its own and copied into place.
+        // Each file system is made in a file of its own and copied into place
+        // a mebibyte a call: a sector a call costs seconds under load.
         const std::string script =
             "truncate -s 200M " + q("boot.img") +
             " && printf 'label: dos\\nstart=2048,size=204800,type=6\\nstart=206848,size=102400,type=c\\n"
@@ -104,9 +105,12 @@ protected:
             " && truncate -s 100M " + q("fat16") + " && mkfs.vfat -F 16 -n FAT16VOL -i 1234ABCD " + q("fat16") +
             " && truncate -s 50M " + q("fat32") + " && mkfs.vfat -F 32 -n FAT32VOL -i 5678EF01 " + q("fat32") +
             " && truncate -s 20M " + q("ntfs") + " && mkntfs -Q -F -L NTFSVOL " + q("ntfs") +
-            " && dd if=" + q("fat16") + " of=" + q("boot.img") + " bs=512 seek=2048 conv=notrunc" +
-            " && dd if=" + q("fat32") + " of=" + q("boot.img") + " bs=512 seek=206848 conv=notrunc" +
-            " && dd if=" + q("ntfs") + " of=" + q("boot.img") + " bs=512 seek=309248 conv=notrunc";
+            " && dd if=" + q("fat16") + " of=" + q("boot.img") + " bs=1M oflag=seek_bytes conv=notrunc seek=" +
+            std::to_string(2048 * 512) +
+            " && dd if=" + q("fat32") + " of=" + q("boot.img") + " bs=1M oflag=seek_bytes conv=notrunc seek=" +
+            std::to_string(206848 * 512) +
+            " && dd if=" + q("ntfs") + " of=" + q("boot.img") + " bs=1M oflag=seek_bytes conv=notrunc seek=" +
+            std::to_string(309248 * 512);
         built = wipertest::run_command("(" + script + ") >/dev/null 2>&1") == 0;
         std::ofstream(dir->file("decode.py")) << kBootDecoder;
     }

@@ -106,7 +106,7 @@ protected:
             more + "' | sfdisk -q " + q + " && mkfs.fat -F 16 --offset 2048 " + q +
             " 16384 && mkfs.fat -F 32 -s 1 --offset 34816 " + q + " 40960 && truncate -s 20M " + ntfs +
             " && mkntfs -F -Q -q " + ntfs + " && dd if=" + ntfs + " of=" + q +
-            " bs=512 seek=116736 conv=notrunc status=none";
+            " bs=1M oflag=seek_bytes seek=" + std::to_string(116736 * 512) + " conv=notrunc status=none";
         EXPECT_EQ(wipertest::run_command("(" + script + ") >/dev/null 2>&1"), 0) << script;
         return path;
     }
