@@ -3,6 +3,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "seeded_bytes.h"
+
 namespace filesystest {
 
 std::vector<std::uint8_t> numbered_sector(std::uint64_t sector, std::uint32_t sector_size)
@@ -31,17 +33,6 @@ std::vector<std::uint8_t> read_sector(const std::string& path, std::uint64_t sec
     return bytes;
 }
 
-std::vector<std::uint8_t> read_file(const std::string& path)
-{
-    // In blocks: byte by byte takes minutes under AddressSanitizer at -O0.
-    std::ifstream in(path, std::ios::binary);
-    std::vector<std::uint8_t> bytes;
-    char chunk[1 << 16];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-        const auto* read = reinterpret_cast<const std::uint8_t*>(chunk);
-        bytes.insert(bytes.end(), read, read + in.gcount());
-    }
-    return bytes;
-}
+std::vector<std::uint8_t> read_file(const std::string& path) { return wipertest::read_bytes(path); }
 
 }  // namespace filesystest
