@@ -479,7 +479,9 @@ void FXQFileNameField::followItem(const FXQBrowserItem* item) {
     const auto* was = dynamic_cast<const FXQFileBrowserItem*>(followedItem.get());
     const auto* now = dynamic_cast<const FXQFileBrowserItem*>(item);
     constexpr uint32_t kByName = FXQFileBrowserItem::FLAG_OPENED_BY_NAME;
-    if (was && now && (was->getFlags() & kByName) != (now->getFlags() & kByName)) {
+    // The lookup's late answer replaces the fallback's guess of the same
+    // name: only the lookup knows whether the file is there.
+    if (was && now && ((was->getFlags() & kByName) != (now->getFlags() & kByName) || was->exists() != now->exists())) {
         followedItem = item->copy();
         browser->replaceCurrentItem(item, true);
     }
