@@ -20,6 +20,9 @@
 
 namespace {
 
+// GUI thread only, like the timers it sets.
+int32_t name_field_fallback_delay = FXQFileNameField::kFallbackDelay;
+
 using NameField = FXQFileNameField;
 
 const FXMapEntry kFileNameFieldMap[] = {
@@ -265,6 +268,8 @@ void FXQFileNameField::destroy() {
 
 void FXQFileNameField::sendUpdate(uint32_t mask) { refresh(mask); }
 
+void FXQFileNameField::setFallbackDelay(int32_t milliseconds) { name_field_fallback_delay = milliseconds; }
+
 bool FXQFileNameField::isFinding() const {
     // The worker holds a reference of its own while it runs.
     FXQThreadManager* task = findTask.getTask();
@@ -330,7 +335,7 @@ long FXQFileNameField::onTextChanged(FXObject* sender, FXSelector selector, void
     const FXWString text = getText();
     if (!text.isEmpty()) {
         pending = true;
-        if (!fallbackTimer) fallbackTimer = app->addTimeout(kFallbackDelay, this, ID_FIND_NOW);
+        if (!fallbackTimer) fallbackTimer = app->addTimeout(name_field_fallback_delay, this, ID_FIND_NOW);
         if (data == reinterpret_cast<void*>(1)) {
             if (!findChore) {
                 if (auto* quorvel = dynamic_cast<FXQuorvelApp*>(app)) {

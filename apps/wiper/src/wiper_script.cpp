@@ -135,6 +135,8 @@ WiperScript::WiperScript(WiperApplication& app, const std::vector<eventsfile::Ev
     windowdump::AddLinesWriter(&WiperDumpRows);
     windowdump::AddLinesWriter(&WiperDumpNodes);
     eventsreplay::SetBusyProbe(&script_busy);
+    // A typed name's lookup is waited for ("wait idle"), never guessed.
+    FXQFileNameField::setFallbackDelay(600000);
     replay_ = std::make_unique<eventsreplay::Replay>(app, events, eventsreplay::KeycodeSink{},
                                                      eventsreplay::EndAction{}, eventsreplay::Clock::kReal);
     replay_->setPageProbe([&app] { return app.getWizard() ? app.getWizard()->getCurrentId() : -1; });

@@ -42,6 +42,9 @@ public:
     enum : uint32_t { LIST_NOTHING = 0, LIST_COMPLETIONS = 1, LIST_HISTORY = 2 };
     static constexpr int32_t kFindDelay = 100;
     static constexpr int32_t kFallbackDelay = 1000;
+    // Scripted runs wait for the lookup itself: on a loaded machine the
+    // fallback's guess would race it.
+    static void setFallbackDelay(int32_t milliseconds);
     // A listing stops collecting at this many; so many show no list.
     static constexpr size_t kTooManyCandidates = 15;
     static constexpr size_t kHistoryEntries = 16;
