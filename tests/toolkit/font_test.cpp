@@ -101,7 +101,7 @@ TEST(FontDeath, MetricsTheDisplayCannotAnswer) {
     described.getFontDesc(desc);
     desc.hints = FONTHINT_X11;
     described.setFontDesc(desc);
-    EXPECT_DEATH(described.create(), "FXFont::create: this method of font specification not supported.");
+    EXPECT_DEATH(described.create(), "FXFont::create: this method of font selection not supported.");
 }
 
 TEST(FitText, FittingAndCutTexts) {

@@ -71,7 +71,7 @@ void FXFont::load(FXStream& store) {
 
 void FXFont::create() {
     if (resource_) return;
-    if (hints_ & FONTHINT_X11) fxfatal("%s::create: this method of font specification not supported.\n", getClassName());
+    if (hints_ & FONTHINT_X11) fxfatal("%s::create: this method of font selection not supported.\n", getClassName());
     GrFont* font = new (std::nothrow) GrFont(static_cast<int32_t>(size_), (hints_ & FONTHINT_SPECIAL) != 0,
                                              static_cast<int32_t>(weight_), GrScreen.bits_per_pixel >= kSmoothFromBits);
     if (!font) fxfatal("%s::create: unable to create font.\n", getClassName());
