@@ -14,6 +14,7 @@
 #include "wiper_algorithm_box.h"
 #include "wiper_algorithm_files.h"
 #include "wiper_wizard.h"
+#include "wizard_texts.h"
 
 namespace {
 
@@ -26,8 +27,6 @@ constexpr uint32_t kFilesRadioOptions = 0x108000;
 constexpr uint32_t kFilesChoiceTextOptions = 0x3C03;
 // Marks a name the wizard proposed rather than one the user chose.
 constexpr uint32_t kFilesNewItemFlag = 0x10;
-
-FXWString files_message(int32_t number) { return FXWString(Processor::message_text(number)); }
 
 std::string files_to_code_page(const FXWString& text, const std::string& code_page) {
     std::unique_ptr<char[]> narrow;
@@ -57,7 +56,7 @@ FXQWizardBaseItem* FXWiperWizard::makeNotAlgorithmPage() {
     auto* page = new FXQWizardHorizontalItem(nullptr, nullptr, FXWString());
     page->appendItem(new FXQWizardStatic(FXWString(), stopIcon, kFilesStopOptions, WIZARD_KEEP_COLOR,
                                          WIZARD_KEEP_COLOR));
-    page->appendItem(new FXQWizardTextView(files_message(490), kFilesTextOptions));
+    page->appendItem(new FXQWizardTextView(wizard_message(490), kFilesTextOptions));
     return page;
 }
 
@@ -65,15 +64,15 @@ FXQWizardBaseItem* FXWiperWizard::makeSaveFailedPage() {
     auto* page = new FXQWizardVerticalItem(nullptr, nullptr, FXWString());
     page->appendItem(new FXQWizardStatic(FXWString(), stopIcon, kFilesStopOptions, WIZARD_KEEP_COLOR,
                                          WIZARD_KEEP_COLOR));
-    page->appendItem(new FXQWizardTextView(files_message(509), kFilesTextOptions));
+    page->appendItem(new FXQWizardTextView(wizard_message(509), kFilesTextOptions));
     return page;
 }
 
 FXQWizardBaseItem* FXWiperWizard::makeLoadedPage() {
     auto* page = new FXQWizardVerticalItem(nullptr, nullptr, FXWString());
-    page->appendItem(new FXQWizardTextView(files_message(1696), kFilesTextOptions));
+    page->appendItem(new FXQWizardTextView(wizard_message(1696), kFilesTextOptions));
     page->appendItem(new FXQWizardTextField(&algorithmName, 0, FXWString(), kFilesNameOptions));
-    page->appendItem(new FXQWizardTextView(files_message(1695), kFilesTextOptions));
+    page->appendItem(new FXQWizardTextView(wizard_message(1695), kFilesTextOptions));
     loadedDescriptionView = new FXQWizardTextView(wiper_description_markup(algorithmDescription), kFilesDescriptionOptions);
     page->appendItem(loadedDescriptionView);
     page->appendItem(new WizardAlgorithmList(&customAlgorithm, kFilesStepListOptions));
@@ -81,11 +80,11 @@ FXQWizardBaseItem* FXWiperWizard::makeLoadedPage() {
 }
 
 FXQWizardBaseItem* FXWiperWizard::makeSaveChoicePage() {
-    auto* choice = new FXQWizardChooseItem(nullptr, &saveChoice, files_message(1509));
+    auto* choice = new FXQWizardChooseItem(nullptr, &saveChoice, wizard_message(1509));
     choice->appendItem(
-        new FXQWizardRadio(0, files_message(1507), files_message(1508), kFilesRadioOptions, &saveChoice));
+        new FXQWizardRadio(0, wizard_message(1507), wizard_message(1508), kFilesRadioOptions, &saveChoice));
     choice->appendItem(
-        new FXQWizardRadio(1, files_message(1511), files_message(1512), kFilesRadioOptions, &saveChoice));
+        new FXQWizardRadio(1, wizard_message(1511), wizard_message(1512), kFilesRadioOptions, &saveChoice));
     auto* text = new FXQWizardVerticalItem(choice, nullptr, FXWString());
     text->appendItem(new FXQWizardDescription(choice, &saveChoice, kFilesChoiceTextOptions));
     return choice;

@@ -11,6 +11,7 @@
 #include "toolkit/codepage.h"
 #include "wiper_compose.h"
 #include "wiper_wizard.h"
+#include "wizard_texts.h"
 
 namespace {
 
@@ -23,38 +24,28 @@ constexpr uint32_t kComposeDescriptionOptions = 0x3C03;
 constexpr int32_t kComposeMaxSteps = 100;
 constexpr int32_t kComposeMaxPatternSize = 512;
 
-FXWString compose_message(int32_t number) { return FXWString(Processor::message_text(number)); }
-
-void compose_enable(FXWindow* window, bool on) {
-    if (!window) return;
-    if (on)
-        window->enable();
-    else
-        window->disable();
-}
-
 }  // namespace
 
 void FXWiperWizard::addComposePages() {
     patternHex = FXWString(u"00");
 
     // Page 7: how many steps.
-    auto* passes = new FXQWizardVerticalItem(nullptr, nullptr, compose_message(278));
-    passes->appendItem(new FXQWizardSpinner(WIZARD_AUTO_VALUE, compose_message(276), FXWString(),
+    auto* passes = new FXQWizardVerticalItem(nullptr, nullptr, wizard_message(278));
+    passes->appendItem(new FXQWizardSpinner(WIZARD_AUTO_VALUE, wizard_message(276), FXWString(),
                                             kComposeSpinnerOptions, &passCount, 1, kComposeMaxSteps, 3));
     addChainPage(PAGE_PASSES, 0, 279, 277, kPageColor, passes);
 
     // Page 8: the steps.
-    auto* steps = new FXQWizardVerticalItem(nullptr, nullptr, compose_message(274));
+    auto* steps = new FXQWizardVerticalItem(nullptr, nullptr, wizard_message(274));
     stepList = new WizardAlgorithmList(&customAlgorithm, kComposeStepListOptions);
     steps->appendItem(stepList);
     addChainPage(PAGE_STEPS, PAGE_SECTION_HEAD | PAGE_SECTION_MEMBER, 275, 273, kPageColor, steps);
 
     // Page 9: what the selected steps become.
-    auto* bytes = new FXQWizardHorizontalItem(nullptr, &patternKind, compose_message(287));
+    auto* bytes = new FXQWizardHorizontalItem(nullptr, &patternKind, wizard_message(287));
     bytes->setPadding(20, 0, 0, 0);
     bytes->setOptions(kComposeRowOptions);
-    bytes->appendItem(new FXQWizardRadio(WIPER_STEP_BYTES, compose_message(285), compose_message(286),
+    bytes->appendItem(new FXQWizardRadio(WIPER_STEP_BYTES, wizard_message(285), wizard_message(286),
                                          kComposeRadioOptions, &patternKind));
     auto* field_row = new FXQWizardVerticalItem(bytes, &patternKind, FXWString());
     field_row->setPadding(50, 0, 0, 5);
@@ -63,7 +54,7 @@ void FXWiperWizard::addComposePages() {
     field_row->appendItem(patternField);
     auto* random_row = new FXQWizardVerticalItem(field_row, &patternKind, FXWString());
     random_row->setPadding(20, 0, 0, 0);
-    random_row->appendItem(new FXQWizardRadio(WIPER_STEP_RANDOM, compose_message(283), compose_message(284),
+    random_row->appendItem(new FXQWizardRadio(WIPER_STEP_RANDOM, wizard_message(283), wizard_message(284),
                                               kComposeRadioOptions, &patternKind));
     auto* size_row = new FXQWizardVerticalItem(random_row, &patternKind, FXWString());
     size_row->setPadding(50, 0, 0, 5);
@@ -72,9 +63,9 @@ void FXWiperWizard::addComposePages() {
     size_row->appendItem(patternSizeItem);
     auto* derived_row = new FXQWizardVerticalItem(size_row, &patternKind, FXWString());
     derived_row->setPadding(20, 0, 0, 5);
-    complementRadio = new FXQWizardRadio(WIPER_STEP_COMPLEMENT, compose_message(280), compose_message(281),
+    complementRadio = new FXQWizardRadio(WIPER_STEP_COMPLEMENT, wizard_message(280), wizard_message(281),
                                          kComposeRadioOptions, &patternKind);
-    verifyRadio = new FXQWizardRadio(WIPER_STEP_VERIFY, compose_message(288), compose_message(289),
+    verifyRadio = new FXQWizardRadio(WIPER_STEP_VERIFY, wizard_message(288), wizard_message(289),
                                      kComposeRadioOptions, &patternKind);
     derived_row->appendItem(complementRadio);
     derived_row->appendItem(verifyRadio);
@@ -91,7 +82,7 @@ void FXWiperWizard::enterPasses() {
 void FXWiperWizard::leavePasses() {
     if (!customAlgorithm) {
         std::unique_ptr<char[]> name;
-        const FXWString text = compose_message(272);
+        const FXWString text = wizard_message(272);
         fxutf16tocodepage(name, FXWString(text).getTerminatedBuffer(), algorithms.CodePage().c_str());
         auto made = std::make_unique<WAlgorithm>(0, name ? std::string_view(name.get()) : std::string_view(),
                                                  &random);
@@ -134,11 +125,11 @@ void FXWiperWizard::leaveStepEdit() {
 }
 
 void FXWiperWizard::updateStepEdit() {
-    if (nextButton) compose_enable(nextButton, patternKind >= WIPER_STEP_BYTES && patternKind <= WIPER_STEP_VERIFY);
-    if (patternSizeItem) compose_enable(patternSizeItem->getWidget(), patternKind == WIPER_STEP_RANDOM);
-    if (patternField) compose_enable(patternField->getWidget(), patternKind == WIPER_STEP_BYTES);
-    if (complementRadio) compose_enable(complementRadio->getWidget(), allowDerived == 1);
-    if (verifyRadio) compose_enable(verifyRadio->getWidget(), allowDerived == 1);
+    if (nextButton) wizard_enable(nextButton, patternKind >= WIPER_STEP_BYTES && patternKind <= WIPER_STEP_VERIFY);
+    if (patternSizeItem) wizard_enable(patternSizeItem->getWidget(), patternKind == WIPER_STEP_RANDOM);
+    if (patternField) wizard_enable(patternField->getWidget(), patternKind == WIPER_STEP_BYTES);
+    if (complementRadio) wizard_enable(complementRadio->getWidget(), allowDerived == 1);
+    if (verifyRadio) wizard_enable(verifyRadio->getWidget(), allowDerived == 1);
 }
 
 long FXWiperWizard::onItemUpdate(FXObject* sender, int32_t pageId, void* data) {

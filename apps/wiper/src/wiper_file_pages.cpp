@@ -16,6 +16,7 @@
 #include "views/wizard_view_items.h"
 #include "wiper_file_preview.h"
 #include "wiper_wizard.h"
+#include "wizard_texts.h"
 
 namespace {
 
@@ -33,16 +34,6 @@ constexpr uint32_t kChooserMatrixOptions = 0x20401;
 constexpr uint32_t kChooserLabelOptions = 0x28C00;
 constexpr uint32_t kChooserNameOptions = 0x80001401;
 constexpr uint32_t kChooserFilterOptions = 0x101401;
-
-FXWString file_pages_message(int32_t number) { return FXWString(Processor::message_text(number)); }
-
-void file_pages_enable(FXWindow* button, bool on) {
-    if (!button) return;
-    if (on)
-        button->enable();
-    else
-        button->disable();
-}
 
 }  // namespace
 
@@ -68,7 +59,7 @@ void FXWiperWizard::makeFileBrowser(FXQuorvelApp* app) {
     }
     fileBrowser->setHistorySection(FXWString(kFileHistoryKey));
     fileBrowser->loadHistory();
-    fileBrowser->addFilters(file_pages_message(1755));
+    fileBrowser->addFilters(wizard_message(1755));
     // The program's working directory is the fallback: a stored folder that
     // has gone since, or a name that is no folder, leaves the user there
     // instead of in a folder that is not there.
@@ -91,7 +82,7 @@ void FXWiperWizard::makeFileBrowser(FXQuorvelApp* app) {
     }
 
     FXQFileBrowser::fileType algorithms;
-    algorithms.pattern = FXWString(u"*.") + file_pages_message(1754);
+    algorithms.pattern = FXWString(u"*.") + wizard_message(1754);
     algorithms.pattern.toLower();
     if (app) algorithms.smallIcon = algorithms.bigIcon = app->createPNGIcon(kAlgorithmIcon, kAlgorithmIconOptions, 0);
     algorithms.previewFactory = &FXQWiperFilePreview::make;
@@ -105,12 +96,12 @@ FXQWizardBaseItem* FXWiperWizard::makeFileChooser() {
     views->appendItem(new FXQWizardFilePreviewPanel(fileBrowser, kChooserPreviewOptions));
     auto* fields = new FXQWizardMatrixItem(views, nullptr, FXWString(), 2);
     fields->setOptions(kChooserMatrixOptions);
-    fields->appendItem(new FXQWizardStatic(file_pages_message(73), nullptr, kChooserLabelOptions, WIZARD_KEEP_COLOR,
+    fields->appendItem(new FXQWizardStatic(wizard_message(73), nullptr, kChooserLabelOptions, WIZARD_KEEP_COLOR,
                                            WIZARD_KEEP_COLOR));
     auto* name = new FXQWizardFileNameField(fileBrowser, kChooserNameOptions);
     name->setForced(true);
     fields->appendItem(name);
-    fields->appendItem(new FXQWizardStatic(file_pages_message(74), nullptr, kChooserLabelOptions, WIZARD_KEEP_COLOR,
+    fields->appendItem(new FXQWizardStatic(wizard_message(74), nullptr, kChooserLabelOptions, WIZARD_KEEP_COLOR,
                                            WIZARD_KEEP_COLOR));
     fields->appendItem(new FXQWizardFileNameFilter(fileBrowser, kChooserFilterOptions));
     return views;
@@ -143,10 +134,10 @@ void FXWiperWizard::updateNextOnFiles() {
         // A file the preview found no folder for cannot be loaded; one it has
         // not looked at yet, or found readable, may be.
         const uint32_t seen = item ? item->getFlags() & FXQWiperFilePreview::kPreviewFlags : 0;
-        file_pages_enable(nextButton, item && item->exists() && item->isRegularFile() &&
+        wizard_enable(nextButton, item && item->exists() && item->isRegularFile() &&
                                           (seen == 0 || (seen & FXQWiperFilePreview::kFlagAlgorithms)));
     } else if (currentId == PAGE_SAVE_FILE) {
-        file_pages_enable(nextButton, item && (item->isRegularFile() || !item->exists()));
+        wizard_enable(nextButton, item && (item->isRegularFile() || !item->exists()));
     }
 }
 

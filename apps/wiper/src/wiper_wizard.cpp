@@ -1,4 +1,5 @@
 #include "wiper_wizard.h"
+#include "wizard_texts.h"
 
 #include <cstdint>
 #include <iterator>
@@ -52,8 +53,6 @@ constexpr FXColor kWelcomeColors = 0x0EFFFFFF;
 
 // While the close question is open, no second one is asked.
 bool g_close_question_open = false;
-
-FXWString wizard_message(int32_t number) { return FXWString(Processor::message_text(number)); }
 
 const FXQDaBrowserItem* wizard_da_item(const void* data) {
     return dynamic_cast<const FXQDaBrowserItem*>(static_cast<const FXQBrowserItem*>(data));
