@@ -236,8 +236,12 @@ TEST_F(FileNameFieldTest, CompletionListsUpToFourteen) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         Type(c.typed);
+        const int32_t end = FXWString::fromUTF8(c.typed).length();
+        field->getTextField()->setCursorPos(end);
         Advance(FXQFileNameField::kFindDelay);
         ASSERT_TRUE(RunUntil([&] { return Idle() && !field->isCompleting(); }));
+        // Filling the list leaves the cursor where the typing left it.
+        EXPECT_EQ(field->getTextField()->getCursorPos(), end);
         if (c.list.empty()) {
             EXPECT_FALSE(field->isPaneShown());
         } else {

@@ -557,12 +557,15 @@ long FXQFileNameField::onCompletionStep(FXObject*, FXSelector, void* data) {
 
 void FXQFileNameField::fillList(const textSet& entries) {
     // The combo box keeps its text in step with the list: what the user
-    // typed stays as it was.
+    // typed stays as it was, and the cursor where the typing left it (keys
+    // pressed meanwhile would land elsewhere).
     const FXWString typed = getText();
+    const int32_t cursor = getTextField()->getCursorPos();
     clearItems();
     for (const FXWString& entry : entries) appendItem(entry);
     setNumVisible(std::min<int32_t>(kVisibleRows, getNumItems()));
     if (getText() != typed) setText(typed);
+    getTextField()->setCursorPos(cursor);
 }
 
 void FXQFileNameField::showCandidates(const textSet& candidates, const FXWString& typed) {
