@@ -185,8 +185,9 @@ protected:
     // it leaves open goes with a click on the page's header, which does
     // nothing else (Escape would ask to quit when no list is open).
     Events& ReplaceFileName(Events& road, const std::string& name) {
-        road.key("End");
-        for (int i = 0; i < 40; ++i) road.key("BackSpace");
+        // Selected whole and typed over: erased a key at a time, a path's
+        // folders would be looked up and opened on the way.
+        road.line("key-press a ctrl").line("key-release a ctrl");
         road.type(name).line("advance 1500").line("wait idle 30");
         road.click(next.x - 100, next.y - 390).line("wait idle 30");
         // The name is looked up and previewed on timers and workers: Next

@@ -161,12 +161,13 @@ TEST(WindowDump, TextsLoseTheirTagsAndAreEscaped) {
     EXPECT_EQ(plain, "a < b <2 x< y");
 }
 
-// A wait that never holds ends the program with status 2, naming the line.
+// A wait that never holds ends the program with status 2, naming the line
+// after the windows shown then.
 TEST_F(GalleryDriverTest, AWaitThatRunsOutEndsTheProgram) {
     // The fixture's screen has threads of its own: the child starts afresh.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(Replay("advance 5\nwait shown FXNoSuchWindow 0\n"), ::testing::ExitedWithCode(2),
-                "events line 2 \\(wait shown FXNoSuchWindow 0\\): the wait ran out");
+                "window 0 FXRootWindow .*events line 2 \\(wait shown FXNoSuchWindow 0\\): the wait ran out");
 }
 
 }  // namespace gallery_driver_test

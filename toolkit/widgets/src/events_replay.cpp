@@ -175,7 +175,11 @@ Replay::Step Replay::next(GrEvent* raw) {
                 return Step::kDone;
             }
             if (hold_until_ == 0) hold_until_ = now + event.milliseconds;
-            if (now >= hold_until_) fail(event, "the wait ran out");
+            if (now >= hold_until_) {
+                // What the screen held then tells why it never came.
+                std::fprintf(stderr, "%s", windowdump::DumpWindows(app_).c_str());
+                fail(event, "the wait ran out");
+            }
             // Polled again after the slice, well before the limit.
             return Step::kHold;
         case Kind::kAdvance:
