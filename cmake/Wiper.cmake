@@ -192,6 +192,18 @@ if(NOT WIPER_TEST_PROCESS MATCHES "^(case|suite)$")
   message(FATAL_ERROR "WIPER_TEST_PROCESS must be case or suite")
 endif()
 
+# A fresh build folder has no test times of its own, and CTest would start
+# its tests in the order they are declared: the long ones declared last ran
+# alone at the end of a cold run. Its first run starts from the times of a
+# past cold run on two cores instead (CTest's own file: name, runs,
+# seconds; a test that is gone is ignored, a new one counts as short), and
+# writes its own times over them.
+set(_wiper_test_times ${CMAKE_BINARY_DIR}/Testing/Temporary/CTestCostData.txt)
+if(NOT EXISTS ${_wiper_test_times})
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/Testing/Temporary)
+  file(COPY_FILE ${CMAKE_SOURCE_DIR}/tests/test_times_${WIPER_TEST_PROCESS}.txt ${_wiper_test_times})
+endif()
+
 # wiper_test(NAME SOURCES... LINKS lib... [LABELS label...])
 # One GoogleTest executable; every case (or suite, above) becomes a CTest test.
 include(GoogleTest)
