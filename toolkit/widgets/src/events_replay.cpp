@@ -115,30 +115,12 @@ bool Replay::wait(GrEvent* event, const GrTimeout* timeout) {
     return false;
 }
 
-namespace {
-
-// The deepest shown window under the point (in the parent's coordinates);
-// of overlapping siblings the later one lies on top.
-const FXWindow* replay_window_at(const FXWindow* parent, int32_t x, int32_t y) {
-    const FXWindow* found = nullptr;
-    for (const FXWindow* window = parent->getFirst(); window; window = window->getNext()) {
-        if (!window->shown()) continue;
-        const int32_t left = window->getX(), top = window->getY();
-        if (x >= left && y >= top && x < left + window->getWidth() && y < top + window->getHeight()) found = window;
-    }
-    if (!found) return nullptr;
-    const FXWindow* deeper = replay_window_at(found, x - found->getX(), y - found->getY());
-    return deeper ? deeper : found;
-}
-
-}  // namespace
-
 bool Replay::conditionHolds(const eventsfile::Event& event) const {
     using eventsfile::Kind;
     if (event.kind == Kind::kWaitIdle) return !g_busy_probe || !g_busy_probe();
     if (event.kind == Kind::kWaitEnabled) {
-        const FXWindow* root = app_.getRootWindow();
-        const FXWindow* window = root ? replay_window_at(root, event.x, event.y) : nullptr;
+        // The window a click at the point would reach.
+        const FXWindow* window = app_.findWindowAt(event.x, event.y);
         return window && window->isEnabled();
     }
     if (event.kind == Kind::kWaitPage) return page_probe_() == event.page;
