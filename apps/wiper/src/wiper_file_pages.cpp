@@ -135,7 +135,7 @@ void FXWiperWizard::updateNextOnFiles() {
         // not looked at yet, or found readable, may be.
         const uint32_t seen = item ? item->getFlags() & FXQWiperFilePreview::kPreviewFlags : 0;
         wizard_enable(nextButton, item && item->exists() && item->isRegularFile() &&
-                                          (seen == 0 || (seen & FXQWiperFilePreview::kFlagAlgorithms)));
+                                      (seen == 0 || (seen & FXQWiperFilePreview::kFlagAlgorithms)));
     } else if (currentId == PAGE_SAVE_FILE) {
         wizard_enable(nextButton, item && (item->isRegularFile() || !item->exists()));
     }

@@ -1,5 +1,4 @@
 #include "wiper_wizard.h"
-#include "wizard_texts.h"
 
 #include <cstdint>
 #include <iterator>
@@ -21,6 +20,7 @@
 #include "wiper_final.h"
 #include "wiper_page_three.h"
 #include "wiper_startup_images.h"
+#include "wizard_texts.h"
 
 namespace {
 
