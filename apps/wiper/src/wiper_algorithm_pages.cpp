@@ -142,12 +142,7 @@ int32_t FXWiperWizard::enterSaveFile() {
         }
         current = fileBrowser->getCurrentFileItem();
     }
-    if (nextButton) {
-        if (current && files_name_for_a_file(*current))
-            nextButton->enable();
-        else
-            nextButton->disable();
-    }
+    wizard_enable(nextButton, current && files_name_for_a_file(*current));
     return 1;
 }
 

@@ -295,20 +295,12 @@ int32_t FXWiperWizard::canGoBack(int32_t) {
 }
 
 void FXWiperWizard::updateNextOnDisks() {
-    if (currentId != PAGE_DISKS || !nextButton) return;
-    if (diskBrowser->isListEmpty(LIST_CHECKED))
-        nextButton->disable();
-    else
-        nextButton->enable();
+    if (currentId != PAGE_DISKS) return;
+    wizard_enable(nextButton, !diskBrowser->isListEmpty(LIST_CHECKED));
 }
 
 void FXWiperWizard::beforeShowPage(int32_t id) {
-    if (id == PAGE_DISKS && nextButton) {
-        if (diskBrowser->isListEmpty(LIST_CHECKED))
-            nextButton->disable();
-        else
-            nextButton->enable();
-    }
+    if (id == PAGE_DISKS) wizard_enable(nextButton, !diskBrowser->isListEmpty(LIST_CHECKED));
     if (id == PAGE_SCHEDULE && nextButton) nextButton->setText(wizard_message(1762));
     // A file must be chosen first; pages 5 and 12 only lead back.
     if ((id == PAGE_LOAD_FILE || id == PAGE_NOT_ALGORITHM || id == PAGE_SAVE_FAILED) && nextButton)
