@@ -91,6 +91,10 @@ void FATProcessor::Resize(FSProcessor* sourceProcessor) {
         // keeps the type; the parameter fields are written over them.
         const std::uint64_t n = std::min(reservedSectors, under->reservedSectors);
         under->ReadSectors(0, n, reservedBuffer.data());
+        // Its label is written over from the root directory: other systems
+        // leave "NO NAME" or an older label there beside the root's, and
+        // checkers want the two equal.
+        labelPresent = true;
     }
 
     const bool sameDisk = disk != nullptr && disk == source->disk;

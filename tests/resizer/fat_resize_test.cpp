@@ -726,6 +726,48 @@ TEST_F(FatResizeTest, CopiesThatKeepTheTypeKeepTheBootCode) {
     }
 }
 
+// Volumes formatted elsewhere often keep "NO NAME" or an older label in the
+// boot sector while the root directory holds the real one; checkers want the
+// two equal, so a copy that keeps the boot sector must not keep its label.
+TEST_F(FatResizeTest, CopiesThatKeepTheTypeTakeTheRootLabelIntoTheBootSector) {
+    struct Case {
+        const char* mkfs;
+        unsigned mebibytes;
+        const char* bootLabel;  // planted over what mkfs.fat wrote
+        const char* expected;   // the copy's label in both places
+    };
+    const Case cases[] = {
+        {"-F 32 -s 1 -n ROOTLBL", 40, "NO NAME    ", "ROOTLBL    "},
+        {"-F 32 -s 1 -n ROOTLBL", 40, "OLDLBL     ", "ROOTLBL    "},
+        {"-F 16 -s 4 -n ROOTLBL", 32, "NO NAME    ", "ROOTLBL    "},
+        {"-F 12 -s 2 -n ROOTLBL", 4, "OLDLBL     ", "ROOTLBL    "},
+        {"-F 16 -s 4", 32, "OLDLBL     ", "NO NAME    "},  // no label in the root
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.mkfs) + " boot label " + k.bootLabel);
+        const bool fat32 = std::strstr(k.mkfs, "-F 32") != nullptr;
+        const std::size_t labelAt = fat32 ? 71 : 43;
+        const std::string source = dir.file("source.img");
+        const std::string target = dir.file("target.img");
+        MakeFat(source, k.mebibytes, k.mkfs);
+        PutFile(dir, source, "DATA.BIN", 5000);
+        const std::vector<std::uint8_t> planted(k.bootLabel, k.bootLabel + 11);
+        WriteBytes(source, labelAt, planted);
+        if (fat32) WriteBytes(source, 6 * 512 + labelAt, planted);
+        std::string out;
+        ASSERT_NE(run_captured("fsck.fat -n " + shell_quote(source), &out), 0) << "the fixture shows no mismatch";
+        MakeEmpty(target, std::uint64_t{k.mebibytes} * 2048);
+        const CopyResult r = Copy({source}, {target}, fat32 ? resizer::kFsFat32 : resizer::kFsFat16);
+        ASSERT_EQ(Text(r.record), "none");
+        EXPECT_EQ(run_captured("fsck.fat -n " + shell_quote(target), &out), 0) << out;
+        const std::vector<std::uint8_t> boot = ReadBytes(target, labelAt, 11);
+        EXPECT_EQ(std::string(boot.begin(), boot.end()), k.expected);
+        if (fat32) {
+            EXPECT_EQ(ReadBytes(target, 6 * 512, 512), ReadBytes(target, 0, 512)) << "the backup boot sector";
+        }
+    }
+}
+
 TEST_F(FatResizeTest, InPlaceConversionRewritesASavedBootSectorOfAKnownLoader) {
     const std::uint64_t mib = 2048;
     const std::string volume = dir.file("volume.img");
