@@ -263,7 +263,10 @@ void Commit::RequestCancel() {
 
 bool Commit::Begin() {
     Processor::MutexLock lock(commit_mutex());
-    BuildOperationList(0, 1);
+    // The image-job view lists only an image job's operations: a commit of
+    // the pending log without one lists the log's own, so that the run has
+    // its texts and its total work from the first operation on.
+    BuildOperationList(0, da_get_value(DA_IMAGE_JOB_RUN) != 0 ? 1 : 0);
     reset_sticky_disk_answers();
     InstallHooks();
     CommitStatus status;

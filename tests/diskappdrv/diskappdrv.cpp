@@ -140,6 +140,7 @@ private:
         const bool enabled = dialog->getCancelButton() && dialog->getCancelButton()->isEnabled();
         say("dialog \"" + windowdump::EscapeText(utf8(windowdump::StripMarkup(dialog->getTextView()->getText()))) +
             "\" button " + (enabled ? "enabled" : "disabled"));
+        say("overall " + std::to_string(dialog->getTotalProgress()) + " " + std::to_string(dialog->getTotalTotal()));
     }
 };
 

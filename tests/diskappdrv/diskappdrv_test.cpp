@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -136,8 +137,10 @@ TEST(DiskappdrvCommandLine, NoUsableDiskEndsAfterTheProblemBox) {
 }
 
 // The whole disk gets exactly the algorithm's bytes; the dialog shows the
-// preparing text, the operation's description, then the closing step with
-// its button disabled, and is gone afterwards.
+// preparing text, the operation's description (what it does, on which
+// disk, with which algorithm) with the overall bar empty and its total the
+// run's work, then the closing step with the bar full and its button
+// disabled, and is gone afterwards.
 TEST_F(Diskappdrv, DiskWipeThroughTheDialog) {
     const uint64_t bytes = 8 << 20;
     auto& loop = AddDisk(bytes);
@@ -146,11 +149,18 @@ TEST_F(Diskappdrv, DiskWipeThroughTheDialog) {
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_TRUE(r.has("result 0")) << r.out;
     const auto dialog = r.starting("dialog ");
-    ASSERT_GE(dialog.size(), 3u) << r.out;
+    ASSERT_EQ(dialog.size(), 3u) << r.out;
     EXPECT_EQ(dialog.front(), "dialog \"Preparing the pending operations...\" button enabled") << r.out;
-    EXPECT_NE(dialog[1].find("button enabled"), std::string::npos) << r.out;
-    EXPECT_NE(dialog[1], dialog.front()) << r.out;
+    EXPECT_EQ(dialog[1], "dialog \"1 of 1: Wipe disk 1 (8 MB) with Three bytes verified, 2 passes\" button enabled")
+        << r.out;
     EXPECT_EQ(dialog.back(), "dialog \"Reading the changed disks again...\" button disabled") << r.out;
+    const auto overall = r.starting("overall ");
+    ASSERT_EQ(overall.size(), 3u) << r.out;
+    uint64_t done = 0, total = 0;
+    ASSERT_EQ(std::sscanf(overall[1].c_str(), "overall %" SCNu64 " %" SCNu64, &done, &total), 2) << r.out;
+    EXPECT_EQ(done, 0u) << r.out;
+    EXPECT_GT(total, 0u) << r.out;
+    EXPECT_EQ(overall.back(), "overall " + std::to_string(total) + " " + std::to_string(total)) << r.out;
     EXPECT_TRUE(WipedExactly(ReadFile(loop.image(), bytes), {}, 0, bytes, kThreeBytes));
 }
 

@@ -51,6 +51,9 @@ bool FXQDaApp::showPendingDialog() {
     pending_->create();
     pending_->setTextLocked(FXWString(Processor::message_text(1174)));
     pending_->showPlaced(PLACEMENT_OWNER);
+    // Painted whole now, bars and button included: the worker that starts
+    // next changes its parts from the first moment on.
+    pending_->updateWhole();
     beginModal(pending_);
     if (!(pending_->getOptions() & kPendingNoWaitCursor)) beginWaitCursor();
     return true;
