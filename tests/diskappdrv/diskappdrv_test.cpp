@@ -412,9 +412,10 @@ TEST_F(Diskappdrv, AMountedPartitionIsLeftWhole) {
 }
 
 // Locking that disk first asks the lock question: Retry and Cancel (no
-// forced dismount is offered), at most 400 wide. Retry asks again while the
-// partition stays mounted; Cancel refuses the lock, nothing runs, and every
-// byte stays.
+// forced dismount is offered), at most 400 wide, at every depth; each
+// button shows one 24-pixel cell of its icon's strip of three looks, not
+// the strip. Retry asks again while the partition stays mounted; Cancel
+// refuses the lock, nothing runs, and every byte stays.
 TEST_F(Diskappdrv, TheLockQuestionOnAMountedPartition) {
     if (const std::string reason = MountedPartition::Unavailable(); !reason.empty()) GTEST_SKIP() << reason;
     const uint64_t bytes = 32 << 20;
@@ -425,26 +426,38 @@ TEST_F(Diskappdrv, TheLockQuestionOnAMountedPartition) {
     const std::vector<uint8_t> before = ReadFile(loop.image(), bytes);
     // The question left open when the lines are over is closed: a fail.
     const std::string ask = "wait shown FXQDaLockDialog 20\n";
-    RunResult r = Wipe("Zeros", "--lock 1:1", ask + "dump " + dir.file("lock") + "\n");
-    EXPECT_EQ(r.status, 1) << r.out;
-    EXPECT_EQ(r.starting("lock-question "), std::vector<std::string>{"lock-question 0"}) << r.out;
-    EXPECT_TRUE(r.has("lock-answer 1")) << r.out;
-    EXPECT_TRUE(r.has("lock 1:1 refused")) << r.out;
-    EXPECT_TRUE(r.starting("result ").empty()) << r.out;
-    std::ifstream file(dir.file("lock"));
-    const std::string dump((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    const std::vector<windowdump::DumpedWindow> windows = windowdump::ReadWindowDump(dump);
-    const auto dialog = std::find_if(windows.begin(), windows.end(), [](const windowdump::DumpedWindow& window) {
-        return window.name == "FXQDaLockDialog";
-    });
-    ASSERT_NE(dialog, windows.end()) << dump;
-    EXPECT_LE(dialog->w, 400) << dump;
+    RunResult r;
     std::vector<windowdump::DumpedWindow> buttons;
-    for (const windowdump::DumpedWindow& window : windows)
-        if (window.name == "FXButton" && window.target == "FXQDaLockDialog") buttons.push_back(window);
-    ASSERT_EQ(buttons.size(), 2u) << dump;
-    EXPECT_EQ(buttons[0].text, "Retry");
-    EXPECT_EQ(buttons[1].text, "Cancel");
+    for (const char* bpp : {"8", "16", "32"}) {
+        SCOPED_TRACE(bpp);
+        const std::string shot = dir.file(std::string("lock") + bpp + ".png");
+        r = Wipe("Zeros", "--lock 1:1", ask + "dump " + dir.file("lock") + "\nshot " + shot + "\n",
+                 std::string("mem:800x600x") + bpp);
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_EQ(r.starting("lock-question "), std::vector<std::string>{"lock-question 0"}) << r.out;
+        EXPECT_TRUE(r.has("lock-answer 1")) << r.out;
+        EXPECT_TRUE(r.has("lock 1:1 refused")) << r.out;
+        EXPECT_TRUE(r.starting("result ").empty()) << r.out;
+        std::ifstream file(dir.file("lock"));
+        const std::string dump((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        const std::vector<windowdump::DumpedWindow> windows = windowdump::ReadWindowDump(dump);
+        const auto dialog = std::find_if(windows.begin(), windows.end(), [](const windowdump::DumpedWindow& window) {
+            return window.name == "FXQDaLockDialog";
+        });
+        ASSERT_NE(dialog, windows.end()) << dump;
+        EXPECT_LE(dialog->w, 400) << dump;
+        buttons.clear();
+        for (const windowdump::DumpedWindow& window : windows)
+            if (window.name == "FXButton" && window.target == "FXQDaLockDialog") buttons.push_back(window);
+        ASSERT_EQ(buttons.size(), 2u) << dump;
+        EXPECT_EQ(buttons[0].text, "Retry");
+        EXPECT_EQ(buttons[1].text, "Cancel");
+        // A cell of 24 and the pads: the whole strip would be 72 high.
+        for (const windowdump::DumpedWindow& button : buttons) EXPECT_LT(button.h, 40) << dump;
+        EXPECT_EQ(widgettest::ReadPngPixels(shot).width, 800);
+        if (const char* keep = std::getenv("DISKAPPDRV_PICTURES"))
+            Shell(std::string("cp ") + shot + " " + keep);
+    }
     auto click = [](const windowdump::DumpedWindow& at) {
         const std::string xy = std::to_string(at.x + at.w / 2) + " " + std::to_string(at.y + at.h / 2);
         return "move " + xy + "\nbutton-press left " + xy + "\nbutton-release left " + xy + "\n";

@@ -11,6 +11,7 @@
 #include "disktools/da_pending_dialog.h"
 #include "runtime/message_catalogue.h"
 #include "toolkit/builtin_pictures.h"
+#include "toolkit/image.h"
 #include "toolkit/message_types.h"
 #include "widgets/button.h"
 #include "widgets/horizontal_frame.h"
@@ -68,7 +69,8 @@ FXQDaLockDialog::FXQDaLockDialog(FXWindow* owner, uint32_t flags)
         FXIcon* icon = nullptr;
         if (app)
             if (const FXBuiltinPicture* picture = fxbuiltinpicture(row.icon))
-                icon = app->createPNGIcon(picture->data, picture->size, 0, 0);
+                // Each picture stacks the normal, hot and disabled looks.
+                icon = app->createPNGIcon(picture->data, picture->size, IMAGE_THREESTATES, 0);
         new FXButton(buttons, FXWString(Processor::message_text(row.label)), icon, this, row.id, kLockButtonOptions,
                      0, 0, 0, 0, kLockButtonPad, kLockButtonPad, kLockButtonPad, kLockButtonPad);
     }
