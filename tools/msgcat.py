@@ -22,6 +22,11 @@ Uses in code (literal numbers only; other arguments are not checked here):
   message_number(N)                a number kept in a table, read as it is
   message_number(N, K)             a number kept in a table, formatted with K arguments
   format_message_text(N, a, b...)  N formatted with the arguments that follow
+A number also reaches the catalogue, read as it is, through
+  a helper of the file               f(int n) { ... message_text(n) ... }, called as f(N)
+  a field of a table's rows          message_text(row.F) or f(row.F) with `const S& row`:
+                                     N at F's place in an array of S, {..., N, ...}
+  an array of numbers                message_text(A[i]) or f(A[i]): the literals of A's initialiser
 """
 
 import os
@@ -352,9 +357,10 @@ def literal_value(text):
     return int(m.group(1), 0) if m else None
 
 
-def find_uses(path, code):
+def find_uses(path, code, stripped=None):
     """Yields (line, function, number, argument count or None)."""
-    stripped = strip_code(code)
+    if stripped is None:
+        stripped = strip_code(code)
     for m in CALL.finditer(stripped):
         split = split_arguments(stripped, m.end())
         if split is None:
@@ -380,13 +386,189 @@ def find_uses(path, code):
             raise SourceError(f"{path}:{line}: {function} takes one message number")
 
 
+# ---- numbers handed on: helpers, table fields and arrays
+
+INT_TYPE = r'(?:const\s+)?(?:std::)?(?:int|int32_t|uint32_t|unsigned|long)'
+HELPER = re.compile(r'(?<![A-Za-z0-9_:.>])([A-Za-z_]\w*)\s*\(\s*' + INT_TYPE + r'\s+([A-Za-z_]\w*)\s*\)\s*(?:const\s*)?\{')
+FIELD = re.compile(r'^([A-Za-z_]\w*)\s*(?:\.|->)\s*([A-Za-z_]\w*)$')
+ELEMENT = re.compile(r'^([A-Za-z_]\w*)\s*\[')
+STRUCT = re.compile(r'\b(?:struct|class)\s+([A-Za-z_]\w*)\s*(?::[^{;]*)?\{')
+
+
+def closing_brace(code, start):
+    """From just after '{', the index of its matching '}' (or the end)."""
+    depth = 0
+    for i in range(start, len(code)):
+        if code[i] == '{':
+            depth += 1
+        elif code[i] == '}':
+            if depth == 0:
+                return i
+            depth -= 1
+    return len(code)
+
+
+def find_helpers(stripped):
+    """Functions of the file that hand their one integer parameter to the
+    catalogue as it is: {name}."""
+    helpers = set()
+    for m in HELPER.finditer(stripped):
+        name, parameter = m.group(1), m.group(2)
+        if name in ('message_text', 'message_number', 'format_message_text', 'if', 'while', 'for', 'switch'):
+            continue
+        body = stripped[m.end():closing_brace(stripped, m.end())]
+        for call in CALL.finditer(body):
+            split = split_arguments(body, call.end())
+            if split and split[0] and split[0][0] == parameter and call.group(1) == 'message_text':
+                helpers.add(name)
+    return helpers
+
+
+def handed_arguments(stripped, helpers):
+    """(line, first argument) of every call of message_text and of the
+    file's helpers."""
+    names = ['message_text'] + sorted(helpers)
+    pattern = re.compile(r'(?<![A-Za-z0-9_])(' + '|'.join(map(re.escape, names)) + r')\s*\(')
+    for m in pattern.finditer(stripped):
+        split = split_arguments(stripped, m.end())
+        # A helper takes one argument; another arity is another function.
+        if split and split[0] and split[0][0] and (m.group(1) == 'message_text' or len(split[0]) == 1):
+            yield stripped.count('\n', 0, m.start()) + 1, m.group(1), split[0][0]
+
+
+def declared_type(stripped, variable):
+    """The type S of `S& variable` or `S* variable` in the file, or None."""
+    m = re.search(r'(?<![A-Za-z0-9_])([A-Za-z_][\w:]*)\s*(?:&|\*)\s*' + re.escape(variable) + r'\b', stripped)
+    if not m:
+        return None
+    name = m.group(1).split('::')[-1]
+    return None if name in ('auto', 'const') else name
+
+
+def struct_fields(stripped):
+    """{struct name: [field names in order]} of the file."""
+    found = {}
+    for m in STRUCT.finditer(stripped):
+        body = stripped[m.end():closing_brace(stripped, m.end())]
+        fields = []
+        depth = 0
+        declaration = []
+        for c in body:
+            if c in '({[':
+                depth += 1
+            elif c in ')}]':
+                depth -= 1
+            if c == ';' and depth == 0:
+                text = ''.join(declaration).strip()
+                declaration = []
+                if not text or '(' in text or text.startswith(('using', 'static', 'friend', 'enum', 'public',
+                                                                'private', 'protected', 'typedef')):
+                    continue
+                text = re.split(r'[=\[{]', text)[0].strip()
+                words = re.findall(r'[A-Za-z_]\w*', text)
+                if len(words) >= 2:
+                    fields.append(words[-1])
+                continue
+            declaration.append(c)
+        found[m.group(1)] = fields
+    return found
+
+
+def top_level_items(code, start):
+    """From just after '{', yields (index, text) of the brace list's items."""
+    depth = 0
+    item_start = start
+    for i in range(start, len(code)):
+        c = code[i]
+        if c in '([{':
+            depth += 1
+        elif c in ')]}':
+            if depth == 0:
+                if code[item_start:i].strip():
+                    yield item_start, code[item_start:i].strip()
+                return
+            depth -= 1
+        elif c == ',' and depth == 0:
+            yield item_start, code[item_start:i].strip()
+            item_start = i + 1
+
+
+def handed_numbers(texts):
+    """Yields (path, line, how, number): literal numbers that reach the
+    catalogue through helpers, table fields and arrays; texts maps each
+    path to its code with comments and literals blanked."""
+    wanted_fields = {}      # (struct, field name) -> paths that read it
+    wanted_arrays = {}      # path -> array names
+    for path, stripped in texts.items():
+        if 'message_text' not in stripped:
+            continue
+        helpers = find_helpers(stripped)
+        for line, name, argument in handed_arguments(stripped, helpers):
+            if name != 'message_text':
+                number = literal_value(argument)
+                if number is not None:
+                    yield path, line, name, number
+            field = FIELD.match(argument)
+            if field:
+                struct = declared_type(stripped, field.group(1))
+                if struct:
+                    wanted_fields.setdefault((struct, field.group(2)), set()).add(path)
+            element = ELEMENT.match(argument)
+            if element:
+                wanted_arrays.setdefault(path, set()).add(element.group(1))
+    structs = {}
+    names = {struct for struct, _ in wanted_fields}
+    for stripped in texts.values():
+        if any(name in stripped for name in names):
+            structs.update((k, v) for k, v in struct_fields(stripped).items() if k in names)
+    tables = []
+    for struct, field in sorted(wanted_fields):
+        if field in structs.get(struct, []):
+            pattern = re.compile(r'(?<![A-Za-z0-9_])' + re.escape(struct) +
+                                 r'\s+[A-Za-z_]\w*\s*\[[^\]]*\]\s*=\s*\{')
+            tables.append((struct, field, structs[struct].index(field), pattern))
+    for path, stripped in texts.items():
+        for struct, field, index, pattern in tables:
+            if struct not in stripped:
+                continue
+            for m in pattern.finditer(stripped):
+                for at, row in top_level_items(stripped, m.end()):
+                    if not row.startswith('{'):
+                        continue
+                    fields = split_arguments(row[1:-1] + ')', 0)
+                    if fields and index < len(fields[0]):
+                        number = literal_value(fields[0][index])
+                        if number is not None:
+                            yield path, stripped.count('\n', 0, at) + 1, f"{struct}::{field}", number
+        for array in sorted(wanted_arrays.get(path, ())):
+            initialiser = re.compile(r'(?<![A-Za-z0-9_])' + re.escape(array) + r'\s*\[[^\]]*\]\s*=\s*\{')
+            for m in initialiser.finditer(stripped):
+                for at, item in top_level_items(stripped, m.end()):
+                    number = literal_value(item)
+                    if number is not None:
+                        yield path, stripped.count('\n', 0, at) + 1, f"{array}[]", number
+
+
 def check_uses(messages, files):
     problems = []
+    codes = {}
     for path in files:
         with open(path, encoding='utf-8', errors='replace') as f:
             code = f.read()
+        codes[path] = (code, strip_code(code))
+    for path, line, how, number in handed_numbers({path: stripped for path, (_, stripped) in codes.items()}):
+        where = f"{path}:{line}"
+        if number >= MESSAGE_COUNT:
+            problems.append(f"{where}: {how}({number}): there are only {MESSAGE_COUNT} messages")
+        elif number not in messages:
+            problems.append(f"{where}: {how}({number}) reaches message_text, but message {number} has no text "
+                            f"in data/messages.txt")
+        elif pattern_arguments(messages[number]):
+            problems.append(f"{where}: {how}({number}) reaches message_text, which reads the text as it is, "
+                            f"but its pattern takes arguments")
+    for path, (code, stripped) in codes.items():
         try:
-            uses = list(find_uses(path, code))
+            uses = list(find_uses(path, code, stripped))
         except SourceError as e:
             problems.append(str(e))
             continue

@@ -91,6 +91,30 @@ class Check(unittest.TestCase):
                 self.assertEqual(len(self.check(code, messages)), count)
 
 
+    def test_numbers_handed_on(self):
+        # Numbers that reach message_text through a helper of the file, a
+        # field of a table's rows or an array are checked as well.
+        messages = {1: 'Plain', 2: 'Wiped {0} of {1}'}
+        helper = 'FXWString caption(int number) { return FXWString(message_text(number)); }\n'
+        rows = ('struct row { int offset; int kind; int caption; };\n'
+                'void build(const row* rows) { for (int i = 0; i < 2; ++i) { const row& r = rows[i]; '
+                'caption(r.caption); } }\n')
+        cases = [
+            (helper + 'auto a = caption(1);', 0),
+            (helper + 'auto a = caption(5);', 1),               # no text
+            (helper + 'auto a = caption(2);', 1),               # read as it is, but takes arguments
+            (helper + 'auto a = caption(5, x);', 0),            # another function of that name
+            (helper + rows + 'constexpr row kRows[] = {{3, 1, 1}, {11, 2, 5}};', 1),
+            (helper + rows + 'constexpr row kRows[] = {{3, 1, 1}, {11, 2, message_number(1)}};', 0),
+            (helper + rows + 'constexpr row kRows[] = {{3, 5, 1}};', 0),  # only the caption's place
+            ('static constexpr int texts[] = {1, 7};\nauto t = message_text(texts[k]);', 1),
+            ('int f(int n) { return n + 1; }\nauto b = f(5);', 0),      # no helper of the catalogue
+        ]
+        for code, count in cases:
+            with self.subTest(code=code):
+                self.assertEqual(len(self.check(code, messages)), count, self.check(code, messages))
+
+
 class Compile(unittest.TestCase):
     def test_layout(self):
         data = msgcat.compile_catalogue({0: 'A', 5: 'Bé'})

@@ -7,7 +7,9 @@
 // Code names a message only by a literal number, through message_text,
 // format_message_text or message_number: the build checks every such use
 // against data/messages.txt (a text must exist, and take no more arguments
-// than the code passes).
+// than the code passes). It also follows literal numbers that reach
+// message_text through a helper of their file, a field of a table's rows
+// or an array (tools/msgcat.py says how it finds them).
 #include <unicode/fmtable.h>
 #include <unicode/unistr.h>
 
