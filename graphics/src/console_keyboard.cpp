@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,10 @@ std::mutex g_ring_mutex;
 uint8_t g_ring[kRingSize];
 int g_write = 0;
 int g_read = 0;
+
+// Set by the reader when its terminal hung up or failed; the event wait
+// reports it once.
+std::atomic<bool> g_gone{false};
 
 constexpr int32_t kF1 = 0xFFBE, kF10 = 0xFFC7;
 
@@ -128,6 +133,7 @@ bool GrLinuxKeyboard::Open() {
     }
 
     GrClearScancodes();
+    g_gone.store(false);
     if (::pipe2(stop_, O_CLOEXEC) != 0) {
         stop_[0] = stop_[1] = -1;
         return true;  // keys are lost, the screen still works
@@ -146,19 +152,30 @@ int GrLinuxKeyboard::ReaderThread(void* self) {
     auto* keyboard = static_cast<GrLinuxKeyboard*>(self);
     GrScancodeDecoder decoder;
     pollfd fds[2] = {{keyboard->fd_, POLLIN, 0}, {keyboard->stop_[0], POLLIN, 0}};
+    // A hung-up terminal reads as end of file (or fails) for good while
+    // poll keeps reporting it readable: the reader ends there and says so.
+    auto lost = [] {
+        g_gone.store(true);
+        GrWakeEventLoop();
+        return 0;
+    };
     for (;;) {
         if (::poll(fds, 2, -1) < 0) {
             if (errno == EINTR) continue;
-            return 0;
+            return lost();
         }
         if (fds[1].revents) return 0;
         if (!(fds[0].revents & POLLIN)) {
-            if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) return 0;
+            if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) return lost();
             continue;
         }
         uint8_t bytes[64];
         ssize_t n = ::read(keyboard->fd_, bytes, sizeof bytes);
-        if (n <= 0) continue;
+        if (n == 0) return lost();
+        if (n < 0) {
+            if (errno == EINTR || errno == EAGAIN) continue;
+            return lost();
+        }
         bool queued = false;
         for (ssize_t i = 0; i < n; ++i) {
             uint8_t scancode = 0;
@@ -238,6 +255,8 @@ bool GrKeyboardOpen() {
     GrSetCurrentKeyboard(keyboard);
     return keyboard->Open();
 }
+
+bool GrTakeKeyboardGone() { return g_gone.exchange(false); }
 
 bool GrKeyboardClose() {
     GrKeyboard* keyboard = GrCurrentKeyboard();

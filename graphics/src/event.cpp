@@ -57,6 +57,15 @@ bool ReadKey(GrEvent* event) {
     return false;
 }
 
+// Told once, as an event without a window, when the keyboard's terminal
+// is gone.
+bool KeyboardGone(GrEvent* event) {
+    if (!g_hooks.keyboard_gone || !g_hooks.keyboard_gone()) return false;
+    *event = GrEvent{};
+    event->type = kGrKeyboardGone;
+    return true;
+}
+
 void Post(bool interrupt) {
     std::lock_guard<std::mutex> lock(g_wait_mutex);
     ++g_wake_count;
@@ -122,7 +131,7 @@ bool GrWaitEvent(GrEvent* event, const GrTimeout* timeout) {
                     std::chrono::milliseconds(timeout->milliseconds % 1000);
 
     for (;;) {
-        if (PopMouse(event) || ReadKey(event)) return true;
+        if (PopMouse(event) || ReadKey(event) || KeyboardGone(event)) return true;
         if (GrProcessConsoleSwitch()) return false;
 
         Processor::unlock_mutex(GraphicsLock());

@@ -4,8 +4,11 @@
 #include <linux/kd.h>
 #include <linux/vt.h>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -400,6 +403,66 @@ TEST_F(ConsoleKeyboard, CtrlAltFunctionKeysSwitchConsoles) {
             EXPECT_EQ(screen.console->Count(Op::kBeep) - beeps, 1);
         }
     }
+}
+
+// The console's keys come from the slave side of a pseudo-terminal.
+class PtyConsole : public GrTestConsole {
+public:
+    explicit PtyConsole(int slave) : slave_(slave) {}
+    int InputDescriptor() const override { return slave_; }
+
+private:
+    int slave_;
+};
+
+int ThreadsOfTheProcess() {
+    int count = 0;
+    if (DIR* tasks = opendir("/proc/self/task")) {
+        while (dirent* entry = readdir(tasks)) count += entry->d_name[0] != '.';
+        closedir(tasks);
+    }
+    return count;
+}
+
+// Closing the master hangs the terminal up: its reads give end of file for
+// good while poll keeps calling it readable. The reader ends instead of
+// spinning, and the event wait tells once that the keyboard is gone.
+TEST_F(ConsoleKeyboard, AHungUpTerminalEndsTheReaderAndIsToldOnce) {
+    int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    int slave = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(slave, 0);
+    termios raw{};
+    ASSERT_EQ(tcgetattr(slave, &raw), 0);
+    cfmakeraw(&raw);
+    ASSERT_EQ(tcsetattr(slave, TCSANOW, &raw), 0);
+    {
+        MemoryScreen screen(GrMemoryFramebuffer::Preset(16, 16, 32), std::make_unique<PtyConsole>(slave));
+        ASSERT_TRUE(screen.Open());
+        const int threads = ThreadsOfTheProcess();
+        const uint8_t a_pressed = kKeyA;
+        ASSERT_EQ(write(master, &a_pressed, 1), 1);
+        EXPECT_EQ(NextKey().keysym, 'a');
+
+        close(master);
+        GrEvent event{};
+        bool told = false;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!told && std::chrono::steady_clock::now() < deadline) {
+            GrTimeout timeout{0, 100};
+            told = GrWaitEvent(&event, &timeout) && event.type == kGrKeyboardGone;
+        }
+        EXPECT_TRUE(told);
+        while (ThreadsOfTheProcess() >= threads && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(ThreadsOfTheProcess(), threads - 1) << "the reader still runs";
+        GrTimeout poll{0, 0};
+        EXPECT_FALSE(GrWaitEvent(&event, &poll)) << event.type;  // told once
+        GrCloseScreen();
+    }
+    close(slave);
 }
 
 TEST_F(ConsoleKeyboard, FullRingBeepsAndDropsTheRest) {

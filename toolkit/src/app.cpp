@@ -71,6 +71,7 @@ bool FXApp::openScreen() {
     createTheme(mode.width, mode.height, mode.depth);
     takeThemeColors();
     screen_open_ = true;
+    keyboard_gone_ = false;
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "graphics/window.h"
 #include "toolkit/app.h"
 #include "toolkit/cursor.h"
+#include "toolkit/diagnostics.h"
 #include "toolkit/keys.h"
 #include "toolkit/window.h"
 #include "toolkit/message_types.h"
@@ -65,6 +66,12 @@ bool inside(const FXWindow* window, int32_t x, int32_t y) {
 }  // namespace
 
 void FXApp::routeEvent(GrEvent* raw) {
+    // No key comes again; the program goes on with the mouse alone.
+    if (raw->type == kGrKeyboardGone) {
+        if (!keyboard_gone_) fxwarn("FXApp::routeEvent: the keyboard is gone.\n");
+        keyboard_gone_ = true;
+        return;
+    }
     if (raw->type == kGrLayoutChanged) {
         event_.type = SEL_KEYBOARDLAYOUT;
         if (send(root_window_, fxsel(SEL_KEYBOARDLAYOUT, 0), const_cast<char16_t*>(raw->data))) refresh();

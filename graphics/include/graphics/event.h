@@ -24,6 +24,7 @@ enum : int32_t {
     kGrWindowUnmapped = 262,
     kGrExpose = 263,
     kGrLayoutChanged = 264,
+    kGrKeyboardGone = 265,  // the keyboard's terminal hung up: no more keys
 };
 
 struct GrEvent {
@@ -80,6 +81,8 @@ void GrKeyboardReadInput(GrEvent* event);
 int32_t GrKeyboardModifierState();
 void GrKeyboardReset();
 void GrKeyboardForgetKeys();
+// True once after the console keyboard's reader lost its terminal.
+bool GrTakeKeyboardGone();
 
 // Seams filled by the parts of the layer that sit around the event wait
 // (window tree, fonts, mouse, keyboard). A hook left empty means "none".
@@ -110,6 +113,7 @@ struct GrLayerHooks {
     int32_t (*keyboard_state)() = GrKeyboardModifierState;
     void (*keyboard_reset)() = GrKeyboardReset;  // the console came back
     void (*keyboard_forget)() = GrKeyboardForgetKeys;  // the console went away
+    bool (*keyboard_gone)() = GrTakeKeyboardGone;
 };
 
 void GrSetLayerHooks(const GrLayerHooks& hooks);

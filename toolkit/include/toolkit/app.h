@@ -204,6 +204,8 @@ public:
     bool openScreen();
     bool closeScreen();
     bool isScreenOpen() const { return screen_open_; }
+    // The keyboard's terminal hung up since the screen opened.
+    bool keyboardGone() const { return keyboard_gone_; }
 
     // One fetch step: true when a raw event was stored.
     virtual bool fetchEvent(GrEvent* raw, bool blocking);
@@ -334,6 +336,7 @@ protected:
     FXInvocation* invocation_ = nullptr;
     FXEvent event_;
     bool screen_open_ = false;
+    bool keyboard_gone_ = false;
     // Windows the loop keeps.
     FXWindow* root_window_ = nullptr;
     FXWindow* cursor_window_ = nullptr;
