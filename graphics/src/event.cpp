@@ -129,10 +129,20 @@ bool GrWaitEvent(GrEvent* event, const GrTimeout* timeout) {
     if (timeout)
         deadline += std::chrono::seconds(timeout->seconds) +
                     std::chrono::milliseconds(timeout->milliseconds % 1000);
+    const bool poll = timeout && timeout->seconds == 0 && timeout->milliseconds % 1000 == 0;
 
     for (;;) {
         if (PopMouse(event) || ReadKey(event) || KeyboardGone(event)) return true;
         if (GrProcessConsoleSwitch()) return false;
+        // A poll leaves the wake-ups alone: one it took would be missing
+        // from the wait that follows it, which would then sleep through it.
+        // Workers waiting for the lock still get their moment.
+        if (poll) {
+            Processor::unlock_mutex(GraphicsLock());
+            Processor::lock_mutex(GraphicsLock());
+            GrProcessConsoleSwitch();
+            return false;
+        }
 
         Processor::unlock_mutex(GraphicsLock());
         bool give_up = true;
@@ -144,7 +154,9 @@ bool GrWaitEvent(GrEvent* event, const GrTimeout* timeout) {
                                      : (g_wait_condition.wait(lock, posted), true);
                 if (woken) give_up = g_interrupt;
             }
-            if (g_wake_count > 0) --g_wake_count;
+            // This return answers every wake-up posted so far: the caller
+            // looks at everything again before it waits next.
+            g_wake_count = 0;
             g_interrupt = false;
         }
         Processor::lock_mutex(GraphicsLock());
