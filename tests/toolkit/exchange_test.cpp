@@ -164,12 +164,13 @@ TEST_F(Exchange, ADragEntersMovesAndDrops) {
     EXPECT_FALSE(left->beginDrag(types, 1));
     EXPECT_TRUE(left->isDragging());
 
+    right->got.clear();
     EXPECT_TRUE(left->handleDrag(150, 50, DRAG_MOVE));
-    EXPECT_EQ(right->count(SEL_DND_ENTER), 1u);
-    EXPECT_EQ(right->count(SEL_DND_MOTION), 0u);  // the first step only enters
+    EXPECT_EQ(right->got, (std::vector<uint32_t>{SEL_DND_ENTER, SEL_DND_MOTION}));  // the entering step moves too
+    EXPECT_EQ(right->motion_x, 50);
     EXPECT_TRUE(right->isDropTarget());
     EXPECT_TRUE(left->handleDrag(151, 50, DRAG_MOVE));
-    EXPECT_EQ(right->count(SEL_DND_MOTION), 1u);
+    EXPECT_EQ(right->count(SEL_DND_MOTION), 2u);
     EXPECT_EQ(right->motion_x, 51);
     EXPECT_EQ(left->didAccept(), static_cast<uint32_t>(DRAG_MOVE));
     EXPECT_EQ(left->inquireDNDAction(), static_cast<uint32_t>(DRAG_MOVE));
@@ -179,7 +180,8 @@ TEST_F(Exchange, ADragEntersMovesAndDrops) {
     ASSERT_TRUE(right->getDNDText(FROM_DRAGNDROP, text_type, text));
     EXPECT_EQ(text, FXWString(u"owned"));
 
-    // Across to another window: leave, then enter.
+    // Across to another window: leave, then enter; its own answer counts.
+    left->accept = DRAG_REJECT;
     EXPECT_TRUE(left->handleDrag(50, 50, DRAG_MOVE));
     EXPECT_EQ(right->count(SEL_DND_LEAVE), 1u);
     EXPECT_EQ(left->count(SEL_DND_ENTER), 1u);
@@ -191,28 +193,39 @@ TEST_F(Exchange, ADragEntersMovesAndDrops) {
     EXPECT_FALSE(left->isDragging());
 }
 
-TEST_F(Exchange, EndDragWithoutAMotionOrAcceptanceLeaves) {
+// A quick hand releases on the very move that enters the target: that
+// move already asked the target, so the drop is not lost.
+TEST_F(Exchange, EndDragDropsOnlyWhatTheTargetAcceptedOnAMove) {
     const FXDragType types[] = {text_type};
     struct Case {
         const char* what;
-        int steps;        // over the right window
+        int steps;        // over the right window, the first one from the left one
         uint32_t accept;  // what its motion handler answers
         bool drop;
+        bool dropped;
     };
     const Case cases[] = {
-        {"no motion step", 1, DRAG_ACCEPT, true},
-        {"refused", 2, DRAG_REJECT, true},
-        {"cancelled", 2, DRAG_ACCEPT, false},
+        {"released on the move that enters", 1, DRAG_ACCEPT, true, true},
+        {"released after a further move", 2, DRAG_ACCEPT, true, true},
+        {"refused", 2, DRAG_REJECT, true, false},
+        {"cancelled", 2, DRAG_ACCEPT, false, false},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         right->got.clear();
         right->accept = c.accept;
         ASSERT_TRUE(left->beginDrag(types, 1));
+        left->handleDrag(50, 50, DRAG_COPY);
         for (int i = 0; i < c.steps; ++i) left->handleDrag(150 + i, 50, DRAG_COPY);
         left->endDrag(c.drop);
-        EXPECT_EQ(right->count(SEL_DND_LEAVE), 1u) << c.what;
-        EXPECT_EQ(right->count(SEL_DND_DROP), 0u) << c.what;
+        EXPECT_EQ(right->count(SEL_DND_DROP), c.dropped ? 1u : 0u);
+        EXPECT_EQ(right->count(SEL_DND_LEAVE), c.dropped ? 0u : 1u);
     }
+    // No move at all: no window was entered, none hears anything.
+    right->got.clear();
+    ASSERT_TRUE(left->beginDrag(types, 1));
+    left->endDrag(true);
+    EXPECT_TRUE(right->got.empty());
 }
 
 TEST_F(Exchange, ADragRectangleHoldsBackMotion) {

@@ -36,7 +36,8 @@ bool FXWindow::handleDrag(int32_t x, int32_t y, uint32_t action) {
     FXDataExchange& exchange = app_->exchange();
     exchange.drag_action = action;
     GrWindow* under = GrWindowAt(x, y, false);
-    if (under != exchange.drop_window) {
+    const bool entered = under != exchange.drop_window;
+    if (entered) {
         if (FXWindow* left = toolkit_window(exchange.drop_window))
             left->dispatchMessage(this, fxsel(SEL_DND_LEAVE, 0), surface());
         exchange.drop_window = under;
@@ -47,10 +48,10 @@ bool FXWindow::handleDrag(int32_t x, int32_t y, uint32_t action) {
         if (exchange.drop_target) exchange.drop_target->dispatchMessage(this, fxsel(SEL_DND_ENTER, 0), surface());
     }
     if (!exchange.drop_window) return true;
-    // Inside the drag rectangle the target's answer stays what it was; a
-    // window just entered has its 1 x 1 rectangle at the point, so its
-    // first motion comes with the next step.
-    if (inside(exchange.drag_rect, x, y)) return true;
+    // Inside the drag rectangle the target's answer stays what it was. A
+    // window just entered hears its first motion at once: the release may
+    // come before the next move, and a drop needs the target's answer.
+    if (!entered && inside(exchange.drag_rect, x, y)) return true;
     if (FXWindow* target = toolkit_window(exchange.drop_window)) {
         FXEvent event;
         event.type = SEL_DND_MOTION;

@@ -894,37 +894,43 @@ TEST_F(ColourPickTest, TheOpaqueWellsDialogHidesTheAlphaRows) {
     }
 }
 
-// A colour dragged onto a custom well and the list's tab outlive the run.
+// A colour dragged onto the third custom well and the list's tab outlive
+// the run: the release may come after a further move inside the well or,
+// with a quick hand, on the very move that enters it.
 TEST_F(ColourPickTest, TheCustomWellsAndTheOpenTabAreKeptInTheSettings) {
-    std::string dump;
-    Pick(kDoubleClickRed, &dump);
-    const ColourDialog dialog = ColourDialogParts(dump);
-    ASSERT_TRUE(dialog.open) << dump;
-    const Placed& from = dialog.main_well;
-    const Placed& to = dialog.custom_c;
-    const std::string fx = std::to_string(from.x + from.w / 2), fy = std::to_string(from.y + from.h / 2);
-    const std::string tx = std::to_string(to.x + to.w / 2), ty = std::to_string(to.y + to.h / 2);
-    // The drop is previewed on the motion after the one that enters.
-    const std::string drag = "move " + fx + " " + fy + "\nbutton-press left " + fx + " " + fy + "\nmove " + fx + " " +
-                             std::to_string(from.y + from.h / 2 + 10) + "\nmove " + tx + " " + ty + "\nmove " + tx +
-                             " " + std::to_string(to.y + to.h / 2 + 1) + "\nbutton-release left " + tx + " " + ty + "\n";
-    Pick(kDoubleClickRed + drag + Click(dialog.tabs[4]), &dump);
-    std::ifstream file(Path(".fxrc/tkgallery"));
-    std::string settings((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    for (char& c : settings) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    EXPECT_NE(settings.find("wellc=#ff000080\n"), std::string::npos) << settings;
-    EXPECT_NE(settings.find("activecolorpane=4\n"), std::string::npos) << settings;
+    for (const bool quick : {false, true}) {
+        SCOPED_TRACE(quick ? "released on the move that enters" : "released after a further move");
+        std::remove(Path(".fxrc/tkgallery").c_str());
+        std::string dump;
+        Pick(kDoubleClickRed, &dump);
+        const ColourDialog dialog = ColourDialogParts(dump);
+        ASSERT_TRUE(dialog.open) << dump;
+        const Placed& from = dialog.main_well;
+        const Placed& to = dialog.custom_c;
+        const std::string fx = std::to_string(from.x + from.w / 2), fy = std::to_string(from.y + from.h / 2);
+        const std::string tx = std::to_string(to.x + to.w / 2), ty = std::to_string(to.y + to.h / 2);
+        std::string drag = "move " + fx + " " + fy + "\nbutton-press left " + fx + " " + fy + "\nmove " + fx + " " +
+                           std::to_string(from.y + from.h / 2 + 10) + "\nmove " + tx + " " + ty + "\n";
+        if (!quick) drag += "move " + tx + " " + std::to_string(to.y + to.h / 2 + 1) + "\n";
+        drag += "button-release left " + tx + " " + ty + "\n";
+        Pick(kDoubleClickRed + drag + Click(dialog.tabs[4]), &dump);
+        std::ifstream file(Path(".fxrc/tkgallery"));
+        std::string settings((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        for (char& c : settings) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_NE(settings.find("wellc=#ff000080\n"), std::string::npos) << settings;
+        EXPECT_NE(settings.find("activecolorpane=4\n"), std::string::npos) << settings;
 
-    Pick(kDoubleClickRed, &dump);
-    const ColourDialog again = ColourDialogParts(dump);
-    ASSERT_TRUE(again.open) << dump;
-    EXPECT_GT(again.tabs[4].h, again.tabs[0].h);  // the list's tab is current
-    EXPECT_GT(widgettest::CountWindows(dump, "FXList", true), 0);
-    const Picture screen = Screen();
-    ASSERT_FALSE(screen.pixels.empty());
-    const Placed& well = again.custom_c;
-    EXPECT_EQ(screen.at(well.x + 8, well.y + 9), 0xFF7F7Fu);
-    EXPECT_EQ(screen.at(well.x + 15, well.y + 14), 0x800000u);
+        Pick(kDoubleClickRed, &dump);
+        const ColourDialog again = ColourDialogParts(dump);
+        ASSERT_TRUE(again.open) << dump;
+        EXPECT_GT(again.tabs[4].h, again.tabs[0].h);  // the list's tab is current
+        EXPECT_GT(widgettest::CountWindows(dump, "FXList", true), 0);
+        const Picture screen = Screen();
+        ASSERT_FALSE(screen.pixels.empty());
+        const Placed& well = again.custom_c;
+        EXPECT_EQ(screen.at(well.x + 8, well.y + 9), 0xFF7F7Fu);
+        EXPECT_EQ(screen.at(well.x + 15, well.y + 14), 0x800000u);
+    }
 }
 
 }  // namespace gallery_test
