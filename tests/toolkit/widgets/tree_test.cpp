@@ -194,6 +194,70 @@ TEST_F(TreeTest, RemoveItemsTakesEachSuccessorFirstAndClearEmpties) {
     EXPECT_EQ(tree->getCurrentItem(), nullptr);
 }
 
+// A target that changes the tree while it hears of a removal: the removal
+// goes on from the tree as the target left it, never from an item the
+// target freed, and every item removed is deleted once.
+TEST_F(TreeTest, RemovalHoldsAgainstATargetThatChangesTheTree) {
+    struct Case {
+        const char* name;
+        const char* trigger;  // the note on which the target acts, once
+        std::function<void(FXTreeList*)> act;
+        std::function<void(FXTreeList*)> remove;
+        std::vector<std::string> left;  // depth first afterwards
+        int added = 0;
+    };
+    const Case cases[] = {
+        {"the next root removed while the first goes", "44 a",
+         [this](FXTreeList* t) { t->removeItem(b, true); },
+         [](FXTreeList* t) { t->clearItems(true); }, {}},
+        {"the last of the range removed", "44 a1",
+         [this](FXTreeList* t) { t->removeItem(b, true); },
+         [this](FXTreeList* t) { t->removeItems(a, b, true); }, {"c"}},
+        {"the parent removed while its child goes", "44 a1",
+         [this](FXTreeList* t) { t->removeItem(a, true); },
+         [this](FXTreeList* t) { t->removeItems(a, b, true); }, {"c"}},
+        {"the parent removed while its child goes alone", "44 a1",
+         [this](FXTreeList* t) { t->removeItem(a, true); },
+         [this](FXTreeList* t) { t->removeItem(a1, true); }, {"b", "b1", "c"}},
+        {"the item itself removed again", "44 b",
+         [this](FXTreeList* t) { t->removeItem(b, true); },
+         [this](FXTreeList* t) { t->removeItems(b, c, true); }, {"a", "a1", "a2", "a21"}},
+        {"a child added to the item that goes", "44 b",
+         [this](FXTreeList* t) { t->addItemLast(b, FXWString(u"b2")); },
+         [this](FXTreeList* t) { t->removeItem(b, true); }, {"a", "a1", "a2", "a21", "c"}, 1},
+        {"the new current item removed", "38 b",
+         [this](FXTreeList* t) { t->removeItem(b, true); },
+         [this](FXTreeList* t) { t->removeItems(a, c, true); }, {}},
+        {"the successor moved under another parent", "44 a",
+         [this](FXTreeList* t) { t->reparentItem(b, c); },
+         [this](FXTreeList* t) { t->removeItems(a, c, true); }, {"c", "b", "b1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FXTreeList* tree = MakeTree();
+        tree->setCurrentItem(a);
+        target.Take();
+        bool acted = false;
+        target.hook = [&](FXObject*, uint32_t) {
+            if (acted || target.notes.back() != c.trigger) return;
+            acted = true;
+            c.act(tree);
+        };
+        c.remove(tree);
+        target.hook = nullptr;
+        EXPECT_TRUE(acted);
+        std::vector<std::string> left;
+        for (FXTreeItem* item = tree->getFirstItem(); item; item = FXTreeList::getBelow(item))
+            left.push_back(Name(item));
+        EXPECT_EQ(left, c.left);
+        EXPECT_EQ(tree->getLastItem() ? tree->getLastItem()->getNext() : nullptr, nullptr);
+        int deleted = 0;
+        for (const std::string& note : target.Take()) deleted += note.rfind("44 ", 0) == 0;
+        EXPECT_EQ(deleted + static_cast<int>(left.size()), 7 + c.added) << "told twice or not at all";
+        delete tree;
+    }
+}
+
 TEST_F(TreeTest, ReparentAppendsAsTheLastChild) {
     FXTreeList* tree = MakeTree();
     tree->reparentItem(a1, b);

@@ -148,19 +148,61 @@ FXTreeItem* FXTreeList::addItemBefore(FXTreeItem* other, const FXWString& text, 
     return addItemBefore(other, createItem(text, openIcon, closedIcon, data), notify);
 }
 
+struct FXTreeList::Removal {
+    explicit Removal(FXTreeList* list) : list(list) { ++list->removals_; }
+    ~Removal() {
+        if (--list->removals_ == 0) list->deleteRemovedItems();
+    }
+    Removal(const Removal&) = delete;
+    Removal& operator=(const Removal&) = delete;
+    FXTreeList* list;
+};
+
+void FXTreeList::deleteRemovedItems() {
+    while (!removed_items_.empty()) {
+        std::vector<FXTreeItem*> items;
+        items.swap(removed_items_);
+        for (FXTreeItem* item : items) {
+            item->next_ = nullptr;
+            deleteItem(item);
+        }
+    }
+}
+
 // Pointers that named the item go to its next sibling, else its previous
-// one; never to the parent.
+// one (siblings whose removal is under way do not count); never to the
+// parent. Every notification may change the tree: the target may remove
+// items, also this one or its parent (a removal under way is not started
+// again), or give it new children, which go with it.
 void FXTreeList::removeItem(FXTreeItem* item, bool notify) {
-    if (!item) return;
-    while (item->first_) removeItem(item->first_, notify);
+    if (!item || item->removed_) return;
+    Removal removal(this);
+    item->removed_ = true;
+    auto remove_children = [&] {
+        for (FXTreeItem* child = item->first_; child;) {
+            if (child->removed_) {
+                child = child->next_;
+                continue;
+            }
+            removeItem(child, notify);
+            child = item->first_;
+        }
+    };
+    remove_children();
     if (notify) notifyTarget(SEL_DELETED, item);
+    remove_children();
     FXTreeItem* old = current_;
-    FXTreeItem* heir = item->next_ ? item->next_ : item->prev_;
+    FXTreeItem* heir = item->next_;
+    while (heir && heir->removed_) heir = heir->next_;
+    if (!heir)
+        for (heir = item->prev_; heir && heir->removed_;) heir = heir->prev_;
     for (FXTreeItem** mark : {&anchor_, &extent_, &current_})
         if (*mark == item) *mark = heir;
     if (cursor_ == item) cursor_ = nullptr;
+    FXTreeItem* successor = item->next_;
     unlinkItem(item);
-    deleteItem(item);
+    item->next_ = successor;
+    removed_items_.push_back(item);
     if (notify && current_ != old) sendSelf(SEL_CHANGED, current_);
     if (old == item && current_) {
         if (hasFocus()) current_->setFocus(true);
@@ -169,12 +211,21 @@ void FXTreeList::removeItem(FXTreeItem* item, bool notify) {
     recalc();
 }
 
+// Siblings that a notified target removes meanwhile are passed over along
+// the links they had when they went; passing the last one ends the range,
+// and so does a successor the target moved elsewhere.
 void FXTreeList::removeItems(FXTreeItem* first, FXTreeItem* last, bool notify) {
+    if (!first) return;
+    Removal removal(this);
+    FXTreeItem* const parent = first->parent_;
     for (FXTreeItem* item = first; item;) {
         FXTreeItem* next = item->next_;
         const bool end = item == last;
         removeItem(item, notify);
-        if (end) break;
+        if (end) return;
+        for (; next && next->removed_; next = next->next_)
+            if (next == last) return;
+        if (next && next->parent_ != parent) return;
         item = next;
     }
 }

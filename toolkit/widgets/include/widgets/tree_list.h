@@ -7,6 +7,7 @@
 // and its map passes them on to the target with the item as data.
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "toolkit/object.h"
 #include "toolkit/types.h"
@@ -133,6 +134,12 @@ protected:
     uint32_t state_ = 0;
     int32_t x_ = 0;
     int32_t y_ = 0;
+
+private:
+    // Its removal has begun. Once unlinked it waits for the outermost
+    // removal to end, next_ keeping the successor it had for a removal
+    // that still walks the old chain.
+    bool removed_ = false;
 };
 
 // Above 0 when the first item sorts after the second; the word is the
@@ -341,6 +348,11 @@ protected:
     bool linksConsistent() const;
     void linkItem(FXTreeItem* parent, FXTreeItem* before, FXTreeItem* item);
     void unlinkItem(FXTreeItem* item);
+    // Removals nest when a notified target removes items itself: the items
+    // are unlinked at once but deleted when the outermost removal ends, so
+    // that no removal under way holds a freed item.
+    struct Removal;
+    void deleteRemovedItems();
 
     FXTreeItem* first_item_ = nullptr;
     FXTreeItem* last_item_ = nullptr;
@@ -369,4 +381,6 @@ protected:
     FXWString help_text_;
     bool press_selected_ = false;
     FXImage* box_image_ = nullptr;
+    int32_t removals_ = 0;
+    std::vector<FXTreeItem*> removed_items_;
 };
