@@ -1,6 +1,7 @@
 // Progress from any thread: levels, the progress window (the splash during
 // start-up, the plain dialog afterwards), records and further receivers.
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include "appframe/progress_dialog.h"
@@ -80,8 +81,17 @@ void FXQuorvelApp::addProgressReceiver(FXQProgressBase* receiver) {
 }
 
 void FXQuorvelApp::removeProgressReceiver(FXQProgressBase* receiver) {
-    Processor::MutexLock hold(choreMutex.get());
-    progressReceivers.erase(receiver);
+    for (;;) {
+        {
+            Processor::MutexLock hold(choreMutex.get());
+            progressReceivers.erase(receiver);
+            // A receiver that removes itself while it is told goes on.
+            if (progressDelivery_ != receiver ||
+                Processor::Thread::SameThread(progressDeliverer_, Processor::Thread::CurrentId()))
+                return;
+        }
+        std::this_thread::yield();
+    }
 }
 
 FXQProgressBase* FXQuorvelApp::createProgress() {
@@ -140,14 +150,35 @@ int32_t FXQuorvelApp::endProgressGui(int32_t level) {
 int32_t FXQuorvelApp::showProgressGui(const progressInfo& record) {
     const uint32_t flags = record.flags;
     if (!(flags & PROGRESS_NO_RECEIVERS)) {
-        // Other threads add and remove receivers: walk a copy.
+        // Other threads add and remove receivers: walk a copy, and tell
+        // each one only while it is still there, marked as being told so
+        // that its removal waits.
         std::vector<FXQProgressBase*> receivers;
         {
             Processor::MutexLock hold(choreMutex.get());
             receivers.assign(progressReceivers.begin(), progressReceivers.end());
         }
-        for (FXQProgressBase* receiver : receivers)
+        for (FXQProgressBase* receiver : receivers) {
+            FXQProgressBase* outer = nullptr;
+            {
+                Processor::MutexLock hold(choreMutex.get());
+                if (!progressReceivers.count(receiver)) continue;
+                outer = progressDelivery_;
+                progressDelivery_ = receiver;
+                progressDeliverer_ = Processor::Thread::CurrentId();
+            }
+            // A record shown from inside a receiver nests: the outer mark
+            // comes back afterwards.
+            struct Told {
+                FXQuorvelApp* app;
+                FXQProgressBase* outer;
+                ~Told() {
+                    Processor::MutexLock hold(app->choreMutex.get());
+                    app->progressDelivery_ = outer;
+                }
+            } told{this, outer};
             forward_progress_record(receiver, record, receiver->isEnabledWindow());
+        }
     }
     openProgressWindow();
     bool show = true;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -68,6 +69,59 @@ TEST(ProgressThreadTest, WorkerFeedsProgressWhileReceiversComeAndGo) {
         EXPECT_EQ(levels_seen.load(), 20);
         EXPECT_EQ(app.getProgressLevel(), 0);
         EXPECT_EQ(app.getProgressWindow(), nullptr);
+        app.destroy();
+    }
+}
+
+// Counts the records that reach it once its removal has returned; each
+// record takes a moment, so that a removal meets one under way.
+class WatchedReceiver : public Receiver {
+public:
+    void setText(const FXWString&) override {
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+        if (removed.load()) late.fetch_add(1);
+        told.fetch_add(1);
+    }
+    std::atomic<bool> removed{false};
+    std::atomic<int> late{0};
+    std::atomic<int> told{0};
+};
+
+TEST(ProgressThreadTest, AReceiverRemovedOnAnotherThreadHearsNothingMore) {
+    appframetest::Watchdog watchdog;
+    {
+        appframetest::RunningApp running;
+        FXQuorvelApp& app = running.app;
+
+        WatchedReceiver receiver;
+        std::atomic<bool> done{false};
+        std::thread worker([&] {
+            app.beginProgress();
+            for (int step = 0; step < 2000; ++step) {
+                FXQuorvelApp::progressInfo record;
+                record.flags = FXQuorvelApp::PROGRESS_TEXT | FXQuorvelApp::PROGRESS_NO_EVENTS;
+                record.text = FXWString(u"Erasing");
+                app.showProgress(record);
+            }
+            app.endProgress(0);
+            done.store(true);
+            app.addChoreLocked(&app, FXQuorvelApp::ID_WORKER_DONE, nullptr, 0, false);
+        });
+        std::thread churn([&] {
+            while (!done.load()) {
+                receiver.removed.store(false);
+                app.addProgressReceiver(&receiver);
+                std::this_thread::sleep_for(std::chrono::microseconds(150));
+                app.removeProgressReceiver(&receiver);
+                receiver.removed.store(true);
+                std::this_thread::sleep_for(std::chrono::microseconds(150));
+            }
+        });
+        while (!done.load()) app.stepEvent();
+        worker.join();
+        churn.join();
+        EXPECT_GT(receiver.told.load(), 0);
+        EXPECT_EQ(receiver.late.load(), 0);
         app.destroy();
     }
 }

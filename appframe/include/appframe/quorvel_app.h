@@ -190,6 +190,8 @@ public:
     int32_t endProgress(int32_t level);
     int32_t showProgress(const progressInfo& record);
     void addProgressReceiver(FXQProgressBase* receiver);
+    // Once it returns the receiver gets no record: a delivery to it under
+    // way on another thread is waited for.
     void removeProgressReceiver(FXQProgressBase* receiver);
     virtual FXQProgressBase* createProgress();
     // The splash when "splash.png" can be read, else createProgress.
@@ -223,6 +225,10 @@ protected:
 
 private:
     std::shared_ptr<FXQAppLifeline> lifeline_ = std::make_shared<FXQAppLifeline>();
+    // The receiver a record is being handed to, and by which thread; under
+    // choreMutex.
+    FXQProgressBase* progressDelivery_ = nullptr;
+    Processor::ThreadId progressDeliverer_{};
     struct QueuedChore {
         chore record;
         uint64_t sequence = 0;
