@@ -20,6 +20,22 @@ bool PassesThrough(const Error& e) {
     return r == msg::ReadError || r == msg::Cancelled || r->code == msg::OutOfMemory.code;
 }
 
+// Whether any bit of [from, to) is set, to clamped to the bit count: a word
+// at a time, as the runs of large files span thousands of clusters.
+bool AnySet(const Bitmap& map, std::uint64_t from, std::uint64_t to) {
+    to = std::min(to, map.BitCount());
+    if (from >= to) return false;
+    const std::uint32_t* words = map.Words();
+    const std::uint64_t first = from / 32, last = (to - 1) / 32;
+    for (std::uint64_t w = first; w <= last; ++w) {
+        std::uint32_t bits = words[w];
+        if (w == first) bits &= ~0u << (from % 32);
+        if (w == last && to % 32 != 0) bits &= (1u << (to % 32)) - 1;
+        if (bits != 0) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void NTFSProcessor::ReadControlStructures(bool lenient, bool, const PartitionParameters* known) {
@@ -140,6 +156,7 @@ void NTFSProcessor::FullScan() {
             ScanRecord(record, referenced);
         }
     }
+    indexBuffer_ = AlignedBuffer();
     // Every referenced cluster must be marked; marked ones that nothing
     // references are dropped from the carry map.
     const std::uint64_t words = (blockCount + 31) / 32;
@@ -237,7 +254,7 @@ void NTFSProcessor::MarkRuns(FileRecord& record, Bitmap& referenced) {
             total += r.length;
             if (r.lcn < 0) continue;
             const std::uint64_t first = static_cast<std::uint64_t>(r.lcn);
-            if (referenced.CountSet(first, first + r.length) != 0) Raise(msg::RunlistCorrupted);
+            if (AnySet(referenced, first, first + r.length)) Raise(msg::RunlistCorrupted);
             referenced.SetRange(first, first + r.length, true);
         }
         if (total != LastVcn(a) - StartVcn(a) + 1) Raise(msg::RunlistCorrupted);
@@ -305,8 +322,9 @@ void NTFSProcessor::CheckIndex(AttributeView& view, const std::u16string& name, 
     }
     std::sort(list.begin(), list.end(), [](const Block& x, const Block& y) { return x.sector < y.sector; });
     constexpr std::uint64_t kBatchSectors = 512;
-    const std::uint64_t perBatch = std::max<std::uint64_t>(1, kBatchSectors / b);
-    AlignedBuffer buffer(perBatch * blockBytes, 512);
+    const std::uint64_t perBatch = std::max<std::uint64_t>(1, std::min<std::uint64_t>(kBatchSectors / b, list.size()));
+    if (indexBuffer_.size() < perBatch * blockBytes) indexBuffer_.Allocate(kBatchSectors * 512, 512);
+    AlignedBuffer& buffer = indexBuffer_;
     std::size_t k = 0;
     while (k < list.size()) {
         std::size_t n = 1;

@@ -163,7 +163,7 @@ void FileRecord::CheckReference(std::uint64_t reference) const {
 // ---- AttributeView ----
 
 AttributeView::AttributeView(NTFSProcessor* volume, FileRecord& base)
-    : volume_(volume), base_(base), extension_(volume) {
+    : volume_(volume), base_(base) {
     if (!base.Valid() || !base.InUse() || base.BaseReference() != 0) Raise(msg::InvalidFileReference);
     std::uint8_t* a = base.FindAttr(kAttributeList, 0, std::nullopt);
     if (a == nullptr) return;
@@ -218,9 +218,10 @@ void AttributeView::EnumAttrs(std::uint32_t type, const NameFilter& name, const 
         const std::uint64_t number = Get32(e + 16);
         FileRecord* record = &base_;
         if (number != base_.Number()) {
-            extension_.Read(number);
-            if (!extension_.InUse() || extension_.Sequence() != Get16(e + 22)) Raise(msg::InvalidFileReference);
-            record = &extension_;
+            if (!extension_) extension_.emplace(volume_);
+            extension_->Read(number);
+            if (!extension_->InUse() || extension_->Sequence() != Get16(e + 22)) Raise(msg::InvalidFileReference);
+            record = &*extension_;
         }
         std::uint8_t* found = nullptr;
         for (std::uint8_t* a = record->Atributes(); a != nullptr; a = record->Next(a)) {

@@ -4,6 +4,7 @@
 // upkeep, and the stream-out of the clusters in use.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -88,7 +89,9 @@ public:
 private:
     NTFSProcessor* volume_;
     FileRecord& base_;
-    FileRecord extension_;
+    // Made on the first attribute found outside the base: most views
+    // never need one, and a check builds a view per record.
+    std::optional<FileRecord> extension_;
     bool hasList_ = false;
     std::uint64_t listSectors_ = 0;
     std::vector<std::uint8_t> list_;
@@ -203,6 +206,9 @@ private:
     void MarkRuns(FileRecord& record, Bitmap& referenced);
     void CheckIndex(AttributeView& view, const std::u16string& name, const std::vector<std::uint8_t>& root);
     void DropSystemRuns(bool lenient);
+
+    // The index blocks being checked: one buffer for every index of a scan.
+    AlignedBuffer indexBuffer_;
 };
 
 // Registers the NTFS processor in the factory (index 4).
