@@ -166,6 +166,33 @@ std::vector<std::uint8_t> AttrDefTable() {
     return table;
 }
 
+// Bytes [from, from + count) of a new volume's cluster bitmap: clusters
+// below firstFree are in use, and the bits past the last cluster are set.
+void BitmapBytes(std::uint8_t* out, std::uint64_t from, std::uint64_t count, std::uint64_t firstFree,
+                 std::uint64_t clusters) {
+    const std::uint64_t usedBytes = firstFree / 8;         // bytes wholly in use
+    const std::uint64_t freeStart = (firstFree + 7) / 8;   // first byte wholly past it
+    const std::uint64_t tailStart = (clusters + 7) / 8;    // first byte wholly past the end
+    for (std::uint64_t i = from; i < from + count;) {
+        std::uint8_t* p = out + (i - from);
+        std::uint64_t next;
+        if (i < usedBytes || i >= tailStart) {
+            next = i < usedBytes ? std::min(usedBytes, from + count) : from + count;
+            std::memset(p, 0xFF, next - i);
+        } else if (i >= freeStart && i + 1 < tailStart) {
+            next = std::min(tailStart - 1, from + count);
+            std::memset(p, 0x00, next - i);
+        } else {
+            next = i + 1;
+            std::uint8_t byte = 0xFF;
+            for (unsigned j = 0; j < 8; ++j)
+                if (8 * i + j >= firstFree && 8 * i + j < clusters) byte &= static_cast<std::uint8_t>(~(1u << j));
+            *p = byte;
+        }
+        i = next;
+    }
+}
+
 }  // namespace
 
 void NTFSProcessor::Format() {
@@ -261,7 +288,17 @@ void NTFSProcessor::Format() {
         for (std::size_t k = 0; k < name.size(); ++k) Put16(v.data() + 66 + 2 * k, name[k]);
         return v;
     };
+    // The first records are kept as written, for $MFTMirr: reading them back
+    // would flush the disk in the middle of the format.
+    AlignedBuffer mirror(mirrorCount * rb, 512);
     FileRecord record(this);
+    const auto save = [&] {
+        const std::uint64_t n = record.Number();
+        if (n >= mirrorCount) return record.Save();
+        std::uint8_t* copy = mirror.data() + n * rb;
+        record.Save(copy);
+        WriteRecords(n, 1, copy);
+    };
     for (std::uint64_t n = 0; n < 16; ++n) {
         record.Init(n);
         std::uint8_t* d = record.Data();
@@ -324,21 +361,18 @@ void NTFSProcessor::Format() {
         case 10: nonResident(kData, {}, static_cast<std::int64_t>(L.upcase), dataSize(10)); break;
         default: AppendResident(record, kData, {}, {}, rb); break;
         }
-        record.Save();
+        save();
     }
     // Records past the system files: free.
     for (std::uint64_t n = 16; n < records; ++n) {
         record.Init(n);
         Put16(record.Data() + 22, 0);
-        record.Save();
+        save();
     }
+    if (mirrorCount > records) Raise(msg::InvalidFileReference);
 
     // $MFTMirr: the first records again.
-    {
-        AlignedBuffer mirror(mirrorCount * rb, 512);
-        ReadRecords(0, mirrorCount, mirror.data());
-        WriteSectors(L.mirror * c, mirrorCount * recordSize, mirror.data());
-    }
+    WriteSectors(L.mirror * c, mirrorCount * recordSize, mirror.data());
     // MFT bitmap: records 0-15 in use.
     {
         AlignedBuffer bits(cb, 512);
@@ -361,31 +395,32 @@ void NTFSProcessor::Format() {
         WriteSectors(L.attrDef * c, L.attrDefClusters * c, out.data());
         ReportProgress();
     }
-    // $LogFile (all 0xFF: empty) and $Bitmap, written together.
+    // $LogFile (all 0xFF: empty) and $Bitmap, which follows it: written a
+    // piece at a time from one buffer of ones filled once and one of bitmap
+    // bytes, with a progress report every kReport sectors.
     {
         const std::uint64_t first = L.log * c;
-        const std::uint64_t total = (logClusters + L.bitmapClusters) * c;
+        const std::uint64_t end = first + (logClusters + L.bitmapClusters) * c;
         const std::uint64_t bitmapStart = L.bitmap * c;  // sector
-        const std::uint64_t chunk = std::min<std::uint64_t>(total, 8192);
-        AlignedBuffer out(chunk * 512, 512);
-        for (std::uint64_t s = first; s < first + total; s += chunk) {
-            const std::uint64_t n = std::min(chunk, first + total - s);
-            std::memset(out.data(), 0xFF, n * 512);
-            // Bytes of $Bitmap in this chunk: clear the bits of free clusters.
-            const std::uint64_t from = std::max(s, bitmapStart);
-            for (std::uint64_t sector = from; sector < s + n; ++sector) {
-                std::uint8_t* p = out.data() + (sector - s) * 512;
-                const std::uint64_t firstBit = (sector - bitmapStart) * 4096;
-                for (std::uint64_t k = 0; k < 512; ++k) {
-                    const std::uint64_t bit = firstBit + 8 * k;
-                    if (bit + 8 <= L.firstFree || bit >= blockCount) continue;
-                    std::uint8_t byte = 0xFF;
-                    for (unsigned j = 0; j < 8; ++j)
-                        if (bit + j >= L.firstFree && bit + j < blockCount) byte &= static_cast<std::uint8_t>(~(1u << j));
-                    p[k] = byte;
+        constexpr std::uint64_t kReport = 8192;
+        constexpr std::uint64_t kPiece = 256;
+        AlignedBuffer ones(kPiece * 512, 512);
+        std::memset(ones.data(), 0xFF, ones.size());
+        AlignedBuffer bits(kPiece * 512, 512);
+        for (std::uint64_t s = first; s < end; s += kReport) {
+            const std::uint64_t reportAt = std::min(s + kReport, end);
+            for (std::uint64_t p = s; p < reportAt;) {
+                if (p < bitmapStart) {
+                    const std::uint64_t n = std::min(kPiece, std::min(reportAt, bitmapStart) - p);
+                    WriteSectors(p, n, ones.data());
+                    p += n;
+                } else {
+                    const std::uint64_t n = std::min(kPiece, reportAt - p);
+                    BitmapBytes(bits.data(), (p - bitmapStart) * 512, n * 512, L.firstFree, blockCount);
+                    WriteSectors(p, n, bits.data());
+                    p += n;
                 }
             }
-            WriteSectors(s, n, out.data());
             ReportProgress();
         }
     }
