@@ -22,6 +22,11 @@ bool raw_browse_name(const std::u16string& name, std::string& out) {
     return true;
 }
 
+// A helper run that ended in failure without giving anything usable: the
+// helper is missing, was killed, or could not reach the network. That is
+// no empty network, and the listing is asked for again next time.
+bool helper_run_failed(int code, bool gave_records) { return code != 0 && !gave_records; }
+
 }  // namespace
 
 int SambaBrowser::load_workgroups() {
@@ -33,8 +38,13 @@ int SambaBrowser::load_workgroups() {
     Processor::MutexLock net(net_lock.get());
     if (state.load() == state_workgroups_loaded) return 0;
     HostInfo* found = nullptr;
-    for (int run = 0; run < kMastersRuns && found == nullptr; ++run)
-        run_helper(masters_command(paths_.helper), [&](std::string_view line) { parse_browse_record(line, &found); });
+    bool answered = false;
+    for (int run = 0; run < kMastersRuns && found == nullptr; ++run) {
+        const int code =
+            run_helper(masters_command(paths_.helper), [&](std::string_view line) { parse_browse_record(line, &found); });
+        answered = answered || !helper_run_failed(code, found != nullptr);
+    }
+    if (!answered) return 11;
     std::int32_t started = state_started;
     state.compare_exchange_strong(started, state_workgroups_loaded);
     return 0;
@@ -52,6 +62,7 @@ int SambaBrowser::load_hosts(WorkgroupInfo* workgroup) {
         if (!unasked && asked) return 0;
     }
     Processor::MutexLock net(net_lock.get());
+    bool failed = false, answered = false;
     // Hosts are added to the map only by parsers under net_lock, which this
     // thread holds, and a map keeps its iterators while records are added.
     auto ask_masters = [&] {
@@ -67,8 +78,16 @@ int SambaBrowser::load_hosts(WorkgroupInfo* workgroup) {
                 address = host.address;
                 name8 = host.name8;
             }
-            run_helper(hosts_command(paths_.helper, address, name8),
-                       [&](std::string_view line) { parse_host_record(line, &host); });
+            bool taken = false;
+            const int code = run_helper(hosts_command(paths_.helper, address, name8), [&](std::string_view line) {
+                taken = parse_host_record(line, &host) || taken;
+            });
+            if (helper_run_failed(code, taken)) {
+                // Stays unasked, so the next listing asks it again.
+                failed = true;
+                continue;
+            }
+            answered = true;
             Processor::MutexLock browse(browse_lock.get());
             host.master_state = HostInfo::master_asked;
         }
@@ -80,11 +99,16 @@ int SambaBrowser::load_hosts(WorkgroupInfo* workgroup) {
             Processor::MutexLock browse(browse_lock.get());
             name8 = workgroup->name8;
         }
-        run_helper(master_command(paths_.helper, name8),
-                   [&](std::string_view line) { parse_browse_record(line, nullptr); });
+        HostInfo* named = nullptr;
+        const int code = run_helper(master_command(paths_.helper, name8),
+                                    [&](std::string_view line) { parse_browse_record(line, &named); });
+        if (helper_run_failed(code, named != nullptr))
+            failed = true;
+        else
+            answered = true;
         ask_masters();
     }
-    return 0;
+    return failed && !answered ? 11 : 0;
 }
 
 int SambaBrowser::run_with_credentials(HostInfo* host, bool first_round, const HostCommandMaker& make,
@@ -177,13 +201,17 @@ SambaBrowser::HostInfo* SambaBrowser::lookup_host(const std::u16string& name, Wo
         auto indexed = host_index.find(key);
         if (indexed != host_index.end()) return indexed->second;
     }
+    bool answered = false;
     const std::vector<std::string> servers = wins_servers;
     for (const std::string& server : servers)
-        if (HostInfo* host = run_resolve(&server, name8)) return host;
-    if (HostInfo* host = run_resolve(nullptr, name8)) return host;
+        if (HostInfo* host = run_resolve(&server, name8, &answered)) return host;
+    if (HostInfo* host = run_resolve(nullptr, name8, &answered)) return host;
     HostInfo* found = nullptr;
-    run_helper(status_command(paths_.helper, name8), [&](std::string_view line) { parse_browse_record(line, &found); });
+    const int code = run_helper(status_command(paths_.helper, name8),
+                                [&](std::string_view line) { parse_browse_record(line, &found); });
     if (found != nullptr) return found;
+    // Only a name the network was asked for and did not know is remembered.
+    if (!answered && helper_run_failed(code, false)) return nullptr;
     Processor::MutexLock browse(browse_lock.get());
     host_index.try_emplace(key, nullptr);
     return nullptr;
@@ -214,10 +242,12 @@ bool SambaBrowser::resolve_address(HostInfo* host) {
     return known();
 }
 
-SambaBrowser::HostInfo* SambaBrowser::run_resolve(const std::string* server, const std::string& name8) {
+SambaBrowser::HostInfo* SambaBrowser::run_resolve(const std::string* server, const std::string& name8,
+                                                  bool* answered) {
     HostInfo* found = nullptr;
-    run_helper(resolve_command(paths_.helper, server, name8),
-               [&](std::string_view line) { parse_browse_record(line, &found); });
+    const int code = run_helper(resolve_command(paths_.helper, server, name8),
+                                [&](std::string_view line) { parse_browse_record(line, &found); });
+    if (answered != nullptr && !helper_run_failed(code, found != nullptr)) *answered = true;
     return found;
 }
 

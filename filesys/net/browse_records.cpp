@@ -77,15 +77,15 @@ void SambaBrowser::parse_browse_record(std::string_view line, HostInfo** slot) {
     if (slot != nullptr && *slot == nullptr) *slot = &record;
 }
 
-void SambaBrowser::parse_host_record(std::string_view line, HostInfo* master) {
+bool SambaBrowser::parse_host_record(std::string_view line, HostInfo* master) {
     std::optional<HostRecord> form = host_record_form(line);
-    if (!form) return;
+    if (!form) return false;
     std::string host8 = unescape_field(form->host);
     std::u16string host;
-    if (!browse_name_text(host8, host)) return;
+    if (!browse_name_text(host8, host)) return false;
     Processor::MutexLock browse(browse_lock.get());
     WorkgroupInfo* workgroup = get_workgroup(unescape_field(form->workgroup));
-    if (workgroup == nullptr) return;
+    if (workgroup == nullptr) return false;
     const std::u16string key = name_key(host);
     HostInfo& record = workgroup->hosts[key];
     std::string comment8 = unescape_field(form->comment);
@@ -100,6 +100,7 @@ void SambaBrowser::parse_host_record(std::string_view line, HostInfo* master) {
         record.lock = std::make_unique<Processor::OwnedMutex>();
     }
     index_browse_host(host_index, key, &record);
+    return true;
 }
 
 void SambaBrowser::parse_share_record(std::string_view line, HostInfo* host) {

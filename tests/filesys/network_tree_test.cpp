@@ -156,6 +156,20 @@ TEST_F(NetworkTree, WorkgroupsHostsAndSharesAreBrowsedAsDirectories) {
     EXPECT_THAT(shares[1].args, ElementsAre(net.helper().paths().helper, "shares", "192.168.1.7", "PC ONE"));
 }
 
+TEST_F(NetworkTree, AFailingHelperLeavesItsErrorOnTheDirectoryInsteadOfAnEmptyListing) {
+    net.helper().set_output("masters", "");
+    net.helper().set_exit("masters", 127);
+    EXPECT_THAT(listing(*open({u"net"})), ElementsAre("error 11"));
+    net.helper().set_exit("masters", 0);
+    net.helper().set_output("masters", "192.168.1.5 FILESRV OFFICE M\n");
+    net.helper().set_exit("hosts", 1);
+    net.helper().set_output("hosts", "");
+    EXPECT_THAT(listing(*open({u"net"})), ElementsAre("19 OFFICE"));
+    EXPECT_THAT(listing(*open({u"net", u"OFFICE"})), ElementsAre("error 11"));
+    net.helper().set_exit("shares", 1);
+    EXPECT_THAT(listing(*open({u"net", u"OFFICE", u"FILESRV"})), ElementsAre("error 11"));
+}
+
 TEST_F(NetworkTree, NamesPathsAndEntriesOfNetworkDirectories) {
     // Only the exact name opens the network.
     Dir upper(root().open_dir(u"NET"));

@@ -208,4 +208,71 @@ TEST_F(ShareBrowser, AHostWithoutAddressThatNobodyResolvesIsNotReachable) {
     EXPECT_EQ(net.runs_of("shares"), 0u);
 }
 
+// A helper that is missing, killed, or fails without printing a record is
+// no empty network: the listing answers 11 and leaves nothing behind that
+// would keep the next listing from asking again.
+TEST_F(ShareBrowser, AMissingOrFailingHelperIsAnErrorAndNotAnEmptyNetwork) {
+    enum class Fault { missing, exits_1, killed };
+    for (Fault fault : {Fault::missing, Fault::exits_1, Fault::killed}) {
+        SCOPED_TRACE(static_cast<int>(fault));
+        nettest::NetworkFixture fresh;
+        SambaBrowser& browser = fresh.manager();
+        fresh.helper().set_output("masters", "");
+        if (fault == Fault::missing) {
+            filesys::NetworkPaths paths = fresh.helper().paths();
+            paths.helper = fresh.helper().dir().file("no-such-helper");
+            browser.set_network_paths(paths);
+        } else if (fault == Fault::exits_1) {
+            fresh.helper().set_exit("masters", 1);
+        } else {
+            fresh.helper().set_killed("masters");
+        }
+        EXPECT_EQ(browser.load_workgroups(), 11);
+        EXPECT_EQ(browser.networking_state(), SambaBrowser::state_started);
+        EXPECT_THAT(browser.find_workgroup(u"OFFICE"), nullptr);
+        EXPECT_EQ(browser.lookup_host(u"FILESRV", nullptr), nullptr);
+        EXPECT_EQ(browser.load_workgroups(), 11);
+    }
+}
+
+TEST_F(ShareBrowser, AListingThatFailedIsAskedForAgainOnceTheHelperWorks) {
+    net.helper().set_output("masters", "");
+    net.helper().set_exit("masters", 1);
+    EXPECT_EQ(browser().load_workgroups(), 11);
+    EXPECT_EQ(net.runs_of("masters"), 8u);
+    net.helper().set_output("masters", "192.168.1.5 FILESRV OFFICE M\n");
+    net.helper().set_exit("masters", 0);
+    ASSERT_EQ(browser().load_workgroups(), 0);
+    SambaBrowser::WorkgroupInfo* office = browser().find_workgroup(u"OFFICE");
+    ASSERT_NE(office, nullptr);
+
+    // The master's host list: a failed run leaves it to be asked again.
+    net.helper().set_exit("hosts", 1);
+    net.helper().set_output("hosts", "");
+    EXPECT_EQ(browser().load_hosts(office), 11);
+    EXPECT_EQ(host(u"FILESRV")->master_state, SambaBrowser::HostInfo::master_unasked);
+    net.helper().set_exit("hosts", 0);
+    net.helper().set_output("hosts", "PC\\x20ONE OFFICE \n");
+    EXPECT_EQ(browser().load_hosts(office), 0);
+    EXPECT_NE(host(u"PC ONE"), nullptr);
+    EXPECT_EQ(host(u"FILESRV")->master_state, SambaBrowser::HostInfo::master_asked);
+
+    // A workgroup without a master whose "master" run fails.
+    net.helper().set_output("resolve", "192.168.1.9 PLAIN LAB -\n");
+    ASSERT_NE(browser().lookup_host(u"PLAIN", nullptr), nullptr);
+    net.helper().set_exit("master", 1);
+    EXPECT_EQ(browser().load_hosts(browser().find_workgroup(u"LAB")), 11);
+    net.helper().set_exit("master", 0);
+    EXPECT_EQ(browser().load_hosts(browser().find_workgroup(u"LAB")), 0);
+
+    // A look-up no helper run answered is not remembered as not found.
+    net.helper().set_output("resolve", "");
+    net.helper().set_exit("resolve", 1);
+    net.helper().set_exit("status", 1);
+    EXPECT_EQ(browser().lookup_host(u"LATE", nullptr), nullptr);
+    net.helper().set_exit("status", 0);
+    net.helper().set_output("status", "10.0.0.7 LATE OFFICE -\n");
+    EXPECT_NE(browser().lookup_host(u"LATE", nullptr), nullptr);
+}
+
 }  // namespace share_browser_test

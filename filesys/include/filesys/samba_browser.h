@@ -65,7 +65,9 @@ public:
     static std::u16string name_key(const std::u16string& name);
 
     // Listings; file_error values: 0, 7 (no record, network unusable), 11
-    // (host not reachable, helper failed), 15 (declined at the prompt).
+    // (host not reachable, helper missing or failed), 15 (declined at the
+    // prompt). A listing whose helper runs all failed is no empty network:
+    // it answers 11 and is asked for again next time.
     int load_workgroups();
     int load_hosts(WorkgroupInfo* workgroup);
     int load_shares(HostInfo* host);
@@ -74,10 +76,13 @@ public:
     HostInfo* find_host(const std::u16string& name, WorkgroupInfo* workgroup);
     ShareInfo* find_share(HostInfo* host, const std::u16string& name);
     // Asks the network when the maps and the index do not know the name; a
-    // name not found is not asked for again until the next DHCP report.
+    // name not found is not asked for again until the next DHCP report
+    // (unless no helper run answered at all).
     HostInfo* lookup_host(const std::u16string& name, WorkgroupInfo* workgroup);
     bool resolve_address(HostInfo* host);
-    HostInfo* run_resolve(const std::string* server, const std::string& name8);
+    // The first host of the answer; answered (when given) is set when the
+    // helper ran to a usable end.
+    HostInfo* run_resolve(const std::string* server, const std::string& name8, bool* answered = nullptr);
 
     // Mounts the share (once) on a new directory under the mount base and
     // restricts it to nosuid, nodev and noexec; the error as for load_shares.
@@ -90,9 +95,10 @@ public:
     // held; the browser itself gives up at once.
     virtual bool prompt_credentials(HostInfo* host, const std::u16string& share);
 
-    // The line handlers of the helper's output.
+    // The line handlers of the helper's output; a host record answers
+    // whether it was taken.
     void parse_browse_record(std::string_view line, HostInfo** slot);
-    void parse_host_record(std::string_view line, HostInfo* master);
+    bool parse_host_record(std::string_view line, HostInfo* master);
     void parse_share_record(std::string_view line, HostInfo* host);
     std::int32_t networking_state() const { return state.load(); }
 
