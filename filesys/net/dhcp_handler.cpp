@@ -16,6 +16,7 @@
 #include "filesys/helper_process.h"
 #include "filesys/name_server_file.h"
 #include "filesys/pid_file.h"
+#include "runtime/trace.h"
 
 namespace filesys {
 
@@ -23,25 +24,72 @@ namespace {
 
 constexpr int dhcp_backlog = 16;
 
-// A socket bound to the path and listening, readable only by the program's
-// own user; -1 when any step failed.
-int open_listening_socket(const std::string& path) {
+constexpr std::uint32_t kTraceFacility = 4;
+constexpr std::uint32_t kTraceSocketRefused = 1;
+
+// The DHCP clients report to a fixed path, usually in a folder every user
+// may write to. Whatever another user left there (a socket of their own,
+// a symbolic link) is refused rather than removed or used, and the socket
+// is made with no room for anyone to take its place.
+class ListeningSocket {
+public:
+    // The listening descriptor, or -1 with why() telling the reason.
+    int open(const std::string& path);
+    const std::string& why() const { return why_; }
+
+private:
+    int refuse(const std::string& path, const char* reason, int fd = -1) {
+        if (fd >= 0) ::close(fd);
+        why_ = "The DHCP handler's socket " + path + " " + reason + "; networking stays off.";
+        return -1;
+    }
+
+    std::string why_;
+};
+
+int ListeningSocket::open(const std::string& path) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    if (path.empty() || path.size() >= sizeof address.sun_path) return -1;
+    if (path.empty() || path.size() >= sizeof address.sun_path) return refuse(path, "is no usable socket path");
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    ::unlink(path.c_str());
+    const uid_t self = geteuid();
+
+    // In a folder others may write to without the sticky bit, anyone could
+    // swap the socket for their own after it was made.
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return refuse(path, "has no folder");
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0)
+        return refuse(path, "lies in a folder other users may change");
+
+    // Only a file of the program's own user (left by an earlier run) is
+    // removed.
+    if (::lstat(path.c_str(), &st) == 0) {
+        if (S_ISLNK(st.st_mode)) return refuse(path, "is a symbolic link");
+        if (st.st_uid != self) return refuse(path, "belongs to another user");
+        if (S_ISDIR(st.st_mode)) return refuse(path, "is a folder");
+        if (::unlink(path.c_str()) != 0 && errno != ENOENT) return refuse(path, "cannot be removed");
+    } else if (errno != ENOENT) {
+        return refuse(path, "cannot be examined");
+    }
+
     // Non-blocking, so that accept never waits for a connection that went
     // away between poll and accept.
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) return -1;
-    // Nobody can connect before listen, so the mode is set before any peer
-    // could reach the socket.
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::chmod(path.c_str(), 0600) != 0 || ::listen(fd, dhcp_backlog) != 0) {
-        ::close(fd);
-        return -1;
-    }
+    if (fd < 0) return refuse(path, "cannot be created");
+    // The mode of the socket's inode is the one its file gets at bind, so
+    // no other user can connect from the first moment on.
+    ::fchmod(fd, 0600);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        return refuse(path, errno == EADDRINUSE ? "was taken by another process" : "cannot be bound", fd);
+    // bind never follows a link, but check what the path now names before
+    // anyone may connect: nobody can connect before listen.
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != self)
+        return refuse(path, "was replaced while it was made", fd);
+    if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0 && ::chmod(path.c_str(), 0600) != 0)
+        return refuse(path, "cannot be made private", fd);
+    if (::listen(fd, dhcp_backlog) != 0) return refuse(path, "cannot listen", fd);
     return fd;
 }
 
@@ -83,7 +131,9 @@ void SambaBrowser::start_networking() {
     Processor::MutexLock start(start_lock.get());
     if (state.load() > state_interfaces_found) return;
 
-    listen_socket = open_listening_socket(paths_.dhcp_socket);
+    ListeningSocket socket;
+    listen_socket = socket.open(paths_.dhcp_socket);
+    if (listen_socket < 0) Processor::trace(4, kTraceFacility, kTraceSocketRefused, socket.why().c_str());
     if (listen_socket < 0 || !start_dhcp_handler()) {
         state.store(state_failed);
         return;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -18,6 +19,7 @@
 
 #include "filesys/helper_commands.h"
 #include "filesys/samba_browser.h"
+#include "runtime/trace.h"
 #include "standin_helper.h"
 
 namespace dhcp_handler_test {
@@ -344,6 +346,114 @@ TEST_F(DhcpHandler, HelpersInheritOnlyTheStandardDescriptorsWhileOthersRun) {
     auto calls = helper_.calls();
     ASSERT_GE(calls.size(), 6u);  // two dhcp, two clients, hosts, status
     for (const auto& call : calls) EXPECT_THAT(call.fds, ElementsAre(0, 1, 2)) << call.args[1];
+}
+
+void write_file(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+std::vector<std::string> traced;
+void record_trace(int32_t, uint32_t, uint32_t, const char* text, uint32_t, uint32_t) { traced.emplace_back(text); }
+
+// What is left at the socket's path decides whether networking starts:
+// only the program's own leftover is replaced. Anything else is refused
+// with a clear trace line, left as it is, and no DHCP client is started
+// that would report to it.
+TEST_F(DhcpHandler, ASocketPathThatAnotherUserCouldControlIsRefused) {
+    if (!wipertest::is_root() || !wipertest::have_program("setpriv"))
+        GTEST_SKIP() << "needs root and setpriv to act as another user";
+    const std::string folder = helper_.dir().path();
+    const std::string path = helper_.paths().dhcp_socket;
+    const std::string log = helper_.dir().file("stranger.log");
+    const std::string stop = helper_.dir().file("stranger.stop");
+    // Another user's listener at the path, logging whoever connects.
+    const std::string stranger = helper_.dir().file("stranger.py");
+    write_file(stranger, std::string(
+        "import os, socket, sys, time\n"
+        "path, log, stop = sys.argv[1:4]\n"
+        "s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)\n"
+        "s.bind(path); os.chmod(path, 0o777); s.listen(16); s.settimeout(0.05)\n"
+        "open(log, 'w').close()\n"
+        "deadline = time.time() + 60\n"
+        "while not os.path.exists(stop) and time.time() < deadline:\n"
+        "    try:\n"
+        "        c, _ = s.accept()\n"
+        "        with open(log, 'a') as f: f.write('connected\\n')\n"
+        "        c.close()\n"
+        "    except socket.timeout:\n"
+        "        pass\n"));
+    chmod(stranger.c_str(), 0644);
+
+    struct Case {
+        const char* what;
+        mode_t folder_mode;
+        const char* expected;  // in the trace line; null: networking starts
+    };
+    const Case cases[] = {
+        {"another user's socket", 01777, "belongs to another user"},
+        {"a symbolic link", 01777, "is a symbolic link"},
+        {"a folder anyone may change", 0777, "lies in a folder other users may change"},
+        {"the program's own leftover", 0700, nullptr},
+    };
+    Processor::add_trace_handler(record_trace);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        traced.clear();
+        browser_.reset();
+        unlink(path.c_str());
+        unlink(log.c_str());
+        unlink(stop.c_str());
+        chmod(folder.c_str(), k.folder_mode);
+        pid_t listener = -1;
+        const std::string target = helper_.dir().file("link-target");
+        if (std::string(k.what) == "another user's socket") {
+            listener = fork();
+            if (listener == 0) {
+                execl("/usr/bin/setpriv", "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                      "/usr/bin/python3", stranger.c_str(), path.c_str(), log.c_str(), stop.c_str(),
+                      static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            for (int i = 0; i < 1000 && access(log.c_str(), F_OK) != 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            ASSERT_EQ(access(log.c_str(), F_OK), 0) << "the other user's listener did not start";
+        } else if (std::string(k.what) == "a symbolic link") {
+            write_file(target, "untouched");
+            ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
+        } else if (k.expected == nullptr) {
+            write_file(path, "");  // an earlier run's file
+        }
+        start();
+        struct stat st {};
+        const bool exists = lstat(path.c_str(), &st) == 0;
+        if (k.expected == nullptr) {
+            EXPECT_EQ(browser_->networking_state(), SambaBrowser::state_started);
+            ASSERT_TRUE(exists);
+            EXPECT_TRUE(S_ISSOCK(st.st_mode));
+            EXPECT_EQ(st.st_uid, geteuid());
+            EXPECT_EQ(st.st_mode & 077, 0u) << std::oct << st.st_mode;
+            EXPECT_THAT(traced, IsEmpty());
+            continue;
+        }
+        EXPECT_EQ(browser_->networking_state(), SambaBrowser::state_failed);
+        EXPECT_THAT(helper_.calls_of("dhcp"), IsEmpty());
+        ASSERT_EQ(traced.size(), 1u);
+        EXPECT_THAT(traced[0], ::testing::HasSubstr(path));
+        EXPECT_THAT(traced[0], ::testing::HasSubstr(k.expected));
+        // Whatever was there is left as it was.
+        if (listener > 0) {
+            EXPECT_TRUE(exists && S_ISSOCK(st.st_mode) && st.st_uid == 65534u);
+            write_file(stop, "");
+            int status = 0;
+            waitpid(listener, &status, 0);
+            EXPECT_EQ(nettest::read_file(log), "") << "something connected to the other user's socket";
+        } else if (std::string(k.what) == "a symbolic link") {
+            EXPECT_TRUE(exists && S_ISLNK(st.st_mode));
+            EXPECT_EQ(nettest::read_file(target), "untouched");
+        }
+    }
+    Processor::remove_trace_handler(record_trace);
+    chmod(folder.c_str(), 0700);
 }
 
 }  // namespace
