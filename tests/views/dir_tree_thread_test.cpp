@@ -446,6 +446,32 @@ TEST_F(DirTreeTest, DestroyingTheListWhileTheWorkerListsPostsNothing) {
     }
 }
 
+// Built and deleted again and again while its worker lists a folder of
+// many subfolders: the worker never calls into a list whose destruction has
+// begun (ThreadSanitizer would see the list's class change under it).
+TEST_F(DirTreeTest, BuiltAndDeletedWhileTheWorkerListsTwoHundredTimes) {
+    for (int i = 0; i < 40; ++i) Mkdir("d" + std::to_string(i));
+    Build();
+    delete tree;
+    tree = nullptr;
+    for (int round = 0; round < 200; ++round) {
+        tree = new FXQDirTreeList(shell, browser, 0);
+        tree->position(0, 0, 400, 460);
+        tree->create();
+        tree->show();
+        app->refresh();
+        for (int step = 0; step < 2000 && !tree->getRootItem(); ++step) Step();
+        ASSERT_TRUE(tree->getRootItem()) << round;
+        for (int step = 0; step < round % 3; ++step) Step();
+        delete tree;
+        tree = nullptr;
+    }
+    // Every worker lets go of the browser.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (browser->RefCount() > 1 && std::chrono::steady_clock::now() < end) Step();
+    EXPECT_EQ(browser->RefCount(), 1);
+}
+
 TEST_F(DirTreeTest, KeysAskTheBrowserAndTheTreeFollows) {
     Mkdir("a");
     Mkdir("a/a1");

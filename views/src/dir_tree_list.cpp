@@ -70,6 +70,9 @@ FXQDirTreeList::FXQDirTreeList(FXWindow* parent, FXQFileBrowser* browser, uint32
 }
 
 FXQDirTreeList::~FXQDirTreeList() {
+    // The worker calls this class's own operations: it is let go before any
+    // of this class is taken down, not only in the base's destructor.
+    endTasks();
     FXApp* app = getApp();
     if (rebuildChore && app) {
         app->endWaitCursor();
