@@ -178,6 +178,20 @@ TEST(ObjectLifetime, DestroyedObjectsAreNotLive) {
     EXPECT_FALSE(FXObject::isLive(nullptr));
 }
 
+// A static made before any object may hold one and free it at exit, after
+// the statics made later: the record of live objects is still there then.
+// A fresh process shows it, which the threadsafe death-test style starts.
+TEST(ObjectLifetime, AnObjectFreedAtExitAfterTheLaterStatics) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static std::unique_ptr<FXObject> held;
+            held = std::make_unique<FXObject>();
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
 // Thousands of objects, some destroyed out of order and new ones made in
 // their place: the record answers for every address, live or not.
 TEST(ObjectLifetime, ManyObjectsMadeAndDestroyedInAnyOrder) {

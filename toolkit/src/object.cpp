@@ -85,9 +85,11 @@ private:
     size_t count_ = 0;
 };
 
+// Never destroyed: an object may go at exit after every static, held by a
+// static made before the table was.
 LiveObjects& live_objects() {
-    static LiveObjects live;
-    return live;
+    static LiveObjects* live = new LiveObjects;
+    return *live;
 }
 
 void add_live(const FXObject* object) {
