@@ -327,4 +327,36 @@ TEST_F(FileNameFieldTest, HeldLookupFallsBackAndDeliversNothingAfterDestruction)
     EXPECT_EQ(app->queuedChores(), 0u);
 }
 
+// The held lookup keeps the browser's last reference while the field and
+// the whole application go: its release afterwards deletes the browser on
+// the worker without a word to the application.
+TEST_F(FileNameFieldTest, AHeldLookupLetsTheBrowserGoAfterTheApplication) {
+    gate->held = true;
+    Make(0);
+    Type("held.dat");
+    Advance(FXQFileNameField::kFindDelay);
+    {
+        std::unique_lock<std::mutex> hold(gate->mutex);
+        ASSERT_TRUE(gate->changed.wait_for(hold, std::chrono::seconds(20), [&] { return gate->waiting == 1; }));
+    }
+    const size_t live = FXQBrowser::liveBrowsers();
+    browser->Release();
+    browser = nullptr;
+    delete field;
+    field = nullptr;
+    delete shell;
+    shell = nullptr;
+    app.reset();
+    {
+        std::unique_lock<std::mutex> hold(gate->mutex);
+        gate->held = false;
+        gate->changed.notify_all();
+        ASSERT_TRUE(gate->changed.wait_for(hold, std::chrono::seconds(20), [&] { return gate->finished == 1; }));
+    }
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (FXQBrowser::liveBrowsers() != live - 1 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(FXQBrowser::liveBrowsers(), live - 1);
+}
+
 }  // namespace file_name_field_test

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <string>
 
+#include "graphics/event.h"
 #include "runtime/message_catalogue.h"
 #include "toolkit/app.h"
 #include "toolkit/message_types.h"
@@ -173,7 +174,13 @@ int name_field_complete_work(void* argument) {
     NameFieldGuiRead read;
     read.task = task;
     read.browser = browser;
-    if (FXQuorvelApp* app = browser->getOwner()) app->callGuiLocked(&name_field_read_gui, &read);
+    // In GUI context without asking the application, which may be gone by
+    // the time this thread runs: the graphics lock is what the GUI thread
+    // holds while it takes the field down, and a field that went has
+    // detached the task.
+    GrLock();
+    name_field_read_gui(&read);
+    GrUnlock(true);
     bool listed = false;
     if (read.attached && !read.text.isEmpty() && read.opened && browser->isValid(read.opened.get()) &&
         task->isEnabled()) {
