@@ -281,6 +281,18 @@ TEST_F(Routing, KeysWithNothingFocusedAskTheMainWindowFirst) {
     EXPECT_EQ(window.received[1].event.text, FXWString(u"x"));
 }
 
+// A hung-up keyboard is noted and told once on standard error; no window
+// hears of it.
+TEST_F(Routing, AKeyboardGoneIsNotedAndWarnedOnce) {
+    EXPECT_FALSE(app->keyboardGone());
+    testing::internal::CaptureStderr();
+    Send(kGrKeyboardGone);
+    Send(kGrKeyboardGone);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "FXApp::routeEvent: the keyboard is gone.\n");
+    EXPECT_TRUE(app->keyboardGone());
+    EXPECT_TRUE(window.received.empty());
+}
+
 TEST_F(Routing, InputOutsideTheModalWindowBeepsForPressesAndKeysOnly) {
     Recorder dialog(app.get(), 0);
     app->beginModal(&dialog);
