@@ -44,6 +44,7 @@
 #include "widgets/button.h"
 #include "widgets/events_file.h"
 #include "widgets/events_replay.h"
+#include "widgets/tooltip.h"
 #include "widgets/window_dump.h"
 
 namespace {
@@ -280,6 +281,8 @@ int main(int argc, char** argv) {
             if (dynamic_cast<FXQMessageBox*>(dialog) || dynamic_cast<FXQDaLockDialog*>(dialog))
                 dialog->dispatchMessage(dialog, fxsel(SEL_COMMAND, FXDialogBox::ID_CANCEL), nullptr);
         });
+        // Tooltips as the wiper has them.
+        new FXTooltip(&app, 0, 0, 0, 0, 0);
         int app_argc = 1;
         app.init(app_argc, argv);
         app.create();

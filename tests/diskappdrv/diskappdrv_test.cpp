@@ -714,6 +714,82 @@ TEST_F(DiskappdrvView, BoxesFillEachLine) {
     EXPECT_FALSE(FindBox(boxes, 1, 6, 100352)) << "the extended partition has no box";
 }
 
+// The tooltip of the box the pointer rests on, with its texts: over a
+// partition, then over the disk box once the first one has gone by its
+// time (the tooltip starts over for another box). The pictures at 8, 16
+// and 32 bits per pixel show it.
+TEST_F(DiskappdrvView, TheTooltipFollowsTheBoxes) {
+    std::vector<DumpedBox> boxes;
+    ASSERT_EQ(View("", "", "32", &boxes).status, 0);
+    ASSERT_TRUE(FindBox(boxes, 1, 10, 2048) && FindBox(boxes, 1, 2, 0));
+    // Copies: every run reads the boxes anew.
+    const DumpedBox fat = *FindBox(boxes, 1, 10, 2048);
+    const DumpedBox disk1 = *FindBox(boxes, 1, 2, 0);
+    auto at = [](const DumpedBox& box) {
+        return std::to_string(box.x + box.w / 2) + " " + std::to_string(box.y + box.h / 2);
+    };
+    auto tips = [](const std::string& path) {
+        std::ifstream file(path);
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        std::vector<std::string> shown;
+        for (const windowdump::DumpedWindow& window : windowdump::ReadWindowDump(text))
+            if (window.name == "FXTooltip" && window.shown()) shown.push_back(window.text);
+        return shown;
+    };
+    for (const char* bpp : {"8", "16", "32"}) {
+        SCOPED_TRACE(bpp);
+        const std::string shot = dir.file(std::string("tip") + bpp + ".png");
+        std::string events = "move " + at(fat) + "\nadvance 2000\ndump " + dir.file("tip1") + "\nshot " + shot + "\n";
+        // Shown 800 ms after the move, gone 3 s later; then the disk box.
+        const bool road = std::string(bpp) == "32";
+        if (road) events += "advance 2000\nmove " + at(disk1) + "\nadvance 2000\ndump " + dir.file("tip2") + "\n";
+        const RunResult r = View("", events, bpp, &boxes);
+        ASSERT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(tips(dir.file("tip1")),
+                  std::vector<std::string>{"C:\nFAT16 on a partition of type 0xc (FAT32 LBA) 8 MB"}) << r.out;
+        if (road) EXPECT_EQ(tips(dir.file("tip2")), std::vector<std::string>{"Disk 1\nCapacity: 96 MB"}) << r.out;
+        if (const char* keep = std::getenv("DISKAPPDRV_PICTURES")) Shell(std::string("cp ") + shot + " " + keep);
+    }
+}
+
+// The disk box leaves its number clear of the focus rectangle, which
+// stands 6 pixels in from the right edge: as far from it as the texts are
+// on the left. At 8 bits per pixel its white-to-grey face is dithered: no
+// row of it is tinted on the whole (drawn straight it fell into rows of
+// the palette's cyan and lilac).
+TEST_F(DiskappdrvView, TheDiskBoxAtEveryDepth) {
+    for (const char* bpp : {"8", "32"}) {
+        SCOPED_TRACE(bpp);
+        std::vector<DumpedBox> boxes;
+        ASSERT_EQ(View("", "", bpp, &boxes).status, 0);
+        const DumpedBox* disk = FindBox(boxes, 1, 2, 0);
+        ASSERT_TRUE(disk);
+        ASSERT_TRUE(disk->has('f'));
+        const widgettest::PngPixels picture = widgettest::ReadPngPixels(dir.file("view.png"));
+        auto dark = [](uint32_t rgb) { return (rgb >> 16 & 0xff) + (rgb >> 8 & 0xff) + (rgb & 0xff) < 300; };
+        int32_t rightmost = -1;
+        for (int32_t y = disk->y + 4; y < disk->y + disk->h - 8; ++y)
+            for (int32_t x = disk->x + 4; x < disk->x + disk->w - 7; ++x)
+                if (dark(picture.at(x, y))) rightmost = std::max(rightmost, x - disk->x);
+        const int32_t focus_column = disk->w - 7;  // (3, 3, w - 9, h - 9)
+        EXPECT_GT(rightmost, 0);
+        EXPECT_LE(rightmost, focus_column - 3) << "box " << disk->w << " wide";
+        if (std::string(bpp) != "8") continue;
+        for (int32_t y = disk->y + 2; y < disk->y + disk->h - 2; ++y) {
+            int64_t sum[3] = {0, 0, 0};
+            bool text = false;
+            for (int32_t x = disk->x + 4; x < disk->x + disk->w - 8; ++x) {
+                const uint32_t rgb = picture.at(x, y);
+                text = text || dark(rgb);
+                for (int c = 0; c < 3; ++c) sum[c] += rgb >> (8 * c) & 0xff;
+            }
+            if (text) continue;
+            const int64_t tint = *std::max_element(sum, sum + 3) - *std::min_element(sum, sum + 3);
+            EXPECT_LT(tint, 30 * (disk->w - 12)) << "row " << y - disk->y;
+        }
+    }
+}
+
 // Clicks check a partition and a disk, and Right moves the focus on from
 // the clicked disk; the checked items are printed. The pictures at 16 and
 // 32 bits per pixel show the kinds' colour bands, the FAT partition's

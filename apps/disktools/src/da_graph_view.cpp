@@ -33,12 +33,14 @@ constexpr FXColor kGraphTextColor = 0xff560000u;
 constexpr uint32_t kGraphNoTipState =
     FX_STATE_SHIFT | FX_STATE_CONTROL | FX_STATE_LEFTBUTTON | FX_STATE_MIDDLEBUTTON | FX_STATE_RIGHTBUTTON;
 constexpr uint32_t kGraphSpaceModifiers = 4 | 8;
+constexpr int32_t kGraphDiskFocusClearance = 3;
 
 const FXMapEntry FXQDaGraphViewMap[] = {
     fxMapRow(SEL_MOTION, 0, &FXQDaGraphView::onMotion),
     fxMapRow(SEL_KEYPRESS, 0, &FXQDaGraphView::onKeyPress),
     fxMapRow(SEL_KEYRELEASE, 0, &FXQDaGraphView::onKeyRelease),
     fxMapRow(SEL_UPDATE, FXWindow::ID_QUERY_TIP, &FXQDaGraphView::onQueryTip),
+    fxMapRow(SEL_TIMEOUT, FXQDaGraphView::ID_TIP_TIMER, &FXQDaGraphView::onTipTimer),
     fxMapRow(SEL_RELAYOUT, 0, &FXQDaGraphView::onRelayout),
 };
 
@@ -174,9 +176,23 @@ FXImage* FXQDaGraphViewItem::picture() {
     if (cache_ || width_ <= 0 || height_ <= 0) return cache_;
     FXQDaGraphView* owner = view();
     if (!owner || !owner->getApp()) return nullptr;
-    auto* image = new FXImage(owner->getApp(), nullptr, IMAGE_OWNED, width_, height_);
+    FXApp* app = owner->getApp();
+    auto* image = new FXImage(app, nullptr, IMAGE_OWNED, width_, height_);
     image->create();
-    render(*image);
+    {
+        // Drawn in full colour first, then copied in with dithering as the
+        // pictures read from files are: drawn straight into a screen of 8
+        // bits per pixel the skins' gradients fall into bands of palette
+        // colours.
+        FXImage full(app, nullptr, IMAGE_ALPHA | IMAGE_OWNED, width_, height_);
+        // Opaque everywhere: the drawing sets colours only.
+        const size_t pixels = static_cast<size_t>(width_) * static_cast<size_t>(height_);
+        for (size_t i = 0; i < pixels; ++i) full.getData()[4 * i + 3] = 255;
+        full.create();
+        render(full);
+        FXDCWindow dc(image);
+        dc.drawImage(&full, 0, 0);
+    }
     ++graph_render_count;
     cache_ = image;
     return cache_;
@@ -296,7 +312,10 @@ void FXQDaGraphDiskItem::layout() {
     textY_ = (height_ - (f + a + 9)) / 2;
     const int32_t w1 = (font ? font->getTextWidth(text_[0]) : 0) + 9 + iconW;
     const int32_t w2 = font ? font->getTextWidth(text_[1]) : 0;
-    ownWidth_ = std::max(w1, w2) + 10;
+    // The focus rectangle stands 6 pixels in from the right edge, 3 from
+    // the left: 3 more on the right keep both lines as clear of it there as
+    // they are on the left.
+    ownWidth_ = std::max(w1, w2) + 10 + kGraphDiskFocusClearance;
     disktools::GraphDiskBoxWidth(ownWidth_);
     flags_ &= ~ELEMENT_NEEDS_LAYOUT;
 }
@@ -452,6 +471,7 @@ FXQDaGraphView::FXQDaGraphView(FXWindow* parent, FXQDaBrowser* browser, uint32_t
 }
 
 FXQDaGraphView::~FXQDaGraphView() {
+    if (tipTimer_ && getApp()) getApp()->removeTimeout(tipTimer_);
     releaseCaches();
     releaseImages(getApp());
 }
@@ -569,12 +589,34 @@ long FXQDaGraphView::onRelayout(FXObject* sender, FXSelector selector, void* dat
 }
 
 // Every move counts as entering the view: the tooltip follows the boxes.
+// Onto another box it starts over: without the flag for a moment the
+// tooltip hides and forgets it was up, then comes back after its pause
+// with this box's text; one that had timed out over the first box would
+// else never show again while the pointer stays in the view.
 long FXQDaGraphView::onMotion(FXObject*, FXSelector, void* data) {
     const auto* event = static_cast<const FXEvent*>(data);
-    if (FXApp* app = getApp()) app->setCursorWindow(this);
-    if (!event || !(event->state & kGraphNoTipState)) flags_ |= FLAG_TIP;
+    FXApp* app = getApp();
+    if (app) app->setCursorWindow(this);
+    const void* box = event ? elementAt(event->win_x, event->win_y) : nullptr;
+    const bool another = tipBox_ && box != tipBox_;
+    tipBox_ = box;
+    if (tipTimer_ && app) tipTimer_ = app->removeTimeout(tipTimer_);
+    if (event && (event->state & kGraphNoTipState)) {
+        // The flag stays as it was while a button or Shift or Control is held.
+    } else if (another && app) {
+        flags_ &= ~FLAG_TIP;
+        tipTimer_ = app->addTimeout(static_cast<int32_t>(app->getMenuPause()), this, ID_TIP_TIMER);
+    } else {
+        flags_ |= FLAG_TIP;
+    }
     flags_ |= FLAG_HELP;
     if (shown() && isEnabled() && target_) target_->dispatchMessage(this, fxsel(SEL_ENTER, message_), data);
+    return 1;
+}
+
+long FXQDaGraphView::onTipTimer(FXObject*, FXSelector, void*) {
+    tipTimer_ = nullptr;
+    flags_ |= FLAG_TIP;
     return 1;
 }
 

@@ -10,6 +10,7 @@
 #include "widgets/group_box.h"
 #include "widgets/label.h"
 #include "widgets/text_field.h"
+#include "widgets/tooltip.h"
 #include "widgets/top_window.h"
 
 namespace windowdump {
@@ -72,6 +73,7 @@ std::string WindowText(const FXWindow* window) {
     if (auto* label = dynamic_cast<const FXLabel*>(window)) return dump_utf8(label->getText());
     if (auto* field = dynamic_cast<const FXTextField*>(window)) return dump_utf8(field->getText());
     if (auto* group = dynamic_cast<const FXGroupBox*>(window)) return dump_utf8(group->getText());
+    if (auto* tip = dynamic_cast<const FXTooltip*>(window)) return dump_utf8(tip->getText());
     return {};
 }
 

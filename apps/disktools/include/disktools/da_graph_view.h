@@ -150,6 +150,8 @@ class FXQDaGraphView : public FXQBrowserView, public FXQDaBaseGraphView {
     FX_OBJECT_CLASS(FXQDaGraphView)
 
 public:
+    enum : uint32_t { ID_TIP_TIMER = FXQBrowserView::ID_LAST };
+
     FXQDaGraphView(FXWindow* parent, FXQDaBrowser* browser, uint32_t options);
     FXQDaGraphView();
     ~FXQDaGraphView() override;
@@ -183,6 +185,7 @@ public:
     long onKeyPress(FXObject* sender, FXSelector selector, void* data);
     long onKeyRelease(FXObject* sender, FXSelector selector, void* data);
     long onQueryTip(FXObject* sender, FXSelector selector, void* data);
+    long onTipTimer(FXObject* sender, FXSelector selector, void* data);
     long onRelayout(FXObject* sender, FXSelector selector, void* data);
 
 private:
@@ -191,4 +194,8 @@ private:
     FXFont* font_ = nullptr;
     // The line number of each disk handle, from 1 in the order met.
     std::map<uint64_t, uint32_t> groupNumbers_;
+    // The box under the pointer at its last move; only compared, never
+    // followed.
+    const void* tipBox_ = nullptr;
+    FXTimer* tipTimer_ = nullptr;
 };
