@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "gallery_run.h"
+#include "widgets/window_dump.h"
 #include "temp_dir.h"
 #include "dedrv_run.h"
 
@@ -306,6 +307,26 @@ TEST_F(DedrvBootViews, CraftedSectorsShowTheOddRowsInTheirOrder) {
     EXPECT_EQ(serial[1], "field fx_hex_word_field 76 2 02222h");
     EXPECT_EQ(serial[2], "field fx_hex_word_field 74 2 03333h");
     EXPECT_EQ(serial[3], "field fx_hex_word_field 72 2 04444h");
+}
+
+// Every row of each form has its caption: the matrix's first column holds
+// no empty label (the NTFS form's reserved sectors at 14 once had none).
+TEST_F(DedrvBootViews, EveryRowHasItsCaption) {
+    for (const std::uint64_t sector : {kFat16Start, kFat32Start, kNtfsStart}) {
+        boot_run r = open(disk, at(sector) + " --window-width 1000", "", "--dump");
+        ASSERT_EQ(r.status, 0) << r.out;
+        const std::vector<windowdump::DumpedWindow> windows = windowdump::ReadWindowDump(r.out);
+        int captions = 0;
+        for (std::size_t i = 0; i < windows.size(); ++i) {
+            const windowdump::DumpedWindow& w = windows[i];
+            if (w.name != "FXLabel" || w.parent < 0 || windows[w.parent].name != "FXMatrix") continue;
+            // The first column: the captions stand at the matrix's left.
+            if (w.x > windows[w.parent].x + 8) continue;
+            ++captions;
+            EXPECT_FALSE(w.text.empty()) << "sector " << sector << " row at y " << w.y << "\n" << r.out;
+        }
+        EXPECT_GE(captions, 20) << r.out;
+    }
 }
 
 TEST_F(DedrvBootViews, AnOffsetOutsideTheInformationFieldsFocusesTheFirst) {
