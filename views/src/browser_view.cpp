@@ -170,6 +170,7 @@ void FXQBrowserView::clearElements() {
 
 void FXQBrowserView::fill(const FXQBrowserItem* folder, bool recursive) {
     bool added = false;
+    int32_t error = 0;
     if (std::unique_ptr<FXQBrowserIterator> children = browser->createIterator(folder, 1)) {
         while (children->isValid()) {
             const FXQBrowserItem* current = children->currentItem();
@@ -182,8 +183,13 @@ void FXQBrowserView::fill(const FXQBrowserItem* folder, bool recursive) {
             }
             children->next();
         }
+        error = children->listingError();
     }
-    if (!added) onFillEmpty(folder);
+    if (!added) {
+        fillError_ = error;
+        onFillEmpty(folder);
+        fillError_ = 0;
+    }
 }
 
 FXQBrowserViewItem* FXQBrowserView::addElement(FXQBrowserItem* item) {

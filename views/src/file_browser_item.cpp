@@ -329,11 +329,15 @@ bool FXQFileBrowserItem::isCdDrive() const {
 
 bool FXQFileBrowserItem::isDriveType14() const { return getDriveType() == ft_cdrom + 2; }
 
-i_dir::iterator* FXQFileBrowserItem::createChildIterator() const {
+i_dir::iterator* FXQFileBrowserItem::createChildIterator(file_error* error) const {
+    if (error) *error = fe_none;
     if (!container_ || (flags_ & FLAG_ACCESS_REFUSED)) return nullptr;
     i_dir::iterator* entries = container_->iterate();
-    if (!entries && take_file_error(container_.get()) == fe_cancelled) flags_ |= FLAG_ACCESS_REFUSED;
-    return entries;
+    if (entries) return entries;
+    const file_error failure = take_file_error(container_.get());
+    if (failure == fe_cancelled) flags_ |= FLAG_ACCESS_REFUSED;
+    if (error) *error = failure;
+    return nullptr;
 }
 
 rio_file* FXQFileBrowserItem::openForUpdate() const {
@@ -366,7 +370,7 @@ void FXQFileBrowserIterator::step() {
     if (started_) return;
     started_ = true;
     if (const auto* start = dynamic_cast<const FXQFileBrowserItem*>(getParent()))
-        entries_.reset(start->createChildIterator());
+        entries_.reset(start->createChildIterator(&listError_));
 }
 
 void FXQFileBrowserIterator::next() {

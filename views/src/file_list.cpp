@@ -4,6 +4,7 @@
 
 #include "runtime/message_catalogue.h"
 #include "views/file_browser.h"
+#include "views/file_browser_item.h"
 #include "views/icon_item.h"
 
 FX_ABSTRACT_CLASS_RECORD(FXQFileList, FXQIconList, nullptr, 0)
@@ -53,6 +54,29 @@ void FXQFileList::refresh(uint32_t flags) {
         listedKinds_ = kinds;
         listed_ = true;
     }
+}
+
+long FXQFileList::onFillEmpty(const FXQBrowserItem* folder) {
+    failure_ = FXWString();
+    const auto* item = dynamic_cast<const FXQFileBrowserItem*>(folder);
+    // 11: the network helper is missing or failed, or the host can't be
+    // reached.
+    if (!item || lastFillError() != fe_not_ready) return 0;
+    const int32_t kind = item->getFileKind();
+    if (kind == ft_network || kind == ft_workgroup)
+        failure_ = FXWString(Processor::message_text(1711));
+    else if (kind == ft_host)
+        failure_ = FXWString(Processor::message_text(1712));
+    return 0;
+}
+
+void FXQFileList::fill(const FXQBrowserItem* folder, bool recursive) {
+    failure_ = FXWString();
+    FXQIconList::fill(folder, recursive);
+}
+
+FXWString FXQFileList::emptyListText() {
+    return failure_.isEmpty() ? FXQIconList::emptyListText() : failure_;
 }
 
 bool FXQFileList::getColumnInfo(column& record) {

@@ -216,13 +216,15 @@ void FXQIconList::makeElementVisible(FXQTerminal* element) {
     setPosition(x, y);
 }
 
+FXWString FXQIconList::emptyListText() { return FXWString(Processor::message_text(845)); }
+
 void FXQIconList::draw(FXDC& dc, const FXRect& rect) {
     FXQBrowserView::draw(dc, rect);
     drawEditorFrame(dc);
     if (listHasItems(root_)) return;
     FXFont* font = defaultSettings.itemFont;
     if (!font) return;
-    const FXWString text(Processor::message_text(845));
+    const FXWString text = emptyListText();
     dc.setTextFont(font);
     dc.setForeground(current.textColor);
     dc.drawText(kListEmptyTextInset, font->getFontAscent() + kListEmptyTextInset + headerSpace(), text.getBuffer(),

@@ -36,6 +36,9 @@ public:
     virtual std::unique_ptr<FXQBrowserItem> makeCurrentItem();
     // Whether the concrete iterator's own position is on an item.
     virtual bool isPositionValid() = 0;
+    // Why the parent's children could not be listed, in the concrete
+    // browser's own codes; 0 when nothing failed.
+    virtual int32_t listingError() const { return 0; }
 
     const FXQBrowserItem* getParent() const { return parent_.get(); }
 

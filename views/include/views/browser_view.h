@@ -225,10 +225,17 @@ protected:
     FXRect viewRectOf(const FXQTerminal* element) const;
     void deleteElement(FXQTerminal* element);
 
+    // Why the folder that onFillEmpty is called for could not be listed
+    // (the browser iterator's code), 0 when it has no children to show.
+    int32_t lastFillError() const { return fillError_; }
+
     FXQTerminal* focusElement = nullptr;
     std::unique_ptr<FXQBrowserItem> viewRootItem;
     FXQBrowser* browser = nullptr;
     FXMenuPane* contextMenu = nullptr;
     uint32_t sortKey = 0;
     int32_t sortDirection = 1;
+
+private:
+    int32_t fillError_ = 0;
 };

@@ -110,8 +110,9 @@ public:
     bool isDriveType14() const;
 
     // A new file-layer iterator over the container; none without one or
-    // once access was refused.
-    i_dir::iterator* createChildIterator() const;
+    // once access was refused. error (when given) gets the file layer's
+    // error of a listing that failed, fe_none otherwise.
+    i_dir::iterator* createChildIterator(file_error* error = nullptr) const;
     // The regular file opened through the holder's writable form.
     rio_file* openForUpdate() const;
     o_file* createForWriting() const;
@@ -153,11 +154,14 @@ public:
     bool first() override;
     std::unique_ptr<FXQBrowserItem> makeCurrentItem() override;
     bool isPositionValid() override;
+    // The file layer's error when the folder could not be listed.
+    int32_t listingError() const override { return listError_; }
 
 private:
     void step();
 
     std::unique_ptr<i_dir::iterator> entries_;
+    file_error listError_ = fe_none;
     uint32_t flags_;
     // Whether the listing was asked for (it may have failed).
     bool started_ = false;

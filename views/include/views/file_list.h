@@ -24,6 +24,11 @@ public:
     // A change that only hides more kinds drops their elements instead of
     // listing the folder again.
     void refresh(uint32_t flags) override;
+    // A network folder that could not be listed says why in place of its
+    // entries, instead of looking like an empty network.
+    long onFillEmpty(const FXQBrowserItem* folder) override;
+    FXWString emptyListText() override;
+    void fill(const FXQBrowserItem* folder, bool recursive) override;
 
 protected:
     FXQFileList() = default;
@@ -32,4 +37,6 @@ private:
     // The visible kinds the elements were listed with.
     uint32_t listedKinds_ = 0;
     bool listed_ = false;
+    // Why the folder shown could not be listed; empty when it could.
+    FXWString failure_;
 };

@@ -96,6 +96,8 @@ public:
     virtual void sortByColumn(column* record);
     virtual bool setViewStyleByName(const FXWString& name);
     virtual FXWString viewStyleName(uint32_t style) const;
+    // The text an empty list shows in place of its elements.
+    virtual FXWString emptyListText();
 
     // FXQIconItemOwner
     uint32_t getViewStyle() const override { return viewStyle; }
