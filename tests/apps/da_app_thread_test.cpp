@@ -1,7 +1,8 @@
 // The disk-tool application's workers against its GUI thread, on the real
 // clock: the loop stays live while the scan runs, a worker's question is
-// answered on the GUI thread, notices from several threads collapse, and a
-// rescan that reports changes itself comes to an end.
+// answered on the GUI thread, notices from several threads collapse, a
+// commit's step notices never wait for the screen, and a rescan that
+// reports changes itself comes to an end.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -15,6 +16,7 @@
 #include "disk/disk_u.h"
 #include "diskaccess/front.h"
 #include "diskaccess/hooks.h"
+#include "graphics/event.h"
 #include "disktools/da_pending_dialog.h"
 #include "disktools/user_da_operation.h"
 #include "runtime/message_catalogue.h"
@@ -54,7 +56,14 @@ public:
         return 1;  // the holders changed
     }
     uint32_t getInitFlags() override { return init_flags; }
+    void onStepProgress(uint64_t done, uint64_t total) override {
+        ++step_updates;
+        step_shown = done;
+        FXQDaApp::onStepProgress(done, total);
+    }
     std::atomic<bool> notify_during_rescan{false};
+    std::atomic<int> step_updates{0};
+    std::atomic<uint64_t> step_shown{0};
     std::atomic<int> asked{0};
     uint32_t init_flags = 0;
 };
@@ -182,6 +191,60 @@ public:
     }
     FXQDaApp* app = nullptr;
 };
+
+// On the committing worker: a thousand step notices while another thread
+// holds the GUI lock, so the screen cannot take any of them.
+class NoticesWhileTheScreenIsHeld : public FXQUserDAOperation {
+public:
+    uint32_t execute() override {
+        std::atomic<bool> held{false}, sent{false};
+        std::thread holder([&] {
+            GrLock();
+            held = true;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!sent && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            *sent_while_held = sent.load();
+            GrUnlock(true);
+        });
+        while (!held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        for (uint64_t done = 1; done <= kNotices; ++done) da_call_step_progress_hook(done, kNotices);
+        sent = true;
+        holder.join();
+        // The last figures reach the dialog once the screen is free.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (app->step_shown != kNotices && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return 1;
+    }
+    static constexpr uint64_t kNotices = 1000;
+    ThreadApp* app = nullptr;
+    bool* sent_while_held = nullptr;  // the test's: the run's release deletes the operation
+};
+
+// The wipe never waits for the screen: its notices are kept and merge, and
+// the dialog shows the latest when it can.
+TEST_F(DaAppThreadTest, StepNoticesMergeAndNeverWaitForTheScreen) {
+    ThreadApp& app = Create(std::chrono::milliseconds(0), nullptr, 0x100);  // commands logged
+    ASSERT_FALSE(app.failed());
+    bool sent_while_held = false;
+    auto* operation = new NoticesWhileTheScreenIsHeld;
+    operation->app = &app;
+    operation->sent_while_held = &sent_while_held;
+    const int32_t id = operation->id;
+    da_command(DA_PUSH_SETTING, DA_SETTINGS_MARK);
+    da_command(DA_DISK_NUMBER, 1);
+    operation->setKey(static_cast<uint32_t>(da_command(DA_QUEUE_USER_OPERATION, static_cast<da_value>(id))));
+    const bool queued = da_get_value(DA_ERROR) == DA_OK;
+    da_command(DA_POP_SETTING, DA_SETTINGS_MARK);
+    ASSERT_TRUE(queued);
+    EXPECT_EQ(app.runPending(), 0);
+    if (FXQUserDAOperation::findById(id) != FXQUserDAOperation::end()) delete operation;
+    EXPECT_TRUE(sent_while_held) << "a notice waited for the GUI lock";
+    EXPECT_EQ(app.step_shown, NoticesWhileTheScreenIsHeld::kNotices);
+    EXPECT_GE(app.step_updates, 1);
+    EXPECT_LE(app.step_updates, 2) << "the notices did not merge";
+}
 
 // A cancel after an engine error keeps that error's code and text.
 TEST_F(DaAppThreadTest, ACancelAfterAReportedErrorAnswersItsCode) {

@@ -24,6 +24,7 @@ namespace {
 const FXMapEntry kDaAppMap[] = {
     fxMapRow(SEL_COMMAND, FXQDaApp::ID_LOCK_ANSWER, &FXQDaApp::onCmdLockAnswer),
     fxMapRow(SEL_COMMAND, FXQDaApp::ID_SHOW_PENDING, &FXQDaApp::onCmdShowPending),
+    fxMapRow(SEL_CHORE, FXQDaApp::ID_STEP_PROGRESS, &FXQDaApp::onChoreStepProgress),
 };
 
 // openLocalComputer's flags and the init flag they switch.

@@ -33,6 +33,9 @@ constexpr int32_t kPendingMargin = 10;
 constexpr int32_t kPendingSpacing = 4;
 constexpr const char* kProgressStripName = "disk_progress_strip.png";
 constexpr int32_t kProgressStripFrames = 14;  // 448 pixels, frames of 32
+// The shortest time between two step-progress updates of the dialog; the
+// last notice of a step always goes.
+constexpr std::chrono::milliseconds kStepInterval{40};
 
 }  // namespace
 
@@ -111,6 +114,7 @@ int32_t FXQDaApp::runPending() {
     if (result == 0 && commit_result_ != 0) result = static_cast<int32_t>(commit_result_);
     // The failure's own code: its text is then the report's or the general one.
     if (last_error_code_ == 0) last_error_code_ = result;
+    forgetStepProgress();
     pending_->closeQuestion();
     endModal(pending_);
     pending_->destroy();
@@ -144,6 +148,11 @@ void FXQDaApp::OnProgress(da_value holder, uint8_t phase, uint64_t done, uint64_
 void FXQDaApp::OnOperationStart(uint32_t code) {
     // The runner moves the list's cursor to the operation that starts.
     DaProcessor::Commit::OnOperationStart(code);
+    // A step progress still on its way belongs to the operation before.
+    {
+        std::lock_guard<std::mutex> hold(step_mutex_);
+        step_fresh_ = false;
+    }
     disktools::CallOnGui(this, [&] { return onOperationStart(code), 0; });
 }
 
@@ -153,9 +162,47 @@ void FXQDaApp::OnError(da_value disk, da_value holder, uint32_t operation, uint8
     disktools::CallOnGui(this, [&] { return onErrorReport(disk, holder, operation, code, text, default_answer), 0; });
 }
 
+// The figures are kept and one chore at a time carries the latest to the GUI
+// thread, at most every kStepInterval: the committing thread goes on at once.
 void FXQDaApp::OnStepProgress(uint64_t done, uint64_t total) {
     DaProcessor::Commit::OnStepProgress(done, total);
-    disktools::CallOnGui(this, [&] { return onStepProgress(done, total), 0; });
+    if (isGuiThread()) {
+        onStepProgress(done, total);
+        return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    {
+        std::lock_guard<std::mutex> hold(step_mutex_);
+        step_done_ = done;
+        step_total_ = total;
+        step_fresh_ = true;
+        if (step_queued_ || (done < total && now - step_posted_ < kStepInterval)) return;
+        step_queued_ = true;
+        step_posted_ = now;
+    }
+    addChoreLocked(this, ID_STEP_PROGRESS, nullptr, 0, false);
+}
+
+long FXQDaApp::onChoreStepProgress(FXObject*, FXSelector, void*) {
+    uint64_t done = 0, total = 0;
+    {
+        std::lock_guard<std::mutex> hold(step_mutex_);
+        step_queued_ = false;
+        if (!step_fresh_) return 1;
+        step_fresh_ = false;
+        done = step_done_;
+        total = step_total_;
+    }
+    onStepProgress(done, total);
+    return 1;
+}
+
+void FXQDaApp::forgetStepProgress() {
+    removeChores(this, ID_STEP_PROGRESS);
+    std::lock_guard<std::mutex> hold(step_mutex_);
+    step_fresh_ = false;
+    step_queued_ = false;
+    step_posted_ = {};
 }
 
 uint8_t FXQDaApp::RunUserOperation(uint32_t serial, uint32_t previous_id, uint32_t* id) {

@@ -4,7 +4,9 @@
 // live, the GUI side of the engine's hooks, the run of the pending
 // operations with its dialog, the rescan after the disks changed, the
 // volume-lock question and the text of an error code.
+#include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "diskaccess/commit_runner.h"
@@ -20,6 +22,8 @@ class FXQDaApp : public FXQFdiskApp, public DaProcessor::Commit {
 public:
     // Commands of the application's map.
     enum : uint32_t { ID_LOCK_ANSWER = 5, ID_SHOW_PENDING = 2 };
+    // The chore that brings the latest step progress of a commit to the GUI.
+    enum : uint32_t { ID_STEP_PROGRESS = 6 };
     // The run's result when the user cancelled and no engine error came.
     static constexpr int32_t kCancelledResult = 34;
     // Init flag: scan without progress, wait cursor or disk check.
@@ -90,6 +94,7 @@ public:
 
     long onCmdLockAnswer(FXObject* sender, FXSelector selector, void* data);
     long onCmdShowPending(FXObject* sender, FXSelector selector, void* data);
+    long onChoreStepProgress(FXObject* sender, FXSelector selector, void* data);
 
     // The runner's handlers, on the committing thread: each updates the
     // runner's board, then brings the notice to the GUI thread.
@@ -137,4 +142,14 @@ private:
     bool engine_hooks_installed_ = false;
     // What the commit itself answered, for a run that failed unreported.
     uint32_t commit_result_ = 0;
+    // The committing thread's latest step progress, which one queued chore
+    // at a time brings to the dialog: the wipe never waits for the screen,
+    // and notices that come faster than the screen shows them merge.
+    std::mutex step_mutex_;
+    uint64_t step_done_ = 0;
+    uint64_t step_total_ = 0;
+    bool step_fresh_ = false;   // not shown yet, and of the operation running
+    bool step_queued_ = false;  // a chore is on its way
+    std::chrono::steady_clock::time_point step_posted_{};
+    void forgetStepProgress();
 };
