@@ -626,8 +626,11 @@ void FXQWizardDialog::showPage(int32_t id) {
     } else if (record->host) {
         record->host->show();
     }
-    if (FXWindow* focus = record->host->findDefaultWindow())
-        focus->dispatchMessage(this, fxsel(SEL_FOCUS_SELF, 0), nullptr);
+    // Return on a page is Next's, whatever took the default on the page
+    // shown before; the page's chosen widget takes the focus.
+    if (nextButton) nextButton->setDefault(1);
+    FXWindow* focus = record->page ? record->page->getInitialFocus() : record->host->findDefaultWindow();
+    if (focus) focus->dispatchMessage(this, fxsel(SEL_FOCUS_SELF, 0), nullptr);
     beforeShowPage(currentId);
     setTarget(record->page);
     updateHeader(record);

@@ -7,6 +7,8 @@
 #include "appframe/wizard_subitem.h"
 #include "toolkit/composite.h"
 #include "toolkit/diagnostics.h"
+#include "toolkit/event.h"
+#include "toolkit/keys.h"
 #include "toolkit/message_types.h"
 #include "toolkit/shell.h"
 #include "widgets/matrix.h"
@@ -43,7 +45,16 @@ const FXMapEntry kWizardChoosePageMap[] = {
     fxMapRange(SEL_DESELECTED, FXQWizardChoosePage::kItemIdFirst, FXQWizardChoosePage::kItemIdLast,
                &FXQWizardChoosePage::onItemDeselected),
     fxMapRow(SEL_CHANGED, 0, &FXQWizardChoosePage::onCmdLoad),
+    fxMapRange(SEL_KEYPRESS, FXQWizardChoosePage::kItemIdFirst, FXQWizardChoosePage::kItemIdLast,
+               &FXQWizardChoosePage::onItemKey),
+    fxMapRange(SEL_KEYRELEASE, FXQWizardChoosePage::kItemIdFirst, FXQWizardChoosePage::kItemIdLast,
+               &FXQWizardChoosePage::onItemKey),
 };
+
+bool is_enter_key(const void* data) {
+    const auto* event = static_cast<const FXEvent*>(data);
+    return event && (event->code == FX_KEYSYM_RETURN || event->code == FX_KEYSYM_KP_ENTER);
+}
 
 }  // namespace
 
@@ -72,6 +83,8 @@ void FXQWizardPage::leavePage() {}
 void FXQWizardPage::setRootItem(FXQWizardBaseItem*) {}
 void FXQWizardPage::setContext(FXObject*) {}
 void FXQWizardPage::setHost(FXObject* host) { host_object_ = host; }
+
+FXWindow* FXQWizardPage::getInitialFocus() { return host_ ? host_->findDefaultWindow() : nullptr; }
 
 void FXQWizardPage::setItemData(int32_t id, FXWindow* window, int32_t value) {
     if (auto* shell = host_ ? dynamic_cast<FXShell*>(host_->getShell()) : nullptr)
@@ -189,11 +202,18 @@ int32_t FXQWizardChoosePage::init(const CreationRecord& record) {
         }
         container->finishFrame(frame);
     }
-    if (candidate) candidate->setDefault(1);
+    // The chosen leaf takes the focus, not the shell's default: Return
+    // stays with the dialog's Next button.
+    initial_focus_ = candidate;
     return 1;
 }
 
+FXWindow* FXQWizardChoosePage::getInitialFocus() {
+    return initial_focus_ ? initial_focus_ : FXQWizardPage::getInitialFocus();
+}
+
 void FXQWizardChoosePage::closePage() {
+    initial_focus_ = nullptr;
     for (FXQWizardBaseItem* container = root_item_; container; container = container->getNext())
         for (const auto& item : container->getItems()) item->closeWidget();
 }
@@ -225,6 +245,16 @@ long FXQWizardChoosePage::onItemMessage(FXObject*, FXSelector selector, void* da
     if (!notify(SEL_COMMAND, container)) return 0;
     writeAll();
     return 1;
+}
+
+// Return on a radio would choose it: on a page Return means Next, which
+// the shell gives the key to once the radio has taken it without a change.
+long FXQWizardChoosePage::onItemKey(FXObject*, FXSelector selector, void* data) {
+    if (!is_enter_key(data)) return 0;
+    const int32_t id = static_cast<int32_t>(fxselid(selector));
+    FXQWizardBaseItem* container = findContainer(containerIndexOf(id));
+    FXQWizardBaseSubitem* item = container ? container->findItem(itemValueOf(id)) : nullptr;
+    return dynamic_cast<FXQWizardRadio*>(item) ? 1 : 0;
 }
 
 long FXQWizardChoosePage::onItemUpdate(FXObject*, FXSelector selector, void*) {

@@ -14,10 +14,13 @@
 #include "appframe/text_view.h"
 #include "appframe/wizard_item.h"
 #include "appframe/wizard_page.h"
+#include "appframe/wizard_subitem.h"
 #include "quorvel_fixture.h"
 #include "runtime/message_catalogue.h"
 #include "toolkit/app.h"
+#include "toolkit/event.h"
 #include "toolkit/help_request.h"
+#include "toolkit/keys.h"
 #include "toolkit/message_types.h"
 #include "toolkit/popup.h"
 #include "toolkit/root_window.h"
@@ -568,6 +571,55 @@ TEST_F(WizardDialogTest, ItemChainsAreDeletedOnceUnlessLent) {
     FXQWizardBaseItem::deleteChain(lentChain);
     FXQWizardBaseItem::deleteChain(otherChain);
     EXPECT_EQ(lent + other, 2);
+}
+
+// The chosen radio of a page has the focus and Next stays the default:
+// Space chooses the focused radio, Return goes on and keeps the choice,
+// also from a radio that is not chosen.
+TEST_F(WizardDialogTest, ReturnGoesOnAndNeverChangesAChoice) {
+    int32_t choice = 2;
+    auto* radios = new FXQWizardChooseItem(nullptr, &choice, FXWString());
+    for (int32_t value : {0, 1, 2}) radios->appendItem(new FXQWizardRadio(value, u"r", u"", 0, nullptr));
+    wizard_ = new TestWizard(owner_, &log_);
+    FXQWizardDialog::pageInfo record;
+    record.id = 0;
+    record.rootItem = radios;
+    wizard_->addPage(record);
+    record.id = 1;
+    record.rootItem = nullptr;
+    wizard_->addPage(record);
+    wizard_->create();
+    wizard_->show();
+    const auto key = [this](uint32_t code) {
+        FXEvent event;
+        event.code = code;
+        for (uint32_t type : {SEL_KEYPRESS, SEL_KEYRELEASE}) {
+            event.type = type;
+            wizard_->dispatchMessage(wizard_, fxsel(type, 0), &event);
+        }
+    };
+    const auto radio = [radios](int n) { return radios->getItems()[static_cast<size_t>(n)]->getWidget(); };
+    EXPECT_TRUE(radio(2)->hasFocus());
+    EXPECT_EQ(wizard_->findDefaultWindow(), wizard_->getNextButton());
+
+    key(FX_KEYSYM_UP);
+    key(FX_KEYSYM_UP);
+    EXPECT_TRUE(radio(0)->hasFocus());
+    EXPECT_EQ(choice, 2);
+    key(FX_KEYSYM_SPACE);
+    EXPECT_EQ(choice, 0);
+    key(FX_KEYSYM_RETURN);
+    EXPECT_EQ(wizard_->getCurrentId(), 1);
+    EXPECT_EQ(choice, 0);
+
+    // Back on the page built again, Return on a radio that is not chosen.
+    wizard_->back();
+    ASSERT_EQ(wizard_->getCurrentId(), 0);
+    radio(1)->dispatchMessage(nullptr, fxsel(SEL_FOCUS_SELF, 0), nullptr);
+    ASSERT_TRUE(radio(1)->hasFocus());
+    key(FX_KEYSYM_RETURN);
+    EXPECT_EQ(wizard_->getCurrentId(), 1);
+    EXPECT_EQ(choice, 0);
 }
 
 TEST_F(WizardDialogTest, AWizardWithoutOwnerIsTheMainWindowUntilDeleted) {

@@ -471,9 +471,10 @@ TEST_F(WizardPageTest, LifeOfThePage) {
     auto* closing = new FXQWizardCheck(-1, u"f", u"", 0, &forced);
     column->appendItem(closing);
     Build(0, false);
-    // The default widget: the radio standing for the variable.
-    EXPECT_TRUE(radios->getItems()[1]->getWidget()->isDefaultWindow());
-    EXPECT_EQ(shell_->findDefaultWindow(), radios->getItems()[1]->getWidget());
+    // The focus goes to the radio standing for the variable; the shell's
+    // default (Return) is left alone.
+    EXPECT_EQ(page_->getInitialFocus(), radios->getItems()[1]->getWidget());
+    EXPECT_EQ(shell_->findDefaultWindow(), nullptr);
     // Before it is shown the widgets hold nothing of the variables.
     EXPECT_EQ(static_cast<FXCheckButton*>(check->getWidget())->getCheck(), CHECK_FALSE);
     page_->dispatchMessage(nullptr, fxsel(SEL_COMMAND, FXQWizardPage::ID_SHOWN), nullptr);
@@ -497,7 +498,7 @@ TEST_F(WizardPageTest, LifeOfThePage) {
     // A forced leaf wins as the last active one.
     closing->setForced(true);
     Build();
-    EXPECT_EQ(shell_->findDefaultWindow(), closing->getWidget());
+    EXPECT_EQ(page_->getInitialFocus(), closing->getWidget());
 }
 
 // Leaves that count what the page does to them.

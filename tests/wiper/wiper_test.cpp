@@ -261,6 +261,29 @@ TEST_F(WiperRun, TheSecondPartitionWipedInPlaceAndNothingElse) {
     }
 }
 
+// The whole road by keys alone: Tab to the graph view, arrows to partition
+// 2, Space checks it; on page 13 the arrows and Space choose to leave the
+// partitions in place and Return goes on without changing that; Return
+// finishes every page and the final dialog.
+TEST_F(WiperRun, TheWholeRoadByKeyboardAlone) {
+    Events road;
+    road.page(0).key("Return").page(2);
+    road.key("Tab").key("Tab").key("Tab").key("Right").key("Right").key("Right").key("space");
+    road.line("wait idle 30").line("dump " + dir.file("checked")).key("Return").page(13);
+    road.key("Up").key("Up").key("space").line("dump " + dir.file("leave")).key("Return").page(3);
+    road.key("Return").page(14).line("dump " + dir.file("p14")).key("Return");
+    road.line(std::string("wait shown ") + wipertest::kFinalDialog + " 60").line("wait idle 30").key("Return");
+    const auto run = Run(road);
+    ASSERT_EQ(run.status, 0) << run.out;
+    for (const Box& box : Boxes(Dump("checked"))) EXPECT_EQ(box.checked(), box.partition == 2) << box.first;
+    const widgettest::Placed leaving = widgettest::FirstShown(Dump("leave"), "FXRadioButton", "FXQWizardChoosePage", 10000);
+    EXPECT_TRUE(leaving.focused()) << Dump("leave");
+    EXPECT_NE(Dump("p14").find("1 of 1: Wipe partition 2"), std::string::npos) << Dump("p14");
+    EXPECT_EQ(Dump("p14").find("of 2"), std::string::npos) << Dump("p14");
+    EXPECT_EQ(Table(), table_before);
+    EXPECT_TRUE(OnlySecondWiped());
+}
+
 // Mode 1 deletes the wiped partition; the final dialog's View disks shows
 // the disk as the commit left it, and closing the viewer closes the final
 // dialog too.

@@ -65,6 +65,9 @@ public:
     // page's key for the id.
     virtual void setItemData(int32_t id, FXWindow* window, int32_t value);
     virtual void changeItemData(int32_t id, int32_t value);
+    // The widget that gets the focus when the page is shown: the host
+    // frame's default window in the base, none without a host.
+    virtual FXWindow* getInitialFocus();
 
     long onCmdCreate(FXObject*, FXSelector, void*);
     long onCmdDestroying(FXObject*, FXSelector, void*);
@@ -124,8 +127,12 @@ public:
     void loadValues() override;
     void leavePage() override;
     void setRootItem(FXQWizardBaseItem* item) override;
+    // The widget of the last active leaf (the chosen radio, a forced
+    // leaf); the base's answer when no leaf is active.
+    FXWindow* getInitialFocus() override;
 
     long onItemMessage(FXObject*, FXSelector, void*);
+    long onItemKey(FXObject*, FXSelector, void*);
     long onItemUpdate(FXObject*, FXSelector, void*);
     long onItemSelected(FXObject*, FXSelector, void*);
     long onItemDeselected(FXObject*, FXSelector, void*);
@@ -145,5 +152,6 @@ private:
 
     FXQWizardBaseItem* root_item_ = nullptr;
     FXWindow* body_ = nullptr;
+    FXWindow* initial_focus_ = nullptr;
     uint32_t flags_ = 0;
 };

@@ -5,6 +5,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 #include "disktools/da_browser.h"
@@ -665,7 +666,14 @@ long FXQDaGraphView::onKeyPress(FXObject*, FXSelector, void* data) {
     case FX_KEYSYM_SPACE:
     case FX_KEYSYM_KP_SPACE:
         if (FXQBrowserItem* item = getFocusBrowserItem(); item && !(event->state & kGraphSpaceModifiers)) {
-            browser->clickItem(item, code, event->state, true);
+            // In check-click mode the model's click only makes the item
+            // current: Space checks it the way a pointer click does.
+            if (browser->getSelectMode() & SELECT_CHECKCLICK) {
+                std::unique_ptr<FXQBrowserItem> copy = item->copy();
+                dispatchMessage(this, fxsel(SEL_CLICKED, 0), copy.get());
+            } else {
+                browser->clickItem(item, code, event->state, true);
+            }
             return 1;
         }
         return run_action(5) ? 1 : 0;
