@@ -17,6 +17,7 @@
 #include "toolkit/icon.h"
 #include "toolkit/message_types.h"
 #include "wiper_application.h"
+#include "wiper_disks_in_use.h"
 #include "wiper_final.h"
 #include "wiper_page_three.h"
 #include "wiper_startup_images.h"
@@ -361,6 +362,18 @@ void FXWiperWizard::onFinish() {
     hide();
     auto* app = dynamic_cast<WiperApplication*>(getApp());
     if (!app) return;
+    // A disk the system holds would fail at the first sector of its wipe:
+    // refused before anything is written.
+    if (const FXWString refusal = wiper_disks_in_use_text(diskBrowser); !refusal.isEmpty()) {
+        runResult_ = DA_ERR_NOT_WRITABLE;
+        FXQMessageBox::request box;
+        box.owner = app->getRootWindow();
+        box.flags = MBOX_ERROR;
+        box.text = refusal;
+        box.buttons = MBOX_OK;
+        FXQMessageBox::execute(box);
+        return;
+    }
     app->clearIgnoredErrors();
     runResult_ = app->runPending();
     // A cancel the user asked for and was granted ends without a word.
