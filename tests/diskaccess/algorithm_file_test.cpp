@@ -448,7 +448,7 @@ TEST(AlgorithmFile, DeliveredFileLoadsAndEveryAlgorithmIsValid) {
     const Expected expected[] = {
         {"One pass of zeros", 1, 0},
         {"One pass of random", 1, 0},
-        {"US DoD 5220.22-M (3", 3, 1},
+        {"US DoD 5220.22-M", 3, 1},
         {"US DoD 5220.22-M ECE", 7, 2},
         {"Gutmann", 35, 0},
         {"Bruce Schneier", 7, 0},
@@ -474,6 +474,9 @@ TEST(AlgorithmFile, DeliveredFileLoadsAndEveryAlgorithmIsValid) {
         }
         EXPECT_EQ(writes, expected[i].writes) << a.Name();
         EXPECT_EQ(verifies, expected[i].verifies) << a.Name();
+        // The schedule counts every write and verify pass after the name; a
+        // count in the name (writes only, by custom) would say another number.
+        for (const char* count : {"pass)", "passes)"}) EXPECT_EQ(a.Name().find(count), std::string::npos) << a.Name();
     }
 }
 

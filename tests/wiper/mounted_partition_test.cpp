@@ -82,8 +82,19 @@ protected:
 };
 
 TEST_F(MountedPartition, TheRunRefusesItsDiskBeforeTheFirstWrite) {
-    const std::string image_before = ImageHash(loop->image());
-    const std::string written_before = WrittenSectors(loop->device());
+    // The kernel may still be writing what the volume was given: the
+    // bytes and the device's count of written sectors are taken once they
+    // hold still.
+    std::string image_before, written_before;
+    for (int tries = 0; tries < 50; ++tries) {
+        Shell("sync");
+        const std::string written = WrittenSectors(loop->device());
+        const std::string image = ImageHash(loop->image());
+        if (written == written_before && image == image_before) break;
+        written_before = written;
+        image_before = image;
+        ::usleep(200 * 1000);
+    }
     Events road;
     road.page(0).key("Return").page(2);
     road.key("Tab").key("Tab").key("Tab").key("Right").key("Right").key("Right").key("space").key("Return").page(13);
@@ -101,6 +112,7 @@ TEST_F(MountedPartition, TheRunRefusesItsDiskBeforeTheFirstWrite) {
     EXPECT_EQ(widgettest::CountWindows(ReadText(dir.file("after")), wipertest::kFinalDialog, true), 0);
     EXPECT_EQ(WrittenSectors(loop->device()), written_before);
     // Judged while the volume is still mounted (its unmount writes to it).
+    Shell("sync");
     EXPECT_EQ(ImageHash(loop->image()), image_before);
     EXPECT_EQ(ReadText(dir.file("mnt/file")), "kept\n");
     (void)run;
