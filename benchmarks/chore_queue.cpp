@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "appframe/quorvel_app.h"
+#include "exit_cleanup.h"
 #include "graphics/platform.h"
 #include "graphics/screen.h"
 #include "graphics/test_console.h"
@@ -132,6 +133,7 @@ BENCHMARK(RoundTrips)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisec
 }  // namespace
 
 int main(int argc, char** argv) {
+    benchclean::own_folder("chore_queue");
     GrSetPlatform(GrMemoryFramebuffer::Preset(320, 200, 32), std::make_unique<GrTestConsole>());
     auto app = std::make_unique<FXQuorvelApp>(FXWString(u"chore_queue"), FXWString(u"bench"));
     if (!app->openScreen()) return 1;

@@ -24,6 +24,7 @@
 #include "diskeditor/host.h"
 #include "diskeditor/range_ops.h"
 #include "diskeditor/search_request.h"
+#include "exit_cleanup.h"
 #include "loop_device.h"
 #include "temp_dir.h"
 
@@ -68,9 +69,11 @@ int main(int argc, char** argv) {
         std::printf("No loop device: %s\n", why.c_str());
         return 1;
     }
-    const std::string shm = "/dev/shm/desearch-" + std::to_string(::getpid());
-    if (wipertest::run_command("mkdir -p " + shm) != 0)
+    std::string shm = "/dev/shm/desearch-XXXXXX";
+    if (!::mkdtemp(shm.data()))
         return 1;
+    // The loop device and its 1 GiB file go however the run ends.
+    benchclean::remove_at_exit(shm);
     const std::string image = shm + "/bench.img";
     int status = 0;
     {

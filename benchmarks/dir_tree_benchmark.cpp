@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "appframe/quorvel_app.h"
+#include "exit_cleanup.h"
 #include "graphics/platform.h"
 #include "graphics/screen.h"
 #include "graphics/test_console.h"
@@ -103,6 +104,7 @@ std::string make_root() {
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    benchclean::own_folder("dir_tree_benchmark");
     g_root = make_root();
     if (g_root.empty()) {
         std::fputs("dir_tree_benchmark: the folders cannot be made\n", stderr);

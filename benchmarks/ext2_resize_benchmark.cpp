@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 
+#include "exit_cleanup.h"
 #include "mounted_volume.h"
 #include "rsz_timing.h"
 #include "temp_dir.h"
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ext2_resize_benchmark: %s\n", why.c_str());
         return 1;
     }
+    benchclean::own_folder("ext2_resize_benchmark");
     wipertest::TempDir dir;
     const std::string pristine = dir.file("pristine.img"), scratch = dir.file("scratch.img"),
                       copy = dir.file("copy.img");

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "disk/disk_u.h"
+#include "exit_cleanup.h"
 #include "resizer/entry_points.h"
 #include "resizer/factory.h"
 #include "resizer/fat/fs_fat.h"
@@ -228,6 +229,7 @@ int main(int argc, char** argv) {
 
     resizer::RegisterNoFSProcessor();
     resizer::RegisterFATProcessors();
+    benchclean::own_folder("fat_copy_benchmark");
     wipertest::TempDir dir;
     work = &dir;
     volumeSectors = mib * 2048;

@@ -12,6 +12,7 @@
 #include <map>
 #include <string>
 
+#include "exit_cleanup.h"
 #include "temp_dir.h"
 
 namespace {
@@ -67,6 +68,7 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         if (std::strncmp(argv[i], "--size-mib=", 11) == 0)
             size_mib = std::strtoull(argv[i] + 11, nullptr, 10);
+    benchclean::own_folder("fat_file_benchmark");
     wipertest::TempDir dir;
     image = dir.file("fat32.img");
     source = dir.file("source.bin");

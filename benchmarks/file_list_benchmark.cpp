@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "appframe/quorvel_app.h"
+#include "exit_cleanup.h"
 #include "graphics/event.h"
 #include "graphics/platform.h"
 #include "graphics/screen.h"
@@ -148,6 +149,7 @@ std::string make_root() {
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    benchclean::own_folder("file_list_benchmark");
     g_root = make_root();
     if (g_root.empty()) {
         std::fputs("file_list_benchmark: the files cannot be made\n", stderr);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "exit_cleanup.h"
 #include "linux_guest.h"
 #include "mounted_volume.h"
 #include "rsz_timing.h"
@@ -134,6 +135,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "fs_check_benchmark: needs root for its mounts\n");
         return 1;
     }
+    benchclean::own_folder("fs_check_benchmark");
     wipertest::TempDir dir;
     bool ok = true;
     for (const std::string& w : which) ok = (w == "ntfs" ? Ntfs(dir) : w == "ext2" ? Ext2(dir) : Reiser(dir)) && ok;

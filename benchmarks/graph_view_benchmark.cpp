@@ -19,6 +19,7 @@
 #include "disktools/da_app.h"
 #include "disktools/da_browser.h"
 #include "disktools/da_graph_view.h"
+#include "exit_cleanup.h"
 #include "graphics/platform.h"
 #include "graphics/screen.h"
 #include "named_disks.h"
@@ -63,6 +64,7 @@ int main(int argc, char** argv) {
         if (std::strncmp(argv[i], "--runs=", 7) == 0 && std::atoi(argv[i] + 7) > 0) runs = std::atoi(argv[i] + 7);
         else return std::fprintf(stderr, "usage: graph_view_benchmark [--runs=N]\n"), 2;
     }
+    benchclean::own_folder("graph_view_benchmark");
     wipertest::TempDir dir;
     const std::string script = dir.file("layout");
     if (FILE* file = std::fopen(script.c_str(), "w")) {

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <string>
 
+#include "exit_cleanup.h"
 #include "loop_device.h"
 #include "side_by_side.h"
 #include "temp_dir.h"
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "gui_wipe_benchmark: %s\n", reason.c_str());
         return 0;
     }
+    benchclean::own_folder("gui_wipe_benchmark");
     wipertest::TempDir dir;
     const std::string mount_point = dir.file("tmpfs");
     std::system(("mkdir -p " + mount_point).c_str());

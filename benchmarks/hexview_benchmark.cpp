@@ -21,6 +21,7 @@
 #include "diskeditor/host.h"
 #include "diskeditor/switcher.h"
 #include "diskeditor/window.h"
+#include "exit_cleanup.h"
 #include "graphics/platform.h"
 #include "graphics/screen.h"
 #include "graphics/test_console.h"
@@ -85,6 +86,7 @@ void RepaintAfterThumbToTheMiddle(benchmark::State& state) {
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    benchclean::own_folder("hexview_benchmark");
     wipertest::TempDir dir;
     const std::string image = dir.file("huge.img");
     {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "appframe/quorvel_app.h"
+#include "exit_cleanup.h"
 #include "graphics/platform.h"
 #include "graphics/screen.h"
 #include "graphics/test_console.h"
@@ -80,6 +81,7 @@ void RedrawAfterAPage(benchmark::State& state) {
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    benchclean::own_folder("icon_list_benchmark");
     if (!benchgui::open_memory_screen("icon_list_benchmark", kWidth, kHeight)) return 1;
     fxsetclock(&read_clock);
     {

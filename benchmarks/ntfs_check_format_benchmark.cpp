@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "exit_cleanup.h"
 #include "mounted_volume.h"
 #include "side_by_side.h"
 #include "temp_dir.h"
@@ -155,6 +156,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "skipped: %s\n", why.c_str());
         return 0;
     }
+    benchclean::own_folder("ntfs_check_format_benchmark");
     wipertest::TempDir dir;
     bool ok = true;
     for (const std::string& w : which) ok = (w == "check" ? Check(dir) : Format(dir)) && ok;

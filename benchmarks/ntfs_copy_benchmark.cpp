@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "exit_cleanup.h"
 #include "mounted_volume.h"
 #include "rsz_timing.h"
 #include "temp_dir.h"
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "skipped: %s\n", why.c_str());
         return 0;
     }
+    benchclean::own_folder("ntfs_copy_benchmark");
     wipertest::TempDir dir;
     const std::string source = dir.file("source.img");
     const std::uint64_t bytes = mebibytes << 20;

@@ -15,6 +15,7 @@
 #include <map>
 #include <string>
 
+#include "exit_cleanup.h"
 #include "temp_dir.h"
 
 namespace {
@@ -71,6 +72,7 @@ int main(int argc, char** argv)
         if (std::strncmp(argv[i], "--files=", 8) == 0)
             files = std::strtoull(argv[i] + 8, nullptr, 10);
     }
+    benchclean::own_folder("ntfs_file_benchmark");
     wipertest::TempDir dir;
     ours = dir.file("ours.img");
     theirs = dir.file("theirs.img");

@@ -44,8 +44,15 @@ void settle() { benchgui::settle(*g_app); }
 
 FXWString text_of(const std::string& text) { return FXWString::fromUTF8(text); }
 
+// One folder of kChain items in a fixed random order, the same for both
+// sorts; made when a sort first needs it.
+FXTreeItem* g_chain = nullptr;
+std::vector<FXTreeItem*> g_shuffled;
+
 void fill_folders() {
     g_tree->clearItems();
+    g_chain = nullptr;
+    g_shuffled.clear();
     for (int32_t f = 0; f < kFolders; ++f) {
         FXTreeItem* folder = g_tree->addItemLast(nullptr, text_of("Folder " + std::to_string(f)));
         for (int32_t i = 0; i < kPerFolder; ++i)
@@ -93,9 +100,19 @@ void FullRedrawAtTheEnd(benchmark::State& state) {
     }
 }
 
-// One folder of kChain items in a fixed random order, the same for both.
-FXTreeItem* g_chain = nullptr;
-std::vector<FXTreeItem*> g_shuffled;
+// A collapsed folder after the others.
+void make_chain() {
+    if (g_chain) return;
+    g_chain = g_tree->addItemLast(nullptr, text_of("Chain"));
+    std::mt19937 random(11);
+    for (int32_t i = 0; i < kChain; ++i) {
+        std::string text = "item " + std::to_string(random() % 50'000);
+        if (i % 2) text[0] = 'I';  // equal keys in two cases
+        g_shuffled.push_back(g_tree->addItemLast(g_chain, text_of(text)));
+    }
+    g_app->refresh();
+    settle();
+}
 
 void rebuild_chain() {
     for (FXTreeItem* item : g_shuffled) {
@@ -105,6 +122,7 @@ void rebuild_chain() {
 }
 
 void SortChildItems(benchmark::State& state) {
+    make_chain();
     for (auto _ : state) {
         state.PauseTiming();
         rebuild_chain();
@@ -114,6 +132,7 @@ void SortChildItems(benchmark::State& state) {
 }
 
 void StableSortPeer(benchmark::State& state) {
+    make_chain();
     const FXTreeSortFunc compare = g_tree->getSortFunc();
     for (auto _ : state) {
         state.PauseTiming();
@@ -160,17 +179,10 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark("sort_child_items_100k", SortChildItems)->Iterations(5)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("std_stable_sort_100k_peer", StableSortPeer)->Iterations(5)->Unit(benchmark::kMillisecond);
 
-        // The folders stay expanded for the pointer and drawing benchmarks;
-        // the sorted chain is a collapsed folder after them.
+        // The folders stay expanded for the pointer and drawing benchmarks
+        // (the first one fills them anew each round and leaves them so).
         fill_folders();
         g_tree->expandAll(nullptr, true);
-        g_chain = g_tree->addItemLast(nullptr, text_of("Chain"));
-        std::mt19937 random(11);
-        for (int32_t i = 0; i < kChain; ++i) {
-            std::string text = "item " + std::to_string(random() % 50'000);
-            if (i % 2) text[0] = 'I';  // equal keys in two cases
-            g_shuffled.push_back(g_tree->addItemLast(g_chain, text_of(text)));
-        }
         app.refresh();
         settle();
         benchmark::RunSpecifiedBenchmarks();

@@ -15,6 +15,7 @@
 
 #include "disk/disk_u.h"
 #include "diskaccess/wipe_algorithm.h"
+#include "exit_cleanup.h"
 #include "wipe/wipe_engine.h"
 #include "loop_device.h"
 #include "temp_dir.h"
@@ -113,6 +114,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&count, args.data());
 
     target_bytes = mib << 20;
+    benchclean::own_folder("wipe_benchmark");
     wipertest::TempDir dir;
     std::unique_ptr<wipertest::LoopDevice> loop;
     if (const std::string why = wipertest::LoopDevice::unavailable_reason(); why.empty()) {

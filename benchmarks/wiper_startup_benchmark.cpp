@@ -15,6 +15,7 @@
 #include <fstream>
 #include <string>
 
+#include "exit_cleanup.h"
 #include "loop_device.h"
 #include "temp_dir.h"
 
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "wiper_startup_benchmark: %s\n", reason.c_str());
         return 0;
     }
+    benchclean::own_folder("wiper_startup_benchmark");
     wipertest::TempDir dir;
     wipertest::LoopDevice loop(dir.file("disk.img"), 64 << 20);
     if (!loop.ok()) return std::fprintf(stderr, "wiper_startup_benchmark: no loop device\n"), 1;
