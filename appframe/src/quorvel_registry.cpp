@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -53,6 +54,12 @@ FXQRegistry::FXQRegistry(const FXWString& application, const FXWString& vendor) 
 FXQRegistry::~FXQRegistry() = default;
 
 FXWString FXQRegistry::settingsPath() {
+    // A run that must neither read nor change the settings of the program
+    // beside it (a test, a benchmark) names a file of its own.
+    if (const char* given = std::getenv("WIPER_SETTINGS"); given && *given) {
+        wide_name wide(from_native_name(given));
+        if (wide) return FXWString(wide.get());
+    }
     FXWString path(exe_path_w());
     path.append(FXWString(u".ini"));
     return path;

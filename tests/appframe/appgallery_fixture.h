@@ -18,7 +18,8 @@ inline std::string ReadText(const std::string& path) {
 }
 
 // The program and its archive copied into a folder of the test's own, as
-// "app" and "app.dat": it runs there, away from the build folder.
+// "app" and "app.dat": it runs there, away from the build folder, and keeps
+// its settings beside itself (the test main's WIPER_SETTINGS is dropped).
 class AppGalleryTest : public ::testing::Test {
 protected:
     AppGalleryTest() {
@@ -34,7 +35,7 @@ protected:
     // output, or "exit N" first when it failed.
     std::string Run(const std::string& arguments, const std::string& cwd = "") {
         const std::string command = "cd " + wipertest::shell_quote(cwd.empty() ? dir_.path() : cwd) + " && " +
-                                    Quoted("app") + " " + arguments + " 2>/dev/null";
+                                    "env -u WIPER_SETTINGS " + Quoted("app") + " " + arguments + " 2>/dev/null";
         std::string output;
         const int status = wipertest::run_captured(command, &output);
         return status == 0 ? output : "exit " + std::to_string(status) + "\n" + output;

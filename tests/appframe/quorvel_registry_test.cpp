@@ -2,7 +2,9 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -50,9 +52,39 @@ protected:
     wipertest::TempDir dir_;
 };
 
-TEST_F(QuorvelRegistryTest, SettingsLieBesideTheExecutable) {
+// The variable as the test found it comes back at the end.
+class SettingsVariable {
+public:
+    SettingsVariable() {
+        if (const char* value = std::getenv("WIPER_SETTINGS")) saved_ = value;
+    }
+    ~SettingsVariable() {
+        if (saved_) ::setenv("WIPER_SETTINGS", saved_->c_str(), 1);
+        else ::unsetenv("WIPER_SETTINGS");
+    }
+
+private:
+    std::optional<std::string> saved_;
+};
+
+// Beside the executable, unless WIPER_SETTINGS names a file (an empty value
+// names none).
+TEST_F(QuorvelRegistryTest, SettingsLieBesideTheExecutableUnlessTheRunNamesAFile) {
+    SettingsVariable keep;
     TestRegistry registry(Path());
+    ::unsetenv("WIPER_SETTINGS");
     EXPECT_EQ(U8(registry.defaultPath()), U8(FXWString(exe_path_w())) + ".ini");
+    ::setenv("WIPER_SETTINGS", "", 1);
+    EXPECT_EQ(U8(registry.defaultPath()), U8(FXWString(exe_path_w())) + ".ini");
+    const std::string own = dir_.file("own \xC3\xA9\xFF.ini");
+    ::setenv("WIPER_SETTINGS", own.c_str(), 1);
+    FXQRegistry plain(FXWString(u"app"), FXWString(u"vendor"));
+    plain.writeStringEntry(u"SETTINGS", u"made", u"here");
+    ASSERT_TRUE(plain.writeUser());
+    EXPECT_NE(ReadFile(own).find("MADE=here"), std::string::npos) << ReadFile(own);
+    FXQRegistry again(FXWString(u"app"), FXWString(u"vendor"));
+    ASSERT_TRUE(again.readAll());
+    EXPECT_STREQ(U8(FXWString(again.readStringEntry(u"SETTINGS", u"made", u""))).c_str(), "here");
 }
 
 // CR LF and LF read alike; the file written back has LF only, and entries

@@ -46,7 +46,7 @@ class RangeModel(unittest.TestCase):
             return f.read()
 
     def dedrv(self, disk, *args):
-        env = dict(os.environ, WIPER_DISKS=disk)
+        env = dict(os.environ, WIPER_DISKS=disk, WIPER_SETTINGS=os.path.join(self.dir, "dedrv.ini"))
         run = subprocess.run([DEDRV, *args], cwd=self.dir, env=env, capture_output=True, text=True, timeout=120)
         return run.stdout + run.stderr
 

@@ -17,7 +17,8 @@ public:
     // Writes every time: a new file beside the old one, renamed over it
     // once written whole. False (the old file untouched) otherwise.
     bool writeUser() override;
-    // The executable's path followed by ".ini"; tests point it elsewhere.
+    // The file WIPER_SETTINGS names, else the executable's path followed
+    // by ".ini"; tests point it elsewhere.
     virtual FXWString settingsPath();
 
 protected:
