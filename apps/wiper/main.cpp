@@ -12,7 +12,7 @@
 #include "diskaccess/front.h"
 #include "diskeditor/host.h"
 #include "filesys/mount/mount_platform.h"
-#include "front/fs_info.h"
+#include "diskaccess/fs_types.h"
 #include "runtime/message_catalogue.h"
 #include "widgets/tooltip.h"
 #include "wiper_application.h"

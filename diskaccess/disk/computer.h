@@ -1,6 +1,7 @@
 #pragma once
 // Computers and their ordered disk lists. The position of a disk in its
 // computer's list is the disk number users and the front see.
+#include "diskaccess/disk_lookup.h"
 #include "disk/da_list.h"
 #include "diskaccess/da_types.h"
 #include "diskaccess/disk.h"
@@ -92,7 +93,6 @@ void save_letter_masks();
 void restore_letter_masks();
 
 // Disk lookups.
-stddisk* da_find_disk(da_value handle);
 stddisk* da_next_disk(stddisk* disk);
 stddisk* disk_by_bios_number(da_computer* computer, std::uint8_t number);
 stddisk* first_bios_disk(stddisk* disk);

@@ -3,6 +3,7 @@
 // commands are appended to the log; undo and redo move a cursor between
 // checkpoints and the model is rebuilt by replaying the log on a freshly
 // read model. A commit replays the log on the real disks and forgets it.
+#include "diskaccess/log_cursor.h"
 #include "diskaccess/da_types.h"
 
 #include <cstdint>
@@ -22,12 +23,6 @@ std::uint32_t da_log_append(std::uint32_t code, da_value argument);
 void da_log_cut_at_cursor();
 // Log, cursor, pending operations and settings stack emptied.
 void da_log_clear();
-// da_log_clear, the model read again, every volume lock released, modes off.
-void da_reset_model();
-
-void da_log_step(bool forward, bool to_end, std::uint32_t count);
-bool da_log_at_limit(bool forward);
-std::uint32_t da_log_checkpoint_value(bool forward, std::uint32_t count);
 
 void da_rebuild_model(std::uint32_t sizing, bool whole_log);
 

@@ -5,6 +5,7 @@
 // partition finds its old entry again. Each partition of the model carries a
 // parameter record (`virt_fs`) built from its entry; operations change the
 // record, the entry keeps what was analysed on the disk.
+#include "diskaccess/fs_types.h"
 #include "tables/holder.h"
 #include "resizer/errors.h"
 #include "resizer/partition_records.h"
@@ -100,17 +101,11 @@ void da_set_fs_analysers(const da_fs_analysers& analysers);
 
 // --- processors and type predicates ------------------------------------------------
 
-// Registers the file-system processors; the predicates answer 0 before.
-void da_register_processors();
 bool da_processors_registered();
 // For tests: forget the registration.
 void da_forget_processors();
 
-// File-system indices: 0 raw, 1 ReiserFS, 2 ext3, 3 ext2, 4 NTFS, 5 HPFS,
-// 6 FAT12/16, 7 FAT32, 8 Linux swap.
-int da_fs_index_for_type(std::uint8_t type);
 std::uint8_t da_default_type_for_fs(int index, bool lba, da_sector size, bool fat12);
-bool da_type_matches_fs(int index, std::uint8_t type);
 bool da_type_takes_letter(std::uint8_t type);
 std::uint32_t da_label_limit(int index);
 std::uint32_t da_volume_id_size(int index);

@@ -1,4 +1,5 @@
 #include "tables/holder_search.h"
+#include "diskaccess/partition_lookup.h"
 
 #include "disk/computer.h"
 #include "tables/pattern_search.h"
@@ -45,6 +46,13 @@ holder* da_next_partition(holder* h, da_computer* computer) {
         if (d->holders.first)
             return d->holders.first;
     }
+}
+
+bool da_any_partition_starts_at(da_sector first) {
+    for (holder* h = da_next_partition(nullptr, nullptr); h; h = da_next_partition(h, nullptr))
+        if (h->is_partition() && h->first == first)
+            return true;
+    return false;
 }
 
 holder* da_find_partition(da_value handle) {

@@ -1,6 +1,7 @@
 #pragma once
 // Partition types: what each type byte means, its name, and the repairs
 // that give FAT and extended partitions their LBA or CHS types.
+#include "diskaccess/partition_types.h"
 #include <cstdint>
 
 class da_computer;
@@ -15,11 +16,9 @@ bool fix_lba_partition_types(da_computer* computer, bool recheck, stddisk* disk,
 void set_lba_type(holder* h, bool lba, bool mark);
 // The CHS FAT12/16 type for a partition of `count` sectors.
 std::uint8_t chs_fat16_type(const holder* h);
-const char* da_partition_type_name(std::uint8_t type);
 
 // Type predicates.
 bool is_extended_partition_type(std::uint8_t type);
-bool is_lba_partition_type(std::uint8_t type);
 bool is_chs_fat16_type(std::uint8_t type);
 bool is_fat16_type(std::uint8_t type);
 bool is_fat32_type(std::uint8_t type);

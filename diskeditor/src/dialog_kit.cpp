@@ -5,7 +5,7 @@
 #include "appframe/message_box.h"
 #include "appframe/quorvel_app.h"
 #include "diskaccess/disk.h"
-#include "disk/chs.h"
+#include "diskaccess/chs.h"
 #include "diskeditor/globals.h"
 #include "diskeditor/host.h"
 #include "diskeditor/progress.h"

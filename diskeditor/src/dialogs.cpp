@@ -3,7 +3,7 @@
 #include <string>
 
 #include "diskaccess/disk.h"
-#include "disk/chs.h"
+#include "diskaccess/chs.h"
 #include "diskeditor/dialog_kit.h"
 #include "diskeditor/globals.h"
 #include "diskeditor/sector.h"

@@ -9,7 +9,7 @@
 #include "diskeditor/control.h"
 #include "diskeditor/sector.h"
 #include "runtime/number_text.h"
-#include "tables/partition_types.h"
+#include "diskaccess/partition_types.h"
 #include "toolkit/app.h"
 #include "toolkit/message_types.h"
 

@@ -7,7 +7,7 @@
 
 #include "diskeditor/control.h"
 #include "diskeditor/sector.h"
-#include "disk/chs.h"
+#include "diskaccess/chs.h"
 #include "diskaccess/disk.h"
 #include "runtime/number_text.h"
 #include "toolkit/app.h"

@@ -9,7 +9,7 @@
 #include "diskeditor/range_ops.h"
 #include "diskeditor/search_request.h"
 #include "runtime/message_catalogue.h"
-#include "tables/pattern_search.h"
+#include "diskaccess/pattern_search.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "disk/computer.h"
+#include "diskaccess/disk_lookup.h"
 #include "diskaccess/disk.h"
 #include "diskaccess/front.h"
 #include "diskeditor/boot_views.h"
@@ -15,7 +15,7 @@
 #include "diskeditor/sector.h"
 #include "diskeditor/window.h"
 #include "runtime/message_catalogue.h"
-#include "tables/holder_search.h"
+#include "diskaccess/partition_lookup.h"
 #include "toolkit/app.h"
 #include "toolkit/font.h"
 #include "toolkit/layout_hints.h"
@@ -237,10 +237,7 @@ std::int32_t de_switcher::autoViewKind() {
         return 3;
     if (bytes_are(data, 54, "FAT"))
         return 2;
-    for (holder* h = da_next_partition(nullptr, nullptr); h; h = da_next_partition(h, nullptr))
-        if (h->is_partition() && h->first == position_.sector)
-            return 0;
-    return 1;
+    return da_any_partition_starts_at(position_.sector) ? 0 : 1;
 }
 
 void de_switcher::create() {

@@ -16,7 +16,7 @@
 #include "runtime/file.h"
 #include "runtime/message_catalogue.h"
 #include "runtime/posix_dir.h"
-#include "tables/table_entry.h"
+#include "diskaccess/table_entry.h"
 #include "toolkit/app.h"
 #include "toolkit/exchange.h"
 #include "toolkit/message_types.h"

@@ -16,7 +16,7 @@
 #include "diskeditor/window.h"
 #include "runtime/le_bytes.h"
 #include "runtime/message_catalogue.h"
-#include "tables/table_entry.h"
+#include "diskaccess/table_entry.h"
 #include "toolkit/app.h"
 #include "toolkit/message_types.h"
 #include "toolkit/png_image.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "appframe/quorvel_app.h"
-#include "disk/computer.h"
+#include "diskaccess/disk_lookup.h"
 #include "diskaccess/disk.h"
 #include "diskaccess/front.h"
 #include "diskeditor/dialog_kit.h"

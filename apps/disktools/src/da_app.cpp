@@ -13,7 +13,7 @@
 #include "diskaccess/user_operations.h"
 #include "disktools/da_pending_dialog.h"
 #include "disktools/user_da_operation.h"
-#include "front/command_log.h"
+#include "diskaccess/log_cursor.h"
 #include "runtime/message_catalogue.h"
 #include "runtime/message_code.h"
 #include "runtime/messenger.h"

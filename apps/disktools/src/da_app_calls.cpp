@@ -1,6 +1,6 @@
 #include "da_app_calls.h"
 
-#include "disk/cancel_flag.h"
+#include "diskaccess/cancel.h"
 #include "diskaccess/front.h"
 
 namespace disktools {

@@ -8,7 +8,7 @@
 #include "appframe/pending_dialog.h"
 #include "appframe/quorvel_app.h"
 #include "da_app_calls.h"
-#include "disk/cancel_flag.h"
+#include "diskaccess/cancel.h"
 #include "diskaccess/front.h"
 #include "diskaccess/operation_list.h"
 #include "disktools/da_app.h"

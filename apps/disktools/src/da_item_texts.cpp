@@ -10,9 +10,9 @@
 #include <unicode/unistr.h>
 
 #include "diskaccess/front.h"
-#include "front/fs_info.h"
-#include "operations/operation_texts.h"
-#include "tables/partition_types.h"
+#include "diskaccess/fs_types.h"
+#include "diskaccess/object_texts.h"
+#include "diskaccess/partition_types.h"
 #include "disktools/da_app.h"
 #include "disktools/da_browser.h"
 #include "disktools/da_browser_item.h"

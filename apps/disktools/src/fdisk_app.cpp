@@ -3,7 +3,7 @@
 #include <iterator>
 
 #include "appframe/message_box.h"
-#include "disk/computer.h"
+#include "diskaccess/disk_lookup.h"
 #include "toolkit/message_types.h"
 #include "diskaccess/disk.h"
 #include "runtime/message_catalogue.h"

@@ -12,7 +12,7 @@
 #include "disktools/da_browser.h"
 #include "disktools/da_wizard_items.h"
 #include "disktools/wipe_queue.h"
-#include "front/command_log.h"
+#include "diskaccess/log_cursor.h"
 #include "runtime/message_catalogue.h"
 #include "toolkit/icon.h"
 #include "toolkit/message_types.h"
