@@ -86,7 +86,8 @@ std::uint8_t da_call_user_op_run_hook(std::uint32_t serial, std::uint32_t previo
                                       std::uint32_t* id) {
     if (auto hook = user_op_run_cell.load())
         return hook(serial, previous_id, id);
-    return 1;
+    // Nobody to run it: an operation that did not run never succeeded.
+    return 0;
 }
 
 void da_call_user_op_release_hook(std::uint32_t serial) {

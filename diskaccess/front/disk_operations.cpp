@@ -19,6 +19,7 @@
 #include "tables/table_check.h"
 #include "tables/volume_lock.h"
 #include "resizer/entry_points.h"
+#include "runtime/message_catalogue.h"
 #include "runtime/trace.h"
 #include "front/front_context.h"
 #include "front/front_selection.h"
@@ -412,6 +413,12 @@ void queue_user_operation(da_command_outcome& r) {
     if (operation_real_mode()) {
         da_call_operation_hook(DA_QUEUE_USER_OPERATION);
         std::uint32_t argument = id;
+        if (!da_get_user_op_run_hook()) {
+            // Said plainly: the log names an operation that nothing here runs.
+            std::string text;
+            Processor::format_message_text(1776, id).toUTF8String(text);
+            da_call_error_hook(0, 0, DA_QUEUE_USER_OPERATION, 0, text.c_str(), 0);
+        }
         if (!da_call_user_op_run_hook(serial, ctx.last_user_operation, &argument))
             da_set_error(DA_ERR_USER_OPERATION);
     }

@@ -508,7 +508,8 @@ void Commit::OnStepProgress(std::uint64_t done, std::uint64_t total) {
     SetStatus(status);
 }
 
-std::uint8_t Commit::RunUserOperation(std::uint32_t, std::uint32_t, std::uint32_t*) { return 1; }
+// A host that runs no user operations fails them: none succeeds unrun.
+std::uint8_t Commit::RunUserOperation(std::uint32_t, std::uint32_t, std::uint32_t*) { return 0; }
 void Commit::ReleaseUserOperation(std::uint32_t) {}
 void Commit::GetUserOperationSize(std::uint32_t, std::uint32_t*, std::uint32_t*, da_value*, std::uint64_t*) {}
 

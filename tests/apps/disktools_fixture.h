@@ -127,7 +127,7 @@ protected:
         app = std::make_unique<TestDaApp>();
     }
     ~DaAppFixture() override {
-        if (created_) app->destroy();
+        if (created_ && app) app->destroy();
         app.reset();
         AllowOnly({});
         fxsetclock(previous_clock_);

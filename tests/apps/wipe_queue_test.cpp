@@ -115,6 +115,24 @@ TEST_F(UserOperationTest, SmallestFreeIdsAndTheHooks) {
     EXPECT_TRUE(DaProcessor::UserOperation::Registered().empty());
 }
 
+// The run hook the application installed, called when no application is
+// current any more: the operation fails and does not run.
+TEST_F(UserOperationTest, WithoutAnApplicationNothingRunsAndNothingSucceeds) {
+    Create(false);
+    const da_user_op_run_hook trampoline = da_get_user_op_run_hook();
+    ASSERT_NE(trampoline, nullptr);
+    auto* operation = new CountingOperation;
+    uint32_t id = static_cast<uint32_t>(operation->id);
+    EXPECT_EQ(trampoline(0, 0, &id), 1);
+    std::unique_ptr<disktoolstest::TestDaApp> gone = std::move(app);
+    gone->destroy();
+    gone.reset();
+    ASSERT_EQ(FXQuorvelApp::current(), nullptr);
+    EXPECT_EQ(trampoline(0, 0, &id), 0);
+    EXPECT_EQ(operation->runs, 1);
+    delete operation;
+}
+
 // A disk of more than 2^32 sectors (a sparse image file) checked whole is
 // queued whole; nothing is committed.
 TEST_F(UserOperationTest, ADiskBeyond32BitSectorsIsQueuedWhole) {

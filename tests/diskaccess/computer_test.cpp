@@ -20,7 +20,8 @@ TEST(Hooks, DefaultsWithoutClients) {
     EXPECT_EQ(da_call_io_error_hook(1, DISK_OP_READ, 5, 0), DA_IO_ABORT);
     EXPECT_EQ(da_call_lock_hook(1, 0, "C:"), 1);
     std::uint32_t id = 9;
-    EXPECT_EQ(da_call_user_op_run_hook(1, 0, &id), 1);
+    // No hook: nothing ran, so the operation failed.
+    EXPECT_EQ(da_call_user_op_run_hook(1, 0, &id), 0);
     std::uint32_t previous = 0;
     da_value argument = 0;
     std::uint64_t amount = 77;

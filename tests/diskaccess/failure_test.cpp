@@ -218,9 +218,13 @@ TEST_F(FailureReachesTheCaller, EveryCommandReturnsItsErrorAndWritesNothingElse)
         {"algorithm wipe, the flush fails", [](fault_disk& d) { d.fail_flush = true; }, wipe_with(0), 23, 1,
          12288},
         {"algorithm that writes nothing", [](fault_disk&) {}, wipe_with(1), 23},
+        // Nothing to run the wipe: it fails unrun, and says so.
+        {"algorithm wipe, no run hook", [](fault_disk&) { da_set_user_op_run_hook(nullptr); }, wipe_with(0), 23},
     };
+    std::size_t not_run_reports = 0;
     for (const failure_case& c : cases) {
         SCOPED_TRACE(c.name);
+        da_set_user_op_run_hook(run_registered);
         start();
         const std::vector<std::uint8_t> before = wipertest::read_bytes(target);
         const std::vector<std::uint8_t> source_before = wipertest::read_bytes(source);
@@ -252,10 +256,16 @@ TEST_F(FailureReachesTheCaller, EveryCommandReturnsItsErrorAndWritesNothingElse)
         operation.reset();
         da_shutdown();
         faults.made.clear();
+        for (const std::string& report : reports)
+            not_run_reports += report.find("was not run") != std::string::npos;
+        if (std::string(c.name) == "algorithm that writes nothing") {
+            // Refused with a reason.
+            ASSERT_FALSE(reports.empty());
+            EXPECT_NE(reports.back().find("Verify first"), std::string::npos) << reports.back();
+        }
+        reports.clear();
     }
-    // The algorithm that writes nothing was refused with a reason.
-    ASSERT_FALSE(reports.empty());
-    EXPECT_NE(reports.back().find("Verify first"), std::string::npos) << reports.back();
+    EXPECT_EQ(not_run_reports, 1u);
 }
 
 TEST_F(FailureReachesTheCaller, TableWriteOntoAReadOnlyLoopDeviceFailsTheCommit) {

@@ -73,10 +73,11 @@ int da_step_progress_trampoline(uint64_t done, uint64_t total) {
     return 0;
 }
 
-// The user operation runs on the calling thread: the wipe itself.
+// The user operation runs on the calling thread: the wipe itself. Without
+// an application nothing runs it, so it fails.
 uint8_t da_user_op_run_trampoline(uint32_t context, uint32_t holder, uint32_t* id) {
     FXQDaApp* app = current_da_app();
-    if (!app) return 1;
+    if (!app) return 0;
     return app->runUserOperation(context, holder, id) != 0 ? 1 : 0;
 }
 
