@@ -2,7 +2,8 @@
 // hidden, then everything taken down again. WIPER_EVENTS replays an events
 // file into the run; such a run needs WIPER_DISKS, so that a script never
 // meets the machine's own disks, and its mount manager finds no floppy or
-// CD-ROM drive that WIPER_FLOPPY or WIPER_CDROM_DIR does not name.
+// CD-ROM drive that WIPER_FLOPPY or WIPER_CDROM_DIR does not name. The
+// exit status says how the wipes went (WiperApplication::ExitStatus).
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -75,7 +76,8 @@ int main(int argc, char** argv) {
     app.create();
     app.run();
     if (script) script->finish();
+    const int status = app.exitStatus();
     app.destroy();
     script.reset();
-    return 0;
+    return status;
 }

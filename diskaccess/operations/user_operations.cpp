@@ -89,6 +89,11 @@ UserOperation* UserOperation::FindQueued(da_value value) {
 
 const UserOperation::Registry& UserOperation::Registered() { return registry(); }
 
+void UserOperation::ReleaseQueued(da_value serial) {
+    if (serial != 0)
+        delete FindQueued(serial);
+}
+
 bool UserOperation::RunRegistered(std::uint32_t id) {
     auto it = Find(static_cast<std::int32_t>(id));
     return it != End() && (*it)->Execute();

@@ -314,6 +314,53 @@ TEST_F(WipeQueueTest, OneWipePerCheckedObject) {
     EXPECT_EQ(ops[0]->sector_count, (96ull << 20) / 512);
 }
 
+// A disk checked with all it holds is wiped whole in every mode: its table
+// goes in the model first, and nothing on it gets a wipe or a command of
+// its own, which would write the old table back over the wiped disk.
+TEST_F(WipeQueueTest, ADiskCheckedWithItsPartitionsIsWipedWholeAndNothingElse) {
+    browser->markItem(LIST_CHECKED, disk.get(), true, false);
+    for (const auto& holder : holders) browser->markItem(LIST_CHECKED, holder.get(), true, false);
+    for (uint32_t mode : {WIPE_MODE_PLAIN, WIPE_MODE_DELETE, WIPE_MODE_FORMAT}) {
+        SCOPED_TRACE(mode);
+        const uint32_t from = da_log_length();
+        const WipeQueueResult queued = wiper_queue_wipe(browser.get(), algorithm, mode);
+        EXPECT_EQ(queued.queued, 1u);
+        EXPECT_EQ(queued.left_out, 0u);
+        auto ops = NewOperations();
+        ASSERT_EQ(ops.size(), 1u);
+        EXPECT_FALSE(ops[0]->partition);
+        EXPECT_EQ(ops[0]->sector_count, (96ull << 20) / 512);
+        std::vector<da_log_view_entry> log(da_log_length());
+        log.resize(da_log_entries(log.data(), static_cast<uint32_t>(log.size())));
+        std::vector<uint32_t> codes;
+        for (size_t i = from; i < log.size(); ++i)
+            if (log[i].code == DA_WIPE_DISK || log[i].code == DA_QUEUE_USER_OPERATION ||
+                log[i].code == DA_DELETE_PARTITION || log[i].code == DA_EDIT_FS)
+                codes.push_back(log[i].code);
+        EXPECT_EQ(codes, (std::vector<uint32_t>{DA_WIPE_DISK, DA_QUEUE_USER_OPERATION}));
+        for (auto* op : ops) delete op;
+        da_log_clear();
+        da_reset_model();
+    }
+}
+
+// The last page left backwards and entered again, ten times, as the wizard
+// does it: the log is stepped back over its checkpoint, and queueing again
+// releases the operations whose entries go, so one stays registered.
+TEST_F(WipeQueueTest, QueueingAgainAfterAnUndoLeavesOneOperation) {
+    const da_user_op_release_hook saved = da_get_user_op_release_hook();
+    da_set_user_op_release_hook([](uint32_t serial) { DaProcessor::UserOperation::ReleaseQueued(serial); });
+    browser->markItem(LIST_CHECKED, At(10240), true, false);
+    for (int round = 0; round < 10; ++round) {
+        da_command(DA_UNLOGGED, 0);
+        da_command(DA_CHECKPOINT, 255);
+        EXPECT_EQ(wiper_queue_wipe(browser.get(), algorithm, WIPE_MODE_DELETE).queued, 1u);
+        EXPECT_EQ(NewOperations().size(), 1u) << "round " << round;
+        da_log_step(false, false, 0);
+    }
+    da_set_user_op_release_hook(saved);
+}
+
 // A partition deleted in the model after it was checked is left out:
 // nothing is wiped in its place, in any mode.
 TEST_F(WipeQueueTest, APartitionDeletedAfterItWasCheckedIsLeftOut) {

@@ -54,7 +54,8 @@ protected:
 };
 
 // A write the medium refuses: Cancel at the question, or Ignore all and the
-// run that then goes on; either way the error box and no final dialog.
+// run that then goes on; either way the error box, no final dialog, and an
+// exit status a script can tell from success.
 TEST_F(WiperFailures, AFailedWriteEndsInTheErrorBox) {
     FullMedium medium(dir.file("full"));
     ASSERT_TRUE(medium.ok());
@@ -64,9 +65,10 @@ TEST_F(WiperFailures, AFailedWriteEndsInTheErrorBox) {
         const char* name;
         std::vector<std::string> keys;
         const char* text;
+        int status;
     } rows[] = {
-        {"cancel", {"Tab", "Tab", "Tab", "Return"}, ""},
-        {"ignore all", {"Tab", "Tab", "Return"}, "Sector 8192 of disk 1 could not be written."},
+        {"cancel", {"Tab", "Tab", "Tab", "Return"}, "", 3},
+        {"ignore all", {"Tab", "Tab", "Return"}, "Sector 8192 of disk 1 could not be written.", 5},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -77,7 +79,7 @@ TEST_F(WiperFailures, AFailedWriteEndsInTheErrorBox) {
         events.line("wait hidden FXQDaPendingDialog 60").line("wait shown FXQMessageBox 30").line("wait idle 30");
         events.line("dump " + dir.file("error")).key("Return").line("wait idle 30").line("dump " + dir.file("after"));
         const auto run = wipertest::RunWiper(dir, medium.device(), events);
-        EXPECT_EQ(run.status, 0) << run.out;
+        EXPECT_EQ(run.status, row.status) << run.out;
         const std::string error = Dump("error");
         std::string text, buttons;
         const std::vector<windowdump::DumpedWindow> windows = windowdump::ReadWindowDump(error);
@@ -101,7 +103,8 @@ TEST_F(WiperFailures, AFailedWriteEndsInTheErrorBox) {
     }
 }
 
-// A cancel the user confirmed in the pending dialog: no box at all.
+// A cancel the user confirmed in the pending dialog: no box at all, and the
+// status of a run cancelled after it began.
 TEST_F(WiperFailures, AConfirmedCancelShowsNoFinalDialog) {
     wipertest::LoopDevice loop(dir.file("big.img"), 256 << 20);
     ASSERT_TRUE(loop.ok());
@@ -112,7 +115,7 @@ TEST_F(WiperFailures, AConfirmedCancelShowsNoFinalDialog) {
     events.line("wait shown FXQMessageBox 30").key("Return");
     events.line("wait hidden FXQDaPendingDialog 60").line("wait idle 30").line("dump " + dir.file("after"));
     const auto run = wipertest::RunWiper(dir, loop.device(), events);
-    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.status, 4) << run.out;
     const std::string after = Dump("after");
     EXPECT_EQ(widgettest::CountWindows(after, wipertest::kFinalDialog, true), 0) << after;
     EXPECT_EQ(widgettest::CountWindows(after, "FXQMessageBox", true), 0) << after;

@@ -98,7 +98,8 @@ int32_t FXQDaApp::runPending() {
     last_error_code_ = 0;
     last_error_text_.remove();
     commit_result_ = 0;
-    if (!showPendingDialog()) return last_error_code_;
+    // No dialog, no run: that is never a success.
+    if (!showPendingDialog()) return last_error_code_ != 0 ? last_error_code_ : kUnreportedFailure;
     beginLibraryWork();
     if (buildOperationList()) {
         if (!runInThread(&FXQDaApp::commitWorker, this)) commitWorker(this);

@@ -70,6 +70,15 @@ int32_t WiperApplication::run() {
     return 0;
 }
 
+int WiperApplication::exitStatus() const {
+    // A wizard left before the finish queued nothing that ran.
+    if (!wizard || !wizard->ranWipes()) return kExitDone;
+    const int32_t result = wizard->runResult();
+    if (result == kCancelledResult) return kExitCancelled;
+    if (result != 0) return kExitFailed;
+    return first_ignored_.isEmpty() ? kExitDone : kExitIgnoredErrors;
+}
+
 void* WiperApplication::getModalWindowHandle() {
     if (getModality() != 1) return nullptr;
     auto* window = dynamic_cast<FXWindow*>(getModalWindow());
@@ -81,8 +90,10 @@ uint8_t WiperApplication::runUserOperation(uint32_t, uint32_t, uint32_t* id) {
     return DaProcessor::UserOperation::RunRegistered(*id) ? 1 : 0;
 }
 
-// The operations stay the disk library's.
-void WiperApplication::releaseUserOperation(uint32_t) {}
+// The operations are the disk library's; one whose log entry goes (Back
+// from the last page, say) is deleted with it, so that queueing again does
+// not leave another registered each time.
+void WiperApplication::releaseUserOperation(uint32_t serial) { DaProcessor::UserOperation::ReleaseQueued(serial); }
 
 void WiperApplication::getUserOperationSize(uint32_t, uint32_t*, uint32_t* id_copy, da_value* id, uint64_t* out) {
     if (!id) return;

@@ -17,6 +17,14 @@ class WiperApplication : public FXQDaApp {
 
 public:
     static constexpr FXColor kBannerColor = 0xFFCC6633;
+    // The program's exit status, for scripts. 1 is the toolkit's own (bad
+    // command-line options) and 2 a scripted run refused before it began.
+    enum ExitStatus : int {
+        kExitDone = 0,            // every wipe done, or left before anything was written
+        kExitFailed = 3,          // a wipe (or another queued step) failed
+        kExitCancelled = 4,       // the run was cancelled after it began
+        kExitIgnoredErrors = 5,   // the run ended, but with sector errors ignored
+    };
 
     // The pictures must outlive the application.
     WiperApplication(const FXWString& name, const FXWString& vendor, const WiperStartupImages* images);
@@ -46,6 +54,8 @@ public:
     // all; empty when there was none. A run clears it.
     const FXWString& firstIgnoredError() const { return first_ignored_; }
     void clearIgnoredErrors() { first_ignored_.remove(); }
+    // What the run of the wizard's wipes came to; read before destroy.
+    int exitStatus() const;
 
 protected:
     WiperApplication() = default;

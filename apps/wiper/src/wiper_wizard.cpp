@@ -248,20 +248,23 @@ int32_t FXWiperWizard::validatePage(int32_t target) {
     if (target == PAGE_SCHEDULE) {
         // Nothing to wipe with: nothing is queued and the page stays.
         if (!chosenAlgorithm()) return 0;
-        startWipe();
+        // Nothing queued (every checked object gone): nothing to show or run.
+        if (!startWipe()) return 0;
     }
     return 1;
 }
 
-void FXWiperWizard::startWipe() {
+bool FXWiperWizard::startWipe() {
     WAlgorithm* algorithm = chosenAlgorithm();
-    if (!algorithm) return;
+    if (!algorithm) return false;
     da_command(DA_PUSH_SETTING, DA_SETTINGS_MARK);
     da_command(DA_PUSH_SETTING, DA_UNLOGGED);
     da_command(DA_UNLOGGED, 0);
     setCheckpoint(kWipeCheckpoint);
-    wiper_queue_wipe(diskBrowser, algorithm, static_cast<uint32_t>(partitionMode));
+    const WipeQueueResult queued = wiper_queue_wipe(diskBrowser, algorithm, static_cast<uint32_t>(partitionMode));
     da_command(DA_POP_SETTING, DA_SETTINGS_MARK);
+    if (queued.queued == 0) undoToCheckpoint(kWipeCheckpoint);
+    return queued.queued != 0;
 }
 
 void FXWiperWizard::setCheckpoint(int32_t page) {
@@ -375,6 +378,7 @@ void FXWiperWizard::onFinish() {
         return;
     }
     app->clearIgnoredErrors();
+    ranWipes_ = true;
     runResult_ = app->runPending();
     // A cancel the user asked for and was granted ends without a word.
     if (runResult_ == FXQDaApp::kCancelledResult) return;

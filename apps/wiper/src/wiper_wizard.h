@@ -75,7 +75,8 @@ public:
     int32_t canClose() override;
 
     const FXWString& getTitleText() const { return titleText; }
-    void startWipe();
+    // Queues the wipe; false (and nothing left in the log) when nothing could be.
+    bool startWipe();
     void setCheckpoint(int32_t page);
     void undoToCheckpoint(int32_t page);
     long onDiskBrowserChanged(FXObject* sender, FXSelector selector, void* data);
@@ -96,6 +97,8 @@ public:
     // What the finish did, for the program's end: the run's result (-1: no
     // run), and whether the final dialog was shown.
     int32_t runResult() const { return runResult_; }
+    // Whether the finish ran the queued wipes (runResult is theirs).
+    bool ranWipes() const { return ranWipes_; }
 
 protected:
     FXWiperWizard() = default;
@@ -163,4 +166,5 @@ private:
     WProgramRandom random;
     std::vector<FXQWizardBaseItem*> chains_;
     int32_t runResult_ = -1;
+    bool ranWipes_ = false;
 };

@@ -53,6 +53,9 @@ public:
     static UserOperation* FindQueued(da_value value);
     // The operations in registration order.
     static const Registry& Registered();
+    // For a host whose operations the registry keeps: deletes the operation
+    // queued under the log entry `serial` that leaves the log (release hook).
+    static void ReleaseQueued(da_value serial);
 
     // What a host's hooks answer from the registry. Run: the operation's
     // Execute, false when the id is not registered. Size: the amount of work

@@ -1,8 +1,9 @@
 #pragma once
 // Queues the wipes of a disk browser's checked items in the disk library's
-// command log: one algorithm wipe per checked disk, partition or free area
-// (a holder whose disk is checked too is wiped with the disk), then, by the
-// finishing mode, a command on each wiped partition. Nothing touches a disk
+// command log: one algorithm wipe per checked disk, partition or free area,
+// then, by the finishing mode, a command on each wiped partition. A checked
+// disk loses its table in the model and is wiped whole; what lies on it is
+// wiped with it and gets no command of its own. Nothing touches a disk
 // until the log is committed. The library's selection and logging mode are
 // the same afterwards.
 #include <cstdint>
@@ -16,6 +17,13 @@ enum : uint32_t {
     WIPE_MODE_FORMAT = 2,         // each wiped partition gets its file system again
 };
 
-// The operations stay in the library's registry. An item whose object the
-// library no longer has where the item says is left out.
-void wiper_queue_wipe(FXQDaBrowser* browser, WAlgorithm* algorithm, uint32_t mode);
+struct WipeQueueResult {
+    uint32_t queued = 0;    // wipe operations now in the log
+    uint32_t left_out = 0;  // checked objects that could not be queued
+};
+
+// The queued operations stay in the library's registry until their log
+// entries go. An item whose object the library no longer has where the
+// item says is left out, and so is an operation the log did not take (it
+// is deleted again).
+WipeQueueResult wiper_queue_wipe(FXQDaBrowser* browser, WAlgorithm* algorithm, uint32_t mode);
