@@ -159,6 +159,14 @@ void to_model() {
     e.letter = da_assign_letter(p, 0, state.wanted_letter, state.explicit_letter, p->type());
     p->set_letter(e.letter, real_mode());
     fix_lba_partition_types(d->computer, true, d, real_mode(), p);
+    // The type the edit carries (the partition's own, or one given) stays
+    // while it names the same family: formatted again, a 0x0C stays 0x0C.
+    if (decoded_entry* entry = p->parent_entry();
+        entry && e.type && entry->type() != e.type && same_type_family(e.type, entry->type())) {
+        entry->set_type(e.type);
+        if (real_mode())
+            p->parent->changed = true;
+    }
     if (follow)
         c.current = p;
 }

@@ -97,27 +97,17 @@ bool table_sector_write(stddisk* disk, table_holder* t) {
     sector[510] = 0x55;
     sector[511] = 0xAA;
 
-    bool active_data = false;
-    for (const decoded_entry& e : t->entry)
-        if (!e.empty() && !is_extended_partition_type(e.type()) && (e.boot() & 0x80))
-            active_data = true;
-    if (!active_data) {
-        int chosen = -1;
-        if (mbr) {
-            for (int i = 0; i < 4 && chosen < 0; ++i)
-                if (!t->entry[i].empty() && is_fat_type(t->entry[i].type()))
-                    chosen = i;
-            for (int i = 0; i < 4 && chosen < 0; ++i)
-                if (!t->entry[i].empty() && !is_extended_partition_type(t->entry[i].type()))
-                    chosen = i;
-            for (int i = 0; i < 4 && chosen < 0; ++i)
-                if (!t->entry[i].empty())
-                    chosen = i;
-            if (chosen < 0)
-                chosen = 0;
-        }
-        for (int i = 0; i < 4; ++i)
-            t->entry[i].raw[0] = i == chosen ? 0x80 : 0x00;
+    // The MBR's boot flags are the user's: the writer never makes a
+    // partition active that nobody chose. A logical table has no business
+    // with them: without an active data entry all four are cleared.
+    if (!mbr) {
+        bool active_data = false;
+        for (const decoded_entry& e : t->entry)
+            if (!e.empty() && !is_extended_partition_type(e.type()) && (e.boot() & 0x80))
+                active_data = true;
+        if (!active_data)
+            for (decoded_entry& e : t->entry)
+                e.raw[0] = 0x00;
     }
 
     // Logical tables and a marked MBR carry a type map, written afresh.

@@ -72,16 +72,19 @@ TEST(TableWalk, EmptyLogicalTableVanishesInModeOneAndItsSuccessorMovesUp) {
     EXPECT_EQ(logical->count, 10 * cylinder - 63);
 }
 
-TEST(TableWalk, ActiveFlagGivenWhenTheTableIsWritten) {
+// The boot flags of the MBR are the user's: a written table keeps the one
+// there is and makes none active that nobody chose.
+TEST(TableWalk, TheTableWriterChoosesNoActivePartition) {
     struct active_case {
         const char* what;
         std::array<std::uint8_t, 4> types;
-        int expected;
+        int active;  // the entry active before; -1 none
     };
     const active_case cases[] = {
-        {"FAT32 in slot 2 wins", {0x83, 0x07, 0x0B, 0x00}, 2},
-        {"first data entry without FAT", {0x05, 0x83, 0x07, 0x00}, 1},
-        {"all empty: entry 0", {0, 0, 0, 0}, 0},
+        {"FAT32 in slot 2, none active", {0x83, 0x07, 0x0B, 0x00}, -1},
+        {"an extended first, none active", {0x05, 0x83, 0x07, 0x00}, -1},
+        {"all empty", {0, 0, 0, 0}, -1},
+        {"slot 1 active", {0x0C, 0x83, 0x06, 0x00}, 1},
     };
     for (const active_case& a : cases) {
         SCOPED_TRACE(a.what);
@@ -89,6 +92,8 @@ TEST(TableWalk, ActiveFlagGivenWhenTheTableIsWritten) {
         for (int i = 0; i < 4; ++i)
             if (a.types[i])
                 put_entry(c.disk->sector(0), i, a.types[i], (10 + 10 * i) * cylinder, cylinder);
+        if (a.active >= 0)
+            c.disk->sector(0)[446 + 16 * a.active] = 0x80;
         sign(c.disk->sector(0));
         if (a.types[0] == 0x05)
             put_entry(c.disk->sector(10 * cylinder), 0, 0x83, 63, 100);
@@ -96,7 +101,7 @@ TEST(TableWalk, ActiveFlagGivenWhenTheTableIsWritten) {
         c.disk->model_table()->set_changed(true);
         c.check(WALK_WRITE);
         for (int i = 0; i < 4; ++i)
-            EXPECT_EQ(c.disk->sector(0)[446 + 16 * i], i == a.expected ? 0x80 : 0x00) << "entry " << i;
+            EXPECT_EQ(c.disk->sector(0)[446 + 16 * i], i == a.active ? 0x80 : 0x00) << "entry " << i;
     }
 }
 

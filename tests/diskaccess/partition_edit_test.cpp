@@ -629,9 +629,9 @@ TEST_F(PartitionEdit, ANewFileSystemLeavesEachPartitionWhereItIs) {
         ASSERT_EQ(da_commit(), 0u);
         const std::vector<std::string> after = layout(dev);
         ASSERT_EQ(after.size(), 3u);
-        // The formatted one takes the type of its size; the other stays as it was.
-        EXPECT_EQ(after[0], n == 0 ? "2048 8192 4" : before[0]);
-        EXPECT_EQ(after[2], n == 1 ? "14336 8192 4" : before[2]);
+        // The formatted one keeps its FAT16 type byte; the other stays as it was.
+        EXPECT_EQ(after[0], n == 0 ? "2048 8192 6" : before[0]);
+        EXPECT_EQ(after[2], n == 1 ? "14336 8192 6" : before[2]);
         const std::uint64_t first = n == 0 ? 2048 : 14336;
         const std::string fat = file_of(first, 8192, "formatted.img");
         EXPECT_EQ(quiet("fsck.fat -n " + fat), 0) << output_of("fsck.fat -n " + fat + " 2>&1");
