@@ -160,6 +160,9 @@ protected:
         EXPECT_EQ(ranges[0].first, 0u);
         EXPECT_EQ(ranges[0].second, kDiskBytes / 512);
         EXPECT_EQ(run.starting("operation ").size(), 2u) << run.out;
+        // The disk holds the pattern throughout: no table written back.
+        EXPECT_TRUE(OnlyRangeWiped(QueueRead(loop->image()), before, 0, kDiskBytes / 512));
+        EXPECT_TRUE(Partitions().empty());
     }
     // The queued wipe ranges, "first count".
     static std::vector<std::pair<uint64_t, uint64_t>> Ranges(const QueueRun& run) {
@@ -238,7 +241,7 @@ TEST_F(DiskappdrvQueue, TwoFatPartitionsInModeTwoAreFormattedAgain) {
 }
 
 // Formatting the second partition leaves the first one's entry and bytes
-// alone; the formatted one keeps its place, and its type follows its size.
+// alone; the formatted one keeps its place and its type byte.
 TEST_F(DiskappdrvQueue, OnePartitionInModeTwoLeavesItsNeighbourAlone) {
     const std::string first_entry = Entry(2048);
     ASSERT_NE(first_entry.find("type=6"), std::string::npos) << first_entry;
@@ -246,7 +249,7 @@ TEST_F(DiskappdrvQueue, OnePartitionInModeTwoLeavesItsNeighbourAlone) {
     ASSERT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(Entry(2048), first_entry);
     const std::string second_entry = Entry(34816);
-    EXPECT_NE(second_entry.find("size=       32768, type=4"), std::string::npos) << second_entry;
+    EXPECT_NE(second_entry.find("size=       32768, type=6"), std::string::npos) << second_entry;
     const std::vector<uint8_t> after = QueueRead(loop->image());
     EXPECT_TRUE(Unchanged(after, before, 2048, 32768));
     for (uint64_t first : {100352, 110592, 120832}) EXPECT_TRUE(Unchanged(after, before, first, 8192)) << first;
