@@ -446,7 +446,9 @@ TEST_F(CommitRunner, AFailedOrCancelledOperationNeverEndsAsDone) {
         std::int32_t state;
         std::uint32_t error;
     } cases[] = {
-        {nullptr, CommitStatus::state_done, 0},
+        {[](std::uint32_t, std::uint32_t, std::uint32_t*) -> std::uint8_t { return 1; }, CommitStatus::state_done, 0},
+        // No hook: nothing runs the operation, so it fails.
+        {nullptr, CommitStatus::state_failed, 23},
         {failing_user_operation, CommitStatus::state_failed, 23},
         {cancelled_user_operation, CommitStatus::state_cancelled, DA_ERR_OPERATION},
     };
