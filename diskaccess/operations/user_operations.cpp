@@ -197,6 +197,7 @@ bool AlgorithmWipeOperation::Execute() {
     const bool ignore_all = disk->ignore_all.exchange(false);
     disk->cancelled.store(false);
     da_algorithm_wipe wipe(disk, algorithm);
+    wipe.log = &log;
     const bool ok = wipe.run(first_sector, sector_count);
     if (ignore_all)
         disk->ignore_all.store(true);
@@ -207,18 +208,27 @@ bool AlgorithmWipeOperation::Execute() {
 
 SimpleWipeOperation::SimpleWipeOperation(stddisk* disk, da_sector first_sector, da_sector sector_count,
                                          std::uint32_t passes)
-    : disk(disk), first_sector(first_sector), sector_count(sector_count), passes(passes) {}
+    : disk(disk), first_sector(first_sector), sector_count(sector_count), passes(passes) {
+    if (disk) {
+        disk_handle = disk->handle();
+        device_path = disk->device_path;
+        disk_number = disk->disk_number();
+    }
+}
 
 std::uint64_t SimpleWipeOperation::GetAmountOfWork() { return sector_count * passes; }
 
 void SimpleWipeOperation::GetDescription(Processor::String& out) {
-    out = Processor::format_message_text(1187, passes, disk ? disk->disk_number() : 0, sector_count);
+    out = Processor::format_message_text(1187, passes, disk_number, sector_count);
 }
 
 bool SimpleWipeOperation::Execute() {
-    if (!disk)
+    stddisk* found = disk ? da_find_disk(disk_handle) : nullptr;
+    if (!found || found->device_path != device_path)
         return false;
+    disk = found;
     da_simple_wipe wipe(disk, passes);
+    wipe.log = &log;
     // The run counts its finished passes itself; the reports cover all
     // passes of the range.
     wipe.chunk_counter = 1;

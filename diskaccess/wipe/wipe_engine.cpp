@@ -21,8 +21,10 @@ da_sector chunk_sectors(std::uint32_t sector_size, da_sector count) {
     return std::min(count, per);
 }
 
-void log_pass(std::uint32_t operation, const stddisk& disk, da_sector first, da_sector count,
+void log_pass(wipe_log* log, std::uint32_t operation, const stddisk& disk, da_sector first, da_sector count,
               const std::uint8_t* pattern, std::uint32_t pattern_length) {
+    if (!log)
+        return;
     wipe_log_record record;
     record.kind = wipe_log_record::pass;
     record.operation = operation;
@@ -31,14 +33,16 @@ void log_pass(std::uint32_t operation, const stddisk& disk, da_sector first, da_
     record.sector_size = disk.sector_size;
     if (pattern)
         record.pattern.assign(pattern, pattern + pattern_length);
-    the_wipe_log().append(std::move(record));
+    log->append(std::move(record));
 }
 
-void log_pass_end(std::uint32_t status) {
+void log_pass_end(wipe_log* log, std::uint32_t status) {
+    if (!log)
+        return;
     wipe_log_record record;
     record.kind = wipe_log_record::pass_end;
     record.status = status;
-    the_wipe_log().append(std::move(record));
+    log->append(std::move(record));
 }
 
 // What a write pass of the engine tells its wipe.
@@ -103,7 +107,7 @@ bool simple_wipe::run(da_sector first, da_sector count) {
 
 bool simple_wipe::write_pass(da_sector first, da_sector count, const std::uint8_t* pattern,
                              std::uint32_t pattern_length) {
-    log_pass(wipe_log_record::write, *disk, first, count, pattern, pattern_length);
+    log_pass(log, wipe_log_record::write, *disk, first, count, pattern, pattern_length);
     engine_observer observer(*this);
     const pass_status result =
         write_pattern_pass(*disk, first, count, pattern, pattern_length, wipe_chunk_bytes, observer, answerer());
@@ -112,7 +116,7 @@ bool simple_wipe::write_pass(da_sector first, da_sector count, const std::uint8_
         status = wipe_log_record::cancelled_or_failed;
     else if (result != pass_status::done)
         status = wipe_log_record::stopped;
-    log_pass_end(status);
+    log_pass_end(log, status);
     return status == wipe_log_record::ok;
 }
 
@@ -166,9 +170,9 @@ bool algorithm_wipe::run(da_sector first, da_sector count) {
 
 bool algorithm_wipe::verify_pass(da_sector first, da_sector count, const std::uint8_t* pattern,
                                  std::uint32_t pattern_length) {
-    log_pass(wipe_log_record::verify, *disk, first, count, pattern, pattern_length);
+    log_pass(log, wipe_log_record::verify, *disk, first, count, pattern, pattern_length);
     if (skip_verify) {
-        log_pass_end(wipe_log_record::ok);
+        log_pass_end(log, wipe_log_record::ok);
         return true;
     }
 
@@ -176,7 +180,7 @@ bool algorithm_wipe::verify_pass(da_sector first, da_sector count, const std::ui
     const da_sector chunk = chunk_sectors(sector_size, count);
     sector_buffer buffer(sector_size, chunk);
     if (chunk == 0 || !pattern || pattern_length == 0 || !buffer) {
-        log_pass_end(wipe_log_record::cancelled_or_failed);
+        log_pass_end(log, wipe_log_record::cancelled_or_failed);
         return false;
     }
 
@@ -218,7 +222,7 @@ bool algorithm_wipe::verify_pass(da_sector first, da_sector count, const std::ui
             break;
         }
     }
-    log_pass_end(status);
+    log_pass_end(log, status);
     return status == wipe_log_record::ok;
 }
 
@@ -228,20 +232,8 @@ da_algorithm_wipe::da_algorithm_wipe(stddisk* disk, WAlgorithm* algorithm)
     : algorithm_wipe(disk, algorithm) {}
 
 int da_algorithm_wipe::error_recorder::answer(da_value disk, int code, da_sector sector, da_value owner) {
-    wipe_log& log = the_wipe_log();
-    wipe_log_record* last = log.last();
-    if (last && last->kind == wipe_log_record::error && last->operation == static_cast<std::uint32_t>(code) &&
-        last->handle == disk && sector >= last->first && sector <= last->first + last->count) {
-        last->count = std::max(last->count, sector - last->first + 1);
-    } else {
-        wipe_log_record record;
-        record.kind = wipe_log_record::error;
-        record.handle = disk;
-        record.first = sector;
-        record.count = 1;
-        record.operation = static_cast<std::uint32_t>(code);
-        log.append(std::move(record));
-    }
+    if (log)
+        log->note_error(disk, static_cast<std::uint32_t>(code), sector);
     if (last_answer != DA_IO_IGNORE_ALL)
         last_answer = client ? client(disk, code, sector, owner) : DA_IO_ABORT;
     return last_answer == DA_IO_IGNORE_ALL ? DA_IO_SKIP : last_answer;
@@ -253,15 +245,30 @@ bool da_algorithm_wipe::run(da_sector first, da_sector count) {
     // A fresh context for this run: "ignore all" of an earlier run ends there.
     recorder_.client = da_get_io_error_hook();
     recorder_.last_answer = 0;
+    recorder_.log = log;
 
-    wipe_log_record start;
-    start.kind = wipe_log_record::start;
-    start.handle = disk->handle();
-    start.first = first;
-    start.count = count;
-    start.sector_size = disk->sector_size;
-    the_wipe_log().append(std::move(start));
+    if (log) {
+        wipe_log_record start;
+        start.kind = wipe_log_record::start;
+        start.handle = disk->handle();
+        start.first = first;
+        start.count = count;
+        start.sector_size = disk->sector_size;
+        log->append(std::move(start));
+    }
 
+    // The wipe writes the medium's own sectors: an overlay's remapping of
+    // sector 0 is off for the run and comes back afterwards, unless the run
+    // overwrote the real sector 0, which took the overlay with it.
+    struct remap_restore {
+        stddisk* disk;
+        bool was;
+        bool keep_off;
+        ~remap_restore() {
+            if (was && !keep_off)
+                disk->set_sector0_remap(true);
+        }
+    } restore{disk, disk->sector0_remapped(), first == 0};
     disk->set_sector0_remap(false);
     return algorithm_wipe::run(first, count);
 }

@@ -13,6 +13,7 @@
 
 class stddisk;
 class WAlgorithm;
+class wipe_log;
 
 // Chunks are at most this many bytes.
 constexpr std::uint32_t wipe_chunk_bytes = 0x20000;
@@ -43,6 +44,7 @@ public:
                                   std::uint32_t pattern_length);
 
     stddisk* disk;                   // not owned
+    wipe_log* log = nullptr;         // the host's, for what the run did; none: not logged
     std::uint64_t chunk_counter = 1;  // runs over the whole wipe
     std::uint32_t pass_count;
     std::uint32_t passes_done = 1;   // 0 when a run starts
@@ -100,6 +102,7 @@ private:
         int answer(da_value disk, int code, da_sector sector, da_value owner) override;
         da_io_error_hook client = nullptr;
         int last_answer = 0;
+        wipe_log* log = nullptr;
     };
     error_recorder recorder_;
 };

@@ -342,6 +342,9 @@ TEST_F(WipeOperations, ExecuteWritesTheRangeAndRefusesADiskThatWent) {
     start({other, image});
     ASSERT_TRUE(select(2, 2));
     AlgorithmWipeOperation op(pattern, true);
+    // The simple wipe is made on the same disk object and never run before
+    // the rescan: afterwards it must not write through the freed object.
+    SimpleWipeOperation simple(reinterpret_cast<stddisk*>(da_get_value(DA_DISK_OBJECT)), 0, 100, 1);
     ASSERT_TRUE(op.Execute());
     const std::vector<std::uint8_t> after = wipertest::read_bytes(image);
     const std::uint8_t bytes3[] = {0x55, 0xAA, 0x92};
@@ -352,11 +355,15 @@ TEST_F(WipeOperations, ExecuteWritesTheRangeAndRefusesADiskThatWent) {
     }
 
     // A rescan makes new disk objects, and here the wiped disk's handle
-    // goes to the other device: the operation finds no disk of its own.
+    // goes to the other device: neither operation finds a disk of its own.
     da_shutdown();
     make_image(image, bytes, 0xE5);
     start({image, other});
     EXPECT_FALSE(op.Execute());
+    EXPECT_FALSE(simple.Execute());
+    Processor::String text;
+    simple.GetDescription(text);
+    EXPECT_FALSE(text.isEmpty());
     EXPECT_EQ(wipertest::read_bytes(image), std::vector<std::uint8_t>(bytes, 0xE5));
     EXPECT_EQ(wipertest::read_bytes(other), std::vector<std::uint8_t>(bytes, 0x3C));
 }

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
@@ -86,10 +87,11 @@ TEST(WipeBesideARescan, EachDisksErrorsReachItsOwnCaller) {
     WProgramRandom random;
     WContainer algorithms;
     ASSERT_TRUE(algorithms.Parse("[Zeros]\r\nwrite = 0x00\r\n", &random));
-    const std::size_t mark = the_wipe_log().size();
+    wipe_log log;
     bool wipe_ok = false;
     std::thread wipe_thread([&] {
         da_algorithm_wipe wipe(&wiped_disk, algorithms.Algorithms()[0].get());
+        wipe.log = &log;
         wipe_ok = wipe.run(0, 4096);
     });
     // The other disk is read while the wipe waits for its first answer.
@@ -117,15 +119,52 @@ TEST(WipeBesideARescan, EachDisksErrorsReachItsOwnCaller) {
     EXPECT_FALSE(other_questions.empty());
     // Only the wipe's own errors are in its log.
     std::size_t errors = 0;
-    const auto& records = the_wipe_log().records();
-    for (std::size_t i = mark; i < records.size(); ++i)
-        if (records[i]->kind == wipe_log_record::error) {
-            EXPECT_EQ(records[i]->handle, wiped);
+    for (const wipe_log_record& record : log.records())
+        if (record.kind == wipe_log_record::error) {
+            EXPECT_EQ(record.handle, wiped);
             ++errors;
         }
     EXPECT_EQ(errors, 2u);
     EXPECT_FALSE(wiped_disk.ignore_all.load());
     EXPECT_FALSE(other_disk.ignore_all.load());
+    da_shutdown();
+    da_set_discovery_config(only({}));
+    da_context_reset();
+}
+
+// The sector-0 overlay state of a disk object, switched by a wipe on one
+// thread while transfers of the same disk read it on another.
+TEST(WipeBesideARescan, TheOverlayStateIsSharedSafely) {
+    wipertest::TempDir dir;
+    const std::string a = dir.file("overlay.img");
+    make_image(a, 4096);
+    faulttest::fault_disks faults;
+    da_context_reset();
+    da_set_discovery_config(faults.config({a}));
+    da_init(DA_INIT_LOGGED);
+    ASSERT_EQ(faults.made.size(), 1u);
+    fault_disk& disk = *faults.made.at(a);
+    disk.set_sector0_remap(true);
+
+    WProgramRandom random;
+    WContainer algorithms;
+    ASSERT_TRUE(algorithms.Parse("[Ones]\r\nwrite = 0xFF, 4\r\n", &random));
+    std::atomic<bool> done{false};
+    bool wipe_ok = false;
+    std::thread wipe_thread([&] {
+        da_algorithm_wipe wipe(&disk, algorithms.Algorithms()[0].get());
+        wipe_ok = wipe.run(2048, 2048);
+        done.store(true);
+    });
+    std::vector<std::uint8_t> sector(512);
+    int reads = 0;
+    while (!done.load() || reads == 0) {
+        EXPECT_TRUE(disk.op(DISK_OP_READ, 0, sector.data(), 1, nullptr));
+        ++reads;
+    }
+    wipe_thread.join();
+    EXPECT_TRUE(wipe_ok);
+    EXPECT_TRUE(disk.sector0_remapped());
     da_shutdown();
     da_set_discovery_config(only({}));
     da_context_reset();

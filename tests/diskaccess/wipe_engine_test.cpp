@@ -154,20 +154,30 @@ protected:
 
     bool wipe_all(memory_disk& disk, WAlgorithm* a) {
         da_algorithm_wipe w(&disk, a);
+        w.log = &log;
         return w.run(0, disk.sector_count());
     }
 
+    bool wipe_all_of(memory_disk& disk, WAlgorithm* a, da_sector first, da_sector count) {
+        da_algorithm_wipe w(&disk, a);
+        w.log = &log;
+        return w.run(first, count);
+    }
+
+    // The records of the fixture's log from `mark` on (valid until the next call).
     std::vector<const wipe_log_record*> log_since(std::size_t mark) {
+        kept = log.records();
         std::vector<const wipe_log_record*> out;
-        const auto& all = the_wipe_log().records();
-        for (std::size_t i = mark; i < all.size(); ++i)
-            out.push_back(all[i].get());
+        for (std::size_t i = mark; i < kept.size(); ++i)
+            out.push_back(&kept[i]);
         return out;
     }
 
     client user;
     WProgramRandom random;
     WContainer algorithms;
+    wipe_log log;
+    std::vector<wipe_log_record> kept;
     da_io_error_hook saved_question = nullptr;
     da_step_progress_hook saved_progress = nullptr;
 };
@@ -201,7 +211,8 @@ TEST_F(WipeEngine, RangeIsClampedToTheDisk) {
     WAlgorithm* a = algorithm("write = 0x00");
     {
         da_algorithm_wipe w(&disk, a);
-        const std::size_t mark = the_wipe_log().size();
+        w.log = &log;
+        const std::size_t mark = log.size();
         EXPECT_FALSE(w.run(1000, 10));
         EXPECT_TRUE(disk.transfers.empty());
         // Only the start record.
@@ -286,7 +297,7 @@ TEST_F(WipeEngine, WriteErrorAbortFailsTheWipe) {
     memory_disk disk(1000);
     disk.write_failures[10] = -1;
     user.answers = {DA_IO_ABORT};
-    const std::size_t mark = the_wipe_log().size();
+    const std::size_t mark = log.size();
     EXPECT_FALSE(wipe_all(disk, algorithm("write = 0x00|verify = previous")));
     ASSERT_EQ(user.asked.size(), 1u);
     EXPECT_EQ(user.asked[0].code, DISK_OP_WRITE);
@@ -333,7 +344,7 @@ TEST_F(WipeEngine, IgnoreAllHoldsForOneWipeRunOnly) {
         disk.write_failures[s] = -1;
     user.answers = {DA_IO_IGNORE_ALL};
     WAlgorithm* a = algorithm("write = 0x00|verify = previous");
-    const std::size_t mark = the_wipe_log().size();
+    const std::size_t mark = log.size();
     EXPECT_TRUE(wipe_all(disk, a));
     // Asked for the first bad sector only; the three write errors and the
     // three mismatches that follow from them are still logged.
@@ -357,7 +368,7 @@ TEST_F(WipeEngine, RepeatedErrorsOnOneSectorMakeOneRecord) {
     disk.write_failures[20] = 2;  // fails twice, then works
     disk.write_failures[21] = -1;
     user.answers = {DA_IO_RETRY, DA_IO_RETRY, DA_IO_SKIP};
-    const std::size_t mark = the_wipe_log().size();
+    const std::size_t mark = log.size();
     EXPECT_TRUE(wipe_all(disk, algorithm("write = 0x00")));
     std::vector<const wipe_log_record*> errors;
     for (auto* r : log_since(mark))
@@ -406,9 +417,30 @@ TEST_F(WipeEngine, RetryOnAMismatchReadsTheChunkAgain) {
         memory_disk disk(1000);
         disk.damaged_reads[5] = -1;
         user.answers = {DA_IO_ABORT};
-        const std::size_t mark = the_wipe_log().size();
+        const std::size_t mark = log.size();
         EXPECT_FALSE(wipe_all(disk, algorithm("write = 0x00|verify = previous")));
         EXPECT_EQ(log_since(mark).back()->status, wipe_log_record::cancelled_or_failed);
+    }
+}
+
+// An overlay's sector-0 remapping is off while a wipe writes the medium's
+// own sectors, and comes back when the run is done; a run that overwrote
+// the real sector 0 took the overlay with it and leaves it off.
+TEST_F(WipeEngine, TheOverlayRemappingIsRestoredAfterTheRun) {
+    const struct {
+        const char* name;
+        da_sector first, count;
+        bool remapped_after;
+    } rows[] = {{"partition range", 100, 600, true}, {"from sector 0", 0, 1000, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        memory_disk disk(1000);
+        disk.set_sector0_remap(true);
+        ASSERT_TRUE(wipe_all_of(disk, algorithm("write = 0x00"), row.first, row.count));
+        EXPECT_EQ(disk.sector0_remapped(), row.remapped_after);
+        // The run wrote the real sectors it was given, sector 0 included.
+        EXPECT_EQ(disk.sector(row.first)[0], 0x00);
+        EXPECT_EQ(disk.sector(row.first + row.count - 1)[511], 0x00);
     }
 }
 

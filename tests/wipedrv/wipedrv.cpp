@@ -276,7 +276,6 @@ bool commit(answer_kind answer, std::uint64_t cancel_after) {
     wipe_host host(cancel_after);
     host.SetObserver(&messenger);
     bool committed = false;
-    const std::size_t log_mark = the_wipe_log().size();
     {
         DaProcessor::UserOperationHooks hooks(&host);
         // The pending list as the host's dialog shows it before the run.
@@ -297,10 +296,14 @@ bool commit(answer_kind answer, std::uint64_t cancel_after) {
     // Sectors that failed or did not verify, even where the answer let the
     // wipe go on: such a run did not wipe everything it was asked to.
     std::uint64_t error_sectors = 0;
-    const auto& records = the_wipe_log().records();
-    for (std::size_t i = log_mark; i < records.size(); ++i)
-        if (records[i]->kind == wipe_log_record::error)
-            error_sectors += records[i]->count;
+    // Each wipe keeps its own log.
+    for (DaProcessor::UserOperation* op : DaProcessor::UserOperation::Registered())
+        if (auto* wipe = dynamic_cast<DaProcessor::AlgorithmWipeOperation*>(op)) {
+            for (const wipe_log_record& record : wipe->log.records())
+                if (record.kind == wipe_log_record::error)
+                    error_sectors += record.count;
+            error_sectors += wipe->log.dropped_errors();
+        }
     const bool ok = committed && !cancelled && host.GetErrorCode() == 0 && host.failed_wipes == 0 &&
                     status.state == DaProcessor::CommitStatus::state_done;
     std::printf("commit %s\n", ok ? "done" : cancelled ? "cancelled" : "failed");

@@ -246,7 +246,7 @@ public:
     const std::uint8_t* bios_extra() const override {
         return bios_extra_block ? bios_extra_block->data() : nullptr;
     }
-    bool sector0_remapped() const override { return sector0_remapped_; }
+    bool sector0_remapped() const override { return sector0_remapped_.load(); }
     da_sector chs_last_sector() const override { return chs_last_sector_; }
     holder* model_table() const override { return model_table_.get(); }
     boot_area_record* boot_area() override { return &boot_area_; }
@@ -264,7 +264,7 @@ public:
     std::uint8_t boot_area_marked() const override { return boot_area_.marker_present; }
     std::uint8_t empty_root_slot() const override { return room_[2]; }
     void set_user_value(std::uint32_t value) override { user_value_ = value; }
-    void set_sector0_remap(bool on) override { sector0_remapped_ = on; }
+    void set_sector0_remap(bool on) override { sector0_remapped_.store(on); }
     void set_primary_room(std::uint8_t v) override { room_[0] = v; }
     void set_logical_room(std::uint8_t v) override { room_[1] = v; }
     void set_boot_area_marked(std::uint8_t v) override { boot_area_.marker_present = v; }
@@ -286,7 +286,8 @@ public:
 private:
     std::uint8_t edd_used_ = 1;
     std::uint32_t user_value_ = 0;
-    bool sector0_remapped_ = false;
+    // Read by every transfer, on whichever thread; a wipe switches it.
+    std::atomic<bool> sector0_remapped_{false};
     std::array<std::uint8_t, 3> room_{};
     da_sector chs_last_sector_ = 0;
     owned_holder model_table_;  // the chains this disk owns

@@ -10,6 +10,7 @@
 // while no commit runs, and looked up by the hooks during one.
 #include "diskaccess/da_types.h"
 #include "diskaccess/disk_objects.h"
+#include "diskaccess/wipe_log.h"
 #include "runtime/string.h"
 
 #include <cstdint>
@@ -99,6 +100,9 @@ public:
     da_sector sector_count = 0;
     bool partition;
     Processor::String description;
+    // What the runs of this operation did; the host reads it, also while
+    // the wipe runs on the committing thread.
+    wipe_log log;
 };
 
 // Overwrites a range with passes of 0x00 and 0xFF in turn.
@@ -109,12 +113,20 @@ public:
 
     std::uint64_t GetAmountOfWork() override;
     void GetDescription(Processor::String& out) override;
+    // False, with nothing written, when the disk (its handle and device) is
+    // no longer there.
     bool Execute() override;
 
-    stddisk* disk;  // not owned
+    stddisk* disk;  // not owned; read only after it was found again
+    // As for the algorithm wipe: the disk is found again before it is
+    // written or described, since a rescan frees the object.
+    da_value disk_handle = 0;
+    std::string device_path;
+    std::uint32_t disk_number = 0;
     da_sector first_sector;
     da_sector sector_count;
     std::uint32_t passes;
+    wipe_log log;  // as for the algorithm wipe
 };
 
 }  // namespace DaProcessor

@@ -1,9 +1,13 @@
 #pragma once
-// The wipe log: one process-wide list of what every wipe run did (its start,
-// each pass with its pattern, each I/O error or verify mismatch, each pass
-// end with its status). Only one wipe runs at a time, so it takes no lock.
+// A wipe's log: what one wipe run (or every run of one operation) did: its
+// start, each pass with its pattern, each I/O error or verify mismatch, each
+// pass end with its status. The wipe's host owns it and hands it to the
+// wipe; the wipe writes it on the thread that commits while the host may
+// read it from another, so every access takes the log's lock. It is
+// bounded: errors past `max_errors` are counted, not kept (neighbouring
+// errors merge into one record first).
 #include <cstdint>
-#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "diskaccess/da_types.h"
@@ -31,15 +35,26 @@ struct wipe_log_record {
 
 class wipe_log {
 public:
+    static constexpr std::size_t max_errors = 4096;
+
+    wipe_log() = default;
+    wipe_log(const wipe_log&) = delete;
+    wipe_log& operator=(const wipe_log&) = delete;
+
+    // A start, pass or pass-end record.
     void append(wipe_log_record record);
-    // The last record, or null when the log is empty.
-    wipe_log_record* last();
-    const std::vector<std::shared_ptr<wipe_log_record>>& records() const { return records_; }
-    std::size_t size() const { return records_.size(); }
+    // An I/O error or mismatch at `sector`: it extends the last record when
+    // that is an error of the same disk and operation that it continues.
+    void note_error(da_value handle, std::uint32_t operation, da_sector sector);
+    // A copy of the records, oldest first.
+    std::vector<wipe_log_record> records() const;
+    std::size_t size() const;
+    // Errors not kept because the log was full.
+    std::uint64_t dropped_errors() const;
 
 private:
-    std::vector<std::shared_ptr<wipe_log_record>> records_;
+    mutable std::mutex mutex_;
+    std::vector<wipe_log_record> records_;
+    std::size_t errors_ = 0;
+    std::uint64_t dropped_ = 0;
 };
-
-// The process's wipe log, created on first use and freed at exit.
-wipe_log& the_wipe_log();
