@@ -170,6 +170,11 @@ bool WAlgorithm::ParseLine(std::string_view line, char following) {
         std::unique_ptr<WPattern> made = kv.values.front().is_number
                                              ? byte_pattern(kv.values.front().number, {})
                                              : text_pattern(v, {}, previous);
+        // A verify pass never uses its pattern: "previous" with nothing
+        // before it reads as it always did (the algorithm is then refused as
+        // one that verifies first).
+        if (!made && kind == WPass::verify && equals_ignore_case(v, "previous"))
+            made = byte_pattern(0, {});
         if (!made)
             return false;
         pattern = AppendPattern(std::move(made));
@@ -236,19 +241,41 @@ bool WContainer::Parse(std::string_view text, WRandom* random) {
         random = owned_random_.get();
     }
     random_ = random;
+    failed_line_ = 0;
 
+    const std::size_t kept_before = algorithms_.size();
+    bool skipping = false;  // inside a section that holds an unreadable line
+    std::size_t number = 1;
     std::size_t pos = 0;
     while (pos < text.size()) {
         const std::size_t lf = text.find('\n', pos);
         const std::size_t end = lf == std::string_view::npos ? text.size() : lf;
-        if (!ParseLine(text.substr(pos, end - pos)))
-            return false;
+        const std::string_view line = text.substr(pos, end - pos);
+        if (skipping && !line.empty() && line.front() == '[')
+            skipping = false;
+        if (!skipping && !ParseLine(line)) {
+            if (failed_line_ == 0)
+                failed_line_ = number;
+            // The section's algorithm may have lost a step: it goes, and the
+            // rest of the section with it. A broken header's lines belong to
+            // no algorithm and are skipped as well.
+            const bool header = !line.empty() && line.front() == '[';
+            if (!header && !in_common_ && algorithms_.size() > kept_before) {
+                algorithms_.pop_back();
+                --index_counter_;
+            }
+            skipping = true;
+        }
         pos = end;
-        // Skips the LF, empty lines and leading control characters of the next line.
-        while (pos < text.size() && is_control(text[pos]))
+        // Skips the LF, empty lines and leading control characters of the
+        // next line, counting the line ends on the way.
+        while (pos < text.size() && is_control(text[pos])) {
+            if (text[pos] == '\n')
+                ++number;
             ++pos;
+        }
     }
-    return true;
+    return failed_line_ == 0;
 }
 
 bool WContainer::Load(si_file& file, WRandom* random) {

@@ -174,7 +174,12 @@ std::unique_ptr<WPattern> WAlgorithm::text_pattern(std::string_view text, std::s
         const std::size_t colon = text.find(':', start);
         const std::string element(
             text.substr(start, colon == std::string_view::npos ? std::string_view::npos : colon - start));
-        const long value = std::strtol(element.c_str(), nullptr, 0);
+        char* end = nullptr;
+        const long value = std::strtol(element.c_str(), &end, 0);
+        // An element that is no number ("previous" under a misspelt key, a
+        // name that was never defined) would silently write zeros.
+        if (!element.empty() && end != element.c_str() + element.size())
+            return nullptr;
         bytes.push_back(static_cast<std::uint8_t>(static_cast<unsigned long>(value) & 0xFF));
         if (colon == std::string_view::npos)
             break;

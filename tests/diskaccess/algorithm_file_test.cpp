@@ -155,18 +155,53 @@ const FileCase file_cases[] = {
          EXPECT_EQ(pass(c, 4).number, 5);
      }},
     {"byte values keep their low byte",
-     crlf({"[L]", "write = 0x1FF", "write = -1", "write = 0x1FF:-1:010:abc"}), true,
+     crlf({"[L]", "write = 0x1FF", "write = -1", "write = 0x1FF:-1:010:"}), true,
      [](WContainer& c) {
          EXPECT_EQ(bytes_of(pass(c, 0).pattern), B{0xFF});
          EXPECT_EQ(bytes_of(pass(c, 1).pattern), B{0xFF});
          EXPECT_EQ(bytes_of(pass(c, 2).pattern), (B{0xFF, 0xFF, 8, 0}));
+     }},
+    // Lines that cannot be read: the file is reported by its first such
+    // line, and no algorithm that held one is kept.
+    {"a pattern element that is no number fails the line", crlf({"[L]", "write = 0x1FF:abc"}), false,
+     [](WContainer& c) {
+         EXPECT_TRUE(c.Algorithms().empty());
+         EXPECT_EQ(c.FailedLine(), 2u);
+     }},
+    {"a misspelt key drops its algorithm, the next one is read",
+     crlf({"[Ones, verified]", ";Ones, read back.", "write = 0xFF", "verfy = previous", "[Zeros]", "write = 0"}),
+     false,
+     [](WContainer& c) {
+         ASSERT_EQ(c.Algorithms().size(), 1u);
+         EXPECT_EQ(c.Algorithms()[0]->Name(), "Zeros");
+         EXPECT_EQ(c.Algorithms()[0]->Index(), 1u);
+         EXPECT_EQ(c.FailedLine(), 4u);
+     }},
+    {"a misspelt reference fails", crlf({"[A]", "write = 0x55", "write = previos"}), false,
+     [](WContainer& c) { EXPECT_TRUE(c.Algorithms().empty()); }},
+    {"a broken header leaves its section out and reading goes on",
+     crlf({"[A]", "write=0", "[B", "write=1", "", "[C]", "write=2"}), false,
+     [](WContainer& c) {
+         ASSERT_EQ(c.Algorithms().size(), 2u);
+         EXPECT_EQ(c.Algorithms()[1]->Name(), "C");
+         EXPECT_EQ(c.FindAlgorithm(2), c.Algorithms()[1].get());
+         EXPECT_EQ(c.FailedLine(), 3u);
+     }},
+    {"a text file that is no algorithm file", "Dear reader,\nthis is a letter.\n", false,
+     [](WContainer& c) {
+         EXPECT_TRUE(c.Algorithms().empty());
+         EXPECT_EQ(c.FailedLine(), 1u);
      }},
     {"description with an escaped line feed",
      crlf({"[D]", ";Random\\ndata", "write=0"}), true,
      [](WContainer& c) { EXPECT_EQ(only(c).Description(), "Random\ndata "); }},
     {"description lines before the first algorithm fail",
      crlf({"[COMMON]", ";text", "[A]", "write=0"}), false,
-     [](WContainer& c) { EXPECT_TRUE(c.Algorithms().empty()); }},
+     [](WContainer& c) {
+         EXPECT_EQ(c.FailedLine(), 2u);
+         ASSERT_EQ(c.Algorithms().size(), 1u);
+         EXPECT_EQ(c.Algorithms()[0]->Name(), "A");
+     }},
     {"bare LF line ends lose each description line's last character",
      "[D]\n;Short text\nwrite=0\n", true,
      [](WContainer& c) { EXPECT_EQ(only(c).Description(), "Short tex "); }},
@@ -249,9 +284,9 @@ TEST(AlgorithmFile, RepeatCountBelowOneFailsTheLine) {
         CountingRandom random;
         WContainer c;
         EXPECT_FALSE(c.Parse(std::string("[A]\r\nwrite=0x11\r\n") + line + "\r\n", &random)) << line;
-        // What was built before the line stays; the refused pass does not.
-        ASSERT_EQ(c.Algorithms().size(), 1u);
-        EXPECT_EQ(c.Algorithms()[0]->StepCount(), 1u) << line;
+        // The algorithm lost a step: it is not kept.
+        EXPECT_TRUE(c.Algorithms().empty()) << line;
+        EXPECT_GE(c.FailedLine(), 3u) << line;
     }
 }
 

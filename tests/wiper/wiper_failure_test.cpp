@@ -121,6 +121,34 @@ TEST_F(WiperFailures, AConfirmedCancelShowsNoFinalDialog) {
     EXPECT_EQ(widgettest::CountWindows(after, "FXQMessageBox", true), 0) << after;
 }
 
+// An algorithm file with a line that cannot be read: the run starts with a
+// box naming the file and the line, and the algorithm whose section holds
+// it is not offered; the next one is.
+TEST_F(WiperFailures, AnUnreadableAlgorithmLineIsReported) {
+    wipertest::LoopDevice loop(dir.file("disk.img"), 16 << 20);
+    ASSERT_TRUE(loop.ok());
+    const wipertest::WizardLayout layout = wipertest::ProbeLayout(dir, loop.device());
+    ASSERT_FALSE(layout.boxes.empty());
+    std::ofstream(dir.file("algoritm.ini"), std::ios::binary | std::ios::trunc)
+        << "[COMMON]\r\nCP = UTF-8\r\n\r\n"
+           "[Ones, verified]\r\n;Ones, then read back.\r\nwrite = 0xFF\r\nverfy = previous\r\n\r\n"
+           "[Zeros]\r\nwrite = 0x00\r\n";
+    Events events;
+    events.line("wait shown FXQMessageBox 30").line("wait idle 30").line("dump " + dir.file("box")).key("Return");
+    events.page(0).click(layout.next).page(2).click(layout.boxes.at(0)).click(layout.next).page(3);
+    events.line("dump " + dir.file("p3"));
+    const auto run = wipertest::RunWiper(dir, loop.device(), events);
+    EXPECT_EQ(run.status, 0) << run.out;
+    std::string text;
+    const std::vector<windowdump::DumpedWindow> windows = windowdump::ReadWindowDump(Dump("box"));
+    for (const windowdump::DumpedWindow& window : windows)
+        if (window.name == "FXQTextView" && window.shown()) text += window.text;
+    EXPECT_NE(text.find("Line 7 of the algorithm file \"algoritm.ini\" could not be read"), std::string::npos)
+        << Dump("box");
+    EXPECT_EQ(DumpedPage(Dump("p3")), 3);
+    EXPECT_EQ(widgettest::FirstShown(Dump("p3"), "FXTextField", "FXComboBox").text, "Zeros") << Dump("p3");
+}
+
 // A scan that finds no usable disk says so; the wizard still comes, and
 // cannot get past page 2.
 TEST_F(WiperFailures, NoUsableDisk) {

@@ -5,9 +5,11 @@
 #include <memory>
 #include <string_view>
 
+#include "appframe/message_box.h"
 #include "appframe/quorvel_registry.h"
 #include "diskaccess/user_operations.h"
 #include "diskeditor/host.h"
+#include "runtime/message_catalogue.h"
 #include "runtime/resources.h"
 #include "toolkit/file_system.h"
 #include "widgets/top_window.h"
@@ -42,7 +44,12 @@ void WiperApplication::create() {
     std::size_t size = 0;
     std::unique_ptr<char, decltype(&std::free)> text(static_cast<char*>(load_resource("algoritm.ini", &size)),
                                                       &std::free);
-    if (text) (void)wizard->getAlgorithms().Parse(std::string_view(text.get(), size), &wizard->getRandom());
+    // A line it cannot read is said, with the file and the line: the
+    // algorithm whose section holds it is not offered.
+    if (text && !wizard->getAlgorithms().Parse(std::string_view(text.get(), size), &wizard->getRandom()))
+        algorithm_problem_ = FXWString(Processor::format_message_text(
+            1777, Processor::String::fromUTF8("algoritm.ini"),
+            static_cast<int64_t>(wizard->getAlgorithms().FailedLine())));
 }
 
 FXRegistry* WiperApplication::createRegistry() {
@@ -66,6 +73,14 @@ int32_t WiperApplication::run() {
     if (!wizard) return 0;
     wizard->showPlaced(PLACEMENT_SCREEN);
     wizard->setFocus();
+    if (!algorithm_problem_.isEmpty()) {
+        FXQMessageBox::request box;
+        box.owner = wizard;
+        box.flags = MBOX_ERROR;
+        box.text = algorithm_problem_;
+        box.buttons = MBOX_OK;
+        FXQMessageBox::execute(box);
+    }
     runModalWhileShown(wizard);
     return 0;
 }

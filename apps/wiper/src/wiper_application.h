@@ -65,4 +65,6 @@ private:
     FXTooltip* tooltip = nullptr;
     const WiperStartupImages* images_ = nullptr;
     FXWString first_ignored_;
+    // What could not be read of the algorithm file; shown when the run starts.
+    FXWString algorithm_problem_;
 };

@@ -132,9 +132,14 @@ public:
     WContainer& operator=(const WContainer&) = delete;
 
     // Parses the text of an algorithm file; without a random source the
-    // container makes its own. False at the first line that fails (what was
-    // built before stays).
+    // container makes its own. False when a line could not be read: the
+    // algorithm whose section holds it is not kept (it may have lost a
+    // step), nor is the rest of that section; reading goes on at the next
+    // section header. FailedLine names the first such line.
     [[nodiscard]] virtual bool Parse(std::string_view text, WRandom* random);
+    // The 1-based number of the first line the last Parse could not read;
+    // 0 when it read every line.
+    std::size_t FailedLine() const { return failed_line_; }
     // Reads the whole file and parses it; true when it parsed and holds at
     // least one algorithm.
     [[nodiscard]] virtual bool Load(si_file& file, WRandom* random);
@@ -161,4 +166,5 @@ private:
     std::unique_ptr<WRandom> owned_random_;
     std::string code_page_;
     bool in_common_ = false;
+    std::size_t failed_line_ = 0;
 };
