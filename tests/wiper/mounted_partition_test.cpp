@@ -115,7 +115,8 @@ TEST_F(MountedPartition, TheRunRefusesItsDiskBeforeTheFirstWrite) {
     Shell("sync");
     EXPECT_EQ(ImageHash(loop->image()), image_before);
     EXPECT_EQ(ReadText(dir.file("mnt/file")), "kept\n");
-    (void)run;
+    // Nothing was wiped of what was chosen: a failure to a script.
+    EXPECT_EQ(run.status, 3) << run.out;
 }
 
 }  // namespace mounted_partition_test

@@ -365,6 +365,7 @@ void FXWiperWizard::onFinish() {
     hide();
     auto* app = dynamic_cast<WiperApplication*>(getApp());
     if (!app) return;
+    ranWipes_ = true;
     // A disk the system holds would fail at the first sector of its wipe:
     // refused before anything is written.
     if (const FXWString refusal = wiper_disks_in_use_text(diskBrowser); !refusal.isEmpty()) {
@@ -378,7 +379,6 @@ void FXWiperWizard::onFinish() {
         return;
     }
     app->clearIgnoredErrors();
-    ranWipes_ = true;
     runResult_ = app->runPending();
     // A cancel the user asked for and was granted ends without a word.
     if (runResult_ == FXQDaApp::kCancelledResult) return;

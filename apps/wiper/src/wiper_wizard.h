@@ -97,7 +97,8 @@ public:
     // What the finish did, for the program's end: the run's result (-1: no
     // run), and whether the final dialog was shown.
     int32_t runResult() const { return runResult_; }
-    // Whether the finish ran the queued wipes (runResult is theirs).
+    // Whether the finish was reached: runResult then says how the wipes went
+    // (a run refused before it began is a failure too).
     bool ranWipes() const { return ranWipes_; }
 
 protected:
