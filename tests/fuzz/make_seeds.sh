@@ -168,3 +168,39 @@ printf '[s]\nv = "\\a\\b\\f\\n\\r\\t\\v\\x41\\"\\\\\\z"\n[]\n = x\nkey\n[bad!]\n
 # DHCP report lines and interface counter lines.
 mkdir -p "$corpus/browse_records"
 printf 'B192.168.1.10 HOST\\x41 WORKGROUP M\nHSERVER WORKGROUP a comment\nSPUBLIC the \\x2a share\nSIPC$ \nNx\nB10.0.0.1 h\\xc3\\xa9 WG B\nDinterface=eth0\nDip=10.0.0.2\nDwins=10.0.0.9 10.0.0.8\nI  eth0: 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16\nIlo: 0 0\n' > "$corpus/browse_records/seed-records"
+# Mark-up texts of the text view: every tag, attributes with and without
+# values, an unclosed tag, text that only looks like tags, and the same in
+# UTF-16 (led by FF FE).
+mkdir -p "$corpus/markup"
+printf '<c>Centred <b>bold</b> and <link url=x:y>a link</link>\n<indent value=3>indented <tab>tab</indent><r>right<w>justified words that wrap at a narrow width</w>\n<table width=10 pad=1>first<column>second</column></table><nowrap>no wrap here</nowrap> <hotkey>Key</hotkey>\n<textcolor value=0xff0000ff>red</textcolor><tabpoint value=3>a<tab>b</tabpoint><l>left</l></c>' > "$corpus/markup/seed-tags"
+printf 'a<B>b a<foo>b <indent>x<indent value=>y <tabpoint value=>z <textcolor>q <link>empty</link> <link verb=open>verb</link> x<center>y\n<center>z <' > "$corpus/markup/seed-edges"
+printf 'One pass of zeros over the whole disk,\tthen <b>a verify pass</b>.\x03column <b' > "$corpus/markup/seed-unclosed"
+python3 -c 'import sys; sys.stdout.buffer.write(b"\xff\xfe" + "<b>\u00e9t\u00e9</b> \ud83d\ude00<c>\u0627\u0644\u0639\u0631\u0628\u064a\u0629".encode("utf-16-le", "surrogatepass") + b"\x00\xd8" + "<link url=a>b</link>".encode("utf-16-le"))' > "$corpus/markup/seed-utf16"
+# Streams of a tree list and a list as the toolkit saves them: the window
+# part with every link empty, then the items (each object's class name the
+# first time, a back reference after that) and the widget's own fields.
+mkdir -p "$corpus/tree_stream" "$corpus/list_stream"
+python3 - "$corpus" <<'PY'
+import struct, sys
+corpus = sys.argv[1]
+def u32(*values): return b''.join(struct.pack('<I', v & 0xFFFFFFFF) for v in values)
+def new(name): name = name.encode() + b'\0'; return u32(len(name), 0) + name
+def ref(number): return u32(0x80000000 | number)
+def text(s): units = s.encode('utf-16-le'); return u32(len(units) // 2) + units
+# app, visual, width, height, seven window links, two cursors, accelerators,
+# target, then message id, x, y, back colour, options and key.
+window = u32(0, 0, 200, 100) + u32(*[0] * 11) + u32(7, 1, 2, 0xFFEEDDCC, 0x100000, 1)
+def item(prev, next_, parent, first, last, label, state):
+    return new('FXTreeItem') + prev + next_ + parent + first + last + text(label) + u32(0, 0, state)
+# Objects are numbered as met: A is 0, its sibling C 1 (read inside A's next
+# link), its child B 2.
+c = item(ref(0), u32(0), u32(0), u32(0), u32(0), 'C', 0)
+b = item(u32(0), u32(0), ref(0), u32(0), u32(0), 'B child', 2)
+a = new('FXTreeItem') + u32(0) + c + u32(0) + b + ref(2) + text('A folder') + u32(0, 0, 0x10)
+tree = window + a + ref(1) + ref(0) + ref(2) + u32(0) + u32(0) + u32(1, 2, 3, 4) + u32(50, 60, 5, 8) + text('help')
+open(corpus + '/tree_stream/seed-three-items', 'wb').write(tree)
+def list_item(label, state): return new('FXListItem') + text(label) + u32(0, state)
+items = list_item('zeta', 0) + list_item('alpha', 1) + list_item('', 4)
+listing = window + u32(3) + items + u32(0, 1, 2) + u32(1, 2, 3) + u32(40, 12, 3) + u32(0) + text('help')
+open(corpus + '/list_stream/seed-three-items', 'wb').write(listing)
+PY

@@ -17,7 +17,7 @@ mkdir -p "$work/corpus" "$work/findings"
 cp -n "$here/corpus/$name/"* "$work/corpus/" 2>/dev/null || true
 # Disk inputs are sparse images: room for a few hundred sectors.
 max_len=65536
-case $name in ntfs|ntfs_records) max_len=262144 ;; ntfs_dir|ntfs_growth) max_len=327680 ;; font) max_len=131072 ;; zip) max_len=131072 ;; esac
+case $name in markup|tree_stream|list_stream) max_len=4096 ;; ntfs|ntfs_records) max_len=262144 ;; ntfs_dir|ntfs_growth) max_len=327680 ;; font) max_len=131072 ;; zip) max_len=131072 ;; esac
 # The settings reader warns on standard error at every bad line: libFuzzer
 # closes it for the target and keeps its own reports.
 quiet=()

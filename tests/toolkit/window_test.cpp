@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "toolkit/cursor.h"
 #include "toolkit/stream.h"
@@ -280,6 +282,38 @@ TEST_F(Windows, SaveAndLoadKeepTheFieldsAndLinks) {
     delete loaded_root;
     delete loaded_visual;
     delete loaded_cursor;
+}
+
+// A damaged stream whose window is its own parent: refused, and the window
+// keeps no parent (a recalc would climb the loop for ever).
+TEST_F(Windows, ALoadedParentChainThatLoopsIsRefused) {
+    // "FXWindow" and its NUL are 9 bytes: the stream reads exactly 9.
+    std::vector<uint8_t> stream;
+    const auto put = [&](uint32_t word) {
+        for (int i = 0; i < 4; ++i) stream.push_back(static_cast<uint8_t>(word >> (8 * i)));
+    };
+    put(9);
+    put(0);
+    for (char c : std::string("FXWindow")) stream.push_back(static_cast<uint8_t>(c));
+    stream.push_back(0);
+    put(0);                // application
+    put(0);                // visual
+    put(20);               // width
+    put(10);               // height
+    put(0x80000000u);      // parent: object 0, the window itself
+    for (int i = 0; i < 10; ++i) put(0);  // the other links, cursors, accelerators, target
+    for (int i = 0; i < 6; ++i) put(0);   // selector, x, y, back colour, options, key
+    FXMemoryStream in;
+    in.open(STREAM_LOAD, stream.data(), stream.size());
+    FXObject* loaded = nullptr;
+    in.loadObject(loaded);
+    EXPECT_EQ(in.status(), STREAM_BAD_DATA);
+    auto* window = dynamic_cast<FXWindow*>(loaded);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->getParent(), nullptr);
+    window->recalc();
+    in.close();
+    delete window;
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The window tree: construction, the links between windows, save and load.
 #include "toolkit/window.h"
 
+#include <unordered_set>
+
 #include "graphics/window.h"
 #include "toolkit/app.h"
 #include "toolkit/cursor.h"
@@ -292,6 +294,17 @@ void FXWindow::load(FXStream& store) {
     accel_ = reinterpret_cast<FXAccelTable*>(table);
     store.loadObject(target_);
     store.load(message_).load(x_).load(y_).load(back_color_).load(options_).load(key_);
+    // A damaged stream must not leave a parent chain that comes back round:
+    // every recalc climbs it. The link that closes such a loop is loaded
+    // last by a window on the loop, so checking here finds every one.
+    std::unordered_set<const FXWindow*> seen{this};
+    for (const FXWindow* up = parent_; up; up = up->parent_) {
+        if (!seen.insert(up).second) {
+            store.setError(STREAM_BAD_DATA);
+            parent_ = nullptr;
+            break;
+        }
+    }
 }
 
 long FXWindow::forward(uint32_t type, void* data) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <unordered_set>
 
 #include "toolkit/app.h"
 #include "toolkit/dc.h"
@@ -98,10 +99,19 @@ void FXList::load(FXStream& store) {
     int32_t count = 0;
     store.load(count);
     items_.clear();
-    for (int32_t i = 0; i < count; ++i) {
+    // A damaged count must not spin through billions of loads that do
+    // nothing once the stream has failed, and the list owns each item once:
+    // a back reference to one it holds already is refused.
+    std::unordered_set<const FXListItem*> held;
+    for (int32_t i = 0; i < count && store.status() == STREAM_OK; ++i) {
         FXListItem* item = nullptr;
         store.loadObject(item);
-        if (item) items_.emplace_back(item);
+        if (!item) continue;
+        if (!held.insert(item).second) {
+            store.setError(STREAM_BAD_DATA);
+            break;
+        }
+        items_.emplace_back(item);
     }
     store.load(anchor_).load(current_).load(extent_);
     store.load(text_color_).load(selback_color_).load(seltext_color_);
