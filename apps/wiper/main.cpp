@@ -17,12 +17,14 @@
 #include "runtime/message_catalogue.h"
 #include "widgets/tooltip.h"
 #include "wiper_application.h"
+#include "wiper_command_line.h"
 #include "wiper_de_specimen.h"
 #include "wiper_script.h"
 #include "wiper_startup_images.h"
 
 namespace {
 
+constexpr int kExitCannotStart = 1;
 constexpr int kExitRefused = 2;
 
 bool wiper_env_set(const char* name) {
@@ -46,6 +48,17 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (WiperWantsUsage(argc, argv)) {
+        WiperPrintUsage(stdout);
+        return 0;
+    }
+    // Over ssh or in a terminal emulator the toolkit would abort on the
+    // video mode; say what the program needs instead, before any disk opens.
+    std::string no_screen;
+    if (!WiperScreenReachable(&no_screen)) {
+        std::fprintf(stderr, "wiper: %s\n", no_screen.c_str());
+        return kExitCannotStart;
+    }
     std::vector<eventsfile::Event> events;
     const bool scripted = wiper_env_set("WIPER_EVENTS");
     if (scripted) {

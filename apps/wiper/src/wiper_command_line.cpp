@@ -1,0 +1,52 @@
+#include "wiper_command_line.h"
+
+#include <cstring>
+
+#include "graphics/framebuffer_device.h"
+#include "graphics/platform.h"
+
+bool WiperWantsUsage(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return true;
+    }
+    return false;
+}
+
+void WiperPrintUsage(std::FILE* out) {
+    std::fputs(
+        "usage: wiper [toolkit options]\n"
+        "\n"
+        "Wipes disks and partitions for good: a wizard shows every disk it finds,\n"
+        "overwrites what you check with the chosen algorithm, pass by pass, reads\n"
+        "the verify passes back and reports every error. Run it as root on a Linux\n"
+        "text console with a framebuffer; the mouse works when gpm runs.\n"
+        "\n"
+        "Environment:\n"
+        "  WIPER_DISKS       comma-separated block devices or image files: the only\n"
+        "                    disks it finds (unset: every disk of the machine)\n"
+        "  FRAMEBUFFER       framebuffer device tried before /dev/fb0\n"
+        "  WIPER_SCREEN      mem:WIDTHxHEIGHTxBPP draws in memory instead (tests)\n"
+        "  WIPER_EVENTS      an events file replayed into the run (needs WIPER_DISKS)\n"
+        "  WIPER_GPM_DIR     folder of gpm's gpmctl and gpmdata (default /dev)\n"
+        "  WIPER_FLOPPY, WIPER_CDROM_DIR, WIPER_MOUNT_BASE\n"
+        "                    floppy units, CD-ROM drives, where media are mounted\n"
+        "  WIPER_NET_HELPER, WIPER_DHCP_SOCKET, WIPER_RESOLV_CONF, WIPER_PID_DIR,\n"
+        "  WIPER_NET_DEV     the network program and the DHCP handler's files\n"
+        "\n"
+        "Settings are kept in the file beside the program (its path plus \".ini\"),\n"
+        "or in the file WIPER_SETTINGS names.\n"
+        "\n"
+        "Exit status: 0 the wipes were done, or the wizard was left before anything\n"
+        "was written; 1 it could not start (no screen, bad options); 2 a scripted\n"
+        "run was refused; 3 a wipe failed or a chosen disk was in use; 4 a wipe was\n"
+        "cancelled after it began writing; 5 sector errors were ignored.\n",
+        out);
+}
+
+bool WiperScreenReachable(std::string* message) {
+    GrFramebufferDevice& framebuffer = GrPlatformFramebuffer();
+    // The screen opens it again when it starts; a device already open stays so.
+    if (framebuffer.IsOpen() || framebuffer.Open()) return true;
+    *message = "no framebuffer: run on a Linux text console with /dev/fb0, or set FRAMEBUFFER";
+    return false;
+}
