@@ -2,6 +2,7 @@
 // messages it passes on to its target.
 #include <algorithm>
 
+#include "select_keys.h"
 #include "toolkit/app.h"
 #include "toolkit/event.h"
 #include "toolkit/keys.h"
@@ -17,8 +18,10 @@ constexpr uint32_t kListTryDrag = 0x20000;    // a drag may begin
 constexpr uint32_t kListDragging = 0x40000;
 constexpr uint32_t kListScrolling = 0x100000;  // scrolling with the right button
 
-bool is_modifier_key(uint32_t code) {
-    return (code >= FX_KEYSYM_SHIFT_L && code <= FX_KEYSYM_CONTROL_R) || code == FX_KEYSYM_ALT_L || code == FX_KEYSYM_ALT_R;
+selectkeys::Mode list_key_mode(uint32_t mode) {
+    if (mode == LIST_EXTENDEDSELECT) return selectkeys::Mode::kExtended;
+    if (mode == LIST_SINGLESELECT || mode == LIST_MULTIPLESELECT) return selectkeys::Mode::kToggle;
+    return selectkeys::Mode::kBrowse;
 }
 
 void* index_data(int32_t index) { return reinterpret_cast<void*>(static_cast<intptr_t>(index)); }
@@ -137,8 +140,6 @@ long FXList::onKeyPress(FXObject*, FXSelector, void* data) {
     if (forward(SEL_KEYPRESS, data)) return 1;
     if (!event) return 0;
     const uint32_t code = event->code;
-    const bool shift = (event->state & FX_STATE_SHIFT) != 0;
-    const bool control = (event->state & FX_STATE_CONTROL) != 0;
     const auto command_current = [&] {
         if (validEnabled(current_)) sendSelf(SEL_COMMAND, index_data(current_));
     };
@@ -159,21 +160,8 @@ long FXList::onKeyPress(FXObject*, FXSelector, void* data) {
             if (index >= 0 && index < getNumItems()) {
                 setCurrentItem(index, true);
                 makeItemVisible(index);
-                if (validEnabled(index) && selectMode() == LIST_EXTENDEDSELECT) {
-                    if (shift) {
-                        if (anchor_ >= 0) {
-                            selectItem(anchor_, true);
-                            extendSelection(index, true);
-                        } else {
-                            selectItem(index, true);
-                            setAnchorItem(index);
-                        }
-                    } else if (!control) {
-                        killSelection(true);
-                        selectItem(index, true);
-                        setAnchorItem(index);
-                    }
-                }
+                if (validEnabled(index) && selectMode() == LIST_EXTENDEDSELECT)
+                    selectkeys::SelectOnMove(*this, index, anchor_, anchor_ >= 0, event->state);
             }
             command_current();
             return 1;
@@ -191,29 +179,9 @@ long FXList::onKeyPress(FXObject*, FXSelector, void* data) {
         case FX_KEYSYM_SPACE:
         case FX_KEYSYM_KP_SPACE:
             lookup_text_.remove();
-            if (validEnabled(current_)) {
-                switch (selectMode()) {
-                    case LIST_SINGLESELECT:
-                    case LIST_MULTIPLESELECT: toggleItem(current_, true); break;
-                    case LIST_EXTENDEDSELECT:
-                        if (shift) {
-                            if (anchor_ >= 0) {
-                                selectItem(anchor_, true);
-                                extendSelection(current_, true);
-                            } else {
-                                selectItem(current_, true);
-                            }
-                        } else if (control) {
-                            toggleItem(current_, true);
-                        } else {
-                            killSelection(true);
-                            selectItem(current_, true);
-                        }
-                        break;
-                    default: break;  // browse: the current item is the selection
-                }
-                setAnchorItem(current_);
-            }
+            if (validEnabled(current_))
+                selectkeys::SelectOnSpace(*this, current_, anchor_, anchor_ >= 0, event->state,
+                                          list_key_mode(selectMode()));
             sendSelf(SEL_CLICKED, index_data(current_));
             command_current();
             return 1;
@@ -227,24 +195,14 @@ long FXList::onKeyPress(FXObject*, FXSelector, void* data) {
             return dispatchMessage(this, fxsel(SEL_COMMAND, ID_CONTEXTMENU), index_data(current_)) ? 1 : 0;
         default: break;
     }
-    if (is_modifier_key(code)) {
+    if (selectkeys::IsModifier(code)) {
         if (flags_ & kListDragging) sendSelf(SEL_DRAGGED, data);
         return 1;
     }
-    if ((event->state & (FX_STATE_CONTROL | FX_STATE_ALT)) || ((code & 0x8000) && !(code & 0x80000000))) return 0;
-    lookup_text_.append(event->text);
-    if (lookup_timer_) lookup_timer_ = getApp()->removeTimeout(lookup_timer_);
-    lookup_timer_ = getApp()->addTimeout(static_cast<int32_t>(getApp()->getTypingSpeed()), this, ID_LOOKUPTIMER);
+    if (!selectkeys::IsTyped(*event)) return 0;
+    selectkeys::ExtendLookup(getApp(), this, ID_LOOKUPTIMER, lookup_text_, lookup_timer_, event->text);
     const int32_t hit = findItem(lookup_text_, current_, SEARCH_WRAP | SEARCH_PREFIX);
-    if (hit >= 0) {
-        setCurrentItem(hit, true);
-        makeItemVisible(hit);
-        if (selectMode() == LIST_EXTENDEDSELECT && validEnabled(hit)) {
-            killSelection(true);
-            selectItem(hit, true);
-        }
-        setAnchorItem(hit);
-    }
+    if (hit >= 0) selectkeys::SelectFound(*this, hit, selectMode() == LIST_EXTENDEDSELECT && validEnabled(hit));
     command_current();
     return 0;
 }
@@ -253,7 +211,7 @@ long FXList::onKeyRelease(FXObject*, FXSelector, void* data) {
     const auto* event = static_cast<const FXEvent*>(data);
     if (!isEnabled()) return 0;
     if (forward(SEL_KEYRELEASE, data)) return 1;
-    if (event && is_modifier_key(event->code) && (flags_ & kListDragging)) {
+    if (event && selectkeys::IsModifier(event->code) && (flags_ & kListDragging)) {
         sendSelf(SEL_DRAGGED, data);
         return 1;
     }
@@ -263,25 +221,8 @@ long FXList::onKeyRelease(FXObject*, FXSelector, void* data) {
 // Mouse.
 
 void FXList::pressInExtended(int32_t index, uint32_t state) {
-    const bool enabled = items_[index]->isEnabled();
-    if (state & FX_STATE_SHIFT) {
-        if (anchor_ >= 0) {
-            if (validEnabled(anchor_)) selectItem(anchor_, true);
-            extendSelection(index, true);
-        } else {
-            if (enabled) selectItem(index, true);
-            setAnchorItem(index);
-        }
-    } else if (state & FX_STATE_CONTROL) {
-        if (enabled && !items_[index]->isSelected()) selectItem(index, true);
-        setAnchorItem(index);
-    } else {
-        if (enabled && !items_[index]->isSelected()) {
-            killSelection(true);
-            selectItem(index, true);
-        }
-        setAnchorItem(index);
-    }
+    selectkeys::SelectOnPress(*this, index, items_[index]->isEnabled(), items_[index]->isSelected(), anchor_,
+                              anchor_ >= 0, validEnabled(anchor_), state);
 }
 
 long FXList::onLeftBtnPress(FXObject*, FXSelector, void* data) {

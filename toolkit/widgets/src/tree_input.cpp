@@ -2,6 +2,7 @@
 // notifications it passes on to its target.
 #include <algorithm>
 
+#include "select_keys.h"
 #include "toolkit/app.h"
 #include "toolkit/event.h"
 #include "toolkit/keys.h"
@@ -17,9 +18,10 @@ constexpr uint32_t kTreeTryDrag = 0x20000;    // a drag may begin
 constexpr uint32_t kTreeDragging = 0x40000;
 constexpr uint32_t kTreeScrolling = 0x100000;  // scrolling with the right button
 
-bool tree_modifier_key(uint32_t code) {
-    return (code >= FX_KEYSYM_SHIFT_L && code <= FX_KEYSYM_CONTROL_R) || code == FX_KEYSYM_ALT_L ||
-           code == FX_KEYSYM_ALT_R;
+selectkeys::Mode tree_key_mode(uint32_t mode) {
+    if (mode == TREELIST_EXTENDEDSELECT) return selectkeys::Mode::kExtended;
+    if (mode == TREELIST_SINGLESELECT || mode == TREELIST_MULTIPLESELECT) return selectkeys::Mode::kToggle;
+    return selectkeys::Mode::kBrowse;
 }
 
 }  // namespace
@@ -176,21 +178,8 @@ void FXTreeList::navigateTo(FXTreeItem* p, uint32_t state) {
     if (p) {
         setCurrentItem(p, true);
         makeItemVisible(p);
-        if (selectMode() == TREELIST_EXTENDEDSELECT && p->isEnabled()) {
-            if (state & FX_STATE_SHIFT) {
-                if (anchor_) {
-                    selectItem(anchor_, true);
-                    extendSelection(p, true);
-                } else {
-                    selectItem(p, true);
-                    setAnchorItem(p);
-                }
-            } else if (!(state & FX_STATE_CONTROL)) {
-                killSelection(true);
-                selectItem(p, true);
-                setAnchorItem(p);
-            }
-        }
+        if (selectMode() == TREELIST_EXTENDEDSELECT && p->isEnabled())
+            selectkeys::SelectOnMove(*this, p, anchor_, anchor_ != nullptr, state);
     }
     clickedAndCommand();
 }
@@ -262,29 +251,8 @@ long FXTreeList::onKeyPress(FXObject*, FXSelector, void* data) {
         case FX_KEYSYM_SPACE:
         case FX_KEYSYM_KP_SPACE:
             lookup_text_.remove();
-            if (p && p->isEnabled()) {
-                switch (selectMode()) {
-                    case TREELIST_SINGLESELECT:
-                    case TREELIST_MULTIPLESELECT: toggleItem(p, true); break;
-                    case TREELIST_EXTENDEDSELECT:
-                        if (state & FX_STATE_SHIFT) {
-                            if (anchor_) {
-                                selectItem(anchor_, true);
-                                extendSelection(p, true);
-                            } else {
-                                selectItem(p, true);
-                            }
-                        } else if (state & FX_STATE_CONTROL) {
-                            toggleItem(p, true);
-                        } else {
-                            killSelection(true);
-                            selectItem(p, true);
-                        }
-                        break;
-                    default: break;
-                }
-                setAnchorItem(p);
-            }
+            if (p && p->isEnabled())
+                selectkeys::SelectOnSpace(*this, p, anchor_, anchor_ != nullptr, state, tree_key_mode(selectMode()));
             clickedAndCommand();
             return 1;
         case FX_KEYSYM_RETURN:
@@ -308,23 +276,14 @@ long FXTreeList::onKeyPress(FXObject*, FXSelector, void* data) {
             return 1;
         default: break;
     }
-    if (tree_modifier_key(code)) {
+    if (selectkeys::IsModifier(code)) {
         if (flags_ & kTreeDragging) sendSelf(SEL_DRAGGED, data);
         return 1;
     }
-    if ((state & (FX_STATE_CONTROL | FX_STATE_ALT)) || ((code & 0x8000) && !(code & 0x80000000))) return 0;
-    lookup_text_.append(event->text);
-    if (lookup_timer_) lookup_timer_ = getApp()->removeTimeout(lookup_timer_);
-    lookup_timer_ = getApp()->addTimeout(static_cast<int32_t>(getApp()->getTypingSpeed()), this, ID_LOOKUPTIMER);
-    if (FXTreeItem* hit = findItem(lookup_text_, current_, SEARCH_WRAP | SEARCH_PREFIX)) {
-        setCurrentItem(hit, true);
-        makeItemVisible(hit);
-        if (selectMode() == TREELIST_EXTENDEDSELECT && hit->isEnabled()) {
-            killSelection(true);
-            selectItem(hit, true);
-        }
-        setAnchorItem(hit);
-    }
+    if (!selectkeys::IsTyped(*event)) return 0;
+    selectkeys::ExtendLookup(getApp(), this, ID_LOOKUPTIMER, lookup_text_, lookup_timer_, event->text);
+    if (FXTreeItem* hit = findItem(lookup_text_, current_, SEARCH_WRAP | SEARCH_PREFIX))
+        selectkeys::SelectFound(*this, hit, selectMode() == TREELIST_EXTENDEDSELECT && hit->isEnabled());
     clickedAndCommand();
     return 1;
 }
@@ -336,7 +295,7 @@ long FXTreeList::onKeyRelease(FXObject*, FXSelector, void* data) {
     if (!event) return 0;
     if (event->code == FX_KEYSYM_RETURN || event->code == FX_KEYSYM_KP_ENTER)
         return current_ && isItemExpanded(current_) ? 1 : 0;
-    if (tree_modifier_key(event->code) && (flags_ & kTreeDragging)) {
+    if (selectkeys::IsModifier(event->code) && (flags_ & kTreeDragging)) {
         sendSelf(SEL_DRAGGED, data);
         return 1;
     }
@@ -370,24 +329,8 @@ long FXTreeList::onLeftBtnPress(FXObject*, FXSelector, void* data) {
     const bool enabled = item->isEnabled();
     switch (selectMode()) {
         case TREELIST_EXTENDEDSELECT:
-            if (event->state & FX_STATE_SHIFT) {
-                if (anchor_) {
-                    if (anchor_->isEnabled()) selectItem(anchor_, true);
-                    extendSelection(item, true);
-                } else {
-                    if (enabled) selectItem(item, true);
-                    setAnchorItem(item);
-                }
-            } else if (event->state & FX_STATE_CONTROL) {
-                if (enabled && !item->isSelected()) selectItem(item, true);
-                setAnchorItem(item);
-            } else {
-                if (enabled && !item->isSelected()) {
-                    killSelection(true);
-                    selectItem(item, true);
-                }
-                setAnchorItem(item);
-            }
+            selectkeys::SelectOnPress(*this, item, enabled, item->isSelected(), anchor_, anchor_ != nullptr,
+                                      anchor_ && anchor_->isEnabled(), event->state);
             break;
         case TREELIST_SINGLESELECT:
         case TREELIST_MULTIPLESELECT:
