@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "child_sizes.h"
 #include "toolkit/message_types.h"
 
 namespace {
@@ -26,15 +27,7 @@ int32_t FXHorizontalFrame::getDefaultWidth() {
     for (FXWindow* child = first_; child; child = child->getNext()) {
         if (!child->shown()) continue;
         const uint32_t hints = child->getLayoutHints();
-        int32_t w;
-        if (hints & LAYOUT_FIX_WIDTH)
-            w = child->getWidth();
-        else if (options_ & PACK_UNIFORM_WIDTH)
-            w = mw;
-        else if (hints & LAYOUT_ZERO_DEFAULT)
-            w = 0;
-        else
-            w = child->getDefaultWidth();
+        int32_t w = childsizes::AskedWidth(child, hints, options_ & PACK_UNIFORM_WIDTH, mw, LAYOUT_ZERO_DEFAULT);
         if ((hints & LAYOUT_FIX_X) == LAYOUT_FIX_X) {
             w += child->getX();
         } else {
@@ -56,15 +49,8 @@ int32_t FXHorizontalFrame::getDefaultHeight(int32_t width) {
     for (FXWindow* child = first_; child; child = child->getNext()) {
         if (!child->shown()) continue;
         const uint32_t hints = child->getLayoutHints();
-        int32_t h;
-        if (hints & LAYOUT_FIX_HEIGHT)
-            h = child->getHeight();
-        else if (options_ & PACK_UNIFORM_HEIGHT)
-            h = mh;
-        else if (hints & LAYOUT_ZERO_DEFAULT)
-            h = 0;
-        else
-            h = child->getDefaultHeight(child->layout_width);
+        int32_t h = childsizes::AskedHeight(child, hints, options_ & PACK_UNIFORM_HEIGHT, mh, child->layout_width,
+                                            LAYOUT_ZERO_DEFAULT);
         if ((hints & LAYOUT_FIX_Y) == LAYOUT_FIX_Y) h += child->getY();
         hmax = std::max(hmax, h);
     }
@@ -81,15 +67,9 @@ void FXHorizontalFrame::layout() {
     for (FXWindow* child = first_; child; child = child->getNext()) {
         if (!child->shown()) continue;
         const uint32_t hints = child->getLayoutHints();
-        int32_t h;
-        if (hints & LAYOUT_FIX_HEIGHT)
-            h = child->getHeight();
-        else if (options_ & PACK_UNIFORM_HEIGHT)
-            h = mh;
-        else if (hints & LAYOUT_FILL_Y)
-            h = avail;
-        else
-            h = std::min(child->getDefaultHeight(child->layout_width), avail);
+        const int32_t h = childsizes::GivenHeight(
+            child, hints, options_ & PACK_UNIFORM_HEIGHT, mh, avail,
+            [child, avail] { return std::min(child->getDefaultHeight(child->layout_width), avail); });
         int32_t y;
         if ((hints & LAYOUT_FIX_Y) == LAYOUT_FIX_Y)
             y = child->getY();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "child_sizes.h"
 #include "toolkit/diagnostics.h"
 #include "toolkit/message_types.h"
 
@@ -107,15 +108,7 @@ int32_t FXMatrix::getDefaultWidth() {
     for (FXWindow* child = first_; child; child = child->getNext(), ++index) {
         if (!child->shown()) continue;
         const uint32_t hints = child->getLayoutHints();
-        int32_t w;
-        if (hints & LAYOUT_FIX_WIDTH)
-            w = child->getWidth();
-        else if (options_ & PACK_UNIFORM_WIDTH)
-            w = mw;
-        else if (hints & LAYOUT_ZERO_DEFAULT)
-            w = 0;
-        else
-            w = child->getDefaultWidth();
+        const int32_t w = childsizes::AskedWidth(child, hints, options_ & PACK_UNIFORM_WIDTH, mw, LAYOUT_ZERO_DEFAULT);
         int32_t row, column;
         cellOf(index, row, column);
         widths.grow(column, w);
@@ -133,13 +126,7 @@ int32_t FXMatrix::getDefaultHeight(int32_t width) {
     for (FXWindow* child = first_; child; child = child->getNext(), ++index) {
         if (!child->shown()) continue;
         const uint32_t hints = child->getLayoutHints();
-        int32_t h;
-        if (hints & LAYOUT_FIX_HEIGHT)
-            h = child->getHeight();
-        else if (options_ & PACK_UNIFORM_HEIGHT)
-            h = mh;
-        else
-            h = child->getDefaultHeight(a);
+        const int32_t h = childsizes::AskedHeight(child, hints, options_ & PACK_UNIFORM_HEIGHT, mh, a, 0);
         int32_t row, column;
         cellOf(index, row, column);
         heights.grow(row, h);
@@ -169,12 +156,7 @@ void FXMatrix::layout() {
             w = mw;
         else
             w = std::min(child->getDefaultWidth(), space_w);
-        if (hints & LAYOUT_FIX_HEIGHT)
-            h = child->getHeight();
-        else if (options_ & PACK_UNIFORM_HEIGHT)
-            h = mh;
-        else
-            h = child->getDefaultHeight(w);
+        h = childsizes::AskedHeight(child, hints, options_ & PACK_UNIFORM_HEIGHT, mh, w, 0);
         int32_t row, column;
         cellOf(index, row, column);
         cols.grow(column, w);
@@ -205,12 +187,7 @@ void FXMatrix::layout() {
         else
             w = child->getDefaultWidth();
         // Fixed positions are not honoured: both bits count as centred.
-        if (hints & LAYOUT_CENTER_X)
-            x = cell_x + (cell_w - w) / 2;
-        else if (hints & LAYOUT_RIGHT)
-            x = cell_x + cell_w - w;
-        else
-            x = cell_x;
+        x = childsizes::Across(hints & LAYOUT_CENTER_X, hints & LAYOUT_RIGHT, cell_x, cell_x + cell_w, w);
         if (hints & LAYOUT_FIX_HEIGHT)
             h = child->getHeight();
         else if (hints & LAYOUT_FILL_Y)
@@ -219,12 +196,7 @@ void FXMatrix::layout() {
             h = mh;
         else
             h = child->getDefaultHeight(w);
-        if (hints & LAYOUT_CENTER_Y)
-            y = cell_y + (cell_h - h) / 2;
-        else if (hints & LAYOUT_BOTTOM)
-            y = cell_y + cell_h - h;
-        else
-            y = cell_y;
+        y = childsizes::Across(hints & LAYOUT_CENTER_Y, hints & LAYOUT_BOTTOM, cell_y, cell_y + cell_h, h);
         child->position(x, y, w, h);
     }
     flags_ &= ~FLAG_DIRTY;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "border_painters.h"
+#include "child_sizes.h"
 #include "toolkit/app.h"
 #include "toolkit/dc.h"
 #include "toolkit/message_types.h"
@@ -74,15 +75,7 @@ int32_t FXPacker::getDefaultWidth() {
     for (FXWindow* child = last_; child; child = child->getPrev()) {
         if (!child->shown()) continue;
         const uint32_t hints = child->getLayoutHints();
-        int32_t w;
-        if (hints & LAYOUT_FIX_WIDTH)
-            w = child->getWidth();
-        else if (options_ & PACK_UNIFORM_WIDTH)
-            w = mw;
-        else if (hints & LAYOUT_ZERO_DEFAULT)
-            w = 0;
-        else
-            w = child->getDefaultWidth();
+        const int32_t w = childsizes::AskedWidth(child, hints, options_ & PACK_UNIFORM_WIDTH, mw, LAYOUT_ZERO_DEFAULT);
         if (fixed_x(hints)) {
             wmax = std::max(wmax, child->getX() + w);
         } else if ((hints & LAYOUT_SIDE_MASK) >= LAYOUT_SIDE_LEFT) {
@@ -102,13 +95,7 @@ int32_t FXPacker::getDefaultHeight(int32_t width) {
     for (FXWindow* child = last_; child; child = child->getPrev()) {
         if (!child->shown()) continue;
         const uint32_t hints = child->getLayoutHints();
-        int32_t h;
-        if (hints & LAYOUT_FIX_HEIGHT)
-            h = child->getHeight();
-        else if (options_ & PACK_UNIFORM_HEIGHT)
-            h = mh;
-        else
-            h = child->getDefaultHeight(w);
+        const int32_t h = childsizes::AskedHeight(child, hints, options_ & PACK_UNIFORM_HEIGHT, mh, w, 0);
         if (fixed_y(hints)) {
             hmax = std::max(hmax, child->getY() + h);
         } else if ((hints & LAYOUT_SIDE_MASK) <= LAYOUT_SIDE_BOTTOM) {
@@ -133,33 +120,13 @@ void FXPacker::layout() {
         const uint32_t hints = child->getLayoutHints();
         int32_t x = child->getX();
         int32_t y = child->getY();
-        int32_t w, h;
-        if (hints & LAYOUT_FIX_WIDTH)
-            w = child->getWidth();
-        else if (options_ & PACK_UNIFORM_WIDTH)
-            w = mw;
-        else if (hints & LAYOUT_FILL_X)
-            w = right - left;
-        else
-            w = child->getDefaultWidth();
-        if (hints & LAYOUT_FIX_HEIGHT)
-            h = child->getHeight();
-        else if (options_ & PACK_UNIFORM_HEIGHT)
-            h = mh;
-        else if (hints & LAYOUT_FILL_Y)
-            h = bottom - top;
-        else
-            h = child->getDefaultHeight(w);
+        const int32_t w = childsizes::GivenWidth(child, hints, options_ & PACK_UNIFORM_WIDTH, mw, right - left,
+                                                 [child] { return child->getDefaultWidth(); });
+        const int32_t h = childsizes::GivenHeight(child, hints, options_ & PACK_UNIFORM_HEIGHT, mh, bottom - top,
+                                                  [child, w] { return child->getDefaultHeight(w); });
         const uint32_t side = hints & LAYOUT_SIDE_MASK;
         if (side == LAYOUT_SIDE_TOP || side == LAYOUT_SIDE_BOTTOM) {
-            if (!fixed_x(hints)) {
-                if (hints & LAYOUT_CENTER_X)
-                    x = left + (right - left - w) / 2;
-                else if (hints & LAYOUT_RIGHT)
-                    x = right - w;
-                else
-                    x = left;
-            }
+            if (!fixed_x(hints)) x = childsizes::Across(hints & LAYOUT_CENTER_X, hints & LAYOUT_RIGHT, left, right, w);
             if (!fixed_y(hints)) {
                 if (hints & LAYOUT_CENTER_Y) {
                     y = top + (bottom - top - h) / 2;
@@ -172,14 +139,7 @@ void FXPacker::layout() {
                 }
             }
         } else {
-            if (!fixed_y(hints)) {
-                if (hints & LAYOUT_CENTER_Y)
-                    y = top + (bottom - top - h) / 2;
-                else if (hints & LAYOUT_BOTTOM)
-                    y = bottom - h;
-                else
-                    y = top;
-            }
+            if (!fixed_y(hints)) y = childsizes::Across(hints & LAYOUT_CENTER_Y, hints & LAYOUT_BOTTOM, top, bottom, h);
             if (!fixed_x(hints)) {
                 if (hints & LAYOUT_CENTER_X) {
                     x = left + (right - left - w) / 2;

@@ -2,6 +2,7 @@
 // layout, and the keyboard focus moved among them by position.
 #include <algorithm>
 
+#include "child_sizes.h"
 #include "toolkit/layout_hints.h"
 #include "toolkit/message_types.h"
 #include "widgets/top_window.h"
@@ -21,15 +22,8 @@ int32_t FXTopWindow::getDefaultWidth() {
     for (FXWindow* child = last_; child; child = child->getPrev()) {
         if (!child->shown()) continue;
         const uint32_t hints = child->getLayoutHints();
-        int32_t width;
-        if (hints & LAYOUT_FIX_WIDTH)
-            width = child->getWidth();
-        else if (options_ & TOP_PACK_UNIFORM_WIDTH)
-            width = static_cast<int32_t>(uniform);
-        else if (hints & kTopNoWidthShare)
-            width = 0;
-        else
-            width = child->getDefaultWidth();
+        const int32_t width = childsizes::AskedWidth(child, hints, options_ & TOP_PACK_UNIFORM_WIDTH,
+                                                     static_cast<int32_t>(uniform), kTopNoWidthShare);
         if ((hints & LAYOUT_FIX_X) == LAYOUT_FIX_X) {
             most = std::max(most, child->getX() + width);
         } else if (top_on_left_or_right(hints)) {
@@ -49,13 +43,8 @@ int32_t FXTopWindow::getDefaultHeight(int32_t width) {
     for (FXWindow* child = last_; child; child = child->getPrev()) {
         if (!child->shown()) continue;
         const uint32_t hints = child->getLayoutHints();
-        int32_t height;
-        if (hints & LAYOUT_FIX_HEIGHT)
-            height = child->getHeight();
-        else if (options_ & TOP_PACK_UNIFORM_HEIGHT)
-            height = uniform;
-        else
-            height = child->getDefaultHeight(inner);
+        const int32_t height =
+            childsizes::AskedHeight(child, hints, options_ & TOP_PACK_UNIFORM_HEIGHT, uniform, inner, 0);
         if ((hints & LAYOUT_FIX_Y) == LAYOUT_FIX_Y) {
             most = std::max(most, child->getY() + height);
         } else if (top_on_left_or_right(hints)) {
@@ -86,30 +75,12 @@ void FXTopWindow::layout() {
         const bool fix_y = (hints & LAYOUT_FIX_Y) == LAYOUT_FIX_Y;
         int32_t x, y, w, h;
         if (!top_on_left_or_right(hints)) {
-            if (hints & LAYOUT_FIX_WIDTH)
-                w = child->getWidth();
-            else if (uniform_width)
-                w = uniform_w;
-            else if (hints & LAYOUT_FILL_X)
-                w = right - left;
-            else
-                w = child->getDefaultWidth();
-            if (hints & LAYOUT_FIX_HEIGHT)
-                h = child->getHeight();
-            else if (uniform_height)
-                h = uniform_h;
-            else if (hints & LAYOUT_FILL_Y)
-                h = bottom - top;
-            else
-                h = child->getDefaultHeight(w);
-            if (fix_x)
-                x = child->getX();
-            else if (hints & LAYOUT_CENTER_X)
-                x = left + (right - left - w) / 2;
-            else if (hints & LAYOUT_RIGHT)
-                x = right - w;
-            else
-                x = left;
+            w = childsizes::GivenWidth(child, hints, uniform_width, uniform_w, right - left,
+                                       [child] { return child->getDefaultWidth(); });
+            h = childsizes::GivenHeight(child, hints, uniform_height, uniform_h, bottom - top,
+                                        [child, w] { return child->getDefaultHeight(w); });
+            x = fix_x ? child->getX()
+                      : childsizes::Across(hints & LAYOUT_CENTER_X, hints & LAYOUT_RIGHT, left, right, w);
             if (fix_y) {
                 y = child->getY();
             } else if (hints & LAYOUT_CENTER_Y) {
@@ -122,30 +93,12 @@ void FXTopWindow::layout() {
                 top += h + vspacing_;
             }
         } else {
-            if (hints & LAYOUT_FIX_HEIGHT)
-                h = child->getHeight();
-            else if (uniform_height)
-                h = uniform_h;
-            else if (hints & LAYOUT_FILL_Y)
-                h = bottom - top;
-            else
-                h = child->getDefaultHeight(0);
-            if (hints & LAYOUT_FIX_WIDTH)
-                w = child->getWidth();
-            else if (uniform_width)
-                w = uniform_w;
-            else if (hints & LAYOUT_FILL_X)
-                w = right - left;
-            else
-                w = child->getWidthForHeight(h);
-            if (fix_y)
-                y = child->getY();
-            else if (hints & LAYOUT_CENTER_Y)
-                y = top + (bottom - top - h) / 2;
-            else if (hints & LAYOUT_BOTTOM)
-                y = bottom - h;
-            else
-                y = top;
+            h = childsizes::GivenHeight(child, hints, uniform_height, uniform_h, bottom - top,
+                                        [child] { return child->getDefaultHeight(0); });
+            w = childsizes::GivenWidth(child, hints, uniform_width, uniform_w, right - left,
+                                       [child, h] { return child->getWidthForHeight(h); });
+            y = fix_y ? child->getY()
+                      : childsizes::Across(hints & LAYOUT_CENTER_Y, hints & LAYOUT_BOTTOM, top, bottom, h);
             if (fix_x) {
                 x = child->getX();
             } else if (hints & LAYOUT_CENTER_X) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "child_sizes.h"
 #include "toolkit/message_types.h"
 
 namespace {
@@ -33,15 +34,7 @@ int32_t FXVerticalFrame::getDefaultWidth() {
     for (FXWindow* child = first_; child; child = child->getNext()) {
         if (!child->shown()) continue;
         const uint32_t hints = child->getLayoutHints();
-        int32_t w;
-        if (hints & LAYOUT_FIX_WIDTH)
-            w = child->getWidth();
-        else if (options_ & PACK_UNIFORM_WIDTH)
-            w = mw;
-        else if (hints & LAYOUT_ZERO_DEFAULT)
-            w = 0;
-        else
-            w = child->getDefaultWidth();
+        int32_t w = childsizes::AskedWidth(child, hints, options_ & PACK_UNIFORM_WIDTH, mw, LAYOUT_ZERO_DEFAULT);
         if ((hints & LAYOUT_FIX_X) == LAYOUT_FIX_X) w += child->getX();
         wmax = std::max(wmax, w);
     }
@@ -56,13 +49,7 @@ int32_t FXVerticalFrame::getDefaultHeight(int32_t width) {
     for (FXWindow* child = first_; child; child = child->getNext()) {
         if (!child->shown()) continue;
         const uint32_t hints = child->getLayoutHints();
-        int32_t h;
-        if (hints & LAYOUT_FIX_HEIGHT)
-            h = child->getHeight();
-        else if (options_ & PACK_UNIFORM_HEIGHT)
-            h = mh;
-        else
-            h = child->getDefaultHeight(w);
+        int32_t h = childsizes::AskedHeight(child, hints, options_ & PACK_UNIFORM_HEIGHT, mh, w, 0);
         if ((hints & LAYOUT_FIX_Y) == LAYOUT_FIX_Y) {
             h += child->getY();
         } else {
@@ -115,15 +102,8 @@ void FXVerticalFrame::layout() {
     for (FXWindow* child = first_; child; child = child->getNext()) {
         if (!child->shown()) continue;
         const uint32_t hints = child->getLayoutHints();
-        int32_t w;
-        if (hints & LAYOUT_FIX_WIDTH)
-            w = child->getWidth();
-        else if (options_ & PACK_UNIFORM_WIDTH)
-            w = mw;
-        else if (hints & LAYOUT_FILL_X)
-            w = l;
-        else
-            w = std::min(child->getDefaultWidth(), l);
+        const int32_t w = childsizes::GivenWidth(child, hints, options_ & PACK_UNIFORM_WIDTH, mw, l,
+                                                 [child, l] { return std::min(child->getDefaultWidth(), l); });
         int32_t x;
         if ((hints & LAYOUT_FIX_X) == LAYOUT_FIX_X)
             x = child->getX();
