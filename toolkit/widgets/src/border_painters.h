@@ -5,6 +5,7 @@
 
 #include "toolkit/dc.h"
 #include "toolkit/types.h"
+#include "widgets/frame.h"
 
 namespace border {
 
@@ -22,5 +23,21 @@ void DrawRidge(FXDC& dc, const Colors& c, int32_t x, int32_t y, int32_t w, int32
 void DrawGroove(FXDC& dc, const Colors& c, int32_t x, int32_t y, int32_t w, int32_t h);
 void DrawDoubleRaised(FXDC& dc, const Colors& c, int32_t x, int32_t y, int32_t w, int32_t h);
 void DrawDoubleSunken(FXDC& dc, const Colors& c, int32_t x, int32_t y, int32_t w, int32_t h);
+
+// The painter of a frame style, on a frame or a packer (their painters
+// differ: only the frame's groove asks the theme); none for style 0.
+template <class Owner>
+void DrawStyle(Owner& owner, uint32_t style, FXDC& dc, int32_t x, int32_t y, int32_t w, int32_t h) {
+    switch (style & FRAME_MASK) {
+        case FRAME_SUNKEN: owner.drawSunkenRectangle(dc, x, y, w, h); break;
+        case FRAME_RAISED: owner.drawRaisedRectangle(dc, x, y, w, h); break;
+        case FRAME_LINE: owner.drawBorderRectangle(dc, x, y, w, h); break;
+        case FRAME_GROOVE: owner.drawGrooveRectangle(dc, x, y, w, h); break;
+        case FRAME_THICK_SUNKEN: owner.drawDoubleSunkenRectangle(dc, x, y, w, h); break;
+        case FRAME_THICK_RAISED: owner.drawDoubleRaisedRectangle(dc, x, y, w, h); break;
+        case FRAME_RIDGE: owner.drawRidgeRectangle(dc, x, y, w, h); break;
+        default: break;
+    }
+}
 
 }  // namespace border

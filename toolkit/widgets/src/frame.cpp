@@ -137,14 +137,5 @@ void FXFrame::drawFocusRectangle(FXDC& dc, int32_t x, int32_t y, int32_t w, int3
 }
 
 void FXFrame::drawFrame(FXDC& dc, int32_t x, int32_t y, int32_t w, int32_t h) {
-    switch (options_ & FRAME_MASK) {
-        case FRAME_SUNKEN: drawSunkenRectangle(dc, x, y, w, h); break;
-        case FRAME_RAISED: drawRaisedRectangle(dc, x, y, w, h); break;
-        case FRAME_LINE: drawBorderRectangle(dc, x, y, w, h); break;
-        case FRAME_GROOVE: drawGrooveRectangle(dc, x, y, w, h); break;
-        case FRAME_THICK_SUNKEN: drawDoubleSunkenRectangle(dc, x, y, w, h); break;
-        case FRAME_THICK_RAISED: drawDoubleRaisedRectangle(dc, x, y, w, h); break;
-        case FRAME_RIDGE: drawRidgeRectangle(dc, x, y, w, h); break;
-        default: break;
-    }
+    border::DrawStyle(*this, options_, dc, x, y, w, h);
 }
