@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "color_pick.h"
 #include "toolkit/app.h"
 #include "toolkit/colors.h"
 #include "toolkit/dc.h"
@@ -32,14 +33,6 @@ constexpr int32_t kBarMarker = 4;
 constexpr int32_t kBarAcross = 34;
 constexpr int32_t kBarAlong = 5;
 
-uint32_t bar_byte(float component) { return static_cast<uint32_t>(static_cast<int32_t>(component * 255.0f)) & 0xFF; }
-
-FXColor bar_colour(float hue, float sat, float val) {
-    float r = 0.0f, g = 0.0f, b = 0.0f;
-    fxhsv_to_rgb(&r, &g, &b, hue, sat, val);
-    return bar_byte(r) | bar_byte(g) << 8 | bar_byte(b) << 16 | 0xFF000000u;
-}
-
 }  // namespace
 
 FX_CLASS_RECORD(FXColorBar, FXFrame, kColorBarMap, std::size(kColorBarMap))
@@ -59,18 +52,12 @@ FXColorBar::~FXColorBar() { delete bar_; }
 
 void FXColorBar::save(FXStream& store) const {
     FXFrame::save(store);
-    store.saveObject(bar_);
-    store.save(hsv_[0]).save(hsv_[1]).save(hsv_[2]);
-    store.saveWString(tip_);
-    store.saveWString(help_);
+    colorpick::Save(store, bar_, hsv_, tip_, help_);
 }
 
 void FXColorBar::load(FXStream& store) {
     FXFrame::load(store);
-    store.loadObject(bar_);
-    store.load(hsv_[0]).load(hsv_[1]).load(hsv_[2]);
-    store.loadWString(tip_);
-    store.loadWString(help_);
+    colorpick::Load(store, bar_, hsv_, tip_, help_);
 }
 
 void FXColorBar::create() {
@@ -93,14 +80,14 @@ void FXColorBar::renderStrip() {
         if (h <= 1) return;
         const float step = 1.0f / static_cast<float>(h - 1);
         for (int32_t y = 0; y < h; ++y) {
-            const FXColor colour = bar_colour(hsv_[0], hsv_[1], 1.0f - static_cast<float>(y) * step);
+            const FXColor colour = colorpick::Opaque(hsv_[0], hsv_[1], 1.0f - static_cast<float>(y) * step);
             for (int32_t x = 0; x < w; ++x) bar_->setPixel(x, y, colour);
         }
     } else {
         if (w <= 1) return;
         const float step = 1.0f / static_cast<float>(w - 1);
         for (int32_t x = 0; x < w; ++x) {
-            const FXColor colour = bar_colour(hsv_[0], hsv_[1], static_cast<float>(x) * step);
+            const FXColor colour = colorpick::Opaque(hsv_[0], hsv_[1], static_cast<float>(x) * step);
             for (int32_t y = 0; y < h; ++y) bar_->setPixel(x, y, colour);
         }
     }
@@ -230,14 +217,8 @@ long FXColorBar::onLeftBtnPress(FXObject*, FXSelector, void* data) {
 }
 
 long FXColorBar::onLeftBtnRelease(FXObject*, FXSelector, void* data) {
-    if (!isEnabled()) return 1;
-    const bool changed = (flags_ & FLAG_COLOR_CHANGED) != 0;
-    ungrab();
-    flags_ &= ~(FLAG_COLOR_PRESSED | FLAG_COLOR_CHANGED);
-    flags_ |= FLAG_UPDATE;
-    if (forward(SEL_LEFTBUTTONRELEASE, data)) return 1;
-    if (changed) forward(SEL_COMMAND, hsv_);
-    return 1;
+    return colorpick::EndPress(*this, flags_, hsv_, data,
+                               [this](uint32_t type, void* what) { return forward(type, what); });
 }
 
 long FXColorBar::onQueryTip(FXObject* sender, FXSelector, void*) {

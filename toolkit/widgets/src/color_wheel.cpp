@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "color_pick.h"
 #include "toolkit/app.h"
 #include "toolkit/colors.h"
 #include "toolkit/dc.h"
@@ -36,8 +37,6 @@ constexpr int32_t kWheelSpotCore = 5;
 // Arc angles count 64ths of a degree.
 constexpr int32_t kWheelFullCircle = 360 * 64;
 
-uint32_t wheel_byte(float component) { return static_cast<uint32_t>(static_cast<int32_t>(component * 255.0f)) & 0xFF; }
-
 }  // namespace
 
 FX_CLASS_RECORD(FXColorWheel, FXFrame, kColorWheelMap, std::size(kColorWheelMap))
@@ -58,18 +57,12 @@ FXColorWheel::~FXColorWheel() { delete dial_; }
 
 void FXColorWheel::save(FXStream& store) const {
     FXFrame::save(store);
-    store.saveObject(dial_);
-    store.save(hsv_[0]).save(hsv_[1]).save(hsv_[2]);
-    store.saveWString(tip_);
-    store.saveWString(help_);
+    colorpick::Save(store, dial_, hsv_, tip_, help_);
 }
 
 void FXColorWheel::load(FXStream& store) {
     FXFrame::load(store);
-    store.loadObject(dial_);
-    store.load(hsv_[0]).load(hsv_[1]).load(hsv_[2]);
-    store.loadWString(tip_);
-    store.loadWString(help_);
+    colorpick::Load(store, dial_, hsv_, tip_, help_);
 }
 
 void FXColorWheel::create() {
@@ -106,11 +99,7 @@ void FXColorWheel::renderDial() {
         for (int32_t x = 0; x < w; ++x) {
             float hue = 0.0f, sat = 0.0f;
             FXColor colour = back_color_;
-            if (hueSatAt(w, x, y, hue, sat)) {
-                float r = 0.0f, g = 0.0f, b = 0.0f;
-                fxhsv_to_rgb(&r, &g, &b, hue, sat, hsv_[2]);
-                colour = wheel_byte(r) | wheel_byte(g) << 8 | wheel_byte(b) << 16 | 0xFF000000u;
-            }
+            if (hueSatAt(w, x, y, hue, sat)) colour = colorpick::Opaque(hue, sat, hsv_[2]);
             dial_->setPixel(x, y, colour);
         }
 }
@@ -235,14 +224,8 @@ long FXColorWheel::onLeftBtnPress(FXObject*, FXSelector, void* data) {
 }
 
 long FXColorWheel::onLeftBtnRelease(FXObject*, FXSelector, void* data) {
-    if (!isEnabled()) return 1;
-    const bool changed = (flags_ & FLAG_COLOR_CHANGED) != 0;
-    ungrab();
-    flags_ &= ~(FLAG_COLOR_PRESSED | FLAG_COLOR_CHANGED);
-    flags_ |= FLAG_UPDATE;
-    if (forward(SEL_LEFTBUTTONRELEASE, data)) return 1;
-    if (changed) forward(SEL_COMMAND, hsv_);
-    return 1;
+    return colorpick::EndPress(*this, flags_, hsv_, data,
+                               [this](uint32_t type, void* what) { return forward(type, what); });
 }
 
 long FXColorWheel::onQueryTip(FXObject* sender, FXSelector, void*) {
