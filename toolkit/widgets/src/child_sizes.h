@@ -57,4 +57,19 @@ inline int32_t Across(bool centre, bool to_far, int32_t near, int32_t far, int32
     return near;
 }
 
+// Where a child of `size` goes along the band its side packs into:
+// centred, leaving the band as it is, or against the far or the near end,
+// which then moves past the child and the spacing.
+inline int32_t Along(bool centre, bool to_far, int32_t& near, int32_t& far, int32_t size, int32_t spacing) {
+    if (centre) return near + (far - near - size) / 2;
+    if (to_far) {
+        const int32_t at = far - size;
+        far -= size + spacing;
+        return at;
+    }
+    const int32_t at = near;
+    near += size + spacing;
+    return at;
+}
+
 }  // namespace childsizes

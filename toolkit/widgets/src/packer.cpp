@@ -127,30 +127,12 @@ void FXPacker::layout() {
         const uint32_t side = hints & LAYOUT_SIDE_MASK;
         if (side == LAYOUT_SIDE_TOP || side == LAYOUT_SIDE_BOTTOM) {
             if (!fixed_x(hints)) x = childsizes::Across(hints & LAYOUT_CENTER_X, hints & LAYOUT_RIGHT, left, right, w);
-            if (!fixed_y(hints)) {
-                if (hints & LAYOUT_CENTER_Y) {
-                    y = top + (bottom - top - h) / 2;
-                } else if (side == LAYOUT_SIDE_BOTTOM) {
-                    y = bottom - h;
-                    bottom -= h + vspacing_;
-                } else {
-                    y = top;
-                    top += h + vspacing_;
-                }
-            }
+            if (!fixed_y(hints))
+                y = childsizes::Along(hints & LAYOUT_CENTER_Y, side == LAYOUT_SIDE_BOTTOM, top, bottom, h, vspacing_);
         } else {
             if (!fixed_y(hints)) y = childsizes::Across(hints & LAYOUT_CENTER_Y, hints & LAYOUT_BOTTOM, top, bottom, h);
-            if (!fixed_x(hints)) {
-                if (hints & LAYOUT_CENTER_X) {
-                    x = left + (right - left - w) / 2;
-                } else if (side == LAYOUT_SIDE_RIGHT) {
-                    x = right - w;
-                    right -= w + hspacing_;
-                } else {
-                    x = left;
-                    left += w + hspacing_;
-                }
-            }
+            if (!fixed_x(hints))
+                x = childsizes::Along(hints & LAYOUT_CENTER_X, side == LAYOUT_SIDE_RIGHT, left, right, w, hspacing_);
         }
         child->position(x, y, w, h);
     }

@@ -81,17 +81,8 @@ void FXTopWindow::layout() {
                                         [child, w] { return child->getDefaultHeight(w); });
             x = fix_x ? child->getX()
                       : childsizes::Across(hints & LAYOUT_CENTER_X, hints & LAYOUT_RIGHT, left, right, w);
-            if (fix_y) {
-                y = child->getY();
-            } else if (hints & LAYOUT_CENTER_Y) {
-                y = top + (bottom - top - h) / 2;
-            } else if (hints & LAYOUT_SIDE_BOTTOM) {
-                y = bottom - h;
-                bottom -= h + vspacing_;
-            } else {
-                y = top;
-                top += h + vspacing_;
-            }
+            const bool to_bottom = (hints & LAYOUT_SIDE_BOTTOM) != 0;
+            y = fix_y ? child->getY() : childsizes::Along(hints & LAYOUT_CENTER_Y, to_bottom, top, bottom, h, vspacing_);
         } else {
             h = childsizes::GivenHeight(child, hints, uniform_height, uniform_h, bottom - top,
                                         [child] { return child->getDefaultHeight(0); });
@@ -99,17 +90,8 @@ void FXTopWindow::layout() {
                                        [child, h] { return child->getWidthForHeight(h); });
             y = fix_y ? child->getY()
                       : childsizes::Across(hints & LAYOUT_CENTER_Y, hints & LAYOUT_BOTTOM, top, bottom, h);
-            if (fix_x) {
-                x = child->getX();
-            } else if (hints & LAYOUT_CENTER_X) {
-                x = left + (right - left - w) / 2;
-            } else if (hints & LAYOUT_SIDE_BOTTOM) {
-                x = right - w;
-                right -= w + hspacing_;
-            } else {
-                x = left;
-                left += w + hspacing_;
-            }
+            const bool to_right = (hints & LAYOUT_SIDE_BOTTOM) != 0;  // the right side
+            x = fix_x ? child->getX() : childsizes::Along(hints & LAYOUT_CENTER_X, to_right, left, right, w, hspacing_);
         }
         child->position(x, y, w, h);
     }
