@@ -30,18 +30,25 @@ inline void ExtendLookup(FXApp* app, FXObject* view, FXSelector timer_id, FXWStr
     timer = app->addTimeout(static_cast<int32_t>(app->getTypingSpeed()), view, timer_id);
 }
 
+// Shift in extended mode: the anchor's range grows to the item, or with
+// no anchor the item is selected.
+template <class View, class Item>
+void ExtendFromAnchor(View& view, Item item, Item anchor, bool has_anchor) {
+    if (has_anchor) {
+        view.selectItem(anchor, true);
+        view.extendSelection(item, true);
+    } else {
+        view.selectItem(item, true);
+    }
+}
+
 // A move in extended mode: Shift extends from the anchor, Control leaves
 // the selection alone, a plain move selects the new item only.
 template <class View, class Item>
 void SelectOnMove(View& view, Item item, Item anchor, bool has_anchor, uint32_t state) {
     if (state & FX_STATE_SHIFT) {
-        if (has_anchor) {
-            view.selectItem(anchor, true);
-            view.extendSelection(item, true);
-        } else {
-            view.selectItem(item, true);
-            view.setAnchorItem(item);
-        }
+        ExtendFromAnchor(view, item, anchor, has_anchor);
+        if (!has_anchor) view.setAnchorItem(item);
     } else if (!(state & FX_STATE_CONTROL)) {
         view.killSelection(true);
         view.selectItem(item, true);
@@ -58,12 +65,7 @@ void SelectOnSpace(View& view, Item item, Item anchor, bool has_anchor, uint32_t
         case Mode::kToggle: view.toggleItem(item, true); break;
         case Mode::kExtended:
             if (state & FX_STATE_SHIFT) {
-                if (has_anchor) {
-                    view.selectItem(anchor, true);
-                    view.extendSelection(item, true);
-                } else {
-                    view.selectItem(item, true);
-                }
+                ExtendFromAnchor(view, item, anchor, has_anchor);
             } else if (state & FX_STATE_CONTROL) {
                 view.toggleItem(item, true);
             } else {
