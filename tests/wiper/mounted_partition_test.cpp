@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <fstream>
@@ -50,7 +49,7 @@ class MountedPartition : public ::testing::Test {
 protected:
     void SetUp() override {
         if (auto reason = wipertest::ext_mount_unavailable(); !reason.empty()) GTEST_SKIP() << reason;
-        for (const char* tool : {"sfdisk", "partx", "mkfs.ext2", "mknod"})
+        for (const char* tool : {"sfdisk", "partx", "mkfs.ext2", "mknod", "fsfreeze"})
             if (!wipertest::have_program(tool)) GTEST_SKIP() << tool << " is not installed";
         std::ofstream(dir.file("algoritm.ini"), std::ios::binary) << kAlgorithms;
         loop = std::make_unique<wipertest::LoopDevice>(dir.file("disk.img"), kDiskBytes);
@@ -69,8 +68,13 @@ protected:
         ASSERT_EQ(Shell("mkdir -p " + dir.file("mnt") + " && mount -t ext2 " + partition + " " + dir.file("mnt")), 0);
         mounted = true;
         ASSERT_EQ(Shell("echo kept > " + dir.file("mnt/file") + " && sync"), 0);
+        // Still mounted read-write, but frozen: the kernel writes nothing of
+        // its own to it while the wiper runs, so every written sector counts.
+        ASSERT_EQ(Shell("fsfreeze -f " + dir.file("mnt")), 0);
+        frozen = true;
     }
     void TearDown() override {
+        if (frozen) Shell("fsfreeze -u " + dir.file("mnt"));
         if (mounted) ::umount(dir.file("mnt").c_str());
         if (loop) Shell("partx -d " + loop->device());
     }
@@ -79,22 +83,12 @@ protected:
     std::unique_ptr<wipertest::LoopDevice> loop;
     std::string partition;
     bool mounted = false;
+    bool frozen = false;
 };
 
 TEST_F(MountedPartition, TheRunRefusesItsDiskBeforeTheFirstWrite) {
-    // The kernel may still be writing what the volume was given: the
-    // bytes and the device's count of written sectors are taken once they
-    // hold still.
-    std::string image_before, written_before;
-    for (int tries = 0; tries < 50; ++tries) {
-        Shell("sync");
-        const std::string written = WrittenSectors(loop->device());
-        const std::string image = ImageHash(loop->image());
-        if (written == written_before && image == image_before) break;
-        written_before = written;
-        image_before = image;
-        ::usleep(200 * 1000);
-    }
+    const std::string image_before = ImageHash(loop->image());
+    const std::string written_before = WrittenSectors(loop->device());
     Events road;
     road.page(0).key("Return").page(2);
     road.key("Tab").key("Tab").key("Tab").key("Right").key("Right").key("Right").key("space").key("Return").page(13);
@@ -112,7 +106,6 @@ TEST_F(MountedPartition, TheRunRefusesItsDiskBeforeTheFirstWrite) {
     EXPECT_EQ(widgettest::CountWindows(ReadText(dir.file("after")), wipertest::kFinalDialog, true), 0);
     EXPECT_EQ(WrittenSectors(loop->device()), written_before);
     // Judged while the volume is still mounted (its unmount writes to it).
-    Shell("sync");
     EXPECT_EQ(ImageHash(loop->image()), image_before);
     EXPECT_EQ(ReadText(dir.file("mnt/file")), "kept\n");
     // Nothing was wiped of what was chosen: a failure to a script.

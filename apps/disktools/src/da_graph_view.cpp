@@ -584,6 +584,22 @@ FXQBrowserViewItem* FXQDaGraphView::createItem(FXQBrowserViewGroup* line, FXQBro
 
 bool FXQDaGraphView::isItemListed(const FXQBrowserItem* item) { return graph_is_holder(item); }
 
+// A disk smaller than one cylinder has no holder, not even free space: its
+// line is the disk box alone, so that it is seen (and can be chosen whole)
+// rather than left out.
+long FXQDaGraphView::onFillEmpty(const FXQBrowserItem* folder) {
+    if (!graph_is_disk(folder)) return 0;
+    const uint32_t number = getGroupId(folder);
+    if (findGroup(number)) return 0;
+    auto* line = new FXQDaGraphViewLine(this, number);
+    std::unique_ptr<FXQBrowserItem> disk(folder->clone());
+    disk->load();
+    createElement(daBrowser(), line, disk.release());
+    updateGroup(line);
+    recalc();
+    return 1;
+}
+
 long FXQDaGraphView::onRelayout(FXObject* sender, FXSelector selector, void* data) {
     releaseCaches();
     return onBroadcastRelayout(sender, selector, data);

@@ -169,6 +169,7 @@ public:
     FXQBrowserViewGroup* createGroup(uint32_t number, const FXQBrowserItem* item) override;
     FXQBrowserViewItem* createItem(FXQBrowserViewGroup* line, FXQBrowserItem* item) override;
     bool isItemListed(const FXQBrowserItem* item) override;
+    long onFillEmpty(const FXQBrowserItem* folder) override;
     virtual void layoutLines();
 
     FXFont* getFont() const { return font_; }
