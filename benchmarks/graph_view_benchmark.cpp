@@ -17,8 +17,8 @@
 
 #include "appframe/quorvel_app.h"
 #include "disktools/da_app.h"
-#include "disktools/da_browser.h"
-#include "disktools/da_graph_view.h"
+#include "diskviews/da_browser.h"
+#include "diskviews/da_graph_view.h"
 #include "exit_cleanup.h"
 #include "graphics/platform.h"
 #include "graphics/screen.h"

@@ -9,7 +9,7 @@
 
 #include "diskaccess/da_init.h"
 #include "diskaccess/front.h"
-#include "disktools/da_browser_item.h"
+#include "diskviews/da_browser_item.h"
 #include "front/front_context.h"
 #include "front/fs_info.h"
 #include "loop_device.h"

@@ -11,7 +11,7 @@
 #include "disk/discovery.h"
 #include "diskaccess/da_init.h"
 #include "diskaccess/front.h"
-#include "disktools/da_browser.h"
+#include "diskviews/da_browser.h"
 #include "disktools_fixture.h"
 #include "front/front_context.h"
 #include "front/fs_info.h"

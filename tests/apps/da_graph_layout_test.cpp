@@ -6,7 +6,7 @@
 #include <numeric>
 #include <vector>
 
-#include "disktools/da_graph_layout.h"
+#include "diskviews/da_graph_layout.h"
 
 namespace da_graph_layout_test {
 

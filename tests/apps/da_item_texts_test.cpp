@@ -4,8 +4,8 @@
 #include <string>
 
 #include "front/fs_info.h"
-#include "disktools/da_browser_item.h"
-#include "disktools/da_item_texts.h"
+#include "diskviews/da_browser_item.h"
+#include "diskviews/da_item_texts.h"
 #include "runtime/message_catalogue.h"
 
 namespace da_item_texts_test {

@@ -14,9 +14,9 @@
 
 #include "disk/discovery.h"
 #include "diskaccess/da_init.h"
-#include "disktools/da_browser.h"
-#include "disktools/da_disk_list.h"
-#include "disktools/da_partition_list.h"
+#include "diskviews/da_browser.h"
+#include "diskviews/da_disk_list.h"
+#include "diskviews/da_partition_list.h"
 #include "disktools_fixture.h"
 #include "front/front_context.h"
 #include "front/fs_info.h"

@@ -13,7 +13,7 @@
 #include "appframe/text_view.h"
 #include "disk/discovery.h"
 #include "diskaccess/da_init.h"
-#include "disktools/da_browser.h"
+#include "diskviews/da_browser.h"
 #include "disktools/da_app.h"
 #include "disktools/da_lock_dialog.h"
 #include "front/front_context.h"

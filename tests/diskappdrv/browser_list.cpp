@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "diskaccess/front.h"
-#include "disktools/da_browser.h"
+#include "diskviews/da_browser.h"
 
 namespace diskappdrv {
 

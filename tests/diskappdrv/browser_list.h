@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "disktools/da_browser.h"
+#include "diskviews/da_browser.h"
 
 namespace diskappdrv {
 

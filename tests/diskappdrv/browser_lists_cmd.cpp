@@ -2,9 +2,9 @@
 
 #include "appframe/quorvel_app.h"
 #include "browser_list.h"
-#include "disktools/da_browser.h"
-#include "disktools/da_disk_list.h"
-#include "disktools/da_partition_list.h"
+#include "diskviews/da_browser.h"
+#include "diskviews/da_disk_list.h"
+#include "diskviews/da_partition_list.h"
 #include "graphics/screen.h"
 #include "toolkit/layout_hints.h"
 #include "toolkit/shell.h"

@@ -8,8 +8,8 @@
 #include "browser_list.h"
 #include "diskaccess/operation_list.h"
 #include "diskaccess/user_operations.h"
-#include "disktools/da_browser.h"
-#include "disktools/wipe_queue.h"
+#include "diskviews/da_browser.h"
+#include "diskviews/wipe_queue.h"
 #include "widgets/window_dump.h"
 
 namespace diskappdrv {

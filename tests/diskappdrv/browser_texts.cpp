@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "disktools/da_browser.h"
-#include "disktools/da_browser_item.h"
+#include "diskviews/da_browser.h"
+#include "diskviews/da_browser_item.h"
 #include "widgets/window_dump.h"
 
 namespace diskappdrv {

@@ -5,9 +5,9 @@
 
 #include "appframe/quorvel_app.h"
 #include "browser_list.h"
-#include "disktools/da_browser.h"
+#include "diskviews/da_browser.h"
 #include "disktools/da_color_control.h"
-#include "disktools/da_graph_view.h"
+#include "diskviews/da_graph_view.h"
 #include "graphics/screen.h"
 #include "toolkit/layout_hints.h"
 #include "toolkit/message_types.h"

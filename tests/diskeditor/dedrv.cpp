@@ -50,7 +50,7 @@
 #include "diskeditor/range_ops.h"
 #include "diskeditor/search_request.h"
 #include "diskeditor/sector.h"
-#include "disktools/da_graph_view.h"
+#include "diskviews/da_graph_view.h"
 #include "dedrv_dialogs.h"
 #include "dedrv_open.h"
 #include "dedrv_scroll_scene.h"

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "da_app_calls.h"
-#include "da_browser_codes.h"
+#include "diskviews/da_browser_codes.h"
 #include "diskaccess/front.h"
 #include "disktools/da_app.h"
 #include "runtime/converter.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <iterator>
 
-#include "disktools/da_browser.h"
+#include "diskviews/da_browser.h"
 #include "runtime/message_catalogue.h"
 #include "toolkit/message_types.h"
 #include "views/document.h"

@@ -4,9 +4,9 @@
 
 #include "appframe/text_view.h"
 #include "diskaccess/operation_list.h"
-#include "disktools/da_browser.h"
+#include "diskviews/da_browser.h"
 #include "disktools/da_color_control.h"
-#include "disktools/da_graph_view.h"
+#include "diskviews/da_graph_view.h"
 #include "toolkit/app.h"
 #include "widgets/horizontal_frame.h"
 #include "widgets/vertical_frame.h"

@@ -7,9 +7,10 @@
 #include "appframe/text_view.h"
 #include "diskaccess/da_param.h"
 #include "diskaccess/front.h"
-#include "disktools/da_browser.h"
-#include "disktools/da_browser_item.h"
-#include "disktools/da_graph_view.h"
+#include "diskeditor/range_viewer.h"
+#include "diskviews/da_browser.h"
+#include "diskviews/da_browser_item.h"
+#include "diskviews/da_graph_view.h"
 #include "runtime/message_catalogue.h"
 #include "toolkit/message_types.h"
 #include "views/browser_view.h"
@@ -17,7 +18,6 @@
 #include "widgets/horizontal_frame.h"
 #include "widgets/label.h"
 #include "widgets/vertical_frame.h"
-#include "wiper_de_window.h"
 
 namespace {
 
@@ -109,13 +109,9 @@ long DAViewer::onOpenEditor(FXObject*, FXSelector, void* data) {
     // a read error inside it gets the library's own answer.
     auto* app = dynamic_cast<FXQuorvelApp*>(getApp());
     if (app) app->removeHooks();
-    auto* editor = new wiper_de_window(this, request.disk, request.first_sector, request.sector_count,
-                                       request.first_sector, 0, fx_de_window::kAllDecorations, 0, 0, 0,
-                                       kViewerEditorHeight);
     hide();
-    editor->execute(PLACEMENT_SCREEN);
+    de_view_range(this, request.disk, request.first_sector, request.sector_count, kViewerEditorHeight);
     show();
-    delete editor;
     if (app) app->installHooks();
     return 0;
 }

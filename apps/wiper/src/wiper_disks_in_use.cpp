@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "diskaccess/front.h"
-#include "disktools/da_browser.h"
-#include "disktools/da_browser_item.h"
+#include "diskviews/da_browser.h"
+#include "diskviews/da_browser_item.h"
 #include "runtime/message_catalogue.h"
 
 namespace {

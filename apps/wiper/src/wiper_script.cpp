@@ -5,7 +5,7 @@
 
 #include "appframe/message_box.h"
 #include "appframe/text_view.h"
-#include "disktools/da_graph_view.h"
+#include "diskviews/da_graph_view.h"
 #include "toolkit/message_types.h"
 #include "views/column.h"
 #include "views/column_header.h"

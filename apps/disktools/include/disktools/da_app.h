@@ -10,13 +10,14 @@
 #include <string>
 
 #include "diskaccess/commit_runner.h"
+#include "diskviews/da_volume_texts.h"
 #include "disktools/fdisk_app.h"
 #include "runtime/string.h"
 
 class FXQDaPendingDialog;
 class FXQMessenger;
 
-class FXQDaApp : public FXQFdiskApp, public DaProcessor::Commit {
+class FXQDaApp : public FXQFdiskApp, public DaProcessor::Commit, public FXQDaVolumeTexts {
     FX_OBJECT_CLASS(FXQDaApp)
 
 public:
@@ -85,7 +86,7 @@ public:
     // succeeded. GUI thread.
     int32_t runPending();
     // The holder's drive letter, with ':' when asked; empty without one.
-    FXWString volumeText(da_value holder, bool with_colon);
+    FXWString volumeText(da_value holder, bool with_colon) override;
 
     bool failed() const { return failed_; }
     int32_t lastErrorCode() const { return last_error_code_; }

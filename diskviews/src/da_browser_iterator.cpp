@@ -2,9 +2,9 @@
 // own enumeration order.
 #include <memory>
 
-#include "da_browser_codes.h"
+#include "diskviews/da_browser_codes.h"
 #include "diskaccess/front.h"
-#include "disktools/da_browser.h"
+#include "diskviews/da_browser.h"
 #include "toolkit/message_types.h"
 
 FXQDaBrowserIterator::FXQDaBrowserIterator(FXQDaBrowser* browser, const FXQBrowserItem* parent,

@@ -3,10 +3,10 @@
 
 #include <unicode/unistr.h>
 
-#include "da_browser_codes.h"
+#include "diskviews/da_browser_codes.h"
 #include "diskaccess/front.h"
-#include "disktools/da_browser_item.h"
-#include "disktools/da_item_texts.h"
+#include "diskviews/da_browser_item.h"
+#include "diskviews/da_item_texts.h"
 #include "runtime/size_format.h"
 
 FX_CLASS_RECORD(FXQDaHolder, FXQDaBrowserItem, nullptr, 0)

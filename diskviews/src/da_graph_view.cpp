@@ -1,5 +1,5 @@
 // The disk graph view and its boxes.
-#include "disktools/da_graph_view.h"
+#include "diskviews/da_graph_view.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
-#include "disktools/da_browser.h"
-#include "disktools/da_browser_item.h"
-#include "disktools/da_graph_layout.h"
+#include "diskviews/da_browser.h"
+#include "diskviews/da_browser_item.h"
+#include "diskviews/da_graph_layout.h"
 #include "toolkit/app.h"
 #include "toolkit/builtin_pictures.h"
 #include "toolkit/dc_window.h"

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "diskaccess/da_types.h"
-#include "disktools/da_browser_item.h"
+#include "diskviews/da_browser_item.h"
 #include "toolkit/types.h"
 #include "views/browser.h"
 #include "views/browser_iterator.h"

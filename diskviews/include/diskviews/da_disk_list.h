@@ -2,7 +2,7 @@
 // The list of the computer's disks: capacity, model, number and interface.
 #include <cstdint>
 
-#include "disktools/da_list_view.h"
+#include "diskviews/da_list_view.h"
 
 class FXQDaDiskListItem : public FXQDaListViewItem {
     FX_OBJECT_CLASS(FXQDaDiskListItem)

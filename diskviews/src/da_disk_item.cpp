@@ -3,9 +3,9 @@
 
 #include <unicode/unistr.h>
 
-#include "da_browser_codes.h"
+#include "diskviews/da_browser_codes.h"
 #include "diskaccess/front.h"
-#include "disktools/da_browser_item.h"
+#include "diskviews/da_browser_item.h"
 #include "runtime/size_format.h"
 
 FX_CLASS_RECORD(FXQDaDisk, FXQDaBrowserItem, nullptr, 0)

@@ -1,8 +1,8 @@
-#include "disktools/da_graph_layout.h"
+#include "diskviews/da_graph_layout.h"
 
 #include <algorithm>
 
-#include "disktools/da_browser_item.h"
+#include "diskviews/da_browser_item.h"
 #include "runtime/message_catalogue.h"
 
 namespace {

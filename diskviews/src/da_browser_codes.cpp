@@ -1,4 +1,4 @@
-#include "da_browser_codes.h"
+#include "diskviews/da_browser_codes.h"
 
 #include "diskaccess/front.h"
 

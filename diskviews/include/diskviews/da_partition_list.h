@@ -3,7 +3,7 @@
 // order of its own for the numeric columns.
 #include <cstdint>
 
-#include "disktools/da_list_view.h"
+#include "diskviews/da_list_view.h"
 
 class FXQDaPartitionListItem : public FXQDaListViewItem {
     FX_OBJECT_CLASS(FXQDaPartitionListItem)

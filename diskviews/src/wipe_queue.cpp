@@ -1,12 +1,12 @@
-#include "disktools/wipe_queue.h"
+#include "diskviews/wipe_queue.h"
 
 #include <set>
 #include <vector>
 
-#include "da_browser_codes.h"
+#include "diskviews/da_browser_codes.h"
 #include "diskaccess/front.h"
 #include "diskaccess/user_operations.h"
-#include "disktools/da_browser.h"
+#include "diskviews/da_browser.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "disktools/da_partition_list.h"
+#include "diskviews/da_partition_list.h"
 
 #include <iterator>
 
-#include "disktools/da_browser.h"
-#include "disktools/da_browser_item.h"
+#include "diskviews/da_browser.h"
+#include "diskviews/da_browser_item.h"
 #include "runtime/message_catalogue.h"
 #include "views/column_header.h"
 

@@ -1,6 +1,6 @@
 // The disk browser: its life, the items it builds, its shared kind colours
 // and icons, and its answers for items.
-#include "disktools/da_browser.h"
+#include "diskviews/da_browser.h"
 
 #include <array>
 #include <cerrno>
@@ -9,7 +9,7 @@
 #include <string>
 
 #include "appframe/quorvel_app.h"
-#include "da_browser_codes.h"
+#include "diskviews/da_browser_codes.h"
 #include "diskaccess/front.h"
 #include "toolkit/builtin_pictures.h"
 #include "toolkit/icon.h"

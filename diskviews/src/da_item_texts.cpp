@@ -1,7 +1,7 @@
 // The typed texts of the disk items, the browser's display and status
 // texts, and the shared text helpers for types, file systems, interfaces
 // and labels.
-#include "disktools/da_item_texts.h"
+#include "diskviews/da_item_texts.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -13,9 +13,9 @@
 #include "diskaccess/fs_types.h"
 #include "diskaccess/object_texts.h"
 #include "diskaccess/partition_types.h"
-#include "disktools/da_app.h"
-#include "disktools/da_browser.h"
-#include "disktools/da_browser_item.h"
+#include "diskviews/da_browser.h"
+#include "diskviews/da_browser_item.h"
+#include "diskviews/da_volume_texts.h"
 #include "runtime/message_catalogue.h"
 #include "runtime/size_format.h"
 
@@ -319,7 +319,7 @@ FXWString FXQDaBrowser::getText(const FXQBrowserItem* browserItem) {
     if (kind >= FXQDaBrowserItem::KIND_PRIMARY) {
         text = holder->volumeLabel();
         if (text.isEmpty()) holder->getText(6, text);
-        if (auto* app = dynamic_cast<FXQDaApp*>(owner)) {
+        if (auto* app = dynamic_cast<FXQDaVolumeTexts*>(owner)) {
             const FXWString volume = app->volumeText(holder->identity(), true);
             if (!volume.isEmpty()) text.append(u" (").append(volume).append(u')');
         }

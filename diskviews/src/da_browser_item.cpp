@@ -1,6 +1,6 @@
-#include "disktools/da_browser_item.h"
+#include "diskviews/da_browser_item.h"
 
-#include "da_browser_codes.h"
+#include "diskviews/da_browser_codes.h"
 #include "diskaccess/front.h"
 
 FX_ABSTRACT_CLASS_RECORD(FXQDaBrowserItem, FXQBrowserItem, nullptr, 0)

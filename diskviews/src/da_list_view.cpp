@@ -1,9 +1,9 @@
-#include "disktools/da_list_view.h"
+#include "diskviews/da_list_view.h"
 
 #include <iterator>
 
-#include "disktools/da_browser.h"
-#include "disktools/da_browser_item.h"
+#include "diskviews/da_browser.h"
+#include "diskviews/da_browser_item.h"
 #include "runtime/message_catalogue.h"
 #include "toolkit/message_types.h"
 #include "views/icon_group.h"
