@@ -1,10 +1,13 @@
-// Speed of the ext2/ext3 resizer on a volume this machine's kernel filled:
-// an in-place shrink of a 70 % full volume against `resize2fs`, and a copy
-// to a new image file against `e2image -ra`. Each runs rsz, as a user's tool
-// would, on a fresh copy of the filled volume, and prints the ratio of the
-// times.
+// Speed of the ext2/ext3 resizer on a volume this machine's kernel filled,
+// against the tool a user would pick: an in-place grow to twice the size and
+// an in-place shrink to the fill plus 10 % against `resize2fs`, and a copy to
+// a new image file against `e2image -ra`. Each round runs both sides on a
+// fresh copy of the filled volume, in alternating order; each result is
+// judged by `e2fsck -fn`, and in the first round by the files' hashes read
+// through a mount. Prints every round and the median ratio against the
+// target (1.0).
 //
-//   ext2_resize_benchmark [--size-mib=N] [--fill=PERCENT]
+//   ext2_resize_benchmark [--size-mib=N] [--fill=PERCENT] [--rounds=N]
 //
 // Needs root (a loop mount) and e2fsprogs.
 #include <cstdio>
@@ -17,28 +20,55 @@
 
 namespace {
 
-using rszbench::Report;
+using rszbench::Side;
 using rszbench::Time;
+using wipertest::run_command;
 using wipertest::shell_quote;
 
-bool Fresh(const std::string& from, const std::string& to) {
-    return wipertest::run_command("cp --sparse=always " + shell_quote(from) + " " + shell_quote(to) + " && sync") == 0;
+bool Fresh(const std::string& from, const std::string& to, std::uint64_t bytes) {
+    return run_command("cp --sparse=always " + shell_quote(from) + " " + shell_quote(to) + " && truncate -s " +
+                       std::to_string(bytes) + " " + shell_quote(to) + " && sync " + shell_quote(to)) == 0;
 }
+
+// e2fsck finds nothing to mend; in the first round the files read through a
+// mount are the source's.
+struct Judge {
+    std::string image;
+    std::string mountPoint;
+    const wipertest::Manifest* expected;
+    bool* compareFiles;
+    bool operator()() const {
+        if (run_command("e2fsck -fn " + shell_quote(image) + " >/dev/null 2>&1") != 0) {
+            std::printf("e2fsck -fn finds faults in %s\n", image.c_str());
+            return false;
+        }
+        if (!*compareFiles) return true;
+        *compareFiles = false;
+        wipertest::Manifest got;
+        const std::string why = wipertest::mount_manifest(
+            wipertest::mount_request(wipertest::MountKind::Ext, image, mountPoint), &got);
+        if (!why.empty() || got.comparable() != expected->comparable()) {
+            std::printf("the files of %s differ from the source's %s\n", image.c_str(), why.c_str());
+            return false;
+        }
+        return true;
+    }
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::uint64_t mebibytes = 4096;
+    std::uint64_t mebibytes = 2048;
     std::uint64_t fill = 70;
-    if (!rszbench::SizeAndFill(argc, argv, "ext2_resize_benchmark", &mebibytes, &fill)) return 64;
+    int rounds = 5;
+    if (!rszbench::SizeAndFill(argc, argv, "ext2_resize_benchmark", &mebibytes, &fill, &rounds)) return 64;
     if (const std::string why = wipertest::ext_mount_unavailable(); !why.empty()) {
         std::fprintf(stderr, "ext2_resize_benchmark: %s\n", why.c_str());
         return 1;
     }
     benchclean::own_folder("ext2_resize_benchmark");
     wipertest::TempDir dir;
-    const std::string pristine = dir.file("pristine.img"), scratch = dir.file("scratch.img"),
-                      copy = dir.file("copy.img");
+    const std::string pristine = dir.file("pristine.img"), ours = dir.file("ours.img"), theirs = dir.file("theirs.img");
     if (!wipertest::make_image(pristine, mebibytes << 20, "mke2fs -F -q -t ext3 -I 128 -O ^resize_inode,^dir_index")
              .empty())
         return 1;
@@ -49,32 +79,78 @@ int main(int argc, char** argv) {
         "mkdir small; i=0; while [ $i -lt 5000 ]; do head -c $((i * 37 % 8000 + 1)) piece > small/s$i; i=$((i+1)); done\n"
         "n=1; while [ $n -lt " + std::to_string(dataMib / 64) + " ]; do cp piece big$n; n=$((n+1)); done\n"
         "rm -f big3 big7\n";
-
-    wipertest::MountRequest m;
-    m.kind = wipertest::MountKind::Ext;
-    m.image = pristine;
-    m.mount_point = dir.file("mnt");
+    wipertest::MountRequest m = wipertest::mount_request(wipertest::MountKind::Ext, pristine, dir.file("mnt"));
     if (const std::string why = wipertest::in_mount(m, script); !why.empty()) {
         std::fprintf(stderr, "filling failed: %s\n", why.c_str());
         return 1;
     }
+    wipertest::Manifest source;
+    if (const std::string why = wipertest::mount_manifest(m, &source); !why.empty()) {
+        std::fprintf(stderr, "reading the source's files failed: %s\n", why.c_str());
+        return 1;
+    }
     const std::string rsz = RSZ_PATH;
-    const std::uint64_t sectors = (mebibytes << 20) / 512;
+    const std::uint64_t bytes = mebibytes << 20;
+    const std::uint64_t sectors = bytes / 512;
     const std::uint64_t shrunk = sectors * (fill + 10) / 100;
+    const std::string sync = " && sync ";
+    bool all = true;
 
-    if (!Fresh(pristine, scratch)) return 1;
-    const double ours = Time(rsz + " copy --fs ext3 " + shell_quote(scratch + "@0:" + std::to_string(sectors)) + " " +
-                             shell_quote(scratch + "@0:" + std::to_string(shrunk)) + " >/dev/null && sync");
-    if (!Fresh(pristine, scratch)) return 1;
-    const double theirs = Time("resize2fs -f " + shell_quote(scratch) + " " + std::to_string(shrunk / 2) + "K && sync");
-    Report("ext3 in-place shrink", ours, "resize2fs", theirs);
+    // Grow in place to twice the size.
+    {
+        bool compareOurs = true, compareTheirs = true;
+        const Side o{[&] { return Fresh(pristine, ours, 2 * bytes); },
+                     [&] {
+                         return Time(rsz + " copy --fs ext3 " + shell_quote(ours + "@0:" + std::to_string(sectors)) +
+                                     " " + shell_quote(ours + "@0:" + std::to_string(2 * sectors)) + " >/dev/null" +
+                                     sync + shell_quote(ours));
+                     },
+                     Judge{ours, dir.file("mnt"), &source, &compareOurs}};
+        const Side t{[&] { return Fresh(pristine, theirs, 2 * bytes); },
+                     [&] { return Time("resize2fs -f " + shell_quote(theirs) + " >/dev/null 2>&1" + sync + shell_quote(theirs)); },
+                     Judge{theirs, dir.file("mnt"), &source, &compareTheirs}};
+        all &= rszbench::Rounds("ext3 in-place grow, filled", "resize2fs", rounds, 1.0, o, t);
+    }
 
-    wipertest::run_command("rm -f " + shell_quote(copy) + " && truncate -s " + std::to_string(mebibytes) + "M " +
-                           shell_quote(copy));
-    const double oursCopy =
-        Time(rsz + " copy --fs ext3 " + shell_quote(pristine) + " " + shell_quote(copy) + " >/dev/null && sync");
-    wipertest::run_command("rm -f " + shell_quote(copy));
-    const double theirsCopy = Time("e2image -ra " + shell_quote(pristine) + " " + shell_quote(copy) + " && sync");
-    Report("ext3 copy to a new image", oursCopy, "e2image -ra", theirsCopy);
-    return ours < 0 || theirs < 0 || oursCopy < 0 || theirsCopy < 0 ? 1 : 0;
+    // Shrink in place to the fill plus 10 %.
+    {
+        bool compareOurs = true, compareTheirs = true;
+        const Side o{[&] { return Fresh(pristine, ours, bytes); },
+                     [&] {
+                         return Time(rsz + " copy --fs ext3 " + shell_quote(ours + "@0:" + std::to_string(sectors)) +
+                                     " " + shell_quote(ours + "@0:" + std::to_string(shrunk)) + " >/dev/null" + sync +
+                                     shell_quote(ours));
+                     },
+                     Judge{ours, dir.file("mnt"), &source, &compareOurs}};
+        const Side t{[&] { return Fresh(pristine, theirs, bytes); },
+                     [&] {
+                         return Time("resize2fs -f " + shell_quote(theirs) + " " + std::to_string(shrunk / 2) +
+                                     "K >/dev/null 2>&1" + sync + shell_quote(theirs));
+                     },
+                     Judge{theirs, dir.file("mnt"), &source, &compareTheirs}};
+        all &= rszbench::Rounds("ext3 in-place shrink, filled", "resize2fs", rounds, 1.0, o, t);
+    }
+
+    // A copy to a new image file.
+    {
+        bool compareOurs = true, compareTheirs = true;
+        const auto empty = [&](const std::string& image) {
+            return run_command("rm -f " + shell_quote(image) + " && truncate -s " + std::to_string(bytes) + " " +
+                               shell_quote(image)) == 0;
+        };
+        const Side o{[&] { return empty(ours); },
+                     [&] {
+                         return Time(rsz + " copy --fs ext3 " + shell_quote(pristine) + " " + shell_quote(ours) +
+                                     " >/dev/null" + sync + shell_quote(ours));
+                     },
+                     Judge{ours, dir.file("mnt"), &source, &compareOurs}};
+        const Side t{[&] { return run_command("rm -f " + shell_quote(theirs)) == 0; },
+                     [&] {
+                         return Time("e2image -ra " + shell_quote(pristine) + " " + shell_quote(theirs) + sync +
+                                     shell_quote(theirs));
+                     },
+                     Judge{theirs, dir.file("mnt"), &source, &compareTheirs}};
+        all &= rszbench::Rounds("ext3 copy to a new image", "e2image -ra", rounds, 1.0, o, t);
+    }
+    return all ? 0 : 1;
 }

@@ -215,8 +215,48 @@ bool disk_u::drop_cache() {
     if (block_device_)
         ::ioctl(fd_, BLKFLSBUF, 0);
     ::posix_fadvise(fd_, 0, 0, POSIX_FADV_DONTNEED);
-    stale_cache_ = false;
+    written_pages_.clear();
     return true;
+}
+
+namespace {
+constexpr std::uint64_t kCachePage = 4096;
+// Enough for the scattered block writes of a resize; beyond it the ranges
+// are merged into one, which drops more often but never less.
+constexpr std::size_t kMaxWrittenRanges = 4096;
+}  // namespace
+
+void disk_u::note_written(std::uint64_t offset, std::uint64_t length) {
+    std::uint64_t first = offset / kCachePage * kCachePage;
+    std::uint64_t end = (offset + length + kCachePage - 1) / kCachePage * kCachePage;
+    // Merge with every range that touches [first, end).
+    auto it = written_pages_.upper_bound(first);
+    if (it != written_pages_.begin() && std::prev(it)->second >= first)
+        --it;
+    while (it != written_pages_.end() && it->first <= end) {
+        first = std::min(first, it->first);
+        end = std::max(end, it->second);
+        it = written_pages_.erase(it);
+    }
+    written_pages_.emplace(first, end);
+    if (written_pages_.size() > kMaxWrittenRanges) {
+        const std::uint64_t low = written_pages_.begin()->first;
+        const std::uint64_t high = written_pages_.rbegin()->second;
+        written_pages_.clear();
+        written_pages_.emplace(low, high);
+    }
+}
+
+bool disk_u::reads_written(std::uint64_t offset, std::uint64_t length) const {
+    if (written_pages_.empty())
+        return false;
+    const std::uint64_t first = offset / kCachePage * kCachePage;
+    const std::uint64_t end = (offset + length + kCachePage - 1) / kCachePage * kCachePage;
+    // The last range starting before end is the only one that can reach first.
+    auto it = written_pages_.lower_bound(end);
+    if (it == written_pages_.begin())
+        return false;
+    return std::prev(it)->second > first;
 }
 
 // One positioned transfer; a device that refuses O_DIRECT for it is switched
@@ -224,7 +264,7 @@ bool disk_u::drop_cache() {
 bool disk_u::transfer(int code, std::uint64_t offset, std::uint8_t* bytes, std::size_t length,
                       std::size_t* moved) {
     *moved = 0;
-    if (code == DISK_OP_READ && stale_cache_ && !drop_cache())
+    if (code == DISK_OP_READ && reads_written(offset, length) && !drop_cache())
         return false;
     for (;;) {
         ssize_t n;
@@ -244,7 +284,7 @@ bool disk_u::transfer(int code, std::uint64_t offset, std::uint8_t* bytes, std::
             return false;
         *moved += static_cast<std::size_t>(n);
         if (code == DISK_OP_WRITE && !direct_)
-            stale_cache_ = true;
+            note_written(offset + *moved - static_cast<std::size_t>(n), static_cast<std::size_t>(n));
         if (*moved == length)
             return true;
         // A short transfer: go on from where it stopped, unless the next

@@ -7,13 +7,15 @@
 // lock question. Transfers to block devices use O_DIRECT so that a read
 // after a write reaches the medium; image files, and devices that refuse
 // O_DIRECT, go through the page cache, and the disk flushes and drops the
-// cache before it reads back what it wrote.
+// cache before it reads back what it wrote (a read of pages it did not write
+// since the last drop needs no drop: the cache holds what the medium holds).
 #include "diskaccess/disk.h"
 #include "runtime/aligned_buffer.h"
 #include "runtime/mutex.h"
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,13 +59,19 @@ private:
     bool transfer(int code, std::uint64_t offset, std::uint8_t* bytes, std::size_t length,
                   std::size_t* moved);
     bool drop_cache();
+    // Notes a cached write of [offset, offset + length); tells whether a read
+    // of that range touches a page written since the last drop.
+    void note_written(std::uint64_t offset, std::uint64_t length);
+    bool reads_written(std::uint64_t offset, std::uint64_t length) const;
 
     int fd_ = -1;
     mutable Processor::Mutex mutex_;
     bool writable_ = true;
     int write_refusal_ = 0;
     bool direct_ = false;
-    bool stale_cache_ = false;  // written without O_DIRECT since the last drop
+    // Page ranges [first, end) in bytes written without O_DIRECT since the
+    // last drop, merged; past a bound on their number one range spans them.
+    std::map<std::uint64_t, std::uint64_t> written_pages_;
     bool block_device_ = false;
     dev_t device_number_ = 0;
     std::optional<std::array<std::uint8_t, 512>> identify_;

@@ -308,13 +308,32 @@ void Ext2fsProcessor::BuildGroupBlockBitmap(std::uint64_t g, std::uint8_t* buffe
     const std::uint64_t bytes = BlockBytes();
     std::memset(buffer, 0xFF, bytes);
     const std::uint64_t s = GroupStart(g);
-    const std::uint64_t bb = BlockBitmapOf(g), ib = InodeBitmapOf(g), it = InodeTableOf(g);
-    for (std::uint64_t i = GroupHasSuperblock(g) ? descriptorBlocks + 1 : 0; i < blocksPerGroup; ++i) {
-        const std::uint64_t block = s + i;
-        if (block >= blockCount) break;
-        if (block == bb || block == ib || (block >= it && block < it + inodeTableBlocks)) continue;
-        buffer[i / 8] &= static_cast<std::uint8_t>(~(1u << (i % 8)));
-    }
+    const std::uint64_t first = GroupHasSuperblock(g) ? descriptorBlocks + 1 : 0;
+    const std::uint64_t end = s < blockCount ? std::min<std::uint64_t>(blocksPerGroup, blockCount - s) : 0;
+    // Bits [from, to) of the group set to value.
+    const auto mark = [&](std::uint64_t from, std::uint64_t to, bool value) {
+        for (; from < to && from % 8 != 0; ++from)
+            buffer[from / 8] = static_cast<std::uint8_t>(value ? buffer[from / 8] | 1u << (from % 8)
+                                                               : buffer[from / 8] & ~(1u << (from % 8)));
+        if (to > from + 8) {
+            const std::uint64_t whole = (to - from) / 8;
+            std::memset(buffer + from / 8, value ? 0xFF : 0x00, whole);
+            from += whole * 8;
+        }
+        for (; from < to; ++from)
+            buffer[from / 8] = static_cast<std::uint8_t>(value ? buffer[from / 8] | 1u << (from % 8)
+                                                               : buffer[from / 8] & ~(1u << (from % 8)));
+    };
+    if (first >= end) return;
+    mark(first, end, false);
+    // The bitmaps and the inode table stay marked where they fall in that range.
+    const auto keep = [&](std::uint64_t block, std::uint64_t count) {
+        const std::uint64_t from = std::max(block, s + first), to = std::min(block + count, s + end);
+        if (from < to) mark(from - s, to - s, true);
+    };
+    keep(BlockBitmapOf(g), 1);
+    keep(InodeBitmapOf(g), 1);
+    keep(InodeTableOf(g), inodeTableBlocks);
 }
 
 }  // namespace resizer

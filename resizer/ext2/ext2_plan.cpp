@@ -25,6 +25,83 @@ bool Ext2fsProcessor::IsDataAreaBlock(std::uint64_t block) const {
     return g < groupCount && block >= std::uint64_t{InodeTableOf(g)} + inodeTableBlocks;
 }
 
+namespace {
+std::uint64_t PlanLowBits(std::uint64_t n) { return n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1; }
+
+// The bits of [lo, hi) in the window [b, b + 64).
+std::uint64_t PlanRangeBits(std::int64_t b, std::int64_t lo, std::int64_t hi) {
+    lo = std::max(lo, b);
+    hi = std::min(hi, b + 64);
+    if (lo >= hi) return 0;
+    return PlanLowBits(static_cast<std::uint64_t>(hi - lo)) << (lo - b);
+}
+
+// Calls visit(group, start, end) for every group that meets the blocks
+// [b, b + 64) of fs, end clamped to the block count.
+template <typename Visit>
+void ForGroupsIn(const Ext2fsProcessor& fs, std::int64_t b, Visit visit) {
+    const std::int64_t lo = std::max<std::int64_t>(b, fs.firstDataBlock);
+    const std::int64_t hi = std::min<std::int64_t>(b + 64, static_cast<std::int64_t>(fs.blockCount));
+    if (lo >= hi) return;
+    for (std::uint64_t g = static_cast<std::uint64_t>(lo - fs.firstDataBlock) / fs.blocksPerGroup; g < fs.groupCount;
+         ++g) {
+        const std::uint64_t s = fs.GroupStart(g);
+        if (static_cast<std::int64_t>(s) >= hi) break;
+        visit(g, static_cast<std::int64_t>(s),
+              static_cast<std::int64_t>(std::min<std::uint64_t>(s + fs.blocksPerGroup, fs.blockCount)));
+    }
+}
+}  // namespace
+
+std::uint64_t Ext2fsProcessor::DataAreaBits(std::int64_t b) const {
+    std::uint64_t out = 0;
+    ForGroupsIn(*this, b, [&](std::uint64_t g, std::int64_t, std::int64_t e) {
+        out |= PlanRangeBits(b, static_cast<std::int64_t>(InodeTableOf(g)) + inodeTableBlocks, e);
+    });
+    return out;
+}
+
+std::uint64_t Ext2fsProcessor::InodeTableBits(std::int64_t b, std::uint64_t fromIndex) const {
+    std::uint64_t out = 0;
+    ForGroupsIn(*this, b, [&](std::uint64_t g, std::int64_t s, std::int64_t e) {
+        const std::uint64_t before = g * inodeTableBlocks;
+        const std::uint64_t skip = fromIndex > before ? std::min<std::uint64_t>(fromIndex - before, inodeTableBlocks) : 0;
+        const auto t = static_cast<std::int64_t>(InodeTableOf(g));
+        out |= PlanRangeBits(b, std::max(s, t + static_cast<std::int64_t>(skip)),
+                             std::min(e, t + static_cast<std::int64_t>(inodeTableBlocks)));
+    });
+    return out;
+}
+
+std::uint64_t Ext2fsProcessor::SourceUsedBits(std::uint64_t x) const {
+    const std::int64_t b = static_cast<std::int64_t>(x) - static_cast<std::int64_t>(plan.sourceOffset);
+    return blockBitmapA.Bits64(b) | BlockBitmap2.Bits64(b);
+}
+
+std::uint64_t Ext2fsProcessor::SourceInodeBlockBits(std::uint64_t x) const {
+    const std::int64_t b = static_cast<std::int64_t>(x) - static_cast<std::int64_t>(plan.sourceOffset);
+    std::uint64_t out = 0;
+    ForGroupsIn(*this, b, [&](std::uint64_t g, std::int64_t s, std::int64_t e) {
+        const auto t = static_cast<std::int64_t>(InodeTableOf(g));
+        const std::int64_t lo = std::max({s, t, b});
+        const std::int64_t hi = std::min({e, t + static_cast<std::int64_t>(inodeTableBlocks), b + 64});
+        if (lo >= hi) return;
+        // Bits below RB are never set in the map of used table blocks.
+        const std::int64_t k = static_cast<std::int64_t>(g * inodeTableBlocks) + (lo - t);
+        out |= (usedInodeTableBlocks.Bits64(k) & PlanLowBits(static_cast<std::uint64_t>(hi - lo))) << (lo - b);
+    });
+    return out;
+}
+
+std::uint64_t Ext2fsProcessor::TargetDataBits(std::uint64_t x) const {
+    return peer->DataAreaBits(static_cast<std::int64_t>(x) - static_cast<std::int64_t>(plan.targetOffset));
+}
+
+std::uint64_t Ext2fsProcessor::TargetInodeBlockBits(std::uint64_t x) const {
+    return peer->InodeTableBits(static_cast<std::int64_t>(x) - static_cast<std::int64_t>(plan.targetOffset),
+                                reservedInodeBlocks);
+}
+
 bool Ext2fsProcessor::SourceUsed(std::uint64_t x) const {
     if (x < plan.sourceOffset) return false;
     const std::uint64_t s = x - plan.sourceOffset;
@@ -70,17 +147,17 @@ void Ext2fsProcessor::BuildPlan(Ext2fsProcessor* target) {
     const std::uint64_t targetFirst = v.targetOffset, targetEnd = v.targetOffset + target->blockCount;
     const std::uint64_t overlapFirst = std::max(sourceFirst, targetFirst);
     const std::uint64_t overlapEnd = std::max(overlapFirst, std::min(sourceEnd, targetEnd));
-    const auto su = [this](std::uint64_t x) { return SourceUsed(x); };
-    const auto si = [this](std::uint64_t x) { return SourceInodeBlock(x); };
-    const auto td = [this](std::uint64_t x) { return TargetData(x); };
-    const auto ti = [this](std::uint64_t x) { return TargetInodeBlock(x); };
-    v.v1.Build(overlapFirst, overlapEnd, [=](std::uint64_t x) { return su(x) && ti(x); });
-    v.v2.Build(overlapFirst, overlapEnd, [=](std::uint64_t x) { return si(x) && ti(x); });
-    v.v3.Build(overlapFirst, overlapEnd, [=](std::uint64_t x) { return si(x) && td(x); });
-    v.v4.Build(sourceFirst, sourceEnd, [=](std::uint64_t x) { return su(x) && !td(x) && !ti(x); });
-    v.v5.Build(sourceFirst, sourceEnd, [=](std::uint64_t x) { return si(x) && !td(x) && !ti(x); });
-    v.v6.Build(targetFirst, targetEnd, [=](std::uint64_t x) { return td(x) && !su(x) && !si(x); });
-    v.v7.Build(targetFirst, targetEnd, [=](std::uint64_t x) { return ti(x) && !su(x) && !si(x); });
+    const auto su = [this](std::uint64_t x) { return SourceUsedBits(x); };
+    const auto si = [this](std::uint64_t x) { return SourceInodeBlockBits(x); };
+    const auto td = [this](std::uint64_t x) { return TargetDataBits(x); };
+    const auto ti = [this](std::uint64_t x) { return TargetInodeBlockBits(x); };
+    v.v1.Build(overlapFirst, overlapEnd, [=](std::uint64_t x) { return su(x) & ti(x); });
+    v.v2.Build(overlapFirst, overlapEnd, [=](std::uint64_t x) { return si(x) & ti(x); });
+    v.v3.Build(overlapFirst, overlapEnd, [=](std::uint64_t x) { return si(x) & td(x); });
+    v.v4.Build(sourceFirst, sourceEnd, [=](std::uint64_t x) { return su(x) & ~td(x) & ~ti(x); });
+    v.v5.Build(sourceFirst, sourceEnd, [=](std::uint64_t x) { return si(x) & ~td(x) & ~ti(x); });
+    v.v6.Build(targetFirst, targetEnd, [=](std::uint64_t x) { return td(x) & ~su(x) & ~si(x); });
+    v.v7.Build(targetFirst, targetEnd, [=](std::uint64_t x) { return ti(x) & ~su(x) & ~si(x); });
     v.n1 = v.v1.Total();
     v.n2 = v.v2.Total();
     v.n3 = v.v3.Total();
@@ -94,13 +171,21 @@ void Ext2fsProcessor::BuildPlan(Ext2fsProcessor* target) {
         std::uint64_t internal = ~std::uint64_t{0};
         std::uint64_t source = 0;
     };
-    v.v8.Build(0, v.ic, [this, last = LastBlock{}](std::uint64_t i) mutable {
-        const std::uint64_t block = i / inodesPerBlock;
-        if (block != last.internal) {
-            last.source = InodeInt2Src(block * inodesPerBlock);
-            last.internal = block;
+    v.v8.Build(0, v.ic, [this, ic = v.ic, last = LastBlock{}](std::uint64_t i) mutable {
+        std::uint64_t out = 0;
+        const std::uint64_t end = std::min(i + 64, ic);
+        for (std::uint64_t at = i; at < end;) {
+            const std::uint64_t block = at / inodesPerBlock;
+            if (block != last.internal) {
+                last.source = InodeInt2Src(block * inodesPerBlock);
+                last.internal = block;
+            }
+            const std::uint64_t slot = at % inodesPerBlock;
+            const std::uint64_t n = std::min<std::uint64_t>(inodesPerBlock - slot, end - at);
+            out |= (usedInodes.Bits64(static_cast<std::int64_t>(last.source + slot)) & PlanLowBits(n)) << (at - i);
+            at += n;
         }
-        return usedInodes.Get(last.source + i % inodesPerBlock);
+        return out;
     });
 
     // 3. Inodes that do not fit below the target's count, and where the

@@ -2,6 +2,7 @@
 // carried out in an order that reads every block before its place is
 // written, so that it runs in place on one disk as well as to another.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "ext2_bytes.h"
@@ -13,6 +14,19 @@ namespace resizer {
 using namespace ext2fs;
 
 namespace {
+std::uint64_t GroupLowBits(std::uint64_t n) { return n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1; }
+
+// The lowest n set bits of word.
+std::uint64_t LowestSetBits(std::uint64_t word, std::uint64_t n) {
+    std::uint64_t kept = 0;
+    for (; n > 0 && word != 0; --n) {
+        const std::uint64_t lowest = word & (~word + 1);
+        kept |= lowest;
+        word ^= lowest;
+    }
+    return kept;
+}
+
 // Releases the plan on every way out.
 struct PlanScope {
     Ext2fsProcessor* source;
@@ -375,26 +389,30 @@ void Ext2fsProcessor::WriteGroups() {
         const std::uint64_t s = t->GroupStart(g);
         const std::uint64_t e = std::min<std::uint64_t>(s + t->blocksPerGroup, t->blockCount);
 
-        // a. Block bitmap: the clear positions are the group's data blocks.
+        // a. Block bitmap: the clear positions are the group's data blocks,
+        // taken 64 at a time. Of those the source does not use, the ones
+        // under its inode tables rank among V3, the others among V6; the
+        // first `taken` of that order hold moved blocks or the new journal.
         std::uint8_t* map = block.data();
         t->BuildGroupBlockBitmap(g, map);
         std::uint64_t freeHere = 0;
         std::uint64_t v6Rank = v.v6.Count(0, s + v.targetOffset);
         std::uint64_t v3Rank = v.v3.Count(0, s + v.targetOffset);
-        for (std::uint64_t i = 0; i < e - s; ++i) {
-            if ((map[i / 8] >> (i % 8)) & 1) continue;
+        for (std::uint64_t i = 0; i < e - s; i += 64) {
             const std::uint64_t x = s + i + v.targetOffset;
-            bool used;
-            if (SourceUsed(x))
-                used = true;
-            else if (SourceInodeBlock(x))
-                used = v.n6 + v3Rank++ < taken;
-            else
-                used = v6Rank++ < taken;
-            if (used)
-                map[i / 8] |= static_cast<std::uint8_t>(1u << (i % 8));
-            else
-                ++freeHere;
+            const std::uint64_t word = Get64(map + i / 8);
+            const std::uint64_t clear = ~word & GroupLowBits(e - s - i);
+            if (clear == 0) continue;
+            const std::uint64_t su = SourceUsedBits(x) & clear;
+            const std::uint64_t si = SourceInodeBlockBits(x) & clear & ~su;
+            const std::uint64_t rest = clear & ~su & ~si;
+            std::uint64_t used = su;
+            used |= LowestSetBits(si, v.n6 + v3Rank < taken ? taken - v.n6 - v3Rank : 0);
+            used |= LowestSetBits(rest, v6Rank < taken ? taken - v6Rank : 0);
+            v3Rank += static_cast<std::uint64_t>(std::popcount(si));
+            v6Rank += static_cast<std::uint64_t>(std::popcount(rest));
+            freeHere += static_cast<std::uint64_t>(std::popcount(clear & ~used));
+            Put64(map + i / 8, word | used);
         }
         t->WriteSectors(std::uint64_t{t->BlockBitmapOf(g)} * t->blockSize, t->blockSize, map);
         Put16(d + kGdFreeBlocks, static_cast<std::uint32_t>(freeHere));
@@ -408,10 +426,12 @@ void Ext2fsProcessor::WriteGroups() {
             const std::uint64_t k = g * t->inodeTableBlocks + b;
             const bool reservedBlock = k < reservedInodeBlocks;
             const std::uint64_t internal = reservedBlock ? k : TargetBlockInternal(k);
+            // Internal numbers map to source inodes a block at a time.
+            const bool mapped = internal * ipb < v.ic;
+            const std::uint64_t source = mapped ? InodeInt2Src(internal * ipb) : 0;
             for (std::uint64_t slot = 0; slot < ipb; ++slot) {
                 const std::uint64_t i = internal * ipb + slot;
-                const bool used =
-                    i < v.p || (i < v.ic && usedInodes.Get(InodeInt2Src(i)));
+                const bool used = i < v.p || (mapped && usedInodes.Get(source + slot));
                 if (used) continue;
                 const std::uint64_t j = k * ipb + slot - first;
                 map[j / 8] &= static_cast<std::uint8_t>(~(1u << (j % 8)));

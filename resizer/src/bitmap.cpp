@@ -43,9 +43,23 @@ void Bitmap::Truncate(std::uint64_t n) {
     bits_ = n;
 }
 
-bool Bitmap::Get(std::uint64_t i) const {
-    if (i >= bits_) Raise(msg::InvalidBitmapIndex);
-    return (words_[i / 32] >> (i % 32)) & 1u;
+void Bitmap::RaiseInvalidIndex() { Raise(msg::InvalidBitmapIndex); }
+
+std::uint64_t Bitmap::Bits64(std::int64_t start) const {
+    const auto bits = static_cast<std::int64_t>(bits_);
+    if (start >= bits || start <= -64) return 0;
+    // The three 32-bit words that can overlap the window.
+    const std::int64_t first = start >= 0 ? start / 32 : -((31 - start) / 32);
+    std::uint64_t out = 0;
+    for (std::int64_t w = first; w < first + 3; ++w) {
+        if (w < 0 || w >= static_cast<std::int64_t>(words_.size())) continue;
+        const std::int64_t shift = w * 32 - start;  // where the word's bit 0 lands
+        const std::uint64_t word = words_[static_cast<std::size_t>(w)];
+        if (shift >= 64) break;
+        out |= shift >= 0 ? word << shift : word >> -shift;
+    }
+    if (bits - start < 64) out &= (std::uint64_t{1} << (bits - start)) - 1;
+    return out;
 }
 
 void Bitmap::Set(std::uint64_t i, bool value) {

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <sys/mman.h>
 #include <map>
 #include <memory>
 #include <set>
@@ -370,6 +371,52 @@ TEST(ImageFileDisk, ReadsAndWritesRunsOfSectors) {
     EXPECT_TRUE(disk.op(DISK_OP_REREAD_TABLE, 0, nullptr, 0, nullptr));
     EXPECT_FALSE(disk.written.load());
     EXPECT_FALSE(disk.op(4, 0, nullptr, 0, nullptr));
+}
+
+// Whether the page of the file at byte offset is in the page cache.
+bool page_cached(const std::string& file, std::uint64_t offset) {
+    const int fd = ::open(file.c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    const long page = ::sysconf(_SC_PAGESIZE);
+    const off_t at = static_cast<off_t>(offset / page * page);
+    void* map = ::mmap(nullptr, static_cast<std::size_t>(page), PROT_READ, MAP_SHARED, fd, at);
+    ::close(fd);
+    if (map == MAP_FAILED) return false;
+    unsigned char resident = 0;
+    const bool ok = ::mincore(map, static_cast<std::size_t>(page), &resident) == 0;
+    ::munmap(map, static_cast<std::size_t>(page));
+    return ok && (resident & 1) != 0;
+}
+
+// What a disk wrote is flushed and dropped from the cache before it is read
+// back, so the read reaches the medium; reads of other places leave the
+// cache alone (a resize reads far more than it reads back).
+TEST(ImageFileDisk, OnlyAReadOfWrittenPagesDropsTheCache) {
+    wipertest::TempDir dir;
+    const std::string image = dir.file("disk.img");
+    ASSERT_EQ(wipertest::run_command("head -c 8M /dev/zero > '" + image + "'"), 0);
+    bool ok = false;
+    disk_u disk(image, true, &ok);
+    ASSERT_TRUE(ok);
+    aligned_buffer buffer(8 * 512);
+    std::memset(buffer.data, 0x5A, 8 * 512);
+    const da_sector written = 16, elsewhere = 8192;  // 8 KiB and 4 MiB in
+    ASSERT_TRUE(disk.op(DISK_OP_READ, elsewhere, buffer.data, 8, nullptr));
+    ASSERT_TRUE(page_cached(image, elsewhere * 512));
+    std::memset(buffer.data, 0x5A, 8 * 512);
+    ASSERT_TRUE(disk.op(DISK_OP_WRITE, written, buffer.data, 8, nullptr));
+    // Another page, even the next one: nothing dropped.
+    ASSERT_TRUE(disk.op(DISK_OP_READ, written + 8, buffer.data, 8, nullptr));
+    EXPECT_TRUE(page_cached(image, elsewhere * 512));
+    EXPECT_TRUE(page_cached(image, written * 512));
+    // A read that touches one written sector drops the whole cache first.
+    ASSERT_TRUE(disk.op(DISK_OP_READ, written + 7, buffer.data, 1, nullptr));
+    EXPECT_EQ(buffer.data[0], 0x5A);
+    EXPECT_FALSE(page_cached(image, elsewhere * 512));
+    // Dropped once: the next read of it leaves the cache alone.
+    ASSERT_TRUE(disk.op(DISK_OP_READ, elsewhere, buffer.data, 8, nullptr));
+    ASSERT_TRUE(disk.op(DISK_OP_READ, written, buffer.data, 8, nullptr));
+    EXPECT_TRUE(page_cached(image, elsewhere * 512));
 }
 
 TEST(ImageFileDisk, DiskOfMoreThan2To32SectorsIsModelledWhole) {

@@ -157,7 +157,7 @@ bool SameFiles(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-TEST(Ext2BlockSetView, CountsAndSelectsAgreeWithThePredicate) {
+TEST(Ext2BlockSetView, CountsAndSelectsAgreeWithTheBits) {
     std::mt19937 random(7);
     // Empty, full and mixed chunks, a range that is not a multiple of 128.
     std::vector<bool> bits(5 * 128 + 77);
@@ -167,7 +167,13 @@ TEST(Ext2BlockSetView, CountsAndSelectsAgreeWithThePredicate) {
     }
     const std::uint64_t first = 1000;
     resizer::BlockSetView view;
-    view.Build(first, first + bits.size(), [&](std::uint64_t x) { return bool(bits[x - first]); });
+    // Answers past the range on purpose: the view must ignore them.
+    view.Build(first, first + bits.size(), [&](std::uint64_t x) {
+        std::uint64_t word = 0;
+        for (std::uint64_t i = 0; i < 64; ++i)
+            if (x + i - first >= bits.size() || bits[x + i - first]) word |= std::uint64_t{1} << i;
+        return word;
+    });
     std::vector<std::uint64_t> set, clear;
     for (std::size_t i = 0; i < bits.size(); ++i) (bits[i] ? set : clear).push_back(first + i);
     ASSERT_EQ(view.Total(), set.size());
@@ -191,7 +197,7 @@ TEST(Ext2BlockSetView, CountsAndSelectsAgreeWithThePredicate) {
         EXPECT_EQ(view.Next(x), it != set.end() ? static_cast<std::int64_t>(*it) : resizer::kNotFound);
     }
     resizer::BlockSetView empty;
-    empty.Build(10, 10, [](std::uint64_t) { return true; });
+    empty.Build(10, 10, [](std::uint64_t) { return ~std::uint64_t{0}; });
     EXPECT_EQ(empty.Count(0, 100), 0u);
     EXPECT_EQ(empty.Select(0), resizer::kNotFound);
     EXPECT_EQ(empty.SelectFree(2), 12u);

@@ -36,8 +36,14 @@ public:
     // Shrinks to n bits, clearing the dropped ones.
     void Truncate(std::uint64_t n);
 
-    bool Get(std::uint64_t i) const;
+    bool Get(std::uint64_t i) const {
+        if (i >= bits_) RaiseInvalidIndex();
+        return (words_[i / 32] >> (i % 32)) & 1u;
+    }
     void Set(std::uint64_t i, bool value = true);
+    // Bits [start, start + 64), bit 0 for position start; positions before 0
+    // or past the bit count read as clear.
+    std::uint64_t Bits64(std::int64_t start) const;
     void Clear(std::uint64_t i) { Set(i, false); }
     // Sets bits [from, to) to value; nothing when from >= to.
     void SetRange(std::uint64_t from, std::uint64_t to, bool value);
@@ -55,6 +61,7 @@ public:
     void MarkRange(std::uint64_t start, std::uint64_t count);
 
 private:
+    [[noreturn]] static void RaiseInvalidIndex();
     const std::uint8_t* Bytes() const { return reinterpret_cast<const std::uint8_t*>(words_.data()); }
     std::uint8_t* Bytes() { return reinterpret_cast<std::uint8_t*>(words_.data()); }
     std::int64_t Search(bool wantSet, std::uint64_t start, std::uint64_t n, std::uint64_t end) const;

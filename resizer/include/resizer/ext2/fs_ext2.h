@@ -111,6 +111,15 @@ public:
     bool SourceInodeBlock(std::uint64_t x) const;   // SI
     bool TargetData(std::uint64_t x) const;         // TD
     bool TargetInodeBlock(std::uint64_t x) const;   // TI
+    // The same for the 64 positions [x, x + 64) at once, bit i for x + i.
+    std::uint64_t SourceUsedBits(std::uint64_t x) const;
+    std::uint64_t SourceInodeBlockBits(std::uint64_t x) const;
+    std::uint64_t TargetDataBits(std::uint64_t x) const;
+    std::uint64_t TargetInodeBlockBits(std::uint64_t x) const;
+    // Of this file system's blocks [b, b + 64): those of the data area, and
+    // those of inode tables at global index fromIndex or later.
+    std::uint64_t DataAreaBits(std::int64_t b) const;
+    std::uint64_t InodeTableBits(std::int64_t b, std::uint64_t fromIndex) const;
 
     // The resize run.
     void ResizeInto(Ext2fsProcessor* target);
