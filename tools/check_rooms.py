@@ -15,6 +15,8 @@ import os
 import re
 import sys
 
+import check_stamp
+
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 
 
@@ -107,18 +109,7 @@ def check(library_dir):
 
 
 def main(argv):
-    if len(argv) not in (2, 3):
-        print(__doc__.strip().splitlines()[2], file=sys.stderr)
-        return 2
-    faults = check(argv[1])
-    for fault in faults:
-        print(fault, file=sys.stderr)
-    if faults:
-        return 1
-    if len(argv) == 3:
-        with open(argv[2], "w", encoding="utf-8") as f:
-            f.write("ok\n")
-    return 0
+    return check_stamp.run(check, __doc__, argv)
 
 
 if __name__ == "__main__":
