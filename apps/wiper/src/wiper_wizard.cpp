@@ -361,6 +361,19 @@ int32_t FXWiperWizard::canClose() {
 
 void FXWiperWizard::onMenuCommand() { wiper_open_about(this); }
 
+namespace {
+
+void wiper_show_error(FXApp* app, const FXWString& text) {
+    FXQMessageBox::request box;
+    box.owner = app->getRootWindow();
+    box.flags = MBOX_ERROR;
+    box.text = text;
+    box.buttons = MBOX_OK;
+    FXQMessageBox::execute(box);
+}
+
+}  // namespace
+
 void FXWiperWizard::onFinish() {
     hide();
     auto* app = dynamic_cast<WiperApplication*>(getApp());
@@ -370,12 +383,7 @@ void FXWiperWizard::onFinish() {
     // refused before anything is written.
     if (const FXWString refusal = wiper_disks_in_use_text(diskBrowser); !refusal.isEmpty()) {
         runResult_ = DA_ERR_NOT_WRITABLE;
-        FXQMessageBox::request box;
-        box.owner = app->getRootWindow();
-        box.flags = MBOX_ERROR;
-        box.text = refusal;
-        box.buttons = MBOX_OK;
-        FXQMessageBox::execute(box);
+        wiper_show_error(app, refusal);
         return;
     }
     app->clearIgnoredErrors();
@@ -383,18 +391,16 @@ void FXWiperWizard::onFinish() {
     // A cancel the user asked for and was granted ends without a word.
     if (runResult_ == FXQDaApp::kCancelledResult) return;
     FXWString failure;
-    if (runResult_ != 0)
+    if (runResult_ != 0) {
         failure = app->getErrorText(0, nullptr);
-    else
+        // A failed run never ends in the final dialog, with or without a text.
+        if (failure.isEmpty()) failure = FXWString(Processor::message_text(1471));
+    } else {
         failure = app->firstIgnoredError();
+    }
     if (failure.isEmpty()) {
         wiper_show_final_dialog(app);
         return;
     }
-    FXQMessageBox::request box;
-    box.owner = app->getRootWindow();
-    box.flags = MBOX_ERROR;
-    box.text = failure;
-    box.buttons = MBOX_OK;
-    FXQMessageBox::execute(box);
+    wiper_show_error(app, failure);
 }
