@@ -67,8 +67,13 @@ void LinuxMountManager::GenericHandler::Close()
         FileSystemDriver::Abandon(driver_.release());
     }
     Processor::MutexLock device(device_lock_.get());
-    if (fd_ >= 0)
+    if (fd_ >= 0) {
+        // The kernel writes a device's cache back on its last close only:
+        // with another opener at that moment the blocks would wait there.
+        if (writable_)
+            fsync(fd_);
         close(fd_);
+    }
     fd_ = -1;
 }
 
