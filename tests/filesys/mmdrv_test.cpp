@@ -100,6 +100,10 @@ TEST_P(RemovableDisk, DrivePathsReadAndWriteTheVolume)
         Attached loop(image);
         ASSERT_FALSE(loop.device.empty());
         const std::string& device = loop.device;
+        // Someone else holding the device when mmdrv lets it go: its writes
+        // must reach the image all the same.
+        const int other = open(device.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(other, 0);
         std::string out;
         const std::string drive = "--removable " + shell_quote(device) + " ";
         EXPECT_EQ(mmdrv(drive + "ls -l ''", &out), "0");
@@ -113,10 +117,11 @@ TEST_P(RemovableDisk, DrivePathsReadAndWriteTheVolume)
         EXPECT_EQ(mmdrv(drive + "dmnt 'A:\\DIR\\'", &out), "0");
         EXPECT_EQ(mmdrv(drive + "kind 'A:\\DIR\\'", &out), "0");
         EXPECT_EQ(out, "9\n");
+        EXPECT_EQ(run_captured("mtype -i " + volume + " ::DIR/X.TXT", &out), 0);
+        EXPECT_EQ(out, "new text\n");
+        close(other);
     }
     std::string listing;
-    ASSERT_EQ(run_captured("mtype -i " + volume + " ::DIR/X.TXT", &listing), 0);
-    EXPECT_EQ(listing, "new text\n");
     // fsck.fat reads a volume at the start of a file: cut it out.
     ASSERT_EQ(run_command("dd if=" + q + " of=" + shell_quote(dir.file("vol.img")) + " bs=512 skip=" +
                           std::to_string(layout.offset) + " count=" + std::to_string(layout.sectors) +
