@@ -444,9 +444,12 @@ Processor::String frame_571(std::uint32_t position, bool lock_ignored, const Pro
         flag(same_index && a.root_entries != b.root_entries),
         flag(a.v.type != 0),
         text(a.letter), text(b.letter), flag(a.letter != b.letter),
+        // A format to index 0 makes no file system: the text says so, not
+        // which file system the type would want.
+        flag(code == DA_EDIT_FS && b.v.fs_index == 0),
     };
-    static_assert(sizeof args / sizeof args[0] == 45);
-    return Processor::format_catalogue_message(Processor::message_number(571, 45), args, 45);
+    static_assert(sizeof args / sizeof args[0] == 46);
+    return Processor::format_catalogue_message(Processor::message_number(571, 46), args, 46);
 }
 
 // One record from the pending operation under the iterator.

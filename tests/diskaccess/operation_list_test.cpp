@@ -395,6 +395,20 @@ TEST_F(OperationListTest, AnEditToNoFileSystemShowsTheOldFileSystemAndLabel) {
     EXPECT_NE(text[1].find("label becomes \"\""), std::string::npos) << text[1];
 }
 
+TEST_F(OperationListTest, AFormatToNoFileSystemSaysItMakesNone) {
+    // An unformatted partition of a FAT type formatted with its own index
+    // 0, and a FAT partition formatted again: only the first says "no file
+    // system", and no type remark stands beside it.
+    pending(DA_EDIT_FS, 1, 0, 0);
+    pending(DA_EDIT_FS, 1, 6, 6);
+    list_seeded(0);
+    const std::vector<std::string> text = lines();
+    ASSERT_EQ(text.size(), 2u);
+    EXPECT_EQ(text[0], "1 of 2: " + catalogue(1162) + " - FAT16, " + catalogue(587) +
+                           ", 0 bytes; no file system is made, only the first and last sectors are cleared");
+    EXPECT_EQ(text[1], "2 of 2: " + catalogue(1162) + " - FAT16, " + catalogue(580) + ", 0 bytes");
+}
+
 TEST_F(OperationListTest, EachFrameReadsAsALine) {
     // A disk frame, a three-holder frame, a plain frame and the usual one.
     da_pending_op* wipe = pending(DA_WIPE_DISK, 1);

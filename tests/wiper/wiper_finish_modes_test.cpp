@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -177,6 +178,69 @@ TEST_F(WiperFinishModes, FormattedPartitionsKeepTheirTypeAndTheBootFlagStays) {
         EXPECT_EQ(fsck.status, 0) << fsck.out;
         const auto listing = wipertest::run_output("mdir -b -i " + copy + " :: 2>&1");
         EXPECT_EQ(listing.out.find("NOTE"), std::string::npos) << listing.out;
+    }
+}
+
+// Mode 2 over a partition without a file system: it gets none (it had
+// none), and the schedule says so instead of a type remark; on the medium
+// the pattern, but for the first 68 KiB and the last sector cleared, and
+// the next partition not touched.
+TEST_F(WiperFinishModes, AnUnformattedPartitionGetsNoFileSystemAndTheScheduleSaysSo) {
+    constexpr uint64_t kBytes = 16 << 20;
+    constexpr uint64_t kFirst = 2048, kCount = 8192, kCleared = 69632 / kSector;
+    wipertest::LoopDevice loop(dir.file("disk.img"), kBytes);
+    ASSERT_TRUE(loop.ok());
+    {
+        std::mt19937_64 random(11);
+        std::vector<uint8_t> bytes(kBytes);
+        for (auto& b : bytes) b = static_cast<uint8_t>(random());
+        const int fd = ::open(loop.device().c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+        ::fsync(fd);
+        ::close(fd);
+    }
+    std::ofstream(dir.file("table")) << "label: dos\n2048,8192,83\n10240,8192,83\n";
+    ASSERT_EQ(Shell("sfdisk -q " + loop.device() + " < " + dir.file("table")), 0);
+    const std::string table_before = Table(loop.device());
+    const std::vector<uint8_t> before = ReadRange(loop.device(), 0, kBytes);
+
+    const wipertest::WizardLayout layout = wipertest::ProbeLayout(dir, loop.device());
+    std::vector<Box> chosen;
+    for (const Box& box : layout.boxes)
+        if (box.partition == 1) chosen.push_back(box);
+    ASSERT_EQ(chosen.size(), 1u);
+    Events events = ToModes(layout, chosen);
+    events.click(layout.next).page(3).click(layout.next).page(14).line("dump " + dir.file("p14")).click(layout.next);
+    events.line(std::string("wait shown ") + wipertest::kFinalDialog + " 60").line("wait idle 30").key("Return");
+    const auto run = wipertest::RunWiper(dir, loop.device(), events);
+    ASSERT_EQ(run.status, 0) << run.out;
+
+    const std::string p14 = Dump("p14");
+    EXPECT_NE(p14.find("2 of 2: Format partition - Linux native, Unformatted, 4 MB; no file system is made, only the "
+                       "first and last sectors are cleared"),
+              std::string::npos)
+        << p14;
+    EXPECT_EQ(p14.find("does not match"), std::string::npos) << p14;
+
+    EXPECT_EQ(Table(loop.device()), table_before);
+    const std::vector<uint8_t> now = ReadRange(loop.device(), 0, kBytes);
+    // The wipe also takes in the unallocated sectors before the partition
+    // (not the first track): those hold the pattern or what they held.
+    for (uint64_t s = 1; s < kFirst; ++s) {
+        const uint64_t o = s * kSector;
+        const bool same = std::memcmp(now.data() + o, before.data() + o, kSector) == 0;
+        const bool wiped = s >= 32 && std::all_of(now.begin() + static_cast<ptrdiff_t>(o),
+                                                  now.begin() + static_cast<ptrdiff_t>(o + kSector),
+                                                  [](uint8_t b) { return b == kPatternByte; });
+        ASSERT_TRUE(same || wiped) << "sector " << s;
+    }
+    for (uint64_t s = kFirst; s < kBytes / kSector; ++s) {
+        uint8_t want = 0;
+        const bool same = s >= kFirst + kCount;
+        if (s >= kFirst + kCleared && s < kFirst + kCount - 1) want = kPatternByte;
+        for (uint64_t o = s * kSector; o < (s + 1) * kSector; ++o)
+            ASSERT_EQ(now[o], same ? before[o] : want) << "sector " << s;
     }
 }
 
