@@ -81,8 +81,13 @@ disk_u::disk_u(const std::string& path, bool skip_removable, bool* success) {
 }
 
 disk_u::~disk_u() {
-    if (fd_ >= 0)
+    if (fd_ >= 0) {
+        // The kernel writes a device's cache back on its last close only:
+        // with another opener at that moment the blocks would wait there.
+        if (!written_pages_.empty())
+            ::fdatasync(fd_);
         ::close(fd_);
+    }
     Processor::destroy_mutex(&mutex_);
 }
 

@@ -533,6 +533,27 @@ TEST_F(LoopDiskTest, CachedDiskReadsTheMediumAfterItsOwnWrites) {
     EXPECT_EQ(read, medium);
 }
 
+// The kernel writes a device's cache back on its last close only: a disk
+// that wrote through the cache and goes while someone else holds the device
+// (udev's probe after a write does) must have synced first, or its blocks
+// wait in the cache while the device is judged or detached.
+TEST_F(LoopDiskTest, ACachedDiskSyncsWhenItGoesWhileTheDeviceIsHeld) {
+    wipertest::LoopDevice loop(dir.file("held.img"), 1 << 20);
+    ASSERT_TRUE(loop.ok());
+    const int holder = ::open(loop.device().c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    std::vector<std::uint8_t> written(512, 0xC3);
+    {
+        bool ok = false;
+        disk_u disk(loop.device(), true, &ok);
+        ASSERT_TRUE(ok);
+        ASSERT_TRUE(disk.use_cached_io());
+        ASSERT_TRUE(disk.op(DISK_OP_WRITE, 7, written.data(), 1, nullptr));
+    }
+    EXPECT_EQ(read_file(loop.image(), 7 * 512, 512), written);
+    ::close(holder);
+}
+
 TEST_F(LoopDiskTest, MountedFileSystemIsNotOpenedForWriting) {
     if (!wipertest::have_program("mkfs.ext2") || !wipertest::have_program("mount"))
         GTEST_SKIP() << "mkfs.ext2 or mount is missing";
