@@ -95,9 +95,13 @@ TEST(ProgressThreadTest, AReceiverRemovedOnAnotherThreadHearsNothingMore) {
 
         WatchedReceiver receiver;
         std::atomic<bool> done{false};
+        std::atomic<int> removals{0};
         std::thread worker([&] {
             app.beginProgress();
-            for (int step = 0; step < 2000; ++step) {
+            // Until the receiver has heard records and been removed often: on
+            // a loaded machine a fixed count of records can be over before
+            // the other thread first adds it.
+            for (int step = 0; step < 2000 || receiver.told.load() < 20 || removals.load() < 20; ++step) {
                 FXQuorvelApp::progressInfo record;
                 record.flags = FXQuorvelApp::PROGRESS_TEXT | FXQuorvelApp::PROGRESS_NO_EVENTS;
                 record.text = FXWString(u"Erasing");
@@ -114,13 +118,14 @@ TEST(ProgressThreadTest, AReceiverRemovedOnAnotherThreadHearsNothingMore) {
                 std::this_thread::sleep_for(std::chrono::microseconds(150));
                 app.removeProgressReceiver(&receiver);
                 receiver.removed.store(true);
+                removals.fetch_add(1);
                 std::this_thread::sleep_for(std::chrono::microseconds(150));
             }
         });
         while (!done.load()) app.stepEvent();
         worker.join();
         churn.join();
-        EXPECT_GT(receiver.told.load(), 0);
+        EXPECT_GE(receiver.told.load(), 20);
         EXPECT_EQ(receiver.late.load(), 0);
         app.destroy();
     }
