@@ -747,7 +747,9 @@ TEST_F(DiskappdrvView, TheTooltipFollowsTheBoxes) {
         ASSERT_EQ(r.status, 0) << r.out;
         EXPECT_EQ(tips(dir.file("tip1")),
                   std::vector<std::string>{"C:\nFAT16 on a partition of type 0xc (FAT32 LBA) 8 MB"}) << r.out;
-        if (road) EXPECT_EQ(tips(dir.file("tip2")), std::vector<std::string>{"Disk 1\nCapacity: 96 MB"}) << r.out;
+        if (road) {
+            EXPECT_EQ(tips(dir.file("tip2")), std::vector<std::string>{"Disk 1\nCapacity: 96 MB"}) << r.out;
+        }
         if (const char* keep = std::getenv("DISKAPPDRV_PICTURES")) Shell(std::string("cp ") + shot + " " + keep);
     }
 }
