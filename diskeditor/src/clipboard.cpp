@@ -23,7 +23,7 @@ bool is_entry_start(std::uint32_t offset) { return offset == 446 || offset == 46
 // buffer into whole target sectors, forwards or backwards.
 class clip_copier {
 public:
-    clip_copier(const de_clipboard_data& clip, const de_position& target)
+    clip_copier(const ClipboardData& clip, const de_position& target)
         : clip_(clip),
           source_size_(clip.source->sector_size),
           target_(target.disk),
@@ -149,7 +149,7 @@ private:
         return true;
     }
 
-    const de_clipboard_data& clip_;
+    const ClipboardData& clip_;
     const std::uint32_t source_size_;
     stddisk* target_;
     const std::uint32_t target_size_;
@@ -167,13 +167,13 @@ private:
 
 }  // namespace
 
-de_clipboard_data& de_clipboard() {
-    static de_clipboard_data clip;
+ClipboardData& de_clipboard() {
+    static ClipboardData clip;
     return clip;
 }
 
 void de_clipboard_capture(const de_position& range, std::int32_t kind) {
-    de_clipboard_data& clip = de_clipboard();
+    ClipboardData& clip = de_clipboard();
     clip.source = range.disk;
     clip.first_sector = range.prev_sector;
     clip.first_offset = range.prev_offset;
@@ -198,7 +198,7 @@ bool de_clipboard_crosses(const de_position& target) {
 std::uint64_t de_clipboard_end_sector(const de_position& target) { return target.endSector(de_clipboard().length); }
 
 bool de_clipboard_fits_view(const de_position& target, std::int32_t kind) {
-    const de_clipboard_data& clip = de_clipboard();
+    const ClipboardData& clip = de_clipboard();
     if (clip.kind == 0 || kind == 0)
         return true;
     if (clip.kind == 1 && kind == 1)
@@ -209,7 +209,7 @@ bool de_clipboard_fits_view(const de_position& target, std::int32_t kind) {
 }
 
 bool de_clipboard_paste(const de_position& target) {
-    de_clipboard_data& clip = de_clipboard();
+    ClipboardData& clip = de_clipboard();
     if (clip.length == 0 || !clip.source || !target.disk)
         return false;
     de_sector* entry = de_cache_find(target.disk, target.sector);
@@ -242,7 +242,7 @@ bool de_clipboard_paste(const de_position& target) {
 }
 
 void de_clipboard_clear() {
-    de_clipboard_data& clip = de_clipboard();
+    ClipboardData& clip = de_clipboard();
     clip.length = 0;
     clip.bytes.reset();
 }

@@ -23,7 +23,7 @@ FXWindow* selection_owner_of(FXApp* app) { return app ? app->exchange().selectio
 
 }  // namespace
 
-de_control::de_control(de_control_host* owner)
+de_control::de_control(ControlHost* owner)
     : disk(owner->hostDisk()),
       first_sector(owner->hostFirstSector()),
       last_sector(owner->hostFirstSector() + owner->hostSectorCount() - 1),
@@ -255,7 +255,7 @@ de_sector* de_cache_find_sector(const stddisk* disk, std::uint64_t sector) { ret
 
 namespace {
 
-class de_unhosted : public de_control_host {
+class de_unhosted : public ControlHost {
 public:
     stddisk* hostDisk() const override { return nullptr; }
     std::uint64_t hostFirstSector() const override { return 0; }
@@ -270,7 +270,7 @@ public:
 
 }  // namespace
 
-de_control_host& de_no_host() {
+ControlHost& de_no_host() {
     static de_unhosted host;
     return host;
 }

@@ -247,7 +247,7 @@ void de_progress_end() {
 // ---- code pages
 
 std::int32_t de_codepage_by_display_name(const icu::UnicodeString& text) {
-    const de_wstring_list& titles = de_codepage_titles();
+    const WideStringList& titles = de_codepage_titles();
     const de_string_list& names = de_codepage_names();
     for (std::int32_t i = 0; titles.item(i) && names.item(i); ++i)
         if (text == icu::UnicodeString(titles.item(i)))
@@ -256,7 +256,7 @@ std::int32_t de_codepage_by_display_name(const icu::UnicodeString& text) {
 }
 
 std::int32_t de_codepage_by_name(const char* name) {
-    const de_wstring_list& titles = de_codepage_titles();
+    const WideStringList& titles = de_codepage_titles();
     const de_string_list& names = de_codepage_names();
     for (std::int32_t i = 0; name && titles.item(i) && names.item(i); ++i)
         if (std::strcmp(names.item(i), name) == 0)

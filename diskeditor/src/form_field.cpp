@@ -191,7 +191,7 @@ void fx_qword_field::write_value(std::uint64_t value) {
         view->sector()->set_qword(*view->position, form_offset, value, false);
 }
 
-fx_static_byte::fx_static_byte(de_control* view, function compute, FXWindow* parent, std::uint32_t options)
+fx_static_byte::fx_static_byte(de_control* view, Function compute, FXWindow* parent, std::uint32_t options)
     : fx_hex_byte_field(view, 0, parent, options, 4), compute(compute) {
     disable();
 }
@@ -201,7 +201,7 @@ std::uint64_t fx_static_byte::read_value() {
     return data && compute ? compute(data) : 0;
 }
 
-fx_static_word::fx_static_word(de_control* view, function compute, FXWindow* parent, std::uint32_t options)
+fx_static_word::fx_static_word(de_control* view, Function compute, FXWindow* parent, std::uint32_t options)
     : fx_word_field(view, 0, parent, options, 6), compute(compute) {
     disable();
 }
@@ -246,7 +246,7 @@ void fx_clu_number::write_value(std::uint64_t value) {
     s->set_word(*view->position, form_offset + 20, static_cast<std::uint16_t>((value >> 16) & 0xFFFF), false);
 }
 
-fx_pack_field::fx_pack_field(de_control* view, std::int32_t offset, FXWindow* parent, part which,
+PackField::PackField(de_control* view, std::int32_t offset, FXWindow* parent, Component which,
                              std::uint32_t options, std::int32_t columns)
     : fx_dword_field(view, offset, parent, options, columns), which(which) {}
 
@@ -259,7 +259,7 @@ chs_address pack_field_address(const std::uint8_t* data, std::int32_t offset, co
 
 }  // namespace
 
-std::uint64_t fx_pack_field::read_value() {
+std::uint64_t PackField::read_value() {
     if (!fits(form_offset, 4))
         return 0;
     const chs_address address = pack_field_address(bytes(), form_offset, view->disk);
@@ -271,7 +271,7 @@ std::uint64_t fx_pack_field::read_value() {
     return 0;
 }
 
-void fx_pack_field::write_value(std::uint64_t value) {
+void PackField::write_value(std::uint64_t value) {
     if (!fits(form_offset, 4))
         return;
     const std::uint8_t* data = bytes();

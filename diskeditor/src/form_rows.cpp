@@ -15,37 +15,37 @@ FXWString row_caption(int number) { return FXWString(Processor::message_text(num
 
 }  // namespace
 
-FXMatrix* de_build_form_rows(fx_form_view* view, const de_form_row* rows, std::size_t count) {
+FXMatrix* de_build_form_rows(fx_form_view* view, const FormRow* rows, std::size_t count) {
     FXMatrix* matrix = view->addMatrix(view->content(), 2);
     for (std::size_t i = 0; i < count; ++i) {
-        const de_form_row& row = rows[i];
+        const FormRow& row = rows[i];
         const FXWString caption = row_caption(row.caption);
         switch (row.kind) {
-        case de_row_kind::text:
+        case RowKind::kText:
             view->addText(matrix, row.offset, row.length, caption);
             break;
-        case de_row_kind::byte:
+        case RowKind::kByte:
             view->addByte(matrix, row.offset, caption);
             break;
-        case de_row_kind::hex_byte:
+        case RowKind::kHexByte:
             view->addHexByte(matrix, row.offset, caption);
             break;
-        case de_row_kind::word:
+        case RowKind::kWord:
             view->addWord(matrix, row.offset, caption);
             break;
-        case de_row_kind::hex_word:
+        case RowKind::kHexWord:
             view->addHexWord(matrix, row.offset, caption);
             break;
-        case de_row_kind::dword:
+        case RowKind::kDword:
             view->addDword(matrix, row.offset, caption);
             break;
-        case de_row_kind::hex_dword:
+        case RowKind::kHexDword:
             view->addHexDword(matrix, row.offset, caption);
             break;
-        case de_row_kind::qword:
+        case RowKind::kQword:
             view->addQword(matrix, row.offset, caption);
             break;
-        case de_row_kind::serial: {
+        case RowKind::kSerial: {
             // Most significant word first, as the number is usually written.
             view->addCaption(matrix, caption);
             FXHorizontalFrame* frame = view->addRow(matrix);
@@ -56,7 +56,7 @@ FXMatrix* de_build_form_rows(fx_form_view* view, const de_form_row* rows, std::s
             }
             break;
         }
-        case de_row_kind::version: {
+        case RowKind::kVersion: {
             // Major (the second byte) before minor.
             view->addCaption(matrix, caption);
             FXHorizontalFrame* frame = view->addRow(matrix);

@@ -7,15 +7,26 @@
 class fx_form_view;
 class FXMatrix;
 
-enum class de_row_kind : std::uint8_t { text, byte, hex_byte, word, hex_word, dword, hex_dword, qword, serial, version };
+enum class RowKind : std::uint8_t {
+    kText,
+    kByte,
+    kHexByte,
+    kWord,
+    kHexWord,
+    kDword,
+    kHexDword,
+    kQword,
+    kSerial,
+    kVersion
+};
 
-struct de_form_row {
+struct FormRow {
     std::int32_t offset;
-    de_row_kind kind;
+    RowKind kind;
     // Text length in bytes; for a serial, the number of 16-bit words.
     std::int32_t length;
     int caption;
 };
 
 // Adds the rows to a new two-column matrix in the view's content frame.
-FXMatrix* de_build_form_rows(fx_form_view* view, const de_form_row* rows, std::size_t count);
+FXMatrix* de_build_form_rows(fx_form_view* view, const FormRow* rows, std::size_t count);

@@ -51,8 +51,8 @@ const de_string_list& de_codepage_names() {
     return names;
 }
 
-const de_wstring_list& de_codepage_titles() {
-    static const de_wstring_list titles(std::u16string(Processor::message_text(877)));
+const WideStringList& de_codepage_titles() {
+    static const WideStringList titles(std::u16string(Processor::message_text(877)));
     return titles;
 }
 

@@ -64,7 +64,7 @@ FXWString open_caption() {
 
 FXIcon* open_mini_icon(FXApp* app) {
     std::size_t size = 0;
-    const void* data = de_editor_image_data(DE_IMAGE_MAIN16, &size);
+    const void* data = de_editor_image_data(kImageMain16, &size);
     return data && app ? new FXPNGIcon(app, data, size, 0, kOpenIconOptions, 1, 1) : nullptr;
 }
 

@@ -230,7 +230,7 @@ std::uint64_t de_position::endSector(std::uint64_t count) const {
 // ---- string lists
 
 template <class Char>
-void de_string_list_of<Char>::build(const std::basic_string<Char>& text) {
+void StringList<Char>::build(const std::basic_string<Char>& text) {
     buffer_ = text;
     starts_.clear();
     for (std::size_t i = 0; i < buffer_.size(); ++i) {
@@ -244,11 +244,11 @@ void de_string_list_of<Char>::build(const std::basic_string<Char>& text) {
 }
 
 template <class Char>
-const Char* de_string_list_of<Char>::item(std::int32_t index) const {
+const Char* StringList<Char>::item(std::int32_t index) const {
     if (index < 0 || index >= count())
         return nullptr;
     return buffer_.c_str() + starts_[static_cast<std::size_t>(index)];
 }
 
-template class de_string_list_of<char>;
-template class de_string_list_of<char16_t>;
+template class StringList<char>;
+template class StringList<char16_t>;

@@ -366,7 +366,7 @@ de_search_dlg::de_search_dlg(FXWindow* owner, FXFont* font, std::int32_t char_wi
     pattern_ = new de_hex_field(box, ID_PATTERN, record_, font, char_width, 3);
     de_label(matrix, FXWString(Processor::message_text(451)));
     codepage_ = new FXComboBox(matrix, 20, 8, this, ID_CODEPAGE, COMBOBOX_STATIC | FRAME_SUNKEN);
-    const de_wstring_list& titles = de_codepage_titles();
+    const WideStringList& titles = de_codepage_titles();
     for (std::int32_t i = 0; titles.item(i); ++i)
         if (de_converter(i))
             codepage_->appendItem(FXWString(icu::UnicodeString(titles.item(i))));

@@ -83,7 +83,7 @@ void de_sector::set_value(de_position& position, std::uint32_t offset, Value val
     const Value old = load_le_value<Value>(at);
     if (!force && old == value)
         return;
-    undo_list.append(new de_undo_value<Value>(position, static_cast<std::int32_t>(offset), old));
+    undo_list.append(new UndoValue<Value>(position, static_cast<std::int32_t>(offset), old));
     store_le_value<Value>(at, value);
 }
 

@@ -17,7 +17,7 @@ void de_undo::restore_position(de_position& position) const {
 }
 
 template <class Value>
-void de_undo_value<Value>::restore(de_sector& sector) {
+void UndoValue<Value>::restore(de_sector& sector) {
     std::uint8_t* at = sector.modified_bytes();
     if (!at)
         return;
@@ -25,10 +25,10 @@ void de_undo_value<Value>::restore(de_sector& sector) {
         at[offset + static_cast<std::int32_t>(i)] = static_cast<std::uint8_t>(old_value >> (8 * i));
 }
 
-template class de_undo_value<std::uint8_t>;
-template class de_undo_value<std::uint16_t>;
-template class de_undo_value<std::uint32_t>;
-template class de_undo_value<std::uint64_t>;
+template class UndoValue<std::uint8_t>;
+template class UndoValue<std::uint16_t>;
+template class UndoValue<std::uint32_t>;
+template class UndoValue<std::uint64_t>;
 
 de_undo_paste::de_undo_paste(const de_position& position, const std::uint8_t* old, std::uint32_t length,
                              std::int32_t offset)

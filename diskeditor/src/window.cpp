@@ -40,7 +40,7 @@ constexpr std::int32_t kEncodingRows = 8;
 constexpr std::int32_t kEncodingColumns = 16;
 constexpr std::int32_t kWidthChars = 72;
 
-const char* const kImageNames[DE_IMAGE_COUNT] = {
+const char* const kImageNames[kImageCount] = {
     "main16.png",           "save.png",           "24-save.png",          "icon_undo_16.png",
     "icon_undo_24.png",     "icon_undo_all_16.png", "icon_undo_all_24.png", "copy.png",
     "24-copy.png",          "paste.png",          "24-paste.png",         "write_to_file.png",
@@ -57,8 +57,8 @@ struct loaded_image {
 
 // Read whole on first use and kept to the end, as the images are shared.
 struct image_store {
-    std::array<loaded_image, DE_IMAGE_COUNT + 1> images;
-    std::array<FXIcon*, DE_IMAGE_COUNT> icons{};
+    std::array<loaded_image, kImageCount + 1> images;
+    std::array<FXIcon*, kImageCount> icons{};
     bool icons_made = false;
     ~image_store() {
         for (loaded_image& image : images)
@@ -113,11 +113,11 @@ const FXMapEntry kWindowMap[] = {
 // ---- shared images and counts
 
 const char* de_editor_image_name(std::int32_t image) {
-    return image >= 0 && image < DE_IMAGE_COUNT ? kImageNames[image] : nullptr;
+    return image >= 0 && image < kImageCount ? kImageNames[image] : nullptr;
 }
 
 const void* de_editor_image_data(std::int32_t image, std::size_t* size) {
-    if (image < 0 || image >= DE_IMAGE_COUNT) {
+    if (image < 0 || image >= kImageCount) {
         if (size)
             *size = 0;
         return nullptr;
@@ -125,14 +125,14 @@ const void* de_editor_image_data(std::int32_t image, std::size_t* size) {
     return image_data_at(static_cast<std::size_t>(image), kImageNames[image], size);
 }
 
-const void* de_about_image_data(std::size_t* size) { return image_data_at(DE_IMAGE_COUNT, "about_de.png", size); }
+const void* de_about_image_data(std::size_t* size) { return image_data_at(kImageCount, "about_de.png", size); }
 
 void de_editor_icons_create() {
     image_store& store = editor_images();
     if (store.icons_made || !de_host_app())
         return;
     store.icons_made = true;
-    for (std::int32_t i = DE_IMAGE_SAVE; i < DE_IMAGE_COUNT; ++i) {
+    for (std::int32_t i = kImageSave; i < kImageCount; ++i) {
         std::size_t size = 0;
         const void* data = de_editor_image_data(i, &size);
         // A missing picture leaves its entries without an icon.
@@ -150,7 +150,7 @@ void de_editor_icons_free() {
 }
 
 FXIcon* de_editor_icon(std::int32_t image) {
-    return image >= 0 && image < DE_IMAGE_COUNT ? editor_images().icons[image] : nullptr;
+    return image >= 0 && image < kImageCount ? editor_images().icons[image] : nullptr;
 }
 
 std::int32_t de_open_window_count() { return open_windows; }
@@ -176,7 +176,7 @@ namespace {
 
 FXIcon* window_icon_on(FXApp* app) {
     std::size_t size = 0;
-    const void* data = de_editor_image_data(DE_IMAGE_MAIN16, &size);
+    const void* data = de_editor_image_data(kImageMain16, &size);
     return data && app ? new FXPNGIcon(app, data, size, 0, kWindowIconOptions, 1, 1) : nullptr;
 }
 
@@ -301,20 +301,20 @@ void fx_de_window::buildMenus(bool may_edit, bool main_window) {
     }
 
     if (may_edit) {
-        entry(edit, 1014, DE_IMAGE_UNDO, s, de_switcher::ID_UNDO);
-        entry(edit, 1015, DE_IMAGE_UNDO_ALL, s, de_switcher::ID_UNDO_ALL);
+        entry(edit, 1014, kImageUndo, s, de_switcher::ID_UNDO);
+        entry(edit, 1015, kImageUndoAll, s, de_switcher::ID_UNDO_ALL);
         separator(edit);
     }
     entry(edit, 121, -1, s, de_switcher::ID_MARK_BLOCK);
-    entry(edit, 99, DE_IMAGE_COPY, s, de_switcher::ID_COPY);
+    entry(edit, 99, kImageCopy, s, de_switcher::ID_COPY);
     if (may_edit) {
-        entry(edit, 129, DE_IMAGE_PASTE, s, de_switcher::ID_PASTE);
+        entry(edit, 129, kImagePaste, s, de_switcher::ID_PASTE);
         entry(edit, 113, -1, s, de_switcher::ID_FILL);
         separator(edit);
-        entry(edit, 137, DE_IMAGE_SAVE, s, de_switcher::ID_SAVE);
+        entry(edit, 137, kImageSave, s, de_switcher::ID_SAVE);
         separator(edit);
-        entry(edit, 1769, DE_IMAGE_WRITE_TO_FILE, s, de_switcher::ID_WRITE_TO_FILE);
-        entry(edit, 1429, DE_IMAGE_READ_FROM_FILE, s, de_switcher::ID_READ_FROM_FILE);
+        entry(edit, 1769, kImageWriteToFile, s, de_switcher::ID_WRITE_TO_FILE);
+        entry(edit, 1429, kImageReadFromFile, s, de_switcher::ID_READ_FROM_FILE);
         separator(edit);
         entry(edit, 134, -1, s, de_switcher::ID_FIX_CHS);
     }
@@ -327,12 +327,12 @@ void fx_de_window::buildMenus(bool may_edit, bool main_window) {
     entry(view, 108, -1, this, ID_TOGGLE_ENCODING_BAR);
     entry(view, 143, -1, this, ID_TOGGLE_STATUSBAR);
 
-    entry(search, 139, DE_IMAGE_SEARCH, s, de_switcher::ID_SEARCH);
-    entry(search, 140, DE_IMAGE_SEARCH_AGAIN, s, de_switcher::ID_SEARCH_AGAIN);
+    entry(search, 139, kImageSearch, s, de_switcher::ID_SEARCH);
+    entry(search, 140, kImageSearchAgain, s, de_switcher::ID_SEARCH_AGAIN);
     separator(search);
-    entry(search, 115, DE_IMAGE_GOTO, s, de_switcher::ID_GOTO);
+    entry(search, 115, kImageGoto, s, de_switcher::ID_GOTO);
     separator(search);
-    entry(search, 92, DE_IMAGE_BACK, s, de_switcher::ID_BACK);
+    entry(search, 92, kImageBack, s, de_switcher::ID_BACK);
 
     entry(help, 1008, -1, s, de_switcher::ID_HELP);
     separator(help);
@@ -351,21 +351,21 @@ void fx_de_window::buildToolbar(bool may_edit) {
                      BUTTON_TOOLBAR | FRAME_RAISED | ICON_BEFORE_TEXT, 0, 0, 0, 0, 2, 2, 2, 2);
     };
     if (may_edit) {
-        button(1627, DE_IMAGE_UNDO_24, de_switcher::ID_UNDO);
-        button(1628, DE_IMAGE_UNDO_ALL_24, de_switcher::ID_UNDO_ALL);
+        button(1627, kImageUndo24, de_switcher::ID_UNDO);
+        button(1628, kImageUndoAll24, de_switcher::ID_UNDO_ALL);
     }
-    button(1615, DE_IMAGE_COPY_24, de_switcher::ID_COPY);
+    button(1615, kImageCopy24, de_switcher::ID_COPY);
     if (may_edit) {
-        button(1621, DE_IMAGE_PASTE_24, de_switcher::ID_PASTE);
-        button(1623, DE_IMAGE_SAVE_24, de_switcher::ID_SAVE);
-        button(1629, DE_IMAGE_WRITE_TO_FILE_24, de_switcher::ID_WRITE_TO_FILE);
-        button(1622, DE_IMAGE_READ_FROM_FILE_24, de_switcher::ID_READ_FROM_FILE);
+        button(1621, kImagePaste24, de_switcher::ID_PASTE);
+        button(1623, kImageSave24, de_switcher::ID_SAVE);
+        button(1629, kImageWriteToFile24, de_switcher::ID_WRITE_TO_FILE);
+        button(1622, kImageReadFromFile24, de_switcher::ID_READ_FROM_FILE);
     }
-    button(1624, DE_IMAGE_SEARCH_24, de_switcher::ID_SEARCH);
-    button(1625, DE_IMAGE_SEARCH_AGAIN_24, de_switcher::ID_SEARCH_AGAIN);
-    button(1616, DE_IMAGE_GOTO_24, de_switcher::ID_GOTO);
-    button(1614, DE_IMAGE_BACK_24, de_switcher::ID_BACK);
-    de_tool_button(toolbar_, FXWString(), de_editor_icon(DE_IMAGE_LINK), s, de_switcher::ID_LINK);
+    button(1624, kImageSearch24, de_switcher::ID_SEARCH);
+    button(1625, kImageSearchAgain24, de_switcher::ID_SEARCH_AGAIN);
+    button(1616, kImageGoto24, de_switcher::ID_GOTO);
+    button(1614, kImageBack24, de_switcher::ID_BACK);
+    de_tool_button(toolbar_, FXWString(), de_editor_icon(kImageLink), s, de_switcher::ID_LINK);
 }
 
 void fx_de_window::buildEncodingBar() {
@@ -373,7 +373,7 @@ void fx_de_window::buildEncodingBar() {
                                COMBOBOX_STATIC | FRAME_SUNKEN);
     switcher_->setEncodingBox(box);
     const de_string_list& names = de_codepage_names();
-    const de_wstring_list& titles = de_codepage_titles();
+    const WideStringList& titles = de_codepage_titles();
     for (std::int32_t i = 0; names.item(i) && titles.item(i); ++i)
         box->appendItem(FXWString(titles.item(i)));
     const std::int32_t index = de_codepage_by_name(de_default_codepage_name().c_str());

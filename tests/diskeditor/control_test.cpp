@@ -11,7 +11,7 @@ namespace control_test {
 
 using editortest::EditorDisk;
 
-class recording_host : public de_control_host {
+class recording_host : public ControlHost {
 public:
     stddisk* hostDisk() const override { return disk; }
     std::uint64_t hostFirstSector() const override { return 0; }
@@ -30,7 +30,7 @@ public:
 
 class recording_view : public de_control {
 public:
-    explicit recording_view(de_control_host* host) : de_control(host) {}
+    explicit recording_view(ControlHost* host) : de_control(host) {}
     void repaintView() override { ++repaints; }
     void repaintAt(const de_position&) override {}
     std::int32_t verticalBarWidth() override { return 0; }

@@ -23,7 +23,7 @@ std::string kit_utf8(const icu::UnicodeString& text) {
 
 TEST_F(EditorDisk, CodePagesAllOpenAndAreFoundByEitherName) {
     const de_string_list& names = de_codepage_names();
-    const de_wstring_list& titles = de_codepage_titles();
+    const WideStringList& titles = de_codepage_titles();
     ASSERT_GT(names.count(), 10);
     EXPECT_EQ(names.count(), titles.count());  // matched by index
     EXPECT_EQ(de_open_codepage_count(names.count()), names.count());

@@ -23,7 +23,7 @@ namespace form_field_test {
 
 using editortest::EditorDisk;
 
-class field_host : public de_control_host {
+class field_host : public ControlHost {
 public:
     stddisk* hostDisk() const override { return disk; }
     std::uint64_t hostFirstSector() const override { return 0; }
@@ -41,7 +41,7 @@ public:
 
 class field_view : public de_control {
 public:
-    explicit field_view(de_control_host* host) : de_control(host) {}
+    explicit field_view(ControlHost* host) : de_control(host) {}
     void repaintView() override {}
     void repaintAt(const de_position&) override {}
     std::int32_t verticalBarWidth() override { return 0; }

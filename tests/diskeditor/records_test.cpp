@@ -143,7 +143,7 @@ TEST(StringLists, CommasSplitExceptTheLast) {
     EXPECT_EQ(list.item(3), nullptr);
     EXPECT_EQ(list.item(-1), nullptr);
     EXPECT_EQ(de_string_list(std::string()).count(), 0);
-    const de_wstring_list wide(std::u16string(u"x,y"));
+    const WideStringList wide(std::u16string(u"x,y"));
     ASSERT_EQ(wide.count(), 2);
     EXPECT_EQ(std::u16string(wide.item(1)), u"y");
 }

@@ -8,7 +8,7 @@
 #include "diskeditor/records.h"
 class stddisk;
 
-struct de_clipboard_data {
+struct ClipboardData {
     std::uint64_t length = 0;  // 0: empty
     std::unique_ptr<std::uint8_t[]> bytes;
     stddisk* source = nullptr;
@@ -19,7 +19,7 @@ struct de_clipboard_data {
     std::int32_t kind = 0;
 };
 
-de_clipboard_data& de_clipboard();
+ClipboardData& de_clipboard();
 // The range's previous half is the block's first byte, its current half the last.
 void de_clipboard_capture(const de_position& range, std::int32_t kind);
 bool de_clipboard_crosses(const de_position& target);

@@ -16,9 +16,9 @@ class stddisk;
 struct UConverter;
 
 // What a controller needs of the view switcher that owns it.
-class de_control_host {
+class ControlHost {
 public:
-    virtual ~de_control_host() = default;
+    virtual ~ControlHost() = default;
     virtual stddisk* hostDisk() const = 0;
     virtual std::uint64_t hostFirstSector() const = 0;
     virtual std::uint64_t hostSectorCount() const = 0;
@@ -34,14 +34,14 @@ public:
 };
 
 // What a view made by name stands on: no disk and an empty range.
-de_control_host& de_no_host();
+ControlHost& de_no_host();
 
 class de_control : public list_element {
 public:
     static constexpr std::int32_t kDirectoryView = 6;
     static constexpr std::uint32_t kAutoScrollChoreId = 15;
 
-    explicit de_control(de_control_host* host);
+    explicit de_control(ControlHost* host);
     ~de_control() override;
 
     virtual void repaintView() = 0;
@@ -91,7 +91,7 @@ public:
     std::uint8_t block_complete = 0;
     std::uint8_t block_in_progress = 0;
     std::uint8_t shift_held = 0;
-    de_control_host* host;
+    ControlHost* host;
     FXChore* pending_chore = nullptr;
     FXTimer* pending_timer = nullptr;
     std::uint32_t timer_selector = 0;

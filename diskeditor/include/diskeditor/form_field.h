@@ -157,24 +157,24 @@ public:
 // Read-only: a value computed from the cached sector.
 class fx_static_byte : public fx_hex_byte_field {
 public:
-    using function = std::uint8_t (*)(const std::uint8_t* sector);
-    fx_static_byte(de_control* view, function compute, FXWindow* parent, std::uint32_t options = 0);
+    using Function = std::uint8_t (*)(const std::uint8_t* sector);
+    fx_static_byte(de_control* view, Function compute, FXWindow* parent, std::uint32_t options = 0);
     std::uint64_t read_value() override;
     void store_text() override { show_value(); }
     std::int32_t offset() const override { return 0; }
     std::uint32_t byte_span() const override { return 0; }
-    function compute;
+    Function compute;
 };
 
 class fx_static_word : public fx_word_field {
 public:
-    using function = std::uint16_t (*)(int);
-    fx_static_word(de_control* view, function compute, FXWindow* parent, std::uint32_t options = 0);
+    using Function = std::uint16_t (*)(int);
+    fx_static_word(de_control* view, Function compute, FXWindow* parent, std::uint32_t options = 0);
     std::uint64_t read_value() override { return compute(0); }
     void store_text() override { show_value(); }
     std::int32_t offset() const override { return 0; }
     std::uint32_t byte_span() const override { return 0; }
-    function compute;
+    Function compute;
 };
 
 // The VFAT checksum of the short name after a long-name entry at the offset.
@@ -199,36 +199,36 @@ public:
 };
 
 // One part of the packed CHS address in the three bytes after the offset.
-class fx_pack_field : public fx_dword_field {
+class PackField : public fx_dword_field {
 public:
-    enum part { kCylinder, kHead, kSector };
-    fx_pack_field(de_control* view, std::int32_t offset, FXWindow* parent, part which, std::uint32_t options,
+    enum Component { kCylinder, kHead, kSector };
+    PackField(de_control* view, std::int32_t offset, FXWindow* parent, Component which, std::uint32_t options,
                   std::int32_t columns);
     std::uint32_t max_value() const override { return which == kCylinder ? 0xFFFFFFFFu : 0xFF; }
     std::uint64_t read_value() override;
     void write_value(std::uint64_t value) override;
-    part which;
+    Component which;
 };
 
-class fx_pack_cylinder : public fx_pack_field {
+class fx_pack_cylinder : public PackField {
 public:
     fx_pack_cylinder(de_control* view, std::int32_t offset, FXWindow* parent, std::uint32_t options = 0,
                      std::int32_t columns = 5)
-        : fx_pack_field(view, offset, parent, kCylinder, options, columns) {}
+        : PackField(view, offset, parent, kCylinder, options, columns) {}
 };
 
-class fx_pack_head : public fx_pack_field {
+class fx_pack_head : public PackField {
 public:
     fx_pack_head(de_control* view, std::int32_t offset, FXWindow* parent, std::uint32_t options = 0,
                  std::int32_t columns = 4)
-        : fx_pack_field(view, offset, parent, kHead, options, columns) {}
+        : PackField(view, offset, parent, kHead, options, columns) {}
 };
 
-class fx_pack_sector : public fx_pack_field {
+class fx_pack_sector : public PackField {
 public:
     fx_pack_sector(de_control* view, std::int32_t offset, FXWindow* parent, std::uint32_t options = 0,
                    std::int32_t columns = 4)
-        : fx_pack_field(view, offset, parent, kSector, options, columns) {}
+        : PackField(view, offset, parent, kSector, options, columns) {}
 };
 
 // The expected record checksum and its length, for the partition-table view.

@@ -20,7 +20,7 @@ class FXFont;
 // Converter names (catalogue 192) and display names (catalogue 877),
 // matched by index; built on first use.
 const de_string_list& de_codepage_names();
-const de_wstring_list& de_codepage_titles();
+const WideStringList& de_codepage_titles();
 // One converter per converter name, none where it did not open; the
 // array lives from de_init_globals to de_free_globals.
 UConverter* de_converter(std::int32_t index);

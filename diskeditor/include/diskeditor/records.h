@@ -120,10 +120,10 @@ public:
 
 // A comma-separated list: "a,,b," gives "a", "" and "b,".
 template <class Char>
-class de_string_list_of {
+class StringList {
 public:
-    de_string_list_of() = default;
-    explicit de_string_list_of(const std::basic_string<Char>& text) { build(text); }
+    StringList() = default;
+    explicit StringList(const std::basic_string<Char>& text) { build(text); }
     void build(const std::basic_string<Char>& text);
     std::int32_t count() const { return static_cast<std::int32_t>(starts_.size()); }
     // None for an index outside the list.
@@ -134,5 +134,5 @@ private:
     std::vector<std::size_t> starts_;
 };
 
-using de_string_list = de_string_list_of<char>;
-using de_wstring_list = de_string_list_of<char16_t>;
+using de_string_list = StringList<char>;
+using WideStringList = StringList<char16_t>;

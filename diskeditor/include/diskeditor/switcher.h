@@ -19,7 +19,7 @@ class FXLabel;
 class FXComboBox;
 class stddisk;
 
-class de_switcher : public FXVerticalFrame, public de_control_host {
+class de_switcher : public FXVerticalFrame, public ControlHost {
     FX_OBJECT_CLASS(de_switcher)
 
 public:
@@ -90,7 +90,7 @@ public:
     // Search again's steps from the shared position; `again` first moves one byte on.
     void searchFrom(bool again);
 
-    // de_control_host
+    // ControlHost
     stddisk* hostDisk() const override { return disk_; }
     std::uint64_t hostFirstSector() const override { return first_sector_; }
     std::uint64_t hostSectorCount() const override { return sector_count_; }

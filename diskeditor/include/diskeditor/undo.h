@@ -24,18 +24,18 @@ public:
 
 // 1, 2, 4 or 8 old bytes, little-endian.
 template <class Value>
-class de_undo_value : public de_undo {
+class UndoValue : public de_undo {
 public:
-    de_undo_value(const de_position& position, std::int32_t offset, Value old)
+    UndoValue(const de_position& position, std::int32_t offset, Value old)
         : de_undo(position, offset), old_value(old) {}
     void restore(de_sector& sector) override;
     Value old_value;
 };
 
-using de_undo_byte = de_undo_value<std::uint8_t>;
-using de_undo_word = de_undo_value<std::uint16_t>;
-using de_undo_dword = de_undo_value<std::uint32_t>;
-using de_undo_qword = de_undo_value<std::uint64_t>;
+using de_undo_byte = UndoValue<std::uint8_t>;
+using de_undo_word = UndoValue<std::uint16_t>;
+using de_undo_dword = UndoValue<std::uint32_t>;
+using de_undo_qword = UndoValue<std::uint64_t>;
 
 class de_undo_paste : public de_undo {
 public:
