@@ -21,9 +21,9 @@ bool is_entry_start(std::uint32_t offset) { return offset == 446 || offset == 46
 
 // One straight-to-disk copy: the source block streams through a staging
 // buffer into whole target sectors, forwards or backwards.
-class clip_copier {
+class ClipCopier {
 public:
-    clip_copier(const ClipboardData& clip, const de_position& target)
+    ClipCopier(const ClipboardData& clip, const de_position& target)
         : clip_(clip),
           source_size_(clip.source->sector_size),
           target_(target.disk),
@@ -35,14 +35,14 @@ public:
           staging_(std::max<std::size_t>(kStagingBytes, std::size_t(target_size_) + source_size_)),
           sector_(target_size_) {}
 
-    bool run(bool backward) {
+    bool Run(bool backward) {
         const std::uint64_t targets = last_target_ - first_target_ + 1;
         step_ = targets / 100;
         if (step_ != 0) {
             de_progress_begin(Processor::message_text(1611), &cancelled_);
             de_progress_count(clip_.last_sector - clip_.first_sector + 1);
         }
-        const bool ok = backward ? backwardCopy() : forwardCopy();
+        const bool ok = backward ? BackwardCopy() : ForwardCopy();
         if (step_ != 0)
             de_progress_end();
         return ok && !cancelled_;
@@ -54,7 +54,7 @@ private:
 
     // Reads whole source sectors; the block's own bytes are those from the
     // first offset of its first sector to the last offset of its last.
-    bool readSource(std::uint64_t from, std::uint64_t count, std::uint8_t* into, std::size_t* skip,
+    bool ReadSource(std::uint64_t from, std::uint64_t count, std::uint8_t* into, std::size_t* skip,
                     std::size_t* trim) {
         if (!de_read_sectors(clip_.source, from, into, count))
             return false;
@@ -65,7 +65,7 @@ private:
 
     // Fills target sector t from `bytes` and writes it; the sector's other
     // bytes are read first when the paste covers only part of it.
-    bool writeTarget(std::uint64_t t, const std::uint8_t* bytes) {
+    bool WriteTarget(std::uint64_t t, const std::uint8_t* bytes) {
         const std::uint32_t begin = startIn(t), end = endIn(t);
         if ((begin != 0 || end != target_size_) && !de_read_sectors(target_, t, sector_.data(), 1))
             return false;
@@ -84,7 +84,7 @@ private:
         return true;
     }
 
-    bool forwardCopy() {
+    bool ForwardCopy() {
         std::size_t head = 0, have = 0;
         std::uint64_t next = clip_.first_sector;
         sources_left_ = clip_.last_sector - clip_.first_sector + 1;
@@ -99,7 +99,7 @@ private:
                     return false;
                 std::uint8_t* at = staging_.data() + have;
                 std::size_t skip = 0, trim = 0;
-                if (!readSource(next, count, at, &skip, &trim))
+                if (!ReadSource(next, count, at, &skip, &trim))
                     return false;
                 const std::size_t usable = count * source_size_ - skip - trim;
                 std::memmove(at, at + skip, usable);
@@ -107,7 +107,7 @@ private:
                 next += count;
                 sources_left_ -= count;
             }
-            if (!writeTarget(t, staging_.data() + head))
+            if (!WriteTarget(t, staging_.data() + head))
                 return false;
             head += need;
             have -= need;
@@ -116,7 +116,7 @@ private:
     }
 
     // The mirror image: the staging buffer fills from its end.
-    bool backwardCopy() {
+    bool BackwardCopy() {
         const std::size_t cap = staging_.size();
         std::size_t have = 0, hi = cap;
         std::uint64_t below = clip_.last_sector + 1;  // next source sector to read is below this
@@ -133,7 +133,7 @@ private:
                 const std::uint64_t from = below - count;
                 std::uint8_t* at = staging_.data() + cap - have - count * source_size_;
                 std::size_t skip = 0, trim = 0;
-                if (!readSource(from, count, at, &skip, &trim))
+                if (!ReadSource(from, count, at, &skip, &trim))
                     return false;
                 if (trim)
                     std::memmove(at + trim, at, count * source_size_ - trim);
@@ -141,7 +141,7 @@ private:
                 below = from;
                 sources_left_ -= count;
             }
-            if (!writeTarget(t, staging_.data() + hi - need))
+            if (!WriteTarget(t, staging_.data() + hi - need))
                 return false;
             hi -= need;
             have -= need;
@@ -237,8 +237,8 @@ bool de_clipboard_paste(const de_position& target) {
     // that no source sector is overwritten before it is read.
     const bool backward = clip.source == target.disk && target.sector >= clip.first_sector &&
                           target.sector <= clip.last_sector;
-    clip_copier copier(clip, target);
-    return copier.run(backward);
+    ClipCopier copier(clip, target);
+    return copier.Run(backward);
 }
 
 void de_clipboard_clear() {

@@ -255,7 +255,7 @@ de_sector* de_cache_find_sector(const stddisk* disk, std::uint64_t sector) { ret
 
 namespace {
 
-class de_unhosted : public ControlHost {
+class UnhostedControls : public ControlHost {
 public:
     stddisk* hostDisk() const override { return nullptr; }
     std::uint64_t hostFirstSector() const override { return 0; }
@@ -271,6 +271,6 @@ public:
 }  // namespace
 
 ControlHost& de_no_host() {
-    static de_unhosted host;
+    static UnhostedControls host;
     return host;
 }

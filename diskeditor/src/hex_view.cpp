@@ -49,10 +49,10 @@ bool is_hex_digit(std::uint8_t b) {
 
 // The sectors a paint or a text walks: cached ones as they are, the others
 // read into a sector that lives only for the walk.
-class sector_walk {
+class SectorWalk {
 public:
-    explicit sector_walk(stddisk* disk) : disk_(disk) {}
-    de_sector* at(std::uint64_t sector) {
+    explicit SectorWalk(stddisk* disk) : disk_(disk) {}
+    de_sector* At(std::uint64_t sector) {
         if (current_ && current_->sector == sector)
             return current_;
         temporary_.reset();
@@ -202,8 +202,8 @@ std::u16string fx_de_hex::lineText(std::int64_t line) {
         de_format_sector_chs(text, p);
         return std::u16string(text.getBuffer(), static_cast<std::size_t>(text.length()));
     }
-    sector_walk walk(disk);
-    de_sector* entry = walk.at(p.sector);
+    SectorWalk walk(disk);
+    de_sector* entry = walk.At(p.sector);
     const std::uint32_t bpl = bytesPerLine();
     const std::uint32_t ss = sectorSize();
     char digits[8];
@@ -256,7 +256,7 @@ void fx_de_hex::draw(FXDC& dc, const FXRect& rect) {
     const bool block = hasBlock();
     UConverter* converter = switcher_ ? switcher_->converter() : nullptr;
     FXFont* caption_font = getApp()->getNormalFont();
-    sector_walk walk(disk);
+    SectorWalk walk(disk);
     const std::int32_t x0 = pos_x_;
     const std::int32_t char_x = x0 + static_cast<std::int32_t>((3 * bpl + 8) * cw);
 
@@ -275,7 +275,7 @@ void fx_de_hex::draw(FXDC& dc, const FXRect& rect) {
             }
             continue;
         }
-        de_sector* entry = walk.at(p.sector);
+        de_sector* entry = walk.At(p.sector);
         const bool unreadable = !entry->readable;
         dc.setTextFont(de_font);
         const std::int32_t ascent = de_font->getFontAscent();
@@ -486,10 +486,10 @@ void fx_de_hex::clickAt(std::int32_t x, std::int32_t y) {
     p.init(disk);
     positionAt(x - pos_x_, static_cast<std::int64_t>(y) - pos_y_, p);
     if (p.column) {
-        sector_walk walk(disk);
+        SectorWalk walk(disk);
         std::uint32_t start = 0, count = 0;
         bool first = false;
-        walk.at(p.sector)->char_at(p.offset, switcher_ ? switcher_->converter() : nullptr, &start, &count, &first);
+        walk.At(p.sector)->char_at(p.offset, switcher_ ? switcher_->converter() : nullptr, &start, &count, &first);
         p.offset = start;
     }
     position->moveTo(p);
@@ -523,10 +523,10 @@ long fx_de_hex::onMotion(FXObject* sender, FXSelector selector, void* data) {
 void fx_de_hex::repaintAt(const de_position& where) {
     de_position p = where;
     if (p.column) {
-        sector_walk walk(disk);
+        SectorWalk walk(disk);
         std::uint32_t start = 0, count = 0;
         bool first = false;
-        walk.at(p.sector)->char_at(p.offset, switcher_ ? switcher_->converter() : nullptr, &start, &count, &first);
+        walk.At(p.sector)->char_at(p.offset, switcher_ ? switcher_->converter() : nullptr, &start, &count, &first);
         p.offset = start;
     }
     std::int32_t x = 0;

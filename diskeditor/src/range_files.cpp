@@ -16,17 +16,17 @@
 namespace {
 
 // Progress over the sectors of a copy: a notch every hundredth.
-class copy_progress {
+class CopyProgress {
 public:
-    copy_progress(std::uint64_t sectors, int caption) : left_(sectors), step_(sectors / 100) {
+    CopyProgress(std::uint64_t sectors, int caption) : left_(sectors), step_(sectors / 100) {
         if (step_ != 0)
             de_progress_begin(Processor::message_text(caption), &cancelled);
     }
-    ~copy_progress() {
+    ~CopyProgress() {
         if (step_ != 0)
             de_progress_end();
     }
-    void sector_done() {
+    void SectorDone() {
         if (left_)
             --left_;
         if (step_ != 0 && ++since_ == step_) {
@@ -80,7 +80,7 @@ bool de_write_to_file(const icu::UnicodeString& name, const de_position& start, 
     std::uint64_t sector = start.sector;
     std::uint32_t offset = start.offset;
     std::uint64_t remaining = count;
-    copy_progress progress(count / size, 1773);
+    CopyProgress progress(count / size, 1773);
     while (remaining != 0 && !progress.cancelled) {
         if (!de_read_sectors(disk, sector, buffer.data(), 1))
             return false;
@@ -96,7 +96,7 @@ bool de_write_to_file(const icu::UnicodeString& name, const de_position& start, 
         remaining -= part;
         ++sector;
         offset = 0;
-        progress.sector_done();
+        progress.SectorDone();
     }
     file->flush();
     return remaining == 0 && !file->failed();
@@ -139,7 +139,7 @@ bool de_read_from_file(const icu::UnicodeString& name, const de_position& start,
     std::uint64_t sector = start.sector;
     std::uint32_t offset = start.offset;
     std::uint64_t remaining = count;
-    copy_progress progress(count / size, 1426);
+    CopyProgress progress(count / size, 1426);
     while (remaining != 0 && !progress.cancelled) {
         const std::size_t part = std::min<std::uint64_t>(size - offset, remaining);
         if (part != size && !de_read_sectors(disk, sector, buffer.data(), 1))
@@ -155,7 +155,7 @@ bool de_read_from_file(const icu::UnicodeString& name, const de_position& start,
         remaining -= part;
         ++sector;
         offset = 0;
-        progress.sector_done();
+        progress.SectorDone();
     }
     return remaining == 0;
 }

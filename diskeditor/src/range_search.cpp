@@ -22,15 +22,15 @@ constexpr std::uint64_t kSearchCountEvery = 1000;
 // compared through the table and that last byte exactly (the table holds
 // the units from the pattern's start, the unit search aligns them to the
 // window's end, so the odd byte must stay out of it).
-class window_scanner {
+class WindowScanner {
 public:
-    window_scanner(const de_search_request& request, bool units16)
+    WindowScanner(const de_search_request& request, bool units16)
         : pattern_(request.pattern.data()), m_(request.length), table_(request.table.data()),
           units16_(units16), exact_(!request.ignore_case && !units16),
           units_(units16 ? request.length & ~std::size_t{1} : request.length) {}
 
     // First match starting in [begin, end - m]; none: -1.
-    std::int64_t scan(const std::uint8_t* buffer, std::size_t begin, std::size_t end) const {
+    std::int64_t Scan(const std::uint8_t* buffer, std::size_t begin, std::size_t end) const {
         if (end < begin + m_)
             return -1;
         if (exact_) {
@@ -44,7 +44,7 @@ public:
                                                 : buffer + from;
                 if (!at)
                     return -1;
-                if (odd_byte_matches(at))
+                if (OddByteMatches(at))
                     return at - buffer;
                 from = static_cast<std::size_t>(at - buffer) + 1;
             }
@@ -53,19 +53,19 @@ public:
         const std::uint8_t last = table_[pattern_[m_ - 1]];
         for (std::size_t pos = begin + m_ - 1; pos < end;) {
             const std::uint8_t shift = table_[buffer[pos]];
-            if (shift == last && matches_at(buffer, pos + 1 - m_))
+            if (shift == last && MatchesAt(buffer, pos + 1 - m_))
                 return static_cast<std::int64_t>(pos + 1 - m_);
             pos += shift ? shift : 1;
         }
         return -1;
     }
 
-    bool matches_at(const std::uint8_t* buffer, std::size_t at) const {
+    bool MatchesAt(const std::uint8_t* buffer, std::size_t at) const {
         if (exact_)
             return std::memcmp(buffer + at, pattern_, m_) == 0;
         if (units16_)
             return (!units_ || da_search_pattern(buffer + at, units_, pattern_, units_, table_, true) == buffer + at) &&
-                   odd_byte_matches(buffer + at);
+                   OddByteMatches(buffer + at);
         for (std::size_t k = 0; k < m_; ++k)
             if (table_[buffer[at + k]] != table_[pattern_[k]])
                 return false;
@@ -73,7 +73,7 @@ public:
     }
 
 private:
-    bool odd_byte_matches(const std::uint8_t* at) const { return m_ == units_ || at[units_] == pattern_[units_]; }
+    bool OddByteMatches(const std::uint8_t* at) const { return m_ == units_ || at[units_] == pattern_[units_]; }
 
     const std::uint8_t* pattern_;
     std::size_t m_;
@@ -93,7 +93,7 @@ bool de_search(de_position& out, const de_position& start, std::uint64_t last_se
         return false;
     request.buildTable(wide, collator);
     const bool units16 = request.comparesUnits16(wide);
-    const window_scanner scanner(request, units16);
+    const WindowScanner scanner(request, units16);
     const std::size_t size = disk->sector_size;
     const std::size_t m = request.length;
     std::vector<std::uint8_t> window(kSearchWindow * size);
@@ -159,13 +159,13 @@ bool de_search(de_position& out, const de_position& start, std::uint64_t last_se
             if (request.offset < size) {
                 std::size_t at = (request.offset >= begin ? 0 : size) + request.offset;
                 for (; at + m <= end; at += size)
-                    if (scanner.matches_at(window.data(), at)) {
+                    if (scanner.MatchesAt(window.data(), at)) {
                         match = static_cast<std::int64_t>(at);
                         break;
                     }
             }
         } else {
-            match = scanner.scan(window.data(), begin, end);
+            match = scanner.Scan(window.data(), begin, end);
         }
         if (match >= 0) {
             const std::uint64_t base = first ? out.sector : out.sector - 1;

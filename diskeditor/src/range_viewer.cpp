@@ -5,7 +5,7 @@
 namespace {
 
 // The editor window of de_view_range: the hex view first.
-class range_viewer_window : public fx_de_window {
+class RangeViewerWindow : public fx_de_window {
 public:
     using fx_de_window::fx_de_window;
     bool startsInHexView() override { return true; }
@@ -15,7 +15,7 @@ public:
 
 std::int32_t de_view_range(FXWindow* owner, da_value disk_handle, std::uint64_t first_sector,
                            std::uint64_t sector_count, std::int32_t height) {
-    auto* editor = new range_viewer_window(owner, disk_handle, first_sector, sector_count, first_sector, 0,
+    auto* editor = new RangeViewerWindow(owner, disk_handle, first_sector, sector_count, first_sector, 0,
                                            fx_de_window::kAllDecorations, 0, 0, 0, height);
     const std::int32_t code = editor->execute(PLACEMENT_SCREEN);
     delete editor;

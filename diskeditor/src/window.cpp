@@ -49,30 +49,30 @@ const char* const kImageNames[kImageCount] = {
     "24-goto.png",          "back.png",           "24-back.png",          "quorvel_link.png",
 };
 
-struct loaded_image {
+struct LoadedImage {
     void* data = nullptr;
     std::size_t size = 0;
     bool tried = false;
 };
 
 // Read whole on first use and kept to the end, as the images are shared.
-struct image_store {
-    std::array<loaded_image, kImageCount + 1> images;
+struct ImageStore {
+    std::array<LoadedImage, kImageCount + 1> images;
     std::array<FXIcon*, kImageCount> icons{};
     bool icons_made = false;
-    ~image_store() {
-        for (loaded_image& image : images)
+    ~ImageStore() {
+        for (LoadedImage& image : images)
             std::free(image.data);
     }
 };
 
-image_store& editor_images() {
-    static image_store store;
+ImageStore& editor_images() {
+    static ImageStore store;
     return store;
 }
 
 const void* image_data_at(std::size_t index, const char* name, std::size_t* size) {
-    loaded_image& image = editor_images().images[index];
+    LoadedImage& image = editor_images().images[index];
     if (!image.tried) {
         image.tried = true;
         image.data = load_resource(name, &image.size);
@@ -128,7 +128,7 @@ const void* de_editor_image_data(std::int32_t image, std::size_t* size) {
 const void* de_about_image_data(std::size_t* size) { return image_data_at(kImageCount, "about_de.png", size); }
 
 void de_editor_icons_create() {
-    image_store& store = editor_images();
+    ImageStore& store = editor_images();
     if (store.icons_made || !de_host_app())
         return;
     store.icons_made = true;
@@ -141,7 +141,7 @@ void de_editor_icons_create() {
 }
 
 void de_editor_icons_free() {
-    image_store& store = editor_images();
+    ImageStore& store = editor_images();
     for (FXIcon*& icon : store.icons) {
         delete icon;
         icon = nullptr;
