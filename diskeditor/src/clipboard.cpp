@@ -17,7 +17,7 @@ namespace {
 
 constexpr std::size_t kStagingBytes = 65536;
 
-bool is_entry_start(std::uint32_t offset) { return offset == 446 || offset == 462 || offset == 478 || offset == 494; }
+bool IsEntryStart(std::uint32_t offset) { return offset == 446 || offset == 462 || offset == 478 || offset == 494; }
 
 // One straight-to-disk copy: the source block streams through a staging
 // buffer into whole target sectors, forwards or backwards.
@@ -202,7 +202,7 @@ bool de_clipboard_fits_view(const de_position& target, std::int32_t kind) {
     if (clip.kind == 0 || kind == 0)
         return true;
     if (clip.kind == 1 && kind == 1)
-        return is_entry_start(target.offset) && is_entry_start(clip.first_offset);
+        return IsEntryStart(target.offset) && IsEntryStart(clip.first_offset);
     if (clip.kind == 6 && kind == 6)
         return true;
     return clip.kind == kind && target.offset == clip.first_offset;

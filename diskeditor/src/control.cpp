@@ -12,14 +12,14 @@
 
 namespace {
 
-FXApp* control_app(de_control* control) {
+FXApp* ControlApp(de_control* control) {
     FXWindow* window = control->host ? control->host->hostWindow() : nullptr;
     if (window)
         return window->getApp();
     return de_host_app();
 }
 
-FXWindow* selection_owner_of(FXApp* app) { return app ? app->exchange().selection_owner : nullptr; }
+FXWindow* SelectionOwnerOf(FXApp* app) { return app ? app->exchange().selection_owner : nullptr; }
 
 }  // namespace
 
@@ -105,14 +105,14 @@ void de_control::takeSelection() {
     window->acquireSelection(types.data(), static_cast<uint32_t>(types.size()));
 }
 
-bool de_control::canCopyBlock() { return selection_owner_of(control_app(this)) && !isSelectionEmpty(); }
+bool de_control::canCopyBlock() { return SelectionOwnerOf(ControlApp(this)) && !isSelectionEmpty(); }
 
-bool de_control::canCopyField() { return selection_owner_of(control_app(this)) && !hasBlock(); }
+bool de_control::canCopyField() { return SelectionOwnerOf(ControlApp(this)) && !hasBlock(); }
 
 void de_control::startAutoScroll(std::int32_t milliseconds, FXObject* target, std::uint32_t id) {
     if (pending_timer || pending_chore)
         return;
-    FXApp* app = control_app(this);
+    FXApp* app = ControlApp(this);
     if (!app)
         return;
     timer_selector = fxsel(SEL_TIMEOUT, id);
@@ -121,7 +121,7 @@ void de_control::startAutoScroll(std::int32_t milliseconds, FXObject* target, st
 }
 
 void de_control::stopAutoScroll() {
-    FXApp* app = control_app(this);
+    FXApp* app = ControlApp(this);
     if (app) {
         if (pending_timer)
             app->removeTimeout(pending_timer);
@@ -167,9 +167,9 @@ void de_control::positionChanged(de_form* origin) {
                 repaintView();
                 position->swap();
             }
-            FXApp* app = control_app(this);
-            if (!mouse_selecting && !block_in_progress && selection_owner_of(app))
-                selection_owner_of(app)->releaseSelection();
+            FXApp* app = ControlApp(this);
+            if (!mouse_selecting && !block_in_progress && SelectionOwnerOf(app))
+                SelectionOwnerOf(app)->releaseSelection();
         }
         if (!showing_cursor && position->sector != position->prev_sector &&
             (!origin || host->hostViewKind() != kDirectoryView)) {

@@ -207,7 +207,7 @@ void de_progress_begin(const icu::UnicodeString& caption, std::uint8_t* cancel_f
 
 namespace {
 
-void progress_events() {
+void ProgressEvents() {
     if (FXQuorvelApp* app = de_host_app())
         app->runPendingEvents(nullptr);
 }
@@ -218,7 +218,7 @@ void de_progress_step() {
     ++progress_steps;
     if (current_progress) {
         current_progress->setProgress(static_cast<int32_t>(progress_steps));
-        progress_events();
+        ProgressEvents();
     }
     if (progress_observer)
         progress_observer(progress_steps);
@@ -228,7 +228,7 @@ void de_progress_count(std::uint64_t number) {
     if (!current_progress)
         return;
     current_progress->setText(FXWString(Processor::format_message_text(1520, number)));
-    progress_events();
+    ProgressEvents();
 }
 
 void de_progress_end() {
@@ -241,7 +241,7 @@ void de_progress_end() {
         app->endModal(progress);
     progress->destroy();
     delete progress;
-    progress_events();
+    ProgressEvents();
 }
 
 // ---- code pages

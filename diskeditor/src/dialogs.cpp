@@ -42,10 +42,10 @@ const FXMapEntry kSaveMap[] = {
     fxMapRow(SEL_COMMAND, FXDialogBox::ID_CANCEL, &de_save_dlg::onCancel),
 };
 
-FXWString decimal_text(std::uint64_t value) { return FXWString(std::to_string(value).c_str()); }
+FXWString DecimalText(std::uint64_t value) { return FXWString(std::to_string(value).c_str()); }
 
 // A field's number, when it parses and is not above `limit`.
-bool field_number(const FXTextField* field, std::uint64_t limit, std::uint64_t* out) {
+bool FieldNumber(const FXTextField* field, std::uint64_t limit, std::uint64_t* out) {
     const FXWString& text = field->getText();
     std::u16string units(text.getBuffer(), static_cast<std::size_t>(text.length()));
     std::uint64_t value = 0;
@@ -55,7 +55,7 @@ bool field_number(const FXTextField* field, std::uint64_t limit, std::uint64_t* 
     return true;
 }
 
-chs_geometry goto_geometry(const stddisk* disk) {
+chs_geometry GotoGeometry(const stddisk* disk) {
     return disk ? geometry_of(disk) : chs_geometry{0, 0, 0};
 }
 
@@ -79,11 +79,11 @@ de_goto_dlg::de_goto_dlg(FXWindow* owner, const de_position& position, std::uint
       disk_(position.disk),
       first_(first_sector),
       last_(last_sector) {
-    const chs_geometry geometry = goto_geometry(disk_);
+    const chs_geometry geometry = GotoGeometry(disk_);
     FXMatrix* matrix = de_matrix(this, 2);
     de_label(matrix, FXWString(Processor::format_message_text(12, first_sector, last_sector)));
     sector_ = de_text_field(matrix, kGotoFieldColumns, this, ID_SECTOR, kGotoFieldOptions);
-    sector_->setText(decimal_text(position.sector));
+    sector_->setText(DecimalText(position.sector));
     const bool has_geometry = geometry.sectors_per_track != 0;
     const std::uint64_t first_cylinder = has_geometry ? lba_to_chs(first_sector, geometry).cylinder : 0;
     const std::uint64_t last_cylinder = has_geometry ? lba_to_chs(last_sector, geometry).cylinder : 0;
@@ -104,7 +104,7 @@ void de_goto_dlg::create() {
 
 void de_goto_dlg::getPosition(de_position& position) const {
     std::uint64_t sector = 0;
-    field_number(sector_, UINT64_MAX, &sector);
+    FieldNumber(sector_, UINT64_MAX, &sector);
     position.sector = sector;
     position.offset = 0;
     position.column = 0;
@@ -112,20 +112,20 @@ void de_goto_dlg::getPosition(de_position& position) const {
 }
 
 long de_goto_dlg::onSectorChanged(FXObject*, FXSelector, void*) {
-    const chs_geometry geometry = goto_geometry(disk_);
+    const chs_geometry geometry = GotoGeometry(disk_);
     const std::uint64_t disk_last = disk_ ? disk_->last_sector : 0;
     std::uint64_t sector = 0;
     // Without a geometry (no sectors per track) there is no address.
-    bool valid = field_number(sector_, disk_last, &sector) && geometry.sectors_per_track != 0;
+    bool valid = FieldNumber(sector_, disk_last, &sector) && geometry.sectors_per_track != 0;
     chs_address address;
     if (valid) {
         address = lba_to_chs(sector, geometry);
         valid = chs_less_equal(address, geometry);
     }
     if (valid) {
-        cylinder_->setText(decimal_text(address.cylinder));
-        head_->setText(decimal_text(address.head));
-        track_sector_->setText(decimal_text(address.sector));
+        cylinder_->setText(DecimalText(address.cylinder));
+        head_->setText(DecimalText(address.head));
+        track_sector_->setText(DecimalText(address.sector));
     } else {
         const FXWString unknown(u"?");
         cylinder_->setText(unknown);
@@ -140,12 +140,12 @@ long de_goto_dlg::onSectorChanged(FXObject*, FXSelector, void*) {
 }
 
 long de_goto_dlg::onAddressChanged(FXObject*, FXSelector, void*) {
-    const chs_geometry geometry = goto_geometry(disk_);
+    const chs_geometry geometry = GotoGeometry(disk_);
     chs_address address;
     std::uint64_t cylinder = 0, head = 0, sector_in_track = 0;
-    bool valid = geometry.sectors_per_track != 0 && field_number(cylinder_, geometry.highest_cylinder, &cylinder) &&
-                 field_number(head_, geometry.highest_head, &head) &&
-                 field_number(track_sector_, geometry.sectors_per_track, &sector_in_track);
+    bool valid = geometry.sectors_per_track != 0 && FieldNumber(cylinder_, geometry.highest_cylinder, &cylinder) &&
+                 FieldNumber(head_, geometry.highest_head, &head) &&
+                 FieldNumber(track_sector_, geometry.sectors_per_track, &sector_in_track);
     std::uint64_t sector = 0;
     if (valid) {
         address.cylinder = cylinder;
@@ -155,7 +155,7 @@ long de_goto_dlg::onAddressChanged(FXObject*, FXSelector, void*) {
     }
     if (valid) {
         sector = chs_to_lba(address, geometry);
-        sector_->setText(decimal_text(sector));
+        sector_->setText(DecimalText(sector));
     } else {
         sector_->setText(FXWString(u"?"));
     }
@@ -208,7 +208,7 @@ long de_save_dlg::onCancel(FXObject*, FXSelector, void*) { return finish(2); }
 
 namespace {
 
-std::uint32_t run_save_dialog(FXWindow* owner, de_sector* one) {
+std::uint32_t RunSaveDialog(FXWindow* owner, de_sector* one) {
     de_save_dlg dialog(owner, one);
     de_notify_dialog(&dialog);
     dialog.execute(PLACEMENT_SCREEN);
@@ -217,8 +217,8 @@ std::uint32_t run_save_dialog(FXWindow* owner, de_sector* one) {
 
 }  // namespace
 
-std::uint32_t de_save_dlg_run(FXWindow* owner) { return run_save_dialog(owner, nullptr); }
-std::uint32_t de_save_dlg_run_one(FXWindow* owner, de_sector* sector) { return run_save_dialog(owner, sector); }
+std::uint32_t de_save_dlg_run(FXWindow* owner) { return RunSaveDialog(owner, nullptr); }
+std::uint32_t de_save_dlg_run_one(FXWindow* owner, de_sector* sector) { return RunSaveDialog(owner, sector); }
 
 // ---- help
 

@@ -27,14 +27,14 @@ constexpr std::uint8_t kDirAttributeMasks[] = {0x20, 0x10, 0x08, 0x04, 0x02, 0x0
 const char16_t* const kDirAttributeLetters[] = {u"A", u"D", u"V", u"S", u"H", u"R"};
 
 // The chooser's item texts, read once.
-const FXWString& dir_kind_name(std::int32_t kind) {
+const FXWString& DirKindName(std::int32_t kind) {
     static const FXWString names[kDirKinds] = {FXWString(Processor::message_text(1542)),
                                                FXWString(Processor::message_text(890)),
                                                FXWString(Processor::message_text(1698))};
     return names[kind];
 }
 
-bool dir_short_kind(std::int32_t kind) { return kind == 0 || kind == 2; }
+bool DirShortKind(std::int32_t kind) { return kind == 0 || kind == 2; }
 
 }  // namespace
 
@@ -61,7 +61,7 @@ fx_de_dir::fx_de_dir(FXWindow* parent, de_switcher* switcher) : fx_form_view(par
         auto* chooser = new FXComboBox(grid_, kDirChooserColumns, kDirVisibleKinds, this,
                                        ID_KIND_FIRST + static_cast<std::uint32_t>(e), COMBOBOX_STATIC);
         for (std::int32_t k = 0; k < kDirKinds; ++k)
-            chooser->appendItem(dir_kind_name(k));
+            chooser->appendItem(DirKindName(k));
         chooser->setNumVisible(kDirVisibleKinds);
         choosers_[e] = chooser;
         const std::int32_t kind = current ? current->entry_kinds[static_cast<std::size_t>(e)] : 0;
@@ -175,7 +175,7 @@ void fx_de_dir::sectorChanged() {
         if (kind == kinds_[e] || kind < 0 || kind >= kDirKinds)
             continue;
         // Between short entries and labels only the name columns differ.
-        buildRow(e, kind, dir_short_kind(kind) && dir_short_kind(kinds_[e]));
+        buildRow(e, kind, DirShortKind(kind) && DirShortKind(kinds_[e]));
         choosers_[e]->setCurrentItem(kind);
     }
 }
@@ -186,7 +186,7 @@ long fx_de_dir::onKindChosen(FXObject*, FXSelector selector, void*) {
         return 1;
     const FXWString text = choosers_[entry]->getText();
     for (std::int32_t k = 0; k < kDirKinds; ++k)
-        if (text == dir_kind_name(k)) {
+        if (text == DirKindName(k)) {
             if (de_sector* current = sector())
                 current->entry_kinds[static_cast<std::size_t>(entry)] = k;
             buildRow(entry, k, false);

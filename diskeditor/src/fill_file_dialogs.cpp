@@ -46,7 +46,7 @@ bool file_dlg_number(const FXTextField* field, std::uint64_t* out) {
     return Processor::parse_number_w(*out, units.c_str(), 10);
 }
 
-FXWString file_dlg_decimal(std::uint64_t value) { return FXWString(std::to_string(value).c_str()); }
+FXWString FileDlgDecimal(std::uint64_t value) { return FXWString(std::to_string(value).c_str()); }
 
 }  // namespace
 
@@ -126,12 +126,12 @@ void fx_file_dlg::build(std::uint32_t count) {
     de_button(matrix, FXWString(Processor::message_text(93)), this, ID_BROWSE, FRAME_THICK_RAISED);
     de_label(matrix, FXWString(Processor::message_text(1111)));
     offset_ = de_text_field(matrix, 10, this, ID_OFFSET, kNumberFieldOptions);
-    offset_->setText(file_dlg_decimal(request_->offset));
+    offset_->setText(FileDlgDecimal(request_->offset));
     new FXFrame(matrix, 0);
     de_label(matrix, FXWString(Processor::message_text(1543)));
     count_ = de_text_field(matrix, 10, this, ID_COUNT, kNumberFieldOptions);
     if (form_ == kSaveForm)
-        count_->setText(file_dlg_decimal(count));
+        count_->setText(FileDlgDecimal(count));
     new FXFrame(matrix, 0);
     ok_ = de_ok_cancel_help_row(this, this, 10, ID_HELP, 0);
 }
@@ -174,7 +174,7 @@ long fx_file_dlg::onUpdCount(FXObject*, FXSelector, void*) {
     // A file of 4 GiB or more does not fit a transfer: its count is invalid.
     count_valid_ = size <= UINT32_MAX;
     request_->count = static_cast<std::uint32_t>(size);
-    const FXWString text = file_dlg_decimal(size);
+    const FXWString text = FileDlgDecimal(size);
     if (count_->getText() != text)
         count_->setText(text);
     return 1;

@@ -31,14 +31,14 @@ const FXMapEntry kLogicMap[] = {
     fxMapRow(SEL_COMMAND, fx_logic::ID_TOGGLED, &fx_logic::onToggled),
 };
 
-bool choice_readable(de_control* view) { return view && view->sectorReadable(); }
+bool ChoiceReadable(de_control* view) { return view && view->sectorReadable(); }
 
-bool choice_fits(de_control* view, std::int32_t offset) {
+bool ChoiceFits(de_control* view, std::int32_t offset) {
     de_sector* s = view ? view->sector() : nullptr;
     return s && offset >= 0 && static_cast<std::uint32_t>(offset) < s->size();
 }
 
-FXWString choice_type_name(std::uint8_t type) {
+FXWString ChoiceTypeName(std::uint8_t type) {
     const char* name = da_partition_type_name(type);
     return name ? FXWString(icu::UnicodeString(name, -1, icu::UnicodeString::kInvariant)) : FXWString();
 }
@@ -64,11 +64,11 @@ fx_partition_type::fx_partition_type(de_control* view, std::int32_t offset, FXWi
     : FXComboBox(parent, columns, kChoiceVisibleRows, view ? view->window() : nullptr, ID_CHOSEN, options, 0, 0, 0,
                  0, kChoicePadding, kChoicePadding, kChoicePadding, kChoicePadding),
       de_form(view, offset) {
-    if (!choice_readable(view))
+    if (!ChoiceReadable(view))
         return;  // the list stays empty
     for (int t = 0; t < 256; ++t)
         if (da_partition_type_name(static_cast<std::uint8_t>(t)))
-            appendItem(choice_type_name(static_cast<std::uint8_t>(t)), static_cast<std::uint32_t>(t));
+            appendItem(ChoiceTypeName(static_cast<std::uint8_t>(t)), static_cast<std::uint32_t>(t));
 }
 
 void fx_partition_type::showType(std::uint8_t type) {
@@ -82,7 +82,7 @@ void fx_partition_type::showType(std::uint8_t type) {
     if (index < getNumItems())
         setCurrentItem(index);
     // The same current item keeps a typed text: set the name itself too.
-    setText(choice_type_name(type));
+    setText(ChoiceTypeName(type));
 }
 
 void fx_partition_type::setFocus() {
@@ -91,7 +91,7 @@ void fx_partition_type::setFocus() {
 }
 
 void fx_partition_type::show_form() {
-    if (!choice_readable(view) || !choice_fits(view, form_offset))
+    if (!ChoiceReadable(view) || !ChoiceFits(view, form_offset))
         setText(FXWString(u"?"));
     else
         showType(view->sector()->data()[form_offset]);
@@ -101,14 +101,14 @@ void fx_partition_type::show_form() {
 
 void fx_partition_type::store() {
     std::uint8_t type = 0;
-    if (choice_readable(view) && choice_fits(view, form_offset) && de_partition_type_of(getText(), type))
+    if (ChoiceReadable(view) && ChoiceFits(view, form_offset) && de_partition_type_of(getText(), type))
         view->sector()->set_byte(*view->position, form_offset, type, false);
     // What the sector holds now, also after a refused store.
     show_form();
 }
 
 void fx_partition_type::update_state() {
-    if (!choice_readable(view))
+    if (!ChoiceReadable(view))
         setTextColor(kChoiceUnreadableColour);
 }
 
@@ -134,14 +134,14 @@ void fx_logic::setFocus() {
 }
 
 void fx_logic::show_form() {
-    const bool on = choice_readable(view) && choice_fits(view, form_offset) &&
+    const bool on = ChoiceReadable(view) && ChoiceFits(view, form_offset) &&
                     (view->sector()->data()[form_offset] & mask) != 0;
     setCheck(on ? 1 : 0);
     showLinked();
 }
 
 void fx_logic::store() {
-    if (choice_readable(view) && choice_fits(view, form_offset)) {
+    if (ChoiceReadable(view) && ChoiceFits(view, form_offset)) {
         const std::uint8_t old = view->sector()->data()[form_offset];
         const std::uint8_t now = getCheck() == 1 ? static_cast<std::uint8_t>(old | mask)
                                                  : static_cast<std::uint8_t>(old & ~mask);

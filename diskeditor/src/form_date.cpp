@@ -16,7 +16,7 @@ constexpr std::int32_t kFirstFatYear = 1980;
 constexpr std::int32_t kLastFatYear = 2099;
 
 // The instant of that date and time, or false when the calendar refuses it.
-bool date_field_set(std::int32_t year, std::int32_t month, std::int32_t day, std::int32_t hour, std::int32_t minute,
+bool DateFieldSet(std::int32_t year, std::int32_t month, std::int32_t day, std::int32_t hour, std::int32_t minute,
                     std::int32_t second, UDate& out) {
     if (!de_calendar)
         return false;
@@ -27,14 +27,14 @@ bool date_field_set(std::int32_t year, std::int32_t month, std::int32_t day, std
     return U_SUCCESS(status);
 }
 
-FXWString date_field_format(icu::DateFormat* format, UDate instant) {
+FXWString DateFieldFormat(icu::DateFormat* format, UDate instant) {
     icu::UnicodeString text;
     if (format)
         format->format(instant, text);
     return FXWString(text);
 }
 
-bool date_field_parse(icu::DateFormat* format, const FXWString& text, UDate& out) {
+bool DateFieldParse(icu::DateFormat* format, const FXWString& text, UDate& out) {
     if (!format || !de_calendar)
         return false;
     UErrorCode status = U_ZERO_ERROR;
@@ -71,14 +71,14 @@ FXWString fx_date::format_value(std::uint64_t value) const {
     const std::int32_t month = static_cast<std::int32_t>((value >> 5) & 15) - 1;
     const std::int32_t day = static_cast<std::int32_t>(value & 31);
     UDate instant = 0;
-    if (!date_field_set(year, month, day, 0, 0, 0, instant))
-        date_field_set(kFirstFatYear, 0, 1, 0, 0, 0, instant);
-    return date_field_format(de_date_format, instant);
+    if (!DateFieldSet(year, month, day, 0, 0, 0, instant))
+        DateFieldSet(kFirstFatYear, 0, 1, 0, 0, 0, instant);
+    return DateFieldFormat(de_date_format, instant);
 }
 
 bool fx_date::parse_word(const FXWString& text, std::uint16_t& word) const {
     UDate instant = 0;
-    if (!date_field_parse(de_date_format, text, instant))
+    if (!DateFieldParse(de_date_format, text, instant))
         return false;
     UErrorCode status = U_ZERO_ERROR;
     de_calendar->clear();
@@ -105,19 +105,19 @@ FXWString fx_time::format_value(std::uint64_t value) const {
     const std::int32_t minute = static_cast<std::int32_t>((value >> 5) & 63);
     const std::int32_t second = static_cast<std::int32_t>(value & 31) * 2;
     UDate instant = 0;
-    if (!date_field_set(kFirstFatYear, 0, 1, hour, minute, second, instant))
-        date_field_set(kFirstFatYear, 0, 1, 0, 0, 0, instant);
-    return date_field_format(de_time_format, instant);
+    if (!DateFieldSet(kFirstFatYear, 0, 1, hour, minute, second, instant))
+        DateFieldSet(kFirstFatYear, 0, 1, 0, 0, 0, instant);
+    return DateFieldFormat(de_time_format, instant);
 }
 
 bool fx_time::parse_word(const FXWString& text, std::uint16_t& word) const {
     UDate instant = 0;
-    if (!date_field_parse(de_time_format, text, instant)) {
+    if (!DateFieldParse(de_time_format, text, instant)) {
         // The medium time puts a narrow no-break space before AM and PM;
         // a typed ordinary space means the same.
         FXWString narrow(text);
         narrow.findAndReplace(icu::UnicodeString(u' '), icu::UnicodeString(u'\u202F'));
-        if (!date_field_parse(de_time_format, narrow, instant))
+        if (!DateFieldParse(de_time_format, narrow, instant))
             return false;
     }
     UErrorCode status = U_ZERO_ERROR;

@@ -23,7 +23,7 @@ constexpr std::uint32_t kFieldLimitedText = 0x10000000;
 constexpr std::int32_t kFieldPadding = 2;
 constexpr std::int32_t kFieldExtraWidth = 4;
 
-std::uint64_t field_read_le(const std::uint8_t* at, int count) {
+std::uint64_t FieldReadLe(const std::uint8_t* at, int count) {
     std::uint64_t value = 0;
     for (int i = count - 1; i >= 0; --i)
         value = (value << 8) | at[i];
@@ -166,7 +166,7 @@ void fx_byte_field::write_value(std::uint64_t value) {
         view->sector()->set_byte(*view->position, form_offset, static_cast<std::uint8_t>(value), false);
 }
 
-std::uint64_t fx_word_field::read_value() { return fits(form_offset, 2) ? field_read_le(bytes() + form_offset, 2) : 0; }
+std::uint64_t fx_word_field::read_value() { return fits(form_offset, 2) ? FieldReadLe(bytes() + form_offset, 2) : 0; }
 
 void fx_word_field::write_value(std::uint64_t value) {
     if (fits(form_offset, 2))
@@ -174,7 +174,7 @@ void fx_word_field::write_value(std::uint64_t value) {
 }
 
 std::uint64_t fx_dword_field::read_value() {
-    return fits(form_offset, 4) ? field_read_le(bytes() + form_offset, 4) : 0;
+    return fits(form_offset, 4) ? FieldReadLe(bytes() + form_offset, 4) : 0;
 }
 
 void fx_dword_field::write_value(std::uint64_t value) {
@@ -183,7 +183,7 @@ void fx_dword_field::write_value(std::uint64_t value) {
 }
 
 std::uint64_t fx_qword_field::read_value() {
-    return fits(form_offset, 8) ? field_read_le(bytes() + form_offset, 8) : 0;
+    return fits(form_offset, 8) ? FieldReadLe(bytes() + form_offset, 8) : 0;
 }
 
 void fx_qword_field::write_value(std::uint64_t value) {
@@ -235,7 +235,7 @@ std::uint64_t fx_clu_number::read_value() {
     if (!fits(form_offset, 28))
         return 0;
     const std::uint8_t* data = bytes();
-    return field_read_le(data + form_offset + 20, 2) * 65536u + field_read_le(data + form_offset + 26, 2);
+    return FieldReadLe(data + form_offset + 20, 2) * 65536u + FieldReadLe(data + form_offset + 26, 2);
 }
 
 void fx_clu_number::write_value(std::uint64_t value) {
@@ -252,7 +252,7 @@ PackField::PackField(de_control* view, std::int32_t offset, FXWindow* parent, Co
 
 namespace {
 
-chs_address pack_field_address(const std::uint8_t* data, std::int32_t offset, const stddisk* disk) {
+chs_address PackFieldAddress(const std::uint8_t* data, std::int32_t offset, const stddisk* disk) {
     const bool large = disk && da_disk_large_geometry(disk);
     return unpack_chs(data + offset + 1, large);
 }
@@ -262,7 +262,7 @@ chs_address pack_field_address(const std::uint8_t* data, std::int32_t offset, co
 std::uint64_t PackField::read_value() {
     if (!fits(form_offset, 4))
         return 0;
-    const chs_address address = pack_field_address(bytes(), form_offset, view->disk);
+    const chs_address address = PackFieldAddress(bytes(), form_offset, view->disk);
     switch (which) {
     case kCylinder: return address.cylinder;
     case kHead: return address.head;
@@ -275,7 +275,7 @@ void PackField::write_value(std::uint64_t value) {
     if (!fits(form_offset, 4))
         return;
     const std::uint8_t* data = bytes();
-    chs_address address = pack_field_address(data, form_offset, view->disk);
+    chs_address address = PackFieldAddress(data, form_offset, view->disk);
     switch (which) {
     case kCylinder: address.cylinder = value; break;
     case kHead: address.head = static_cast<std::uint8_t>(value); break;
@@ -284,7 +284,7 @@ void PackField::write_value(std::uint64_t value) {
     std::uint8_t four[4];
     std::memcpy(four, data + form_offset, 4);
     pack_chs(four + 1, address);
-    view->sector()->set_dword(*view->position, form_offset, static_cast<std::uint32_t>(field_read_le(four, 4)), false);
+    view->sector()->set_dword(*view->position, form_offset, static_cast<std::uint32_t>(FieldReadLe(four, 4)), false);
 }
 
 std::uint8_t mbr_check_byte(const std::uint8_t* sector) {

@@ -11,7 +11,7 @@ namespace {
 constexpr std::int32_t kRowByteColumns = 4;
 constexpr std::int32_t kRowWordColumns = 6;
 
-FXWString row_caption(int number) { return FXWString(Processor::message_text(number)); }
+FXWString RowCaption(int number) { return FXWString(Processor::message_text(number)); }
 
 }  // namespace
 
@@ -19,7 +19,7 @@ FXMatrix* de_build_form_rows(fx_form_view* view, const FormRow* rows, std::size_
     FXMatrix* matrix = view->addMatrix(view->content(), 2);
     for (std::size_t i = 0; i < count; ++i) {
         const FormRow& row = rows[i];
-        const FXWString caption = row_caption(row.caption);
+        const FXWString caption = RowCaption(row.caption);
         switch (row.kind) {
         case RowKind::kText:
             view->addText(matrix, row.offset, row.length, caption);

@@ -25,13 +25,13 @@ const FXMapEntry kTextFieldMap[] = {
     fxMapRow(SEL_SELECTION_GAINED, 0, &fx_text::onFieldSelectionGained),
 };
 
-UConverter* text_converter(de_control* view) {
+UConverter* TextConverter(de_control* view) {
     return view && view->host ? view->host->hostConverter() : nullptr;
 }
 
 // Decodes with a private copy of the converter that stops at the first error.
-bool text_decode(de_control* view, const std::uint8_t* bytes, std::int32_t count, FXWString& out) {
-    UConverter* shared = text_converter(view);
+bool TextDecode(de_control* view, const std::uint8_t* bytes, std::int32_t count, FXWString& out) {
+    UConverter* shared = TextConverter(view);
     if (!shared)
         return false;
     UErrorCode status = U_ZERO_ERROR;
@@ -50,8 +50,8 @@ bool text_decode(de_control* view, const std::uint8_t* bytes, std::int32_t count
 }
 
 // Encodes into `count` bytes already filled, cutting what does not fit.
-void text_encode(de_control* view, const FXWString& text, std::uint8_t* bytes, std::int32_t count) {
-    UConverter* shared = text_converter(view);
+void TextEncode(de_control* view, const FXWString& text, std::uint8_t* bytes, std::int32_t count) {
+    UConverter* shared = TextConverter(view);
     if (!shared)
         return;
     UErrorCode status = U_ZERO_ERROR;
@@ -91,7 +91,7 @@ bool fx_text::decode(FXWString& out) {
     de_sector* s = view->sector();
     if (form_offset < 0 || form_offset + length > s->size())
         return false;
-    return text_decode(view, s->data() + form_offset, static_cast<std::int32_t>(length), out);
+    return TextDecode(view, s->data() + form_offset, static_cast<std::int32_t>(length), out);
 }
 
 void fx_text::encode(const FXWString& text) {
@@ -99,7 +99,7 @@ void fx_text::encode(const FXWString& text) {
     if (form_offset < 0 || form_offset + length > s->size())
         return;
     std::vector<std::uint8_t> bytes(length, 0);
-    text_encode(view, text, bytes.data(), static_cast<std::int32_t>(length));
+    TextEncode(view, text, bytes.data(), static_cast<std::int32_t>(length));
     s->paste(bytes.data(), length, *view->position, static_cast<std::uint32_t>(form_offset), false);
 }
 
@@ -155,7 +155,7 @@ bool fx_sfn::decode(FXWString& out) {
         out = FXWString();
         return true;
     }
-    return text_decode(view, s->data() + at, n, out);
+    return TextDecode(view, s->data() + at, n, out);
 }
 
 void fx_sfn::encode(const FXWString& text) {
@@ -164,7 +164,7 @@ void fx_sfn::encode(const FXWString& text) {
     if (at < 0 || at + length > s->size())
         return;
     std::vector<std::uint8_t> bytes(length, ' ');  // names are padded with spaces
-    text_encode(view, text, bytes.data(), static_cast<std::int32_t>(length));
+    TextEncode(view, text, bytes.data(), static_cast<std::int32_t>(length));
     s->paste(bytes.data(), length, *view->position, static_cast<std::uint32_t>(at), false);
 }
 

@@ -31,13 +31,13 @@ constexpr std::uint32_t kFormLabelOptions = JUSTIFY_LEFT | LAYOUT_CENTER_Y;
 constexpr std::uint32_t kGridHeaderOptions = JUSTIFY_LEFT | LAYOUT_BOTTOM;
 
 // The window that takes the focus for a field: a frame's first member.
-FXWindow* form_focus_window(de_form* field) {
+FXWindow* FormFocusWindow(de_form* field) {
     if (auto* frame = dynamic_cast<form_frame*>(field))
         return frame->memberWindow();
     return field->widget();
 }
 
-bool form_covers(de_form* field, std::uint32_t offset) {
+bool FormCovers(de_form* field, std::uint32_t offset) {
     const std::uint32_t span = field->span();
     const std::int32_t start = field->offset();
     return span != 0 && start >= 0 && offset >= static_cast<std::uint32_t>(start) &&
@@ -46,7 +46,7 @@ bool form_covers(de_form* field, std::uint32_t offset) {
 
 // A captioned number field of the given width joins the form.
 template <class Field>
-Field* form_add_number(fx_form_view* view, FXWindow* parent, std::int32_t offset, const FXWString& text,
+Field* FormAddNumber(fx_form_view* view, FXWindow* parent, std::int32_t offset, const FXWString& text,
                        std::int32_t columns, de_form** link) {
     view->addCaption(parent, text);
     Field* field = view->addField(new Field(view, offset, parent, 0, columns));
@@ -122,34 +122,34 @@ FXMatrix* fx_form_view::addMatrix(FXWindow* parent, std::int32_t columns) {
 }
 
 fx_byte_field* fx_form_view::addByte(FXWindow* parent, std::int32_t offset, const FXWString& text) {
-    return form_add_number<fx_byte_field>(this, parent, offset, text, kByteColumns, nullptr);
+    return FormAddNumber<fx_byte_field>(this, parent, offset, text, kByteColumns, nullptr);
 }
 
 fx_hex_byte_field* fx_form_view::addHexByte(FXWindow* parent, std::int32_t offset, const FXWString& text,
                                             de_form** link) {
-    return form_add_number<fx_hex_byte_field>(this, parent, offset, text, kByteColumns, link);
+    return FormAddNumber<fx_hex_byte_field>(this, parent, offset, text, kByteColumns, link);
 }
 
 fx_word_field* fx_form_view::addWord(FXWindow* parent, std::int32_t offset, const FXWString& text) {
-    return form_add_number<fx_word_field>(this, parent, offset, text, kWordColumns, nullptr);
+    return FormAddNumber<fx_word_field>(this, parent, offset, text, kWordColumns, nullptr);
 }
 
 fx_hex_word_field* fx_form_view::addHexWord(FXWindow* parent, std::int32_t offset, const FXWString& text) {
-    return form_add_number<fx_hex_word_field>(this, parent, offset, text, kWordColumns, nullptr);
+    return FormAddNumber<fx_hex_word_field>(this, parent, offset, text, kWordColumns, nullptr);
 }
 
 fx_dword_field* fx_form_view::addDword(FXWindow* parent, std::int32_t offset, const FXWString& text,
                                        de_form** link) {
-    return form_add_number<fx_dword_field>(this, parent, offset, text, kDwordColumns, link);
+    return FormAddNumber<fx_dword_field>(this, parent, offset, text, kDwordColumns, link);
 }
 
 fx_hex_dword_field* fx_form_view::addHexDword(FXWindow* parent, std::int32_t offset, const FXWString& text,
                                               de_form** link) {
-    return form_add_number<fx_hex_dword_field>(this, parent, offset, text, kDwordColumns, link);
+    return FormAddNumber<fx_hex_dword_field>(this, parent, offset, text, kDwordColumns, link);
 }
 
 fx_qword_field* fx_form_view::addQword(FXWindow* parent, std::int32_t offset, const FXWString& text) {
-    return form_add_number<fx_qword_field>(this, parent, offset, text, kQwordColumns, nullptr);
+    return FormAddNumber<fx_qword_field>(this, parent, offset, text, kQwordColumns, nullptr);
 }
 
 fx_text* fx_form_view::addText(FXWindow* parent, std::int32_t offset, std::int32_t length, const FXWString& text) {
@@ -207,7 +207,7 @@ void fx_form_view::refreshForm() {
 
 void fx_form_view::refreshAt(const de_position& at) {
     for (de_form* field : walkedFields()) {
-        if (form_covers(field, at.offset))
+        if (FormCovers(field, at.offset))
             field->show_form();
     }
 }
@@ -236,7 +236,7 @@ void fx_form_view::resetSync() {
 
 de_form* fx_form_view::fieldAtCursor() {
     for (de_form* field : walkedFields()) {
-        if (form_covers(field, position->offset))
+        if (FormCovers(field, position->offset))
             return field;
     }
     return nullptr;
@@ -256,7 +256,7 @@ void fx_form_view::focusQuietly(de_form* field) {
     if (!field)
         return;
     cursor_follows_ = false;
-    if (FXWindow* w = form_focus_window(field))
+    if (FXWindow* w = FormFocusWindow(field))
         w->setFocus();
     cursor_follows_ = true;
     revealField(field);

@@ -28,7 +28,7 @@ const FXMapEntry kFormViewMap[] = {
 
 constexpr std::uint32_t kSwitcherFollowEntry = 93;
 
-bool form_key_is(std::uint32_t code, std::uint32_t main, std::uint32_t keypad) {
+bool FormKeyIs(std::uint32_t code, std::uint32_t main, std::uint32_t keypad) {
     return code == main || code == keypad;
 }
 
@@ -49,17 +49,17 @@ long fx_form_view::onKeyPress(FXObject* sender, FXSelector selector, void* data)
     const auto* event = static_cast<const FXEvent*>(data);
     if (event && !(event->state & (FX_STATE_CONTROL | FX_STATE_ALT))) {
         const std::uint32_t code = event->code;
-        if (form_key_is(code, FX_KEYSYM_RETURN, FX_KEYSYM_KP_ENTER)) {
+        if (FormKeyIs(code, FX_KEYSYM_RETURN, FX_KEYSYM_KP_ENTER)) {
             // The switcher follows the entry under the cursor; the field never sees the key.
             if (switcher_)
                 switcher_->dispatchMessage(this, fxsel(SEL_COMMAND, kSwitcherFollowEntry), nullptr);
             return 1;
         }
-        if (form_key_is(code, FX_KEYSYM_PAGE_UP, FX_KEYSYM_KP_PAGE_UP)) {
+        if (FormKeyIs(code, FX_KEYSYM_PAGE_UP, FX_KEYSYM_KP_PAGE_UP)) {
             stepSector(false);
             return 1;
         }
-        if (form_key_is(code, FX_KEYSYM_PAGE_DOWN, FX_KEYSYM_KP_PAGE_DOWN)) {
+        if (FormKeyIs(code, FX_KEYSYM_PAGE_DOWN, FX_KEYSYM_KP_PAGE_DOWN)) {
             stepSector(true);
             return 1;
         }

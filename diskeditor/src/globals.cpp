@@ -200,7 +200,7 @@ bool de_read_sectors(stddisk* disk, std::uint64_t first, std::uint8_t* buffer, s
 
 namespace {
 
-void mark_unmappable(const void*, UConverterToUnicodeArgs* args, const char* units, int32_t length,
+void MarkUnmappable(const void*, UConverterToUnicodeArgs* args, const char* units, int32_t length,
                      UConverterCallbackReason reason, UErrorCode* status) {
     if (reason == UCNV_UNASSIGNED || reason == UCNV_ILLEGAL || reason == UCNV_IRREGULAR) {
         de_conversion_clean = false;
@@ -215,7 +215,7 @@ void de_install_failure_callback(UConverter* converter) {
     if (!converter)
         return;
     UErrorCode status = U_ZERO_ERROR;
-    ucnv_setToUCallBack(converter, mark_unmappable, nullptr, nullptr, nullptr, &status);
+    ucnv_setToUCallBack(converter, MarkUnmappable, nullptr, nullptr, nullptr, &status);
 }
 
 bool de_byte_to_char(UConverter* converter, char16_t* out, std::uint8_t byte) {

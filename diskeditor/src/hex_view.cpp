@@ -27,23 +27,23 @@ constexpr std::int32_t kLineWidthChars = 72;
 constexpr std::int32_t kAutoScrollStep = 20;
 constexpr char16_t kUndrawable = 0xFF;
 
-constexpr FXColor hex_rgb(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
+constexpr FXColor HexRgb(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
     return r | (g << 8) | (b << 16) | 0xFF000000u;
 }
-constexpr FXColor kGrey = hex_rgb(150, 150, 150);
-constexpr FXColor kGreen = hex_rgb(0, 200, 0);
-constexpr FXColor kRed = hex_rgb(255, 0, 0);
-constexpr FXColor kBlue = hex_rgb(0, 0, 255);
+constexpr FXColor kGrey = HexRgb(150, 150, 150);
+constexpr FXColor kGreen = HexRgb(0, 200, 0);
+constexpr FXColor kRed = HexRgb(255, 0, 0);
+constexpr FXColor kBlue = HexRgb(0, 0, 255);
 
 const FXMapEntry kHexMap[] = {
     fxMapRow(SEL_MOTION, 0, &fx_de_hex::onMotion),
 };
 
-std::int32_t hex_cw() { return de_char_width > 0 ? de_char_width : 8; }
-std::int32_t hex_chw() { return de_char_cell_width > 0 ? de_char_cell_width : hex_cw(); }
-std::int32_t hex_lh() { return de_line_height > 0 ? de_line_height : 16; }
+std::int32_t HexCharWidth() { return de_char_width > 0 ? de_char_width : 8; }
+std::int32_t HexCellWidth() { return de_char_cell_width > 0 ? de_char_cell_width : HexCharWidth(); }
+std::int32_t HexLineHeight() { return de_line_height > 0 ? de_line_height : 16; }
 
-bool is_hex_digit(std::uint8_t b) {
+bool IsHexDigit(std::uint8_t b) {
     return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'F') || (b >= 'a' && b <= 'f');
 }
 
@@ -71,7 +71,7 @@ private:
     std::unique_ptr<de_sector> temporary_;
 };
 
-bool in_range(const de_position& range, std::uint64_t sector, std::uint32_t offset) {
+bool InRange(const de_position& range, std::uint64_t sector, std::uint32_t offset) {
     const bool after_start = sector > range.prev_sector || (sector == range.prev_sector && offset >= range.prev_offset);
     const bool before_end = sector < range.sector || (sector == range.sector && offset <= range.offset);
     return after_start && before_end;
@@ -86,8 +86,8 @@ fx_de_hex::fx_de_hex(FXWindow* parent, de_switcher* switcher) : fx_de_view(paren
 // ---- geometry
 
 std::uint32_t fx_de_hex::bytesPerLine(std::int32_t width, std::uint32_t sector_size) {
-    const std::int64_t cw = hex_cw();
-    const std::int64_t chw = hex_chw();
+    const std::int64_t cw = HexCharWidth();
+    const std::int64_t chw = HexCellWidth();
     const std::int64_t room = std::int64_t(width) - 8 * cw - 2 * chw;
     // A window too narrow for one byte still shows one a line.
     std::int64_t bpl = room > 0 ? room / (3 * cw + chw) : 1;
@@ -104,12 +104,14 @@ std::uint32_t fx_de_hex::linesPerSector() const {
     return (sectorSize() + bpl - 1) / bpl + 1;
 }
 
-std::int32_t fx_de_hex::getDefaultWidth() { return kLineWidthChars * hex_cw() + verticalBarWidth(); }
+std::int32_t fx_de_hex::getDefaultWidth() { return kLineWidthChars * HexCharWidth() + verticalBarWidth(); }
 
-std::int32_t fx_de_hex::getContentWidth() { return static_cast<std::int32_t>((4 * bytesPerLine() + 8) * hex_cw()); }
+std::int32_t fx_de_hex::getContentWidth() {
+    return static_cast<std::int32_t>((4 * bytesPerLine() + 8) * HexCharWidth());
+}
 
 std::int64_t fx_de_hex::getContentHeight() {
-    return static_cast<std::int64_t>(sector_count) * linesPerSector() * hex_lh();
+    return static_cast<std::int64_t>(sector_count) * linesPerSector() * HexLineHeight();
 }
 
 std::int32_t fx_de_hex::verticalBarWidth() {
@@ -123,9 +125,9 @@ std::int32_t fx_de_hex::verticalBarWidth() {
 }
 
 bool fx_de_hex::positionAt(std::int32_t x, std::int64_t y, de_position& out) {
-    const std::int64_t lh = hex_lh();
-    const std::int64_t cw = hex_cw();
-    const std::int64_t chw = hex_chw();
+    const std::int64_t lh = HexLineHeight();
+    const std::int64_t cw = HexCharWidth();
+    const std::int64_t chw = HexCellWidth();
     const std::int64_t lps = linesPerSector();
     const std::int64_t bpl = bytesPerLine();
     const std::int64_t ss = sectorSize();
@@ -178,11 +180,11 @@ bool fx_de_hex::positionAt(std::int32_t x, std::int64_t y, de_position& out) {
 }
 
 void fx_de_hex::pointOf(const de_position& p, std::int32_t* x, std::int64_t* y) {
-    const std::int64_t cw = hex_cw();
+    const std::int64_t cw = HexCharWidth();
     const std::uint32_t bpl = bytesPerLine();
-    *y = static_cast<std::int64_t>((p.sector - first_sector) * linesPerSector() + p.offset / bpl + 1) * hex_lh();
+    *y = static_cast<std::int64_t>((p.sector - first_sector) * linesPerSector() + p.offset / bpl + 1) * HexLineHeight();
     if (p.column)
-        *x = static_cast<std::int32_t>((p.offset % bpl) * hex_chw() + (3 * bpl + 8) * cw);
+        *x = static_cast<std::int32_t>((p.offset % bpl) * HexCellWidth() + (3 * bpl + 8) * cw);
     else
         *x = static_cast<std::int32_t>(((p.offset % bpl) * 3 + kOffsetCells) * cw + (p.nibble ? cw : 0));
 }
@@ -190,13 +192,13 @@ void fx_de_hex::pointOf(const de_position& p, std::int32_t* x, std::int64_t* y) 
 // ---- text and drawing
 
 bool fx_de_hex::isSelected(const de_position& range, std::uint64_t sector, std::uint32_t offset) {
-    return hasBlock() && in_range(range, sector, offset);
+    return hasBlock() && InRange(range, sector, offset);
 }
 
 std::u16string fx_de_hex::lineText(std::int64_t line) {
     de_position p;
     p.init(disk);
-    const bool caption = positionAt(0, line * hex_lh(), p);
+    const bool caption = positionAt(0, line * HexLineHeight(), p);
     if (caption) {
         icu::UnicodeString text;
         de_format_sector_chs(text, p);
@@ -241,9 +243,9 @@ void fx_de_hex::draw(FXDC& dc, const FXRect& rect) {
     dc.fillRectangle(rect.x, rect.y, rect.w, rect.h);
     if (!disk || sector_count == 0 || !de_font)
         return;
-    const std::int64_t lh = hex_lh();
-    const std::int32_t cw = hex_cw();
-    const std::int32_t chw = hex_chw();
+    const std::int64_t lh = HexLineHeight();
+    const std::int32_t cw = HexCharWidth();
+    const std::int32_t chw = HexCellWidth();
     const std::uint32_t bpl = bytesPerLine();
     const std::uint32_t ss = sectorSize();
     const std::int64_t total_lines = static_cast<std::int64_t>(sector_count) * linesPerSector();
@@ -287,7 +289,7 @@ void fx_de_hex::draw(FXDC& dc, const FXRect& rect) {
         for (std::uint32_t i = 0; i < bpl && p.offset + i < ss; ++i) {
             const std::uint32_t offset = p.offset + i;
             const std::int32_t x = x0 + static_cast<std::int32_t>((kOffsetCells + 3 * i) * cw);
-            const bool selected = block && in_range(range, p.sector, offset);
+            const bool selected = block && InRange(range, p.sector, offset);
             const bool modified = entry->is_modified(offset);
             FXColor digit_colour = unreadable ? kRed : modified ? kGreen : fore;
             FXColor cell_back = back;
@@ -296,7 +298,7 @@ void fx_de_hex::draw(FXDC& dc, const FXRect& rect) {
                 if (!modified)
                     digit_colour = back;
                 // The blank between two selected bytes of a line.
-                const bool next_selected = i + 1 < bpl && offset + 1 < ss && in_range(range, p.sector, offset + 1);
+                const bool next_selected = i + 1 < bpl && offset + 1 < ss && InRange(range, p.sector, offset + 1);
                 dc.setForeground(kBlue);
                 dc.fillRectangle(x, y, (next_selected ? 3 : 2) * cw, static_cast<std::int32_t>(lh));
             }
@@ -321,7 +323,7 @@ void fx_de_hex::draw(FXDC& dc, const FXRect& rect) {
         for (std::uint32_t i = 0; i < bpl && p.offset + i < ss; ++i) {
             const std::uint32_t offset = p.offset + i;
             const std::int32_t x = char_x + static_cast<std::int32_t>(i) * chw;
-            const bool selected = block && in_range(range, p.sector, offset);
+            const bool selected = block && InRange(range, p.sector, offset);
             const bool modified = entry->is_modified(offset);
             std::uint32_t start = 0, count = 0;
             bool first = false;
@@ -430,7 +432,7 @@ void fx_de_hex::toRangeStart() {
 }
 
 void fx_de_hex::pageMove(bool down) {
-    const std::int64_t lh = hex_lh();
+    const std::int64_t lh = HexLineHeight();
     std::int32_t cx = 0;
     std::int64_t cy = 0;
     pointOf(*position, &cx, &cy);
@@ -465,7 +467,7 @@ void fx_de_hex::typeByte(std::uint8_t byte) {
     de_sector* entry = de_sector_of(*position);
     std::uint8_t value = byte;
     if (!position->column) {
-        if (!is_hex_digit(byte))
+        if (!IsHexDigit(byte))
             return;
         char hex[3];
         entry->hex_text(hex, position->offset);
@@ -533,11 +535,12 @@ void fx_de_hex::repaintAt(const de_position& where) {
     std::int64_t y = 0;
     pointOf(p, &x, &y);
     if (!p.column && p.nibble)
-        x -= hex_cw();
+        x -= HexCharWidth();
     const std::int64_t top = y + pos_y_;
-    if (top + hex_lh() < 0 || top > height_)
+    if (top + HexLineHeight() < 0 || top > height_)
         return;
-    invalidate(x + pos_x_, static_cast<std::int32_t>(top), 3 * hex_cw(), static_cast<std::int32_t>(hex_lh()));
+    invalidate(x + pos_x_, static_cast<std::int32_t>(top), 3 * HexCharWidth(),
+               static_cast<std::int32_t>(HexLineHeight()));
 }
 
 void fx_de_hex::repaintCursor(bool current) {
@@ -581,7 +584,7 @@ void fx_de_hex::showCursor(de_form*) {
     std::int32_t cx = 0;
     std::int64_t cy = 0;
     pointOf(*position, &cx, &cy);
-    const std::int64_t lh = hex_lh();
+    const std::int64_t lh = HexLineHeight();
     const std::int64_t viewport = viewport_h_;
     std::int64_t top = -pos_y_;
     if (cy >= top && cy + lh > top + viewport)

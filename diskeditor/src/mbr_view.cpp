@@ -29,7 +29,7 @@ constexpr std::int32_t kWordFieldColumns = 6;
 constexpr std::int32_t kByteFieldColumns = 4;
 constexpr std::uint8_t kActiveFlag = 0x80;
 
-FXWString mbr_text(int number) { return FXWString(Processor::message_text(number)); }
+FXWString MbrText(int number) { return FXWString(Processor::message_text(number)); }
 
 }  // namespace
 
@@ -37,50 +37,50 @@ fx_de_mbr::fx_de_mbr(FXWindow* parent, de_switcher* switcher) : fx_form_view(par
     de_form** link = &checksum_field;
     FXMatrix* record = addMatrix(content_, 2);
 
-    addCaption(record, mbr_text(1199));
+    addCaption(record, MbrText(1199));
     FXHorizontalFrame* row = addRow(record);
     addField(new fx_dword_field(this, kRecordSector, row, 0, kDwordFieldColumns))->link = link;
-    addField(new fx_button(this, row, mbr_text(109), switcher, de_switcher::ID_JUMP_426));
+    addField(new fx_button(this, row, MbrText(109), switcher, de_switcher::ID_JUMP_426));
 
     for (std::int32_t i = 0; i < 4; ++i) {
-        addCaption(record, i == 0 ? mbr_text(831) : FXWString());
+        addCaption(record, i == 0 ? MbrText(831) : FXWString());
         addField(new full_partition_type(this, record, kRecordTypes + i, 1))->set_link(link);
     }
-    addHexByte(record, kRecordByte1, mbr_text(56), link);
+    addHexByte(record, kRecordByte1, MbrText(56), link);
 
-    addCaption(record, mbr_text(57));
+    addCaption(record, MbrText(57));
     row = addRow(record);
     const struct {
         std::uint8_t mask;
         int text;
     } flags[] = {{0x01, 580}, {0x04, 1048}, {0x40, 581}, {0x80, 1197}};
     for (const auto& flag : flags)
-        addFlag(row, kRecordFlags, flag.mask, mbr_text(flag.text), link);
+        addFlag(row, kRecordFlags, flag.mask, MbrText(flag.text), link);
 
-    addHexByte(record, kRecordByte2, mbr_text(1198), link);
+    addHexByte(record, kRecordByte2, MbrText(1198), link);
 
-    addCaption(record, mbr_text(184));
+    addCaption(record, MbrText(184));
     row = addRow(record);
     addField(new fx_hex_byte_field(this, kRecordChecksum, row, 0, kByteFieldColumns));
-    addPlainLabel(row, mbr_text(1694));
+    addPlainLabel(row, MbrText(1694));
     checksum_field = addField(new fx_static_byte(this, mbr_check_byte, row));
 
-    addCaption(record, mbr_text(1546));
+    addCaption(record, MbrText(1546));
     row = addRow(record);
     addField(new fx_word_field(this, kRecordLength, row, 0, kWordFieldColumns))->link = link;
-    addPlainLabel(row, mbr_text(1694));
+    addPlainLabel(row, MbrText(1694));
     addField(new fx_static_word(this, mbr_check_length, row));
 
-    addHexDword(record, kDiskSignature, mbr_text(1099));
-    addHexWord(record, kAfterSignature, mbr_text(1200));
+    addHexDword(record, kDiskSignature, MbrText(1099));
+    addHexWord(record, kAfterSignature, MbrText(1200));
 
     FXMatrix* entries = addMatrix(content_, kEntryColumns);
     addGridHeader(entries, FXWString());
     for (int header : {1248, 54, 48, 49, 50, 453, 454, 455, 1441, 1101})
-        addGridHeader(entries, mbr_text(header));
+        addGridHeader(entries, MbrText(header));
     for (std::int32_t i = 0; i < 4; ++i) {
         const std::int32_t entry = kFirstEntry + kMbrEntrySize * i;
-        addField(new fx_button(this, entries, mbr_text(109), switcher,
+        addField(new fx_button(this, entries, MbrText(109), switcher,
                                de_switcher::ID_FOLLOW_ENTRY_1 + static_cast<std::uint32_t>(i)));
         addField(new full_partition_type(this, entries, entry + 4, 1));
         addFlag(entries, entry, kActiveFlag, FXWString());
@@ -94,7 +94,7 @@ fx_de_mbr::fx_de_mbr(FXWindow* parent, de_switcher* switcher) : fx_form_view(par
     }
 
     FXMatrix* signature = addMatrix(content_, 2);
-    addHexWord(signature, kMbrBootSignature, mbr_text(1254));
+    addHexWord(signature, kMbrBootSignature, MbrText(1254));
 }
 
 void fx_de_mbr::focusInitialField() {

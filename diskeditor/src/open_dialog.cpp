@@ -49,20 +49,20 @@ const FXMapEntry kOpenMap[] = {
 
 // Every open dialog made: Open only hides one, Cancel only destroys its
 // window, so the objects are deleted here later.
-std::vector<de_open_dlg*>& open_dialogs_made() {
+std::vector<de_open_dlg*>& OpenDialogsMade() {
     static std::vector<de_open_dlg*> made;
     return made;
 }
 
 fx_de_window* reopened = nullptr;
 
-FXWString open_caption() {
+FXWString OpenCaption() {
     icu::UnicodeString title;
     de_window_title(title, false);
     return FXWString(Processor::format_message_text(1118, title));
 }
 
-FXIcon* open_mini_icon(FXApp* app) {
+FXIcon* OpenMiniIcon(FXApp* app) {
     std::size_t size = 0;
     const void* data = de_editor_image_data(kImageMain16, &size);
     return data && app ? new FXPNGIcon(app, data, size, 0, kOpenIconOptions, 1, 1) : nullptr;
@@ -70,7 +70,7 @@ FXIcon* open_mini_icon(FXApp* app) {
 
 // A settings entry as a whole number; the default when it is missing, and
 // false when it is there but not a number.
-bool reopen_entry(FXRegistry* registry, const char16_t* key, std::uint64_t fallback, std::uint64_t* out) {
+bool ReopenEntry(FXRegistry* registry, const char16_t* key, std::uint64_t fallback, std::uint64_t* out) {
     const FXWString section(u"SWITCHER");
     const char16_t* text = registry->readStringEntry(section, FXWString(key), nullptr);
     if (!text) {
@@ -88,10 +88,10 @@ de_open_dlg::de_open_dlg(FXApp* app)
     : FXDialogBox(app, FXWString(), kOpenDecorations | LAYOUT_FIX_WIDTH, 0, 0, kWidth, 0, 0, 0, 0, 0, 0, 0) {
     ++de_open_dialog_count();
     counted_ = true;
-    mini_icon_ = open_mini_icon(app);
+    mini_icon_ = OpenMiniIcon(app);
     if (mini_icon_)
         setMiniIcon(mini_icon_);
-    setTitle(open_caption());
+    setTitle(OpenCaption());
     auto* body = new FXVerticalFrame(this, LAYOUT_FILL_X | LAYOUT_FILL_Y, 0, 0, 0, 0, 4, 4, 4, 4, 4, 4);
     new FXLabel(body, FXWString(Processor::message_text(190)), nullptr, JUSTIFY_LEFT | LAYOUT_FILL_X);
     auto* box = new FXVerticalFrame(body, FRAME_LINE | LAYOUT_FILL_X | LAYOUT_FILL_Y, 0, 0, 0, 0, 0, 0, 0, 0, 4, 4);
@@ -106,11 +106,11 @@ de_open_dlg::de_open_dlg(FXApp* app)
     de_button(buttons, FXWString(Processor::message_text(94)), this, ID_CANCEL_OPEN, FRAME_THICK_RAISED);
     de_button(buttons, FXWString(Processor::message_text(116)), this, ID_HELP, FRAME_THICK_RAISED);
     dispatchMessage(this, fxsel(SEL_CHANGED, ID_BROWSER), nullptr);
-    open_dialogs_made().push_back(this);
+    OpenDialogsMade().push_back(this);
 }
 
 de_open_dlg::~de_open_dlg() {
-    auto& made = open_dialogs_made();
+    auto& made = OpenDialogsMade();
     made.erase(std::remove(made.begin(), made.end(), this), made.end());
     if (counted_ && de_open_dialog_count() > 0)
         --de_open_dialog_count();
@@ -228,7 +228,7 @@ de_open_dlg* de_open_dialog_run() {
 }
 
 void de_open_dialogs_free(bool all) {
-    const std::vector<de_open_dlg*> made = open_dialogs_made();
+    const std::vector<de_open_dlg*> made = OpenDialogsMade();
     for (de_open_dlg* dialog : made)
         if (all || !dialog->shown())
             delete dialog;
@@ -249,10 +249,10 @@ bool de_reopen_last() {
     if (!registry)
         return false;
     std::uint64_t number = 0, first = 0, count = 0, sector = 0, pos = 0;
-    if (!reopen_entry(registry, u"DiskNum", 0xFFFFFFFFu, &number) ||
-        !reopen_entry(registry, u"FirstSector", 0xFFFFFFFFu, &first) ||
-        !reopen_entry(registry, u"SectorsCnt", 0, &count) || !reopen_entry(registry, u"Sector", 0xFFFFFFFFu, &sector) ||
-        !reopen_entry(registry, u"Pos", 0xFFFFFFFFu, &pos))
+    if (!ReopenEntry(registry, u"DiskNum", 0xFFFFFFFFu, &number) ||
+        !ReopenEntry(registry, u"FirstSector", 0xFFFFFFFFu, &first) ||
+        !ReopenEntry(registry, u"SectorsCnt", 0, &count) || !ReopenEntry(registry, u"Sector", 0xFFFFFFFFu, &sector) ||
+        !ReopenEntry(registry, u"Pos", 0xFFFFFFFFu, &pos))
         return false;
     da_command(DA_LOCAL_COMPUTER, 0);
     // Disks are numbered from 1: 0 names none.

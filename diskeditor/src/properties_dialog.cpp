@@ -26,12 +26,12 @@ constexpr std::uint32_t kPropDecorations = DECOR_TITLE | DECOR_CLOSE | DECOR_BOR
 constexpr std::int32_t kUnmeasured = -1;
 std::int32_t prop_caption_width = kUnmeasured;
 
-FXWString prop_text(int number) { return FXWString(Processor::message_text(number)); }
+FXWString PropText(int number) { return FXWString(Processor::message_text(number)); }
 
-FXWString prop_decimal(std::uint64_t value) { return FXWString(std::to_string(value).c_str()); }
+FXWString PropDecimal(std::uint64_t value) { return FXWString(std::to_string(value).c_str()); }
 
 // The 8-bit disk text through the default code page.
-FXWString prop_ident(const char* bytes) {
+FXWString PropIdent(const char* bytes) {
     const std::int32_t index = de_codepage_by_name(de_default_codepage_name().c_str());
     UConverter* converter = index >= 0 ? de_converter(index) : nullptr;
     if (!converter)
@@ -47,7 +47,7 @@ FXWString prop_ident(const char* bytes) {
 }
 
 // Four-byte characters, each taken as one unit.
-FXWString prop_wide(const char32_t* text) {
+FXWString PropWide(const char32_t* text) {
     icu::UnicodeString out;
     for (; *text; ++text)
         out.append(static_cast<char16_t>(*text));
@@ -60,44 +60,44 @@ FXWString disk_prop_interface_name(std::uint64_t kind) {
     static const int names[] = {1358, 1344, 1343, 1341, 1362, 1350, 1365, 1357};
     if (kind < 1 || kind > 8)
         return FXWString(u"");
-    return prop_text(names[kind - 1]);
+    return PropText(names[kind - 1]);
 }
 
 disk_prop_dlg::disk_prop_dlg(FXWindow* owner, da_value disk_handle)
-    : FXDialogBox(owner, prop_text(826), kPropDecorations, 0, 0, 0, 0, 10, 10, 10, 10, 4, 4) {
+    : FXDialogBox(owner, PropText(826), kPropDecorations, 0, 0, 0, 0, 10, 10, 10, 10, 4, 4) {
     da_command(DA_DISK, disk_handle);
     auto* columns = new FXHorizontalFrame(this, 0, 0, 0, 0, 0, 4, 4, 4, 4, 4, 4);
     names_ = new FXVerticalFrame(columns, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
     values_ = new FXVerticalFrame(columns, std::uint32_t{LAYOUT_FILL_X} | PACK_UNIFORM_WIDTH, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
     const da_value description = da_get_value(DA_DISK_DEVICE_PATH);
     if (description && *reinterpret_cast<const char32_t*>(description))
-        addRow(prop_text(1363), prop_wide(reinterpret_cast<const char32_t*>(description)));
+        addRow(PropText(1363), PropWide(reinterpret_cast<const char32_t*>(description)));
     const da_value ident = da_get_value(DA_DISK_MODEL);
     if (ident && *reinterpret_cast<const char*>(ident))
-        addRow(prop_text(1355), prop_ident(reinterpret_cast<const char*>(ident)));
-    addRow(prop_text(1360), prop_decimal(da_get_value(DA_SECTORS_PER_TRACK)));
-    addRow(prop_text(1351), prop_decimal(da_get_value(DA_HIGHEST_HEAD) + 1));
+        addRow(PropText(1355), PropIdent(reinterpret_cast<const char*>(ident)));
+    addRow(PropText(1360), PropDecimal(da_get_value(DA_SECTORS_PER_TRACK)));
+    addRow(PropText(1351), PropDecimal(da_get_value(DA_HIGHEST_HEAD) + 1));
     // The front already answers the cylinder count, not the highest cylinder.
-    addRow(prop_text(1348), prop_decimal(da_get_value(DA_CYLINDERS)));
+    addRow(PropText(1348), PropDecimal(da_get_value(DA_CYLINDERS)));
     const double bytes =
         (static_cast<double>(da_get_value(DA_LAST_SECTOR)) + 1.0) * static_cast<double>(da_get_value(DA_SECTOR_SIZE));
     const int unit = Processor::size_unit_index(bytes, 0);
-    addRow(prop_text(1364),
+    addRow(PropText(1364),
            FXWString(Processor::format_size(bytes, unit, Processor::size_fraction_digits(bytes, unit, 3))));
     const std::uint64_t kind = da_get_value(DA_DISK_BUS_KIND);
     if (kind != 0) {
-        addRow(prop_text(1352), disk_prop_interface_name(kind));
+        addRow(PropText(1352), disk_prop_interface_name(kind));
         if (kind == 2 || kind == 3) {
-            addRow(prop_text(1347), prop_decimal(da_get_value(DA_DISK_HOST)));
-            addRow(prop_text(1346), prop_text(da_get_value(DA_DISK_BUS) != 0 ? 1359 : 1356));
-            addRow(prop_text(1353), prop_text(da_get_value(DA_DISK_TARGET) != 0 ? 1361 : 1354));
+            addRow(PropText(1347), PropDecimal(da_get_value(DA_DISK_HOST)));
+            addRow(PropText(1346), PropText(da_get_value(DA_DISK_BUS) != 0 ? 1359 : 1356));
+            addRow(PropText(1353), PropText(da_get_value(DA_DISK_TARGET) != 0 ? 1361 : 1354));
         } else {
-            addRow(prop_text(1342), prop_decimal(da_get_value(DA_DISK_HOST)));
-            addRow(prop_text(1345), prop_decimal(da_get_value(DA_DISK_BUS)));
-            addRow(prop_text(1349), prop_decimal(da_get_value(DA_DISK_TARGET)));
+            addRow(PropText(1342), PropDecimal(da_get_value(DA_DISK_HOST)));
+            addRow(PropText(1345), PropDecimal(da_get_value(DA_DISK_BUS)));
+            addRow(PropText(1349), PropDecimal(da_get_value(DA_DISK_TARGET)));
         }
     }
-    de_button(this, prop_text(1112), this, FXDialogBox::ID_ACCEPT,
+    de_button(this, PropText(1112), this, FXDialogBox::ID_ACCEPT,
               FRAME_THICK_RAISED | BUTTON_DEFAULT | BUTTON_INITIAL | LAYOUT_CENTER_X);
 }
 
@@ -112,7 +112,7 @@ void disk_prop_dlg::layout() {
     FXDialogBox::layout();
     if (prop_caption_width == kUnmeasured) {
         FXFont* font = getApp()->getNormalFont();
-        prop_caption_width = font ? font->getTextWidth(prop_text(826)) : 0;
+        prop_caption_width = font ? font->getTextWidth(PropText(826)) : 0;
     }
     if (getWidth() < prop_caption_width) {
         resize(prop_caption_width, getHeight());

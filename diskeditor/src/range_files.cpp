@@ -43,11 +43,11 @@ private:
     std::uint64_t since_ = 0;
 };
 
-std::u16string file_name_of(const icu::UnicodeString& name) {
+std::u16string FileNameOf(const icu::UnicodeString& name) {
     return std::u16string(name.getBuffer(), static_cast<std::size_t>(name.length()));
 }
 
-bool seek_file(file_object* file, std::uint64_t position) {
+bool SeekFile(file_object* file, std::uint64_t position) {
     auto* random = dynamic_cast<raccess_file*>(file);
     if (!random)
         return position == 0;
@@ -63,7 +63,7 @@ bool de_write_to_file(const icu::UnicodeString& name, const de_position& start, 
     if (!disk)
         return false;
     posix_dir* dir = get_current_dir();
-    const std::u16string file_name = file_name_of(name);
+    const std::u16string file_name = FileNameOf(name);
     std::unique_ptr<o_file> file(dir->open_write(file_name.c_str()));
     if (!file)
         file.reset(dir->create_file(file_name.c_str()));
@@ -71,7 +71,7 @@ bool de_write_to_file(const icu::UnicodeString& name, const de_position& start, 
         de_error_box(Processor::message_text(1658));
         return false;
     }
-    if (!seek_file(file.get(), file_offset)) {
+    if (!SeekFile(file.get(), file_offset)) {
         de_error_box(Processor::message_text(1770));
         return false;
     }
@@ -107,9 +107,9 @@ bool de_read_from_file(const icu::UnicodeString& name, const de_position& start,
     stddisk* disk = start.disk;
     if (!de_may_write(disk) || count == 0)
         return false;
-    const std::u16string file_name = file_name_of(name);
+    const std::u16string file_name = FileNameOf(name);
     std::unique_ptr<si_file> file(get_current_dir()->open_file(file_name.c_str()));
-    if (!file || !seek_file(file.get(), file_offset)) {
+    if (!file || !SeekFile(file.get(), file_offset)) {
         de_error_box(Processor::message_text(1428));
         return false;
     }

@@ -16,7 +16,7 @@ namespace {
 
 // A fill inside one sector: an edit of the cached entry, undone in one step
 // with the cursor on the first filled byte.
-bool fill_in_cache(const de_position& range, std::uint8_t byte, std::uint64_t length) {
+bool FillInCache(const de_position& range, std::uint8_t byte, std::uint64_t length) {
     de_sector* entry = de_cache_find(range.disk, range.sector);
     if (!entry || !entry->may_edit() || range.prev_offset + length > entry->size())
         return false;
@@ -38,7 +38,7 @@ bool de_fill_range(const de_position& range, std::uint8_t byte) {
         return false;
     const std::uint64_t length = range.length();
     if (range.sector == range.prev_sector)
-        return fill_in_cache(range, byte, length);
+        return FillInCache(range, byte, length);
 
     const std::uint32_t size = disk->sector_size;
     std::vector<std::uint8_t> buffer(size, byte);

@@ -53,7 +53,7 @@ const FXMapEntry kSearchMap[] = {
     fxMapRow(SEL_COMMAND, de_search_dlg::ID_HELP, &de_search_dlg::onHelp),
 };
 
-std::int32_t hex_digit_value(std::uint32_t code) {
+std::int32_t HexDigitValue(std::uint32_t code) {
     if (code >= '0' && code <= '9')
         return static_cast<std::int32_t>(code - '0');
     if (code >= 'a' && code <= 'f')
@@ -63,7 +63,7 @@ std::int32_t hex_digit_value(std::uint32_t code) {
     return -1;
 }
 
-icu::UnicodeString search_field_text(const FXTextField* field) {
+icu::UnicodeString SearchFieldText(const FXTextField* field) {
     const FXWString& text = field->getText();
     return icu::UnicodeString(text.getBuffer(), text.length());
 }
@@ -318,7 +318,7 @@ bool de_hex_field::pressKey(std::uint32_t code) {
             notice();
             break;
         default: {
-            const std::int32_t value = hex_digit_value(code);
+            const std::int32_t value = HexDigitValue(code);
             if (value < 0)
                 return false;
             if (cursor_ >= n && n >= capacity())
@@ -401,7 +401,7 @@ long de_search_dlg::onTextChanged(FXObject* sender, FXSelector, void*) {
     std::uint32_t n = 0;
     // A text that no longer fits (after a page change) gives the bytes of
     // its longest start that does.
-    icu::UnicodeString text = search_field_text(text_);
+    icu::UnicodeString text = SearchFieldText(text_);
     while (!de_search_encode(*record_, text, bytes, &n) && text.length() > 0)
         text.truncate(text.length() - 1);
     record_->setPattern(bytes, n);

@@ -21,7 +21,7 @@ constexpr std::uint8_t kLongNameAttributes = 0x0F;
 constexpr std::uint8_t kVolumeLabelBit = 0x08;
 
 template <class Value>
-Value load_le_value(const std::uint8_t* at) {
+Value LoadLeValue(const std::uint8_t* at) {
     Value v = 0;
     for (std::size_t i = 0; i < sizeof(Value); ++i)
         v = static_cast<Value>(v | (Value(at[i]) << (8 * i)));
@@ -29,7 +29,7 @@ Value load_le_value(const std::uint8_t* at) {
 }
 
 template <class Value>
-void store_le_value(std::uint8_t* at, Value v) {
+void StoreLeValue(std::uint8_t* at, Value v) {
     for (std::size_t i = 0; i < sizeof(Value); ++i)
         at[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
@@ -80,11 +80,11 @@ void de_sector::set_value(de_position& position, std::uint32_t offset, Value val
         return;
     begin_modify();
     std::uint8_t* at = modified_.get() + offset;
-    const Value old = load_le_value<Value>(at);
+    const Value old = LoadLeValue<Value>(at);
     if (!force && old == value)
         return;
     undo_list.append(new UndoValue<Value>(position, static_cast<std::int32_t>(offset), old));
-    store_le_value<Value>(at, value);
+    StoreLeValue<Value>(at, value);
 }
 
 void de_sector::set_byte(de_position& p, std::uint32_t o, std::uint8_t v, bool f) { set_value(p, o, v, f); }

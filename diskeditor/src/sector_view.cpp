@@ -30,7 +30,7 @@ const FXMapEntry kSectorViewMap[] = {
     fxMapRow(SEL_UNGRABBED, 0, &fx_de_view::onUngrabbed),
 };
 
-bool is_key(std::uint32_t code, std::uint32_t main, std::uint32_t keypad) { return code == main || code == keypad; }
+bool IsKey(std::uint32_t code, std::uint32_t main, std::uint32_t keypad) { return code == main || code == keypad; }
 
 }  // namespace
 
@@ -95,21 +95,21 @@ long fx_de_view::onKeyPress(FXObject*, FXSelector, void* data) {
         revertLeft();
     else if (code == FX_KEYSYM_TAB)
         switchColumn();
-    else if (is_key(code, FX_KEYSYM_HOME, FX_KEYSYM_KP_HOME))
+    else if (IsKey(code, FX_KEYSYM_HOME, FX_KEYSYM_KP_HOME))
         control ? toRangeStart() : toSectorStart();
-    else if (is_key(code, FX_KEYSYM_PAGE_UP, FX_KEYSYM_KP_PAGE_UP))
+    else if (IsKey(code, FX_KEYSYM_PAGE_UP, FX_KEYSYM_KP_PAGE_UP))
         control ? toRangeStart() : pageUp();
-    else if (is_key(code, FX_KEYSYM_END, FX_KEYSYM_KP_END))
+    else if (IsKey(code, FX_KEYSYM_END, FX_KEYSYM_KP_END))
         control ? toRangeEnd() : toSectorEnd();
-    else if (is_key(code, FX_KEYSYM_PAGE_DOWN, FX_KEYSYM_KP_PAGE_DOWN))
+    else if (IsKey(code, FX_KEYSYM_PAGE_DOWN, FX_KEYSYM_KP_PAGE_DOWN))
         control ? toRangeEnd() : pageDown();
-    else if (is_key(code, FX_KEYSYM_LEFT, FX_KEYSYM_KP_LEFT))
+    else if (IsKey(code, FX_KEYSYM_LEFT, FX_KEYSYM_KP_LEFT))
         stepLeft();
-    else if (is_key(code, FX_KEYSYM_RIGHT, FX_KEYSYM_KP_RIGHT))
+    else if (IsKey(code, FX_KEYSYM_RIGHT, FX_KEYSYM_KP_RIGHT))
         stepRight();
-    else if (is_key(code, FX_KEYSYM_UP, FX_KEYSYM_KP_UP))
+    else if (IsKey(code, FX_KEYSYM_UP, FX_KEYSYM_KP_UP))
         lineUp();
-    else if (is_key(code, FX_KEYSYM_DOWN, FX_KEYSYM_KP_DOWN))
+    else if (IsKey(code, FX_KEYSYM_DOWN, FX_KEYSYM_KP_DOWN))
         lineDown();
     else if (!control && bytes[0] >= kFirstTypedByte) {
         shift_held = 0;

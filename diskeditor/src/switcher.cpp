@@ -38,9 +38,9 @@ std::int32_t panels = 0;
 std::int32_t offset_label_width = 0;
 std::int32_t view_label_width = 0;
 
-FXWString switcher_decimal(std::uint64_t value) { return FXWString(std::to_string(value).c_str()); }
+FXWString SwitcherDecimal(std::uint64_t value) { return FXWString(std::to_string(value).c_str()); }
 
-bool bytes_are(const std::uint8_t* data, std::uint32_t at, const char* text) {
+bool BytesAre(const std::uint8_t* data, std::uint32_t at, const char* text) {
     return std::memcmp(data + at, text, std::strlen(text)) == 0;
 }
 
@@ -229,13 +229,13 @@ std::int32_t de_switcher::autoViewKind() {
         return 0;
     if (partition_table_flag_)
         return 1;
-    if (bytes_are(data, 54, "HPFS"))
+    if (BytesAre(data, 54, "HPFS"))
         return 2;
-    if (bytes_are(data, 3, "NTFS"))
+    if (BytesAre(data, 3, "NTFS"))
         return 5;
-    if (bytes_are(data, 82, "FAT"))
+    if (BytesAre(data, 82, "FAT"))
         return 3;
-    if (bytes_are(data, 54, "FAT"))
+    if (BytesAre(data, 54, "FAT"))
         return 2;
     return da_any_partition_starts_at(position_.sector) ? 0 : 1;
 }
@@ -268,7 +268,7 @@ void de_switcher::updateSectorLabel() {
         return;
     FXWString text(Processor::message_text(269));
     text += u' ';
-    text += switcher_decimal(position_.sector);
+    text += SwitcherDecimal(position_.sector);
     status_line_->setNormalText(text);
 }
 
@@ -286,7 +286,7 @@ void de_switcher::updateOffsetLabel() {
         offset_label_->setWidth(offset_label_width);
     FXWString text = caption;
     text += u' ';
-    text += switcher_decimal(position_.offset);
+    text += SwitcherDecimal(position_.offset);
     offset_label_->setText(text);
 }
 
@@ -326,7 +326,7 @@ void de_switcher::saveToRegistry() {
     da_command(DA_POP_SETTING, DA_SETTINGS_MARK);
     // Sector numbers go whole: past 2^32 they would not fit an unsigned entry.
     const auto write = [&](const char16_t* key, std::uint64_t value) {
-        registry->writeStringEntry(*section, FXWString(key), switcher_decimal(value).getTerminatedBuffer());
+        registry->writeStringEntry(*section, FXWString(key), SwitcherDecimal(value).getTerminatedBuffer());
     };
     write(u"DiskNum", number);
     write(u"FirstSector", first_sector_);

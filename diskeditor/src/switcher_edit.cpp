@@ -29,13 +29,13 @@ constexpr std::uint32_t kChsEntrySize = 16;
 constexpr std::uint32_t kViewCopyCommand = 70;
 constexpr std::uint32_t kViewPasteCommand = 71;
 
-FXWindow* edit_view_window(de_switcher* switcher) {
+FXWindow* EditViewWindow(de_switcher* switcher) {
     de_control* view = switcher->view();
     return view && view->window() ? view->window() : switcher;
 }
 
 // Straight-to-disk and overwrite questions: Yes goes on.
-bool edit_confirm(FXWindow* owner, std::uint32_t message) {
+bool EditConfirm(FXWindow* owner, std::uint32_t message) {
     FXQMessageBox::request request;
     request.owner = owner;
     request.flags = MBOX_CONFIRMATION;
@@ -44,7 +44,7 @@ bool edit_confirm(FXWindow* owner, std::uint32_t message) {
     return FXQMessageBox::execute(request) == MBOX_YES;
 }
 
-bool edit_on_owner_chain(FXWindow* window, const FXWindow* owner) {
+bool EditOnOwnerChain(FXWindow* window, const FXWindow* owner) {
     for (; window; window = window->getOwner())
         if (window == owner)
             return true;
@@ -52,16 +52,16 @@ bool edit_on_owner_chain(FXWindow* window, const FXWindow* owner) {
 }
 
 // The deepest window along the focus chain of the view's top window.
-FXWindow* edit_focus_chain_end(FXWindow* window) {
+FXWindow* EditFocusChainEnd(FXWindow* window) {
     FXWindow* at = window ? window->getShell() : nullptr;
     while (at && at->getFocus())
         at = at->getFocus();
     return at;
 }
 
-FXDragType edit_drag_type(FXApp* app) { return app ? app->registerDragType(FXWString(u"DE_DRAG_TYPE")) : 0; }
+FXDragType EditDragType(FXApp* app) { return app ? app->registerDragType(FXWString(u"DE_DRAG_TYPE")) : 0; }
 
-icu::UnicodeString edit_unicode(const FXWString& text) {
+icu::UnicodeString EditUnicode(const FXWString& text) {
     return icu::UnicodeString(text.getBuffer(), text.length());
 }
 
@@ -109,7 +109,7 @@ long de_switcher::onCmdMarkBlock(FXObject*, FXSelector, void*) {
 
 bool de_switcher::ownsSelection() {
     FXApp* app = getApp();
-    return app && edit_on_owner_chain(app->exchange().selection_owner, this);
+    return app && EditOnOwnerChain(app->exchange().selection_owner, this);
 }
 
 long de_switcher::onUpdEditing(FXObject* sender, FXSelector selector, void*) {
@@ -123,14 +123,14 @@ long de_switcher::onUpdEditing(FXObject* sender, FXSelector selector, void*) {
             case ID_PASTE:
                 if (!readable)
                     break;
-                if (clipboardOffers(edit_drag_type(getApp()))) {
+                if (clipboardOffers(EditDragType(getApp()))) {
                     de_position target;
                     target.init(disk_);
                     view_->currentPosition(target);
                     enabled = de_clipboard().length != 0 && de_clipboard_fits_view(target, kind_);
                 } else if (clipboardOffers(FXWindow::textType)) {
                     FXWindow* window = view_->window();
-                    enabled = window && edit_focus_chain_end(window) != window && window->hasFocus();
+                    enabled = window && EditFocusChainEnd(window) != window && window->hasFocus();
                 }
                 break;
             case ID_FILL:
@@ -188,7 +188,7 @@ void de_switcher::copyBlock() {
             view_->selectionRange(range);
             de_clipboard_capture(range, kind_);
             view_->finishBlock();
-            const std::array<FXDragType, 2> types = {FXWindow::textType, edit_drag_type(getApp())};
+            const std::array<FXDragType, 2> types = {FXWindow::textType, EditDragType(getApp())};
             acquireClipboard(types.data(), static_cast<std::uint32_t>(types.size()));
         } else if (view_->canCopyField()) {
             if (FXWindow* owner = getApp()->exchange().selection_owner)
@@ -206,8 +206,8 @@ void de_switcher::pasteBlock() {
         notifyView();
         return;
     }
-    FXWindow* window = edit_view_window(this);
-    if (clipboardOffers(edit_drag_type(getApp()))) {
+    FXWindow* window = EditViewWindow(this);
+    if (clipboardOffers(EditDragType(getApp()))) {
         if (de_clipboard().length == 0)
             return notifyView();
         de_position target;
@@ -220,7 +220,7 @@ void de_switcher::pasteBlock() {
                 de_message_box(window, Processor::message_text(1201));
                 return notifyView();
             }
-            if (!edit_confirm(window, 1095))
+            if (!EditConfirm(window, 1095))
                 return notifyView();
             if (de_clipboard_end_sector(target) > view_->last_sector) {
                 de_message_box(window, Processor::message_text(1201));
@@ -233,7 +233,7 @@ void de_switcher::pasteBlock() {
         view_->positionChanged(nullptr);
         de_repaint_all();
     } else if (clipboardOffers(FXWindow::textType)) {
-        FXWindow* focused = edit_focus_chain_end(window);
+        FXWindow* focused = EditFocusChainEnd(window);
         if (focused && focused != window)
             focused->dispatchMessage(window, fxsel(SEL_COMMAND, kViewPasteCommand), nullptr);
     }
@@ -243,14 +243,14 @@ void de_switcher::pasteBlock() {
 void de_switcher::fillBlock() {
     if (!currentReadable() || !ownsSelection() || !view_->canCopyBlock())
         return;
-    FXWindow* window = edit_view_window(this);
+    FXWindow* window = EditViewWindow(this);
     auto* dialog = new de_fill_dlg(window);
     std::uint8_t byte = 0;
     if (dialog->execute(PLACEMENT_SCREEN) && dialog->getValue(byte)) {
         de_position range;
         range.init(disk_);
         view_->selectionRange(range);
-        if (range.sector == range.prev_sector || edit_confirm(window, 1095)) {
+        if (range.sector == range.prev_sector || EditConfirm(window, 1095)) {
             de_set_dialog_owner(window);
             de_fill_range(range, byte);
             de_set_dialog_owner(nullptr);
@@ -265,7 +265,7 @@ void de_switcher::fillBlock() {
 void de_switcher::writeToFile() {
     if (!currentReadable())
         return;
-    FXWindow* window = edit_view_window(this);
+    FXWindow* window = EditViewWindow(this);
     de_position range = position_;
     range.prev_sector = range.sector;
     range.prev_offset = range.offset;
@@ -291,9 +291,9 @@ void de_switcher::writeToFile() {
             std::unique_ptr<si_file> existing(get_current_dir()->open_file(units.c_str()));
             const bool exists = existing != nullptr;
             existing.reset();
-            if (!exists || edit_confirm(this, 551)) {
+            if (!exists || EditConfirm(this, 551)) {
                 de_set_dialog_owner(window);
-                de_write_to_file(edit_unicode(name), range, file_request_.offset, count);
+                de_write_to_file(EditUnicode(name), range, file_request_.offset, count);
                 de_set_dialog_owner(nullptr);
             }
         }
@@ -305,16 +305,16 @@ void de_switcher::writeToFile() {
 void de_switcher::readFromFile() {
     if (!editable() || !currentReadable())
         return;
-    FXWindow* window = edit_view_window(this);
+    FXWindow* window = EditViewWindow(this);
     auto* dialog = new fx_file_dlg(window, file_request_);
     if (dialog->execute(PLACEMENT_SCREEN)) {
         const std::uint32_t count = file_request_.count;
         const std::uint64_t end = position_.endSector(count);
         if (count == 0 || end > UINT32_MAX || end > view_->last_sector) {
             de_message_box(window, Processor::message_text(1201));
-        } else if (end == position_.sector || edit_confirm(window, 1095)) {
+        } else if (end == position_.sector || EditConfirm(window, 1095)) {
             de_set_dialog_owner(window);
-            de_read_from_file(edit_unicode(file_request_.name), position_, file_request_.offset, count);
+            de_read_from_file(EditUnicode(file_request_.name), position_, file_request_.offset, count);
             de_set_dialog_owner(nullptr);
         }
     }

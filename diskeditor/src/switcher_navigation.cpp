@@ -38,7 +38,7 @@ constexpr std::int32_t kAboutMajor = 6;
 constexpr std::int32_t kAboutMinor = 0;
 constexpr std::int32_t kAboutNumber = 361;
 
-FXWindow* view_window_of(de_switcher* switcher) {
+FXWindow* ViewWindowOf(de_switcher* switcher) {
     de_control* view = switcher->view();
     return view && view->window() ? view->window() : switcher;
 }
@@ -111,7 +111,7 @@ void de_switcher::searchFrom(bool again) {
         return;
     const bool wide = search_.converterName() == de_catalogue_bytes(Processor::message_number(1693));
     de_position result;
-    FXWindow* owner = view_window_of(this);
+    FXWindow* owner = ViewWindowOf(this);
     de_set_dialog_owner(owner);
     const bool found = de_search(result, position_, last, search_, wide, de_folding_collator());
     de_set_dialog_owner(nullptr);
@@ -164,7 +164,7 @@ long de_switcher::onCmdGoto(FXObject*, FXSelector, void*) {
     if (!view_)
         return 1;
     view_->commitInput();
-    auto* dialog = new de_goto_dlg(view_window_of(this), position_, first_sector_, view_->last_sector);
+    auto* dialog = new de_goto_dlg(ViewWindowOf(this), position_, first_sector_, view_->last_sector);
     if (dialog->execute(PLACEMENT_SCREEN)) {
         pushHistory();
         de_position chosen;
@@ -205,7 +205,7 @@ long de_switcher::onCmdAbout(FXObject*, FXSelector, void*) {
     std::size_t size = 0;
     const void* data = de_about_image_data(&size);
     FXIcon* icon = data ? new FXPNGIcon(getApp(), data, size, 0, kAboutIconOptions, 1, 1) : nullptr;
-    buildMessageBox(view_window_of(this), FXWString(Processor::message_text(345)),
+    buildMessageBox(ViewWindowOf(this), FXWString(Processor::message_text(345)),
                     specimen && specimen->may_edit() ? kAboutEditFlags : kAboutViewFlags, kAboutMajor, kAboutMinor,
                     kAboutNumber, icon, FXWString());
     delete icon;
@@ -268,7 +268,7 @@ long de_switcher::onCmdFollowCurrentEntry(FXObject*, FXSelector, void*) {
 
 long de_switcher::onCmdDiskProperties(FXObject*, FXSelector, void*) {
     if (disk_)
-        disk_prop_dlg_run(view_window_of(this), disk_handle_);
+        disk_prop_dlg_run(ViewWindowOf(this), disk_handle_);
     return 1;
 }
 
@@ -290,7 +290,7 @@ long de_switcher::onCmdExit(FXObject*, FXSelector, void*) {
     for (de_list_node* node = de_sector_cache().first(); node; node = node->next)
         changed |= static_cast<de_sector*>(node->element)->has_changes();
     if (changed) {
-        const std::uint32_t answer = de_save_dlg_run(view_window_of(this));
+        const std::uint32_t answer = de_save_dlg_run(ViewWindowOf(this));
         if (answer == 2)
             return 1;
         for (de_list_node* node = de_sector_cache().first(); node; node = node->next) {

@@ -66,13 +66,13 @@ struct ImageStore {
     }
 };
 
-ImageStore& editor_images() {
+ImageStore& SharedEditorImages() {
     static ImageStore store;
     return store;
 }
 
-const void* image_data_at(std::size_t index, const char* name, std::size_t* size) {
-    LoadedImage& image = editor_images().images[index];
+const void* ImageDataAt(std::size_t index, const char* name, std::size_t* size) {
+    LoadedImage& image = SharedEditorImages().images[index];
     if (!image.tried) {
         image.tried = true;
         image.data = load_resource(name, &image.size);
@@ -122,13 +122,13 @@ const void* de_editor_image_data(std::int32_t image, std::size_t* size) {
             *size = 0;
         return nullptr;
     }
-    return image_data_at(static_cast<std::size_t>(image), kImageNames[image], size);
+    return ImageDataAt(static_cast<std::size_t>(image), kImageNames[image], size);
 }
 
-const void* de_about_image_data(std::size_t* size) { return image_data_at(kImageCount, "about_de.png", size); }
+const void* de_about_image_data(std::size_t* size) { return ImageDataAt(kImageCount, "about_de.png", size); }
 
 void de_editor_icons_create() {
-    ImageStore& store = editor_images();
+    ImageStore& store = SharedEditorImages();
     if (store.icons_made || !de_host_app())
         return;
     store.icons_made = true;
@@ -141,7 +141,7 @@ void de_editor_icons_create() {
 }
 
 void de_editor_icons_free() {
-    ImageStore& store = editor_images();
+    ImageStore& store = SharedEditorImages();
     for (FXIcon*& icon : store.icons) {
         delete icon;
         icon = nullptr;
@@ -150,7 +150,7 @@ void de_editor_icons_free() {
 }
 
 FXIcon* de_editor_icon(std::int32_t image) {
-    return image >= 0 && image < kImageCount ? editor_images().icons[image] : nullptr;
+    return image >= 0 && image < kImageCount ? SharedEditorImages().icons[image] : nullptr;
 }
 
 std::int32_t de_open_window_count() { return open_windows; }
@@ -174,7 +174,7 @@ FX_CLASS_RECORD(fx_de_window, FXTopWindow, kWindowMap, sizeof(kWindowMap) / size
 
 namespace {
 
-FXIcon* window_icon_on(FXApp* app) {
+FXIcon* WindowIconOn(FXApp* app) {
     std::size_t size = 0;
     const void* data = de_editor_image_data(kImageMain16, &size);
     return data && app ? new FXPNGIcon(app, data, size, 0, kWindowIconOptions, 1, 1) : nullptr;
@@ -185,7 +185,7 @@ FXIcon* window_icon_on(FXApp* app) {
 fx_de_window::fx_de_window(FXApp* app, da_value disk_handle, std::uint64_t first_sector, std::uint64_t sector_count,
                            std::uint64_t current_sector, std::uint32_t byte_offset, std::uint32_t options,
                            std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height)
-    : FXTopWindow(app, FXWString(), window_icon_on(app), nullptr, options, x, y, width, height),
+    : FXTopWindow(app, FXWString(), WindowIconOn(app), nullptr, options, x, y, width, height),
       disk_handle_(disk_handle),
       first_sector_(first_sector),
       sector_count_(sector_count),
@@ -198,7 +198,7 @@ fx_de_window::fx_de_window(FXWindow* owner, da_value disk_handle, std::uint64_t 
                            std::uint64_t sector_count, std::uint64_t current_sector, std::uint32_t byte_offset,
                            std::uint32_t options, std::int32_t x, std::int32_t y, std::int32_t width,
                            std::int32_t height)
-    : FXTopWindow(owner, FXWString(), window_icon_on(owner ? owner->getApp() : nullptr), nullptr, options, x, y,
+    : FXTopWindow(owner, FXWString(), WindowIconOn(owner ? owner->getApp() : nullptr), nullptr, options, x, y,
                   width, height),
       disk_handle_(disk_handle),
       first_sector_(first_sector),
