@@ -11,7 +11,7 @@ namespace control_test {
 
 using editortest::EditorDisk;
 
-class recording_host : public ControlHost {
+class RecordingHost : public ControlHost {
 public:
     stddisk* hostDisk() const override { return disk; }
     std::uint64_t hostFirstSector() const override { return 0; }
@@ -28,9 +28,9 @@ public:
     int sector_texts = 0;
 };
 
-class recording_view : public de_control {
+class RecordingView : public de_control {
 public:
-    explicit recording_view(ControlHost* host) : de_control(host) {}
+    explicit RecordingView(ControlHost* host) : de_control(host) {}
     void repaintView() override { ++repaints; }
     void repaintAt(const de_position&) override {}
     std::int32_t verticalBarWidth() override { return 0; }
@@ -48,10 +48,10 @@ public:
 
 TEST_F(EditorDisk, MovesChangeTheCachedSectorAndShiftAnchorsABlock) {
     open(32);
-    recording_host host;
+    RecordingHost host;
     host.disk = disk;
     host.position.init(disk, 4, 10);
-    recording_view view(&host);
+    RecordingView view(&host);
     de_controllers().append(&view);
     view.sector();
     ASSERT_NE(de_cache_find(host.position), nullptr);
@@ -74,10 +74,10 @@ TEST_F(EditorDisk, MovesChangeTheCachedSectorAndShiftAnchorsABlock) {
     EXPECT_EQ(view.anchor.offset, 8u);
 
     // Another view on the old sector: leaving it asks nothing and keeps it.
-    recording_host other_host;
+    RecordingHost other_host;
     other_host.disk = disk;
     other_host.position.init(disk, 5, 0);
-    recording_view other(&other_host);
+    RecordingView other(&other_host);
     de_controllers().append(&other);
     de_sector* shown = de_sector_of(other_host.position);
     de_position p = other_host.position;

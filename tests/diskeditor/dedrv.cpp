@@ -148,7 +148,7 @@ const char kUsage[] =
     "and written at the end).\n"
     "Works only on the devices or image files named in WIPER_DISKS (a scene needs none).\n";
 
-struct driver_options {
+struct DriverOptions {
     bool edit = false;
     bool main_window = false;
     bool report = false;
@@ -160,7 +160,7 @@ struct driver_options {
     std::string settings;
 };
 
-class dedrv_specimen : public de_specimen {
+class DedrvSpecimen : public de_specimen {
 public:
     bool may_edit() override { return edit; }
     bool is_main_window() override { return main_window; }
@@ -168,9 +168,9 @@ public:
     bool main_window = false;
 };
 
-class dedrv_registry : public FXQRegistry {
+class DedrvRegistry : public FXQRegistry {
 public:
-    explicit dedrv_registry(const std::string& path)
+    explicit DedrvRegistry(const std::string& path)
         : FXQRegistry(FXWString(u"dedrv"), FXWString(u"dedrv")), path_(FXWString::fromUTF8(path)) {}
     FXWString settingsPath() override { return path_; }
 
@@ -178,13 +178,13 @@ private:
     FXWString path_;
 };
 
-class dedrv_app : public FXQuorvelApp {
+class DedrvApp : public FXQuorvelApp {
 public:
-    explicit dedrv_app(bool plain, std::string settings = {})
+    explicit DedrvApp(bool plain, std::string settings = {})
         : FXQuorvelApp(FXWString(u"dedrv"), FXWString(u"dedrv")), plain_(plain), settings_(std::move(settings)) {}
     // --settings: the settings file is the one named.
     FXRegistry* createRegistry() override {
-        return settings_.empty() ? FXQuorvelApp::createRegistry() : new dedrv_registry(settings_);
+        return settings_.empty() ? FXQuorvelApp::createRegistry() : new DedrvRegistry(settings_);
     }
     // --plain: the classic look at every depth, as in the galleries.
     void createTheme(int32_t width, int32_t height, int32_t depth) override {
@@ -205,13 +205,13 @@ bool dedrv_number(const std::string& text, std::uint64_t* out) {
     return !text.empty() && Processor::parse_number_w(*out, wide.c_str(), 10);
 }
 
-struct target_range {
+struct TargetRange {
     stddisk* disk = nullptr;
     std::uint64_t first = 0;
     std::uint64_t last = 0;
 };
 
-bool find_target(const std::string& text, target_range* out) {
+bool find_target(const std::string& text, TargetRange* out) {
     const std::size_t colon = text.find(':');
     std::uint64_t disk_number = 0, partition = 0;
     if (!dedrv_number(text.substr(0, colon), &disk_number) || disk_number == 0)
@@ -286,7 +286,7 @@ int list_disks() {
 }
 
 // The words after the command: positional ones, and --name VALUE pairs.
-struct command_words {
+struct CommandWords {
     std::vector<std::string> positional;
     std::vector<std::pair<std::string, std::string>> named;
     std::vector<std::string> flags;
@@ -304,8 +304,8 @@ struct command_words {
     }
 };
 
-command_words split_words(const std::vector<std::string>& words, std::size_t from) {
-    command_words out;
+CommandWords split_words(const std::vector<std::string>& words, std::size_t from) {
+    CommandWords out;
     for (std::size_t i = from; i < words.size(); ++i) {
         const std::string& w = words[i];
         if (w == "--case" || w == "--auto") {
@@ -319,8 +319,8 @@ command_words split_words(const std::vector<std::string>& words, std::size_t fro
     return out;
 }
 
-int run_search(const command_words& w) {
-    target_range target;
+int run_search(const CommandWords& w) {
+    TargetRange target;
     if (w.positional.size() != 1 || !find_target(w.positional[0], &target))
         return kExitUsage;
     de_search_request request;
@@ -376,8 +376,8 @@ int run_search(const command_words& w) {
     return 0;
 }
 
-int run_fill(const command_words& w) {
-    target_range target;
+int run_fill(const CommandWords& w) {
+    TargetRange target;
     std::uint64_t byte = 0;
     de_position range;
     if (w.positional.size() != 4 || !find_target(w.positional[0], &target) || !dedrv_number(w.positional[3], &byte) ||
@@ -396,8 +396,8 @@ int run_fill(const command_words& w) {
     return done ? 0 : kExitFailed;
 }
 
-int run_file(const command_words& w, bool to_file) {
-    target_range target;
+int run_file(const CommandWords& w, bool to_file) {
+    TargetRange target;
     de_position start;
     std::uint64_t count = 0, file_offset = 0;
     if (w.positional.size() != 4 || !find_target(w.positional[0], &target) || !dedrv_number(w.positional[2], &count) ||
@@ -421,8 +421,8 @@ int run_file(const command_words& w, bool to_file) {
 }
 
 // The bytes of one sector as the hex view shows them.
-int run_bytes(const command_words& w) {
-    target_range target;
+int run_bytes(const CommandWords& w) {
+    TargetRange target;
     de_position at;
     std::uint64_t count = 0;
     if (w.positional.size() != 3 || !find_target(w.positional[0], &target) || !dedrv_number(w.positional[2], &count))
@@ -444,8 +444,8 @@ int run_bytes(const command_words& w) {
 }
 
 // One byte typed into the hex view, then the sector saved.
-int run_edit(const command_words& w) {
-    target_range target;
+int run_edit(const CommandWords& w) {
+    TargetRange target;
     de_position at;
     std::uint64_t byte = 0;
     if (w.positional.size() != 3 || !find_target(w.positional[0], &target) || !dedrv_number(w.positional[2], &byte) ||
@@ -468,7 +468,7 @@ int run_edit(const command_words& w) {
 
 de_goto_dlg* open_goto = nullptr;
 
-int run_dialog(FXApp& app, const command_words& w, const driver_options& options) {
+int run_dialog(FXApp& app, const CommandWords& w, const DriverOptions& options) {
     if (w.positional.empty())
         return kExitUsage;
     FXWindow* owner = app.getRootWindow();
@@ -487,7 +487,7 @@ int run_dialog(FXApp& app, const command_words& w, const driver_options& options
             return kExitUsage;
         return dedrvdialogs::RunProperties(owner, number);
     }
-    target_range target;
+    TargetRange target;
     if (w.positional.size() != 2 || !find_target(w.positional[1], &target))
         return kExitUsage;
     if (which == "search")
@@ -533,7 +533,7 @@ int run_dialog(FXApp& app, const command_words& w, const driver_options& options
     return kExitUsage;
 }
 
-int run_scene(FXApp& app, const command_words& w, const driver_options& options) {
+int run_scene(FXApp& app, const CommandWords& w, const DriverOptions& options) {
     std::uint32_t style = 0;
     if (const std::string* text = w.find("--area-style")) {
         char* end = nullptr;
@@ -548,7 +548,7 @@ int run_scene(FXApp& app, const command_words& w, const driver_options& options)
     return 0;
 }
 
-int run_open(FXApp& app, const command_words& w, const driver_options& options, eventsreplay::Replay& replay,
+int run_open(FXApp& app, const CommandWords& w, const DriverOptions& options, eventsreplay::Replay& replay,
              std::function<void()>& end_report) {
     if (w.positional.size() != 1)
         return kExitUsage;
@@ -569,7 +569,7 @@ void dedrv_keycode(FXApp& app, GrTestConsole& console, int32_t keycode, bool pre
         gallerydriver::settle(app);
 }
 
-bool parse_driver_options(int argc, char** argv, driver_options* out) {
+bool parse_driver_options(int argc, char** argv, DriverOptions* out) {
     bool have_bpp = false, have_size = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -616,7 +616,7 @@ bool parse_driver_options(int argc, char** argv, driver_options* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    driver_options options;
+    DriverOptions options;
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
         std::fputs(kUsage, stdout);
         return 0;
@@ -677,13 +677,13 @@ int main(int argc, char** argv) {
 
     int status = 0;
     {
-        dedrv_app app(display.plain, options.settings);
+        DedrvApp app(display.plain, options.settings);
         int app_argc = 1;
         app.init(app_argc, argv);
         app.create();
         app.setRunning();
         FXRootMDIClient::of(&app);
-        dedrv_specimen specimen;
+        DedrvSpecimen specimen;
         specimen.edit = options.edit;
         specimen.main_window = options.main_window;
         de_set_host(&app, &specimen);
@@ -735,7 +735,7 @@ int main(int argc, char** argv) {
         gallerydriver::settle(app);
 
         const std::string& command = options.words[0];
-        const command_words words = split_words(options.words, 1);
+        const CommandWords words = split_words(options.words, 1);
         int result = kExitUsage;
         if (command == "search")
             result = run_search(words);

@@ -67,7 +67,7 @@ hword(510)
 print('\n'.join(out))
 )PY";
 
-struct boot_run : dedrvtest::dedrv_report {
+struct BootRun : dedrvtest::DedrvReport {
     // The field lines, trailing blanks of the texts cut as the decoder does.
     std::vector<std::string> fields() const {
         std::vector<std::string> found;
@@ -149,7 +149,7 @@ protected:
         std::smatch m;
         return std::regex_search(text, m, std::regex(pattern)) ? m[1].str() : "<no " + pattern + ">";
     }
-    boot_run open(const std::string& image, const std::string& options, const std::string& script = "",
+    BootRun open(const std::string& image, const std::string& options, const std::string& script = "",
                   const std::string& extra = "") {
         const std::string events = dir->file("e" + std::to_string(runs) + ".ev");
         std::ofstream(events) << script;
@@ -174,21 +174,21 @@ const char* DedrvBootViews::missing = nullptr;
 int DedrvBootViews::runs = 0;
 
 TEST_F(DedrvBootViews, EveryFormEqualsADecodeOfItsSector) {
-    struct form_case {
+    struct FormCase {
         std::uint64_t sector;
         const char* script;
         const char* form;
         const char* kind;
     };
-    const form_case cases[] = {
+    const FormCase cases[] = {
         {kFat16Start, "", "fat16", "2 auto-kind 2 chosen-kind 2"},
         {kFat32Start, "", "fat32", "3 auto-kind 3 chosen-kind 3"},
         // The information sector is never chosen by itself: View reaches it.
         {kFat32Start + 1, "command 77\n", "fs32", "4 auto-kind 1 chosen-kind 4"},
         {kNtfsStart, "", "ntfs", "5 auto-kind 5 chosen-kind 5"},
     };
-    for (const form_case& c : cases) {
-        boot_run r = open(disk, at(c.sector), c.script);
+    for (const FormCase& c : cases) {
+        BootRun r = open(disk, at(c.sector), c.script);
         ASSERT_EQ(r.status, 0) << r.out;
         EXPECT_EQ(r.field("view-kind"), c.kind) << c.form;
         EXPECT_EQ(r.fields(), decoded(disk, c.sector, c.form)) << c.form << "\n" << r.out;
@@ -196,7 +196,7 @@ TEST_F(DedrvBootViews, EveryFormEqualsADecodeOfItsSector) {
 }
 
 TEST_F(DedrvBootViews, FatValuesAgreeWithFileAndFsck) {
-    boot_run fat16 = open(disk, at(kFat16Start));
+    BootRun fat16 = open(disk, at(kFat16Start));
     EXPECT_TRUE(fat16.has("fx_hex_word_field 41 2 01234h")) << fat16.out;
     EXPECT_TRUE(fat16.has("fx_hex_word_field 39 2 0ABCDh"));
     EXPECT_TRUE(fat16.has("fx_text 43 11 FAT16VOL"));
@@ -208,7 +208,7 @@ TEST_F(DedrvBootViews, FatValuesAgreeWithFileAndFsck) {
     EXPECT_TRUE(fat16.has("fx_word_field 22 2 " + grab(file16, "sectors/FAT ([0-9]+)")));
     EXPECT_TRUE(fat16.has("fx_dword_field 32 4 " + grab(file16, "sectors ([0-9]+) \\(volumes")));
 
-    boot_run fat32 = open(disk, at(kFat32Start));
+    BootRun fat32 = open(disk, at(kFat32Start));
     EXPECT_TRUE(fat32.has("fx_hex_word_field 69 2 05678h")) << fat32.out;
     EXPECT_TRUE(fat32.has("fx_hex_word_field 67 2 0EF01h"));
     EXPECT_TRUE(fat32.has("fx_text 71 11 FAT32VOL"));
@@ -222,7 +222,7 @@ TEST_F(DedrvBootViews, FatValuesAgreeWithFileAndFsck) {
     const std::string used = grab(fsck, "files, ([0-9]+)/[0-9]+ clusters");
     const std::string total = grab(fsck, "files, [0-9]+/([0-9]+) clusters");
     ASSERT_NE(used.find_first_not_of("0123456789"), 0u) << fsck;
-    boot_run info = open(disk, at(kFat32Start + 1), "command 77\n");
+    BootRun info = open(disk, at(kFat32Start + 1), "command 77\n");
     EXPECT_TRUE(info.has("fx_dword_field 488 4 " + std::to_string(std::stoul(total) - std::stoul(used))))
         << fsck << info.out;
     EXPECT_TRUE(info.has("fx_hex_dword_field 0 4 041615252h")) << info.out;
@@ -230,7 +230,7 @@ TEST_F(DedrvBootViews, FatValuesAgreeWithFileAndFsck) {
 }
 
 TEST_F(DedrvBootViews, NtfsValuesAgreeWithNtfsinfo) {
-    boot_run r = open(disk, at(kNtfsStart));
+    BootRun r = open(disk, at(kNtfsStart));
     ASSERT_EQ(r.status, 0) << r.out;
     const std::string info = tool("ntfsinfo -m -f " + wipertest::shell_quote(dir->file("ntfs")));
     const unsigned long cluster = std::stoul(grab(info, "Cluster Size: ([0-9]+)"));
@@ -284,7 +284,7 @@ TEST_F(DedrvBootViews, CraftedSectorsShowTheOddRowsInTheirOrder) {
     std::ofstream(crafted, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 
-    boot_run fat32 = open(crafted, at(100));
+    BootRun fat32 = open(crafted, at(100));
     EXPECT_EQ(fat32.field("view-kind"), "3 auto-kind 3 chosen-kind 3") << fat32.out;
     EXPECT_EQ(fat32.fields(), decoded(crafted, 100, "fat32"));
     const std::vector<std::string> f = fat32.fields();
@@ -294,7 +294,7 @@ TEST_F(DedrvBootViews, CraftedSectorsShowTheOddRowsInTheirOrder) {
     EXPECT_EQ(middle[2], "field fx_byte_field 41 1 34");
     EXPECT_EQ(middle[3], "field fx_hex_byte_field 43 1 044h");
 
-    boot_run nt = open(crafted, at(200));
+    BootRun nt = open(crafted, at(200));
     EXPECT_EQ(nt.field("view-kind"), "5 auto-kind 5 chosen-kind 5") << nt.out;
     EXPECT_EQ(nt.fields(), decoded(crafted, 200, "ntfs"));
     EXPECT_TRUE(nt.has("fx_qword_field 40 8 78187493530"));
@@ -313,7 +313,7 @@ TEST_F(DedrvBootViews, CraftedSectorsShowTheOddRowsInTheirOrder) {
 // no empty label (the NTFS form's reserved sectors at 14 once had none).
 TEST_F(DedrvBootViews, EveryRowHasItsCaption) {
     for (const std::uint64_t sector : {kFat16Start, kFat32Start, kNtfsStart}) {
-        boot_run r = open(disk, at(sector) + " --window-width 1000", "", "--dump");
+        BootRun r = open(disk, at(sector) + " --window-width 1000", "", "--dump");
         ASSERT_EQ(r.status, 0) << r.out;
         const std::vector<windowdump::DumpedWindow> windows = windowdump::ReadWindowDump(r.out);
         int captions = 0;
@@ -330,18 +330,18 @@ TEST_F(DedrvBootViews, EveryRowHasItsCaption) {
 }
 
 TEST_F(DedrvBootViews, AnOffsetOutsideTheInformationFieldsFocusesTheFirst) {
-    struct focus_case {
+    struct FocusCase {
         const char* offset;
         const char* focus;
     };
-    const focus_case cases[] = {
+    const FocusCase cases[] = {
         {"4", "fx_hex_dword_field 0"},
         {"483", "fx_hex_dword_field 0"},
         {"300", "fx_hex_dword_field 0"},
         {"490", "fx_dword_field 488"},
     };
-    for (const focus_case& c : cases) {
-        boot_run r = open(disk, at(kFat32Start + 1) + " --offset " + c.offset, "command 77\n");
+    for (const FocusCase& c : cases) {
+        BootRun r = open(disk, at(kFat32Start + 1) + " --offset " + c.offset, "command 77\n");
         EXPECT_EQ(r.field("form-focus"), c.focus) << c.offset << "\n" << r.out;
         EXPECT_EQ(r.field("cursor").substr(0, r.field("cursor").find(" column")),
                   std::to_string(kFat32Start + 1) + " " + c.offset);
@@ -349,20 +349,20 @@ TEST_F(DedrvBootViews, AnOffsetOutsideTheInformationFieldsFocusesTheFirst) {
 }
 
 TEST_F(DedrvBootViews, PicturesOfTheFourForms) {
-    struct picture_case {
+    struct PictureCase {
         const char* name;
         std::uint64_t sector;
         const char* script;
     };
-    const picture_case cases[] = {
+    const PictureCase cases[] = {
         {"fat16", kFat16Start, ""},
         {"fat32", kFat32Start, ""},
         {"fs32", kFat32Start + 1, "command 77\n"},
         {"ntfs", kNtfsStart, ""},
     };
-    for (const picture_case& c : cases) {
+    for (const PictureCase& c : cases) {
         const std::string png = dir->file(std::string("boot_") + c.name + ".png");
-        boot_run r = open(disk, at(c.sector) + " --window-width 1000", c.script,
+        BootRun r = open(disk, at(c.sector) + " --window-width 1000", c.script,
                           "--bpp 32 --size 1024x768 --out " + png);
         ASSERT_EQ(r.status, 0) << r.out;
         const widgettest::PngPixels pixels = widgettest::ReadPngPixels(png);

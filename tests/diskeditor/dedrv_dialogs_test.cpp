@@ -36,24 +36,24 @@ std::string capacity_text(double bytes) {
     return out;
 }
 
-using dialogs_result = dedrvtest::dedrv_report;
+using DialogsResult = dedrvtest::DedrvReport;
 
 // A graph-view box of the dump: kind, disk, partition, first, count, place, flags.
-struct graph_box {
+struct GraphBox {
     unsigned kind = 0, disk = 0, partition = 0;
     std::uint64_t first = 0, count = 0;
     int x = 0, y = 0, w = 0, h = 0;
     std::string flags;
 };
 
-std::vector<graph_box> graph_boxes(const std::string& dump) {
-    std::vector<graph_box> boxes;
+std::vector<GraphBox> graph_boxes(const std::string& dump) {
+    std::vector<GraphBox> boxes;
     std::istringstream in(dump);
     for (std::string line; std::getline(in, line);) {
         if (line.rfind("box ", 0) != 0)
             continue;
         std::istringstream words(line.substr(4));
-        graph_box b;
+        GraphBox b;
         words >> b.kind >> b.disk >> b.partition >> b.first >> b.count >> b.x >> b.y >> b.w >> b.h >> b.flags;
         boxes.push_back(b);
     }
@@ -87,14 +87,14 @@ const std::vector<std::string> kToMatchCase = {"Tab", "Tab", "Tab"};
 TEST_F(DedrvDialogs, TheSearchDialogKeepsTextAndBytesInStepAsTyped) {
     const std::string disk = dir.file("small.img");
     wipertest::write_bytes(disk, wipertest::seeded_bytes(64 * kSector, 5));
-    struct typed_case {
+    struct TypedCase {
         const char* name;
         std::string options;
         std::string events;
         std::string text;  // empty: not checked
         const char* record;
     };
-    const typed_case cases[] = {
+    const TypedCase cases[] = {
         {"A B, then 4 3 in the pattern", "", typed("AB") + keys(kToPattern) + keys({"End", "4", "3"}), "ABC",
          "pattern 41 42 43 length 3"},
         {"48 bytes of the 16-bit page fit, 50 do not", "--codepage UTF-16LE", typed(std::string(25, 'x')),
@@ -102,8 +102,8 @@ TEST_F(DedrvDialogs, TheSearchDialogKeepsTextAndBytesInStepAsTyped) {
         {"a 49th byte pair is not inserted", "--hex " + std::string(96, '7'),
          keys(kToPattern) + keys({"End", "1", "2"}), "", "length 48"},
     };
-    for (const typed_case& c : cases) {
-        const dialogs_result r = run(disk, "--events " + events(c.events) + " dialog search 1 " + c.options);
+    for (const TypedCase& c : cases) {
+        const DialogsResult r = run(disk, "--events " + events(c.events) + " dialog search 1 " + c.options);
         EXPECT_EQ(r.status, 0) << c.name << "\n" << r.out;
         if (!c.text.empty()) {
             EXPECT_NE(r.field("answer").find("text " + c.text + " "), std::string::npos)
@@ -115,14 +115,14 @@ TEST_F(DedrvDialogs, TheSearchDialogKeepsTextAndBytesInStepAsTyped) {
 
 TEST_F(DedrvDialogs, SearchesTypedIntoTheDialogFindTheirTargets) {
     const std::string disk = layout_disk();
-    struct search_case {
+    struct SearchCase {
         const char* name;
         std::string options;
         std::string typed;
         std::string cursor;
         std::string block;
     };
-    const search_case cases[] = {
+    const SearchCase cases[] = {
         {"NTFS from sector 0", "", typed("NTFS"), "116736 3", "116736:3 116736:6"},
         {"55 AA at 510 from sector 1", "--sector 1",
          keys(kToPattern) + keys({"5", "5", "a", "a", "Tab", "Tab", "Tab", "space", "Tab"}) +
@@ -132,15 +132,15 @@ TEST_F(DedrvDialogs, SearchesTypedIntoTheDialogFindTheirTargets) {
         {"needle with match case", "", typed("needle") + keys(kToMatchCase) + keys({"space"}), "1500 7",
          "1500:7 1500:12"},
     };
-    for (const search_case& c : cases) {
-        const dialogs_result r = run(disk, "--report --events " + events("command 80\n" + c.typed + keys({"Return"})) +
+    for (const SearchCase& c : cases) {
+        const DialogsResult r = run(disk, "--report --events " + events("command 80\n" + c.typed + keys({"Return"})) +
                                                " open 1 " + c.options);
         EXPECT_EQ(r.status, 0) << c.name << "\n" << r.out;
         EXPECT_EQ(r.field("cursor").rfind(c.cursor + " ", 0), 0u) << c.name << "\n" << r.field("cursor");
         EXPECT_EQ(r.field("block"), c.block) << c.name << "\n" << r.field("search-record");
     }
     // Search again goes on; the dialog opens again on the previous search.
-    const dialogs_result again =
+    const DialogsResult again =
         run(disk, "--report --events " + events("command 80\n" + typed("needle") + keys({"Return"}) + "command 81\n" +
                                                 "command 80\n") +
                       " open 1");
@@ -161,7 +161,7 @@ TEST_F(DedrvDialogs, PropertiesOfALoopDeviceAndOfAHugeSparseImage) {
     ASSERT_EQ(wipertest::run_captured("blockdev --getsize64 " + loop.device(), &size_text), 0);
     const double bytes = std::stod(size_text);
     const std::uint64_t last = static_cast<std::uint64_t>(bytes) / kSector - 1;
-    const dialogs_result r = run(loop.device(), "dialog properties 1");
+    const DialogsResult r = run(loop.device(), "dialog properties 1");
     ASSERT_EQ(r.status, 0) << r.out;
     const std::string capacity = capacity_text(bytes);
     const std::vector<std::string> expected = {
@@ -177,7 +177,7 @@ TEST_F(DedrvDialogs, PropertiesOfALoopDeviceAndOfAHugeSparseImage) {
     ASSERT_EQ(wipertest::run_command("truncate -s " + std::to_string(((1ull << 32) - 1) * kSector) + " " +
                                      wipertest::shell_quote(huge)),
               0);
-    const dialogs_result h = run(huge, "dialog properties 1");
+    const DialogsResult h = run(huge, "dialog properties 1");
     const std::vector<std::string> rows = h.lines("property");
     const std::string huge_capacity = "Capacity: | " + capacity_text(static_cast<double>((1ull << 32) - 1) * kSector);
     EXPECT_NE(std::find(rows.begin(), rows.end(), huge_capacity), rows.end()) << h.out;
@@ -186,11 +186,11 @@ TEST_F(DedrvDialogs, PropertiesOfALoopDeviceAndOfAHugeSparseImage) {
 
 TEST_F(DedrvDialogs, TheOpenDialogChoosesADiskOrAPartitionAndOpensIt) {
     const std::string disk = layout_disk();
-    const dialogs_result shown = run(disk, "--main --dump choose");
-    const std::vector<graph_box> boxes = graph_boxes(shown.out);
+    const DialogsResult shown = run(disk, "--main --dump choose");
+    const std::vector<GraphBox> boxes = graph_boxes(shown.out);
     ASSERT_EQ(boxes.size(), 6u) << shown.out;  // the disk, free space, three partitions, free space
-    const graph_box& whole = boxes[0];
-    const graph_box& fat32 = boxes[3];
+    const GraphBox& whole = boxes[0];
+    const GraphBox& fat32 = boxes[3];
     ASSERT_EQ(whole.kind, 2u);
     ASSERT_EQ(fat32.first, 34816u);
     // Nothing chosen: Open disabled; 600 wide, at most 350 high.
@@ -203,14 +203,14 @@ TEST_F(DedrvDialogs, TheOpenDialogChoosesADiskOrAPartitionAndOpensIt) {
     const int px = fat32.x + fat32.w / 2, py = fat32.y + fat32.h / 2;
 
     // The disk: all its partitions are marked, the range is the whole disk.
-    const dialogs_result disk_chosen = run(disk, "--main --dump --events " + events(click(wx, wy)) + " choose");
-    for (const graph_box& b : graph_boxes(disk_chosen.out))
+    const DialogsResult disk_chosen = run(disk, "--main --dump --events " + events(click(wx, wy)) + " choose");
+    for (const GraphBox& b : graph_boxes(disk_chosen.out))
         EXPECT_NE(b.flags.find('s'), std::string::npos) << b.first;
     EXPECT_EQ(disk_chosen.field("open-dialog").rfind("shown 1 disk 1 first 0 count 262144 open enabled ", 0), 0u)
         << disk_chosen.out;
 
     // A partition: exactly its range; a double click opens it at its first sector.
-    const dialogs_result opened =
+    const DialogsResult opened =
         run(disk, "--main --report --events " + events(click(px, py, 2)) + " choose");
     EXPECT_EQ(opened.field("open-dialog").substr(0, 37), "shown 0 disk 1 first 34816 count 8192") << opened.out;
     EXPECT_EQ(opened.field("cursor"), "34816 0 column 0 nibble 0");
@@ -221,13 +221,13 @@ TEST_F(DedrvDialogs, TheOpenDialogChoosesADiskOrAPartitionAndOpensIt) {
     // window while a dialog is shown does not.
     const widgettest::Placed cancel = widgettest::FirstShown(shown.out, "FXButton", "de_open_dlg", 65);
     const std::string press_cancel = click(cancel.x + cancel.w / 2, cancel.y + cancel.h / 2);
-    struct cancel_case {
+    struct CancelCase {
         const char* name;
         std::string events;
         const char* ended;
         const char* counts;
     };
-    const cancel_case cases[] = {
+    const CancelCase cases[] = {
         {"Cancel, no window", press_cancel, "by-program", "open-windows 0 open-dialogs 0"},
         {"Cancel with a window open", click(px, py, 2) + "command 70\n" + press_cancel, "by-events",
          "open-windows 1 open-dialogs 0"},
@@ -236,8 +236,8 @@ TEST_F(DedrvDialogs, TheOpenDialogChoosesADiskOrAPartitionAndOpensIt) {
         {"then Cancel", click(px, py, 2) + "command 70\ncommand 165\n" + press_cancel, "by-program",
          "open-windows 0 open-dialogs 0"},
     };
-    for (const cancel_case& c : cases) {
-        const dialogs_result r = run(disk, "--main --events " + events(c.events) + " choose");
+    for (const CancelCase& c : cases) {
+        const DialogsResult r = run(disk, "--main --events " + events(c.events) + " choose");
         EXPECT_EQ(r.field("run-ended"), c.ended) << c.name << "\n" << r.out;
         EXPECT_TRUE(r.has(c.counts)) << c.name << "\n" << r.out;
     }
@@ -246,7 +246,7 @@ TEST_F(DedrvDialogs, TheOpenDialogChoosesADiskOrAPartitionAndOpensIt) {
 TEST_F(DedrvDialogs, ReopenTakesOnlyASavedRangeThatFitsTheDisk) {
     const std::string disk = dir.file("reopen.img");
     wipertest::write_bytes(disk, wipertest::seeded_bytes(4096 * kSector, 9));
-    struct reopen_case {
+    struct ReopenCase {
         const char* name;
         std::string settings;
         bool opened;
@@ -257,7 +257,7 @@ TEST_F(DedrvDialogs, ReopenTakesOnlyASavedRangeThatFitsTheDisk) {
         return std::string("[SWITCHER]\nDiskNum=") + disk_number + "\nFirstSector=" + first + "\nSectorsCnt=" + count +
                "\nSector=" + sector + "\nPos=" + pos + "\n";
     };
-    const reopen_case cases[] = {
+    const ReopenCase cases[] = {
         {"no section", "", false},
         {"Pos = sector size", section("1", "0", "4096", "5", "512"), false},
         {"DiskNum 0", section("0", "0", "4096", "5", "7"), false},
@@ -270,10 +270,10 @@ TEST_F(DedrvDialogs, ReopenTakesOnlyASavedRangeThatFitsTheDisk) {
         {"valid", section("1", "100", "3996", "200", "511") + placed, true},
     };
     int n = 0;
-    for (const reopen_case& c : cases) {
+    for (const ReopenCase& c : cases) {
         const std::string settings = dir.file("reopen" + std::to_string(n++) + ".ini");
         std::ofstream(settings) << c.settings;
-        const dialogs_result r = run(disk, "--settings " + settings + " --report reopen");
+        const DialogsResult r = run(disk, "--settings " + settings + " --report reopen");
         EXPECT_EQ(r.status, 0) << c.name << "\n" << r.out;
         EXPECT_TRUE(r.has(c.opened ? "reopen opened" : "reopen refused")) << c.name << "\n" << r.out;
         if (!c.opened)
@@ -304,14 +304,14 @@ int picture_dark_pixels(const widgettest::PngPixels& png, const widgettest::Plac
 // view. Only the dialog differs from the bare desktop, and its parts are drawn.
 TEST_F(DedrvDialogs, Pictures) {
     const std::string disk = layout_disk();
-    struct picture {
+    struct Picture {
         const char* name;
         std::string disks;
         std::string args;
         const char* dialog;
         std::vector<std::pair<std::string, int>> drawn;  // class (first shown) and the dark pixels it has at least
     };
-    std::vector<picture> pictures = {
+    std::vector<Picture> pictures = {
         {"search", disk,
          "--events " + events(keys(kToPattern) + keys({"End", "4", "3"})) + " dialog search 1 --text AB --at 510",
          "de_search_dlg", {{"FXTextField", 8}, {"de_hex_field", 30}, {"FXComboBox", 20}}},
@@ -326,9 +326,9 @@ TEST_F(DedrvDialogs, Pictures) {
     const std::string bare = dir.file("desktop.png");
     run(disk, "--out " + bare + " dialog help 9");
     const widgettest::PngPixels desktop = widgettest::ReadPngPixels(bare);
-    for (const picture& p : pictures) {
+    for (const Picture& p : pictures) {
         const std::string png_path = dir.file(std::string(p.name) + ".png");
-        const dialogs_result r = run(p.disks, "--dump --out " + png_path + " " + p.args);
+        const DialogsResult r = run(p.disks, "--dump --out " + png_path + " " + p.args);
         const widgettest::PngPixels png = widgettest::ReadPngPixels(png_path);
         ASSERT_EQ(png.width, 1024) << p.name << r.out;
         ASSERT_EQ(png.height, 768) << p.name;

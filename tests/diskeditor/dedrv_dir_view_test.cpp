@@ -129,17 +129,17 @@ TEST_F(DedrvDirView, CraftedAttributesChooseTheKindAndAViewOnlyRunWritesNothing)
         fields("--sector " + std::to_string(kRootSector), "command 79\nkey-press Page_Down\nkey-release Page_Down\n"
                                                              "key-press Page_Up\nkey-release Page_Up\n");
     ASSERT_EQ(f.size(), 192u);
-    struct kind_case {
+    struct KindCase {
         int entry;
         const char* first;
         const char* second;
     };
-    const kind_case cases[] = {
+    const KindCase cases[] = {
         {5, "fx_lfn 160 32", "fx_hex_byte_field 160 1"},
         {6, "fx_sfn 192 11", "fx_empty 0 0"},
         {7, "fx_sfn 224 11", "fx_sfn 224 11"},
     };
-    for (const kind_case& c : cases) {
+    for (const KindCase& c : cases) {
         EXPECT_EQ(f[static_cast<std::size_t>(c.entry * 12)].rfind(c.first, 0), 0u) << c.entry;
         EXPECT_EQ(f[static_cast<std::size_t>(c.entry * 12 + 1)].rfind(c.second, 0), 0u) << c.entry;
     }
@@ -155,13 +155,13 @@ TEST_F(DedrvDirView, DatesAndTimesEqualMdirToTwoSeconds) {
     ASSERT_EQ(wipertest::run_captured("TZ=UTC mdir -i " + wipertest::shell_quote(disk) + " ::/ 2>&1", &listing), 0);
     const std::vector<std::string> f = fields("--sector " + std::to_string(kRootSector), "command 79\n");
     ASSERT_EQ(f.size(), 192u);
-    struct date_case {
+    struct DateCase {
         int entry;
         const char* short_name;
         const char* host_file;
     };
-    const date_case cases[] = {{1, "HOST     TXT", "HOST.TXT"}, {4, "ALONGF~1 TXT", "A long file name.txt"}};
-    for (const date_case& c : cases) {
+    const DateCase cases[] = {{1, "HOST     TXT", "HOST.TXT"}, {4, "ALONGF~1 TXT", "A long file name.txt"}};
+    for (const DateCase& c : cases) {
         SCOPED_TRACE(c.short_name);
         int year = 0, month = 0, day = 0, hour = 0, minute = 0;
         const std::size_t at = listing.find(c.short_name);
@@ -243,18 +243,18 @@ TEST_F(DedrvDirView, MovingRebuildsOnlyTheRowsWhoseKindChanged) {
             io.put(static_cast<char>(attributes));
         }
     }
-    struct move_case {
+    struct MoveCase {
         const char* keys;
         std::uint64_t sector;
         const char* kinds;
         const char* built;
     };
-    const move_case cases[] = {
+    const MoveCase cases[] = {
         {"", kRootSector, "2 0 1 1 0 0 0 0 0 0 0 0 0 0 0 0", "192"},
         {"key-press Page_Down\nkey-release Page_Down\n", kRootSector + 1, "0 2 1 0 1 0 0 0 0 0 0 0 0 0 0 0", "220"},
         {kPageDownUp, kRootSector, "2 0 1 1 0 0 0 0 0 0 0 0 0 0 0 0", "248"},
     };
-    for (const move_case& c : cases) {
+    for (const MoveCase& c : cases) {
         const std::string out = run("--sector " + std::to_string(kRootSector), std::string("command 79\n") + c.keys);
         SCOPED_TRACE(c.keys);
         EXPECT_EQ(line(out, "cursor").rfind(std::to_string(c.sector) + " ", 0), 0u) << line(out, "cursor");

@@ -58,7 +58,7 @@ const std::string* named(const Request& request, const char* name) {
     return nullptr;
 }
 
-struct open_target {
+struct OpenTarget {
     da_value handle = 0;
     std::uint64_t first = 0;
     std::uint64_t count = 0;
@@ -66,7 +66,7 @@ struct open_target {
 
 // As the wiper's disk viewer passes them: a disk from sector 0 with the
 // last sector plus one, a partition with its own first sector and size.
-bool resolve(const std::string& text, open_target* out) {
+bool resolve(const std::string& text, OpenTarget* out) {
     if (text == "none")
         return true;
     const std::size_t colon = text.find(':');
@@ -99,9 +99,9 @@ bool resolve(const std::string& text, open_target* out) {
 
 // The window as the viewer builds it, with what an earlier search and the
 // user's resizing would have left.
-class driver_window : public fx_de_window {
+class DriverWindow : public fx_de_window {
 public:
-    driver_window(FXApp* app, const open_target& t, std::uint64_t sector, std::uint32_t offset, bool automatic)
+    DriverWindow(FXApp* app, const OpenTarget& t, std::uint64_t sector, std::uint32_t offset, bool automatic)
         : fx_de_window(app, t.handle, t.first, t.count, sector, offset, kAllDecorations, 0, 0, 0, kViewerHeight),
           automatic_(automatic) {}
     bool startsInHexView() override { return !automatic_; }
@@ -125,7 +125,7 @@ private:
 };
 
 // Records what a GUI update tells its sender.
-class update_probe : public FXObject {
+class UpdateProbe : public FXObject {
 public:
     long onDefault(FXObject*, FXSelector selector, void*) override {
         if (fxseltype(selector) != SEL_COMMAND)
@@ -181,17 +181,17 @@ void probe_cells(fx_de_hex* hex) {
     const std::int64_t lh = de_line_height;
     const std::uint32_t bpl = hex->bytesPerLine();
     const std::int64_t sector_top = static_cast<std::int64_t>(cursor.sector - hex->first_sector) * hex->linesPerSector() * lh;
-    struct probe {
+    struct Probe {
         const char* name;
         std::int32_t x;
         std::int64_t y;
     };
-    const probe probes[] = {
+    const Probe probes[] = {
         {"caption", static_cast<std::int32_t>(2 * cw), sector_top + lh / 2},
         {"after-last-byte", static_cast<std::int32_t>((3 * bpl + 6) * cw + 1), sector_top + lh + lh / 2},
         {"between-columns", static_cast<std::int32_t>((3 * bpl + 7) * cw + 1), sector_top + lh + lh / 2},
     };
-    for (const probe& pr : probes) {
+    for (const Probe& pr : probes) {
         de_position p;
         p.init(cursor.disk);
         const bool caption = hex->positionAt(pr.x, pr.y, p);
@@ -355,7 +355,7 @@ void report(fx_de_window* window) {
     std::printf("\n");
     std::printf("enabled");
     for (std::uint32_t id = de_switcher::ID_UNDO; id <= de_switcher::ID_DISK_PROPERTIES; ++id) {
-        update_probe probe;
+        UpdateProbe probe;
         s->dispatchMessage(&probe, fxsel(SEL_UPDATE, id), nullptr);
         if (probe.enabled == 1)
             std::printf(" %u", id);
@@ -391,7 +391,7 @@ void report(fx_de_window* window) {
 void Report(fx_de_window* window) { report(window); }
 
 int Run(FXApp& app, const Request& request, eventsreplay::Replay& replay, std::function<void()>& end_report) {
-    open_target target;
+    OpenTarget target;
     if (!resolve(request.target, &target)) {
         std::fprintf(stderr, "dedrv: no target %s\n", request.target.c_str());
         return kUsage;
@@ -425,7 +425,7 @@ int Run(FXApp& app, const Request& request, eventsreplay::Replay& replay, std::f
         if (!open_number(*text, &windows) || windows < 1 || windows > 2)
             return kUsage;
     // The other window may show another target, from its own place.
-    open_target other = target;
+    OpenTarget other = target;
     std::uint64_t other_sector = sector, other_offset = offset;
     if (const std::string* text = named(request, "--other")) {
         if (!resolve(*text, &other)) {
@@ -442,24 +442,24 @@ int Run(FXApp& app, const Request& request, eventsreplay::Replay& replay, std::f
         if (!open_number(*text, &other_offset) || other_offset > UINT32_MAX)
             return kUsage;
     // An editor window already open before the one run: its panel is the first.
-    std::unique_ptr<driver_window> earlier;
+    std::unique_ptr<DriverWindow> earlier;
     if (windows == 2) {
-        earlier = std::make_unique<driver_window>(&app, other, other_sector, static_cast<std::uint32_t>(other_offset),
+        earlier = std::make_unique<DriverWindow>(&app, other, other_sector, static_cast<std::uint32_t>(other_offset),
                                                   request.automatic);
         earlier->create();
     }
-    auto* window = new driver_window(&app, target, sector, static_cast<std::uint32_t>(offset), request.automatic);
+    auto* window = new DriverWindow(&app, target, sector, static_cast<std::uint32_t>(offset), request.automatic);
     window->pattern = pattern;
     window->width = static_cast<std::int32_t>(width);
     window->height = static_cast<std::int32_t>(height);
-    driver_window* earlier_window = earlier.get();
+    DriverWindow* earlier_window = earlier.get();
     auto to_earlier = std::make_shared<bool>(false);
     replay.setCommandSink([window, earlier_window, to_earlier](int32_t id) {
         if (id == kSwitchWindowCommand) {
             *to_earlier = earlier_window && !*to_earlier;
             return;
         }
-        driver_window* addressed = *to_earlier ? earlier_window : window;
+        DriverWindow* addressed = *to_earlier ? earlier_window : window;
         de_switcher* s = addressed->switcher();
         if (!s || !addressed->created())
             return;

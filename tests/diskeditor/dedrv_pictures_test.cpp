@@ -21,7 +21,7 @@ using widgettest::PngPixels;
 
 constexpr int32_t kShadow = 8;  // the frame's shadow falls outside its rectangle
 
-struct shot {
+struct Shot {
     PngPixels png;
     std::vector<Placed> windows;
     std::string out;
@@ -51,8 +51,8 @@ protected:
         disk = dir.file("disk.img");
         wipertest::write_bytes(disk, wipertest::seeded_bytes(16384 * 512, 3));
     }
-    shot take(const std::string& name, const std::string& args) {
-        shot s;
+    Shot take(const std::string& name, const std::string& args) {
+        Shot s;
         const std::string png = dir.file(name + ".png");
         s.out = dedrvtest::run_dedrv(dir.path(), disk, "--dump --out " + png + " " + args).out;
         s.png = widgettest::ReadPngPixels(png);
@@ -68,7 +68,7 @@ protected:
     }
     // Every pixel that differs from the bare desktop lies in the dialog's
     // frame or its shadow, and the frame is drawn nearly whole.
-    void expect_only_the_frame(const shot& s, const shot& desktop, const char* name) {
+    void expect_only_the_frame(const Shot& s, const Shot& desktop, const char* name) {
         const Placed* frame = s.find("FXTopMDIChild");
         ASSERT_NE(frame, nullptr) << name << s.out;
         ASSERT_EQ(s.png.pixels.size(), desktop.png.pixels.size()) << name;
@@ -91,21 +91,21 @@ protected:
 };
 
 TEST_F(DedrvPictures, OnlyTheDialogIsDrawnAndItsPartsShow) {
-    const shot desktop = take("desktop", "dialog help 9");
+    const Shot desktop = take("desktop", "dialog help 9");
     const std::vector<std::string> question = {"Tab", "Tab", "Tab", "End", "BackSpace", "BackSpace", "0"};
-    const shot ask = take("goto-ask", "--events " + events("q.ev", question) + " dialog goto 1 --sector 2048");
-    const shot fine = take("goto-fine", "dialog goto 1 --sector 2048");
-    const shot early = take("progress3", "--edit --cancel-after 3 fill 1 0:0 9999:511 255");
-    const shot half = take("progress50", "--edit --cancel-after 50 fill 1 0:0 9999:511 255");
-    const shot save = take("save", "--edit dialog save 1 --changed 5,9");
-    const shot help = take("help", "dialog help 0");
-    for (const auto& [s, name] : {std::pair<const shot*, const char*>{&ask, "goto ?"}, {&fine, "goto"},
+    const Shot ask = take("goto-ask", "--events " + events("q.ev", question) + " dialog goto 1 --sector 2048");
+    const Shot fine = take("goto-fine", "dialog goto 1 --sector 2048");
+    const Shot early = take("progress3", "--edit --cancel-after 3 fill 1 0:0 9999:511 255");
+    const Shot half = take("progress50", "--edit --cancel-after 50 fill 1 0:0 9999:511 255");
+    const Shot save = take("save", "--edit dialog save 1 --changed 5,9");
+    const Shot help = take("help", "dialog help 0");
+    for (const auto& [s, name] : {std::pair<const Shot*, const char*>{&ask, "goto ?"}, {&fine, "goto"},
                                   {&early, "progress"}, {&half, "progress 50"}, {&save, "save"}, {&help, "help"}})
         expect_only_the_frame(*s, desktop, name);
 
     // OK: dark text while the fields hold a sector, none with "?"; Cancel
     // has it in both.
-    for (const auto& [s, ok_dark] : {std::pair<const shot*, bool>{&fine, true}, {&ask, false}}) {
+    for (const auto& [s, ok_dark] : {std::pair<const Shot*, bool>{&fine, true}, {&ask, false}}) {
         const Placed* ok = s->find("FXButton", 0);
         const Placed* cancel = s->find("FXButton", 1);
         ASSERT_TRUE(ok && cancel) << s->out;
@@ -159,30 +159,30 @@ TEST_F(DedrvPictures, TheEditingDialogsAndTheStraightToDiskQuestionOverTheHexVie
     };
     const std::string marked = "command 63\nkey-press Right\nkey-release Right\nkey-press Right\nkey-release Right\n"
                                "command 63\n";
-    const shot fill_256 = take("fill-256", "--edit --events " +
+    const Shot fill_256 = take("fill-256", "--edit --events " +
                                                script("f1.ev", marked + "command 66\nwait shown de_fill_dlg 5\n",
                                                       {"2", "5", "6"}) +
                                                " open 1 --offset 16");
-    const shot fill_255 = take("fill-255", "--edit --events " +
+    const Shot fill_255 = take("fill-255", "--edit --events " +
                                                script("f2.ev", marked + "command 66\nwait shown de_fill_dlg 5\n",
                                                       {"2", "5", "5"}) +
                                                " open 1 --offset 16");
-    const shot save_form = take("to-file", "--events " +
+    const Shot save_form = take("to-file", "--events " +
                                                script("f3.ev", marked + "command 67\nwait shown fx_file_dlg 5\n",
                                                       {"o", "u", "t"}) +
                                                " open 1 --offset 16");
-    const shot open_form = take("from-file", "--edit --events " +
+    const Shot open_form = take("from-file", "--edit --events " +
                                                  script("f4.ev", "command 68\nwait shown fx_file_dlg 5\n", {}) +
                                                  " open 1 --offset 16");
     // OK shows dark text only where the field holds what it needs: a byte
     // up to 255, a name. Cancel always has it.
-    struct ok_case {
-        const shot* s;
+    struct OkCase {
+        const Shot* s;
         const char* dialog;
         bool ok_dark;
     };
-    for (const ok_case& c : {ok_case{&fill_256, "de_fill_dlg", false}, ok_case{&fill_255, "de_fill_dlg", true},
-                             ok_case{&save_form, "fx_file_dlg", true}, ok_case{&open_form, "fx_file_dlg", false}}) {
+    for (const OkCase& c : {OkCase{&fill_256, "de_fill_dlg", false}, OkCase{&fill_255, "de_fill_dlg", true},
+                             OkCase{&save_form, "fx_file_dlg", true}, OkCase{&open_form, "fx_file_dlg", false}}) {
         const Placed dialog = widgettest::FirstShown(c.s->out, c.dialog);
         ASSERT_GT(dialog.w, 0) << c.dialog << c.s->out;
         const Placed ok = widgettest::FirstShown(c.s->out, "FXButton", c.dialog, 66);
@@ -208,7 +208,7 @@ TEST_F(DedrvPictures, TheEditingDialogsAndTheStraightToDiskQuestionOverTheHexVie
     for (int i = 0; i < 41; ++i)
         over += "key-press Left\nkey-release Left\n";
     over += "command 65\nwait shown FXQMessageBox 5\n";
-    const shot question = take("question", "--edit --events " + script("q1.ev", over, {}) + " open 1 --offset 480");
+    const Shot question = take("question", "--edit --events " + script("q1.ev", over, {}) + " open 1 --offset 480");
     const Placed box = widgettest::FirstShown(question.out, "FXQMessageBox");
     ASSERT_GT(box.w, 0) << question.out;
     EXPECT_GT(dark_pixels(question.png, box.x, box.y, box.w, box.h), 300);

@@ -22,7 +22,7 @@ inline std::string report_field(const std::string& out, const std::string& key) 
     return found.empty() ? "<no " + key + ">" : found.front();
 }
 
-struct dedrv_report {
+struct DedrvReport {
     int status = -1;
     std::string out;
     std::vector<std::string> lines(const std::string& key) const { return report_lines(out, key); }

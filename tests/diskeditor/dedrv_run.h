@@ -51,8 +51,8 @@ inline std::string click(int x, int y, int times = 1) {
 }
 
 // dedrv run in `folder` on the disks named, both streams in its report.
-inline dedrv_report run_dedrv(const std::string& folder, const std::string& disks, const std::string& args) {
-    dedrv_report r;
+inline DedrvReport run_dedrv(const std::string& folder, const std::string& disks, const std::string& args) {
+    DedrvReport r;
     const std::string command = "cd " + wipertest::shell_quote(folder) +
                                 " && WIPER_DISKS=" + wipertest::shell_quote(disks) + " " DEDRV_PATH " " + args +
                                 " 2>&1";
@@ -86,7 +86,7 @@ protected:
     }
     // Each run has a settings file of its own unless it names one: what one
     // window leaves there ("View") must not steer the next.
-    dedrv_report run(const std::string& disks, const std::string& args) {
+    DedrvReport run(const std::string& disks, const std::string& args) {
         const std::string settings = args.find("--settings") == std::string::npos
                                          ? "--settings " + dir.file("run" + std::to_string(runs++) + ".ini") + " "
                                          : "";

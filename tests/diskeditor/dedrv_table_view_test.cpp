@@ -24,10 +24,10 @@ namespace dedrv_table_view_test {
 constexpr std::uint64_t kSector = 512;
 constexpr std::uint64_t kExtendedStart = 176128;
 
-using table_run = dedrvtest::dedrv_report;
+using TableRun = dedrvtest::DedrvReport;
 
 // A field's place on the screen, from the report's "form-place" lines.
-struct place {
+struct Place {
     int x = 0, y = 0, w = 0, h = 0;
 };
 
@@ -115,7 +115,7 @@ protected:
         return lines;
     }
     // The view's field lines with each type's name cut off after its byte.
-    static std::vector<std::string> shown_fields(const table_run& r) {
+    static std::vector<std::string> shown_fields(const TableRun& r) {
         std::vector<std::string> lines;
         for (std::string line : r.lines("field")) {
             const std::size_t bar = line.find(" | ");
@@ -125,32 +125,32 @@ protected:
         }
         return lines;
     }
-    table_run open(const std::string& options, const std::string& script, const std::string& extra = "") {
+    TableRun open(const std::string& options, const std::string& script, const std::string& extra = "") {
         const std::string events = dir.file("e" + std::to_string(runs) + ".ev");
         std::ofstream(events) << script;
         return dedrvtest::run_dedrv(dir.path(), disk,
                                     "--settings " + dir.file("s" + std::to_string(runs++) + ".ini") + " " + extra +
                                         " --report --events " + events + " open 1 --auto " + options);
     }
-    static std::map<std::string, place> places(const table_run& r) {
-        std::map<std::string, place> found;
+    static std::map<std::string, Place> places(const TableRun& r) {
+        std::map<std::string, Place> found;
         for (const std::string& line : r.lines("form-place")) {
             char cls[64] = {};
             int offset = 0;
-            place p;
+            Place p;
             if (std::sscanf(line.c_str(), "%63s %d %d %d %d %d", cls, &offset, &p.x, &p.y, &p.w, &p.h) == 6)
                 found.emplace(std::string(cls) + ":" + std::to_string(offset), p);
         }
         return found;
     }
     // The place lies inside the view's visible area.
-    static bool visible(const table_run& r, const place& p) {
+    static bool visible(const TableRun& r, const Place& p) {
         int vx = 0, vy = 0, vw = 0, vh = 0;
         return std::sscanf(r.field("form-view").c_str(), "%d %d %d %d", &vx, &vy, &vw, &vh) == 4 && p.x >= vx &&
                p.y >= vy && p.x + p.w <= vx + vw && p.y + p.h <= vy + vh;
     }
     static std::string keys(const std::vector<std::string>& names) { return dedrvtest::keys(names); }
-    static std::string click(const place& p) { return dedrvtest::click(p.x + p.w / 2, p.y + p.h / 2); }
+    static std::string click(const Place& p) { return dedrvtest::click(p.x + p.w / 2, p.y + p.h / 2); }
 
     wipertest::TempDir dir;
     std::string disk;
@@ -158,7 +158,7 @@ protected:
 };
 
 TEST_F(DedrvTableView, FieldsEqualAnIndependentDecodeOfTheSector) {
-    table_run r = open("", "");
+    TableRun r = open("", "");
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.field("view-kind"), "1 auto-kind 1 chosen-kind 1");
     EXPECT_EQ(shown_fields(r), decoded(0)) << r.out;
@@ -178,55 +178,55 @@ TEST_F(DedrvTableView, FieldsEqualAnIndependentDecodeOfTheSector) {
     bytes[510] = bytes[511] = 0;
     write_image(bytes);
     // Without the signature the automatic choice is hex: ask for the table.
-    table_run forced = open("", "command 74\n");
+    TableRun forced = open("", "command 74\n");
     EXPECT_EQ(shown_fields(forced), decoded(0)) << forced.out;
 
     // A record of zeros expects 00h and 14.
     for (std::uint32_t at = 426; at < 446; ++at)
         bytes[at] = 0;
     write_image(bytes);
-    table_run zeros = open("", "command 74\n");
+    TableRun zeros = open("", "command 74\n");
     const std::vector<std::string> zero_fields = zeros.lines("field");
     EXPECT_NE(std::find(zero_fields.begin(), zero_fields.end(), "fx_static_byte 0 0 00h"), zero_fields.end());
     EXPECT_NE(std::find(zero_fields.begin(), zero_fields.end(), "fx_static_word 0 0 14"), zero_fields.end());
 }
 
 TEST_F(DedrvTableView, TheFocusStartsOnTheFieldUnderTheCursorElseOnTheFirstEntrysType) {
-    struct focus_case {
+    struct FocusCase {
         const char* options;
         const char* focus;
         const char* cursor;
     };
-    const focus_case cases[] = {
+    const FocusCase cases[] = {
         {"", "full_partition_type 450", "0 0"},  // offset 0 is in no field: the cursor stays
         {"--offset 466", "full_partition_type 466", "0 466"},
         {"--offset 472", "fx_dword_field 470", "0 472"},
         {"--offset 427", "fx_dword_field 426", "0 427"},
     };
-    for (const focus_case& c : cases) {
-        table_run r = open(c.options, "");
+    for (const FocusCase& c : cases) {
+        TableRun r = open(c.options, "");
         EXPECT_EQ(r.field("form-focus"), c.focus) << c.options << "\n" << r.out;
         EXPECT_EQ(r.field("cursor").substr(0, r.field("cursor").find(" column")), c.cursor) << c.options;
     }
     // Clicking a field moves the cursor to it.
-    table_run first = open("", "");
-    const std::map<std::string, place> at = places(first);
+    TableRun first = open("", "");
+    const std::map<std::string, Place> at = places(first);
     ASSERT_TRUE(at.count("fx_pack_cylinder:494")) << first.out;
     ASSERT_TRUE(visible(first, at.at("fx_pack_cylinder:494")));
-    table_run clicked = open("", click(at.at("fx_pack_cylinder:494")));
+    TableRun clicked = open("", click(at.at("fx_pack_cylinder:494")));
     EXPECT_EQ(clicked.field("form-focus"), "fx_pack_cylinder 494") << clicked.out;
     EXPECT_EQ(clicked.field("cursor"), "0 494 column 0 nibble 0");
     EXPECT_EQ(clicked.field("status-offset"), "Offset: 494");
 }
 
 TEST_F(DedrvTableView, KeysStepSectorsAndReturnFollowsTheEntry) {
-    struct key_case {
+    struct KeyCase {
         const char* options;
         std::string script;
         const char* cursor;
         const char* kind;
     };
-    const key_case cases[] = {
+    const KeyCase cases[] = {
         {"", keys({"Page_Up"}), "0 0", "1"},  // the first sector: nothing
         {"--offset 450", keys({"Page_Down", "Page_Down"}), "2 450", "1"},
         {"--offset 450", keys({"Page_Down", "Page_Up"}), "0 450", "1"},
@@ -240,22 +240,22 @@ TEST_F(DedrvTableView, KeysStepSectorsAndReturnFollowsTheEntry) {
         // Outside the entries Return does nothing.
         {"--offset 440", keys({"Return"}), "0 440", "1"},
     };
-    for (const key_case& c : cases) {
-        table_run r = open(c.options, c.script);
+    for (const KeyCase& c : cases) {
+        TableRun r = open(c.options, c.script);
         const std::string cursor = r.field("cursor");
         EXPECT_EQ(cursor.substr(0, cursor.find(" column")), c.cursor) << c.options << " " << c.script << r.out;
         EXPECT_EQ(r.field("view-kind").substr(0, 1), c.kind) << c.options;
     }
     // The EBR's own entries show in the view.
-    table_run ebr = open("--offset 498", keys({"Return"}));
+    TableRun ebr = open("--offset 498", keys({"Return"}));
     const std::vector<std::string> fields = ebr.lines("field");
     EXPECT_NE(std::find(fields.begin(), fields.end(), "fx_dword_field 454 4 2048"), fields.end()) << ebr.out;
     EXPECT_EQ(ebr.field("history"), "1");
 }
 
 TEST_F(DedrvTableView, DraggingSelectsWholeRowsAndScrollsOutsideTheWindow) {
-    table_run first = open("", "");
-    const std::map<std::string, place> at = places(first);
+    TableRun first = open("", "");
+    const std::map<std::string, Place> at = places(first);
     ASSERT_TRUE(at.count("fx_hex_word_field:510") && at.count("fx_dword_field:502")) << first.out;
     int vx = 0, vy = 0, vw = 0, vh = 0;
     ASSERT_EQ(std::sscanf(first.field("form-view").c_str(), "%d %d %d %d", &vx, &vy, &vw, &vh), 4);
@@ -265,12 +265,12 @@ TEST_F(DedrvTableView, DraggingSelectsWholeRowsAndScrollsOutsideTheWindow) {
 
     // From below the boot signature (on the content frame, at the left
     // margin) up into the row of entry 4: that row and the signature's.
-    const place sig = at.at("fx_hex_word_field:510");
-    const place entry4 = at.at("fx_dword_field:502");
+    const Place sig = at.at("fx_hex_word_field:510");
+    const Place entry4 = at.at("fx_dword_field:502");
     const int x = vx + 2;
     const std::string press = "button-press left " + std::to_string(x) + " " + std::to_string(sig.y + sig.h + 3) + "\n";
     const std::string up = "move " + std::to_string(x) + " " + std::to_string(entry4.y + entry4.h / 2) + "\n";
-    table_run dragged = open("", press + up + "button-release left " + std::to_string(x) + " " +
+    TableRun dragged = open("", press + up + "button-release left " + std::to_string(x) + " " +
                                      std::to_string(entry4.y + entry4.h / 2) + "\n");
     EXPECT_EQ(dragged.field("form-selected"),
               "fx_button:0 full_partition_type:498 fx_logic:494 fx_pack_cylinder:494 fx_pack_head:494 "
@@ -282,32 +282,32 @@ TEST_F(DedrvTableView, DraggingSelectsWholeRowsAndScrollsOutsideTheWindow) {
     // Held above the window, the form scrolls 20 pixels every 40 ms until
     // the button comes up.
     const std::string above = "move " + std::to_string(x) + " " + std::to_string(vy - 5) + "\n";
-    table_run held = open("", press + up + above + "advance 40\nadvance 40\nadvance 40\n");
+    TableRun held = open("", press + up + above + "advance 40\nadvance 40\nadvance 40\n");
     int hx = 0, hy = 0;
     ASSERT_EQ(std::sscanf(held.field("form-scroll").c_str(), "%d %d", &hx, &hy), 2) << held.out;
     EXPECT_EQ(hy, sy + 60) << held.out;
-    table_run released = open("", press + up + above + "advance 40\nbutton-release left " + std::to_string(x) + " " +
+    TableRun released = open("", press + up + above + "advance 40\nbutton-release left " + std::to_string(x) + " " +
                                       std::to_string(vy - 5) + "\nadvance 40\nadvance 40\n");
     ASSERT_EQ(std::sscanf(released.field("form-scroll").c_str(), "%d %d", &hx, &hy), 2) << released.out;
     EXPECT_EQ(hy, sy + 20);
 }
 
 TEST_F(DedrvTableView, EditsStoreThroughTheFieldsAndTheChecksumFollowsTheRecord) {
-    table_run first = open("", "");
-    const std::map<std::string, place> at = places(first);
+    TableRun first = open("", "");
+    const std::map<std::string, Place> at = places(first);
     ASSERT_TRUE(at.count("fx_dword_field:426") && at.count("fx_hex_dword_field:440")) << first.out;
     // The record's sector number: its checksum is expected anew; the disk
     // signature is no part of the record.
     const std::string retype = keys({"End", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace",
                                      "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace",
                                      "BackSpace", "BackSpace"});
-    table_run record = open("--offset 426", retype + keys({"3", "0", "0", "Tab"}), "--edit");
+    TableRun record = open("--offset 426", retype + keys({"3", "0", "0", "Tab"}), "--edit");
     const std::vector<std::string> fields = record.lines("field");
     EXPECT_NE(std::find(fields.begin(), fields.end(), "fx_dword_field 426 4 300"), fields.end()) << record.out;
     // 300 = 0x12C: the record sums to 0x2D, so 0D3h is expected.
     EXPECT_NE(std::find(fields.begin(), fields.end(), "fx_static_byte 0 0 0D3h"), fields.end()) << record.out;
 
-    table_run signature = open("--offset 440", retype + keys({"1", "Tab"}), "--edit");
+    TableRun signature = open("--offset 440", retype + keys({"1", "Tab"}), "--edit");
     const std::vector<std::string> after = signature.lines("field");
     EXPECT_NE(std::find(after.begin(), after.end(), "fx_hex_dword_field 440 4 01h"), after.end()) << signature.out;
     EXPECT_NE(std::find(after.begin(), after.end(), "fx_static_byte 0 0 00h"), after.end());
@@ -320,15 +320,15 @@ TEST_F(DedrvTableView, AViewOnlyWindowTicksTypesAndChoosesButWritesNothing) {
     // field taking the focus may scroll the form sideways. An editing window
     // has one more bar row, so each kind of window is measured first.
     const auto script_for = [this](const std::string& extra) {
-        table_run first = open("", "", extra);
-        const std::map<std::string, place> at = places(first);
+        TableRun first = open("", "", extra);
+        const std::map<std::string, Place> at = places(first);
         for (const char* name : {"fx_logic:462", "fx_pack_cylinder:446", "full_partition_type:450"}) {
             EXPECT_TRUE(at.count(name) && visible(first, at.at(name))) << name << " off the view\n" << first.out;
             if (!at.count(name))
                 return std::string();
         }
-        place type_byte = at.at("full_partition_type:450");
-        place type_name = type_byte;
+        Place type_byte = at.at("full_partition_type:450");
+        Place type_name = type_byte;
         type_byte.w = 20;
         type_name.x += 60;
         type_name.w = 20;
@@ -340,15 +340,15 @@ TEST_F(DedrvTableView, AViewOnlyWindowTicksTypesAndChoosesButWritesNothing) {
                click(at.at("fx_pack_cylinder:446")) + erase + keys({"9", "9"});
     };
     // With editing granted the script changes every one of them.
-    table_run editing = open("", script_for("--edit") + keys({"Tab"}), "--edit");
+    TableRun editing = open("", script_for("--edit") + keys({"Tab"}), "--edit");
     const std::vector<std::string> edited = editing.lines("field");
     for (const char* line : {"fx_logic 462 1 1", "fx_pack_cylinder 446 4 99", "full_partition_type 450 1 001h | FAT12"})
         EXPECT_NE(std::find(edited.begin(), edited.end(), line), edited.end()) << line << "\n" << editing.out;
 
     const std::string script = script_for("");
-    table_run viewing = open("", script + keys({"Page_Down"}));
+    TableRun viewing = open("", script + keys({"Page_Down"}));
     EXPECT_EQ(viewing.field("cursor").substr(0, 2), "1 ") << viewing.out;
-    table_run stayed = open("", script + keys({"Page_Down", "Page_Up"}));
+    TableRun stayed = open("", script + keys({"Page_Down", "Page_Up"}));
     const std::vector<std::string> fields = stayed.lines("field");
     EXPECT_NE(std::find(fields.begin(), fields.end(), "fx_logic 462 1 0"), fields.end()) << stayed.out;
     EXPECT_NE(std::find(fields.begin(), fields.end(), "fx_pack_cylinder 446 4 0"), fields.end()) << stayed.out;
@@ -360,17 +360,17 @@ TEST_F(DedrvTableView, AViewOnlyWindowTicksTypesAndChoosesButWritesNothing) {
 using dedrvtest::pixels_near;
 
 TEST_F(DedrvTableView, PicturesOverTheMasterAndTheExtendedBootRecord) {
-    struct picture_case {
+    struct PictureCase {
         const char* name;
         std::string options;
     };
-    const picture_case cases[] = {
+    const PictureCase cases[] = {
         {"mbr", ""},
         {"ebr", "--sector " + std::to_string(kExtendedStart)},
     };
-    for (const picture_case& c : cases) {
+    for (const PictureCase& c : cases) {
         const std::string png = dir.file(std::string("table_") + c.name + ".png");
-        table_run r = open(c.options + " --window-width 1000", "", "--bpp 32 --size 1024x768 --out " + png);
+        TableRun r = open(c.options + " --window-width 1000", "", "--bpp 32 --size 1024x768 --out " + png);
         ASSERT_EQ(r.status, 0) << r.out;
         EXPECT_EQ(r.field("view-kind"), "1 auto-kind 1 chosen-kind 1") << c.name;
         const widgettest::PngPixels pixels = widgettest::ReadPngPixels(png);

@@ -21,7 +21,7 @@ namespace dedrv_test {
 
 constexpr std::uint32_t kSector = 512;
 
-using run_result = dedrvtest::dedrv_report;
+using RunResult = dedrvtest::DedrvReport;
 using dedrvtest::keys;
 
 class Dedrv : public ::testing::Test {
@@ -47,7 +47,7 @@ protected:
         std::ofstream(path) << text;
         return path;
     }
-    run_result run(const std::string& disks, const std::string& args) {
+    RunResult run(const std::string& disks, const std::string& args) {
         return dedrvtest::run_dedrv(dir.path(), disks, args);
     }
     std::uint64_t sectors_changed(const std::string& path) const {
@@ -63,7 +63,7 @@ protected:
 };
 
 TEST_F(Dedrv, RefusesWithoutItsDevices) {
-    run_result r = run("", "list");
+    RunResult r = run("", "list");
     EXPECT_EQ(r.status, 2) << r.out;
     EXPECT_NE(r.out.find("WIPER_DISKS"), std::string::npos);
 }
@@ -71,13 +71,13 @@ TEST_F(Dedrv, RefusesWithoutItsDevices) {
 TEST_F(Dedrv, GoToKeepsNumberAndAddressInStep) {
     const std::string disk = make_image(16384, true);
     const std::string clear = keys({"End", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace"});
-    struct goto_case {
+    struct GotoCase {
         const char* name;
         std::string args;
         std::string typed;
         std::string expected;
     };
-    const goto_case cases[] = {
+    const GotoCase cases[] = {
         {"sector 2048", "1 --sector 2048", "", "sector 2048 cylinder 2 head 0 track-sector 33 ok enabled"},
         {"sector in track 0", "1 --sector 2048", keys({"Tab", "Tab", "Tab", "End", "BackSpace", "BackSpace", "0"}),
          "sector ? cylinder 2 head 0 track-sector 0 ok disabled"},
@@ -88,9 +88,9 @@ TEST_F(Dedrv, GoToKeepsNumberAndAddressInStep) {
         {"outside the disk", "1", clear + keys({"9", "9", "9", "9", "9"}), "sector 99999 cylinder ? head ? track-sector ? ok disabled"},
     };
     int n = 0;
-    for (const goto_case& c : cases) {
+    for (const GotoCase& c : cases) {
         const std::string file = events("goto" + std::to_string(n++) + ".ev", c.typed);
-        run_result r = run(disk, "--events " + file + " dialog goto " + c.args);
+        RunResult r = run(disk, "--events " + file + " dialog goto " + c.args);
         EXPECT_EQ(r.status, 0) << c.name << "\n" << r.out;
         EXPECT_NE(r.out.find(c.expected), std::string::npos) << c.name << "\n" << r.out;
     }
@@ -98,11 +98,11 @@ TEST_F(Dedrv, GoToKeepsNumberAndAddressInStep) {
 
 TEST_F(Dedrv, SaveAnswersAndHelpCodes) {
     const std::string disk = make_image(64);
-    run_result enter = run(disk, "--edit --events " + events("enter.ev", keys({"Return"})) +
+    RunResult enter = run(disk, "--edit --events " + events("enter.ev", keys({"Return"})) +
                                      " dialog save 1 --changed 5,9");
     EXPECT_NE(enter.out.find("answer 1"), std::string::npos) << enter.out;
     // The close box of the two-sector box, where the dump places it.
-    run_result shown = run(disk, "--edit --dump dialog save 1 --changed 5,9");
+    RunResult shown = run(disk, "--edit --dump dialog save 1 --changed 5,9");
     int32_t close_x = -1, close_y = -1;
     for (const widgettest::Placed& w : widgettest::PlacedWindows(shown.out))
         if (w.name == "FXMDIDeleteButton") {
@@ -111,15 +111,16 @@ TEST_F(Dedrv, SaveAnswersAndHelpCodes) {
         }
     ASSERT_GE(close_x, 0) << shown.out;
     const std::string click = std::to_string(close_x) + " " + std::to_string(close_y) + "\n";
-    run_result closed = run(disk, "--edit --events " +
+    RunResult closed = run(disk, "--edit --events " +
                                       events("close.ev", "button-press left " + click + "button-release left " + click) +
                                       " dialog save 1 --changed 5,9");
     EXPECT_NE(closed.out.find("answer 2"), std::string::npos) << closed.out;
-    run_result escape = run(disk, "--edit --events " + events("esc.ev", keys({"Escape"})) + " dialog save 1 --changed 5");
+    RunResult escape =
+        run(disk, "--edit --events " + events("esc.ev", keys({"Escape"})) + " dialog save 1 --changed 5");
     EXPECT_NE(escape.out.find("answer 2"), std::string::npos) << escape.out;
     EXPECT_EQ(sectors_changed(disk), 0u);  // the driver answers, it writes nothing
     for (int code = 0; code <= 7; ++code) {
-        run_result help = run(disk, "--events " + events("ok.ev", keys({"Return"})) + " dialog help " +
+        RunResult help = run(disk, "--events " + events("ok.ev", keys({"Return"})) + " dialog help " +
                                         std::to_string(code));
         EXPECT_NE(help.out.find(code < 7 ? "shown" : "none"), std::string::npos) << code << help.out;
     }
@@ -127,7 +128,7 @@ TEST_F(Dedrv, SaveAnswersAndHelpCodes) {
 
 TEST_F(Dedrv, ProgressOnlyFromAHundredSectorsAndCancelStopsTheFill) {
     const std::string disk = make_image(10240);
-    run_result small = run(disk, "--edit --report fill 1 0:0 98:511 0");
+    RunResult small = run(disk, "--edit --report fill 1 0:0 98:511 0");
     EXPECT_EQ(small.out.find("progress"), std::string::npos) << small.out;
     // The hex view's font is the monospace face: "W" and "i" are as wide.
     int w = 0, i = 0;
@@ -137,23 +138,23 @@ TEST_F(Dedrv, ProgressOnlyFromAHundredSectorsAndCancelStopsTheFill) {
     EXPECT_EQ(sectors_changed(disk), 99u);
     image = bytes_of(disk);
 
-    run_result cancelled = run(disk, "--edit --cancel-after 3 fill 1 100:0 10099:511 255");
+    RunResult cancelled = run(disk, "--edit --cancel-after 3 fill 1 100:0 10099:511 255");
     EXPECT_NE(cancelled.out.find("fill not-done"), std::string::npos) << cancelled.out;
     EXPECT_EQ(sectors_changed(disk), 300u);
     image = bytes_of(disk);
 
-    run_result closed = run(disk, "--edit --close-after 2 fill 1 100:0 10099:511 17");
+    RunResult closed = run(disk, "--edit --close-after 2 fill 1 100:0 10099:511 17");
     EXPECT_NE(closed.out.find("fill not-done"), std::string::npos) << closed.out;
     EXPECT_EQ(sectors_changed(disk), 200u);
 }
 
 TEST_F(Dedrv, PicturesOfTheDialogs) {
     const std::string disk = make_image(16384);
-    struct picture_case {
+    struct PictureCase {
         const char* name;
         std::string args;
     };
-    const picture_case cases[] = {
+    const PictureCase cases[] = {
         {"progress", "--edit --cancel-after 3 fill 1 0:0 9999:511 255"},
         {"goto", "--events " + events("q.ev", keys({"Tab", "Tab", "Tab", "End", "BackSpace", "BackSpace", "0"})) +
                      " dialog goto 1 --sector 2048"},
@@ -162,13 +163,13 @@ TEST_F(Dedrv, PicturesOfTheDialogs) {
     };
     std::vector<std::uint8_t> desktop;
     {
-        run_result r = run(disk, "--out " + dir.file("desktop.png") + " dialog help 9");
+        RunResult r = run(disk, "--out " + dir.file("desktop.png") + " dialog help 9");
         ASSERT_EQ(r.status, 0) << r.out;
         desktop = bytes_of(dir.file("desktop.png"));
     }
-    for (const picture_case& c : cases) {
+    for (const PictureCase& c : cases) {
         const std::string png = dir.file(std::string(c.name) + ".png");
-        run_result r = run(disk, "--bpp 32 --size 1024x768 --out " + png + " " + c.args);
+        RunResult r = run(disk, "--bpp 32 --size 1024x768 --out " + png + " " + c.args);
         const std::vector<std::uint8_t> picture = bytes_of(png);
         EXPECT_GT(picture.size(), 1000u) << c.name << r.out;
         EXPECT_NE(picture, desktop) << c.name;
@@ -179,16 +180,16 @@ TEST_F(Dedrv, SearchAndFilesThroughTheDriver) {
     const std::string disk = make_image(1024);
     std::memcpy(&image[700 * kSector + 510], "CrossingNeedle", 14);
     wipertest::write_bytes(disk, image);
-    run_result found = run(disk, "search 1 --text crossingneedle");
+    RunResult found = run(disk, "search 1 --text crossingneedle");
     EXPECT_NE(found.out.find("found 700 510"), std::string::npos) << found.out;
-    run_result exact = run(disk, "search 1 --text crossingneedle --case");
+    RunResult exact = run(disk, "search 1 --text crossingneedle --case");
     EXPECT_NE(exact.out.find("not-found 1023 511"), std::string::npos) << exact.out;
-    run_result later = run(disk, "search 1 --hex 43726F7373 --from 700:511");
+    RunResult later = run(disk, "search 1 --hex 43726F7373 --from 700:511");
     EXPECT_NE(later.out.find("not-found"), std::string::npos) << later.out;
 
     // to-file with a host that grants nothing, into an existing longer file.
     wipertest::write_bytes(dir.file("out.bin"), std::vector<std::uint8_t>(5000, 0x11));
-    run_result to_file = run(disk, "to-file 1 700:500 1000 out.bin --file-offset 10");
+    RunResult to_file = run(disk, "to-file 1 700:500 1000 out.bin --file-offset 10");
     EXPECT_NE(to_file.out.find("to-file done"), std::string::npos) << to_file.out;
     const std::vector<std::uint8_t> copied = bytes_of(dir.file("out.bin"));
     ASSERT_EQ(copied.size(), 5000u);
@@ -199,20 +200,20 @@ TEST_F(Dedrv, SearchAndFilesThroughTheDriver) {
 
 // ---- a loop device opened writable, as the wiper opens disks
 
-struct block_stat {
+struct BlockStat {
     std::uint64_t writes = 0;          // field 5: writes completed
     std::uint64_t sectors_written = 0; // field 7
     std::uint64_t flushes = 0;         // field 16
 };
 
-block_stat read_stat(const std::string& device) {
+BlockStat read_stat(const std::string& device) {
     const std::string name = device.substr(device.rfind('/') + 1);
     std::ifstream in("/sys/block/" + name + "/stat");
     std::vector<std::uint64_t> fields;
     std::uint64_t v = 0;
     while (in >> v)
         fields.push_back(v);
-    block_stat s;
+    BlockStat s;
     if (fields.size() >= 7) {
         s.writes = fields[4];
         s.sectors_written = fields[6];
@@ -239,21 +240,21 @@ TEST_F(Dedrv, AViewOnlyHostNeverWritesALoopDevice) {
                                      " bs=512 seek=100 conv=notrunc,fsync status=none"),
               0);
     const std::string before = device_hash(loop.device());
-    const block_stat stat_before = read_stat(loop.device());
-    run_result list = run(loop.device(), "list");
+    const BlockStat stat_before = read_stat(loop.device());
+    RunResult list = run(loop.device(), "list");
     EXPECT_NE(list.out.find("writable 1"), std::string::npos) << list.out;
 
     for (const std::string& args : {std::string("fill 1 10:7 300:3 0"), std::string("fill 1 10:7 10:300 0"),
                                     std::string("from-file 1 20:0 8192 src.bin")}) {
-        run_result r = run(loop.device(), args);
+        RunResult r = run(loop.device(), args);
         EXPECT_NE(r.out.find("not-done"), std::string::npos) << args << r.out;
     }
     EXPECT_EQ(device_hash(loop.device()), before);
-    const block_stat stat_after = read_stat(loop.device());
+    const BlockStat stat_after = read_stat(loop.device());
     EXPECT_EQ(stat_after.sectors_written, stat_before.sectors_written);
     EXPECT_LE(stat_after.writes - stat_before.writes, stat_after.flushes - stat_before.flushes);
 
-    run_result edit = run(loop.device(), "--edit fill 1 10:7 300:3 0");
+    RunResult edit = run(loop.device(), "--edit fill 1 10:7 300:3 0");
     EXPECT_NE(edit.out.find("fill done"), std::string::npos) << edit.out;
     EXPECT_NE(device_hash(loop.device()), before);
 }

@@ -27,7 +27,7 @@ namespace dedrv_window_test {
 
 constexpr std::uint64_t kSector = 512;
 
-using run_result = dedrvtest::dedrv_report;
+using RunResult = dedrvtest::DedrvReport;
 
 using dedrvtest::keys;
 
@@ -42,7 +42,7 @@ protected:
         wipertest::write_bytes(path, bytes);
         return path;
     }
-    run_result open(const std::string& disks, const std::string& options, const std::string& script,
+    RunResult open(const std::string& disks, const std::string& options, const std::string& script,
                     const std::string& target = "1") {
         return run(disks, "--report --events " + events(script) + " open " + target + " " + options);
     }
@@ -81,22 +81,22 @@ protected:
 
 TEST_F(DedrvWindow, CapabilitiesBuildMenusToolBarAndCaption) {
     const std::string disk = seeded_image("cap.img", 64);
-    struct capability_case {
+    struct CapabilityCase {
         const char* options;
         const char* file;
         const char* edit;
         const char* toolbar;
         bool read_only_mark;
     };
-    const capability_case cases[] = {
+    const CapabilityCase cases[] = {
         {"", "94 - 65", "63 64", "64 80 81 82 83 84", true},
         {"--edit", "94 - 65", "61 62 - 63 64 65 66 - 71 - 67 68 - 69", "61 62 64 65 71 67 68 80 81 82 83 84", false},
         {"--main", "94 - 70 65 - 72", "63 64", "64 80 81 82 83 84", true},
         {"--edit --main", "94 - 70 65 - 72", "61 62 - 63 64 65 66 - 71 - 67 68 - 69",
          "61 62 64 65 71 67 68 80 81 82 83 84", false},
     };
-    for (const capability_case& c : cases) {
-        run_result r = open(disk, c.options, "");
+    for (const CapabilityCase& c : cases) {
+        RunResult r = open(disk, c.options, "");
         ASSERT_EQ(r.status, 0) << c.options << r.out;
         EXPECT_EQ(r.field("menu file"), c.file) << c.options;
         EXPECT_EQ(r.field("menu edit"), c.edit) << c.options;
@@ -108,27 +108,27 @@ TEST_F(DedrvWindow, CapabilitiesBuildMenusToolBarAndCaption) {
             << title;
     }
     // The View menu offers the hex view and all six structure views.
-    run_result views = open(disk, "", "");
+    RunResult views = open(disk, "", "");
     const std::string enabled = " " + views.field("enabled") + " ";
     for (int id = 73; id <= 79; ++id)
         EXPECT_NE(enabled.find(" " + std::to_string(id) + " "), std::string::npos) << id << enabled;
     // Closing the only window ends the modal run with 1.
-    run_result closed = open(disk, "", "command 165\n");
+    RunResult closed = open(disk, "", "command 165\n");
     EXPECT_EQ(closed.field("execute"), "1") << closed.out;
     EXPECT_EQ(closed.field("open-windows"), "0");
     // Events that end with the window up end the loop as cancelled.
-    run_result left = open(disk, "", "");
+    RunResult left = open(disk, "", "");
     EXPECT_EQ(left.field("execute"), "0");
     // The bar toggles hide and show again; help and about come and go.
-    run_result bars = open(disk, "", "command 166\ncommand 168\ncommand 167\ncommand 167\n");
+    RunResult bars = open(disk, "", "command 166\ncommand 168\ncommand 167\ncommand 167\n");
     EXPECT_EQ(bars.field("bars"), "0 1 0") << bars.out;
-    run_result boxes = open(disk, "", "command 85\nwait shown FXDialogBox 5\n" + keys({"Return"}) +
+    RunResult boxes = open(disk, "", "command 85\nwait shown FXDialogBox 5\n" + keys({"Return"}) +
                                           "wait hidden FXDialogBox 5\ncommand 86\nwait shown FXQMessageBox 5\n" +
                                           keys({"Return"}) + "wait hidden FXQMessageBox 5\ncommand 166\n");
     EXPECT_EQ(boxes.field("bars"), "0 1 1") << boxes.out;
     EXPECT_EQ(boxes.field("execute"), "0");
     // A handle that names no disk does not open.
-    run_result none = run(disk, "--report open none");
+    RunResult none = run(disk, "--report open none");
     EXPECT_EQ(none.field("execute"), "0") << none.out;
     EXPECT_EQ(none.field("open-windows"), "0");
 }
@@ -140,7 +140,7 @@ TEST_F(DedrvWindow, ADiskOpenedReadOnlyGetsTheViewOnlyWindow) {
     wipertest::LoopDevice loop(dir.file("ro.img"), 1 << 20);
     ASSERT_TRUE(loop.ok());
     ASSERT_EQ(wipertest::run_command("blockdev --setro " + loop.device()), 0);
-    run_result r = open(loop.device(), "--edit", "");
+    RunResult r = open(loop.device(), "--edit", "");
     EXPECT_EQ(r.field("writable"), "0") << r.out;
     EXPECT_EQ(r.field("menu edit"), "63 64");
     EXPECT_EQ(r.field("toolbar"), "64 80 81 82 83 84");
@@ -153,9 +153,9 @@ TEST_F(DedrvWindow, CaptionsSizeAndPlacement) {
     ASSERT_EQ(wipertest::run_command("truncate -s 4M " + path + " && printf 'start=2048,size=1,type=83\\n' | sfdisk -q " +
                                      path + " >/dev/null 2>&1"),
               0);
-    run_result one = open(path, "", "", "1:1");
+    RunResult one = open(path, "", "", "1:1");
     EXPECT_EQ(one.field("title"), "Disk Editor (read-only) - Disk 1, sector 2048") << one.out;
-    run_result whole = open(path, "--edit", "");
+    RunResult whole = open(path, "--edit", "");
     EXPECT_EQ(whole.field("title"), "Disk Editor - Disk 1, sectors 0 to 8191");
     int x = 0, y = 0, w = 0, h = 0, vx = 0, vy = 0, bar = 0, cw = 0, lh = 0, chw = 0;
     ASSERT_EQ(std::sscanf(whole.field("window").c_str(), "%d %d %d %d", &x, &y, &w, &h), 4) << whole.out;
@@ -174,7 +174,7 @@ TEST_F(DedrvWindow, CaptionsSizeAndPlacement) {
 TEST_F(DedrvWindow, PointsAndPositionsAgreeOnEveryCell) {
     const std::string disk = seeded_image("cells.img", 8);
     for (const char* width : {"", "--window-width 500", "--window-width 20"}) {
-        run_result r = open(disk, std::string(width) + " --sector 3", "");
+        RunResult r = open(disk, std::string(width) + " --sector 3", "");
         ASSERT_EQ(r.status, 0) << r.out;
         EXPECT_EQ(r.field("cells"), "1536 mismatches 0") << width;
         EXPECT_EQ(r.field("probe caption"), "caption 1 offset 0 column 0 nibble 0") << width;
@@ -188,21 +188,21 @@ TEST_F(DedrvWindow, PointsAndPositionsAgreeOnEveryCell) {
         }
     }
     // Too narrow for the formula: one byte a line, never a division by zero.
-    run_result narrow = open(disk, "--window-width 20", "");
+    RunResult narrow = open(disk, "--window-width 20", "");
     EXPECT_EQ(narrow.field("bpl"), "1 lps 513");
-    run_result fifteen = open(disk, "--window-width 500", "");
+    RunResult fifteen = open(disk, "--window-width 500", "");
     EXPECT_EQ(fifteen.field("bpl"), "15 lps 36");
 }
 
 TEST_F(DedrvWindow, KeysMoveTheCursor) {
     const std::string disk = seeded_image("keys.img", 8);
-    struct key_case {
+    struct KeyCase {
         const char* name;
         std::string options;
         std::string script;
         const char* cursor;
     };
-    const key_case cases[] = {
+    const KeyCase cases[] = {
         // bpl 15 on 512-byte sectors: the short last line holds bytes 510 and 511.
         {"down from column 5 above the short line", "--window-width 500 --sector 2 --offset 500", keys({"Down"}),
          "3 5 column 0 nibble 0"},
@@ -223,15 +223,15 @@ TEST_F(DedrvWindow, KeysMoveTheCursor) {
         {"return is not the view's", "--offset 40", keys({"Return"}), "0 40 column 0 nibble 0"},
         {"last byte stays", "--sector 7 --offset 511", keys({"Right", "Right", "Down"}), "7 511 column 0 nibble 1"},
     };
-    for (const key_case& c : cases) {
-        run_result r = open(disk, c.options, c.script);
+    for (const KeyCase& c : cases) {
+        RunResult r = open(disk, c.options, c.script);
         EXPECT_EQ(r.field("cursor"), c.cursor) << c.name << "\n" << r.out;
     }
     // Shift with the arrows marks whole bytes.
-    run_result marked = open(disk, "--offset 10", "key-press Shift_L\n" + keys({"Right", "Right", "Right"}, "shift"));
+    RunResult marked = open(disk, "--offset 10", "key-press Shift_L\n" + keys({"Right", "Right", "Right"}, "shift"));
     EXPECT_EQ(marked.field("block"), "0:10 0:12") << marked.out;
     // A page down keeps the column.
-    run_result paged = open(disk, "--offset 40", keys({"Page_Down"}));
+    RunResult paged = open(disk, "--offset 40", keys({"Page_Down"}));
     unsigned sector = 0, offset = 0;
     ASSERT_EQ(std::sscanf(paged.field("cursor").c_str(), "%u %u", &sector, &offset), 2) << paged.out;
     EXPECT_GT(sector * 512 + offset, 40u);
@@ -242,7 +242,7 @@ TEST_F(DedrvWindow, TypingGoesThroughTheEditGate) {
     const std::string disk = seeded_image("type.img", 8);
     const std::vector<std::uint8_t> before = bytes_of(disk);
     // Digits replace nibbles; without --edit nothing changes.
-    run_result viewing = open(disk, "--offset 16", keys({"4", "1", "Tab", "z"}));
+    RunResult viewing = open(disk, "--offset 16", keys({"4", "1", "Tab", "z"}));
     EXPECT_EQ(viewing.field("cursor"), "0 16 column 1 nibble 0") << viewing.out;
     EXPECT_EQ(viewing.lines("line")[2].substr(7, 6), [&] {
         char cells[8];
@@ -250,7 +250,7 @@ TEST_F(DedrvWindow, TypingGoesThroughTheEditGate) {
         return std::string(cells);
     }());
 
-    run_result typed = open(disk, "--edit --offset 16", keys({"4", "1", "Tab", "z", "Tab", "x", "7"}));
+    RunResult typed = open(disk, "--edit --offset 16", keys({"4", "1", "Tab", "z", "Tab", "x", "7"}));
     const std::vector<std::string> lines = typed.lines("line");
     ASSERT_GE(lines.size(), 3u) << typed.out;
     EXPECT_EQ(lines[2].substr(0, 16), "0010:  41 7A " + [&] {
@@ -262,7 +262,7 @@ TEST_F(DedrvWindow, TypingGoesThroughTheEditGate) {
     EXPECT_EQ(bytes_of(disk), before);  // nothing is written before a save
 
     // BackSpace reverts the byte left of the cursor without a record.
-    run_result reverted = open(disk, "--edit --offset 16", keys({"4", "1", "BackSpace"}));
+    RunResult reverted = open(disk, "--edit --offset 16", keys({"4", "1", "BackSpace"}));
     char original[8];
     std::snprintf(original, sizeof original, "%02X ", before[16]);
     EXPECT_EQ(reverted.lines("line")[2].substr(7, 3), original) << reverted.out;
@@ -270,14 +270,14 @@ TEST_F(DedrvWindow, TypingGoesThroughTheEditGate) {
     // Under UTF-8 a typed character writes the first byte of its encoding.
     const std::string settings = dir.file("utf8.ini");
     std::ofstream(settings) << "[SWITCHER]\nEncoding=UTF-8\n";
-    run_result utf8 = open(disk, "--edit --settings " + settings + " --offset 16",
+    RunResult utf8 = open(disk, "--edit --settings " + settings + " --offset 16",
                            keys({"Tab"}) + "key-press 0xe9\nkey-release 0xe9\n");
     EXPECT_EQ(utf8.lines("line")[2].substr(7, 3), "C3 ") << utf8.out;
 }
 
 TEST_F(DedrvWindow, DragAboveTheViewScrollsALinePerTwentyMilliseconds) {
     const std::string disk = seeded_image("drag.img", 16);
-    run_result where = open(disk, "--sector 5", "");
+    RunResult where = open(disk, "--sector 5", "");
     // The view shows the cursor's line at its bottom; the second line on
     // screen is some 20 lines above it.
     int vx = 0, vy = 0, bar = 0, cw = 0, lh = 0, chw = 0;
@@ -291,16 +291,16 @@ TEST_F(DedrvWindow, DragAboveTheViewScrollsALinePerTwentyMilliseconds) {
     const std::string pressed_script = "button-press left " + std::to_string(px) + " " + std::to_string(py) + "\n";
     const std::string press = pressed_script + "move " + std::to_string(px + 3 * cw) + " " + std::to_string(py) +
                               "\nmove " + std::to_string(px) + " " + std::to_string(vy - 5) + "\n";
-    run_result pressed = open(disk, "--sector 5", pressed_script);
+    RunResult pressed = open(disk, "--sector 5", pressed_script);
     unsigned s0 = 0, o0 = 0, s1 = 0, o1 = 0;
     ASSERT_EQ(std::sscanf(pressed.field("cursor").c_str(), "%u %u", &s0, &o0), 2) << pressed.out;
-    run_result held = open(disk, "--sector 5", press + "advance 20\nadvance 20\nadvance 20\n");
+    RunResult held = open(disk, "--sector 5", press + "advance 20\nadvance 20\nadvance 20\n");
     ASSERT_EQ(std::sscanf(held.field("cursor").c_str(), "%u %u", &s1, &o1), 2) << held.out;
     // The drag reached the next byte; then three steps up, 16 bytes each.
     EXPECT_EQ(s1 * 512 + o1, s0 * 512 + o0 + 1 - 3 * 16) << held.out;
     EXPECT_NE(held.field("block"), "none");
     // Released, the scrolling stops.
-    run_result released = open(disk, "--sector 5",
+    RunResult released = open(disk, "--sector 5",
                                press + "advance 20\nbutton-release left " + std::to_string(px) + " " +
                                    std::to_string(vy - 5) + "\nadvance 20\nadvance 20\n");
     ASSERT_EQ(std::sscanf(released.field("cursor").c_str(), "%u %u", &s1, &o1), 2) << released.out;
@@ -311,64 +311,64 @@ TEST_F(DedrvWindow, DragAboveTheViewScrollsALinePerTwentyMilliseconds) {
 
 TEST_F(DedrvWindow, NavigationOnAPartitionedDisk) {
     const std::string disk = layout_disk();
-    struct auto_case {
+    struct AutoCase {
         std::uint64_t sector;
         const char* kind;
     };
     // The automatic choice: no signature gives hex; the boot sectors their
     // kinds; a signed sector of no known kind a table, unless a partition
     // starts there.
-    const auto_case autos[] = {
+    const AutoCase autos[] = {
         {0, "1"}, {1, "0"}, {100, "1"}, {2048, "2"}, {34816, "3"}, {116736, "5"}, {159744, "0"}, {169984, "0"},
     };
-    for (const auto_case& c : autos) {
-        run_result r = open(disk, "--auto --sector " + std::to_string(c.sector), "");
+    for (const AutoCase& c : autos) {
+        RunResult r = open(disk, "--auto --sector " + std::to_string(c.sector), "");
         EXPECT_EQ(r.field("view-kind"), std::string(c.kind) + " auto-kind " + c.kind + " chosen-kind " + c.kind)
             << c.sector << "\n" << r.out;
     }
 
     // Following the extended entry reaches its table; back returns to the byte.
-    run_result followed = open(disk, "--offset 123", "command 91\n");
+    RunResult followed = open(disk, "--offset 123", "command 91\n");
     EXPECT_EQ(followed.field("cursor"), "157696 0 column 0 nibble 0") << followed.out;
     EXPECT_EQ(followed.field("history"), "1");
     EXPECT_EQ(followed.field("status-sector"), "Sector: 157696");
-    run_result back = open(disk, "--offset 123", "command 91\ncommand 83\n");
+    RunResult back = open(disk, "--offset 123", "command 91\ncommand 83\n");
     EXPECT_EQ(back.field("cursor"), "0 123 column 0 nibble 0") << back.out;
     EXPECT_EQ(back.field("history"), "0");
     EXPECT_EQ(back.field("view-kind"), "0 auto-kind 1 chosen-kind 0");  // the kind shown before the jump
 
     // The table at 100: one entry inside, one past the disk, one on itself.
-    run_result table = open(disk, "--sector 100", "");
+    RunResult table = open(disk, "--sector 100", "");
     const std::string enabled = " " + table.field("enabled") + " ";
     EXPECT_NE(enabled.find(" 88 "), std::string::npos) << enabled;
     EXPECT_EQ(enabled.find(" 89 "), std::string::npos) << enabled;
     EXPECT_EQ(enabled.find(" 90 "), std::string::npos) << enabled;
     EXPECT_EQ(enabled.find(" 83 "), std::string::npos) << enabled;  // back, with no history
-    run_result refused = open(disk, "--sector 100", "command 89\ncommand 90\ncommand 88\n");
+    RunResult refused = open(disk, "--sector 100", "command 89\ncommand 90\ncommand 88\n");
     EXPECT_EQ(refused.field("cursor"), "150 0 column 0 nibble 0") << refused.out;
     EXPECT_EQ(refused.field("history"), "1");
 
     // Entry 3 of that table is an extended one pointing at the FAT16 boot
     // sector: followed, it opens as a partition table all the same.
-    run_result extended = open(disk, "--sector 100", "command 91\n");
+    RunResult extended = open(disk, "--sector 100", "command 91\n");
     EXPECT_EQ(extended.field("cursor"), "2048 0 column 0 nibble 0") << extended.out;
     EXPECT_EQ(extended.field("view-kind"), "1 auto-kind 2 chosen-kind 1");
-    run_result plain = open(disk, "--sector 100", "command 88\n");
+    RunResult plain = open(disk, "--sector 100", "command 88\n");
     EXPECT_EQ(plain.field("view-kind"), "0 auto-kind 0 chosen-kind 0") << plain.out;
 
     // Go to pushes the history.
     const std::string go = "command 82\n" + keys({"End", "BackSpace", "BackSpace", "BackSpace", "4", "2", "Return"});
-    run_result went = open(disk, "--sector 100", go);
+    RunResult went = open(disk, "--sector 100", go);
     EXPECT_EQ(went.field("cursor"), "42 0 column 0 nibble 0") << went.out;
     EXPECT_EQ(went.field("history"), "1");
 
     // Search again from sector 0 selects the four bytes at the NTFS boot sector.
-    run_result found = run(disk, "--report --events " + events("command 81\n") + " open 1 --find NTFS");
+    RunResult found = run(disk, "--report --events " + events("command 81\n") + " open 1 --find NTFS");
     EXPECT_EQ(found.field("cursor"), "116736 3 column 0 nibble 0") << found.out;
     EXPECT_EQ(found.field("block"), "116736:3 116736:6");
     EXPECT_EQ(found.field("history"), "1");
     // At the range's last byte it does nothing.
-    run_result last = run(disk, "--report --events " + events("command 81\n") +
+    RunResult last = run(disk, "--report --events " + events("command 81\n") +
                                     " open 1 --find NTFS --sector 262143 --offset 511");
     EXPECT_EQ(last.field("cursor"), "262143 511 column 0 nibble 0") << last.out;
     EXPECT_EQ(last.field("history"), "0");
@@ -398,12 +398,12 @@ TEST_F(DedrvWindow, DrawingAndMovingLeaveOneReferenceOnTheCursorsSectorOnly) {
     bytes[510] = 0x55;
     bytes[511] = 0xAA;
     wipertest::write_bytes(disk, bytes);
-    struct walk_case {
+    struct WalkCase {
         const char* name;
         std::string options;
         std::string script;
     };
-    const walk_case walks[] = {
+    const WalkCase walks[] = {
         {"hex pages across sectors and back", "--sector 1",
          keys({"Page_Down", "Page_Down", "Page_Down", "Down", "Up", "Page_Up"})},
         {"a table followed and back, then hex", "",
@@ -412,8 +412,8 @@ TEST_F(DedrvWindow, DrawingAndMovingLeaveOneReferenceOnTheCursorsSectorOnly) {
          "command 75\ncommand 76\ncommand 77\ncommand 78\ncommand 79\n" + keys({"Down", "Page_Down"}) +
              "command 73\n" + keys({"Page_Down"}) + keys({"Home"}, "ctrl")},
     };
-    for (const walk_case& w : walks) {
-        run_result r = open(disk, w.options, w.script);
+    for (const WalkCase& w : walks) {
+        RunResult r = open(disk, w.options, w.script);
         const std::string cursor = r.field("cursor");
         ASSERT_NE(cursor.find(' '), std::string::npos) << w.name << "\n" << r.out;
         EXPECT_EQ(r.field("cache"), cursor.substr(0, cursor.find(' ')) + ":1") << w.name << "\n" << r.out;
@@ -446,8 +446,8 @@ std::map<std::string, std::string> section_of(const std::string& path, const std
 TEST_F(DedrvWindow, SettingsWrittenAtCloseAndReadBack) {
     const std::string disk = seeded_image("settings.img", 64);
     const std::string settings = dir.file("s.ini");
-    run_result closed = run(disk, "--settings " + settings + " --events " + events(keys({"Down", "Right"}) + "command 165\n") +
-                                      " open 1 --sector 9");
+    RunResult closed = run(disk, "--settings " + settings + " --events " +
+                                     events(keys({"Down", "Right"}) + "command 165\n") + " open 1 --sector 9");
     ASSERT_EQ(closed.status, 0) << closed.out;
     const std::map<std::string, std::string> expected = {
         {"DISKNUM", "1"}, {"FIRSTSECTOR", "0"}, {"SECTORSCNT", "64"},          {"SECTOR", "9"},
@@ -457,13 +457,13 @@ TEST_F(DedrvWindow, SettingsWrittenAtCloseAndReadBack) {
 
     // "View" and "Encoding" come back; names nobody knows are ignored.
     std::ofstream(settings) << "[SWITCHER]\nView=Hex\nEncoding=ibm-437\n";
-    run_result known = run(disk, "--report --settings " + settings + " open 1 --auto");
+    RunResult known = run(disk, "--report --settings " + settings + " open 1 --auto");
     EXPECT_EQ(known.field("encoding"), "ibm-437") << known.out;
     // A second panel leaves the choices alone.
-    run_result second = run(disk, "--report --settings " + settings + " open 1 --auto --windows 2");
+    RunResult second = run(disk, "--report --settings " + settings + " open 1 --auto --windows 2");
     EXPECT_EQ(second.field("encoding"), "windows-1252") << second.out;
     std::ofstream(settings) << "[SWITCHER]\nView=Bogus\nEncoding=no-such-page\n";
-    run_result unknown = run(disk, "--report --settings " + settings + " open 1");
+    RunResult unknown = run(disk, "--report --settings " + settings + " open 1");
     EXPECT_EQ(unknown.field("encoding"), "windows-1252") << unknown.out;
     EXPECT_EQ(unknown.field("view-kind").substr(0, 13), "0 auto-kind 0");
 }
@@ -474,7 +474,7 @@ TEST_F(DedrvWindow, ADiskPastTwoToTheThirtyTwoSectors) {
     if (wipertest::run_command("truncate -s " + std::to_string(sectors * kSector) + " " + path) != 0)
         GTEST_SKIP() << "no room for a sparse file of 2 TiB here";
     const std::string settings = dir.file("huge.ini");
-    run_result r = run(path, "--report --settings " + settings + " --events " +
+    RunResult r = run(path, "--report --settings " + settings + " --events " +
                                  events(keys({"End"}, "ctrl") + "shot " + dir.file("huge.png") + "\n") + " open 1");
     EXPECT_EQ(r.field("cursor"), "4294969343 511 column 0 nibble 0") << r.out;
     EXPECT_EQ(r.field("title"), "Disk Editor (read-only) - Disk 1, sectors 0 to 4294969343");
@@ -482,7 +482,7 @@ TEST_F(DedrvWindow, ADiskPastTwoToTheThirtyTwoSectors) {
     const std::vector<std::string> lines = r.lines("line");
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back().substr(0, 5), "01F0:");
-    run_result closed =
+    RunResult closed =
         run(path, "--settings " + settings + " --events " + events(keys({"End"}, "ctrl") + "command 165\n") + " open 1");
     const std::map<std::string, std::string> keys = section_of(settings, "SWITCHER");
     EXPECT_EQ(keys.at("SECTORSCNT"), "4294969344") << closed.out;
@@ -496,20 +496,20 @@ TEST_F(DedrvWindow, UnsavedEditsAskBeforeTheWindowCloses) {
     const std::string disk = seeded_image("close.img", 16);
     const std::vector<std::uint8_t> before = bytes_of(disk);
     // Cancelling the question keeps the window and the count.
-    run_result kept = open(disk, "--edit", keys({"5"}) + "command 165\n" + keys({"Escape"}));
+    RunResult kept = open(disk, "--edit", keys({"5"}) + "command 165\n" + keys({"Escape"}));
     EXPECT_NE(kept.field("title"), "<no title>") << kept.out;
     EXPECT_EQ(kept.field("execute"), "0");
     EXPECT_EQ(kept.field("open-windows"), "1");
     EXPECT_EQ(bytes_of(disk), before);
     // Exit of a main window asks once for every changed sector: cancel keeps
     // everything, discard closes without writing.
-    run_result exit_cancelled = open(disk, "--edit --main", keys({"5"}) + "command 72\n" + keys({"Escape"}));
+    RunResult exit_cancelled = open(disk, "--edit --main", keys({"5"}) + "command 72\n" + keys({"Escape"}));
     EXPECT_NE(exit_cancelled.field("title"), "<no title>") << exit_cancelled.out;
-    run_result discarded = open(disk, "--edit --main", keys({"5"}) + "command 72\n" + keys({"Return"}));
+    RunResult discarded = open(disk, "--edit --main", keys({"5"}) + "command 72\n" + keys({"Return"}));
     EXPECT_EQ(discarded.field("open-windows"), "0") << discarded.out;
     EXPECT_EQ(bytes_of(disk), before);
     // Write all: Save is left of the default button.
-    run_result written = open(disk, "--edit --main",
+    RunResult written = open(disk, "--edit --main",
                               keys({"5"}) + "command 72\n" + keys({"0xfe20"}, "shift") + keys({"space"}));
     EXPECT_EQ(written.field("open-windows"), "0") << written.out;
     std::vector<std::uint8_t> expected = before;
@@ -519,16 +519,16 @@ TEST_F(DedrvWindow, UnsavedEditsAskBeforeTheWindowCloses) {
 
 // ---- a view-only host never writes
 
-struct block_stat {
+struct BlockStat {
     std::uint64_t sectors_written = 0;
 };
 
-block_stat stat_of(const std::string& device) {
+BlockStat stat_of(const std::string& device) {
     std::ifstream in("/sys/block/" + device.substr(device.rfind('/') + 1) + "/stat");
     std::vector<std::uint64_t> fields;
     for (std::uint64_t v = 0; in >> v;)
         fields.push_back(v);
-    block_stat s;
+    BlockStat s;
     if (fields.size() >= 7)
         s.sectors_written = fields[6];
     return s;
@@ -546,12 +546,12 @@ TEST_F(DedrvWindow, AViewOnlyWindowNeverWritesTheLoopDevice) {
               0);
     std::string before;
     wipertest::run_captured("sha256sum " + loop.device(), &before);
-    const block_stat stat_before = stat_of(loop.device());
+    const BlockStat stat_before = stat_of(loop.device());
     // Typing in both columns, BackSpace, a selection, a new sector, a save and the close.
     const std::string script = keys({"4", "2", "Tab", "q", "BackSpace", "Tab", "7"}) + "key-press Shift_L\n" +
                                keys({"Right", "Right"}, "shift") + "key-release Shift_L\n" + "command 71\n" +
                                keys({"Page_Down", "Page_Down", "Page_Down"}) + "command 165\n" + keys({"Return"});
-    run_result viewing = open(loop.device(), "", script);
+    RunResult viewing = open(loop.device(), "", script);
     EXPECT_EQ(viewing.field("execute"), "1") << viewing.out;
     std::string after;
     wipertest::run_captured("sha256sum " + loop.device(), &after);
@@ -559,7 +559,7 @@ TEST_F(DedrvWindow, AViewOnlyWindowNeverWritesTheLoopDevice) {
     EXPECT_EQ(stat_of(loop.device()).sectors_written, stat_before.sectors_written);
 
     // With --edit the same script writes: the save, and the question's answer.
-    run_result editing = open(loop.device(), "--edit", script);
+    RunResult editing = open(loop.device(), "--edit", script);
     std::string edited;
     wipertest::run_captured("sha256sum " + loop.device(), &edited);
     EXPECT_NE(edited, before) << editing.out;
@@ -576,23 +576,23 @@ TEST_F(DedrvWindow, PicturesOfTheHexView) {
                                      path + " && mkfs.fat -F 16 --offset 2048 " + path + " 30720) >/dev/null 2>&1"),
               0);
     const std::string select = "key-press Shift_L\n" + keys({"Down", "Down"}, "shift") + "key-release Shift_L\n";
-    struct picture_case {
+    struct PictureCase {
         const char* name;
         std::string options;
         std::string script;
         std::uint32_t colour;  // present in the picture
         int at_least;
     };
-    const picture_case cases[] = {
+    const PictureCase cases[] = {
         {"fat16", "1:1", "", 0x969696, 200},  // grey captions and offsets
         {"selection", "1 --sector 0 --offset 490", select, 0x0000FF, 2000},
         {"edited", "1 --edit --offset 16", keys({"1", "2", "3", "4", "5", "6"}), 0x00C800, 40},
     };
     for (const char* bpp : {"32", "8"}) {
-        for (const picture_case& c : cases) {
+        for (const PictureCase& c : cases) {
             const std::string png = dir.file(std::string(c.name) + bpp + ".png");
-            run_result r = run(path, "--bpp " + std::string(bpp) + " --size 1024x768 --out " + png + " --report --events " +
-                                         events(c.script) + " open " + c.options);
+            RunResult r = run(path, "--bpp " + std::string(bpp) + " --size 1024x768 --out " + png +
+                                        " --report --events " + events(c.script) + " open " + c.options);
             ASSERT_EQ(r.status, 0) << r.out;
             const widgettest::PngPixels pixels = widgettest::ReadPngPixels(png);
             ASSERT_EQ(pixels.width, 1024) << c.name << bpp;

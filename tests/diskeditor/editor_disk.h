@@ -28,9 +28,9 @@
 
 namespace editortest {
 
-class test_disk : public disk_u {
+class TestDisk : public disk_u {
 public:
-    test_disk(const std::string& path, bool* ok) : disk_u(path, false, ok) {}
+    TestDisk(const std::string& path, bool* ok) : disk_u(path, false, ok) {}
     bool raw_op(int code, da_sector first, void* buffer, da_sector count, da_sector* done) override {
         const std::set<da_sector>& bad = code == 2 ? bad_reads : bad_writes;
         auto it = bad.lower_bound(first);
@@ -50,7 +50,7 @@ public:
     std::uint64_t sectors_written = 0;
 };
 
-class test_specimen : public de_specimen {
+class TestSpecimen : public de_specimen {
 public:
     bool may_edit() override { return edit; }
     bool is_main_window() override { return false; }
@@ -99,7 +99,7 @@ protected:
         config.sys_root = config.cmdline_path = config.memory_path = "/nonexistent";
         config.disk_maker = [this](const std::string& p, bool) -> disk_u* {
             bool ok = false;
-            auto made = std::make_unique<test_disk>(p, &ok);
+            auto made = std::make_unique<TestDisk>(p, &ok);
             if (!ok)
                 return nullptr;
             disk = made.get();
@@ -126,8 +126,8 @@ protected:
     wipertest::TempDir dir;
     std::string path;
     std::vector<std::uint8_t> image;
-    test_disk* disk = nullptr;
-    test_specimen specimen;
+    TestDisk* disk = nullptr;
+    TestSpecimen specimen;
     std::vector<std::string> errors;
 };
 

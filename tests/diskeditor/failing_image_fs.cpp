@@ -32,13 +32,13 @@ namespace {
 const char kFileName[] = "disk.img";
 const char kFilePath[] = "/disk.img";
 
-struct served_image {
+struct ServedImage {
     int fd = -1;
     std::uint64_t sector_size = 512;
     std::set<std::uint64_t> bad;
 };
 
-served_image served;
+ServedImage served;
 
 std::uint64_t image_bytes() {
     struct stat st {};

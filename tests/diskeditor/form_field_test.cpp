@@ -23,7 +23,7 @@ namespace form_field_test {
 
 using editortest::EditorDisk;
 
-class field_host : public ControlHost {
+class FieldHost : public ControlHost {
 public:
     stddisk* hostDisk() const override { return disk; }
     std::uint64_t hostFirstSector() const override { return 0; }
@@ -39,9 +39,9 @@ public:
     de_position position;
 };
 
-class field_view : public de_control {
+class FieldView : public de_control {
 public:
-    explicit field_view(ControlHost* host) : de_control(host) {}
+    explicit FieldView(ControlHost* host) : de_control(host) {}
     void repaintView() override {}
     void repaintAt(const de_position&) override {}
     std::int32_t verticalBarWidth() override { return 0; }
@@ -59,7 +59,7 @@ protected:
         open(16);
         host.disk = disk;
         host.position.init(disk, sector, 0);
-        view = std::make_unique<field_view>(&host);
+        view = std::make_unique<FieldView>(&host);
         view->sector();
     }
     void TearDown() override {
@@ -80,8 +80,8 @@ protected:
     std::uint8_t byte(std::uint32_t offset) { return entry()->data()[offset]; }
 
     std::unique_ptr<FXApp> app = std::make_unique<FXApp>();
-    field_host host;
-    std::unique_ptr<field_view> view;
+    FieldHost host;
+    std::unique_ptr<FieldView> view;
 };
 
 TEST_F(FormFields, TypedNumbersStoreWithinTheirRangeAndRefusalsShowTheSectorAgain) {
@@ -170,7 +170,7 @@ TEST_F(FormFields, AnUnreadableSectorShowsAQuestionMarkAndRefusesStores) {
     disk->bad_reads = {3};
     host.disk = disk;
     host.position.init(disk, 3, 0);
-    view = std::make_unique<field_view>(&host);
+    view = std::make_unique<FieldView>(&host);
     fx_dword_field field(view.get(), 8, app->getRootWindow());
     field.show_value();
     EXPECT_EQ(text(field), "?");

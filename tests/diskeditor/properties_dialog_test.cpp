@@ -54,11 +54,11 @@ TEST_F(Properties, InterfaceRowsFollowTheKind) {
     disk->location.target = 1;
     const std::string path_row = prop_message(1363) + "=" + path;
     const std::string iface = prop_message(1352) + "=";
-    struct kind_case {
+    struct KindCase {
         std::uint32_t kind;
         std::vector<std::string> tail;  // the rows after the capacity
     };
-    const kind_case cases[] = {
+    const KindCase cases[] = {
         {0, {}},
         {2, {iface + prop_message(1344), prop_message(1347) + "=2", prop_message(1346) + "=" + prop_message(1356),
              prop_message(1353) + "=" + prop_message(1361)}},
@@ -68,7 +68,7 @@ TEST_F(Properties, InterfaceRowsFollowTheKind) {
              prop_message(1349) + "=1"}},
         {9, {iface, prop_message(1342) + "=2", prop_message(1345) + "=0", prop_message(1349) + "=1"}},
     };
-    for (const kind_case& c : cases) {
+    for (const KindCase& c : cases) {
         disk->location.kind = c.kind;
         const std::vector<std::string> shown = rows();
         // The path, no model row, then the geometry and the capacity.

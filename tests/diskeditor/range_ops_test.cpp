@@ -91,7 +91,7 @@ TEST_F(RangeOps, SearchFindsNeedlesAcrossWindowsAndOffsets) {
     plant(260 * kSector + 33, w16);
     wipertest::write_bytes(path, image);
 
-    struct search_case {
+    struct SearchCase {
         const char* name;
         std::string pattern;
         std::int32_t code_page;
@@ -103,7 +103,7 @@ TEST_F(RangeOps, SearchFindsNeedlesAcrossWindowsAndOffsets) {
         std::uint32_t byte;
     };
     const std::string wide_upper = std::string("W\0I\0D\0E\0-\0" "1\0" "6\0", 14);
-    const search_case cases[] = {
+    const SearchCase cases[] = {
         {"across sectors 127 and 128", "Straddle127", western, false, false, 0, true, 127, 509},
         {"across sectors 254 and 255", "Straddle254", western, false, false, 0, true, 254, 508},
         {"ending on the last byte", "LastByte", western, false, false, 0, true, 299, 504},
@@ -113,7 +113,7 @@ TEST_F(RangeOps, SearchFindsNeedlesAcrossWindowsAndOffsets) {
         {"case kept misses", "FOLDED-Text", western, false, false, 0, false, 299, 511},
         {"UTF-16LE at an odd offset, folded", wide_upper, utf16, true, false, 0, true, 260, 33},
     };
-    for (const search_case& c : cases) {
+    for (const SearchCase& c : cases) {
         de_sector_cache().clear();
         de_search_request request;
         request.setPattern(reinterpret_cast<const std::uint8_t*>(c.pattern.data()),

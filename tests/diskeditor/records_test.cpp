@@ -11,9 +11,9 @@
 namespace records_test {
 
 // A disk object with only a sector size, for the arithmetic.
-class sized_disk : public stddisk {
+class SizedDisk : public stddisk {
 public:
-    sized_disk() { sector_size = 512; }
+    SizedDisk() { sector_size = 512; }
     bool raw_op(int, da_sector, void*, da_sector, da_sector*) override { return false; }
 };
 
@@ -25,8 +25,8 @@ de_position at(stddisk* disk, std::uint64_t sector, std::uint32_t offset, std::u
 }
 
 TEST(PositionMoves, EdgesOfTheRangeAndOfTheNibbles) {
-    sized_disk disk;
-    struct move_case {
+    SizedDisk disk;
+    struct MoveCase {
         const char* name;
         de_position from;
         std::function<bool(de_position&)> move;
@@ -35,7 +35,7 @@ TEST(PositionMoves, EdgesOfTheRangeAndOfTheNibbles) {
         std::uint32_t offset;
         std::uint8_t nibble;
     };
-    const move_case cases[] = {
+    const MoveCase cases[] = {
         {"advance past the range's last byte fails", at(&disk, 9, 511), [](de_position& p) { return p.advance(1, 9); },
          false, 9, 511, 0},
         {"advance crosses into the next sector", at(&disk, 8, 511), [](de_position& p) { return p.advance(1, 9); },
@@ -56,7 +56,7 @@ TEST(PositionMoves, EdgesOfTheRangeAndOfTheNibbles) {
         {"stepRight at the last low nibble fails", at(&disk, 9, 511, 0, 1),
          [](de_position& p) { return p.stepRight(9); }, false, 9, 511, 1},
     };
-    for (const move_case& c : cases) {
+    for (const MoveCase& c : cases) {
         de_position p = c.from;
         EXPECT_EQ(c.move(p), c.moved) << c.name;
         EXPECT_EQ(p.sector, c.sector) << c.name;
@@ -74,7 +74,7 @@ TEST(PositionMoves, EdgesOfTheRangeAndOfTheNibbles) {
 }
 
 TEST(PositionRanges, LengthAndEndSectorIn64Bits) {
-    sized_disk disk;
+    SizedDisk disk;
     de_position range = at(&disk, 6, 1);
     range.prev_sector = 5;
     range.prev_offset = 510;
@@ -91,10 +91,10 @@ TEST(PositionRanges, LengthAndEndSectorIn64Bits) {
     EXPECT_EQ(at(&disk, far, 0).endSector(3 * 512), far + 2);
 }
 
-class counted : public list_element {
+class Counted : public list_element {
 public:
-    explicit counted(int* deleted) : deleted_(deleted) {}
-    ~counted() override { ++*deleted_; }
+    explicit Counted(int* deleted) : deleted_(deleted) {}
+    ~Counted() override { ++*deleted_; }
 
 private:
     int* deleted_;
@@ -103,9 +103,9 @@ private:
 TEST(EditorList, AnIteratorBlocksRemovalsButTakesItsOwnNode) {
     int deleted = 0;
     de_list list(true);
-    auto* a = new counted(&deleted);
-    auto* b = new counted(&deleted);
-    auto* c = new counted(&deleted);
+    auto* a = new Counted(&deleted);
+    auto* b = new Counted(&deleted);
+    auto* c = new Counted(&deleted);
     list.append(a);
     list.append(b);
     list.append(c);

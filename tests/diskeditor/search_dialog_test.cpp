@@ -134,7 +134,7 @@ TEST_F(SearchDialog, APageChangeConvertsWhatWasEditedLast) {
 }
 
 TEST_F(SearchDialog, PatternFieldKeys) {
-    struct key_case {
+    struct KeyCase {
         const char* name;
         std::string before;  // the pattern
         std::uint32_t byte;  // the cursor
@@ -149,7 +149,7 @@ TEST_F(SearchDialog, PatternFieldKeys) {
     for (int i = 0; i < 48; ++i)
         full += (i ? " " : "") + std::string("5A");
     const std::string forty_seven = full.substr(0, full.size() - 3);
-    const key_case cases[] = {
+    const KeyCase cases[] = {
         {"Delete on the last byte", "41 42 43", 2, 1, {FX_KEYSYM_DELETE}, "41 42", 2, 0},
         {"Delete inside", "41 42 43", 0, 1, {FX_KEYSYM_DELETE}, "42 43", 0, 1},
         {"Delete after the last byte", "41 42", 2, 0, {FX_KEYSYM_DELETE}, "41 42", 2, 0},
@@ -178,7 +178,7 @@ TEST_F(SearchDialog, PatternFieldKeys) {
         {"other keys are not taken", "41", 0, 0, {'g', FX_KEYSYM_PAGE_UP}, "41", 0, 0},
     };
     make();
-    for (const key_case& c : cases) {
+    for (const KeyCase& c : cases) {
         const std::vector<std::uint8_t> bytes = bytes_of_hex(c.before);
         record.setPattern(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
         dialog->patternField()->setCursor(c.byte, c.nibble);
@@ -193,18 +193,18 @@ TEST_F(SearchDialog, PatternFieldKeys) {
 TEST_F(SearchDialog, ClicksLandOnNibblesAndTheGapBelongsHalfToTheNextByte) {
     make();
     de_hex_field* field = dialog->patternField();
-    struct hit {
+    struct Hit {
         std::int32_t x, y;
         std::uint32_t byte;
         std::uint8_t nibble;
     };
     const std::int32_t cw = 8;
     const std::int32_t lh = 16;  // no font: 16 pixels a line
-    const hit hits[] = {
+    const Hit hits[] = {
         {0, 0, 0, 0},          {cw + 1, 0, 0, 1},           {2 * cw + 1, 0, 0, 0},     {2 * cw + cw / 2, 0, 1, 0},
         {3 * cw, lh, 17, 0},   {46 * cw + 1, 2 * lh + 1, 47, 1},
     };
-    for (const hit& h : hits) {
+    for (const Hit& h : hits) {
         std::uint32_t byte = 99;
         std::uint8_t nibble = 9;
         field->hitTest(h.x, h.y, &byte, &nibble);
@@ -214,7 +214,7 @@ TEST_F(SearchDialog, ClicksLandOnNibblesAndTheGapBelongsHalfToTheNextByte) {
 }
 
 TEST_F(SearchDialog, OkFollowsPatternCaseAndOffset) {
-    struct ok_case {
+    struct OkCase {
         const char* name;
         const char* page;
         std::string pattern;
@@ -222,7 +222,7 @@ TEST_F(SearchDialog, OkFollowsPatternCaseAndOffset) {
         const char* offset;  // typed into the offset field; none: no fixed offset
         bool ok;
     };
-    const ok_case cases[] = {
+    const OkCase cases[] = {
         {"empty", "windows-1252", "", false, nullptr, false},
         {"one byte", "windows-1252", "41", false, nullptr, true},
         {"one byte, 16-bit page, case ignored", "UTF-16LE", "41", false, nullptr, false},
@@ -234,7 +234,7 @@ TEST_F(SearchDialog, OkFollowsPatternCaseAndOffset) {
         {"offset that does not parse", "windows-1252", "55 AA", false, "x1", false},
         {"empty offset", "windows-1252", "55 AA", false, "", false},
     };
-    for (const ok_case& c : cases) {
+    for (const OkCase& c : cases) {
         record = de_search_request();
         record.code_page = de_codepage_by_name(c.page);
         const std::vector<std::uint8_t> bytes = bytes_of_hex(c.pattern);

@@ -83,19 +83,19 @@ TEST_F(SectorCache, OneUndoTakesBackAFillInsideOneSector) {
 
 TEST_F(SectorCache, TheGateRefusesForTheHostTheDiskAndUnreadableSectors) {
     open(16);
-    struct gate_case {
+    struct GateCase {
         const char* name;
         bool host_edits;
         bool read_only;
         bool unreadable;
     };
-    const gate_case cases[] = {
+    const GateCase cases[] = {
         {"host says no", false, false, false},
         {"disk opened read-only", true, true, false},
         {"sector unreadable", true, false, true},
     };
     std::uint64_t sector = 1;
-    for (const gate_case& c : cases) {
+    for (const GateCase& c : cases) {
         specimen.edit = c.host_edits;
         disk->read_only = c.read_only;
         if (c.unreadable)
@@ -181,7 +181,7 @@ TEST_F(SectorCache, OnlyTheLookupThatCreatesAnEntryCountsAReference) {
     EXPECT_EQ(de_sector_of(p), a);
     EXPECT_EQ(de_sector_of(p), a);
     EXPECT_EQ(a->references, 1);
-    // A second counted holder keeps it until the last release.
+    // A second Counted holder keeps it until the last release.
     ++a->references;
     de_cache_release(p, true);
     EXPECT_EQ(de_cache_find(p), a);
