@@ -54,8 +54,7 @@ private:
 
     // Reads whole source sectors; the block's own bytes are those from the
     // first offset of its first sector to the last offset of its last.
-    bool ReadSource(std::uint64_t from, std::uint64_t count, std::uint8_t* into, std::size_t* skip,
-                    std::size_t* trim) {
+    bool ReadSource(std::uint64_t from, std::uint64_t count, std::uint8_t* into, std::size_t* skip, std::size_t* trim) {
         if (!de_read_sectors(clip_.source, from, into, count))
             return false;
         *skip = from == clip_.first_sector ? clip_.first_offset : 0;

@@ -260,12 +260,14 @@ public:
     stddisk* hostDisk() const override { return nullptr; }
     std::uint64_t hostFirstSector() const override { return 0; }
     std::uint64_t hostSectorCount() const override { return 0; }
-    de_position* hostPosition() override { return &position; }
+    de_position* hostPosition() override { return &position_; }
     std::int32_t hostViewKind() const override { return 0; }
     void updateOffsetText() override {}
     void updateSectorText() override {}
     FXWindow* hostWindow() override { return nullptr; }
-    de_position position;
+
+private:
+    de_position position_;
 };
 
 }  // namespace

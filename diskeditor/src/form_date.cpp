@@ -17,7 +17,7 @@ constexpr std::int32_t kLastFatYear = 2099;
 
 // The instant of that date and time, or false when the calendar refuses it.
 bool DateFieldSet(std::int32_t year, std::int32_t month, std::int32_t day, std::int32_t hour, std::int32_t minute,
-                    std::int32_t second, UDate& out) {
+                  std::int32_t second, UDate& out) {
     if (!de_calendar)
         return false;
     UErrorCode status = U_ZERO_ERROR;

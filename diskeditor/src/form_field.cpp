@@ -246,9 +246,9 @@ void fx_clu_number::write_value(std::uint64_t value) {
     s->set_word(*view->position, form_offset + 20, static_cast<std::uint16_t>((value >> 16) & 0xFFFF), false);
 }
 
-PackField::PackField(de_control* view, std::int32_t offset, FXWindow* parent, Component which,
-                             std::uint32_t options, std::int32_t columns)
-    : fx_dword_field(view, offset, parent, options, columns), which(which) {}
+PackField::PackField(de_control* view, std::int32_t offset, FXWindow* parent, Component which, std::uint32_t options,
+                     std::int32_t columns)
+    : fx_dword_field(view, offset, parent, options, columns), which_(which) {}
 
 namespace {
 
@@ -263,7 +263,7 @@ std::uint64_t PackField::read_value() {
     if (!fits(form_offset, 4))
         return 0;
     const chs_address address = PackFieldAddress(bytes(), form_offset, view->disk);
-    switch (which) {
+    switch (which_) {
     case kCylinder: return address.cylinder;
     case kHead: return address.head;
     case kSector: return address.sector;
@@ -276,7 +276,7 @@ void PackField::write_value(std::uint64_t value) {
         return;
     const std::uint8_t* data = bytes();
     chs_address address = PackFieldAddress(data, form_offset, view->disk);
-    switch (which) {
+    switch (which_) {
     case kCylinder: address.cylinder = value; break;
     case kHead: address.head = static_cast<std::uint8_t>(value); break;
     case kSector: address.sector = static_cast<std::uint8_t>(value); break;

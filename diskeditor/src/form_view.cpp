@@ -47,7 +47,7 @@ bool FormCovers(de_form* field, std::uint32_t offset) {
 // A captioned number field of the given width joins the form.
 template <class Field>
 Field* FormAddNumber(fx_form_view* view, FXWindow* parent, std::int32_t offset, const FXWString& text,
-                       std::int32_t columns, de_form** link) {
+                     std::int32_t columns, de_form** link) {
     view->addCaption(parent, text);
     Field* field = view->addField(new Field(view, offset, parent, 0, columns));
     field->link = link;

@@ -201,7 +201,7 @@ bool de_read_sectors(stddisk* disk, std::uint64_t first, std::uint8_t* buffer, s
 namespace {
 
 void MarkUnmappable(const void*, UConverterToUnicodeArgs* args, const char* units, int32_t length,
-                     UConverterCallbackReason reason, UErrorCode* status) {
+                    UConverterCallbackReason reason, UErrorCode* status) {
     if (reason == UCNV_UNASSIGNED || reason == UCNV_ILLEGAL || reason == UCNV_IRREGULAR) {
         de_conversion_clean = false;
         // Go on as the default would, with the substitution character.

@@ -20,7 +20,7 @@ class CopyProgress {
 public:
     CopyProgress(std::uint64_t sectors, int caption) : left_(sectors), step_(sectors / 100) {
         if (step_ != 0)
-            de_progress_begin(Processor::message_text(caption), &cancelled);
+            de_progress_begin(Processor::message_text(caption), &cancelled_);
     }
     ~CopyProgress() {
         if (step_ != 0)
@@ -35,9 +35,10 @@ public:
             de_progress_step();
         }
     }
-    std::uint8_t cancelled = 0;
+    bool Cancelled() const { return cancelled_ != 0; }
 
 private:
+    std::uint8_t cancelled_ = 0;
     std::uint64_t left_;
     std::uint64_t step_;
     std::uint64_t since_ = 0;
@@ -81,7 +82,7 @@ bool de_write_to_file(const icu::UnicodeString& name, const de_position& start, 
     std::uint32_t offset = start.offset;
     std::uint64_t remaining = count;
     CopyProgress progress(count / size, 1773);
-    while (remaining != 0 && !progress.cancelled) {
+    while (remaining != 0 && !progress.Cancelled()) {
         if (!de_read_sectors(disk, sector, buffer.data(), 1))
             return false;
         const std::size_t part = std::min<std::uint64_t>(size - offset, remaining);
@@ -140,7 +141,7 @@ bool de_read_from_file(const icu::UnicodeString& name, const de_position& start,
     std::uint32_t offset = start.offset;
     std::uint64_t remaining = count;
     CopyProgress progress(count / size, 1426);
-    while (remaining != 0 && !progress.cancelled) {
+    while (remaining != 0 && !progress.Cancelled()) {
         const std::size_t part = std::min<std::uint64_t>(size - offset, remaining);
         if (part != size && !de_read_sectors(disk, sector, buffer.data(), 1))
             return false;

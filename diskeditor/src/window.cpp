@@ -198,8 +198,8 @@ fx_de_window::fx_de_window(FXWindow* owner, da_value disk_handle, std::uint64_t 
                            std::uint64_t sector_count, std::uint64_t current_sector, std::uint32_t byte_offset,
                            std::uint32_t options, std::int32_t x, std::int32_t y, std::int32_t width,
                            std::int32_t height)
-    : FXTopWindow(owner, FXWString(), WindowIconOn(owner ? owner->getApp() : nullptr), nullptr, options, x, y,
-                  width, height),
+    : FXTopWindow(owner, FXWString(), WindowIconOn(owner ? owner->getApp() : nullptr), nullptr, options, x, y, width,
+                  height),
       disk_handle_(disk_handle),
       first_sector_(first_sector),
       sector_count_(sector_count),

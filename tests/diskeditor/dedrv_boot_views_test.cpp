@@ -150,7 +150,7 @@ protected:
         return std::regex_search(text, m, std::regex(pattern)) ? m[1].str() : "<no " + pattern + ">";
     }
     BootRun open(const std::string& image, const std::string& options, const std::string& script = "",
-                  const std::string& extra = "") {
+                 const std::string& extra = "") {
         const std::string events = dir->file("e" + std::to_string(runs) + ".ev");
         std::ofstream(events) << script;
         return {dedrvtest::run_dedrv(dir->path(), image,
@@ -362,8 +362,8 @@ TEST_F(DedrvBootViews, PicturesOfTheFourForms) {
     };
     for (const PictureCase& c : cases) {
         const std::string png = dir->file(std::string("boot_") + c.name + ".png");
-        BootRun r = open(disk, at(c.sector) + " --window-width 1000", c.script,
-                          "--bpp 32 --size 1024x768 --out " + png);
+        BootRun r =
+            open(disk, at(c.sector) + " --window-width 1000", c.script, "--bpp 32 --size 1024x768 --out " + png);
         ASSERT_EQ(r.status, 0) << r.out;
         const widgettest::PngPixels pixels = widgettest::ReadPngPixels(png);
         ASSERT_EQ(pixels.width, 1024) << c.name;

@@ -445,7 +445,7 @@ int Run(FXApp& app, const Request& request, eventsreplay::Replay& replay, std::f
     std::unique_ptr<DriverWindow> earlier;
     if (windows == 2) {
         earlier = std::make_unique<DriverWindow>(&app, other, other_sector, static_cast<std::uint32_t>(other_offset),
-                                                  request.automatic);
+                                                 request.automatic);
         earlier->create();
     }
     auto* window = new DriverWindow(&app, target, sector, static_cast<std::uint32_t>(offset), request.automatic);

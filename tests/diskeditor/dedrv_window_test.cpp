@@ -43,7 +43,7 @@ protected:
         return path;
     }
     RunResult open(const std::string& disks, const std::string& options, const std::string& script,
-                    const std::string& target = "1") {
+                   const std::string& target = "1") {
         return run(disks, "--report --events " + events(script) + " open " + target + " " + options);
     }
     // The layout disk: FAT16, FAT32 and NTFS primaries, an extended
@@ -271,7 +271,7 @@ TEST_F(DedrvWindow, TypingGoesThroughTheEditGate) {
     const std::string settings = dir.file("utf8.ini");
     std::ofstream(settings) << "[SWITCHER]\nEncoding=UTF-8\n";
     RunResult utf8 = open(disk, "--edit --settings " + settings + " --offset 16",
-                           keys({"Tab"}) + "key-press 0xe9\nkey-release 0xe9\n");
+                          keys({"Tab"}) + "key-press 0xe9\nkey-release 0xe9\n");
     EXPECT_EQ(utf8.lines("line")[2].substr(7, 3), "C3 ") << utf8.out;
 }
 
@@ -301,8 +301,8 @@ TEST_F(DedrvWindow, DragAboveTheViewScrollsALinePerTwentyMilliseconds) {
     EXPECT_NE(held.field("block"), "none");
     // Released, the scrolling stops.
     RunResult released = open(disk, "--sector 5",
-                               press + "advance 20\nbutton-release left " + std::to_string(px) + " " +
-                                   std::to_string(vy - 5) + "\nadvance 20\nadvance 20\n");
+                              press + "advance 20\nbutton-release left " + std::to_string(px) + " " +
+                                  std::to_string(vy - 5) + "\nadvance 20\nadvance 20\n");
     ASSERT_EQ(std::sscanf(released.field("cursor").c_str(), "%u %u", &s1, &o1), 2) << released.out;
     EXPECT_EQ(s1 * 512 + o1, s0 * 512 + o0 + 1 - 16);
 }
@@ -509,8 +509,8 @@ TEST_F(DedrvWindow, UnsavedEditsAskBeforeTheWindowCloses) {
     EXPECT_EQ(discarded.field("open-windows"), "0") << discarded.out;
     EXPECT_EQ(bytes_of(disk), before);
     // Write all: Save is left of the default button.
-    RunResult written = open(disk, "--edit --main",
-                              keys({"5"}) + "command 72\n" + keys({"0xfe20"}, "shift") + keys({"space"}));
+    RunResult written =
+        open(disk, "--edit --main", keys({"5"}) + "command 72\n" + keys({"0xfe20"}, "shift") + keys({"space"}));
     EXPECT_EQ(written.field("open-windows"), "0") << written.out;
     std::vector<std::uint8_t> expected = before;
     expected[0] = static_cast<std::uint8_t>(0x50 | (before[0] & 0x0F));

@@ -203,11 +203,13 @@ class PackField : public fx_dword_field {
 public:
     enum Component { kCylinder, kHead, kSector };
     PackField(de_control* view, std::int32_t offset, FXWindow* parent, Component which, std::uint32_t options,
-                  std::int32_t columns);
-    std::uint32_t max_value() const override { return which == kCylinder ? 0xFFFFFFFFu : 0xFF; }
+              std::int32_t columns);
+    std::uint32_t max_value() const override { return which_ == kCylinder ? 0xFFFFFFFFu : 0xFF; }
     std::uint64_t read_value() override;
     void write_value(std::uint64_t value) override;
-    Component which;
+
+private:
+    Component which_;
 };
 
 class fx_pack_cylinder : public PackField {
