@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/composite.h"
 #include "toolkit/cursor.h"
 #include "toolkit/stream.h"
 #include "window_fixture.h"
@@ -314,6 +315,113 @@ TEST_F(Windows, ALoadedParentChainThatLoopsIsRefused) {
     window->recalc();
     in.close();
     delete window;
+}
+
+// A composite saved through one of its children: the child is met again as
+// a back reference while it is still loading, and the loaded tree is whole.
+TEST_F(Windows, AChildSavedAloneBringsItsParentsWholeList) {
+    auto* parent = Child<FXComposite>(root, 0, 0, 100, 100, false);
+    Child(parent, 0, 0, 10, 10, false);
+    FXWindow* middle = Child(parent, 10, 0, 10, 10, false);
+    Child(parent, 20, 0, 10, 10, false);
+    FXMemoryStream out(app.get());
+    out.open(STREAM_SAVE, nullptr, 16);
+    out.saveObject(middle);
+    ASSERT_EQ(out.status(), STREAM_OK);
+    uint8_t* bytes = nullptr;
+    size_t size = 0;
+    out.takeBuffer(bytes, size);
+    out.close();
+
+    FXMemoryStream in(app.get());
+    in.open(STREAM_LOAD, bytes, out.getPosition());
+    FXWindow* window = nullptr;
+    in.loadObject(window);
+    EXPECT_EQ(in.status(), STREAM_OK);
+    ASSERT_NE(window, nullptr);
+    FXWindow* loaded_parent = window->getParent();
+    ASSERT_NE(loaded_parent, nullptr);
+    EXPECT_EQ(loaded_parent->numChildren(), 3);
+    EXPECT_EQ(loaded_parent->childAtIndex(1), window);
+    FXObject* loaded_root = loaded_parent->getParent();
+    FXObject* loaded_visual = window->getVisual();
+    FXObject* loaded_cursor = window->getDefaultCursor();
+    in.close();
+    std::free(bytes);
+    // The composite deletes its three children.
+    delete loaded_parent;
+    delete loaded_root;
+    delete loaded_visual;
+    delete loaded_cursor;
+}
+
+// Window records written by hand, as a damaged stream brings them: no
+// application or visual, 20 x 10, the seven tree links as the case writes
+// them, then none for the cursors, accelerators and target and zeros.
+class WindowRecords {
+public:
+    void Word(uint32_t word) {
+        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(word >> (8 * i)));
+    }
+    void Begin(const std::string& name) {
+        Word(static_cast<uint32_t>(name.size() + 1));
+        Word(0);
+        bytes.insert(bytes.end(), name.begin(), name.end());
+        bytes.push_back(0);
+        for (uint32_t word : {0u, 0u, 20u, 10u}) Word(word);
+    }
+    void End() {
+        for (int i = 0; i < 10; ++i) Word(0);
+    }
+    // A window whose seven links are none but the given one.
+    void Window(int link, uint32_t word) {
+        Begin("FXWindow");
+        for (int i = 0; i < 7; ++i) Word(i == link ? word : 0);
+        End();
+    }
+    std::vector<uint8_t> bytes;
+};
+
+constexpr uint32_t kFirstObject = 0x80000000u;
+constexpr uint32_t kSecondObject = 0x80000001u;
+constexpr int kParentLink = 0;
+
+// A composite whose list names a window that does not name it back, and
+// one whose focus child names it as parent without being on its list: the
+// load fails and each window can be deleted once, in either order.
+TEST_F(Windows, LoadedChildrenThatDoNotPointBackAreRefused) {
+    for (bool listed : {true, false}) {
+        SCOPED_TRACE(listed ? "listed child without a parent" : "parent without the child on its list");
+        WindowRecords stream;
+        stream.Begin("FXComposite");
+        stream.Word(0);  // parent
+        // The owner (a link nobody deletes by) keeps the second window reachable.
+        if (listed) {
+            stream.Window(kParentLink, 0);
+            for (uint32_t link : {kSecondObject, kSecondObject, 0u, 0u, 0u}) stream.Word(link);
+        } else {
+            stream.Window(kParentLink, kFirstObject);
+            for (uint32_t link : {0u, 0u, 0u, 0u, kSecondObject}) stream.Word(link);
+        }
+        stream.End();
+        FXMemoryStream in;
+        in.open(STREAM_LOAD, stream.bytes.data(), stream.bytes.size());
+        FXComposite* composite = nullptr;
+        in.loadObject(composite);
+        EXPECT_EQ(in.status(), STREAM_BAD_DATA);
+        EXPECT_FALSE(in.close());
+        ASSERT_NE(composite, nullptr);
+        FXWindow* other = composite->getOwner();
+        ASSERT_NE(other, nullptr);
+        EXPECT_EQ(composite->getFirst(), nullptr);
+        EXPECT_EQ(composite->getLast(), nullptr);
+        EXPECT_EQ(composite->getFocus(), nullptr);
+        EXPECT_EQ(other->getParent(), nullptr);
+        // The composite goes first: it must not delete the window again,
+        // nor leave it a link to freed memory.
+        delete composite;
+        delete other;
+    }
 }
 
 }  // namespace

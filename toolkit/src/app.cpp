@@ -28,7 +28,12 @@ constexpr ScreenMode kScreenModes[] = {{800, 600, 16}, {640, 480, 8}, {640, 480,
 
 }  // namespace
 
-FX_CLASS_RECORD(FXApp, FXObject, kAppMap, sizeof(kAppMap) / sizeof(kAppMap[0]))
+FXMetaClass FXApp::metaClass("FXApp", sizeof("FXApp"), &FXApp::manufacture, &FXObject::metaClass, kAppMap,
+                             sizeof(kAppMap) / sizeof(kAppMap[0]));
+// A stream that names an application while the process has one makes
+// none (the load fails): a second one would end the program.
+FXObject* FXApp::manufacture() { return app_.load() ? nullptr : new FXApp; }
+const FXMetaClass* FXApp::getMetaClass() const { return &metaClass; }
 
 FXApp::FXApp(const FXWString& name, const FXWString& vendor)
     : app_name_(name), vendor_name_(vendor), hilite_color_(fxhighlightcolor(base_color_)),

@@ -39,8 +39,7 @@ bool FXStream::position(uint64_t offset) {
 
 bool FXStream::open(int direction) {
     if (direction_ != STREAM_CLOSED) fxfatal("FXStream::open: stream is already open.\n");
-    saved_.clear();
-    loaded_.clear();
+    clearTables();
     direction_ = direction;
     position_ = 0;
     status_ = STREAM_OK;
@@ -50,8 +49,7 @@ bool FXStream::open(int direction) {
 
 bool FXStream::close() {
     if (direction_ == STREAM_CLOSED) fxfatal("FXStream::close: stream is not open.\n");
-    saved_.clear();
-    loaded_.clear();
+    clearTables();
     direction_ = STREAM_CLOSED;
     return status_ == STREAM_OK;
 }
@@ -153,7 +151,44 @@ void FXStream::loadObject(FXObject*& object) {
         return;
     }
     registerObject(object);
+    made_.insert(object);
+    ++load_depth_;
     object->load(*this);
+    if (--load_depth_ == 0) runLinkChecks();
+}
+
+void FXStream::checkWhenLoaded(LinkCheck check, FXObject* object) {
+    if (load_depth_ > 0) {
+        link_checks_.emplace_back(check, object);
+        return;
+    }
+    check(*this, {object});
+}
+
+void FXStream::runLinkChecks() {
+    // Checks of one kind run together, kinds in the order first met.
+    std::vector<std::pair<LinkCheck, FXObject*>> pending;
+    pending.swap(link_checks_);
+    std::vector<LinkCheck> kinds;
+    for (const auto& entry : pending)
+        if (std::find(kinds.begin(), kinds.end(), entry.first) == kinds.end()) kinds.push_back(entry.first);
+    for (LinkCheck check : kinds) {
+        std::vector<FXObject*> objects;
+        for (const auto& entry : pending)
+            if (entry.first == check) objects.push_back(entry.second);
+        check(*this, objects);
+    }
+}
+
+bool FXStream::claim(const FXObject* object) { return made_.count(object) != 0 && claimed_.insert(object).second; }
+
+void FXStream::clearTables() {
+    saved_.clear();
+    loaded_.clear();
+    made_.clear();
+    claimed_.clear();
+    link_checks_.clear();
+    load_depth_ = 0;
 }
 
 void FXStream::saveWString(const FXWString& string) {

@@ -1,6 +1,7 @@
 // The window tree: construction, the links between windows, save and load.
 #include "toolkit/window.h"
 
+#include <unordered_map>
 #include <unordered_set>
 
 #include "graphics/window.h"
@@ -303,6 +304,51 @@ void FXWindow::load(FXStream& store) {
             store.setError(STREAM_BAD_DATA);
             parent_ = nullptr;
             break;
+        }
+    }
+    store.checkWhenLoaded(&FXWindow::checkLoadedLinks, this);
+}
+
+// A damaged stream can name children that do not name the window as their
+// parent, or a parent whose children leave the window out; deleting either
+// would free a child twice or unlink it from a list it is not on. Each
+// window's child list must run from first to last with matching links (a
+// child names one parent, so no two lists hold it); a window off its
+// parent's list loses the parent.
+void FXWindow::checkLoadedLinks(FXStream& store, const std::vector<FXObject*>& objects) {
+    std::vector<FXWindow*> windows;
+    for (FXObject* object : objects) windows.push_back(static_cast<FXWindow*>(object));
+    for (FXWindow* window : windows) {
+        std::unordered_set<const FXWindow*> children;
+        const FXWindow* prev = nullptr;
+        bool sound = true;
+        for (const FXWindow* child = window->first_; child && sound; prev = child, child = child->next_)
+            sound = child->parent_ == window && child->prev_ == prev && children.insert(child).second;
+        if (!sound || prev != window->last_) {
+            store.setError(STREAM_BAD_DATA);
+            window->first_ = window->last_ = nullptr;
+            children.clear();
+        }
+        if (window->focus_ && !children.count(window->focus_)) {
+            store.setError(STREAM_BAD_DATA);
+            window->focus_ = nullptr;
+        }
+    }
+    std::unordered_map<const FXWindow*, std::unordered_set<const FXWindow*>> lists;
+    for (FXWindow* window : windows) {
+        const FXWindow* parent = window->parent_;
+        bool listed = false;
+        if (parent) {
+            auto [found, fresh] = lists.try_emplace(parent);
+            if (fresh) {
+                const FXWindow* child = parent->first_;
+                while (child && found->second.insert(child).second) child = child->next_;
+            }
+            listed = found->second.count(window) != 0;
+        }
+        if (!listed && (parent || window->next_ || window->prev_)) {
+            store.setError(STREAM_BAD_DATA);
+            window->parent_ = window->next_ = window->prev_ = nullptr;
         }
     }
 }

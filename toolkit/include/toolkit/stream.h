@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "toolkit/object.h"
@@ -97,6 +98,19 @@ public:
         if (loaded && !object) setError(STREAM_BAD_DATA);
     }
 
+    // Links between loaded objects can only be judged once each of them has
+    // all its fields, which a back reference to an object still loading
+    // puts off until the outermost load ends. The check runs then, once for
+    // every object handed in by that load (together, in the order given),
+    // or at once for an object the caller loads itself. A check that finds
+    // a link bad sets the status and cuts it.
+    using LinkCheck = void (*)(FXStream& store, const std::vector<FXObject*>& objects);
+    void checkWhenLoaded(LinkCheck check, FXObject* object);
+    // An object that deletes a loaded object claims it: true the first
+    // time, false for one this stream did not make (the container) or that
+    // something owns already, which the claimant must then let go.
+    bool claim(const FXObject* object);
+
     // A 32-bit count of UTF-16 units, then the units.
     void saveWString(const FXWString& string);
     // Appends the loaded units to the string's contents.
@@ -111,12 +125,20 @@ private:
     void saveSized(const void* buffer, size_t bytes, size_t item);
     void loadSized(void* buffer, size_t bytes, size_t item);
     void registerObject(FXObject* object);
+    void runLinkChecks();
+    void clearTables();
 
     const FXObject* container_;
     bool swap_bytes_ = false;
     // Saving: object to number. Loading: number to object.
     std::unordered_map<const FXObject*, uint32_t> saved_;
     std::vector<FXObject*> loaded_;
+    // Loading: objects made, those owned by another, how deep the object
+    // loads nest, and the link checks waiting for the outermost to end.
+    std::unordered_set<const FXObject*> made_;
+    std::unordered_set<const FXObject*> claimed_;
+    int load_depth_ = 0;
+    std::vector<std::pair<LinkCheck, FXObject*>> link_checks_;
 };
 
 class FXFileStream : public FXStream {

@@ -434,6 +434,8 @@ private:
     void linkAsLastChild();
     void unlink();
     void tellDefaultWindow();
+    // The tree links of windows loaded from one stream, once all are set.
+    static void checkLoadedLinks(FXStream& store, const std::vector<FXObject*>& objects);
     // The graphics layer's origin of the parent on the screen.
     void parentOrigin(int32_t& x, int32_t& y) const;
 };

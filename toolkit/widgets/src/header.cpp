@@ -78,7 +78,8 @@ void FXHeader::load(FXStream& store) {
     for (int32_t i = 0; i < count && store.status() == STREAM_OK; ++i) {
         FXHeaderItem* item = nullptr;
         store.loadObject(item);
-        if (!item) {
+        // An item has one owner: one held already is refused.
+        if (!item || !store.claim(item)) {
             if (store.status() == STREAM_OK) store.setError(STREAM_BAD_DATA);
             break;
         }

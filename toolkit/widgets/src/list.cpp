@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <unordered_set>
 
 #include "toolkit/app.h"
 #include "toolkit/dc.h"
@@ -100,14 +99,13 @@ void FXList::load(FXStream& store) {
     store.load(count);
     items_.clear();
     // A damaged count must not spin through billions of loads that do
-    // nothing once the stream has failed, and the list owns each item once:
-    // a back reference to one it holds already is refused.
-    std::unordered_set<const FXListItem*> held;
+    // nothing once the stream has failed, and an item has one owner: a back
+    // reference to one this or another list holds already is refused.
     for (int32_t i = 0; i < count && store.status() == STREAM_OK; ++i) {
         FXListItem* item = nullptr;
         store.loadObject(item);
         if (!item) continue;
-        if (!held.insert(item).second) {
+        if (!store.claim(item)) {
             store.setError(STREAM_BAD_DATA);
             break;
         }

@@ -52,6 +52,11 @@ void FXListItem::load(FXStream& store) {
     store.loadWString(text_);
     store.loadObject(icon_);
     store.load(state_);
+    // An icon the item deletes has no other owner.
+    if ((state_ & ICONOWNED) && icon_ && !store.claim(icon_)) {
+        store.setError(STREAM_BAD_DATA);
+        state_ &= ~ICONOWNED;
+    }
 }
 
 void FXListItem::setText(const FXWString& text) { text_ = text; }

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <new>
 
 #include "toolkit/app.h"
 #include "toolkit/diagnostics.h"
@@ -85,6 +84,7 @@ const FXMapEntry kTextMap[] = {
 constexpr int32_t kTextCursorIndex = 2;
 // The gap an edit leaves beyond what it needs.
 constexpr int32_t kGapSlack = 80;
+constexpr int32_t kTextLoadChunk = 4096;
 // The cursor's colour until set.
 constexpr FXColor kDefaultCursorColor = 0xff0000c0;
 // The ASCII punctuation but the underscore.
@@ -171,18 +171,18 @@ void FXText::load(FXStream& store) {
         store.setError(STREAM_BAD_DATA);
         length = 0;
     }
-    try {
-        buffer_.assign(static_cast<size_t>(length) + kGapSlack, 0);
-    } catch (const std::bad_alloc&) {
-        store.setError(STREAM_BAD_DATA);
-        length = 0;
-        buffer_.assign(kGapSlack, 0);
+    // The text grows as its units come, so a damaged length costs neither
+    // memory nor time beyond the data that is really there.
+    buffer_.clear();
+    int32_t loaded = 0;
+    while (loaded < length && store.status() == STREAM_OK) {
+        const int32_t part = std::min(length - loaded, kTextLoadChunk);
+        buffer_.resize(static_cast<size_t>(loaded + part));
+        store.load16(buffer_.data() + loaded, 2 * static_cast<size_t>(part));
+        if (store.status() == STREAM_OK) loaded += part;
     }
-    for (int32_t i = 0; i < length; ++i) {
-        uint16_t unit = 0;
-        store.load(unit);
-        buffer_[static_cast<size_t>(i)] = unit;
-    }
+    length = loaded;
+    buffer_.resize(static_cast<size_t>(length) + kGapSlack, 0);
     length_ = gap_start_ = length;
     gap_end_ = length + kGapSlack;
     int32_t rows = 0;

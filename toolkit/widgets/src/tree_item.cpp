@@ -78,6 +78,16 @@ void FXTreeItem::load(FXStream& store) {
     store.loadObject(open_icon_);
     store.loadObject(closed_icon_);
     store.load(state_);
+    // Icons the item deletes have no other owner (one icon may serve both).
+    if ((state_ & OPENICONOWNED) && open_icon_ && !store.claim(open_icon_)) {
+        store.setError(STREAM_BAD_DATA);
+        state_ &= ~OPENICONOWNED;
+    }
+    const bool shared = (state_ & OPENICONOWNED) && closed_icon_ == open_icon_;
+    if ((state_ & CLOSEDICONOWNED) && closed_icon_ && !shared && !store.claim(closed_icon_)) {
+        store.setError(STREAM_BAD_DATA);
+        state_ &= ~CLOSEDICONOWNED;
+    }
 }
 
 bool FXTreeItem::isAncestorOf(const FXTreeItem* item) const {
