@@ -46,10 +46,15 @@ std::uint64_t FATProcessor::BlockSector(std::uint64_t block) const {
 }
 
 bool FATProcessor::IsDirectoryCluster(std::uint64_t compact) const {
-    return dirOf_.Count() != 0 && dirOf_.Get(compact) != 0;
+    return dirMember_.BitCount() != 0 && dirMember_.Get(compact);
 }
 
-std::uint64_t FATProcessor::DirectoryHead(std::uint64_t compact) const { return dirOf_.Get(compact) - 1; }
+std::uint64_t FATProcessor::DirectoryHead(std::uint64_t compact) const {
+    const auto it = std::lower_bound(dirHeads_.begin(), dirHeads_.end(), compact,
+                                     [](const DirCluster& d, std::uint64_t c) { return d.compact < c; });
+    if (it == dirHeads_.end() || it->compact != compact) Raise(msg::InvalidIndexToGet);
+    return it->head;
+}
 
 std::uint64_t FATProcessor::FileDataSectors(std::uint64_t compact) const {
     return blockSize == 1 ? 1 : extent_.Get(compact) + 1;
@@ -163,16 +168,21 @@ std::uint64_t FATProcessor::PrepareSource() {
         if (next >= usedCount || follows.Get(next) || fat.Get(next) < 2) Raise(fatmsg::CannotInvertFat);
         follows.Set(next);
     }
-    dirOf_.Resize(usedCount, usedCount + 1);
+    dirMember_.Resize(usedCount);
+    dirHeads_.clear();
     if (targetLarger_) pieceHead_.Resize(usedCount, usedCount);
     for (std::uint64_t head = 0; head < usedCount; ++head) {
         if (follows.Get(head) || fat.Get(head) < 2) continue;
         const bool directory = dirClusters_.Get(head);
+        if (!directory && !targetLarger_) continue;
         std::uint64_t c = head;
         std::uint64_t position = 0;
         std::uint64_t piece = head;
         for (;;) {
-            if (directory) dirOf_.Set(c, head + 1);
+            if (directory) {
+                dirMember_.Set(c);
+                dirHeads_.push_back({c, head});
+            }
             if (targetLarger_) {
                 if (position % ratio_ == 0) piece = c;
                 pieceHead_.Set(c, piece);
@@ -183,6 +193,8 @@ std::uint64_t FATProcessor::PrepareSource() {
             c = v - 3;
         }
     }
+    std::sort(dirHeads_.begin(), dirHeads_.end(),
+              [](const DirCluster& a, const DirCluster& b) { return a.compact < b.compact; });
     delivered_.Resize(GetBlockCount());
     freePlaced_.Resize(0);
     deliveryState_ = 0;
@@ -421,6 +433,14 @@ std::uint64_t FATProcessor::GetBlocks(bool freeFirst, std::int64_t* list, std::u
             if (listed < withData && head != rootHead) Raise(fatmsg::InvalidDirectoryChain);
             while (n < start0 + slots) list[n++] = kListFree;
             if (head == rootHead) *rootAt = static_cast<std::int64_t>(start0);
+            continue;
+        }
+        if (!targetLarger_ && ratio_ == 1) {
+            // One block per cluster, and it holds data.
+            if (delivered_.Get(c)) continue;
+            if (n + 1 > capacity) break;
+            put(c);
+            delivered_.Set(c);
             continue;
         }
         if (!targetLarger_) {

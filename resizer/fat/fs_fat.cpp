@@ -41,7 +41,7 @@ FAT32Processor::FAT32Processor() { rootIndex = kNoRoot; }
 bool FATProcessor::IsFat12() const { return GetType() == kFsFat16 && blockCount <= kMaxFat12Clusters; }
 
 std::uint64_t FATProcessor::ClusterOf(std::uint64_t compact) const {
-    std::int64_t cluster = rank.FindSet(0, compact);
+    std::int64_t cluster = rank.Select(compact);
     if (cluster < 0) Raise(fatmsg::CompactOutOfRange);
     return static_cast<std::uint64_t>(cluster);
 }

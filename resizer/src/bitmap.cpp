@@ -62,14 +62,6 @@ std::uint64_t Bitmap::Bits64(std::int64_t start) const {
     return out;
 }
 
-void Bitmap::Set(std::uint64_t i, bool value) {
-    if (i >= bits_) Raise(msg::InvalidBitmapIndex);
-    if (value)
-        words_[i / 32] |= 1u << (i % 32);
-    else
-        words_[i / 32] &= ~(1u << (i % 32));
-}
-
 void Bitmap::SetRange(std::uint64_t from, std::uint64_t to, bool value) {
     if (from >= to) return;
     if (to > bits_) Raise(msg::InvalidBitmapIndex);
@@ -156,6 +148,23 @@ void Bitmap::MarkRange(std::uint64_t start, std::uint64_t count) {
     SetRange(start, start + count, true);
 }
 
+std::int64_t Bitmap::FindNear(std::uint64_t start, std::uint64_t n, unsigned words) const {
+    if (start >= bits_ || words == 0) return kNotFound;
+    std::size_t w = static_cast<std::size_t>(start / 32);
+    std::uint32_t word = words_[w] & (~0u << (start % 32));
+    for (unsigned seen = 1;; ++seen) {
+        const unsigned c = PopCount32(word);
+        if (n < c) {
+            for (; n > 0; --n) word &= word - 1;
+            // Bits past the count are clear, so this lies inside.
+            return static_cast<std::int64_t>(w * 32 + static_cast<unsigned>(std::countr_zero(word)));
+        }
+        n -= c;
+        if (seen >= words || ++w >= words_.size()) return kNotFound;
+        word = words_[w];
+    }
+}
+
 // ---- PackedArray ----
 
 unsigned PackedArray::WidthFor(std::uint64_t maxValue) {
@@ -187,35 +196,19 @@ void PackedArray::Resize(std::uint64_t count, std::uint64_t maxValue) {
     mask_ = width == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << width) - 1;
 }
 
-std::uint64_t PackedArray::Get(std::uint64_t i) const {
-    if (i >= count_) Raise(count_ == 0 ? msg::GetFromEmptyArray : msg::InvalidIndexToGet);
-    if (width_ == 0) return 0;
-    std::uint64_t bit = i * width_;
-    std::uint64_t k = bit / 64;
-    unsigned s = bit % 64;
-    std::uint64_t v = data_[k] >> s;
-    if (s != 0) v |= data_[k + 1] << (64 - s);
-    return v & mask_;
-}
+void PackedArray::RaiseGet() const { Raise(count_ == 0 ? msg::GetFromEmptyArray : msg::InvalidIndexToGet); }
 
-void PackedArray::Set(std::uint64_t i, std::uint64_t value) {
+void PackedArray::RaiseSet(std::uint64_t i) const {
     if (i >= count_) Raise(count_ == 0 ? msg::SetInEmptyArray : msg::InvalidIndexToSet);
-    if (value > maxValue_) Raise(msg::InvalidValueToSet);
-    if (width_ == 0) return;
-    std::uint64_t bit = i * width_;
-    std::uint64_t k = bit / 64;
-    unsigned s = bit % 64;
-    data_[k] = (data_[k] & ~(mask_ << s)) | (value << s);
-    if (s != 0 && s + width_ > 64) {
-        unsigned r = 64 - s;
-        data_[k + 1] = (data_[k + 1] & ~(mask_ >> r)) | (value >> r);
-    }
+    Raise(msg::InvalidValueToSet);
 }
 
 // ---- RankIndex ----
 
 void RankIndex::Build(const Bitmap& bitmap) {
     bitmap_ = &bitmap;
+    walkValid_ = false;
+    countValid_ = false;
     const std::uint64_t bits = bitmap.BitCount();
     std::uint64_t total = bitmap.CountSet(0, bits);
     const std::uint64_t d = bits % kChunk;
@@ -248,15 +241,21 @@ std::uint64_t RankIndex::Window(std::uint64_t a, std::uint64_t b) const {
     return bitmap_->CountSet(a, b);
 }
 
+// Entries up to bit count / 128 count whole chunks only, so they are exact.
+std::uint64_t RankIndex::Rank(std::uint64_t pos) const {
+    const std::uint64_t k = pos / kChunk;
+    std::uint64_t count = prefix_.Get(k);
+    const std::uint32_t* words = bitmap_->Words();
+    std::uint64_t w = k * (kChunk / 32);
+    for (; w < pos / 32; ++w) count += PopCount32(words[w]);
+    if (pos % 32 != 0) count += PopCount32(words[w] & ((1u << (pos % 32)) - 1));
+    return count;
+}
+
 std::uint64_t RankIndex::CountSet(std::uint64_t from, std::uint64_t to) const {
     to = std::min(to, bitmap_->BitCount());
     if (from >= to) return 0;
-    if (to - from < kChunk) return Window(from, to);
-    std::uint64_t head = 0, tail = 0;
-    std::uint64_t firstBoundary = (from + kChunk - 1) / kChunk;
-    if (from % kChunk != 0) head = Window(from, firstBoundary * kChunk);
-    if (to % kChunk != 0) tail = Window(to / kChunk * kChunk, to);
-    return head + tail + prefix_.Get(to / kChunk) - prefix_.Get(firstBoundary);
+    return Rank(to) - Rank(from);
 }
 
 std::int64_t RankIndex::FindSet(std::uint64_t start, std::uint64_t n) const {
@@ -293,6 +292,36 @@ std::int64_t RankIndex::FindSet(std::uint64_t start, std::uint64_t n) const {
     }
     if (s < full) n -= prefix_.Get(full) - base;
     return bitmap_->Find(std::max(start, full * kChunk), n, bits);
+}
+
+std::uint64_t RankIndex::CountBeforeSearch(std::uint64_t pos) const {
+    pos = std::min(pos, bitmap_->BitCount());
+    countAnswer_ = Rank(pos);
+    countPos_ = pos;
+    countValid_ = true;
+    return countAnswer_;
+}
+
+std::int64_t RankIndex::Select(std::uint64_t n) const {
+    // A copy asks for its clusters in disk order: the next one is usually a
+    // few bits on. Four words reach past any chunk the search would skip.
+    constexpr unsigned kWalkWords = 4;
+    if (walkValid_ && n >= walkRank_) {
+        if (n == walkRank_) return static_cast<std::int64_t>(walkPos_);
+        const std::int64_t found = bitmap_->FindNear(walkPos_ + 1, n - walkRank_ - 1, kWalkWords);
+        if (found != kNotFound) {
+            walkPos_ = static_cast<std::uint64_t>(found);
+            walkRank_ = n;
+            return found;
+        }
+    }
+    const std::int64_t found = FindSet(0, n);
+    if (found != kNotFound) {
+        walkValid_ = true;
+        walkPos_ = static_cast<std::uint64_t>(found);
+        walkRank_ = n;
+    }
+    return found;
 }
 
 std::int64_t RankIndex::FindClear(std::uint64_t start, std::uint64_t n) const {

@@ -187,4 +187,50 @@ TEST(RankIndex, AgreesWithAPlainWalk) {
     }
 }
 
+// Select and CountBefore remember their last answer and walk on from it: a
+// walk in order, one with gaps and jumps back, and the map's ends must give
+// what a fresh search gives, also after the map changed and was rebuilt.
+TEST(RankIndex, WalksInOrderAgreeWithSearches) {
+    std::mt19937 random(777);
+    for (std::uint64_t bits : {1u, 31u, 32u, 127u, 128u, 129u, 4096u, 5003u}) {
+        for (int density : {0, 2, 60, 100}) {
+            Bitmap b(bits);
+            for (std::uint64_t i = 0; i < bits; ++i)
+                if (static_cast<int>(random() % 100) < density) b.Set(i);
+            // A long free gap, so a walk must fall back to the search.
+            if (bits > 1000) b.SetRange(200, 900, false);
+            RankIndex index;
+            index.Build(b);
+            const std::uint64_t total = b.CountSet(0, bits);
+            SCOPED_TRACE(testing::Message() << "bits " << bits << " density " << density);
+            // In order, through the end and one past it.
+            for (std::uint64_t n = 0; n <= total; ++n)
+                ASSERT_EQ(index.Select(n), NaiveFind(b, true, 0, n, bits)) << "n " << n;
+            for (std::uint64_t pos = 0; pos <= bits + 2; ++pos)
+                ASSERT_EQ(index.CountBefore(pos), b.CountSet(0, pos)) << "pos " << pos;
+            // Steps forward and back of every size.
+            for (int probe = 0; probe < 300; ++probe) {
+                const std::uint64_t n = random() % (total + 2);
+                ASSERT_EQ(index.Select(n), NaiveFind(b, true, 0, n, bits)) << "n " << n;
+                const std::uint64_t pos = random() % (bits + 3);
+                ASSERT_EQ(index.CountBefore(pos), b.CountSet(0, pos)) << "pos " << pos;
+                const std::uint64_t near = pos + random() % 70;
+                ASSERT_EQ(index.CountBefore(near), b.CountSet(0, near)) << "pos " << near;
+            }
+        }
+    }
+    // A rebuilt index forgets the walk of the map as it was.
+    Bitmap b(300);
+    b.SetRange(0, 300, true);
+    RankIndex index;
+    index.Build(b);
+    EXPECT_EQ(index.Select(150), 150);
+    EXPECT_EQ(index.CountBefore(150), 150u);
+    b.SetRange(0, 100, false);
+    index.Build(b);
+    EXPECT_EQ(index.Select(150), 250);
+    EXPECT_EQ(index.CountBefore(151), 51u);
+    EXPECT_EQ(index.Select(200), kNotFound);
+}
+
 }  // namespace bitmap_test

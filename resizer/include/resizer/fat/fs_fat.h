@@ -222,7 +222,7 @@ protected:
     // Sector (relative) of a cluster index.
     std::uint64_t ClusterSector(std::uint64_t index) const { return firstDataSector + index * blockSize; }
     // Compact index of a used cluster.
-    std::uint64_t Compact(std::uint64_t cluster) const { return rank.CountSet(0, cluster); }
+    std::uint64_t Compact(std::uint64_t cluster) const { return rank.CountBefore(cluster); }
     std::uint64_t ClusterOf(std::uint64_t compact) const;
 
     // The common part of recognition: jump, signature, cluster size.
@@ -296,7 +296,14 @@ protected:
     std::uint32_t copyTargetCluster_ = 0;  // target cluster size in sectors
     bool targetLarger_ = false;            // target clusters hold several source clusters
     std::uint64_t ratio_ = 1;              // blocks per source cluster, or clusters per piece
-    PackedArray dirOf_;                    // compact -> first compact of its directory + 1
+    // Directory clusters are few: a bit per used cluster says whether it is
+    // one, and its directory's first cluster is looked up by its position.
+    Bitmap dirMember_;                     // over compact indices
+    struct DirCluster {
+        std::uint64_t compact;
+        std::uint64_t head;  // first compact of its directory
+    };
+    std::vector<DirCluster> dirHeads_;     // sorted by compact
     PackedArray pieceHead_;                // compact -> first compact of its piece (larger targets)
     Bitmap delivered_;                     // over blocks
     std::uint64_t deliveryPos_ = 0;        // compact index
