@@ -2,6 +2,7 @@
 // order, the sector query that keeps overlapping copies safe, and reading
 // with directories converted for the target.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "fat_bytes.h"
@@ -36,12 +37,12 @@ std::uint64_t FATProcessor::FirstBlockOfCluster(std::uint64_t compact) const {
 }
 
 std::uint64_t FATProcessor::ClusterOfBlock(std::uint64_t block) const {
-    return targetLarger_ ? block : block / ratio_;
+    return targetLarger_ ? block : block >> ratioShift_;
 }
 
 std::uint64_t FATProcessor::BlockSector(std::uint64_t block) const {
     const std::uint64_t compact = ClusterOfBlock(block);
-    const std::uint64_t within = targetLarger_ ? 0 : (block % ratio_) * copyTargetCluster_;
+    const std::uint64_t within = targetLarger_ ? 0 : (block & (ratio_ - 1)) * copyTargetCluster_;
     return ClusterSector(ClusterOf(compact)) + within;
 }
 
@@ -121,13 +122,13 @@ std::uint64_t FATProcessor::GetFirstBlockIndex(std::uint64_t compact) {
     return compact;
 }
 
-std::uint64_t FATProcessor::GetFirstBlock(std::uint64_t block) { return targetLarger_ ? block : block / ratio_; }
+std::uint64_t FATProcessor::GetFirstBlock(std::uint64_t block) { return targetLarger_ ? block : block >> ratioShift_; }
 
 std::int64_t FATProcessor::GetNextBlock(std::uint64_t block) {
     if (block >= GetBlockCount()) Raise(fatmsg::NextBlock1);
     if (!targetLarger_) {
-        if (block % ratio_ + 1 < ratio_) return static_cast<std::int64_t>(block + 1);
-        const std::uint64_t v = fat.Get(block / ratio_);
+        if ((block & (ratio_ - 1)) + 1 < ratio_) return static_cast<std::int64_t>(block + 1);
+        const std::uint64_t v = fat.Get(block >> ratioShift_);
         if (v < 3) return kListFree;
         if (v - 3 >= usedCount) Raise(fatmsg::NextBlock2);
         return static_cast<std::int64_t>((v - 3) * ratio_);
@@ -149,6 +150,8 @@ void FATProcessor::SetTargetBlockSize(FATProcessor* target) {
     copyTargetCluster_ = t;
     targetLarger_ = t > blockSize;
     ratio_ = targetLarger_ ? t / blockSize : blockSize / t;
+    // Both sizes are powers of two, and so is their ratio.
+    ratioShift_ = static_cast<unsigned>(std::countr_zero(ratio_));
     if (!targetLarger_ && blockCount > 0xFFFFFFFCull / ratio_) Raise(msg::ResizeImpossible);
     prepared_ = false;
 }

@@ -2,6 +2,7 @@
 #include "resizer/fat/fs_fat.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <ctime>
 #include <map>
@@ -174,8 +175,8 @@ void FATProcessor::BeginFatRead() { runningCount_ = 0; }
 
 void FATProcessor::StoreEntry(std::uint64_t cluster, std::int64_t value) {
     const std::uint64_t stored = value == kBroken ? 0 : static_cast<std::uint64_t>(value + 3);
-    const std::uint64_t chunk = runningCount_ / chunkEntries_;
-    const std::uint64_t at = runningCount_ % chunkEntries_;
+    const std::uint64_t chunk = runningCount_ >> chunkShift_;
+    const std::uint64_t at = runningCount_ & (chunkEntries_ - 1);
     if (!comparing_) {
         used.Set(cluster);
         if (stored != 0) {
@@ -314,7 +315,9 @@ std::int64_t FAT32Processor::GetEntryCluster(const std::uint8_t* e) const {
 void FATProcessor::ReadControlStructures(bool lenient, bool deep, const PartitionParameters* known) {
     used.Resize(blockCount);
     const unsigned width = PackedArray::WidthFor(blockCount + 2);
-    chunkEntries_ = std::max<std::uint64_t>(1024, IntSqrt(blockCount * width));
+    // A power of two, so that an entry's place is found by shifts.
+    chunkEntries_ = std::bit_ceil(std::max<std::uint64_t>(1024, IntSqrt(blockCount * width)));
+    chunkShift_ = static_cast<unsigned>(std::countr_zero(chunkEntries_));
     chunks_.clear();
     chunks_.resize((blockCount + chunkEntries_ - 1) / chunkEntries_);
     comparing_ = false;
@@ -344,8 +347,8 @@ void FATProcessor::ReadControlStructures(bool lenient, bool deep, const Partitio
         std::uint64_t i = 0;
         for (std::int64_t cluster = used.Find(0, 0, blockCount); cluster >= 0;
              cluster = used.Find(static_cast<std::uint64_t>(cluster) + 1, 0, blockCount), ++i) {
-            const std::vector<PackedArray>::size_type chunk = i / chunkEntries_;
-            std::uint64_t v = chunks_[chunk].Count() != 0 ? chunks_[chunk].Get(i % chunkEntries_) : 0;
+            const std::vector<PackedArray>::size_type chunk = i >> chunkShift_;
+            std::uint64_t v = chunks_[chunk].Count() != 0 ? chunks_[chunk].Get(i & (chunkEntries_ - 1)) : 0;
             if (v >= 3) {
                 const std::uint64_t next = v - 3;
                 v = used.Get(next) ? Compact(next) + 3 : 0;

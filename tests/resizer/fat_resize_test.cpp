@@ -211,6 +211,47 @@ TEST_F(FatResizeTest, CopiesToAnotherVolumeOfAnyTypeAndClusterSize) {
     }
 }
 
+// A copy finds its clusters by walking the used-cluster map on from the last
+// one and counts their ranks on from the last count; a free gap wider than
+// the walk looks ahead, a chain that jumps back over it and a directory
+// whose clusters lie on both sides make both fall back to searching.
+TEST_F(FatResizeTest, CopiesOfOneSectorClustersAcrossWideFreeGaps) {
+    const std::string source = dir.file("source.img");
+    MakeSource(source, 40, "-F 32 -s 1");
+    const std::string img = shell_quote(source);
+    const auto put = [&](const std::string& name, std::size_t bytes, unsigned seed) {
+        WriteLocal(dir.file("piece"), bytes, seed);
+        Sh("mcopy -i " + img + " " + shell_quote(dir.file("piece")) + " " + shell_quote("::/a/" + name));
+    };
+    put("WIDE1.BIN", 300000, 400);
+    put("MID.BIN", 40000, 401);
+    put("WIDE2.BIN", 300000, 402);
+    put("END.BIN", 40000, 403);
+    // Two holes of about 590 clusters; a file fills the first and part of
+    // the second, jumping over MID.BIN, and about 300 clusters stay free.
+    Sh("mdel -i " + img + " ::/a/WIDE1.BIN ::/a/WIDE2.BIN");
+    put("FILLER.BIN", 450000, 404);
+    // The directory grows into the second hole.
+    for (int i = 0; i < 12; ++i) put("a long name after the holes " + std::to_string(i) + ".txt", 700 + i, 410 + i);
+    Sh("fsck.fat -n " + shell_quote(source));
+    Extract(source, dir.file("before"));
+
+    // The same cluster size and two larger ones (on FAT16: FAT32 with larger
+    // clusters would need a far larger volume).
+    const std::pair<int, std::uint8_t> layouts[] = {
+        {resizer::kFsFat32, 1}, {resizer::kFsFat16, 2}, {resizer::kFsFat16, 8}};
+    for (const auto& [fsIndex, clusterSectors] : layouts) {
+        SCOPED_TRACE(testing::Message() << "target clusters of " << int{clusterSectors} << " sectors");
+        const std::string target = dir.file("target.img");
+        MakeEmpty(target, 50 * 2048);
+        resizer::PartitionOptions opts;
+        opts.blockSize = clusterSectors;
+        const CopyResult r = Copy({source}, {target}, fsIndex, opts);
+        ASSERT_EQ(Text(r.record), "none");
+        ExpectSameTree(target);
+    }
+}
+
 namespace {
 
 // A disk image holding one filled volume at sector 2048.

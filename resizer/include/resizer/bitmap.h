@@ -1,6 +1,7 @@
 #pragma once
 // Maps of used blocks and the questions every processor asks of them: how
 // many are used in a range, and where the n-th used (or free) one lies.
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -166,13 +167,16 @@ public:
     // use from two threads at once.
     std::uint64_t CountBefore(std::uint64_t pos) const {
         if (countValid_ && pos >= countPos_ && pos - countPos_ <= 64 && pos <= bitmap_->BitCount()) {
-            if (pos != countPos_) {
-                const std::uint64_t bits = bitmap_->Bits64(static_cast<std::int64_t>(countPos_));
-                const std::uint64_t d = pos - countPos_;
-                const std::uint64_t take = d == 64 ? bits : bits & ((std::uint64_t{1} << d) - 1);
-                countAnswer_ += PopCount32(static_cast<std::uint32_t>(take)) + PopCount32(static_cast<std::uint32_t>(take >> 32));
-                countPos_ = pos;
+            const std::uint32_t* words = bitmap_->Words();
+            for (std::uint64_t a = countPos_; a < pos;) {
+                const unsigned shift = a % 32;
+                const std::uint64_t take = std::min<std::uint64_t>(32 - shift, pos - a);
+                std::uint32_t w = words[a / 32] >> shift;
+                if (take < 32) w &= (1u << take) - 1;
+                countAnswer_ += PopCount32(w);
+                a += take;
             }
+            countPos_ = pos;
             return countAnswer_;
         }
         return CountBeforeSearch(pos);

@@ -271,7 +271,8 @@ protected:
     std::uint64_t runningCount_ = 0;
     bool comparing_ = false;
     std::vector<PackedArray> chunks_;
-    std::uint64_t chunkEntries_ = 0;
+    std::uint64_t chunkEntries_ = 0;       // a power of two
+    unsigned chunkShift_ = 0;
 
     // The walk.
     bool strict_ = false;
@@ -296,6 +297,7 @@ protected:
     std::uint32_t copyTargetCluster_ = 0;  // target cluster size in sectors
     bool targetLarger_ = false;            // target clusters hold several source clusters
     std::uint64_t ratio_ = 1;              // blocks per source cluster, or clusters per piece
+    unsigned ratioShift_ = 0;              // its log2
     // Directory clusters are few: a bit per used cluster says whether it is
     // one, and its directory's first cluster is looked up by its position.
     Bitmap dirMember_;                     // over compact indices
