@@ -1,283 +1,217 @@
 // Speed of the FAT resizer on a filled FAT32 volume inside a partition
-// table: an in-place shrink against fatresize, and a copy onto a new sparse
-// image file against dd copying the whole partition, for the volume's own
-// cluster size and for 512-byte clusters; the ratios at the end.
+// table, against the tools a user would pick: `rsz`'s copy onto a new sparse
+// image file against dd copying the whole partition (conv=sparse,fdatasync),
+// for 4096-byte and for 512-byte clusters, and its in-place shrink to the
+// fill + 10 % against fatresize. Each round runs both sides on fresh images
+// in alternating order (side_by_side.h); each of rsz's results is judged by
+// `fsck.fat -n`, the first round's also by the hashes of its files read back
+// with mtools. Prints every round, the median ratio against its target and
+// the peak resident sizes (the copy with 512-byte clusters must stay under
+// 16 MB).
 //
-//   fat_copy_benchmark [--size-mib=N] [--fill=PERCENT] [benchmark options]
+//   fat_copy_benchmark [--size-mib=N] [--fill=PERCENT] [--rounds=N]
 //
-// Needs mkfs.fat, mtools and sfdisk; fatresize for its comparison.
-#include <benchmark/benchmark.h>
-
+// The images lie under TMPDIR (TMPDIR=/dev/shm for tmpfs). Needs mkfs.fat,
+// fsck.fat, mtools and sfdisk; fatresize for its row.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
-#include <memory>
+#include <cstring>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "disk/disk_u.h"
 #include "exit_cleanup.h"
-#include "resizer/entry_points.h"
-#include "resizer/factory.h"
-#include "resizer/fat/fs_fat.h"
-#include "resizer/fs_none.h"
+#include "side_by_side.h"
 #include "temp_dir.h"
 
 namespace {
 
+using sidebyside::Side;
+using wipertest::run_command;
+using wipertest::shell_quote;
+
 constexpr std::uint64_t kStart = 2048;  // the partition's first sector
+constexpr long kResidentLimitKib = 16 * 1024;
 
-wipertest::TempDir* work = nullptr;
-std::uint64_t volumeSectors = 0;
-std::uint64_t shrunkSectors = 0;
-
-struct Source {
-    std::string pristine;  // the filled disk image, never written
-    std::string scratch;   // the copy a benchmark works on
-};
-std::map<int, Source> sources;  // by cluster sectors
-
-bool Run(const std::string& command) { return std::system(command.c_str()) == 0; }
-
-std::string Quote(const std::string& s) { return wipertest::shell_quote(s); }
+bool Run(const std::string& command) { return run_command(command) == 0; }
 
 // A disk image with one FAT32 partition from sector 2048, filled to fill %
-// with files of mixed sizes and a directory of many small ones.
-bool MakeSource(int clusterSectors, unsigned fill) {
-    Source s;
-    s.pristine = work->file("disk-" + std::to_string(clusterSectors) + ".img");
-    s.scratch = work->file("scratch-" + std::to_string(clusterSectors) + ".img");
-    const std::string img = Quote(s.pristine);
-    const std::string mtools = Quote(s.pristine + "@@" + std::to_string(kStart * 512));
+// with 24 MiB files of odd sizes and a directory of 2,000 small ones.
+bool MakeSource(const std::string& image, const std::string& scratch, std::uint64_t volumeSectors,
+                int clusterSectors, std::uint64_t fill) {
+    const std::string img = shell_quote(image);
+    const std::string mtools = shell_quote(image + "@@" + std::to_string(kStart * 512));
     const std::uint64_t bytes = volumeSectors * 512;
     if (!Run("truncate -s " + std::to_string(bytes + kStart * 512) + " " + img) ||
         !Run("echo 'start=" + std::to_string(kStart) + ", type=c' | sfdisk -q " + img) ||
         !Run("mkfs.fat -F 32 -s " + std::to_string(clusterSectors) + " --offset " + std::to_string(kStart) + " " +
              img + " " + std::to_string(bytes / 1024) + " >/dev/null"))
         return false;
-    const std::string files = work->file("files");
-    const std::uint64_t target = bytes / 100 * fill;
     const std::uint64_t big = 24u << 20;
+    const std::uint64_t target = bytes / 100 * fill;
     const std::uint64_t count = target > (8u << 20) ? (target - (8u << 20)) / big : 0;
-    if (!Run("rm -rf " + Quote(files) + " && mkdir -p " + Quote(files + "/small") + " && head -c " +
-             std::to_string(big) + " /dev/urandom > " + Quote(files + "/big") + " && cd " + Quote(files) +
+    const std::string files = shell_quote(scratch);
+    if (!Run("rm -rf " + files + " && mkdir -p " + files + "/small && head -c " + std::to_string(big) +
+             " /dev/urandom > " + files + "/big && cd " + files +
              " && for i in $(seq 1 2000); do head -c $((i * 37 % 4000 + 1)) big > small/s$i.txt; done") ||
-        !Run("mcopy -s -i " + mtools + " " + Quote(files + "/small") + " ::/"))
+        !Run("mcopy -s -i " + mtools + " " + files + "/small ::/"))
         return false;
     for (std::uint64_t i = 0; i < count; ++i) {
         // Odd sizes, so that last clusters are partly used.
-        const std::string name = "::/f" + std::to_string(i) + ".bin";
-        if (!Run("head -c " + std::to_string(big - i * 4097 % (1u << 20)) + " " + Quote(files + "/big") +
-                 " | mcopy -i " + mtools + " - " + Quote(name)))
+        if (!Run("head -c " + std::to_string(big - i * 4097 % (1u << 20)) + " " + files + "/big | mcopy -i " +
+                 mtools + " - ::/f" + std::to_string(i) + ".bin"))
             return false;
     }
-    if (!Run("rm -rf " + Quote(files))) return false;
-    sources[clusterSectors] = s;
-    return true;
+    return Run("rm -rf " + files);
 }
 
-bool Restore(const Source& s) {
-    return Run("cp --sparse=always " + Quote(s.pristine) + " " + Quote(s.scratch) + " && sync");
+// "hash  path" of every file of a FAT volume (an mtools image spec), sorted.
+std::string Hashes(const std::string& spec, const std::string& scratch) {
+    const std::string out = shell_quote(scratch);
+    std::string listing;
+    if (!Run("rm -rf " + out + " && mkdir -p " + out + " && mcopy -s -n -i " + shell_quote(spec) + " ::/ " + out) ||
+        wipertest::run_captured("cd " + out + " && find . -type f | sort | xargs -d '\\n' sha256sum", &listing) != 0)
+        listing.clear();
+    Run("rm -rf " + out);
+    return listing;
 }
-
-// Copies the partition of source onto target, as the resizer's entry point
-// does for the driver; first and count place the target.
-bool ResizerCopy(const std::string& source, const std::string& target, std::uint64_t first, std::uint64_t count,
-                 int clusterSectors) {
-    bool ok = false;
-    disk_u from(source, false, &ok);
-    if (!ok) return false;
-    std::unique_ptr<disk_u> other;
-    disk_u* to = &from;
-    if (target != source) {
-        other = std::make_unique<disk_u>(target, false, &ok);
-        if (!ok) return false;
-        to = other.get();
-    }
-    resizer::PartitionParameters src;
-    src.disk = &from;
-    src.sectorSize = 512;
-    src.start = kStart;
-    src.partitionSize = volumeSectors;
-    src.detect = 1;
-    if (resizer::GetPartitionInfo(&src) != nullptr) return false;
-    resizer::PartitionParameters out;
-    out.disk = to;
-    out.sectorSize = 512;
-    out.start = first;
-    out.partitionSize = count;
-    resizer::PartitionOptions opts;
-    opts.fsIndex = resizer::kFsFat32;
-    opts.blockSize = static_cast<std::uint8_t>(clusterSectors);
-    opts.exactStart = 1;
-    std::uint8_t modified = 0;
-    const resizer::MessageRecord* failed = resizer::CopyPartition(&out, &src, &opts, &modified);
-    if (failed != nullptr) std::fprintf(stderr, "copy failed: %s\n", failed->text);
-    return failed == nullptr && to->flush();
-}
-
-void BM_ResizerShrinkInPlace(benchmark::State& state) {
-    const int cluster = static_cast<int>(state.range(0));
-    const Source& s = sources.at(cluster);
-    for (auto _ : state) {
-        state.PauseTiming();
-        const bool restored = Restore(s);
-        state.ResumeTiming();
-        if (!restored || !ResizerCopy(s.scratch, s.scratch, kStart, shrunkSectors, cluster)) {
-            state.SkipWithError("shrink failed");
-            return;
-        }
-    }
-}
-
-void BM_FatresizeShrink(benchmark::State& state) {
-    const Source& s = sources.at(static_cast<int>(state.range(0)));
-    const std::string command = "fatresize -f -q -n 1 -s " + std::to_string(shrunkSectors * 512) + " " +
-                                Quote(s.scratch) + " >/dev/null 2>&1 && sync";
-    for (auto _ : state) {
-        state.PauseTiming();
-        const bool restored = Restore(s);
-        state.ResumeTiming();
-        if (!restored || !Run(command)) {
-            state.SkipWithError("fatresize failed or is missing");
-            return;
-        }
-    }
-}
-
-// A copy onto a new sparse image file: into the same cluster size, and from
-// 512-byte clusters into 512-byte clusters.
-void BM_ResizerCopyToNewImage(benchmark::State& state) {
-    const int cluster = static_cast<int>(state.range(0));
-    const Source& s = sources.at(cluster);
-    const std::string target = work->file("copy.img");
-    for (auto _ : state) {
-        state.PauseTiming();
-        const bool made = Run("rm -f " + Quote(target) + " && truncate -s " +
-                              std::to_string((kStart + volumeSectors) * 512) + " " + Quote(target));
-        state.ResumeTiming();
-        if (!made || !ResizerCopy(s.pristine, target, kStart, volumeSectors, cluster)) {
-            state.SkipWithError("copy failed");
-            return;
-        }
-    }
-}
-
-// The floor: dd copying the whole partition into a new sparse file, flushed.
-void BM_DdCopyToNewImage(benchmark::State& state) {
-    const Source& s = sources.at(static_cast<int>(state.range(0)));
-    const std::string target = work->file("dd.img");
-    const std::string command = "dd if=" + Quote(s.pristine) + " of=" + Quote(target) +
-                                " bs=1M iflag=skip_bytes skip=" + std::to_string(kStart * 512) +
-                                " conv=sparse,fdatasync status=none";
-    for (auto _ : state) {
-        state.PauseTiming();
-        const bool removed = Run("rm -f " + Quote(target));
-        state.ResumeTiming();
-        if (!removed || !Run(command)) {
-            state.SkipWithError("dd failed");
-            return;
-        }
-    }
-}
-
-// Prints the usual table and keeps each run's time per iteration.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    RatioReporter() : ConsoleReporter(OO_Tabular) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                // The fastest repetition of each.
-                const std::string key = run.run_name.function_name + "/" + run.run_name.args;
-                const double t = run.GetAdjustedRealTime();
-                if (seconds.count(key) == 0 || t < seconds[key]) seconds[key] = t;
-            }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> seconds;
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::uint64_t mib = 2048;
-    unsigned fill = 70;
-    std::vector<char*> args;
-    for (int i = 0; i < argc; ++i) {
+    std::uint64_t mebibytes = 2048;
+    std::uint64_t fill = 70;
+    int rounds = 5;
+    for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg.rfind("--size-mib=", 0) == 0)
-            mib = std::strtoull(arg.c_str() + 11, nullptr, 10);
-        else if (arg.rfind("--fill=", 0) == 0)
-            fill = static_cast<unsigned>(std::strtoul(arg.c_str() + 7, nullptr, 10));
-        else
-            args.push_back(argv[i]);
+        if (arg.rfind("--size-mib=", 0) == 0) {
+            mebibytes = std::strtoull(arg.c_str() + 11, nullptr, 10);
+        } else if (arg.rfind("--fill=", 0) == 0) {
+            fill = std::strtoull(arg.c_str() + 7, nullptr, 10);
+        } else if (arg.rfind("--rounds=", 0) == 0) {
+            rounds = std::max(1, std::atoi(arg.c_str() + 9));
+        } else {
+            std::fprintf(stderr,
+                         "usage: fat_copy_benchmark [--size-mib=N] [--fill=PERCENT] [--rounds=N]\n");
+            return 64;
+        }
     }
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    if (mib < 512 || fill == 0 || fill > 85) {
-        std::printf("--size-mib must be at least 512, --fill between 1 and 85\n");
-        return 1;
+    if (mebibytes < 512 || fill == 0 || fill > 85) {
+        std::fprintf(stderr, "--size-mib must be at least 512, --fill between 1 and 85\n");
+        return 64;
     }
     for (const char* tool : {"mkfs.fat", "fsck.fat", "mcopy", "sfdisk"})
         if (!wipertest::have_program(tool)) {
-            std::printf("%s is missing\n", tool);
+            std::fprintf(stderr, "%s is missing\n", tool);
             return 1;
         }
-    if (!wipertest::have_program("fatresize")) std::printf("fatresize is missing: its runs fail\n");
-
-    resizer::RegisterNoFSProcessor();
-    resizer::RegisterFATProcessors();
     benchclean::own_folder("fat_copy_benchmark");
     wipertest::TempDir dir;
-    work = &dir;
-    volumeSectors = mib * 2048;
-    // Shrunk to hold the data with 10 % to spare.
-    shrunkSectors = volumeSectors / 100 * (fill + 10);
-    std::printf("FAT32 in a partition of %llu MiB, %u %% full; shrink to %llu MiB\n",
-                static_cast<unsigned long long>(mib), fill,
-                static_cast<unsigned long long>(shrunkSectors / 2048));
+    const std::string base = dir.path();
+    const auto file = [&](const std::string& name) { return dir.file(name); };
+    const std::string rsz = RSZ_PATH;
+    const std::uint64_t volumeSectors = mebibytes * 2048;
+    const std::uint64_t shrunk = volumeSectors / 100 * (fill + 10);
+    const std::uint64_t diskBytes = (kStart + volumeSectors) * 512;
+    const std::string ours = file("ours.img"), theirs = file("theirs.img");
+    std::printf("FAT32 in a partition of %llu MiB, %llu %% full, images in %s\n",
+                static_cast<unsigned long long>(mebibytes), static_cast<unsigned long long>(fill), base.c_str());
+
+    bool all = true;
     for (int cluster : {8, 1}) {
+        const std::string pristine = file("source-" + std::to_string(cluster) + ".img");
         std::printf("Filling the volume of %d-byte clusters...\n", cluster * 512);
         std::fflush(stdout);
-        if (!MakeSource(cluster, fill)) {
-            std::printf("could not make the source volume\n");
+        if (!MakeSource(pristine, file("files"), volumeSectors, cluster, fill)) {
+            std::fprintf(stderr, "could not make the source volume\n");
             return 1;
         }
-    }
+        const std::string expected = Hashes(pristine + "@@" + std::to_string(kStart * 512), file("hashes"));
+        if (expected.empty()) {
+            std::fprintf(stderr, "could not read the source's files\n");
+            return 1;
+        }
+        const std::string sizes = std::to_string(cluster * 512);
 
-    // Each run rewrites the whole volume: one iteration, wall-clock time.
-    using Body = void (*)(benchmark::State&);
-    const std::pair<const char*, Body> bodies[] = {{"ResizerShrinkInPlace", BM_ResizerShrinkInPlace},
-                                                   {"FatresizeShrink", BM_FatresizeShrink},
-                                                   {"ResizerCopyToNewImage", BM_ResizerCopyToNewImage},
-                                                   {"DdCopyToNewImage", BM_DdCopyToNewImage}};
-    for (int cluster : {8, 1})
-        for (const auto& [name, body] : bodies)
-            benchmark::RegisterBenchmark(name, body)
-                ->Arg(cluster)
-                ->Iterations(1)
-                ->Repetitions(2)
-                ->ReportAggregatesOnly(false)
-                ->UseRealTime()
-                ->Unit(benchmark::kSecond);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+        // A copy of the partition onto a new sparse image holding the volume alone.
+        const auto empty = [&](const std::string& image, bool made) {
+            Run("rm -f " + shell_quote(image) +
+                (made ? " && truncate -s " + std::to_string(volumeSectors * 512) + " " + shell_quote(image) : ""));
+        };
+        const auto judgeCopy = [&](int round) {
+            if (!Run("fsck.fat -n " + shell_quote(ours) + " >/dev/null 2>&1")) {
+                std::printf("fsck.fat -n finds faults in the copy\n");
+                return false;
+            }
+            if (round == 0 && Hashes(ours, file("hashes")) != expected) {
+                std::printf("the copy's files differ from the source's\n");
+                return false;
+            }
+            return true;
+        };
+        const Side copyOurs{"rsz",
+                            rsz + " copy --fs fat32 --cluster " + sizes + " --exact " +
+                                shell_quote(pristine + "@" + std::to_string(kStart) + ":" +
+                                            std::to_string(volumeSectors)) +
+                                " " + shell_quote(ours),
+                            [&] { empty(ours, true); }};
+        const Side copyDd{"dd",
+                          "dd if=" + shell_quote(pristine) + " of=" + shell_quote(theirs) +
+                              " bs=1M iflag=skip_bytes skip=" + std::to_string(kStart * 512) +
+                              " conv=sparse,fdatasync status=none",
+                          [&] { empty(theirs, false); }};
+        const std::string what = "FAT32 copy to a new image, " + sizes + "-byte clusters";
+        std::printf("%s\n", what.c_str());
+        const sidebyside::Result copy = sidebyside::Alternate(copyOurs, copyDd, rounds, judgeCopy);
+        const double target = cluster == 1 ? 1.2 : 1.0;
+        all &= sidebyside::Report(what.c_str(), copyOurs, copyDd, copy, target);
+        if (cluster == 1 && copy.ok) {
+            const bool small = copy.oursPeakKib < kResidentLimitKib;
+            std::printf("%s: resident %ld KiB, limit %ld KiB: %s\n", what.c_str(), copy.oursPeakKib,
+                        kResidentLimitKib, small ? "met" : "missed");
+            all &= small;
+        }
+        std::fflush(stdout);
+        if (cluster != 8) continue;
 
-    const auto time = [&](const std::string& name) {
-        auto it = reporter.seconds.find(name);
-        return it == reporter.seconds.end() ? 0.0 : it->second;
-    };
-    for (int cluster : {8, 1}) {
-        const std::string arg = "/" + std::to_string(cluster);
-        const double shrink = time("ResizerShrinkInPlace" + arg), fatresize = time("FatresizeShrink" + arg);
-        const double copy = time("ResizerCopyToNewImage" + arg), dd = time("DdCopyToNewImage" + arg);
-        if (shrink > 0 && fatresize > 0)
-            std::printf("%d-byte clusters: in-place shrink / fatresize: %.2f\n", cluster * 512, shrink / fatresize);
-        if (copy > 0 && dd > 0)
-            std::printf("%d-byte clusters: copy to a new image / dd: %.2f\n", cluster * 512, copy / dd);
+        // The in-place shrink to the fill + 10 %, against fatresize.
+        if (!wipertest::have_program("fatresize")) {
+            std::printf("fatresize is missing: no shrink row\n");
+            continue;
+        }
+        const auto fresh = [&](const std::string& image) {
+            Run("cp --sparse=always " + shell_quote(pristine) + " " + shell_quote(image) + " && truncate -s " +
+                std::to_string(diskBytes) + " " + shell_quote(image));
+        };
+        const std::string range = ours + "@" + std::to_string(kStart) + ":";
+        const Side shrinkOurs{"rsz",
+                              rsz + " copy --fs fat32 " + shell_quote(range + std::to_string(volumeSectors)) + " " +
+                                  shell_quote(range + std::to_string(shrunk)),
+                              [&] { fresh(ours); }};
+        const Side shrinkTheirs{"fatresize",
+                                "fatresize -f -q -n 1 -s " + std::to_string(shrunk * 512) + " " + shell_quote(theirs),
+                                [&] { fresh(theirs); }};
+        const auto judgeShrink = [&](int round) {
+            const std::string spec = ours + "@@" + std::to_string(kStart * 512);
+            if (!Run("dd if=" + shell_quote(ours) + " of=" + shell_quote(file("part.img")) +
+                     " bs=1M iflag=skip_bytes,count_bytes skip=" + std::to_string(kStart * 512) +
+                     " count=" + std::to_string(shrunk * 512) + " status=none && fsck.fat -n " +
+                     shell_quote(file("part.img")) + " >/dev/null 2>&1")) {
+                std::printf("fsck.fat -n finds faults in the shrunk volume\n");
+                return false;
+            }
+            Run("rm -f " + shell_quote(file("part.img")));
+            if (round == 0 && Hashes(spec, file("hashes")) != expected) {
+                std::printf("the shrunk volume's files differ from the source's\n");
+                return false;
+            }
+            return true;
+        };
+        std::printf("FAT32 in-place shrink, 4096-byte clusters\n");
+        const sidebyside::Result shrink = sidebyside::Alternate(shrinkOurs, shrinkTheirs, rounds, judgeShrink);
+        all &= sidebyside::Report("FAT32 in-place shrink, 4096-byte clusters", shrinkOurs, shrinkTheirs, shrink, 1.0);
+        std::fflush(stdout);
+        Run("rm -f " + shell_quote(ours) + " " + shell_quote(theirs) + " " + shell_quote(pristine));
     }
-    return 0;
+    return all ? 0 : 1;
 }
