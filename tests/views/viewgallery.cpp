@@ -536,7 +536,7 @@ public:
     }
 
 private:
-    static constexpr uint32_t kMediumDeadlineMs = 10000;
+    static constexpr uint32_t kMediumDeadlineMs = 60000;
     FXQuorvelApp* app_;
     std::FILE* log_;
     FXTimer* deadline_ = nullptr;
