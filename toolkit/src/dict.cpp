@@ -2,6 +2,8 @@
 
 #include <unicode/locid.h>
 
+#include <vector>
+
 #include "toolkit/diagnostics.h"
 #include "toolkit/numbers.h"
 #include "toolkit/stream.h"
@@ -214,10 +216,12 @@ void FXDict::load(FXStream& store) {
         store.setError(STREAM_BAD_DATA);
         return;
     }
-    std::unique_ptr<Entry[]> loaded(size > 0 ? new Entry[size] : nullptr);
+    // Entries are kept as they come and the table is made once all are
+    // there: a damaged size costs no more memory than the data holds.
+    std::vector<Entry> entries;
     int32_t used = 0;
     for (int32_t i = 0; i < size; ++i) {
-        Entry& entry = loaded[i];
+        Entry& entry = entries.emplace_back();
         store.load(entry.hash);
         if (store.status() != STREAM_OK) return;
         if (entry.hash == kNeverUsed || entry.hash == kRemoved) continue;
@@ -243,6 +247,8 @@ void FXDict::load(FXStream& store) {
         store.setError(STREAM_BAD_DATA);
         return;
     }
+    std::unique_ptr<Entry[]> loaded(size > 0 ? new Entry[size] : nullptr);
+    for (int32_t i = 0; i < size; ++i) loaded[i] = std::move(entries[static_cast<size_t>(i)]);
     clear();
     table_ = std::move(loaded);
     size_ = size;
