@@ -109,6 +109,12 @@ TEST(Stream, ContainerIsReferenceZero) {
     in.loadObject(loaded);
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->link, &container);
+    // An object the load made has one owner; the container and objects
+    // from elsewhere have theirs already.
+    EXPECT_TRUE(in.claim(loaded));
+    EXPECT_FALSE(in.claim(loaded));
+    EXPECT_FALSE(in.claim(&container));
+    EXPECT_FALSE(in.claim(&child));
     in.close();
     delete loaded;
 }
