@@ -341,10 +341,12 @@ void FXQDaGraphDiskItem::render(FXImage& image) {
     // The box may have been laid out before it had its height.
     textY_ = (h - (f + a + 9)) / 2;
     if (icon_) {
-        // The enabled state only: the top band.
-        dc.setClipRectangle(textX_, textY_ + (a - iconH) / 2, iconW, iconH);
-        dc.drawIcon(icon_, textX_, textY_ + (a - iconH) / 2);
-        dc.setClipRectangle(0, 0, w, h);
+        // The enabled state only (the top band), blended over the skin: the
+        // browser's icons blend over a background colour, which this picture
+        // has none of.
+        FXBlendOptions blend;
+        blend.blend = 1;
+        dc.drawImageAlpha(FXRect(textX_, textY_ + (a - iconH) / 2, iconW, iconH), icon_, 0, 0, blend);
     }
     dc.setForeground(kGraphTextColor);
     dc.setBackground(owner->getBackColor());

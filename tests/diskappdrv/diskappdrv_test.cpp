@@ -758,9 +758,11 @@ TEST_F(DiskappdrvView, TheTooltipFollowsTheBoxes) {
 // stands 6 pixels in from the right edge: as far from it as the texts are
 // on the left. At 8 bits per pixel its white-to-grey face is dithered: no
 // row of it is tinted on the whole (drawn straight it fell into rows of
-// the palette's cyan and lilac).
+// the palette's cyan and lilac). Its icon is blended over the face: no
+// pixel inside the focus rectangle is lighter than the face at the left of
+// its row (the icon's clear parts were drawn white, a square behind it).
 TEST_F(DiskappdrvView, TheDiskBoxAtEveryDepth) {
-    for (const char* bpp : {"8", "32"}) {
+    for (const char* bpp : {"8", "16", "32"}) {
         SCOPED_TRACE(bpp);
         std::vector<DumpedBox> boxes;
         ASSERT_EQ(View("", "", bpp, &boxes).status, 0);
@@ -776,7 +778,17 @@ TEST_F(DiskappdrvView, TheDiskBoxAtEveryDepth) {
         const int32_t focus_column = disk->w - 7;  // (3, 3, w - 9, h - 9)
         EXPECT_GT(rightmost, 0);
         EXPECT_LE(rightmost, focus_column - 3) << "box " << disk->w << " wide";
-        if (std::string(bpp) != "8") continue;
+        auto light = [](uint32_t rgb) { return (rgb >> 16 & 0xff) + (rgb >> 8 & 0xff) + (rgb & 0xff); };
+        if (std::string(bpp) != "8") {
+            // The face is the same across a row; 16 bits per pixel dither it a
+            // little (by 12 at most here).
+            for (int32_t y = disk->y + 4; y < disk->y + disk->h - 7; ++y) {
+                const uint32_t face = std::max(light(picture.at(disk->x + 1, y)), light(picture.at(disk->x + 2, y)));
+                for (int32_t x = disk->x + 4; x < disk->x + disk->w - 7; ++x)
+                    ASSERT_LE(light(picture.at(x, y)), face + 16) << "at " << x - disk->x << ", " << y - disk->y;
+            }
+            continue;
+        }
         for (int32_t y = disk->y + 2; y < disk->y + disk->h - 2; ++y) {
             int64_t sum[3] = {0, 0, 0};
             bool text = false;
