@@ -16,6 +16,15 @@ namespace {
 
 std::uint64_t CeilDiv(std::uint64_t a, std::uint64_t b) { return (a + b - 1) / b; }
 
+// Cluster sizes are powers of two: the sector query runs per target
+// cluster, and a shift is many times cheaper than a division.
+inline std::uint64_t SectorsOver(std::uint64_t a, std::uint64_t b) {
+    return (b & (b - 1)) == 0 ? a >> std::countr_zero(b) : a / b;
+}
+inline std::uint64_t SectorsLeft(std::uint64_t a, std::uint64_t b) {
+    return (b & (b - 1)) == 0 ? a & (b - 1) : a % b;
+}
+
 bool Blank(const std::uint8_t* label) {
     for (int i = 0; i < 11; ++i)
         if (label[i] != ' ') return false;
@@ -279,9 +288,9 @@ unsigned FATProcessor::QuerySectors(std::uint64_t first, std::uint64_t count) {
         clipped = true;
     }
     const std::uint64_t off = rel - firstDataSector;
-    const std::uint64_t k0 = off / blockSize;
+    const std::uint64_t k0 = SectorsOver(off, blockSize);
     if (k0 >= blockCount) return 0;
-    const std::uint64_t k1 = std::min<std::uint64_t>((off + count - 1) / blockSize, blockCount - 1);
+    const std::uint64_t k1 = std::min<std::uint64_t>(SectorsOver(off + count - 1, blockSize), blockCount - 1);
     const bool tracked = prepared_ && delivered_.BitCount() == GetBlockCount();
     unsigned flags = 0;
     for (std::uint64_t k = k0; k <= k1; ++k) {
@@ -315,7 +324,7 @@ unsigned FATProcessor::QuerySectors(std::uint64_t first, std::uint64_t count) {
             if (!delivered_.Get(c)) flags |= kQueryUndelivered;
         } else {
             const std::uint64_t b = copyTargetCluster_;
-            for (std::uint64_t p = (lo - a) / b; p * b + a < hi; ++p)
+            for (std::uint64_t p = SectorsOver(lo - a, b); p * b + a < hi; ++p)
                 if (!delivered_.Get(c * ratio_ + p)) flags |= kQueryUndelivered;
         }
     }
@@ -325,11 +334,12 @@ unsigned FATProcessor::QuerySectors(std::uint64_t first, std::uint64_t count) {
     // Could a block stay where it is?
     if (!used.Get(k0)) return flags;
     const std::uint64_t c = Compact(k0);
-    const std::uint64_t within = off % blockSize;
+    const std::uint64_t within = SectorsLeft(off, blockSize);
     if (fat.Get(c) < 2 || IsDirectoryCluster(c)) return flags;
     if (!targetLarger_) {
         const std::uint64_t b = copyTargetCluster_;
-        if (within % b == 0 && within < FileDataSectors(c) && !delivered_.Get(c * ratio_ + within / b))
+        if (SectorsLeft(within, b) == 0 && within < FileDataSectors(c) &&
+            !delivered_.Get(c * ratio_ + SectorsOver(within, b)))
             flags |= kQueryExact;
         return flags;
     }
@@ -346,9 +356,9 @@ unsigned FATProcessor::QuerySectors(std::uint64_t first, std::uint64_t count) {
 std::int64_t FATProcessor::GetExactBlock(std::uint64_t sector) {
     if (!(QuerySectors(sector, copyTargetCluster_) & kQueryExact)) return kListNone;
     const std::uint64_t off = sector - start - firstDataSector;
-    const std::uint64_t c = Compact(off / blockSize);
+    const std::uint64_t c = Compact(SectorsOver(off, blockSize));
     if (!targetLarger_) {
-        const std::uint64_t block = c * ratio_ + off % blockSize / copyTargetCluster_;
+        const std::uint64_t block = c * ratio_ + SectorsOver(SectorsLeft(off, blockSize), copyTargetCluster_);
         if (delivered_.Get(block)) Raise(fatmsg::ExactShouldBeFirst);
         delivered_.Set(block);
         return static_cast<std::int64_t>(block);
