@@ -1,5 +1,6 @@
 #include "toolkit/image.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -16,6 +17,8 @@ FX_CLASS_RECORD(FXImage, FXDrawable, nullptr, 0)
 
 namespace {
 constexpr uint8_t kOpaque = 255;
+// Loaded pixels grow by this much at a time.
+constexpr size_t kPixelLoadChunk = size_t{1} << 20;
 }
 
 FXImage::FXImage() = default;
@@ -143,15 +146,33 @@ void FXImage::savePixels(FXStream& store) const { store.save8(data_, dataSize())
 void FXImage::loadPixels(FXStream& store) {
     releaseData();
     // A size no picture can have is bad data, not an allocation to attempt.
-    if (width_ > kPngMaxSide || height_ > kPngMaxSide) {
+    if (width_ < 0 || height_ < 0 || width_ > kPngMaxSide || height_ > kPngMaxSide) {
         store.setError(STREAM_BAD_DATA);
         return;
     }
-    if (!allocateData()) {
-        store.setError(STREAM_NO_MEMORY);
+    const size_t total = dataSize();
+    if (total == 0) {
+        if (!allocateData()) store.setError(STREAM_NO_MEMORY);
         return;
     }
-    store.load8(data_, dataSize());
+    // The pixels grow as they come, so a damaged size costs no more memory
+    // than the stream really holds.
+    uint8_t* block = nullptr;
+    for (size_t have = 0; have < total && store.status() == STREAM_OK;) {
+        const size_t part = std::min(total - have, kPixelLoadChunk);
+        if (!fxresize(&block, have + part)) {
+            store.setError(STREAM_NO_MEMORY);
+            break;
+        }
+        store.load8(block + have, part);
+        have += part;
+    }
+    if (store.status() != STREAM_OK) {
+        fxfree(&block);
+        return;
+    }
+    data_ = block;
+    options_ |= IMAGE_OWNED;
 }
 
 void FXImage::save(FXStream& store) const {
