@@ -2,7 +2,11 @@
 // A Linux guest for file systems this machine's kernel lacks (ReiserFS):
 // Debian's packaged kernel boots under qemu (TCG) with a small initramfs of
 // busybox-static that loads the drivers, runs one shell script and powers
-// off. One boot serves a whole script, so tests keep their boots few.
+// off. One boot serves a whole script, so tests keep their boots few. A
+// boot may also carry a program with its libraries and a screen (qemu's
+// standard VGA under the kernel's VESA framebuffer) that the test drives
+// through qemu's QMP socket while the script runs.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,5 +32,37 @@ std::string guest_tests_elsewhere();
 // guest's console. A boot that outlasts its limit (WIPER_GUEST_TIMEOUT
 // seconds, 900 unless set) fails so, with how long qemu itself ran.
 std::string run_in_guest(const std::vector<std::string>& images, const std::string& script, std::string* output);
+
+// Why no guest with a screen can be booted here (qemu, busybox-static, or a
+// kernel package whose kernel has the VESA framebuffer and its console
+// built in), or "".
+std::string screen_guest_unavailable();
+
+// What the host reaches of a guest while it runs.
+struct GuestLink {
+    std::string qmp;      // qemu's QMP socket
+    std::string console;  // the file the guest's serial console goes to
+    int pid = 0;          // qemu's process (under `timeout`)
+};
+
+// What a boot takes beyond the images and the script.
+struct GuestBoot {
+    // Host files copied into the initramfs under their own paths (a
+    // program, its libraries from ldd, its data).
+    std::vector<std::string> files;
+    // Loaded after the disk drivers: paths in the kernel's module tree
+    // without ".ko"; a module that is missing is skipped.
+    std::vector<std::string> modules;
+    // Not 0: qemu's standard VGA, with the kernel's VESA framebuffer in
+    // this mode (the kernel's `vga=`) behind the text consoles.
+    int vesa_mode = 0;
+    // Called while the guest runs; "" or what went wrong, which stops the
+    // guest and fails the boot.
+    std::function<std::string(const GuestLink&)> drive;
+};
+
+// run_in_guest with more on board and a hand on the guest while it runs.
+std::string run_in_guest(const std::vector<std::string>& images, const std::string& script, std::string* output,
+                         const GuestBoot& boot);
 
 }  // namespace wipertest
