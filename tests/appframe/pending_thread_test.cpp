@@ -52,8 +52,13 @@ TEST(PendingThreadTest, LockedSettersFromAWorkerWhileTheGuiRepaints) {
             app.addChoreLocked(&app, FXQuorvelApp::ID_WORKER_DONE, nullptr, 0, false);
         });
         std::thread poller([&] {
-            while (!done.load())
+            // Yields between looks: a bare spin took a core from the worker
+            // and the GUI, which under ThreadSanitizer on a loaded machine
+            // stretched the test towards the watchdog's limit.
+            while (!done.load()) {
                 if (dialog.isCloseRequested()) close_seen.store(true);
+                std::this_thread::yield();
+            }
         });
         int steps = 0;
         while (!done.load()) {

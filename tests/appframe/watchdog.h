@@ -1,7 +1,9 @@
 #pragma once
 // Ends a test that hangs: after the limit it prints every thread's stack
 // (through gdb when there is one) and aborts, so a deadlock shows where
-// each thread waits instead of stalling the run.
+// each thread waits instead of stalling the run. The limit is far above
+// what any test takes under ThreadSanitizer on a loaded machine (the
+// pending dialog's took 107 s there).
 #include <unistd.h>
 
 #include <chrono>
@@ -16,7 +18,7 @@ namespace appframetest {
 
 class Watchdog {
 public:
-    explicit Watchdog(std::chrono::seconds limit = std::chrono::seconds(120))
+    explicit Watchdog(std::chrono::seconds limit = std::chrono::seconds(600))
         : thread_([this, limit] {
               std::unique_lock<std::mutex> lock(mutex_);
               if (condition_.wait_for(lock, limit, [this] { return done_; })) return;
