@@ -7,8 +7,9 @@ progress_frames.png (384 x 32): twelve 32 x 32 frames of a ring of dots
 whose bright dot walks round once, compiled in as the busy animation.
 splash.png (400 x 240): the start-up picture, a dark gradient with a disk
 crossed by a wiping stroke; the text and bar lie over its bottom strip.
-banner.png (120 x 300) and quorvel.png (96 x 96): the pending dialog's
-column. congratulation.png (120 x 300): the finish dialog's column.
+banner.png (120 x 280) and quorvel.png (96 x 96): the pending dialog's
+and the wizard's column. congratulation.png (120 x 300): the finish
+dialog's column.
 Everything is drawn here from plain geometry; nothing is taken elsewhere.
 """
 
@@ -76,7 +77,9 @@ def splash():
 
 
 def banner():
-    width, height = 120, 300
+    # Short enough to stand whole above the logo in the wizard's side
+    # column (389 rows inside, the logo's label 100 of them).
+    width, height = 120, 280
     rows = gradient(width, height, (60, 110, 190), (20, 40, 90))
     disk(rows, 60, 70, 36, True)
     return width, height, rows

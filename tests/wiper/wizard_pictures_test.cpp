@@ -56,6 +56,7 @@ protected:
 // from the wizard's blue at the left to its darker blue at the right, and
 // 8 bits the frame's own plain colour; the light yellow of the records
 // (0xFFA8FFFF) shows nowhere, and the near-white title stays readable.
+// Page 14's side column holds its banner and logo whole.
 TEST_F(WizardPictures, PageTwoHeaderAndPageFourteen) {
     const wipertest::WizardLayout layout = wipertest::ProbeLayout(dir, loop->device());
     ASSERT_GT(layout.next.w, 0);
@@ -69,7 +70,7 @@ TEST_F(WizardPictures, PageTwoHeaderAndPageFourteen) {
         Events events;
         events.page(0).key("Return").page(2).click(*second).line("dump " + dir.file("d2")).line("shot " + p2);
         events.click(layout.next).page(13).click(layout.next).page(3).click(layout.next).page(14);
-        events.line("shot " + p14);
+        events.line("shot " + p14).line("dump " + dir.file("d14"));
         const auto run = wipertest::RunWiper(dir, loop->device(), events, std::string("mem:1024x768x") + bpp);
         ASSERT_EQ(run.status, 0) << run.out;
         Keep(p2);
@@ -100,6 +101,13 @@ TEST_F(WizardPictures, PageTwoHeaderAndPageFourteen) {
             EXPECT_TRUE(Near(right, 0x2850A0, 12)) << std::hex << right;
         }
         EXPECT_EQ(widgettest::ReadPngPixels(p14).width, 1024);
+        // Page 14's side column: the banner above the logo, neither over
+        // the other (the logo once hid the banner's last rows in a notch).
+        std::vector<windowdump::DumpedWindow> pictures;
+        for (const windowdump::DumpedWindow& w : windowdump::ReadWindowDump(wipertest::ReadText(dir.file("d14"))))
+            if (w.name == "FXLabel" && w.text.empty() && w.shown() && w.w >= 90 && w.h >= 90) pictures.push_back(w);
+        ASSERT_EQ(pictures.size(), 2u) << wipertest::ReadText(dir.file("d14"));
+        EXPECT_LE(pictures[0].y + pictures[0].h, pictures[1].y) << pictures[0].h << " high at " << pictures[0].y;
     }
 }
 
