@@ -1,5 +1,6 @@
 #include "disk/disk_u.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -271,6 +272,8 @@ bool disk_u::transfer(int code, std::uint64_t offset, std::uint8_t* bytes, std::
     *moved = 0;
     if (code == DISK_OP_READ && reads_written(offset, length) && !drop_cache())
         return false;
+    if (code == DISK_OP_READ && !block_device_)
+        return read_sparse(offset, bytes, length, moved);
     for (;;) {
         ssize_t n;
         do {
@@ -295,6 +298,81 @@ bool disk_u::transfer(int code, std::uint64_t offset, std::uint8_t* bytes, std::
         // A short transfer: go on from where it stopped, unless the next
         // attempt moves nothing.
     }
+}
+
+// The holes of a sparse image are zeros filled here: read through the
+// kernel, every page of them would be made, zeroed and cached first.
+bool disk_u::read_sparse(std::uint64_t offset, std::uint8_t* bytes, std::size_t length,
+                         std::size_t* moved) {
+    const std::uint64_t end = offset + length;
+    std::uint64_t at = offset;
+    while (at < end) {
+        std::uint64_t data_end = end;
+        if (at >= data_first_ && at < data_end_) {
+            data_end = std::min(end, data_end_);
+        } else {
+            const off_t data = ::lseek(fd_, static_cast<off_t>(at), SEEK_DATA);
+            std::uint64_t data_start = at;
+            if (data >= 0) {
+                data_start = std::min<std::uint64_t>(static_cast<std::uint64_t>(data), end);
+            } else if (errno == ENXIO) {
+                // No data from here to the end of the file, unless the
+                // file ends before the run: then the read below fails.
+                struct stat st {};
+                if (::fstat(fd_, &st) == 0 && static_cast<std::uint64_t>(st.st_size) >= end)
+                    data_start = end;
+            }
+            if (data_start > at) {
+                std::memset(bytes + (at - offset), 0, data_start - at);
+                *moved += data_start - at;
+                at = data_start;
+                continue;
+            }
+            const off_t hole = data >= 0 ? ::lseek(fd_, static_cast<off_t>(at), SEEK_HOLE) : -1;
+            if (hole > static_cast<off_t>(at)) {
+                data_first_ = at;
+                data_end_ = static_cast<std::uint64_t>(hole);
+                data_end = std::min(end, data_end_);
+            }
+        }
+        while (at < data_end) {
+            const ssize_t n = ::pread(fd_, bytes + (at - offset), data_end - at, static_cast<off_t>(at));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            at += static_cast<std::uint64_t>(n);
+            *moved += static_cast<std::size_t>(n);
+        }
+    }
+    return true;
+}
+
+bool disk_u::raw_zero(da_sector first, da_sector count) {
+    Processor::MutexLock lock(&mutex_);
+    if (fd_ < 0 || !writable_ || first > last_sector + 1 || count > last_sector + 1 - first)
+        return false;
+    if (count == 0)
+        return true;
+    const std::uint64_t offset = first * sector_size;
+    const std::uint64_t length = count * sector_size;
+    if (block_device_) {
+        // The kernel drops its cached pages of the range itself.
+        std::uint64_t range[2] = {offset, length};
+        return ::ioctl(fd_, BLKZEROOUT, range) == 0;
+    }
+    int result;
+    for (int mode : {FALLOC_FL_ZERO_RANGE | FALLOC_FL_KEEP_SIZE, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE}) {
+        do {
+            result = ::fallocate(fd_, mode, static_cast<off_t>(offset), static_cast<off_t>(length));
+        } while (result != 0 && errno == EINTR);
+        if (result == 0)
+            break;
+    }
+    if (result != 0)
+        return false;
+    note_written(offset, length);
+    return true;
 }
 
 bool disk_u::raw_op(int code, da_sector first, void* buffer, da_sector count, da_sector* done) {

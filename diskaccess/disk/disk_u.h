@@ -31,6 +31,9 @@ public:
     ~disk_u() override;
 
     [[nodiscard]] bool raw_op(int code, da_sector first, void* buffer, da_sector count, da_sector* done) override;
+    // An image file's range becomes zeros by fallocate (zero range, else a
+    // punched hole), a block device's by its zero-out request.
+    [[nodiscard]] bool raw_zero(da_sector first, da_sector count) override;
     [[nodiscard]] bool flush() override;
     const std::uint8_t* identify_block() const override {
         return identify_ ? identify_->data() : nullptr;
@@ -58,6 +61,8 @@ private:
     void query_identify();
     bool transfer(int code, std::uint64_t offset, std::uint8_t* bytes, std::size_t length,
                   std::size_t* moved);
+    // A read of an image file: holes are filled with zeros here, the rest read.
+    bool read_sparse(std::uint64_t offset, std::uint8_t* bytes, std::size_t length, std::size_t* moved);
     bool drop_cache();
     // Notes a cached write of [offset, offset + length); tells whether a read
     // of that range touches a page written since the last drop.
@@ -72,6 +77,11 @@ private:
     // Page ranges [first, end) in bytes written without O_DIRECT since the
     // last drop, merged; past a bound on their number one range spans them.
     std::map<std::uint64_t, std::uint64_t> written_pages_;
+    // Bytes [first, end) of an image file last found to hold data: reads
+    // inside it look for no hole (were one punched since, its read is
+    // zeros all the same).
+    std::uint64_t data_first_ = 0;
+    std::uint64_t data_end_ = 0;
     bool block_device_ = false;
     dev_t device_number_ = 0;
     std::optional<std::array<std::uint8_t, 512>> identify_;

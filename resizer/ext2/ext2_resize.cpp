@@ -445,11 +445,7 @@ void Ext2fsProcessor::WriteGroups() {
         // c. Inode-table blocks without a used inode.
         std::uint64_t runStart = 0, runLength = 0;
         const auto writeRun = [&] {
-            for (std::uint64_t done = 0; done < runLength;) {
-                const std::uint64_t n = std::min(zeroBlocks, runLength - done);
-                t->WriteSectors((runStart + done) * t->blockSize, n * t->blockSize, zeros.data());
-                done += n;
-            }
+            t->ZeroSectors(runStart * t->blockSize, runLength * t->blockSize, zeros.data(), zeroBlocks * t->blockSize);
             runLength = 0;
         };
         for (std::uint64_t b = 0; b < t->inodeTableBlocks; ++b) {

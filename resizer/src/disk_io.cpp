@@ -6,6 +6,10 @@ bool DiskTransfer(Disk* disk, int code, std::uint64_t first, void* buffer, std::
     return disk != nullptr && disk->Transfer(code, first, buffer, count);
 }
 
+bool DiskZero(Disk* disk, std::uint64_t first, std::uint64_t count) {
+    return disk != nullptr && disk->Zero(first, count);
+}
+
 std::uint32_t DiskSectorSize(const Disk* disk) { return disk != nullptr ? disk->SectorSize() : 0; }
 
 std::uint64_t DiskSectorCount(const Disk* disk) { return disk != nullptr ? disk->SectorCount() : 0; }

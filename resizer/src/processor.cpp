@@ -1,5 +1,6 @@
 #include "resizer/processor.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 
@@ -115,6 +116,22 @@ void FSProcessor::WriteSectors(std::uint64_t sector, std::uint64_t count, const 
         Raise(msg::WriteError);
     sectorsWritten += count;
     if (cancelFlag()) Raise(msg::Cancelled);
+}
+
+void FSProcessor::ZeroSectors(std::uint64_t sector, std::uint64_t count, const void* zeros,
+                              std::uint64_t zeroSectors) {
+    if (count > size || sector > size - count) Raise(msg::WriteOutside);
+    writeAttempted = true;
+    if (count != 0 && DiskZero(disk, start + sector, count)) {
+        sectorsWritten += count;
+        if (cancelFlag()) Raise(msg::Cancelled);
+        return;
+    }
+    for (std::uint64_t done = 0; done < count;) {
+        const std::uint64_t n = std::min(zeroSectors, count - done);
+        WriteSectors(sector + done, n, zeros);
+        done += n;
+    }
 }
 
 namespace {

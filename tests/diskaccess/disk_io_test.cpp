@@ -352,6 +352,32 @@ void exercise_runs(disk_u& disk, const std::string& backing) {
     EXPECT_EQ(wipertest::run_command("cmp -s '" + copy + "' '" + backing + "'"), 0);
 }
 
+// Runs made zeros by the medium's own call read back as zeros, from the
+// medium too, with the sectors around them untouched; the disk counts as
+// written, and nothing past its end is zeroed.
+void exercise_zero(disk_u& disk, const std::string& backing) {
+    const std::size_t ss = disk.sector_size;
+    const da_sector sectors = disk.last_sector + 1;
+    std::vector<std::uint8_t> want = pattern(sectors * ss, 9);
+    aligned_buffer buffer(sectors * ss);
+    std::memcpy(buffer.data, want.data(), want.size());
+    ASSERT_TRUE(disk.op(DISK_OP_WRITE, 0, buffer.data, sectors, nullptr));
+    ASSERT_TRUE(disk.flush());
+    disk.written.store(false);
+    const da_sector runs[][2] = {{1, 1}, {9, 300}, {sectors - 1, 1}};
+    for (const auto& run : runs) {
+        ASSERT_TRUE(disk.Zero(run[0], run[1])) << "run at " << run[0];
+        std::fill(want.begin() + static_cast<std::ptrdiff_t>(run[0] * ss),
+                  want.begin() + static_cast<std::ptrdiff_t>((run[0] + run[1]) * ss), 0);
+    }
+    EXPECT_TRUE(disk.written.load());
+    EXPECT_FALSE(disk.Zero(sectors - 1, 2));
+    ASSERT_TRUE(disk.op(DISK_OP_READ, 0, buffer.data, sectors, nullptr));
+    EXPECT_EQ(std::memcmp(buffer.data, want.data(), want.size()), 0);
+    ASSERT_TRUE(disk.flush());
+    EXPECT_EQ(read_file(backing, 0, want.size()), want);
+}
+
 TEST(ImageFileDisk, ReadsAndWritesRunsOfSectors) {
     wipertest::TempDir dir;
     const std::string image = dir.file("disk.img");
@@ -417,6 +443,51 @@ TEST(ImageFileDisk, OnlyAReadOfWrittenPagesDropsTheCache) {
     ASSERT_TRUE(disk.op(DISK_OP_READ, elsewhere, buffer.data, 8, nullptr));
     ASSERT_TRUE(disk.op(DISK_OP_READ, written, buffer.data, 8, nullptr));
     EXPECT_TRUE(page_cached(image, elsewhere * 512));
+}
+
+TEST(ImageFileDisk, ZeroedRunsReadAsZeros) {
+    wipertest::TempDir dir;
+    const std::string image = dir.file("disk.img");
+    ASSERT_EQ(wipertest::run_command("truncate -s 4M '" + image + "'"), 0);
+    bool ok = false;
+    disk_u disk(image, true, &ok);
+    ASSERT_TRUE(ok);
+    exercise_zero(disk, image);
+}
+
+// The holes of a sparse image read as zeros, up to its end, without the
+// kernel making cached pages of zeros for them.
+TEST(ImageFileDisk, HolesReadAsZerosWithoutFillingTheCache) {
+    wipertest::TempDir dir;
+    const std::string image = dir.file("sparse.img");
+    const std::size_t size = 8 << 20;
+    ASSERT_EQ(wipertest::run_command("truncate -s 8M '" + image + "'"), 0);
+    std::vector<std::uint8_t> want(size, 0);
+    const int fd = ::open(image.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    for (std::size_t at : {std::size_t(1) << 20, std::size_t(7) << 20}) {
+        std::fill(want.begin() + static_cast<std::ptrdiff_t>(at), want.begin() + static_cast<std::ptrdiff_t>(at + 4096),
+                  0x5A);
+        ASSERT_EQ(::pwrite(fd, want.data() + at, 4096, static_cast<off_t>(at)), 4096);
+    }
+    ASSERT_EQ(::fsync(fd), 0);
+    const bool holes = ::lseek(fd, 0, SEEK_HOLE) < static_cast<off_t>(size);
+    ::close(fd);
+    bool ok = false;
+    disk_u disk(image, true, &ok);
+    ASSERT_TRUE(ok);
+    aligned_buffer buffer(size);
+    std::memset(buffer.data, 0xEE, size);
+    ASSERT_TRUE(disk.op(DISK_OP_READ, 0, buffer.data, size / 512, nullptr));
+    EXPECT_EQ(std::memcmp(buffer.data, want.data(), size), 0);
+    // A run that starts in a hole and ends in data, then one inside data.
+    ASSERT_TRUE(disk.op(DISK_OP_READ, 2040, buffer.data, 16, nullptr));
+    EXPECT_EQ(std::memcmp(buffer.data, want.data() + 2040 * 512, 16 * 512), 0);
+    ASSERT_TRUE(disk.op(DISK_OP_READ, 2049, buffer.data, 2, nullptr));
+    EXPECT_EQ(std::memcmp(buffer.data, want.data() + 2049 * 512, 2 * 512), 0);
+    if (holes) {
+        EXPECT_FALSE(page_cached(image, 4 << 20)) << "a hole's page was made";
+    }
 }
 
 TEST(ImageFileDisk, DiskOfMoreThan2To32SectorsIsModelledWhole) {
@@ -508,6 +579,18 @@ TEST_F(LoopDiskTest, LoopDeviceWith4096ByteSectors) {
     EXPECT_EQ(disk.sector_size, 4096u);
     EXPECT_EQ(disk.sector_count(), (16u << 20) / 4096);
     exercise_runs(disk, loop.image());
+}
+
+TEST_F(LoopDiskTest, ZeroedRunsReadAsZeros) {
+    for (unsigned sector : {0u, 4096u}) {
+        SCOPED_TRACE(sector);
+        wipertest::LoopDevice loop(dir.file("zero" + std::to_string(sector) + ".img"), 8 << 20, sector);
+        ASSERT_TRUE(loop.ok());
+        bool ok = false;
+        disk_u disk(loop.device(), true, &ok);
+        ASSERT_TRUE(ok);
+        exercise_zero(disk, loop.image());
+    }
 }
 
 TEST_F(LoopDiskTest, CachedDiskReadsTheMediumAfterItsOwnWrites) {

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <random>
 #include <regex>
 
+#include "loop_device.h"
 #include "mounted_volume.h"
 #include "resizer/ext2/block_set_view.h"
 #include "rsz_run.h"
@@ -291,6 +293,58 @@ TEST(Ext2Resize, GrowInPlaceMovesNoDataBlock) {
         if (c.grown == 300ull << 20) {
             EXPECT_GT(grownDescriptors, descriptors);
         }
+        Judge(dir, disk, tree);
+    }
+}
+
+// The inode tables of the groups a grow adds are zeros even where the disk
+// held other bytes before, whether the medium zeroes them by its own call
+// (an image file, a loop device) or they are written.
+TEST(Ext2Resize, GrowOverOldBytesZeroesTheNewInodeTables) {
+    const std::string why = Skip();
+    if (!why.empty()) GTEST_SKIP() << why;
+    const std::string noLoop = wipertest::LoopDevice::unavailable_reason();
+    for (const bool loopDevice : {false, true}) {
+        SCOPED_TRACE(loopDevice ? "loop device" : "image file");
+        if (loopDevice && !noLoop.empty()) GTEST_SKIP() << noLoop;
+        wipertest::TempDir dir;
+        const std::uint64_t old = 32ull << 20, grown = 96ull << 20;
+        const std::string disk = dir.file("disk.img");
+        Tree tree;
+        MakeVolume(dir, disk, grown, 0, "ext3", 1024, old, &tree);
+        ASSERT_EQ(run_command("head -c " + std::to_string(grown - old) + " /dev/zero | tr '\\0' '\\252' | dd of=" +
+                              shell_quote(disk) + " bs=1M seek=" + std::to_string(old >> 20) +
+                              " conv=notrunc,fsync status=none"),
+                  0);
+        std::unique_ptr<wipertest::LoopDevice> loop;
+        std::string medium = disk;
+        if (loopDevice) {
+            loop = std::make_unique<wipertest::LoopDevice>(dir.file("loop.img"), grown);
+            ASSERT_TRUE(loop->ok());
+            ASSERT_EQ(run_command("dd if=" + shell_quote(disk) + " of=" + shell_quote(loop->device()) +
+                                  " bs=1M oflag=direct status=none"),
+                      0);
+            medium = loop->device();
+        }
+        const RszResult r = RunRsz("copy --fs ext3 " + Target(medium, 0, old / 512) + " " + Target(medium, 0, grown / 512));
+        ASSERT_EQ(r.status, 0) << r.output;
+        if (loop) {
+            ASSERT_EQ(run_command("cp " + shell_quote(loop->image()) + " " + shell_quote(disk)), 0);
+            loop.reset();
+        }
+        // Groups 4 to 11 are new; their tables lie in what was 0xAA.
+        const std::string groups = Dumpe2fs(shell_quote(disk));
+        const std::regex table(R"(Inode table at (\d+)-(\d+))");
+        unsigned group = 0, checked = 0;
+        for (auto it = std::sregex_iterator(groups.begin(), groups.end(), table); it != std::sregex_iterator();
+             ++it, ++group) {
+            const std::uint64_t first = std::stoull((*it)[1]), last = std::stoull((*it)[2]);
+            if (first * 1024 < old) continue;
+            const std::uint64_t bytes = (last - first + 1) * 1024;
+            EXPECT_EQ(ReadAt(disk, first * 1024, bytes), std::vector<std::uint8_t>(bytes, 0)) << "group " << group;
+            ++checked;
+        }
+        EXPECT_EQ(checked, 8u);
         Judge(dir, disk, tree);
     }
 }

@@ -64,6 +64,7 @@ public:
         da_sector handled = 0;
         return op(code, first, buffer, count, &handled) && handled == count;
     }
+    bool Zero(std::uint64_t first, std::uint64_t count) override { return raw_zero(first, count); }
     std::uint32_t SectorSize() const override { return sector_size; }
     std::uint64_t SectorCount() const override { return sector_count(); }
     void Geometry(std::uint16_t* heads, std::uint16_t* sectorsPerTrack) const override {
@@ -77,6 +78,13 @@ public:
     // One transfer of the run as it is, no recovery.
     [[nodiscard]] virtual bool raw_op(int code, da_sector first, void* buffer, da_sector count,
                                       da_sector* done) = 0;
+    // Makes the run read as zeros by the medium's own call (no recovery);
+    // false where there is none or it failed, and the caller writes zeros.
+    [[nodiscard]] virtual bool raw_zero(da_sector first, da_sector count) {
+        (void)first;
+        (void)count;
+        return false;
+    }
     virtual da_sector base_sector() const { return 0; }
     virtual bool is_cancelled() const { return false; }
 
@@ -135,6 +143,14 @@ public:
     // process-wide hook: the caller's own policy for its own transfers.
     [[nodiscard]] bool op_answered(int code, da_sector first, void* buffer, da_sector count,
                                    da_sector* done, io_error_answerer* answerer);
+    // Marks the disk written like a write; an overlay's sector 0 is left to
+    // the caller's write, which remaps it.
+    bool Zero(std::uint64_t first, std::uint64_t count) override {
+        if (count == 0 || (first == 0 && sector0_remapped()))
+            return false;
+        written.store(true);
+        return raw_zero(first, count);
+    }
     // The transfer as `op` makes it, without an overlay's remapping of
     // sector 0: what the disk really holds there.
     [[nodiscard]] bool op_unmapped(int code, da_sector first, void* buffer, da_sector count,

@@ -64,6 +64,10 @@ public:
     // the sector size.
     void ReadSectors(std::uint64_t sector, std::uint64_t count, void* buffer);
     void WriteSectors(std::uint64_t sector, std::uint64_t count, const void* buffer);
+    // Makes [sector, sector + count) zeros: by the disk's zeroing call where
+    // it has one, else written from zeros, a buffer of zeroSectors sectors
+    // of zero bytes, at a time. Counted as written either way.
+    void ZeroSectors(std::uint64_t sector, std::uint64_t count, const void* zeros, std::uint64_t zeroSectors);
     // n blocks named in buffer order; every run of consecutive numbers is one
     // transfer. WriteBlockList reports progress once at the end.
     void ReadBlockList(const std::uint64_t* blocks, std::uint64_t n, void* buffer);
