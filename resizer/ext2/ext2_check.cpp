@@ -1,6 +1,7 @@
 // The check of an ext2/ext3 volume: descriptors, bitmaps, every inode with
 // its block lists, directories, link counts and extended-attribute blocks.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "ext2_bytes.h"
@@ -88,7 +89,13 @@ void Ext2fsProcessor::ReadControlStructures(bool lenient, bool, const PartitionP
         for (std::uint64_t g = 0; g < groupCount; ++g) {
             ReadSectors(std::uint64_t{InodeBitmapOf(g)} * blockSize, blockSize, buffer);
             const std::uint64_t base = g * inodesPerGroup;
-            for (std::uint64_t j = 0; j < inodesPerGroup; ++j)
+            std::uint64_t j = 0;
+            if (base % 32 == 0) {
+                // The on-disk bits in the map's own word order.
+                std::uint32_t* words = usedInodes.Words() + base / 32;
+                for (; j + 32 <= inodesPerGroup; j += 32) words[j / 32] = Get32(buffer + j / 8);
+            }
+            for (; j < inodesPerGroup; ++j)
                 if ((buffer[j / 8] >> (j % 8)) & 1) usedInodes.Set(base + j);
         }
     }
@@ -209,15 +216,22 @@ void Ext2fsProcessor::ReadControlStructures(bool lenient, bool, const PartitionP
         for (std::uint64_t g = 0; g < groupCount; ++g) {
             ReadSectors(std::uint64_t{BlockBitmapOf(g)} * blockSize, blockSize, buffer);
             const std::uint64_t s = GroupStart(g);
-            for (std::uint64_t j = 0; j < blocksPerGroup; ++j) {
+            // 64 blocks at a time; blocks past the last count as in use.
+            for (std::uint64_t j = 0; j < blocksPerGroup; j += 64) {
+                const std::uint64_t n = std::min<std::uint64_t>(64, blocksPerGroup - j);
+                const std::uint64_t mask = n == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+                std::uint64_t onDisk = 0;
+                for (std::uint64_t b = 0; b < (n + 7) / 8; ++b) onDisk |= std::uint64_t{buffer[j / 8 + b]} << (8 * b);
+                onDisk &= mask;
                 const std::uint64_t i = s + j;
-                const bool onDisk = (buffer[j / 8] >> (j % 8)) & 1;
-                if (i < blockCount && !InUse(i)) {
-                    ++freeBlocks;
-                    if (onDisk) fsFlags |= kExt2StrayBitmapBits;
-                } else if (!onDisk) {
-                    Raise(msg::BlockBitmapCorrupted);
-                }
+                const std::uint64_t inside = i >= blockCount ? 0 : blockCount - i >= 64 ? ~std::uint64_t{0}
+                                                                                       : (std::uint64_t{1} << (blockCount - i)) - 1;
+                const auto at = static_cast<std::int64_t>(i);
+                const std::uint64_t used = ((blockBitmapA.Bits64(at) | BlockBitmap2.Bits64(at)) | ~inside) & mask;
+                const std::uint64_t free = ~used & mask;
+                if (used & ~onDisk) Raise(msg::BlockBitmapCorrupted);
+                freeBlocks += static_cast<std::uint64_t>(std::popcount(free));
+                if (free & onDisk) fsFlags |= kExt2StrayBitmapBits;
             }
         }
     }

@@ -19,6 +19,15 @@ std::int64_t Ext2fsProcessor::InodeTableIndex(std::uint64_t block) const {
     return static_cast<std::int64_t>(g * inodeTableBlocks + (block - t));
 }
 
+void Ext2fsProcessor::DataAreaAround(std::uint64_t block, std::uint64_t* first, std::uint64_t* end) const {
+    *first = *end = 0;
+    if (block < firstDataBlock || block >= blockCount) return;
+    const std::uint64_t g = (block - firstDataBlock) / blocksPerGroup;
+    if (g >= groupCount) return;
+    *first = std::uint64_t{InodeTableOf(g)} + inodeTableBlocks;
+    *end = std::max(*first, std::min<std::uint64_t>(GroupStart(g) + blocksPerGroup, blockCount));
+}
+
 bool Ext2fsProcessor::IsDataAreaBlock(std::uint64_t block) const {
     if (block < firstDataBlock || block >= blockCount) return false;
     const std::uint64_t g = (block - firstDataBlock) / blocksPerGroup;
@@ -151,13 +160,36 @@ void Ext2fsProcessor::BuildPlan(Ext2fsProcessor* target) {
     const auto si = [this](std::uint64_t x) { return SourceInodeBlockBits(x); };
     const auto td = [this](std::uint64_t x) { return TargetDataBits(x); };
     const auto ti = [this](std::uint64_t x) { return TargetInodeBlockBits(x); };
-    v.v1.Build(overlapFirst, overlapEnd, [=](std::uint64_t x) { return su(x) & ti(x); });
-    v.v2.Build(overlapFirst, overlapEnd, [=](std::uint64_t x) { return si(x) & ti(x); });
-    v.v3.Build(overlapFirst, overlapEnd, [=](std::uint64_t x) { return si(x) & td(x); });
-    v.v4.Build(sourceFirst, sourceEnd, [=](std::uint64_t x) { return su(x) & ~td(x) & ~ti(x); });
-    v.v5.Build(sourceFirst, sourceEnd, [=](std::uint64_t x) { return si(x) & ~td(x) & ~ti(x); });
-    v.v6.Build(targetFirst, targetEnd, [=](std::uint64_t x) { return td(x) & ~su(x) & ~si(x); });
-    v.v7.Build(targetFirst, targetEnd, [=](std::uint64_t x) { return ti(x) & ~su(x) & ~si(x); });
+    // Each asks the sparsest predicate first and the others only where it
+    // leaves bits (inode tables are few, data areas nearly everything).
+    v.v1.Build(overlapFirst, overlapEnd, [=](std::uint64_t x) {
+        const std::uint64_t t = ti(x);
+        return t != 0 ? t & su(x) : 0;
+    });
+    v.v2.Build(overlapFirst, overlapEnd, [=](std::uint64_t x) {
+        const std::uint64_t t = ti(x);
+        return t != 0 ? t & si(x) : 0;
+    });
+    v.v3.Build(overlapFirst, overlapEnd, [=](std::uint64_t x) {
+        const std::uint64_t s = si(x);
+        return s != 0 ? s & td(x) : 0;
+    });
+    v.v4.Build(sourceFirst, sourceEnd, [=](std::uint64_t x) {
+        const std::uint64_t d = ~td(x);
+        return d != 0 ? su(x) & d & ~ti(x) : 0;
+    });
+    v.v5.Build(sourceFirst, sourceEnd, [=](std::uint64_t x) {
+        const std::uint64_t s = si(x);
+        return s != 0 ? s & ~td(x) & ~ti(x) : 0;
+    });
+    v.v6.Build(targetFirst, targetEnd, [=](std::uint64_t x) {
+        const std::uint64_t d = td(x);
+        return d != 0 ? d & ~su(x) & ~si(x) : 0;
+    });
+    v.v7.Build(targetFirst, targetEnd, [=](std::uint64_t x) {
+        const std::uint64_t t = ti(x);
+        return t != 0 ? t & ~su(x) & ~si(x) : 0;
+    });
     v.n1 = v.v1.Total();
     v.n2 = v.v2.Total();
     v.n3 = v.v3.Total();
@@ -251,7 +283,11 @@ std::uint64_t Ext2fsProcessor::InodeInt2Src(std::uint64_t i) const {
 
 std::uint64_t Ext2fsProcessor::RemapInode(std::uint64_t a) const {
     const Ext2RelocationPlan& v = plan;
+    // Directory entries and inodes come in runs of one inode-table block.
+    if (a / inodesPerBlock == v.remappedBlock && a < inodesCount && usedInodes.Get(a))
+        return v.remappedTo * inodesPerBlock + a % inodesPerBlock;
     std::uint64_t r = InodeSrc2Int(a);
+    const bool wholeBlock = (r / inodesPerBlock + 1) * inodesPerBlock <= peer->inodesCount;
     if (r >= peer->inodesCount) r = v.v8.SelectFree(v.v8.Count(peer->inodesCount, r));
     const std::uint64_t k = r / inodesPerBlock;
     if (k < reservedInodeBlocks) return r;
@@ -269,6 +305,10 @@ std::uint64_t Ext2fsProcessor::RemapInode(std::uint64_t a) const {
     if (place < static_cast<std::int64_t>(v.targetOffset)) Raise(e2msg::RemapInodeInvalid);
     const std::int64_t index = peer->InodeTableIndex(static_cast<std::uint64_t>(place) - v.targetOffset);
     if (index < static_cast<std::int64_t>(reservedInodeBlocks)) Raise(e2msg::RemapInodeInvalid);
+    if (wholeBlock) {
+        v.remappedBlock = a / inodesPerBlock;
+        v.remappedTo = static_cast<std::uint64_t>(index);
+    }
     return static_cast<std::uint64_t>(index) * inodesPerBlock + r % inodesPerBlock;
 }
 

@@ -55,6 +55,23 @@ void Ext2fsProcessor::RemapPointerBlocks(std::uint64_t* list, std::uint64_t n, s
     if (n == 0) return;
     ReadBlockList(list, n, buffer);
     const std::uint64_t bytes = BlockBytes();
+    // The pointers of one block mostly lie in one group: blocks of the last
+    // target data area met stay where they are, found without a division.
+    std::uint64_t stayFirst = 0, stayEnd = 0;  // positions of the block space
+    const auto remap = [&](std::uint64_t a) {
+        const std::uint64_t x = a + plan.sourceOffset;
+        if (x >= stayFirst && x < stayEnd && a != 0 && a < blockCount && InUse(a)) return x - plan.targetOffset;
+        const std::uint64_t to = RemapBlock(a);
+        if (x >= plan.targetOffset && to == x - plan.targetOffset) {
+            std::uint64_t first = 0, end = 0;
+            peer->DataAreaAround(to, &first, &end);
+            if (first <= to && to < end) {
+                stayFirst = first + plan.targetOffset;
+                stayEnd = end + plan.targetOffset;
+            }
+        }
+        return to;
+    };
     for (std::uint64_t i = 0; i < n; ++i) {
         const std::uint64_t source = list[i];
         list[i] = RemapBlock(source);
@@ -77,7 +94,9 @@ void Ext2fsProcessor::RemapPointerBlocks(std::uint64_t* list, std::uint64_t n, s
         } else {
             for (std::uint64_t k = 0; k < pointersPerBlock; ++k) {
                 const std::uint32_t p = Get32(block + 4 * k);
-                if (p != 0) Put32(block + 4 * k, static_cast<std::uint32_t>(RemapBlock(p)));
+                if (p == 0) continue;
+                const auto to = static_cast<std::uint32_t>(remap(p));
+                if (to != p) Put32(block + 4 * k, to);
             }
         }
     }
@@ -384,6 +403,25 @@ void Ext2fsProcessor::WriteGroups() {
     std::memset(zeros.data(), 0, zeroBlocks * bytes);
     std::uint64_t totalFreeBlocks = 0, totalFreeInodes = 0;
 
+    // TargetBlockInternal for k = RB, RB + 1, ... in turn. The target's
+    // inode-table blocks from RB on are the positions V1, V2 and V7 share
+    // out, in ascending order, so their ranks are counts of the blocks
+    // before: no search per block.
+    std::uint64_t seen1 = 0, seen2 = 0, seen7 = 0, lastPlace = 0;
+    bool inOrder = true;
+    const auto internalOf = [&](std::uint64_t k) {
+        const std::uint64_t x = t->InodeTableBlock(k) + v.targetOffset;
+        inOrder = inOrder && x > lastPlace;
+        lastPlace = x;
+        if (!inOrder) return TargetBlockInternal(k);
+        if (v.v2.Contains(x)) return reservedInodeBlocks + seen2++;
+        if (v.v1.Contains(x)) {
+            const std::uint64_t e = seen1++;
+            return reservedInodeBlocks + v.n2 + (e >= v.g ? e - v.g : e + v.n1 - v.g);
+        }
+        return reservedInodeBlocks + v.n2 + v.n1 + seen7++;
+    };
+
     for (std::uint64_t g = 0; g < t->groupCount; ++g) {
         std::uint8_t* d = t->groupDescriptors.data() + g * kGdSize;
         const std::uint64_t s = t->GroupStart(g);
@@ -425,7 +463,7 @@ void Ext2fsProcessor::WriteGroups() {
         for (std::uint64_t b = 0; b < t->inodeTableBlocks; ++b) {
             const std::uint64_t k = g * t->inodeTableBlocks + b;
             const bool reservedBlock = k < reservedInodeBlocks;
-            const std::uint64_t internal = reservedBlock ? k : TargetBlockInternal(k);
+            const std::uint64_t internal = reservedBlock ? k : internalOf(k);
             // Internal numbers map to source inodes a block at a time.
             const bool mapped = internal * ipb < v.ic;
             const std::uint64_t source = mapped ? InodeInt2Src(internal * ipb) : 0;

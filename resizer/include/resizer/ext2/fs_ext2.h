@@ -47,6 +47,10 @@ struct Ext2RelocationPlan {
     std::uint64_t ov = 0;  // used internal numbers at or past the target's inode count
     std::uint64_t p = 0;   // below it every internal number is taken
     std::uint64_t j = 0;   // blocks of a journal this resize creates
+    // The last source inode-table block RemapInode met whose inodes all keep
+    // their slots, and its target block's global index (one thread asks).
+    mutable std::uint64_t remappedBlock = ~std::uint64_t{0};
+    mutable std::uint64_t remappedTo = 0;
 };
 
 class Ext2fsProcessor : public FSProcessor {
@@ -103,6 +107,8 @@ public:
     // Global inode-table index of a block of this file system, or -1.
     std::int64_t InodeTableIndex(std::uint64_t block) const;
     bool IsDataAreaBlock(std::uint64_t block) const;
+    // The data area [first, end) of the group holding block; empty outside.
+    void DataAreaAround(std::uint64_t block, std::uint64_t* first, std::uint64_t* end) const;
     std::uint64_t InodeTableBlock(std::uint64_t index) const {
         return InodeTableOf(index / inodeTableBlocks) + index % inodeTableBlocks;
     }
