@@ -122,6 +122,64 @@ TEST(SectorIO, UnalignedBuffersAreRefusedThoughTheDiskWouldTakeThem) {
     EXPECT_TRUE(disk.writes.empty());
 }
 
+// A medium with a zeroing call of its own.
+class ZeroingDisk : public MemDisk {
+public:
+    using MemDisk::MemDisk;
+    bool raw_zero(da_sector first, da_sector count) override {
+        if (refuse) return false;
+        std::memset(Sector(first), 0, count * sector_size);
+        calls.push_back({first, count});
+        return true;
+    }
+    bool refuse = false;
+    std::vector<Write> calls;
+};
+
+// Zeros go by the medium's call where it has one, else as writes of the
+// zero buffer a piece at a time; counted as written either way, bounded
+// like writes.
+TEST(SectorIO, ZeroSectorsByTheMediumsCallOrByWrites) {
+    AlignedBuffer zeros(4 * 512, 512);
+    for (const bool refuse : {false, true}) {
+        SCOPED_TRACE(refuse ? "written" : "zeroed by the medium");
+        ZeroingDisk disk(100);
+        disk.FillPattern();
+        disk.refuse = refuse;
+        PlainProcessor p;
+        p.SetPlacement(&disk, 0, 10, 50, nullptr, nullptr, nullptr);
+        p.ZeroSectors(3, 10, zeros.data(), 4);
+        EXPECT_EQ(p.sectorsWritten, 10u);
+        for (da_sector s = 0; s < 100; ++s)
+            EXPECT_EQ(disk.Sector(s)[0] == 0, s >= 13 && s < 23) << "sector " << s;
+        if (refuse) {
+            ASSERT_EQ(disk.writes.size(), 3u);
+            EXPECT_EQ(disk.writes[0].first, 13u);
+            EXPECT_EQ(disk.writes[2].count, 2u);
+        } else {
+            EXPECT_TRUE(disk.writes.empty());
+            ASSERT_EQ(disk.calls.size(), 1u);
+            EXPECT_EQ(disk.calls[0].first, 13u);
+        }
+        EXPECT_EQ(ErrorOf([&] { p.ZeroSectors(45, 6, zeros.data(), 4); }), &msg::WriteOutside);
+        EXPECT_EQ(p.sectorsWritten, 10u);
+    }
+}
+
+// A large buffer comes from the kernel: zeroed, and it moves with its owner.
+TEST(SectorIO, LargeBuffersAreZeroedAndMovable) {
+    AlignedBuffer big(3 << 20, 512);
+    ASSERT_FALSE(big.empty());
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(big.data()) % 512, 0u);
+    for (std::size_t i = 0; i < big.size(); i += 4093) ASSERT_EQ(big.data()[i], 0) << i;
+    std::memset(big.data(), 0x77, big.size());
+    AlignedBuffer moved(std::move(big));
+    EXPECT_TRUE(big.empty());
+    EXPECT_EQ(moved.data()[(3 << 20) - 1], 0x77);
+    moved.Allocate(2 << 20, 4096);
+    EXPECT_EQ(moved.data()[(2 << 20) - 1], 0);
+}
+
 TEST(SectorIO, FailedTransfersAndCancel) {
     MemDisk disk(100);
     cancelRequested = false;
