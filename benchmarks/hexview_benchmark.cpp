@@ -76,7 +76,7 @@ void RepaintAfterCtrlEnd(benchmark::State& state) {
 void RepaintAfterThumbToTheMiddle(benchmark::State& state) {
     bool middle = true;
     for (auto _ : state) {
-        g_view->setPosition(0, middle ? -g_view->getContentHeight() / 2 : 0);
+        g_view->setPosition(0, middle ? -g_view->getContentHeightLong() / 2 : 0);
         benchgui::settle(*g_app);
         middle = !middle;
     }

@@ -11,7 +11,6 @@
 #include "diskeditor/dialog_kit.h"
 #include "diskeditor/globals.h"
 #include "diskeditor/host.h"
-#include "diskeditor/scrollbar_long.h"
 #include "diskeditor/sector.h"
 #include "diskeditor/switcher.h"
 #include "toolkit/app.h"
@@ -19,6 +18,7 @@
 #include "toolkit/event.h"
 #include "toolkit/font.h"
 #include "toolkit/message_types.h"
+#include "widgets/scrollbar.h"
 
 namespace {
 
@@ -110,7 +110,7 @@ std::int32_t fx_de_hex::getContentWidth() {
     return static_cast<std::int32_t>((4 * bytesPerLine() + 8) * HexCharWidth());
 }
 
-std::int64_t fx_de_hex::getContentHeight() {
+std::int64_t fx_de_hex::getContentHeightLong() {
     return static_cast<std::int64_t>(sector_count) * linesPerSector() * HexLineHeight();
 }
 
@@ -119,7 +119,7 @@ std::int32_t fx_de_hex::verticalBarWidth() {
         return 0;
     // Before the first layout the bar is hidden; it shows whenever the
     // sectors do not fit, which is the case for any height yet unset.
-    if (verticalScrollbar()->shown() || getContentHeight() > std::max(viewport_h_, height_))
+    if (verticalScrollbar()->shown() || getContentHeightLong() > std::max(viewport_h_, height_))
         return verticalScrollbar()->getDefaultWidth();
     return 0;
 }
@@ -505,7 +505,7 @@ long fx_de_hex::onMotion(FXObject* sender, FXSelector selector, void* data) {
         return 1;
     }
     if (!mouse_selecting || !event)
-        return FXScrollAreaLong::onMotion(sender, selector, data);
+        return FXScrollArea::onMotion(sender, selector, data);
     if (event->win_y < 0) {
         startAutoScroll(kAutoScrollStep, this, ID_SCROLL_UP);
     } else if (event->win_y >= viewport_h_) {
@@ -597,7 +597,7 @@ void fx_de_hex::showCursor(de_form*) {
         top = cy - lh;
     const std::uint32_t r = ss % bpl;
     if (position->sector == last_sector && r != 0 && position->offset >= ss - r - bpl && position->offset < ss - r)
-        top = getContentHeight() - viewport;
+        top = getContentHeightLong() - viewport;
     setPosition(pos_x_, -std::max<std::int64_t>(top, 0));
 }
 

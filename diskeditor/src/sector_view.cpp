@@ -4,13 +4,13 @@
 
 #include "diskeditor/globals.h"
 #include "diskeditor/hex_view.h"
-#include "diskeditor/scrollbar_long.h"
 #include "diskeditor/switcher.h"
 #include "toolkit/app.h"
 #include "toolkit/event.h"
 #include "toolkit/keys.h"
 #include "toolkit/layout_hints.h"
 #include "toolkit/message_types.h"
+#include "widgets/scrollbar.h"
 
 namespace {
 
@@ -34,13 +34,13 @@ bool IsKey(std::uint32_t code, std::uint32_t main, std::uint32_t keypad) { retur
 
 }  // namespace
 
-FX_ABSTRACT_CLASS_RECORD(fx_de_view, FXScrollAreaLong, kSectorViewMap,
+FX_ABSTRACT_CLASS_RECORD(fx_de_view, FXScrollArea, kSectorViewMap,
                          sizeof(kSectorViewMap) / sizeof(kSectorViewMap[0]))
 
 fx_de_view::fx_de_view() : de_control(&de_no_host()) {}
 
 fx_de_view::fx_de_view(FXWindow* parent, de_switcher* switcher)
-    : FXScrollAreaLong(parent, LAYOUT_FILL_X | LAYOUT_FILL_Y),
+    : FXScrollArea(parent, LAYOUT_FILL_X | LAYOUT_FILL_Y),
       de_control(switcher),
       switcher_(switcher),
       sync_pending_(true) {
@@ -57,7 +57,7 @@ fx_de_view::~fx_de_view() {
 }
 
 void fx_de_view::layout() {
-    FXScrollAreaLong::layout();
+    FXScrollArea::layout();
     if (sync_pending_) {
         sync_pending_ = false;
         positionChanged(nullptr);
@@ -195,11 +195,11 @@ long fx_de_view::onFocusOut(FXObject* sender, FXSelector selector, void* data) {
     if (grabbed())
         ungrab();
     stopAutoScroll();
-    return FXScrollAreaLong::onFocusOut(sender, selector, data);
+    return FXScrollArea::onFocusOut(sender, selector, data);
 }
 
 long fx_de_view::onUngrabbed(FXObject* sender, FXSelector selector, void* data) {
     mouse_selecting = 0;
     stopAutoScroll();
-    return FXScrollAreaLong::onForwardTrue(sender, selector, data);
+    return FXScrollArea::onForwardTrue(sender, selector, data);
 }

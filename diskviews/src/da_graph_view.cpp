@@ -770,8 +770,8 @@ void FXQDaGraphView::dumpBoxes(const FXWindow* window, int32_t x, int32_t y, std
             char text[200];
             std::snprintf(text, sizeof text, "box %u %u %u %" PRIu64 " %" PRIu64 " %d %d %d %d %s\n", item->getKind(),
                           disk, partition, first, count, x + line->getX() + box->getX() + view->pos_x_,
-                          y + line->getY() + box->getY() + view->pos_y_, box->getWidth(), box->getHeight(),
-                          flags.c_str());
+                          static_cast<int32_t>(y + line->getY() + box->getY() + view->pos_y_), box->getWidth(),
+                          box->getHeight(), flags.c_str());
             *out += text;
         }
     }

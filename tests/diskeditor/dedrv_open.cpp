@@ -264,7 +264,7 @@ void report_form(fx_form_view* form) {
     form->endFields();
     de_form* focused = form->focusedField();
     std::printf("form-focus %s %d\n", focused ? form_class(focused) : "none", focused ? focused->offset() : -1);
-    std::printf("form-scroll %d %d\n", form->getXPosition(), form->getYPosition());
+    std::printf("form-scroll %d %" PRId64 "\n", form->getXPosition(), form->getYPosition());
     std::printf("form-selected");
     for (de_form* f = form->firstField(); f; f = form->nextField())
         if (form->fieldSelected(f))

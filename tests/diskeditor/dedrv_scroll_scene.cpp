@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <string>
 
-#include "diskeditor/scroll_area_long.h"
-#include "diskeditor/scrollbar_long.h"
 #include "toolkit/app.h"
 #include "toolkit/dc.h"
 #include "toolkit/event.h"
@@ -14,6 +12,8 @@
 #include "toolkit/object.h"
 #include "toolkit/shell.h"
 #include "toolkit/window.h"
+#include "widgets/scroll_area.h"
+#include "widgets/scrollbar.h"
 
 namespace dedrvscroll {
 namespace {
@@ -22,12 +22,12 @@ constexpr int64_t kTallContent = int64_t{1} << 40;
 constexpr int32_t kWideContent = 5000;
 
 // Content of 5000 by 2^40 pixels, one number a line.
-class LineNumbers : public FXScrollAreaLong {
+class LineNumbers : public FXScrollArea {
 public:
     LineNumbers(FXWindow* parent, uint32_t options, int32_t x, int32_t y, int32_t w, int32_t h)
-        : FXScrollAreaLong(parent, options, x, y, w, h) {}
+        : FXScrollArea(parent, options, x, y, w, h) {}
     int32_t getContentWidth() override { return kWideContent; }
-    int64_t getContentHeight() override { return kTallContent; }
+    int64_t getContentHeightLong() override { return kTallContent; }
     int32_t lineHeight() const {
         FXFont* font = getApp()->getNormalFont();
         return font && font->getFontHeight() > 0 ? font->getFontHeight() : 16;
@@ -60,13 +60,13 @@ private:
 // Prints what a bar tells its target, then hands it on to the area.
 class Listener : public FXObject {
 public:
-    Listener(const char* name, FXScrollAreaLong* area) : name_(name), area_(area) {}
+    Listener(const char* name, FXScrollArea* area) : name_(name), area_(area) {}
     long onDefault(FXObject* sender, FXSelector selector, void* data) override {
         const long answer = area_ ? area_->dispatchMessage(sender, selector, data) : 0;
         const uint32_t type = fxseltype(selector);
         if (report && (type == SEL_CHANGED || type == SEL_COMMAND)) {
             std::printf("%s %s %" PRId64, name_, type == SEL_CHANGED ? "changed" : "command",
-                        *static_cast<const int64_t*>(data));
+                        static_cast<int64_t>(reinterpret_cast<intptr_t>(data)));
             if (area_) std::printf(" area %d %" PRId64, area_->getXPosition(), area_->getYPosition());
             std::printf("\n");
         }
@@ -76,7 +76,7 @@ public:
 
 private:
     const char* name_;
-    FXScrollAreaLong* area_;
+    FXScrollArea* area_;
 };
 
 // The key "g" lets another window take the pointer for a moment, as a
@@ -100,8 +100,8 @@ private:
 struct Scene {
     FXApp* app = nullptr;
     FXShell* shell = nullptr;
-    FXScrollbarLong* vertical = nullptr;
-    FXScrollbarLong* horizontal = nullptr;
+    FXScrollbar* vertical = nullptr;
+    FXScrollbar* horizontal = nullptr;
     LineNumbers* area = nullptr;
     Listener* listeners[4] = {};
     FXWindow* grabber = nullptr;
@@ -109,8 +109,8 @@ struct Scene {
 };
 Scene* g_scene = nullptr;
 
-void report_bar(const char* name, const FXScrollbarLong* bar) {
-    std::printf("%s range %" PRId64 " page %d position %" PRId64 " thumb-start %" PRId64 " thumb-size %d\n", name,
+void report_bar(const char* name, const FXScrollbar* bar) {
+    std::printf("%s range %" PRId64 " page %d position %" PRId64 " thumb-start %d thumb-size %d\n", name,
                 bar->getRange(), bar->getPage(), bar->getPosition(), bar->getThumbPos(), bar->getThumbSize());
 }
 
@@ -125,9 +125,9 @@ bool Build(FXApp& app, const std::string& name, uint32_t area_style, bool report
     s.shell = new FXShell(&app, 0, 0, 0, root->getWidth(), root->getHeight());
     s.listeners[0] = new Listener("vertical", nullptr);
     s.listeners[1] = new Listener("horizontal", nullptr);
-    s.vertical = new FXScrollbarLong(s.shell, s.listeners[0], 1, 0, 20, 20, 15, 200);
-    s.horizontal = new FXScrollbarLong(s.shell, s.listeners[1], 2, FXScrollbarLong::HORIZONTAL, 60, 20, 200, 15);
-    s.area = new LineNumbers(s.shell, area_style & FXScrollAreaLong::SCROLLERS_MASK, 20, 240, 300, 200);
+    s.vertical = new FXScrollbar(s.shell, s.listeners[0], 1, SCROLLBAR_VERTICAL, 20, 20, 15, 200);
+    s.horizontal = new FXScrollbar(s.shell, s.listeners[1], 2, SCROLLBAR_HORIZONTAL, 60, 20, 200, 15);
+    s.area = new LineNumbers(s.shell, area_style & SCROLLERS_MASK, 20, 240, 300, 200);
     s.listeners[2] = new Listener("area-vertical", s.area);
     s.listeners[3] = new Listener("area-horizontal", s.area);
     s.area->verticalScrollbar()->setTarget(s.listeners[2]);

@@ -5,12 +5,12 @@
 #include <cstdint>
 
 #include "diskeditor/control.h"
-#include "diskeditor/scroll_area_long.h"
+#include "widgets/scroll_area.h"
 
 class de_switcher;
 class de_sector;
 
-class fx_de_view : public FXScrollAreaLong, public de_control {
+class fx_de_view : public FXScrollArea, public de_control {
     FX_OBJECT_CLASS(fx_de_view)
 
 public:
@@ -79,7 +79,7 @@ public:
     void draw(FXDC& dc, const FXRect& rect) override;
     std::int32_t getDefaultWidth() override;
     std::int32_t getContentWidth() override;
-    std::int64_t getContentHeight() override;
+    std::int64_t getContentHeightLong() override;
 
     bool positionAt(std::int32_t x, std::int64_t y, de_position& out) override;
     void pointOf(const de_position& position, std::int32_t* x, std::int64_t* y) override;

@@ -200,12 +200,14 @@ void FXList::draw(FXDC& dc, const FXRect& rect) {
     const int32_t bottom = rect.y + rect.h;
     int32_t filled = top;
     if (count > 0 && bottom > top) {
-        const int32_t first = std::max((top - pos_y_) / height, 0);
-        const int32_t last = std::min((bottom - 1 - pos_y_) / height, count - 1);
+        // A list is never taller than 32 bits.
+        const auto pos_y = static_cast<int32_t>(pos_y_);
+        const int32_t first = std::max((top - pos_y) / height, 0);
+        const int32_t last = std::min((bottom - 1 - pos_y) / height, count - 1);
         const int32_t width = std::max(getContentWidth(), viewport_w_);
         for (int32_t i = first; i <= last; ++i)
-            items_[i]->draw(this, dc, pos_x_, pos_y_ + i * height, width, height);
-        if (last >= first) filled = std::max(filled, pos_y_ + (last + 1) * height);
+            items_[i]->draw(this, dc, pos_x_, pos_y + i * height, width, height);
+        if (last >= first) filled = std::max(filled, pos_y + (last + 1) * height);
     }
     if (filled < bottom) {
         dc.setForeground(back_color_);

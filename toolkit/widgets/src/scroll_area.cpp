@@ -27,7 +27,10 @@ constexpr int32_t kEdgeBand = 10;
 // The step inside the viewport grows faster than the depth into the band.
 constexpr int32_t kAcceleration[] = {1, 1, 1, 2, 3, 4, 6, 7, 8, 16, 32};
 
-int32_t as_position(void* data) { return static_cast<int32_t>(reinterpret_cast<intptr_t>(data)); }
+// The bars send their 64-bit position as the message's data itself.
+int64_t as_position(void* data) { return static_cast<int64_t>(reinterpret_cast<intptr_t>(data)); }
+
+bool fits_int32(int64_t value) { return value >= INT32_MIN && value <= INT32_MAX; }
 
 // Whether the pointer lies in an edge band toward which the bar can still
 // move.
@@ -106,21 +109,38 @@ void FXScrollArea::setScrollStyle(uint32_t style) {
     recalc();
 }
 
-void FXScrollArea::setPosition(int32_t x, int32_t y) {
+void FXScrollArea::setPosition(int32_t x, int64_t y) {
     if (!hasBars()) return;
-    horizontal_->setPosition(-x);
-    vertical_->setPosition(-y);
-    const int32_t new_x = -horizontal_->getPosition();
-    const int32_t new_y = -vertical_->getPosition();
-    if (new_x != pos_x_ || new_y != pos_y_) moveContents(new_x, new_y);
+    horizontal_->setPosition(-int64_t{x});
+    vertical_->setPosition(y == INT64_MIN ? INT64_MAX : -y);
+    const auto new_x = static_cast<int32_t>(-horizontal_->getPosition());
+    const int64_t new_y = -vertical_->getPosition();
+    if (new_x != pos_x_ || new_y != pos_y_) moveContentsLong(new_x, new_y);
 }
 
 void FXScrollArea::moveContents(int32_t x, int32_t y) {
     const int32_t old_x = pos_x_;
-    const int32_t old_y = pos_y_;
+    const int64_t old_y = pos_y_;
     pos_x_ = x;
     pos_y_ = y;
-    scroll(0, 0, viewport_w_, viewport_h_, x - old_x, y - old_y);
+    scroll(0, 0, viewport_w_, viewport_h_, x - old_x, static_cast<int32_t>(y - old_y));
+}
+
+int64_t FXScrollArea::getContentHeightLong() { return getContentHeight(); }
+
+void FXScrollArea::moveContentsLong(int32_t x, int64_t y) {
+    if (fits_int32(y) && fits_int32(pos_y_)) {
+        moveContents(x, static_cast<int32_t>(y));
+        return;
+    }
+    const int32_t dx = x - pos_x_;
+    const int64_t dy = y - pos_y_;
+    pos_x_ = x;
+    pos_y_ = y;
+    // The whole 64-bit change decides: its low 32 bits alone can look small
+    // or nothing at all. More than the viewport keeps no pixel anyway.
+    const int64_t most = std::max(viewport_h_, 1);
+    scroll(0, 0, viewport_w_, viewport_h_, dx, static_cast<int32_t>(std::clamp<int64_t>(dy, -most, most)));
 }
 
 void FXScrollArea::layout() {
@@ -131,7 +151,7 @@ void FXScrollArea::layout() {
     viewport_w_ = getViewportWidth();
     viewport_h_ = getViewportHeight();
     content_w_ = getContentWidth();
-    content_h_ = getContentHeight();
+    content_h_ = getContentHeightLong();
 
     int32_t sh = (options_ & HSCROLLER_NEVER) ? 0 : horizontal_->getDefaultHeight(0);
     int32_t sw = (options_ & VSCROLLER_NEVER) ? 0 : vertical_->getDefaultWidth();
@@ -148,17 +168,17 @@ void FXScrollArea::layout() {
     if ((options_ & HSCROLLING_OFF) == HSCROLLING_OFF) content_w_ = viewport_w_;
     if ((options_ & VSCROLLING_OFF) == VSCROLLING_OFF) content_h_ = viewport_h_;
     content_w_ = std::max(content_w_, viewport_w_);
-    content_h_ = std::max(content_h_, viewport_h_);
+    content_h_ = std::max<int64_t>(content_h_, viewport_h_);
 
     horizontal_->setRange(content_w_);
     horizontal_->setPage(viewport_w_);
     vertical_->setRange(content_h_);
     vertical_->setPage(viewport_h_);
-    horizontal_->setPosition(-pos_x_);
+    horizontal_->setPosition(-int64_t{pos_x_});
     vertical_->setPosition(-pos_y_);
-    const int32_t new_x = -horizontal_->getPosition();
-    const int32_t new_y = -vertical_->getPosition();
-    if (new_x != pos_x_ || new_y != pos_y_) moveContents(new_x, new_y);
+    const auto new_x = static_cast<int32_t>(-horizontal_->getPosition());
+    const int64_t new_y = -vertical_->getPosition();
+    if (new_x != pos_x_ || new_y != pos_y_) moveContentsLong(new_x, new_y);
     pos_x_ = new_x;
     pos_y_ = new_y;
 
@@ -187,29 +207,29 @@ void FXScrollArea::layout() {
 }
 
 long FXScrollArea::onHScrollerCommand(FXObject*, FXSelector, void* data) {
-    const int32_t x = -as_position(data);
-    if (x != pos_x_) moveContents(x, pos_y_);
+    const auto x = static_cast<int32_t>(-as_position(data));
+    if (x != pos_x_) moveContentsLong(x, pos_y_);
     flags_ &= ~FLAG_TIP;
     return 1;
 }
 
 long FXScrollArea::onVScrollerCommand(FXObject*, FXSelector, void* data) {
-    const int32_t y = -as_position(data);
-    if (y != pos_y_) moveContents(pos_x_, y);
+    const int64_t y = -as_position(data);
+    if (y != pos_y_) moveContentsLong(pos_x_, y);
     flags_ &= ~FLAG_TIP;
     return 1;
 }
 
 long FXScrollArea::onHScrollerChanged(FXObject*, FXSelector, void* data) {
-    const int32_t x = -as_position(data);
-    if (!(options_ & SCROLLERS_DONT_TRACK) && x != pos_x_) moveContents(x, pos_y_);
+    const auto x = static_cast<int32_t>(-as_position(data));
+    if (!(options_ & SCROLLERS_DONT_TRACK) && x != pos_x_) moveContentsLong(x, pos_y_);
     flags_ &= ~FLAG_TIP;
     return 1;
 }
 
 long FXScrollArea::onVScrollerChanged(FXObject*, FXSelector, void* data) {
-    const int32_t y = -as_position(data);
-    if (!(options_ & SCROLLERS_DONT_TRACK) && y != pos_y_) moveContents(pos_x_, y);
+    const int64_t y = -as_position(data);
+    if (!(options_ & SCROLLERS_DONT_TRACK) && y != pos_y_) moveContentsLong(pos_x_, y);
     flags_ &= ~FLAG_TIP;
     return 1;
 }
@@ -264,7 +284,7 @@ long FXScrollArea::onAutoScroll(FXObject*, FXSelector, void*) {
             dy = accelerated(dy);
         }
         const int32_t old_x = pos_x_;
-        const int32_t old_y = pos_y_;
+        const int64_t old_y = pos_y_;
         setPosition(pos_x_ + dx, pos_y_ + dy);
         if (pos_x_ != old_x || pos_y_ != old_y)
             scroll_timer_ =

@@ -51,7 +51,20 @@ constexpr int32_t kMinThumb = 8;
 constexpr int32_t kWheelTick = 5;
 constexpr int32_t kWheelNotch = 120;
 
-void* as_data(int32_t value) { return reinterpret_cast<void*>(static_cast<intptr_t>(value)); }
+// The position travels as the message's data itself, all 64 bits of it.
+static_assert(sizeof(intptr_t) >= sizeof(int64_t), "a position must fit in a message's data");
+void* as_data(int64_t value) { return reinterpret_cast<void*>(static_cast<intptr_t>(value)); }
+
+// a * b / c without overflow: positions reach 2^63 and troughs a few
+// thousand pixels. Truncates toward zero; rounded adds c / 2 first.
+int64_t mul_div(int64_t a, int64_t b, int64_t c, bool rounded = false) {
+    __int128 product = static_cast<__int128>(a) * b;
+    if (rounded) product += c / 2;
+    return static_cast<int64_t>(product / c);
+}
+
+// The stream keeps 4-byte range and position, as stored streams have them.
+int32_t stored_int(int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
 
 int64_t limit(int64_t value, int64_t low, int64_t high) { return std::max(low, std::min(value, high)); }
 
@@ -90,13 +103,17 @@ void FXScrollbar::removeTimer() {
 void FXScrollbar::save(FXStream& store) const {
     FXWindow::save(store);
     store.save(hilite_color_).save(shadow_color_).save(border_color_);
-    store.save(range_).save(page_).save(line_).save(pos_);
+    store.save(stored_int(range_)).save(page_).save(line_).save(stored_int(pos_));
 }
 
 void FXScrollbar::load(FXStream& store) {
     FXWindow::load(store);
     store.load(hilite_color_).load(shadow_color_).load(border_color_);
-    store.load(range_).load(page_).load(line_).load(pos_);
+    int32_t range = 0;
+    int32_t pos = 0;
+    store.load(range).load(page_).load(line_).load(pos);
+    range_ = range;
+    pos_ = pos;
 }
 
 int32_t FXScrollbar::getDefaultWidth() {
@@ -116,8 +133,8 @@ void FXScrollbar::layout() {
     flags_ &= ~FLAG_DIRTY;
 }
 
-void FXScrollbar::setRange(int32_t range) {
-    range = std::max(range, 1);
+void FXScrollbar::setRange(int64_t range) {
+    range = std::max<int64_t>(range, 1);
     if (range == range_) return;
     range_ = range;
     const int32_t page = page_;
@@ -126,7 +143,7 @@ void FXScrollbar::setRange(int32_t range) {
 }
 
 void FXScrollbar::setPage(int32_t page) {
-    page = std::max(1, std::min(page, std::max(range_, 1)));
+    page = static_cast<int32_t>(std::max<int64_t>(1, std::min<int64_t>(page, std::max<int64_t>(range_, 1))));
     if (page == page_) return;
     page_ = page;
     setPosition(pos_);
@@ -134,16 +151,15 @@ void FXScrollbar::setPage(int32_t page) {
 
 void FXScrollbar::setLine(int32_t line) { line_ = std::max(line, 1); }
 
-void FXScrollbar::setPosition(int32_t position) {
-    pos_ = static_cast<int32_t>(limit(position, 0, std::max(lastPosition(), 0)));
+void FXScrollbar::setPosition(int64_t position) {
+    pos_ = limit(position, 0, std::max<int64_t>(lastPosition(), 0));
     const int32_t t = thickness();
     const int32_t travel = length() - 2 * t;
     // In 64 bits: a long content times the travel does not fit in 32.
     int32_t size = range_ > 0 ? static_cast<int32_t>(int64_t{page_} * travel / range_) : 0;
     if (size < kMinThumb) size = kMinThumb;
     int32_t start = t;
-    if (page_ < range_)
-        start = t + static_cast<int32_t>(static_cast<long double>(pos_) * (travel - size) / (range_ - page_));
+    if (page_ < range_) start = t + static_cast<int32_t>(mul_div(pos_, travel - size, range_ - page_));
     moveThumb(start, size);
     thumbsize_ = size;
 }
@@ -185,9 +201,9 @@ void FXScrollbar::setBorderColor(FXColor colour) {
 int32_t FXScrollbar::along(const FXEvent* event) const { return horizontal() ? event->win_x : event->win_y; }
 
 long FXScrollbar::changeTo(int64_t position) {
-    position = limit(position, 0, std::max(lastPosition(), 0));
+    position = limit(position, 0, std::max<int64_t>(lastPosition(), 0));
     if (position == pos_) return 0;
-    setPosition(static_cast<int32_t>(position));
+    setPosition(position);
     forward(SEL_CHANGED, as_data(pos_));
     flags_ |= kChanged;
     return 1;
@@ -221,6 +237,7 @@ long FXScrollbar::press(const FXEvent* event, uint32_t type, bool right) {
     const int32_t t = thickness();
     const int32_t L = length();
     const int32_t c = along(event);
+    pointer_last_ = c;
     const int32_t a = (right || horizontal()) ? t : std::min(t, L / 2);
     uint32_t id = 0;
     if (c < a) {
@@ -270,14 +287,14 @@ long FXScrollbar::onMiddleButtonPress(FXObject*, FXSelector, void* data) {
     dragpoint_ = thumbsize_ / 2;
     const int32_t t = thickness();
     const int32_t L = length();
-    moveThumb(limit_start(along(event) - thumbsize_ / 2, t, L - t - thumbsize_), thumbsize_);
+    pointer_last_ = along(event);
+    moveThumb(limit_start(pointer_last_ - thumbsize_ / 2, t, L - t - thumbsize_), thumbsize_);
     const int32_t travel = L - 2 * t - thumbsize_;
     int64_t p = 0;
-    if (travel >= 1)
-        p = static_cast<int64_t>(static_cast<long double>(thumbpos_ - t) * (range_ - page_) / travel);
-    p = limit(p, 0, std::max(lastPosition(), 0));
+    if (travel >= 1) p = mul_div(thumbpos_ - t, range_ - page_, travel);
+    p = limit(p, 0, std::max<int64_t>(lastPosition(), 0));
     if (p != pos_) {
-        pos_ = static_cast<int32_t>(p);
+        pos_ = p;
         forward(SEL_CHANGED, as_data(pos_));
         flags_ |= kChanged;
     }
@@ -291,20 +308,24 @@ long FXScrollbar::onMotion(FXObject*, FXSelector, void* data) {
     const int32_t t = thickness();
     const int32_t L = length();
     const int32_t c = along(event);
+    // The event's last point is that of the last motion, perhaps over
+    // another window before the press: the bar keeps its own.
+    const int32_t moved = c - pointer_last_;
+    pointer_last_ = c;
     const int32_t travel = L - 2 * t - thumbsize_;
     int64_t p = pos_;
     if (mode_ == MODE_DRAG) {
         moveThumb(limit_start(c - dragpoint_, t, L - t - thumbsize_), thumbsize_);
-        p = travel < 1 ? 0 : (int64_t{thumbpos_ - t} * (range_ - page_) + travel / 2) / travel;
+        p = travel < 1 ? 0 : mul_div(thumbpos_ - t, range_ - page_, travel, true);
     } else if (mode_ == MODE_FINE_DRAG) {
-        p = int64_t{pos_} + c - (horizontal() ? event->last_x : event->last_y);
+        p = pos_ + moved;
         // The thumb shows the position before this motion.
-        const int32_t start = page_ >= range_ ? t : t + static_cast<int32_t>(int64_t{travel} * pos_ / (range_ - page_));
+        const int32_t start = page_ >= range_ ? t : t + static_cast<int32_t>(mul_div(travel, pos_, range_ - page_));
         moveThumb(start, thumbsize_);
     }
-    p = limit(p, 0, std::max(lastPosition(), 0));
+    p = limit(p, 0, std::max<int64_t>(lastPosition(), 0));
     if (p == pos_) return 0;
-    pos_ = static_cast<int32_t>(p);
+    pos_ = p;
     forward(SEL_CHANGED, as_data(pos_));
     flags_ |= kChanged;
     return 1;
@@ -344,7 +365,7 @@ long FXScrollbar::onUngrabbed(FXObject* sender, FXSelector selector, void* data)
 long FXScrollbar::repeat(int64_t step, uint32_t id) {
     timer_ = nullptr;  // it has fired
     const int32_t speed = static_cast<int32_t>(getApp()->getScrollSpeed());
-    int64_t p = int64_t{pos_} + step;
+    int64_t p = pos_ + step;
     if (step > 0) {
         if (p < lastPosition())
             timer_ = getApp()->addTimeout(speed, this, id);
@@ -382,21 +403,21 @@ long FXScrollbar::onMouseWheel(FXObject*, FXSelector, void* data) {
     // The code is a signed turn; in 64 bits a long step times it cannot wrap.
     const int64_t turn = static_cast<int32_t>(event->code);
     int64_t target = dragpoint_ ? dragpoint_ : pos_;
-    target = limit(target - step * turn / kWheelNotch, 0, std::max(lastPosition(), 0));
-    dragpoint_ = static_cast<int32_t>(target);
+    target = limit(target - step * turn / kWheelNotch, 0, std::max<int64_t>(lastPosition(), 0));
+    dragpoint_ = target;
     if (target == pos_) return 1;
     int64_t wheel_step = target - pos_;
     if (std::llabs(wheel_step) > 16) wheel_step /= 16;
-    wheel_step_ = static_cast<int32_t>(wheel_step);
+    wheel_step_ = static_cast<int32_t>(limit(wheel_step, INT32_MIN, INT32_MAX));
     timer_ = getApp()->addTimeout(kWheelTick, this, ID_TIMEWHEEL);
     return 1;
 }
 
 long FXScrollbar::onWheelTimer(FXObject*, FXSelector, void*) {
     timer_ = nullptr;  // it has fired
-    const int64_t next = int64_t{pos_} + wheel_step_;
+    const int64_t next = pos_ + wheel_step_;
     if (wheel_step_ > 0 ? next < dragpoint_ : next > dragpoint_) {
-        setPosition(static_cast<int32_t>(next));
+        setPosition(next);
         forward(SEL_CHANGED, as_data(pos_));
         timer_ = getApp()->addTimeout(kWheelTick, this, ID_TIMEWHEEL);
     } else {
@@ -410,7 +431,7 @@ long FXScrollbar::onWheelTimer(FXObject*, FXSelector, void*) {
 // Commands ------------------------------------------------------------
 
 long FXScrollbar::onCmdSetValue(FXObject*, FXSelector, void* data) {
-    setPosition(static_cast<int32_t>(reinterpret_cast<intptr_t>(data)));
+    setPosition(static_cast<int64_t>(reinterpret_cast<intptr_t>(data)));
     return 1;
 }
 
@@ -420,7 +441,7 @@ long FXScrollbar::onCmdSetIntValue(FXObject*, FXSelector, void* data) {
 }
 
 long FXScrollbar::onCmdGetIntValue(FXObject*, FXSelector, void* data) {
-    *static_cast<int32_t*>(data) = pos_;
+    *static_cast<int32_t*>(data) = stored_int(pos_);
     return 1;
 }
 
@@ -432,7 +453,7 @@ long FXScrollbar::onCmdSetIntRange(FXObject*, FXSelector, void* data) {
 long FXScrollbar::onCmdGetIntRange(FXObject*, FXSelector, void* data) {
     auto* values = static_cast<int32_t*>(data);
     values[0] = 0;
-    values[1] = range_;
+    values[1] = stored_int(range_);
     return 1;
 }
 

@@ -3,7 +3,8 @@
 // itself, with a horizontal and a vertical scroll bar shown when needed and
 // a corner between them, wheel scrolling and auto-scrolling near the edges.
 // It draws no content: subclasses say how big the content is and move it
-// when the position changes.
+// when the position changes. The vertical position and content height are
+// 64-bit: a view of a whole disk is taller than 2^31 pixels.
 #include <cstdint>
 
 #include "toolkit/composite.h"
@@ -44,21 +45,26 @@ public:
     virtual int32_t getContentHeight();
     // Stores the new origin and moves the viewport's pixels with it.
     virtual void moveContents(int32_t x, int32_t y);
+    // Views taller than 2^31 pixels override these two in place of
+    // getContentHeight and moveContents; by default they are those (the
+    // move within 32 bits, its own beyond).
+    virtual int64_t getContentHeightLong();
+    virtual void moveContentsLong(int32_t x, int64_t y);
 
     void setScrollStyle(uint32_t style);
     uint32_t getScrollStyle() const { return options_ & SCROLLERS_MASK; }
     bool isHorizontalScrollable() const { return (options_ & HSCROLLING_OFF) != HSCROLLING_OFF; }
     bool isVerticalScrollable() const { return (options_ & VSCROLLING_OFF) != VSCROLLING_OFF; }
     // The content's origin, 0 or negative; the bars limit it.
-    void setPosition(int32_t x, int32_t y);
+    void setPosition(int32_t x, int64_t y);
     int32_t getXPosition() const { return pos_x_; }
-    int32_t getYPosition() const { return pos_y_; }
+    int64_t getYPosition() const { return pos_y_; }
     // The viewport without the bars and the content at least that big, as
     // the last layout left them.
     int32_t getVisibleWidth() const { return viewport_w_; }
     int32_t getVisibleHeight() const { return viewport_h_; }
     int32_t getTotalWidth() const { return content_w_; }
-    int32_t getTotalHeight() const { return content_h_; }
+    int64_t getTotalHeight() const { return content_h_; }
     FXScrollbar* horizontalScrollbar() const { return horizontal_; }
     FXScrollbar* verticalScrollbar() const { return vertical_; }
     FXScrollCorner* scrollCorner() const { return corner_; }
@@ -87,7 +93,7 @@ protected:
     int32_t viewport_w_ = 1;
     int32_t viewport_h_ = 1;
     int32_t content_w_ = 1;
-    int32_t content_h_ = 1;
+    int64_t content_h_ = 1;
     int32_t pos_x_ = 0;
-    int32_t pos_y_ = 0;
+    int64_t pos_y_ = 0;
 };

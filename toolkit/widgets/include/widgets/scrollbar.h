@@ -4,7 +4,9 @@
 // held, drags its thumb, jumps to the middle button, steps finely with the
 // right button and scrolls smoothly on the wheel, telling its target
 // SEL_CHANGED while the position moves and SEL_COMMAND when a press or a
-// wheel turn is done. FXScrollCorner fills the square between two bars.
+// wheel turn is done. Range and position are 64-bit, so that a view of a
+// whole disk scrolls line by line; the messages carry the position itself
+// as their data. FXScrollCorner fills the square between two bars.
 #include <cstdint>
 
 #include "toolkit/window.h"
@@ -54,15 +56,15 @@ public:
     void draw(FXDC& dc, const FXRect& rect) override;
     void drawFace(FXDC& dc, const FXRect& rect) override;
 
-    void setRange(int32_t range);
-    int32_t getRange() const { return range_; }
+    void setRange(int64_t range);
+    int64_t getRange() const { return range_; }
     void setPage(int32_t page);
     int32_t getPage() const { return page_; }
     void setLine(int32_t line);
     int32_t getLine() const { return line_; }
     // Limited to 0..range - page; tells the target nothing.
-    void setPosition(int32_t position);
-    int32_t getPosition() const { return pos_; }
+    void setPosition(int64_t position);
+    int64_t getPosition() const { return pos_; }
     void setScrollbarStyle(uint32_t style);
     uint32_t getScrollbarStyle() const { return options_ & SCROLLBAR_HORIZONTAL; }
     void setHiliteColor(FXColor colour);
@@ -109,19 +111,24 @@ protected:
     void drawUpArrow(FXDC& dc, int32_t x, int32_t y, int32_t w, int32_t h, bool down);
     void drawDownArrow(FXDC& dc, int32_t x, int32_t y, int32_t w, int32_t h, bool down);
 
-    int32_t range_ = 0;
+    int64_t range_ = 0;
     int32_t page_ = 0;
     int32_t line_ = 0;
-    int32_t pos_ = 0;
+    int64_t pos_ = 0;
     int32_t thumbsize_ = 8;
     int32_t thumbpos_ = 15;
     FXColor hilite_color_ = 0;
     FXColor shadow_color_ = 0;
     FXColor border_color_ = 0;
     FXTimer* timer_ = nullptr;
-    int32_t dragpoint_ = 0;
+    // The pointer's offset in the thumb while dragging; the wheel's target
+    // position while the wheel scrolls.
+    int64_t dragpoint_ = 0;
     int32_t wheel_step_ = 0;
     uint8_t mode_ = MODE_NONE;
+    // Where along the bar the pointer was at the press or the last motion:
+    // a fine drag moves by the distance from there.
+    int32_t pointer_last_ = 0;
 
 private:
     bool horizontal() const { return (options_ & SCROLLBAR_HORIZONTAL) != 0; }
@@ -129,7 +136,7 @@ private:
     int32_t length() const { return horizontal() ? width_ : height_; }
     // The event's coordinate along the bar.
     int32_t along(const FXEvent* event) const;
-    int32_t lastPosition() const { return range_ - page_; }
+    int64_t lastPosition() const { return range_ - page_; }
     // Repaints the strip between the thumb's old and new extent.
     void moveThumb(int32_t start, int32_t size);
     long press(const FXEvent* event, uint32_t type, bool right);

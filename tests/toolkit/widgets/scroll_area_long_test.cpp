@@ -1,11 +1,10 @@
-#include "diskeditor/scroll_area_long.h"
+#include "widgets/scroll_area.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
 
-#include "diskeditor/scrollbar_long.h"
 #include "graphics/event.h"
 #include "graphics/mouse.h"
 #include "widget_fixture.h"
@@ -14,19 +13,23 @@
 namespace scroll_area_long_test {
 
 constexpr int64_t kTiB = int64_t{1} << 40;
-using Area = FXScrollAreaLong;
 
-// A content of a chosen size that notes its moves.
-class Content : public FXScrollAreaLong {
+// A content of a chosen size that notes its moves and paints.
+class Content : public FXScrollArea {
 public:
     Content(FXWindow* parent, uint32_t options, int32_t x, int32_t y, int32_t w, int32_t h)
-        : FXScrollAreaLong(parent, options, x, y, w, h) {}
+        : FXScrollArea(parent, options, x, y, w, h) {}
     int32_t getContentWidth() override { return content_width; }
-    int64_t getContentHeight() override { return content_height; }
-    void moveContents(int32_t x, int64_t y) override {
+    int64_t getContentHeightLong() override { return content_height; }
+    void moveContentsLong(int32_t x, int64_t y) override {
         moves.push_back(y);
-        FXScrollAreaLong::moveContents(x, y);
+        FXScrollArea::moveContentsLong(x, y);
     }
+    void draw(FXDC& dc, const FXRect& rect) override {
+        ++paints;
+        FXScrollArea::draw(dc, rect);
+    }
+    int paints = 0;
     int32_t content_width = 1;
     int64_t content_height = 1;
     std::vector<int64_t> moves;
@@ -81,10 +84,10 @@ TEST_F(ScrollAreaLongTest, Layout) {
         {0, 190, 140, false, false, 200, 150, 150},
         // The vertical bar makes the width no longer fit: the test again.
         {0, 190, 5000000000, true, true, 185, 135, 5000000000},
-        {Area::HSCROLLER_ALWAYS | Area::VSCROLLER_ALWAYS, 10, 10, true, true, 185, 135, 135},
-        {Area::VSCROLLER_NEVER, 100, kTiB, false, false, 200, 150, kTiB},
-        {Area::VSCROLLING_OFF, 100, kTiB, false, false, 200, 150, 150},
-        {Area::HSCROLLING_OFF, 5000, 100, false, false, 200, 150, 150},
+        {HSCROLLER_ALWAYS | VSCROLLER_ALWAYS, 10, 10, true, true, 185, 135, 135},
+        {VSCROLLER_NEVER, 100, kTiB, false, false, 200, 150, kTiB},
+        {VSCROLLING_OFF, 100, kTiB, false, false, 200, 150, 150},
+        {HSCROLLING_OFF, 5000, 100, false, false, 200, 150, 150},
     };
     for (const auto& c : cases) {
         Content* area = Make(c.options, c.content_w, c.content_h);
@@ -131,7 +134,7 @@ TEST_F(ScrollAreaLongTest, PositionsAreClampedAndNeverPositive) {
 }
 
 TEST_F(ScrollAreaLongTest, DraggedThumbMovesTheContentUnlessTold) {
-    for (const uint32_t options : {0u, Area::SCROLLERS_DONT_TRACK}) {
+    for (const uint32_t options : {0u, SCROLLERS_DONT_TRACK}) {
         Content* area = Make(options, 100, kTiB, 10, 10, 200, 200);
         Realize(area);
         // The vertical bar: x 195..209 on the screen, its thumb at 25..32.
@@ -159,36 +162,26 @@ TEST_F(ScrollAreaLongTest, WheelGoesToTheVerticalBar) {
     EXPECT_EQ(area->getYPosition(), -kTiB / 2 - 48);
 }
 
-// A jump whose low 32 bits differ by only 40 must not scroll the pixels by
-// 40: nothing on the screen stays valid.
-TEST_F(ScrollAreaLongTest, LongJumpsRepaintTheWholeViewport) {
-    const int64_t jump = (int64_t{1} << 32) + 40;
-    EXPECT_EQ(static_cast<int32_t>(static_cast<uint32_t>(jump)), 40);
-    const struct {
-        int64_t dx, dy;
-        bool scrolls;
-        int32_t sx, sy;
-    } cases[] = {
-        {0, -jump, false, 0, 0},
-        {0, jump, false, 0, 0},
-        {0, -40, true, 0, -40},
-        {0, 134, true, 0, 134},
-        {0, 135, false, 0, 0},
-        {-3, 0, true, -3, 0},
-        {185, 0, false, 0, 0},
-    };
-    for (const auto& c : cases) {
-        const auto shift = Area::pixelShift(c.dx, c.dy, 185, 135);
-        ASSERT_EQ(shift.has_value(), c.scrolls) << c.dx << " " << c.dy;
-        if (shift) {
-            EXPECT_EQ(*shift, std::make_pair(c.sx, c.sy));
-        }
+// A jump whose low 32 bits differ by little or nothing still repaints the
+// whole viewport: nothing on the screen stays valid.
+TEST_F(ScrollAreaLongTest, LongJumpsRepaintTheViewport) {
+    for (const int64_t jump : {int64_t{1} << 32, (int64_t{1} << 32) + 40, int64_t{3} << 33}) {
+        Content* area = Make(0, 100, kTiB);
+        Realize(area);
+        RunPending();
+        const int before = area->paints;
+        area->setPosition(0, -jump);
+        EXPECT_EQ(area->getYPosition(), -jump);
+        EXPECT_EQ(area->moves.back(), -jump);
+        RunPending();
+        EXPECT_GT(area->paints, before) << jump;
+        // And back again.
+        const int moved = area->paints;
+        area->setPosition(0, 0);
+        RunPending();
+        EXPECT_GT(area->paints, moved) << jump;
+        area->hide();
     }
-    Content* area = Make(0, 100, kTiB);
-    Realize(area);
-    area->setPosition(0, -jump);
-    EXPECT_EQ(area->getYPosition(), -jump);
-    EXPECT_EQ(area->moves.back(), -jump);
 }
 
 TEST_F(ScrollAreaLongTest, AutoScroll) {
@@ -229,24 +222,6 @@ TEST_F(ScrollAreaLongTest, AutoScroll) {
     Tick(app->getScrollSpeed());  // the pointer left the viewport
     EXPECT_EQ(area->getYPosition(), 0);
     EXPECT_FALSE(app->hasTimers());
-}
-
-TEST_F(ScrollAreaLongTest, MadeByNameNothingBreaks) {
-    for (const char* name : {"FXScrollAreaLong", "FXScrollbarLong"}) {
-        const FXMetaClass* meta = FXMetaClass::getMetaClassFromName(name);
-        ASSERT_NE(meta, nullptr) << name;
-        std::unique_ptr<FXObject> object(meta->makeInstance());
-        auto* window = dynamic_cast<FXWindow*>(object.get());
-        ASSERT_NE(window, nullptr) << name;
-        window->layout();
-        if (auto* area = dynamic_cast<FXScrollAreaLong*>(window)) {
-            area->setPosition(-5, -5);
-            EXPECT_EQ(area->getYPosition(), 0);
-            EXPECT_FALSE(area->startAutoScroll(0, 0));
-            FXEvent event;
-            EXPECT_EQ(area->dispatchMessage(nullptr, fxsel(SEL_MOUSEWHEEL, 0), &event), 0);
-        }
-    }
 }
 
 }  // namespace scroll_area_long_test

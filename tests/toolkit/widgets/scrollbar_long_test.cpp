@@ -1,4 +1,4 @@
-#include "diskeditor/scrollbar_long.h"
+#include "widgets/scrollbar.h"
 
 #include <gtest/gtest.h>
 
@@ -19,12 +19,13 @@ using widgettest::RecordingDC;
 
 constexpr int64_t kTiB = int64_t{1} << 40;
 
-// A target that notes the 64-bit position each message points at.
+// A target that notes the 64-bit position each message carries.
 struct Heard {
     explicit Heard(FXApp* app, long answer = 0) : target(app, answer) {
         target.on_message = [this](const Received& got) {
-            if (got.type == SEL_CHANGED) changed.push_back(*static_cast<const int64_t*>(got.data));
-            if (got.type == SEL_COMMAND) command.push_back(*static_cast<const int64_t*>(got.data));
+            const auto position = static_cast<int64_t>(reinterpret_cast<intptr_t>(got.data));
+            if (got.type == SEL_CHANGED) changed.push_back(position);
+            if (got.type == SEL_COMMAND) command.push_back(position);
         };
     }
     Recorder target;
@@ -44,8 +45,8 @@ public:
 class ScrollbarLongTest : public widgettest::WidgetFixture {
 protected:
     // A created bar at (10, 10) of the screen.
-    FXScrollbarLong* Bar(uint32_t options, int32_t w, int32_t h, FXObject* target = nullptr) {
-        auto* bar = Make<FXScrollbarLong>(Root(), target, 7, options, 10, 10, w, h);
+    FXScrollbar* Bar(uint32_t options, int32_t w, int32_t h, FXObject* target = nullptr) {
+        auto* bar = Make<FXScrollbar>(Root(), target, 7, options, 10, 10, w, h);
         Realize(bar);
         return bar;
     }
@@ -57,7 +58,7 @@ protected:
         Advance(milliseconds);
         RunPending();
     }
-    long Wheel(FXScrollbarLong* bar, int32_t code, uint32_t state = 0) {
+    long Wheel(FXScrollbar* bar, int32_t code, uint32_t state = 0) {
         FXEvent event;
         event.type = SEL_MOUSEWHEEL;
         event.code = static_cast<uint32_t>(code);
@@ -71,7 +72,7 @@ protected:
 
 TEST_F(ScrollbarLongTest, ThumbGeometry) {
     // A vertical bar 15 by 200: arrows of 15, a trough of 170.
-    FXScrollbarLong* bar = Make<FXScrollbarLong>(Root(), nullptr, 0, 0, 0, 0, 15, 200);
+    FXScrollbar* bar = Make<FXScrollbar>(Root(), nullptr, 0, 0, 0, 0, 15, 200);
     EXPECT_EQ(bar->getRange(), 100);
     EXPECT_EQ(bar->getPage(), 1);
     EXPECT_EQ(bar->getLine(), 1);
@@ -81,7 +82,7 @@ TEST_F(ScrollbarLongTest, ThumbGeometry) {
         int64_t position;
         int32_t height;  // the bar's length
         int32_t thumb_size;
-        int64_t thumb_pos;
+        int32_t thumb_pos;
         int64_t stored;  // the position after limiting
     } cases[] = {
         {kTiB, 500, kTiB / 2, 200, 8, 96, kTiB / 2},  // 15 + 162 * 2^39 / (2^40 - 500)
@@ -114,11 +115,11 @@ TEST_F(ScrollbarLongTest, ThumbGeometry) {
 
 TEST_F(ScrollbarLongTest, ThumbDraggedToTheEndGivesTheLastPosition) {
     Heard heard(app.get());
-    FXScrollbarLong* bar = Bar(0, 15, 200, &heard.target);
+    FXScrollbar* bar = Bar(0, 15, 200, &heard.target);
     bar->setRange(kTiB);
     bar->setPage(500);
     At(kGrLeftDown, 7, 18);  // on the thumb at 15
-    EXPECT_EQ(bar->getMode(), FXScrollbarLong::MODE_DRAG);
+    EXPECT_EQ(bar->getMode(), FXScrollbar::MODE_DRAG);
     At(kGrMotion, 7, 100);
     // Rounded to the nearest: (range - page) * 82 / 162.
     EXPECT_EQ(bar->getPosition(), ((kTiB - 500) * 82 + 81) / 162);
@@ -138,28 +139,28 @@ TEST_F(ScrollbarLongTest, ThumbDraggedToTheEndGivesTheLastPosition) {
 
 TEST_F(ScrollbarLongTest, ArrowsLinesPagesAndUnits) {
     Heard heard(app.get());
-    FXScrollbarLong* bar = Bar(FXScrollbarLong::HORIZONTAL, 200, 15, &heard.target);
+    FXScrollbar* bar = Bar(SCROLLBAR_HORIZONTAL, 200, 15, &heard.target);
     const int64_t middle = kTiB / 2;
     bar->setRange(kTiB);
     bar->setPage(1000);
     bar->setLine(30);
     bar->setPosition(middle);
-    const int32_t thumb = static_cast<int32_t>(bar->getThumbPos());
+    const int32_t thumb = bar->getThumbPos();
     const struct {
         bool right;
         int32_t x;
         int64_t position;
         uint8_t mode;
     } cases[] = {
-        {false, 3, middle - 30, FXScrollbarLong::MODE_DEC_LINE},
-        {false, 196, middle + 30, FXScrollbarLong::MODE_INC_LINE},
-        {false, thumb - 5, middle - 1000, FXScrollbarLong::MODE_DEC_PAGE},
-        {false, thumb + 13, middle + 1000, FXScrollbarLong::MODE_INC_PAGE},
-        {true, 3, middle - 1, FXScrollbarLong::MODE_DEC_LINE},  // one unit
-        {true, 196, middle + 1, FXScrollbarLong::MODE_INC_LINE},
-        {true, thumb - 5, middle - 30, FXScrollbarLong::MODE_DEC_PAGE},  // a line in the trough
-        {true, thumb + 13, middle + 30, FXScrollbarLong::MODE_INC_PAGE},
-        {true, thumb + 2, middle, FXScrollbarLong::MODE_FINE_DRAG},
+        {false, 3, middle - 30, FXScrollbar::MODE_DEC_LINE},
+        {false, 196, middle + 30, FXScrollbar::MODE_INC_LINE},
+        {false, thumb - 5, middle - 1000, FXScrollbar::MODE_DEC_PAGE},
+        {false, thumb + 13, middle + 1000, FXScrollbar::MODE_INC_PAGE},
+        {true, 3, middle - 1, FXScrollbar::MODE_DEC_LINE},  // one unit
+        {true, 196, middle + 1, FXScrollbar::MODE_INC_LINE},
+        {true, thumb - 5, middle - 30, FXScrollbar::MODE_DEC_PAGE},  // a line in the trough
+        {true, thumb + 13, middle + 30, FXScrollbar::MODE_INC_PAGE},
+        {true, thumb + 2, middle, FXScrollbar::MODE_FINE_DRAG},
     };
     for (const auto& c : cases) {
         bar->setPosition(middle);
@@ -176,7 +177,7 @@ TEST_F(ScrollbarLongTest, ArrowsLinesPagesAndUnits) {
 
 TEST_F(ScrollbarLongTest, RepeatsAfterTheDelayAtTheSpeedAndStopAtTheEnds) {
     Heard heard(app.get());
-    FXScrollbarLong* bar = Bar(0, 15, 200, &heard.target);
+    FXScrollbar* bar = Bar(0, 15, 200, &heard.target);
     bar->setRange(kTiB);
     bar->setPage(500);
     bar->setLine(16);
@@ -202,27 +203,26 @@ TEST_F(ScrollbarLongTest, RepeatsAfterTheDelayAtTheSpeedAndStopAtTheEnds) {
     bar->setPosition(8300);
     ASSERT_EQ(bar->getThumbPos(), 156);
     At(kGrLeftDown, 7, 170);
-    EXPECT_EQ(bar->getMode(), FXScrollbarLong::MODE_INC_PAGE);
+    EXPECT_EQ(bar->getMode(), FXScrollbar::MODE_INC_PAGE);
     EXPECT_EQ(bar->getPosition(), 8800);
     for (int i = 0; i < 20 && app->hasTimers(); ++i) Tick(app->getScrollDelay());
     EXPECT_EQ(bar->getPosition(), 9500);
     EXPECT_FALSE(app->hasTimers());
     At(kGrLeftUp, 7, 170);
-    EXPECT_FALSE(app->hasChores());
     EXPECT_EQ(heard.changed, (std::vector<int64_t>{8800, 9300, 9500}));
     EXPECT_EQ(heard.command.size(), 2u);
 }
 
 TEST_F(ScrollbarLongTest, FineDragMovesOneUnitAPixel) {
     Heard heard(app.get());
-    FXScrollbarLong* bar = Bar(0, 15, 200, &heard.target);
+    FXScrollbar* bar = Bar(0, 15, 200, &heard.target);
     bar->setRange(kTiB);
     bar->setPage(500);
     bar->setPosition(kTiB / 2);
     // The last motion was elsewhere: the drag counts from the press.
     At(kGrMotion, 150, 300);
     At(kGrRightDown, 7, 98);
-    EXPECT_EQ(bar->getMode(), FXScrollbarLong::MODE_FINE_DRAG);
+    EXPECT_EQ(bar->getMode(), FXScrollbar::MODE_FINE_DRAG);
     At(kGrMotion, 7, 103);
     EXPECT_EQ(bar->getPosition(), kTiB / 2 + 5);
     At(kGrMotion, 7, 100);
@@ -233,18 +233,17 @@ TEST_F(ScrollbarLongTest, FineDragMovesOneUnitAPixel) {
 
 TEST_F(ScrollbarLongTest, LosingTheGrabStopsTheRepeat) {
     Heard heard(app.get());
-    FXScrollbarLong* bar = Bar(0, 15, 200, &heard.target);
+    FXScrollbar* bar = Bar(0, 15, 200, &heard.target);
     bar->setRange(kTiB);
     bar->setPage(500);
     bar->setPosition(kTiB / 2);
-    At(kGrLeftDown, 7, 30);  // the trough above the thumb: a timer and a chore
+    At(kGrLeftDown, 7, 30);  // the trough above the thumb: a timer
     EXPECT_TRUE(app->hasTimers());
     EXPECT_TRUE(bar->grabbed());
     FXEvent event;
     bar->dispatchMessage(nullptr, fxsel(SEL_UNGRABBED, 0), &event);
     EXPECT_FALSE(app->hasTimers());
-    EXPECT_FALSE(app->hasChores());
-    EXPECT_EQ(bar->getMode(), FXScrollbarLong::MODE_NONE);
+    EXPECT_EQ(bar->getMode(), FXScrollbar::MODE_NONE);
     const int64_t stopped = bar->getPosition();
     Tick(app->getScrollDelay() * 2);
     EXPECT_EQ(bar->getPosition(), stopped);
@@ -252,7 +251,7 @@ TEST_F(ScrollbarLongTest, LosingTheGrabStopsTheRepeat) {
 
 TEST_F(ScrollbarLongTest, WheelSteps) {
     Heard heard(app.get());
-    FXScrollbarLong* bar = Bar(0, 15, 200, &heard.target);
+    FXScrollbar* bar = Bar(0, 15, 200, &heard.target);
     app->setWheelLines(3);
     bar->setRange(kTiB);
     bar->setPage(500);
@@ -267,7 +266,7 @@ TEST_F(ScrollbarLongTest, WheelSteps) {
     } cases[] = {
         {120, 0, start, 1, start - 48},    // line times wheel lines
         {-240, 0, start, 1, start + 96},
-        {120, FX_STATE_ALT, start, 1, start - 1},       // one unit
+        {120, FX_STATE_ALT, start, 1, start - 16},      // one line
         {120, FX_STATE_CONTROL, start, 1, start - 500},  // a page
         {120, FX_STATE_LEFTBUTTON, start, 0, start},     // a button held: not taken
         {120 * 100, 0, 100, 1, 0},                       // clamped at 0
@@ -314,24 +313,23 @@ TEST_F(ScrollbarLongTest, WheelSteps) {
 }
 
 TEST_F(ScrollbarLongTest, CommandsAndStream) {
-    FXScrollbarLong* bar = Make<FXScrollbarLong>(Root(), nullptr, 0, 0, 0, 0, 15, 200);
+    FXScrollbar* bar = Make<FXScrollbar>(Root(), nullptr, 0, 0, 0, 0, 15, 200);
     auto command = [&](uint32_t id, void* data) { return bar->dispatchMessage(nullptr, fxsel(SEL_COMMAND, id), data); };
-    int64_t range[2] = {5, 3 * kTiB};
-    EXPECT_EQ(command(FXWindow::ID_SETINTRANGE, range), 1);
-    EXPECT_EQ(bar->getRange(), 3 * kTiB);
+    bar->setRange(3 * kTiB);
+    // ID_SETVALUE carries the whole position; the integer commands stay
+    // 32-bit and answer a position beyond with the largest they hold.
     command(FXWindow::ID_SETVALUE, reinterpret_cast<void*>(static_cast<intptr_t>(kTiB)));
     EXPECT_EQ(bar->getPosition(), kTiB);
-    int64_t value = 4 * kTiB;
-    command(FXWindow::ID_SETINTVALUE, &value);
-    EXPECT_EQ(bar->getPosition(), 3 * kTiB - 1);
-    int64_t got = 0;
+    int32_t got = 0;
     command(FXWindow::ID_GETINTVALUE, &got);
-    EXPECT_EQ(got, 3 * kTiB - 1);
-    int64_t got_range[2] = {-1, -1};
+    EXPECT_EQ(got, INT32_MAX);
+    int32_t got_range[2] = {-1, -1};
     command(FXWindow::ID_GETINTRANGE, got_range);
     EXPECT_EQ(got_range[0], 0);
-    EXPECT_EQ(got_range[1], 3 * kTiB);
+    EXPECT_EQ(got_range[1], INT32_MAX);
 
+    // The stream keeps its 4-byte fields, so that stored streams still
+    // load; a range past them is stored as the largest they hold.
     bar->setPage(70);
     bar->setLine(7);
     bar->setPosition(kTiB + 77);
@@ -341,24 +339,19 @@ TEST_F(ScrollbarLongTest, CommandsAndStream) {
     bar->FXWindow::save(window_part);
     bar->save(whole);
     const uint64_t start = window_part.getPosition();
-    ASSERT_EQ(whole.getPosition(), start + 12 + 8 + 4 + 4 + 8);
+    ASSERT_EQ(whole.getPosition(), start + 12 + 4 * 4);
     const uint8_t* fields = whole.data() + start + 12;
-    int64_t stored_range = 0, stored_pos = 0;
-    int32_t stored_page = 0, stored_line = 0;
-    std::memcpy(&stored_range, fields, 8);
-    std::memcpy(&stored_page, fields + 8, 4);
-    std::memcpy(&stored_line, fields + 12, 4);
-    std::memcpy(&stored_pos, fields + 16, 8);
-    EXPECT_EQ(stored_range, 3 * kTiB);
-    EXPECT_EQ(stored_page, 70);
-    EXPECT_EQ(stored_line, 7);
-    EXPECT_EQ(stored_pos, kTiB + 77);
-
+    int32_t stored[4] = {};
+    std::memcpy(stored, fields, sizeof(stored));
+    EXPECT_EQ(stored[0], INT32_MAX);
+    EXPECT_EQ(stored[1], 70);
+    EXPECT_EQ(stored[2], 7);
+    EXPECT_EQ(stored[3], INT32_MAX);
 }
 
 TEST_F(ScrollbarLongTest, DrawingAndTheThemeHook) {
     // A thumb that would fill the trough: the whole trough is stipple.
-    FXScrollbarLong* across = Make<FXScrollbarLong>(Root(), nullptr, 0, FXScrollbarLong::HORIZONTAL, 0, 0, 200, 15);
+    FXScrollbar* across = Make<FXScrollbar>(Root(), nullptr, 0, SCROLLBAR_HORIZONTAL, 0, 0, 200, 15);
     across->setRange(1000);
     across->setPage(1000);
     RecordingDC dc(app.get());
@@ -368,7 +361,7 @@ TEST_F(ScrollbarLongTest, DrawingAndTheThemeHook) {
     EXPECT_EQ(*(trough - 1), Fg(across->getHiliteColor()));
     EXPECT_NE(std::find(dc.calls.begin(), dc.calls.end(), "poly 9 3 9 11 5 7"), dc.calls.end());
 
-    FXScrollbarLong* down = Make<FXScrollbarLong>(Root(), nullptr, 0, 0, 0, 0, 15, 200);
+    FXScrollbar* down = Make<FXScrollbar>(Root(), nullptr, 0, 0, 0, 0, 15, 200);
     down->setRange(kTiB);
     down->setPage(500);
     down->setPosition(kTiB / 2);
