@@ -7,7 +7,7 @@
 
 #include "graphics/event.h"
 #include "graphics/mouse.h"
-#include "widget_fixture.h"
+#include "scroll_area_fixture.h"
 #include "widgets/scrollbar.h"
 
 namespace scroll_area_long_test {
@@ -35,17 +35,8 @@ public:
     std::vector<int64_t> moves;
 };
 
-class ScrollAreaLongTest : public widgettest::WidgetFixture {
+class ScrollAreaLongTest : public widgettest::ScrollAreaFixture {
 protected:
-    void SetUp() override {
-        WidgetFixture::SetUp();
-        int32_t buttons = 0;
-        GrPointerPosition(&pointer_x_, &pointer_y_, &buttons);
-    }
-    void TearDown() override {
-        GrPushMouseEvent(kGrMotion, 0, pointer_x_, pointer_y_);
-        WidgetFixture::TearDown();
-    }
     Content* Make(uint32_t options, int32_t cw, int64_t ch, int32_t x = 10, int32_t y = 10, int32_t w = 200,
                   int32_t h = 150) {
         auto* area = WidgetFixture::Make<Content>(Root(), options, x, y, w, h);
@@ -53,19 +44,10 @@ protected:
         area->content_height = ch;
         return area;
     }
-    void Tick(int64_t milliseconds) {
-        Advance(milliseconds);
-        RunPending();
-    }
     void At(int32_t type, int32_t x, int32_t y) {
         Route(type, x, y);
         RunPending();
     }
-    static void PointerAt(int32_t x, int32_t y) { GrPushMouseEvent(kGrMotion, 0, x, y); }
-
-private:
-    int32_t pointer_x_ = 0;
-    int32_t pointer_y_ = 0;
 };
 
 TEST_F(ScrollAreaLongTest, Layout) {

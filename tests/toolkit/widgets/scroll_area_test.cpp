@@ -8,7 +8,7 @@
 
 #include "graphics/event.h"
 #include "graphics/mouse.h"
-#include "widget_fixture.h"
+#include "scroll_area_fixture.h"
 #include "widgets/scroll_window.h"
 #include "widgets/scrollbar.h"
 
@@ -41,17 +41,8 @@ private:
     int32_t w_, h_;
 };
 
-class ScrollAreaTest : public widgettest::WidgetFixture {
+class ScrollAreaTest : public widgettest::ScrollAreaFixture {
 protected:
-    void SetUp() override {
-        WidgetFixture::SetUp();
-        int32_t buttons = 0;
-        GrPointerPosition(&pointer_x_, &pointer_y_, &buttons);
-    }
-    void TearDown() override {
-        GrPushMouseEvent(kGrMotion, 0, pointer_x_, pointer_y_);
-        WidgetFixture::TearDown();
-    }
     Content* Area(uint32_t options, int32_t cw, int32_t ch, int32_t x = 10, int32_t y = 10, int32_t w = 200,
                   int32_t h = 200) {
         auto* area = Make<Content>(Root(), options, x, y, w, h);
@@ -59,19 +50,9 @@ protected:
         area->content_height = ch;
         return area;
     }
-    void Tick(int64_t milliseconds) {
-        Advance(milliseconds);
-        RunPending();
-    }
     void RunTimers() {
         for (int i = 0; i < 1000 && app->hasTimers(); ++i) Tick(5);
     }
-    // The pointer on the screen, as the mouse reader would leave it.
-    static void PointerAt(int32_t x, int32_t y) { GrPushMouseEvent(kGrMotion, 0, x, y); }
-
-private:
-    int32_t pointer_x_ = 0;
-    int32_t pointer_y_ = 0;
 };
 
 TEST_F(ScrollAreaTest, BarsShownAsNeeded) {

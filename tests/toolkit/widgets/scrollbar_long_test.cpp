@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "toolkit/stream.h"
-#include "widget_fixture.h"
+#include "scrollbar_fixture.h"
 
 namespace scrollbar_long_test {
 
@@ -42,33 +42,7 @@ public:
     std::vector<std::pair<int32_t, int32_t>> seen;
 };
 
-class ScrollbarLongTest : public widgettest::WidgetFixture {
-protected:
-    // A created bar at (10, 10) of the screen.
-    FXScrollbar* Bar(uint32_t options, int32_t w, int32_t h, FXObject* target = nullptr) {
-        auto* bar = Make<FXScrollbar>(Root(), target, 7, options, 10, 10, w, h);
-        Realize(bar);
-        return bar;
-    }
-    void At(int32_t type, int32_t x, int32_t y) {
-        Route(type, 10 + x, 10 + y);
-        RunPending();
-    }
-    void Tick(int64_t milliseconds) {
-        Advance(milliseconds);
-        RunPending();
-    }
-    long Wheel(FXScrollbar* bar, int32_t code, uint32_t state = 0) {
-        FXEvent event;
-        event.type = SEL_MOUSEWHEEL;
-        event.code = static_cast<uint32_t>(code);
-        event.state = state;
-        return bar->dispatchMessage(nullptr, fxsel(SEL_MOUSEWHEEL, 0), &event);
-    }
-    void RunWheel() {
-        for (int i = 0; i < 1000 && app->hasTimers(); ++i) Tick(5);
-    }
-};
+class ScrollbarLongTest : public widgettest::ScrollbarFixture {};
 
 TEST_F(ScrollbarLongTest, ThumbGeometry) {
     // A vertical bar 15 by 200: arrows of 15, a trough of 170.
