@@ -44,6 +44,18 @@ std::vector<uint8_t> ReadRange(const std::string& path, uint64_t offset, uint64_
     return data;
 }
 
+// The device filled with noise, so that any byte the wipe leaves or writes
+// twice shows.
+void FillWithNoise(const std::string& device, uint64_t bytes, uint64_t seed) {
+    std::mt19937_64 random(seed);
+    std::vector<uint8_t> noise(bytes);
+    for (auto& b : noise) b = static_cast<uint8_t>(random());
+    const int fd = ::open(device.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, noise.data(), noise.size(), 0), static_cast<ssize_t>(noise.size()));
+    ::fsync(fd);
+    ::close(fd);
+}
 class WiperFinishModes : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -78,16 +90,7 @@ TEST_F(WiperFinishModes, ADiskWipedWithItsPartitionsHoldsThePatternFromFirstSect
     constexpr uint64_t kBytes = 16 << 20;
     wipertest::LoopDevice loop(dir.file("disk.img"), kBytes);
     ASSERT_TRUE(loop.ok());
-    {
-        std::mt19937_64 random(7);
-        std::vector<uint8_t> bytes(kBytes);
-        for (auto& b : bytes) b = static_cast<uint8_t>(random());
-        const int fd = ::open(loop.device().c_str(), O_WRONLY);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
-        ::fsync(fd);
-        ::close(fd);
-    }
+    ASSERT_NO_FATAL_FAILURE(FillWithNoise(loop.device(), kBytes, 7));
     std::ofstream(dir.file("table")) << "label: dos\n2048,8192,83\n10240,16384,5\n12288,8192,83\n26624,4096,83\n";
     ASSERT_EQ(Shell("sfdisk -q " + loop.device() + " < " + dir.file("table")), 0);
     const wipertest::WizardLayout layout = wipertest::ProbeLayout(dir, loop.device());
@@ -190,16 +193,7 @@ TEST_F(WiperFinishModes, AnUnformattedPartitionGetsNoFileSystemAndTheScheduleSay
     constexpr uint64_t kFirst = 2048, kCount = 8192, kCleared = 69632 / kSector;
     wipertest::LoopDevice loop(dir.file("disk.img"), kBytes);
     ASSERT_TRUE(loop.ok());
-    {
-        std::mt19937_64 random(11);
-        std::vector<uint8_t> bytes(kBytes);
-        for (auto& b : bytes) b = static_cast<uint8_t>(random());
-        const int fd = ::open(loop.device().c_str(), O_WRONLY);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
-        ::fsync(fd);
-        ::close(fd);
-    }
+    ASSERT_NO_FATAL_FAILURE(FillWithNoise(loop.device(), kBytes, 11));
     std::ofstream(dir.file("table")) << "label: dos\n2048,8192,83\n10240,8192,83\n";
     ASSERT_EQ(Shell("sfdisk -q " + loop.device() + " < " + dir.file("table")), 0);
     const std::string table_before = Table(loop.device());
