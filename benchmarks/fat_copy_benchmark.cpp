@@ -65,11 +65,12 @@ bool MakeSource(const std::string& image, const std::string& scratch, std::uint6
     return Run("rm -rf " + files);
 }
 
-// "hash  path" of every file of a FAT volume (an mtools image spec), sorted.
-std::string Hashes(const std::string& spec, const std::string& scratch) {
+// "hash  path" of every file of a FAT volume (an image, with "@@offset" when
+// the volume starts inside it), sorted.
+std::string Hashes(const std::string& volume, const std::string& scratch) {
     const std::string out = shell_quote(scratch);
     std::string listing;
-    if (!Run("rm -rf " + out + " && mkdir -p " + out + " && mcopy -s -n -i " + shell_quote(spec) + " ::/ " + out) ||
+    if (!Run("rm -rf " + out + " && mkdir -p " + out + " && mcopy -s -n -i " + shell_quote(volume) + " ::/ " + out) ||
         wipertest::run_captured("cd " + out + " && find . -type f | sort | xargs -d '\\n' sha256sum", &listing) != 0)
         listing.clear();
     Run("rm -rf " + out);
@@ -192,7 +193,7 @@ int main(int argc, char** argv) {
                                 "fatresize -f -q -n 1 -s " + std::to_string(shrunk * 512) + " " + shell_quote(theirs),
                                 [&] { fresh(theirs); }};
         const auto judgeShrink = [&](int round) {
-            const std::string spec = ours + "@@" + std::to_string(kStart * 512);
+            const std::string volume = ours + "@@" + std::to_string(kStart * 512);
             if (!Run("dd if=" + shell_quote(ours) + " of=" + shell_quote(file("part.img")) +
                      " bs=1M iflag=skip_bytes,count_bytes skip=" + std::to_string(kStart * 512) +
                      " count=" + std::to_string(shrunk * 512) + " status=none && fsck.fat -n " +
@@ -201,7 +202,7 @@ int main(int argc, char** argv) {
                 return false;
             }
             Run("rm -f " + shell_quote(file("part.img")));
-            if (round == 0 && Hashes(spec, file("hashes")) != expected) {
+            if (round == 0 && Hashes(volume, file("hashes")) != expected) {
                 std::printf("the shrunk volume's files differ from the source's\n");
                 return false;
             }
