@@ -284,6 +284,32 @@ TEST_F(ScrollbarTest, WheelStepByModifier) {
     }
 }
 
+// Turns add up to one target only while the wheel's movement runs.
+TEST_F(ScrollbarTest, WheelTurnsAddUpOnlyWhileTheMovementRuns) {
+    FXScrollbar* bar = Bar(SCROLLBAR_VERTICAL, 15, 200);
+    app->setWheelLines(3);
+    bar->setRange(1000);
+    bar->setPage(200);
+    bar->setLine(10);
+    // A turn past the end moves nothing; after a jump by other means the
+    // next turn starts from the new position, not from the old end.
+    bar->setPosition(800);
+    Wheel(bar, -120);
+    RunWheel();
+    bar->setPosition(0);
+    Wheel(bar, -120);
+    RunWheel();
+    EXPECT_EQ(bar->getPosition(), 30);
+    // A movement aiming at 0 is still running when the next turn comes.
+    bar->setPosition(40);
+    Wheel(bar, 240);
+    Tick(5);
+    EXPECT_GT(bar->getPosition(), 0);
+    Wheel(bar, -120);
+    RunWheel();
+    EXPECT_EQ(bar->getPosition(), 30);
+}
+
 TEST_F(ScrollbarTest, IntegerCommands) {
     FXScrollbar* bar = Make<FXScrollbar>(Root(), nullptr, 0, SCROLLBAR_VERTICAL, 0, 0, 15, 130);
     auto command = [&](uint32_t id, void* data) { return bar->dispatchMessage(nullptr, fxsel(SEL_COMMAND, id), data); };

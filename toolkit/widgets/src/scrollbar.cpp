@@ -392,6 +392,9 @@ long FXScrollbar::onDecPixelTimer(FXObject*, FXSelector, void*) { return repeat(
 long FXScrollbar::onMouseWheel(FXObject*, FXSelector, void* data) {
     const auto* event = static_cast<const FXEvent*>(data);
     if (!isEnabled()) return 0;
+    // A pending timer with no button mode is the wheel's own: the turns add up
+    // only while its movement runs (a target of 0 is a target too).
+    const bool wheeling = timer_ != nullptr && mode_ == MODE_NONE;
     removeTimer();
     if (event->state & kButtonBits) return 0;
     int64_t step = line_;
@@ -402,10 +405,13 @@ long FXScrollbar::onMouseWheel(FXObject*, FXSelector, void* data) {
     }
     // The code is a signed turn; in 64 bits a long step times it cannot wrap.
     const int64_t turn = static_cast<int32_t>(event->code);
-    int64_t target = dragpoint_ ? dragpoint_ : pos_;
+    int64_t target = wheeling ? dragpoint_ : pos_;
     target = limit(target - step * turn / kWheelNotch, 0, std::max<int64_t>(lastPosition(), 0));
     dragpoint_ = target;
-    if (target == pos_) return 1;
+    if (target == pos_) {
+        dragpoint_ = 0;  // nothing runs: a later turn starts from the position
+        return 1;
+    }
     int64_t wheel_step = target - pos_;
     if (std::llabs(wheel_step) > 16) wheel_step /= 16;
     wheel_step_ = static_cast<int32_t>(limit(wheel_step, INT32_MIN, INT32_MAX));
