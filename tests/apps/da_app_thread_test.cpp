@@ -39,7 +39,7 @@ public:
     FXApp* app = nullptr;
     FXTimer* timer = nullptr;
     bool stopped = false;
-    int fired = 0;
+    std::atomic<int> fired{0};
 };
 
 // Answers on which thread the question ran, and rescans with a notice of
@@ -87,14 +87,19 @@ protected:
         fxsetclock(previous_clock_);
         fxseteventwait(previous_wait_);
     }
-    // A scan over the test's image; each disk takes `delay` to be made.
+    // A scan over the test's image; each disk takes `delay` to be made, or,
+    // with timers, until they have fired three times (judged by the count,
+    // not by the clock, so a busy machine cannot fail it).
     ThreadApp& Create(std::chrono::milliseconds delay, TimerCounter* timers = nullptr, uint32_t init_flags = 0) {
         discovery_config config;
         config.allow_list = std::vector<std::string>{image_};
         config.devfs_roots.clear();
         config.sys_root = config.proc_root = config.cmdline_path = config.memory_path = "/nonexistent";
-        config.disk_maker = [delay](const std::string& path, bool skip) {
+        config.disk_maker = [delay, timers](const std::string& path, bool skip) {
             std::this_thread::sleep_for(delay);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (timers && timers->fired < 3 && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
             bool success = false;
             auto disk = std::make_unique<disk_u>(path, skip, &success);
             return success ? disk.release() : nullptr;
@@ -129,7 +134,7 @@ private:
 
 TEST_F(DaAppThreadTest, TimersFireWhileTheScanRuns) {
     TimerCounter timers;
-    ThreadApp& app = Create(std::chrono::milliseconds(300), &timers);
+    ThreadApp& app = Create(std::chrono::milliseconds(0), &timers);
     EXPECT_FALSE(app.failed());
     EXPECT_GE(timers.fired, 3);
     timers.stopped = true;
