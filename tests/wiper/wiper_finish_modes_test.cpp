@@ -11,11 +11,11 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "loop_device.h"
+#include "seeded_bytes.h"
 #include "temp_dir.h"
 #include "widgets/gallery_run.h"
 #include "wiper_run.h"
@@ -46,10 +46,8 @@ std::vector<uint8_t> ReadRange(const std::string& path, uint64_t offset, uint64_
 
 // The device filled with noise, so that any byte the wipe leaves or writes
 // twice shows.
-void FillWithNoise(const std::string& device, uint64_t bytes, uint64_t seed) {
-    std::mt19937_64 random(seed);
-    std::vector<uint8_t> noise(bytes);
-    for (auto& b : noise) b = static_cast<uint8_t>(random());
+void FillWithNoise(const std::string& device, uint64_t bytes, uint32_t seed) {
+    const std::vector<uint8_t> noise = wipertest::seeded_bytes(bytes, seed);
     const int fd = ::open(device.c_str(), O_WRONLY);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::pwrite(fd, noise.data(), noise.size(), 0), static_cast<ssize_t>(noise.size()));

@@ -9,16 +9,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "loop_device.h"
+#include "seeded_bytes.h"
 #include "wiper_run.h"
 #include "temp_dir.h"
 #include "widgets/gallery_run.h"
@@ -65,9 +67,7 @@ protected:
         loop = std::make_unique<wipertest::LoopDevice>(dir.file("disk.img"), kDiskBytes);
         ASSERT_TRUE(loop->ok());
         // Random bytes everywhere, then the table.
-        std::mt19937_64 random(55);
-        std::vector<uint8_t> bytes(kDiskBytes);
-        for (auto& b : bytes) b = static_cast<uint8_t>(random());
+        const std::vector<uint8_t> bytes = wipertest::seeded_bytes(kDiskBytes, 55);
         const int fd = ::open(loop->device().c_str(), O_WRONLY);
         ASSERT_GE(fd, 0);
         ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
@@ -126,13 +126,14 @@ protected:
     // Every byte as before except the second partition, which holds the pattern.
     ::testing::AssertionResult OnlySecondWiped() {
         const std::vector<uint8_t> now = ReadDevice(loop->device());
-        const uint64_t begin = kSecondFirst * kSector, end = begin + kPartitionSectors * kSector;
-        for (uint64_t o = 0; o < now.size(); ++o) {
-            const uint8_t want = o >= begin && o < end ? kPatternByte : before[o];
-            if (now[o] != want)
-                return ::testing::AssertionFailure() << "byte " << o << " is " << int(now[o]) << ", not " << int(want);
-        }
-        return ::testing::AssertionSuccess();
+        std::vector<uint8_t> want = before;
+        const uint64_t begin = kSecondFirst * kSector;
+        std::memset(want.data() + begin, kPatternByte, kPartitionSectors * kSector);
+        if (now == want) return ::testing::AssertionSuccess();
+        // Compared whole first: a loop over every byte is slow at -O0.
+        const auto at = std::mismatch(now.begin(), now.end(), want.begin());
+        return ::testing::AssertionFailure() << "byte " << at.first - now.begin() << " is " << int(*at.first)
+                                             << ", not " << int(*at.second);
     }
     ::testing::AssertionResult Untouched() {
         if (ReadDevice(loop->device()) != before) return ::testing::AssertionFailure() << "the device changed";
