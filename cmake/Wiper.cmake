@@ -61,7 +61,7 @@ endif()
 # wiper_test() refuses a test file without it; other sources of a test
 # executable (shared helpers) compile on their own.
 option(WIPER_UNITY_BUILD "Compile libraries and tests in batches (unity build)" ON)
-set(WIPER_UNITY_BATCH 16)
+set(WIPER_UNITY_BATCH 32)
 set(WIPER_LIBRARY_UNITY_BATCH 16 CACHE STRING "Files per unity batch of a library")
 option(WIPER_LIBRARY_PCH "Precompile the heavy standard headers for the libraries" OFF)
 
@@ -140,7 +140,15 @@ endfunction()
 # The libraries under test keep -O2; the test code itself gains nothing from
 # optimisation (its loops over bytes call the libraries or memcmp) and
 # compiles a quarter to a third faster at -O0 than at -O1.
+#
+# Under the sanitizers the test code keeps AddressSanitizer but leaves out
+# UndefinedBehaviorSanitizer, which stays on every library and program: its
+# checks made a batch of tests compile two thirds longer, on code whose
+# arithmetic is the test's own.
 set(WIPER_TEST_OPTIONS ${WIPER_WARNINGS} $<$<CONFIG:RelWithDebInfo>:-O0>)
+if(WIPER_SANITIZE STREQUAL "address")
+  list(APPEND WIPER_TEST_OPTIONS -fno-sanitize=undefined)
+endif()
 
 # wiper_library(NAME SOURCES... [LINKS lib...])
 # Headers live in NAME/include/NAME/, so only libraries that link NAME can
