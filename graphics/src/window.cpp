@@ -252,9 +252,16 @@ void GrVisibleRegion(const GrWindow* w, const GrWindow* stop, bool from_valid, b
             GrRegionIntersect(out, &w->shape);
         }
     }
+    // A child clear of the area's bounds cannot cut it: skipping it spares
+    // rebuilding every band it shares (a grid of fields shares its rows).
+    GrRect bounds;
+    GrRegionBounds(out, &bounds);
     for (const GrWindow* c = w->first_child; c && c != stop; c = c->next) {
         if (!GrRegionNotEmpty(out)) return;
         if (!Mapped(c)) continue;
+        const bool shadowed = with_shadows && c->shadow;
+        if (!shadowed && (c->x2 <= bounds.x1 || c->x1 >= bounds.x2 || c->y2 <= bounds.y1 || c->y1 >= bounds.y2))
+            continue;
         GrRegionSubtract(out, &c->shape);
         if (with_shadows && c->shadow) GrRegionSubtract(out, c->shadow.get());
     }
