@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "loop_device.h"
-#include "seeded_bytes.h"
 #include "temp_dir.h"
 #include "widgets/gallery_run.h"
 #include "wiper_run.h"
@@ -44,16 +43,6 @@ std::vector<uint8_t> ReadRange(const std::string& path, uint64_t offset, uint64_
     return data;
 }
 
-// The device filled with noise, so that any byte the wipe leaves or writes
-// twice shows.
-void FillWithNoise(const std::string& device, uint64_t bytes, uint32_t seed) {
-    const std::vector<uint8_t> noise = wipertest::seeded_bytes(bytes, seed);
-    const int fd = ::open(device.c_str(), O_WRONLY);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::pwrite(fd, noise.data(), noise.size(), 0), static_cast<ssize_t>(noise.size()));
-    ::fsync(fd);
-    ::close(fd);
-}
 class WiperFinishModes : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -88,7 +77,7 @@ TEST_F(WiperFinishModes, ADiskWipedWithItsPartitionsHoldsThePatternFromFirstSect
     constexpr uint64_t kBytes = 16 << 20;
     wipertest::LoopDevice loop(dir.file("disk.img"), kBytes);
     ASSERT_TRUE(loop.ok());
-    ASSERT_NO_FATAL_FAILURE(FillWithNoise(loop.device(), kBytes, 7));
+    ASSERT_TRUE(wipertest::FillWithNoise(loop.device(), kBytes, 7));
     std::ofstream(dir.file("table")) << "label: dos\n2048,8192,83\n10240,16384,5\n12288,8192,83\n26624,4096,83\n";
     ASSERT_EQ(Shell("sfdisk -q " + loop.device() + " < " + dir.file("table")), 0);
     const wipertest::WizardLayout layout = wipertest::ProbeLayout(dir, loop.device());
@@ -191,7 +180,7 @@ TEST_F(WiperFinishModes, AnUnformattedPartitionGetsNoFileSystemAndTheScheduleSay
     constexpr uint64_t kFirst = 2048, kCount = 8192, kCleared = 69632 / kSector;
     wipertest::LoopDevice loop(dir.file("disk.img"), kBytes);
     ASSERT_TRUE(loop.ok());
-    ASSERT_NO_FATAL_FAILURE(FillWithNoise(loop.device(), kBytes, 11));
+    ASSERT_TRUE(wipertest::FillWithNoise(loop.device(), kBytes, 11));
     std::ofstream(dir.file("table")) << "label: dos\n2048,8192,83\n10240,8192,83\n";
     ASSERT_EQ(Shell("sfdisk -q " + loop.device() + " < " + dir.file("table")), 0);
     const std::string table_before = Table(loop.device());

@@ -2,6 +2,9 @@
 // What the wiper's end-to-end tests share: events files written line by
 // line, runs of build/wiper on the test's own devices, and the lines a dump
 // adds for the wizard's page and the graph view's boxes.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -9,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "seeded_bytes.h"
 #include "temp_dir.h"
 #include "widgets/gallery_run.h"
 
@@ -19,6 +23,17 @@ inline constexpr const char* kScreen = "mem:1024x768x32";
 inline constexpr const char* kFinalDialog = "Congratulation";
 
 inline int Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
+
+// The device filled with seeded noise, so that any byte a wipe leaves or
+// writes twice shows; false when it could not be written whole and synced.
+inline bool FillWithNoise(const std::string& device, uint64_t bytes, uint32_t seed) {
+    const std::vector<uint8_t> noise = seeded_bytes(bytes, seed);
+    const int fd = ::open(device.c_str(), O_WRONLY);
+    if (fd < 0) return false;
+    const bool written = ::pwrite(fd, noise.data(), noise.size(), 0) == static_cast<ssize_t>(noise.size());
+    const bool synced = ::fsync(fd) == 0;
+    return ::close(fd) == 0 && written && synced;
+}
 
 inline std::string ReadText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "loop_device.h"
-#include "seeded_bytes.h"
 #include "wiper_run.h"
 #include "temp_dir.h"
 #include "widgets/gallery_run.h"
@@ -67,12 +66,7 @@ protected:
         loop = std::make_unique<wipertest::LoopDevice>(dir.file("disk.img"), kDiskBytes);
         ASSERT_TRUE(loop->ok());
         // Random bytes everywhere, then the table.
-        const std::vector<uint8_t> bytes = wipertest::seeded_bytes(kDiskBytes, 55);
-        const int fd = ::open(loop->device().c_str(), O_WRONLY);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
-        ::fsync(fd);
-        ::close(fd);
+        ASSERT_TRUE(wipertest::FillWithNoise(loop->device(), kDiskBytes, 55));
         std::ofstream(dir.file("table")) << kTable;
         ASSERT_EQ(Shell("sfdisk -q " + loop->device() + " < " + dir.file("table")), 0);
         before = ReadDevice(loop->device());
