@@ -263,7 +263,7 @@ void GrVisibleRegion(const GrWindow* w, const GrWindow* stop, bool from_valid, b
         if (!shadowed && (c->x2 <= bounds.x1 || c->x1 >= bounds.x2 || c->y2 <= bounds.y1 || c->y1 >= bounds.y2))
             continue;
         GrRegionSubtract(out, &c->shape);
-        if (with_shadows && c->shadow) GrRegionSubtract(out, c->shadow.get());
+        if (shadowed) GrRegionSubtract(out, c->shadow.get());
     }
 }
 
