@@ -24,7 +24,9 @@ build_and_test() {
     ctest --test-dir "$dir" --output-on-failure -j "$((2 * jobs))" "${label_args[@]}"
 }
 
-build_and_test build
+# The benchmarks are run by hand and build only when asked for
+# (-DWIPER_BENCHMARKS=ON, the default of a plain configure).
+build_and_test build -DWIPER_BENCHMARKS=OFF
 # Sanitizer builds keep assertions and skip optimisation they don't need:
 # UndefinedBehaviorSanitizer at -O2 takes four times as long to compile.
 build_and_test build-asan -DWIPER_SANITIZE=address -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O0 -g1" "-DCMAKE_C_FLAGS_DEBUG=-O0 -g1"

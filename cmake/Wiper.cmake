@@ -145,7 +145,11 @@ endfunction()
 # UndefinedBehaviorSanitizer, which stays on every library and program: its
 # checks made a batch of tests compile two thirds longer, on code whose
 # arithmetic is the test's own.
-set(WIPER_TEST_OPTIONS ${WIPER_WARNINGS} $<$<CONFIG:RelWithDebInfo>:-O0>)
+#
+# In the optimised build the test code carries no debug information either
+# (a tenth of its compile): a failure names its file and line itself, and
+# the sanitizer builds keep line tables for their reports.
+set(WIPER_TEST_OPTIONS ${WIPER_WARNINGS} $<$<CONFIG:RelWithDebInfo>:-O0> $<$<CONFIG:RelWithDebInfo>:-g0>)
 if(WIPER_SANITIZE STREQUAL "address")
   list(APPEND WIPER_TEST_OPTIONS -fno-sanitize=undefined)
 endif()

@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <set>
+#include <utility>
 #include <sstream>
 
 #include "sha256.h"
@@ -162,6 +164,9 @@ std::string read_manifest(const std::string& dir, Manifest* manifest) {
     std::sort(paths.begin(), paths.end());
     std::string text;
     char head[160];
+    // A file's other names share its content: hashed once (a test's file
+    // of 125 names over 20 MiB was a minute of hashing).
+    std::map<std::pair<dev_t, ino_t>, std::string> linked;
     for (const std::string& path : paths) {
         const std::string full = dir + "/" + path.substr(2);
         struct stat st {};
@@ -171,7 +176,14 @@ std::string read_manifest(const std::string& dir, Manifest* manifest) {
                       static_cast<unsigned long long>(st.st_ino), major(st.st_rdev), minor(st.st_rdev));
         std::string content = "-";
         if (S_ISREG(st.st_mode)) {
-            if (!file_content(full, static_cast<std::uint64_t>(st.st_size), &content)) return "reading " + full + " failed";
+            const auto known = st.st_nlink > 1 ? linked.find({st.st_dev, st.st_ino}) : linked.end();
+            if (known != linked.end()) {
+                content = known->second;
+            } else {
+                if (!file_content(full, static_cast<std::uint64_t>(st.st_size), &content))
+                    return "reading " + full + " failed";
+                if (st.st_nlink > 1) linked.emplace(std::make_pair(st.st_dev, st.st_ino), content);
+            }
         } else if (S_ISLNK(st.st_mode)) {
             std::vector<char> target(static_cast<std::size_t>(st.st_size) + 1);
             const ssize_t n = ::readlink(full.c_str(), target.data(), target.size());
