@@ -137,7 +137,8 @@ TEST_F(Fsdrv, Fat32InsideAPartitionedImage)
     ASSERT_EQ(wipertest::run_captured("truncate -s 80M " + shell_quote(image) + " && echo 'start=2048, type=c' | sfdisk -q " +
                                           shell_quote(image) + " && mkfs.fat -F 32 -s 1 --offset 2048 " + shell_quote(image) +
                                           " " + std::to_string(count / 2) + " && dd status=none if=" + shell_quote(image) +
-                                          " of=" + shell_quote(part) + " bs=512 skip=2048 count=" + std::to_string(count),
+                                          " of=" + shell_quote(part) + " bs=1M iflag=skip_bytes,count_bytes skip=" +
+                                          std::to_string(first * 512) + " count=" + std::to_string(count * 512),
                                       &out),
               0)
         << out;

@@ -329,7 +329,7 @@ TEST_F(Ext2FormatTest, CopyOfANewVolumeIsAVolume) {
     EXPECT_TRUE(disk.flush());
     const std::string copy = dir.file("copied.img");
     ASSERT_EQ(wipertest::run_command("dd if=" + shell_quote(image) + " of=" + shell_quote(copy) +
-                                     " bs=512 skip=16384 status=none"),
+                                     " bs=1M iflag=skip_bytes skip=" + std::to_string(16384 * 512) + " status=none"),
               0);
     std::string report;
     EXPECT_EQ(run_captured("e2fsck -fn " + shell_quote(copy), &report), 0) << report;

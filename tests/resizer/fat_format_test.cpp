@@ -480,7 +480,7 @@ TEST_F(FatFormatTest, BootSectorUpkeepSetsHiddenSectorsAndSynchronisesTheFats) {
         const std::string image = dir.file("disk.img");
         MakeEmpty(image, 2048 + 40 * 2048);
         ASSERT_EQ(run_command("dd if=" + shell_quote(volume) + " of=" + shell_quote(image) +
-                              " bs=512 seek=2048 conv=notrunc status=none"),
+                              " bs=1M oflag=seek_bytes seek=" + std::to_string(2048 * 512) + " conv=notrunc status=none"),
                   0);
         const std::vector<std::uint8_t> boot = ReadBytes(volume, 0, 512);
         const bool fat32 = fatType[0] == '3';
@@ -512,7 +512,7 @@ TEST_F(FatFormatTest, BootSectorUpkeepSetsHiddenSectorsAndSynchronisesTheFats) {
         }
         const std::string extracted = dir.file("extracted.img");
         ASSERT_EQ(run_command("dd if=" + shell_quote(image) + " of=" + shell_quote(extracted) +
-                              " bs=512 skip=2048 status=none"),
+                              " bs=1M iflag=skip_bytes skip=" + std::to_string(2048 * 512) + " status=none"),
                   0);
         std::string out;
         EXPECT_EQ(run_captured("fsck.fat -n " + shell_quote(extracted), &out), 0) << out;

@@ -29,8 +29,9 @@ void MakeSource(const std::string& image, const std::vector<FileSpec>& files, st
 
 // Copies the sectors [first, first + count) of an image into a file of its own.
 void Extract(const std::string& image, std::uint64_t first, std::uint64_t count, const std::string& out) {
-    ASSERT_EQ(wipertest::run_command("dd status=none if=" + shell_quote(image) + " of=" + shell_quote(out) + " bs=512 skip=" +
-                                     std::to_string(first) + " count=" + std::to_string(count)),
+    ASSERT_EQ(wipertest::run_command("dd status=none if=" + shell_quote(image) + " of=" + shell_quote(out) +
+                                     " bs=1M iflag=skip_bytes,count_bytes skip=" + std::to_string(first * 512) +
+                                     " count=" + std::to_string(count * 512)),
               0);
 }
 
@@ -197,7 +198,7 @@ TEST_F(ReiserCopyTest, MovesOnOneDiskInBothDirections) {
         const std::string image = dir.file("m.img");
         ASSERT_EQ(wipertest::run_command("rm -f " + shell_quote(image) + " && truncate -s 110M " + shell_quote(image)), 0);
         ASSERT_EQ(wipertest::run_command("dd status=none conv=notrunc if=" + shell_quote(pristine) + " of=" + shell_quote(image) +
-                                         " bs=512 seek=" + std::to_string(k.from)),
+                                         " bs=1M oflag=seek_bytes seek=" + std::to_string(k.from * 512)),
                   0);
         Copy c;
         resizer::PartitionOptions opts;
@@ -288,7 +289,7 @@ TEST_F(ReiserCopyTest, MoveRelocatesBlocksThatWouldCoverTheNewBitmaps) {
     AddFiles(pristine, files);
     const std::string image = dir.file("mv.img");
     ASSERT_EQ(wipertest::run_command("truncate -s 210M " + shell_quote(image)), 0);
-    ASSERT_EQ(wipertest::run_command("dd status=none conv=notrunc if=" + shell_quote(pristine) + " of=" + shell_quote(image)), 0);
+    ASSERT_EQ(wipertest::run_command("dd status=none bs=1M conv=notrunc if=" + shell_quote(pristine) + " of=" + shell_quote(image)), 0);
     const std::vector<std::uint8_t> kept = ReadBytes(image, 40000ull * 4096, 4096);
     Copy c;
     {
