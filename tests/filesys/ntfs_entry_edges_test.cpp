@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -279,7 +280,9 @@ protected:
     // and as its index key; both become DOS names.
     void MakeDosOnly(const std::string& name) {
         std::fstream file(image, std::ios::in | std::ios::out | std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        // Read whole, not a character a call: the image is megabytes.
+        std::string bytes(static_cast<std::size_t>(std::filesystem::file_size(image)), '\0');
+        ASSERT_TRUE(file.read(bytes.data(), static_cast<std::streamsize>(bytes.size())));
         std::string pattern{static_cast<char>(name.size()), '\0'};
         for (char c : name) pattern += {c, '\0'};
         std::vector<std::size_t> found;
