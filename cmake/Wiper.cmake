@@ -2,12 +2,22 @@
 
 set(WIPER_WARNINGS -Wall -Wextra)
 
+# Undefined behaviour traps where it happens, and AddressSanitizer reports
+# the trap with its stack and line (handle_sigill, in the tests'
+# environment). UndefinedBehaviorSanitizer's own reports would name the kind
+# too, but their static data made every program's writable data 57 MB, which
+# the leak check scanned at each process's exit (a quarter of a screen
+# test's time), and the libraries compiled a tenth longer.
 if(WIPER_SANITIZE STREQUAL "address")
-  set(WIPER_SAN_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  set(WIPER_SAN_FLAGS -fsanitize=address,undefined -fsanitize-undefined-trap-on-error -fno-omit-frame-pointer)
+  set(WIPER_TEST_ENVIRONMENT LC_ALL=C.UTF-8 ASAN_OPTIONS=handle_sigill=1)
 elseif(WIPER_SANITIZE STREQUAL "thread")
   set(WIPER_SAN_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
 elseif(NOT WIPER_SANITIZE STREQUAL "")
   message(FATAL_ERROR "WIPER_SANITIZE must be empty, address or thread")
+endif()
+if(NOT WIPER_TEST_ENVIRONMENT)
+  set(WIPER_TEST_ENVIRONMENT LC_ALL=C.UTF-8)
 endif()
 # WIPER_FUZZ: the fuzz targets of tests/fuzz/, built with clang in a build
 # folder of their own (build-fuzz/); every library gets the fuzzer's
@@ -250,7 +260,7 @@ function(wiper_test name)
   else()
     gtest_discover_tests(${name}
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/testdata
-      PROPERTIES ENVIRONMENT "LC_ALL=C.UTF-8" LABELS "${ARG_LABELS}"
+      PROPERTIES ENVIRONMENT "${WIPER_TEST_ENVIRONMENT}" LABELS "${ARG_LABELS}"
       DISCOVERY_MODE PRE_TEST)
   endif()
   if("threads" IN_LIST ARG_LABELS)
@@ -276,7 +286,7 @@ function(_wiper_suite_tests name labels)
       WORKING_DIRECTORY [==[${CMAKE_BINARY_DIR}/testdata]==]
       OUTPUT [==[${tests}]==]
       LABELS [==[${labels}]==]
-      ENVIRONMENT LC_ALL=C.UTF-8)
+      ENVIRONMENT ${WIPER_TEST_ENVIRONMENT})
   endif()
   include([==[${tests}]==])
 else()
