@@ -31,6 +31,15 @@ WRAP
     chmod +x "$work/bin/$tool"
 done
 
+# The machine's speed moves by a third from one hour to the next: a fixed
+# compile, the same in every tree, timed before and after the run puts the
+# speed on record beside it.
+reference() {
+    printf '#include <bits/stdc++.h>\nint main() { std::regex r("a+b"); return std::regex_match("aab", r); }\n' |
+        /usr/bin/time -f %e c++ -std=c++20 -O2 -x c++ -c - -o /dev/null 2>&1 | tail -n 1
+}
+before=$(reference)
+
 cd "$tree"
 rm -rf build build-asan build-tsan build-fuzz
 start=$(date +%s.%N)
@@ -111,5 +120,6 @@ print("| **./test.sh** | | | | | **%s / %s** (user %s, system %s) |" % (m(w), m(
 print()
 print("cells: wall / CPU (minutes:seconds); compile and link: wall while at least one such step ran / sum of the steps' times")
 PY
+echo "reference compile (the machine's speed): ${before} s before the run, $(reference) s after"
 # Tests run in each build, as ctest counted them.
 grep -E "tests passed|Total Test time|^regress:" build-times.log
