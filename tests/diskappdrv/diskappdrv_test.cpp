@@ -307,7 +307,10 @@ std::string Keys(const std::vector<std::string>& names) {
 TEST_F(Diskappdrv, WriteErrorQuestionAnswers) {
     FullMedium medium(dir.file("full"));
     ASSERT_TRUE(medium.ok());
-    const std::string ask = "wait shown FXQMessageBox 20\n";
+    // After Ignore all the rest of the wipe fails sector by sector (a
+    // quarter of a millisecond each in the loop driver, more under load)
+    // before the next wipe asks: the wait allows for a loaded machine.
+    const std::string ask = "wait shown FXQMessageBox 120\n";
     const struct {
         const char* name;
         std::string events;

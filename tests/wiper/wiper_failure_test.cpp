@@ -76,7 +76,9 @@ TEST_F(WiperFailures, AFailedWriteEndsInTheErrorBox) {
         // The worker waits for the answer: no "wait idle" while the question shows.
         events.click(layout.next).line("wait shown FXQMessageBox 30").line("advance 300");
         for (const std::string& key : row.keys) events.key(key);
-        events.line("wait hidden FXQDaPendingDialog 60").line("wait shown FXQMessageBox 30").line("wait idle 30");
+        // After Ignore all the rest of the disk fails sector by sector, a
+        // quarter of a millisecond each in the loop driver, more under load.
+        events.line("wait hidden FXQDaPendingDialog 240").line("wait shown FXQMessageBox 30").line("wait idle 30");
         events.line("dump " + dir.file("error")).key("Return").line("wait idle 30").line("dump " + dir.file("after"));
         const auto run = wipertest::RunWiper(dir, medium.device(), events);
         EXPECT_EQ(run.status, row.status) << run.out;
