@@ -12,8 +12,8 @@
 #include <filesystem>
 #include <map>
 #include <set>
-#include <utility>
 #include <sstream>
+#include <utility>
 
 #include "sha256.h"
 #include "temp_dir.h"
