@@ -186,7 +186,9 @@ TEST_F(Diskappdrv, PartitionWipeLeavesEverythingElse) {
 // pictures in colour, the button's caption dark on its face; both depths
 // show the same but for the colours 16 bits keep (and what moves on).
 TEST_F(Diskappdrv, PicturesAndDumpOfTheDialog) {
-    auto& loop = AddDisk(64 << 20);
+    // Large enough that the wipe outlasts the picture and the dump: on a
+    // fast machine 64 MiB was done between the two.
+    auto& loop = AddDisk(256 << 20);
     ASSERT_TRUE(loop.ok());
     std::vector<widgettest::PngPixels> shots;
     // What changes as the run goes on: the animation's frame, and the right
