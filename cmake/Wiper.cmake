@@ -10,14 +10,14 @@ set(WIPER_WARNINGS -Wall -Wextra)
 # test's time), and the libraries compiled a tenth longer.
 if(WIPER_SANITIZE STREQUAL "address")
   set(WIPER_SAN_FLAGS -fsanitize=address,undefined -fsanitize-undefined-trap-on-error -fno-omit-frame-pointer)
-  set(WIPER_TEST_ENVIRONMENT LC_ALL=C.UTF-8 ASAN_OPTIONS=handle_sigill=1)
 elseif(WIPER_SANITIZE STREQUAL "thread")
   set(WIPER_SAN_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
 elseif(NOT WIPER_SANITIZE STREQUAL "")
   message(FATAL_ERROR "WIPER_SANITIZE must be empty, address or thread")
 endif()
-if(NOT WIPER_TEST_ENVIRONMENT)
-  set(WIPER_TEST_ENVIRONMENT LC_ALL=C.UTF-8)
+set(WIPER_TEST_ENVIRONMENT LC_ALL=C.UTF-8)
+if(WIPER_SANITIZE STREQUAL "address")
+  list(APPEND WIPER_TEST_ENVIRONMENT ASAN_OPTIONS=handle_sigill=1)
 endif()
 # WIPER_FUZZ: the fuzz targets of tests/fuzz/, built with clang in a build
 # folder of their own (build-fuzz/); every library gets the fuzzer's

@@ -6,8 +6,6 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-$here/../../build-fuzz}" && pwd)
 status=0
-# Undefined behaviour traps in build-asan/: report the trap with its stack.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}handle_sigill=1"
 # The targets find the data files the build writes (the catalogue) there.
 cd "$build/testdata"
 for dir in "$here"/corpus/*/; do

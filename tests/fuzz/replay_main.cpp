@@ -14,7 +14,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 // Like the fuzzer, an allocation beyond 2 GiB is a finding, not a slow run.
-extern "C" const char* __asan_default_options() { return "max_allocation_size_mb=2048"; }
+// Undefined behaviour traps in this build: the trap is reported with its
+// stack and line.
+extern "C" const char* __asan_default_options() { return "max_allocation_size_mb=2048:handle_sigill=1"; }
 
 int main(int argc, char** argv) {
     int runs = 0;
