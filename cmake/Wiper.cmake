@@ -8,16 +8,14 @@ set(WIPER_WARNINGS -Wall -Wextra)
 # too, but their static data made every program's writable data 57 MB, which
 # the leak check scanned at each process's exit (a quarter of a screen
 # test's time), and the libraries compiled a tenth longer.
+set(WIPER_TEST_ENVIRONMENT LC_ALL=C.UTF-8)
 if(WIPER_SANITIZE STREQUAL "address")
   set(WIPER_SAN_FLAGS -fsanitize=address,undefined -fsanitize-undefined-trap-on-error -fno-omit-frame-pointer)
+  list(APPEND WIPER_TEST_ENVIRONMENT ASAN_OPTIONS=handle_sigill=1)
 elseif(WIPER_SANITIZE STREQUAL "thread")
   set(WIPER_SAN_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
 elseif(NOT WIPER_SANITIZE STREQUAL "")
   message(FATAL_ERROR "WIPER_SANITIZE must be empty, address or thread")
-endif()
-set(WIPER_TEST_ENVIRONMENT LC_ALL=C.UTF-8)
-if(WIPER_SANITIZE STREQUAL "address")
-  list(APPEND WIPER_TEST_ENVIRONMENT ASAN_OPTIONS=handle_sigill=1)
 endif()
 # WIPER_FUZZ: the fuzz targets of tests/fuzz/, built with clang in a build
 # folder of their own (build-fuzz/); every library gets the fuzzer's
