@@ -154,17 +154,24 @@ void SambaBrowser::start_networking() {
         interfaces[name].dhcp = true;
     }
     for (pid_t pid : started) wait_helper(pid);
+    // The thread that runs already keeps running: a client may be in the
+    // middle of its report now, and replacing the thread would cut it off.
     state.store(start_dhcp_handler() ? state_started : state_failed);
 }
 
 bool SambaBrowser::start_dhcp_handler() {
-    stop_dhcp_handler();
+    if (handler_thread) {
+        if (!handler_ended_.load()) return true;
+        handler_thread->Join();
+        handler_thread.reset();
+    }
     if (wake_read_ < 0) {
         int fds[2];
         if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return false;
         wake_read_ = fds[0];
         wake_write_ = fds[1];
     }
+    handler_ended_.store(false);
     auto thread = Processor::Thread::Create();
     if (!thread || thread->Start(&SambaBrowser::run_dhcp_handler, this) != 0) return false;
     handler_thread = std::move(thread);
@@ -187,7 +194,9 @@ void SambaBrowser::stop_dhcp_handler() {
 }
 
 int SambaBrowser::run_dhcp_handler(void* browser) {
-    static_cast<SambaBrowser*>(browser)->dhcp_handler_loop();
+    auto* self = static_cast<SambaBrowser*>(browser);
+    self->dhcp_handler_loop();
+    self->handler_ended_.store(true);
     return 0;
 }
 

@@ -121,6 +121,8 @@ void SambaBrowser::configure_interfaces(const InterfaceMap& desired) {
         run_helper(settings.ip.empty() ? deconfig_command(paths_.helper, name)
                                        : bound_command(paths_.helper, name, settings));
     }
+    // The running handler is kept (it may be reading a client's report);
+    // only one that has ended is started again.
     if (changed && !start_dhcp_handler()) state.store(state_failed);
 }
 

@@ -153,6 +153,21 @@ TEST_F(DhcpHandler, StartsAClientPerInterfaceAndRecordsTheirLeases) {
     for (pid_t pid : client_pids_) EXPECT_TRUE(nettest::wait_gone(pid)) << pid;
 }
 
+// A client that goes to the background while its report is only half
+// sent, and pauses a second before the rest: the start of networking goes
+// on meanwhile and must not cut the report off.
+TEST_F(DhcpHandler, AReportStillBeingSentWhileNetworkingStartsIsKept) {
+    helper_.set_lease("eth0", {"request=bound", "interface=eth0", "ip=10.0.0.5", "dns=10.0.0.53"});
+    helper_.set_lease_pause("eth0", 1000);
+    start();
+    EXPECT_EQ(browser_->networking_state(), SambaBrowser::state_started);
+    ASSERT_TRUE(wait_reports(1));
+    auto table = interfaces();
+    EXPECT_EQ(table["eth0"].ip, "10.0.0.5");
+    EXPECT_THAT(table["eth0"].dns, ElementsAre("10.0.0.53"));
+    EXPECT_EQ(helper_.resolv_conf(), "nameserver 10.0.0.53\n");
+}
+
 TEST_F(DhcpHandler, NameServerFileFollowsTheReports) {
     start();
     ASSERT_EQ(browser_->networking_state(), SambaBrowser::state_started);
@@ -326,6 +341,28 @@ TEST_F(DhcpHandler, StaticSettingsGoThroughTheHelper) {
     EXPECT_EQ(deconfig[0].env[2], "interface=eth1");
     ASSERT_TRUE(wait_reports(reports + 1));
     EXPECT_TRUE(interfaces()["eth1"].ip.empty());
+    EXPECT_EQ(browser_->networking_state(), SambaBrowser::state_started);
+}
+
+// Static settings applied while a client pauses in the middle of its
+// report: both reports are kept.
+TEST_F(DhcpHandler, StaticSettingsKeepAReportStillBeingSent) {
+    start();
+    ASSERT_EQ(browser_->networking_state(), SambaBrowser::state_started);
+    std::thread slow([this] {
+        send({"request=bound", "interface=eth0", "--pause=1000", "ip=10.0.0.5", "dns=10.0.0.53"});
+    });
+    // Time for the handler to take the slow report up.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    filesys::InterfaceMap desired;
+    desired["eth1"].ip = "10.0.1.7";
+    browser_->configure_interfaces(desired);
+    slow.join();
+    ASSERT_TRUE(wait_reports(2));
+    auto table = interfaces();
+    EXPECT_EQ(table["eth0"].ip, "10.0.0.5");
+    EXPECT_THAT(table["eth0"].dns, ElementsAre("10.0.0.53"));
+    EXPECT_EQ(table["eth1"].ip, "10.0.1.7");
     EXPECT_EQ(browser_->networking_state(), SambaBrowser::state_started);
 }
 

@@ -78,12 +78,27 @@ if sub == 'dhcp':
         if os.fork() != 0:
             os._exit(0)
         log([b'client', iface.encode('latin-1')], [], open_fds(), b'')
+        lease = conf('lease.' + iface)
+        pause = conf('pause.' + iface)
+        report = None
+        if lease is not None and pause is not None:
+            # Half the report goes out before the client is in the
+            # background; the rest follows after the pause.
+            lines = lease.splitlines()
+            half = len(lines) // 2
+            report = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            report.connect(SOCKET)
+            report.sendall(b''.join(line + b'\n' for line in lines[:half]))
+            time.sleep(0.2)
         with open(pidfile + '.new', 'w') as f:
             f.write('%d\n' % os.getpid())
         os.chmod(pidfile + '.new', 0o644)
         os.rename(pidfile + '.new', pidfile)
-        lease = conf('lease.' + iface)
-        if lease is not None:
+        if report is not None:
+            time.sleep(int(pause) / 1000.0)
+            report.sendall(b''.join(line + b'\n' for line in lines[half:]))
+            report.close()
+        elif lease is not None:
             send(lease.splitlines())
         while True:
             time.sleep(3600)
@@ -134,10 +149,18 @@ if sub == 'mount' and code == 0 and fixture is not None:
 sys.exit(code)
 )PY";
 
-const char sender_script[] = R"PY(import socket, sys
+const char sender_script[] = R"PY(import socket, sys, time
 s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
 s.connect(sys.argv[1])
-s.sendall(b''.join(a.encode() + b'\n' for a in sys.argv[2:]))
+lines = []
+for a in sys.argv[2:]:
+    if a.startswith('--pause='):
+        s.sendall(b''.join(lines))
+        lines = []
+        time.sleep(int(a[8:]) / 1000.0)
+    else:
+        lines.append(a.encode() + b'\n')
+s.sendall(b''.join(lines))
 s.close()
 )PY";
 
@@ -193,6 +216,10 @@ void StandinHelper::set_lease(const std::string& interface_name, const std::vect
     std::string text;
     for (const std::string& line : lines) text += line + "\n";
     write_conf("lease." + interface_name, text);
+}
+
+void StandinHelper::set_lease_pause(const std::string& interface_name, int ms) const {
+    write_conf("pause." + interface_name, std::to_string(ms));
 }
 
 void StandinHelper::write_net_dev(const std::string& text) const { write_text(dir_.file("net_dev"), text); }

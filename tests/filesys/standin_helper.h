@@ -50,6 +50,10 @@ public:
     // The report lines the DHCP client of the interface sends once its pid
     // file is written.
     void set_lease(const std::string& interface_name, const std::vector<std::string>& lines) const;
+    // The client of the interface sends the first half of its lease before
+    // its pid file is written, then pauses ms milliseconds in the middle of
+    // the report while the start goes on, then sends the rest.
+    void set_lease_pause(const std::string& interface_name, int ms) const;
     // The interface counter file.
     void write_net_dev(const std::string& text) const;
 
@@ -63,7 +67,8 @@ public:
     // The name-server file's contents ("<missing>" when absent).
     std::string resolv_conf() const;
     // A script that sends its arguments, one a line, to the socket:
-    // python3 SENDER SOCKET LINE...
+    // python3 SENDER SOCKET LINE... An argument --pause=MS is no line: the
+    // script pauses there for MS milliseconds in the middle of its report.
     std::string sender_path() const { return dir_.file("send.py"); }
 
 private:

@@ -149,9 +149,13 @@ protected:
     // net_lock.
     void scan_interfaces();
     void parse_interface_line(std::string_view line);
-    // Stops a running handler thread and starts a new one; true when it runs.
+    // Starts the handler thread unless one runs; a thread that ended on its
+    // own (a broken socket, a terminate request) is joined and replaced.
+    // True when a thread runs. A running thread is never replaced: that
+    // could cut off a report a client is still sending.
     bool start_dhcp_handler();
-    // Wakes the handler thread and joins it.
+    // Wakes the handler thread and joins it; a peer still silent then is
+    // cut off. Only the end of networking does this.
     void stop_dhcp_handler();
     void dhcp_handler_loop();
     void apply_report(const DhcpReport& report, bool lease);
@@ -184,6 +188,8 @@ private:
     // Written to wake the handler thread when it must end; read by it.
     int wake_read_ = -1;
     int wake_write_ = -1;
+    // Set by the handler thread as it ends.
+    std::atomic<bool> handler_ended_{false};
     std::atomic<std::uint64_t> reports_read_{0};
 };
 
