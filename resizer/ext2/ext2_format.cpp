@@ -128,19 +128,17 @@ void Ext2fsProcessor::Format() {
             PutDirectoryInode(inode, 0x41C0, 2, static_cast<std::uint32_t>(root + 1), bytes, now);
             endOfUsedArea = std::max<std::uint64_t>(endOfUsedArea, InodeTableOf(g) + inodeTableBlocks);
         }
+        // The rest of the table is zeroed by the medium's own call where it
+        // has one: sending megabytes of zeros costs far more than the format.
         const std::uint64_t tableSectors = std::uint64_t{inodeTableBlocks} * blockSize;
+        const std::uint64_t table = std::uint64_t{InodeTableOf(g)} * blockSize;
         std::uint64_t at = 0;
         if (placed) {
-            const std::uint64_t n = std::min(bufferSectors, tableSectors);
-            WriteSectors(std::uint64_t{InodeTableOf(g)} * blockSize, n, buffer.data());
+            at = std::min(bufferSectors, tableSectors);
+            WriteSectors(table, at, buffer.data());
             std::memset(buffer.data(), 0, kBatchBytes);
-            at = n;
         }
-        for (; at < tableSectors;) {
-            const std::uint64_t n = std::min(bufferSectors, tableSectors - at);
-            WriteSectors(std::uint64_t{InodeTableOf(g)} * blockSize + at, n, buffer.data());
-            at += n;
-        }
+        ZeroSectors(table + at, tableSectors - at, buffer.data(), bufferSectors);
 
         if (g == 0) {
             AlignedBuffer dirs(2 * bytes, sectorSize);
@@ -227,12 +225,13 @@ void Ext2fsProcessor::WriteJournalAndSuperblocks() {
         PutBe32(j + 64, 1);
         WriteSectors(data[0] * blockSize, blockSize, block.data());
 
+        // The log's other blocks are zeroed a run of consecutive blocks at a
+        // time, by the medium's own call where it has one.
         std::memset(buffer.data(), 0, kBatchBytes);
-        const std::uint64_t perWrite = kBatchBytes / bytes;
         for (std::uint64_t i = 1; i < s;) {
             std::uint64_t run = 1;
-            while (i + run < s && run < perWrite && data[i + run] == data[i] + run) ++run;
-            WriteSectors(data[i] * blockSize, run * blockSize, buffer.data());
+            while (i + run < s && data[i + run] == data[i] + run) ++run;
+            ZeroSectors(data[i] * blockSize, run * blockSize, buffer.data(), kBatchBytes / sectorSize);
             ReportProgress();
             i += run;
         }

@@ -1,10 +1,13 @@
 // ext2/ext3 layout and format, judged by e2fsck, dumpe2fs and debugfs.
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <regex>
 
 #include "fat_fixture.h"
+#include "loop_device.h"
 #include "resizer/ext2/fs_ext2.h"
+#include "runtime/random.h"
 
 namespace ext2_format_test {
 
@@ -301,6 +304,117 @@ TEST_F(Ext2FormatTest, CalculationFromACheckedRecord) {
     opts.featureMask = resizer::kExt2FileType;  // file types may switch
     EXPECT_EQ(resizer::CalculateResizeParameters(&result, &large.params, &opts), nullptr);
     EXPECT_EQ(result.fsWordsA[1] & resizer::kExt2FileType, 0u);
+}
+
+// A disk of this machine that counts the sectors its medium zeroed by its
+// own call, or refuses that call so that every zero is written.
+class ZeroCountingDisk : public disk_u {
+public:
+    ZeroCountingDisk(const std::string& path, bool zeroes, bool* opened)
+        : disk_u(path, false, opened), zeroes_(zeroes) {}
+    bool raw_zero(da_sector first, da_sector count) override {
+        if (!zeroes_ || !disk_u::raw_zero(first, count)) return false;
+        zeroed += count;
+        return true;
+    }
+    std::uint64_t zeroed = 0;
+
+private:
+    bool zeroes_;
+};
+
+long FixedBytes(void* buffer, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) static_cast<std::uint8_t*>(buffer)[i] = static_cast<std::uint8_t>(0x5A + i);
+    return static_cast<long>(count);
+}
+
+// The inode tables and the log of a new volume are zeroed by the medium's own
+// call on an image file and on a loop device, over a disk full of other
+// bytes; the result is byte for byte the volume that writing every zero
+// makes, and e2fsck finds it clean.
+TEST_F(Ext2FormatTest, TablesAndLogZeroedByTheMediumAsIfWritten) {
+    const std::string noLoop = wipertest::LoopDevice::unavailable_reason();
+    const Processor::RandomSource previous = Processor::set_random_source(FixedBytes);
+    struct Case {
+        int index;
+        std::uint64_t bytes;
+        std::uint8_t blockSectors;
+    } cases[] = {{resizer::kFsExt3, 32 << 20, 2}, {resizer::kFsExt2, 24 << 20, 8}};
+    const auto fill = [&](const std::string& path, std::uint64_t bytes) {
+        return wipertest::run_command("head -c " + std::to_string(bytes) + " /dev/zero | tr '\\0' '\\252' | dd of=" +
+                                      shell_quote(path) + " bs=1M oflag=direct conv=notrunc status=none") == 0;
+    };
+    // Formats path (filled with 0xAA first); the sectors the medium zeroed.
+    const auto format = [&](const std::string& path, const Case& c, bool zeroes, resizer::PartitionParameters* out) {
+        bool opened = false;
+        ZeroCountingDisk disk(path, zeroes, &opened);
+        EXPECT_TRUE(opened);
+        resizer::PartitionOptions opts = Options(c.index);
+        opts.blockSize = c.blockSectors;
+        *out = resizer::PartitionParameters{};
+        out->disk = &disk;
+        out->sectorSize = 512;
+        out->partitionSize = disk.sector_count();
+        const resizer::MessageRecord* r = resizer::FormatPartition(out, &opts);
+        EXPECT_EQ(r, nullptr) << Text(r);
+        EXPECT_TRUE(disk.flush());
+        out->disk = nullptr;
+        return disk.zeroed;
+    };
+    const auto lastCheck = [](const std::string& image) { return ReadBytes(image, 1024 + 64, 4); };
+    for (const Case& c : cases) {
+        for (const bool loopDevice : {false, true}) {
+            SCOPED_TRACE(std::string(c.index == resizer::kFsExt3 ? "ext3" : "ext2") + (loopDevice ? " on a loop device" : " on an image file"));
+            if (loopDevice && !noLoop.empty()) {
+                std::printf("loop device skipped: %s\n", noLoop.c_str());
+                continue;
+            }
+            const std::string written = dir.file("written.img"), image = dir.file("zeroed.img");
+            std::unique_ptr<wipertest::LoopDevice> loop;
+            std::uint64_t zeroed = 0;
+            resizer::PartitionParameters out;
+            // Both formats in the same second, so that their times agree.
+            for (int attempt = 0; attempt < 3; ++attempt) {
+                loop.reset();
+                ASSERT_EQ(wipertest::run_command("rm -f " + shell_quote(written) + " " + shell_quote(image) +
+                                                 " && truncate -s " + std::to_string(c.bytes) + " " +
+                                                 shell_quote(written)),
+                          0);
+                ASSERT_TRUE(fill(written, c.bytes));
+                std::string medium = image;
+                if (loopDevice) {
+                    loop = std::make_unique<wipertest::LoopDevice>(image, c.bytes);
+                    ASSERT_TRUE(loop->ok());
+                    medium = loop->device();
+                } else {
+                    ASSERT_EQ(wipertest::run_command("truncate -s " + std::to_string(c.bytes) + " " + shell_quote(image)), 0);
+                }
+                ASSERT_TRUE(fill(medium, c.bytes));
+                zeroed = format(medium, c, true, &out);
+                resizer::PartitionParameters byWrites;
+                EXPECT_EQ(format(written, c, false, &byWrites), 0u);
+                loop.reset();
+                if (lastCheck(image) == lastCheck(written)) break;
+            }
+            std::string diff;
+            EXPECT_EQ(run_captured("cmp -l " + shell_quote(image) + " " + shell_quote(written) + " | head -5", &diff), 0);
+            EXPECT_EQ(diff, "");
+            ExpectClean(image);
+
+            // Every inode-table sector but the first 60 KiB that hold the
+            // first inodes, and every block of the log but its superblock.
+            const std::string dump = Dump(image);
+            const std::uint64_t blockSectors = Field(dump, "Block size") / 512;
+            const std::uint64_t groups =
+                (Field(dump, "Block count") - Field(dump, "First block") + Field(dump, "Blocks per group") - 1) /
+                Field(dump, "Blocks per group");
+            const std::uint64_t tableSectors = Field(dump, "Inode blocks per group") * blockSectors;
+            std::uint64_t expected = groups * tableSectors - std::min<std::uint64_t>(tableSectors, 120);
+            if (c.index == resizer::kFsExt3) expected += (out.fsWordsC[6] - 1) * blockSectors;
+            EXPECT_EQ(zeroed, expected);
+        }
+    }
+    Processor::set_random_source(previous);
 }
 
 // A new volume copied behind itself on its disk is a volume e2fsck accepts.
