@@ -13,6 +13,7 @@
 #include "diskaccess/front.h"
 #include "diskeditor/host.h"
 #include "filesys/mount/mount_platform.h"
+#include "graphics/screen_check.h"
 #include "diskaccess/fs_types.h"
 #include "runtime/message_catalogue.h"
 #include "widgets/tooltip.h"
@@ -52,10 +53,17 @@ int main(int argc, char** argv) {
         WiperPrintUsage(stdout);
         return 0;
     }
-    // Over ssh or in a terminal emulator the toolkit would abort on the
-    // video mode; say what the program needs instead, before any disk opens.
-    std::string no_screen;
-    if (!WiperScreenReachable(&no_screen)) {
+    const std::string bad_argument = WiperBadArgument(argc, argv);
+    if (!bad_argument.empty()) {
+        std::fprintf(stderr, "wiper: %s\n%s\n", bad_argument.c_str(), WiperUsageLine());
+        return kExitCannotStart;
+    }
+    // Without a framebuffer it can draw, or started away from the console
+    // it would take over, the toolkit would abort on the video mode or
+    // seize a screen nobody watches; say what is needed instead, before
+    // any disk opens and with the screen as it was.
+    const std::string no_screen = GrScreenFailure();
+    if (!no_screen.empty()) {
         std::fprintf(stderr, "wiper: %s\n", no_screen.c_str());
         return kExitCannotStart;
     }

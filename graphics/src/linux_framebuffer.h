@@ -1,6 +1,6 @@
 #pragma once
-// The machine's framebuffer: $FRAMEBUFFER, else the first of the usual
-// device names that opens.
+// The machine's framebuffer: the device $FRAMEBUFFER names, else the first
+// of the usual device names that opens.
 #include <memory>
 
 #include "graphics/framebuffer_device.h"

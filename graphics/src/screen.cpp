@@ -17,6 +17,7 @@
 #include "graphics/image.h"
 #include "graphics/event.h"
 #include "graphics/platform.h"
+#include "screen_mode.h"
 #include "wait_state.h"
 
 GrScreenState GrScreen;
@@ -31,23 +32,6 @@ void SystemError(const char* text) {
 }
 
 void IgnoreSignal(int) {}
-
-// Channel fields of a true-colour mode must be real, inside the pixel and
-// apart from each other; anything else would draw outside the pixel.
-bool UsableLayout(const fb_var_screeninfo& var, GrChannelLayout* layout) {
-    const fb_bitfield* fields[] = {&var.red, &var.green, &var.blue};
-    uint32_t used = 0;
-    for (const fb_bitfield* f : fields) {
-        if (f->length < 1 || f->length > 8 || f->offset + f->length > var.bits_per_pixel) return false;
-        uint32_t bits = ((1u << f->length) - 1) << f->offset;
-        if (used & bits) return false;
-        used |= bits;
-    }
-    *layout = GrChannelLayout{static_cast<uint8_t>(var.red.offset), static_cast<uint8_t>(var.red.length),
-                              static_cast<uint8_t>(var.green.offset), static_cast<uint8_t>(var.green.length),
-                              static_cast<uint8_t>(var.blue.offset), static_cast<uint8_t>(var.blue.length)};
-    return true;
-}
 
 // 6x6x6 cube at 20..235, black at 0, white at 255.
 bool SetPalette(GrFramebufferDevice& device) {
@@ -102,16 +86,10 @@ bool GrOpenScreen(int32_t* width_out, int32_t* height_out, int32_t* depth_out) {
 
     // The format is settled before anything is changed, so a refused mode
     // leaves the device as it was.
-    int32_t bpp = static_cast<int32_t>(var.bits_per_pixel);
-    int32_t depth = static_cast<int32_t>(var.red.length + var.green.length + var.blue.length);
-    GrFormatFactories factories{};
-    GrChannelLayout layout = kGrLayout888;
-    if (!GrFactoriesFor(bpp, depth, &factories)) return false;
-    if (bpp >= 15 && !UsableLayout(var, &layout)) return false;
-    int32_t width = static_cast<int32_t>(var.xres), height = static_cast<int32_t>(var.yres);
-    int32_t line_length = bpp == 4 ? width / 8 : static_cast<int32_t>(fix.line_length);
-    if (width < 1 || height < 1 || (bpp >= 8 && line_length < width * factories.bytes_per_pixel))
-        return false;
+    GrSettledMode mode;
+    if (GrSettleMode(fix, var, &mode) != GrModeFault::kNone) return false;
+    const int32_t bpp = mode.bpp, width = mode.width, height = mode.height, line_length = mode.line_length;
+    const GrFormatFactories& factories = mode.factories;
 
     GrConsoleDevice& console = GrPlatformConsole();
     if (bpp == 4 && !console.RequestPorts(0x3CE, 2)) {
@@ -128,9 +106,8 @@ bool GrOpenScreen(int32_t* width_out, int32_t* height_out, int32_t* depth_out) {
         home.yoffset = 0;
         if (device.PanDisplay(home)) xoffset = yoffset = 0;
     }
-    size_t offset = static_cast<size_t>(yoffset) * line_length +
-                    (bpp == 4 ? xoffset / 8 : static_cast<size_t>(xoffset) * factories.bytes_per_pixel);
-    if (offset + static_cast<size_t>(line_length) * height > fix.smem_len) return false;
+    const size_t offset = GrShownOffset(mode, xoffset, yoffset);
+    if (!GrShownAreaFits(mode, offset, fix)) return false;
 
     void* mapping = device.Map(fix.smem_len);
     if (!mapping) {
@@ -155,7 +132,7 @@ bool GrOpenScreen(int32_t* width_out, int32_t* height_out, int32_t* depth_out) {
     GrScreen.bits_per_pixel = bpp;
     GrScreen.bytes_per_pixel = factories.bytes_per_pixel;
     GrScreen.line_length = line_length;
-    GrScreen.layout = layout;
+    GrScreen.layout = mode.layout;
     GrScreen.screen_factory = factories.screen;
     GrScreen.image_factory = factories.image;
     GrScreen.open = true;

@@ -83,9 +83,10 @@ std::vector<std::string> ProgramFiles(const std::string& algorithms) {
     return files;
 }
 
-// The guest's side: the program on tty1 with only the virtio disk, then
-// its console settings compared with those before, and a line typed on
-// the text console it gave back. Lines for the driver go to the serial
+// The guest's side: the program started on the serial line, which it
+// must refuse, then on tty1 with only the virtio disk, then the console
+// settings compared with those before, and a line typed on the text
+// console it gave back. Lines for the driver go to the serial
 // console, the findings to the output.
 std::string GuestScript(const std::string& folder) {
     std::string environment = "WIPER_DISKS=/dev/vda";
@@ -95,6 +96,11 @@ std::string GuestScript(const std::string& folder) {
     return "cd " + wipertest::shell_quote(folder) +
            "\n"
            "stty -a -F /dev/tty1 > /tty-before\n"
+           // Started on the serial line of a machine with a framebuffer:
+           // one line and status 1, the screen left to the run below.
+           "serial=0\n" +
+           environment + " " + WIPER_PATH + " < /dev/ttyS0 2> /serial-errors || serial=$?\n"
+           "echo \"serial status $serial, $(wc -l < /serial-errors) line: $(cat /serial-errors)\"\n"
            "echo 'the second console' > /dev/tty2\n"
            "echo 'guest: wiper starts' >&2\n"
            "status=0\n" +
@@ -252,7 +258,10 @@ TEST_F(RealConsole, AWipeByKeysWithAConsoleSwitchGivesTheConsoleBack) {
     ASSERT_EQ(failed, "");
     EXPECT_FALSE(away_difference.empty());
     EXPECT_FALSE(text_difference.empty());
-    EXPECT_NE(output.find("status 0\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("serial status 1, 1 line: wiper: /dev/ttyS0 is not a Linux text console: "),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("\nstatus 0\n"), std::string::npos) << output;
     EXPECT_NE(output.find("tty settings back\n"), std::string::npos) << output;
     EXPECT_NE(output.find("answer ok\n"), std::string::npos) << output;
 

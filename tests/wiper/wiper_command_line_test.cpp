@@ -1,11 +1,15 @@
-// The program's own checks before it builds anything: the usage, and the
-// one-line refusal where there is no screen to draw on.
+// The program's own checks before it builds anything: the usage, arguments
+// it does not take, and the one-line refusal where there is no screen to
+// draw on.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <fstream>
 #include <string>
 
 #include "temp_dir.h"
+#include "wiper_run.h"
 
 namespace wiper_command_line_test {
 
@@ -36,12 +40,85 @@ TEST(WiperStart, WithoutAFramebufferItSaysWhatItNeedsAndFails) {
     std::string output;
     // The disk list names a file that is not there, so nothing of the
     // machine's could be opened even if the check let the program on.
-    const int status = run_captured("env -u WIPER_SCREEN -u WIPER_EVENTS FRAMEBUFFER=" +
-                                        shell_quote(dir.file("fb")) + " WIPER_DISKS=" +
+    const int status = run_captured("env -u WIPER_SCREEN -u WIPER_EVENTS -u FRAMEBUFFER WIPER_DISKS=" +
                                         shell_quote(dir.file("none.img")) + " " + shell_quote(WIPER_PATH),
                                     &output);
     EXPECT_EQ(status, 1) << output;
-    EXPECT_EQ(output, "wiper: no framebuffer: run on a Linux text console with /dev/fb0, or set FRAMEBUFFER\n");
+    EXPECT_EQ(output,
+              "wiper: no framebuffer (no /dev/fb0, /dev/fb/0 or /devfs/fb/0): run on a Linux text console with a "
+              "framebuffer, or name one in FRAMEBUFFER\n");
+}
+
+// FRAMEBUFFER naming what cannot be a screen: the program's real screen
+// path, with nothing but harmless files and devices under it. The device
+// named is the only one tried, so the machine's own framebuffer stays
+// untouched even where there is one.
+TEST(WiperStart, AFramebufferThatIsNoneGivesOneLineNamingIt) {
+    wipertest::TempDir dir;
+    std::ofstream(dir.file("plain")) << std::string(4096, 'x');
+    const struct {
+        std::string path;
+        const char* says;
+    } cases[] = {
+        {"/dev/null", "is not a framebuffer device (Inappropriate ioctl for device)"},
+        {dir.file("plain"), "is not a framebuffer device (Inappropriate ioctl for device)"},
+        {dir.file("missing"), "(No such file or directory): FRAMEBUFFER must name a framebuffer device"},
+        {dir.path(), "(Is a directory): FRAMEBUFFER must name a framebuffer device"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string output;
+        const int status = run_captured("cd " + shell_quote(dir.path()) +
+                                            " && env -u WIPER_SCREEN -u WIPER_EVENTS FRAMEBUFFER=" +
+                                            shell_quote(c.path) + " WIPER_DISKS=" + shell_quote(dir.file("none.img")) +
+                                            " " + shell_quote(WIPER_PATH) + " -tracelevel 0",
+                                        &output);
+        // 1, not the abort's 134, and nothing but the one line.
+        EXPECT_EQ(status, 1) << output;
+        EXPECT_EQ(output.rfind("wiper: ", 0), 0u) << output;
+        EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
+        EXPECT_NE(output.find(c.path), std::string::npos) << output;
+        EXPECT_NE(output.find(c.says), std::string::npos) << output;
+    }
+    // Whatever it tried, it wrote nothing.
+    std::string plain;
+    std::getline(std::ifstream(dir.file("plain")), plain);
+    EXPECT_EQ(plain, std::string(4096, 'x'));
+}
+
+TEST(WiperStart, AnUnknownArgumentIsNamedWithTheUsage) {
+    const struct {
+        const char* arguments;
+        const char* says;
+    } cases[] = {
+        {"--bogus", "wiper: unknown option \"--bogus\"\n"},
+        {"-tracelevel 0 -x", "wiper: unknown option \"-x\"\n"},
+        {"disk.img", "wiper: unexpected argument \"disk.img\"\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        std::string output;
+        // Refused before the screen or a disk is looked at.
+        const int status = run_captured(std::string("env -u WIPER_SCREEN -u WIPER_DISKS -u WIPER_EVENTS "
+                                                    "FRAMEBUFFER=/nonexistent/fb ") +
+                                            shell_quote(WIPER_PATH) + " " + c.arguments,
+                                        &output);
+        EXPECT_EQ(status, 1) << output;
+        EXPECT_EQ(output, std::string(c.says) + "usage: wiper [-h | --help] [-tracelevel LEVEL] [-maxcolors COUNT]\n");
+    }
+}
+
+// The toolkit's own options stay the program's: a run with them goes to
+// its end.
+TEST(WiperStart, TheToolkitsOptionsAreTaken) {
+    wipertest::TempDir dir;
+    std::ofstream(dir.file("disk.img")) << std::string(1 << 20, '\0');
+    wipertest::Events events;
+    events.page(0);
+    const auto run = wipertest::RunWiper(dir, dir.file("disk.img"), events, wipertest::kScreen,
+                                         "-tracelevel 0 -maxcolors 16");
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.out.find("wiper: "), std::string::npos) << run.out;
 }
 
 }  // namespace wiper_command_line_test

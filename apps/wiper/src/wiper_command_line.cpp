@@ -2,9 +2,6 @@
 
 #include <cstring>
 
-#include "graphics/framebuffer_device.h"
-#include "graphics/platform.h"
-
 bool WiperWantsUsage(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return true;
@@ -12,19 +9,25 @@ bool WiperWantsUsage(int argc, char** argv) {
     return false;
 }
 
+const char* WiperUsageLine() { return "usage: wiper [-h | --help] [-tracelevel LEVEL] [-maxcolors COUNT]"; }
+
 void WiperPrintUsage(std::FILE* out) {
+    std::fprintf(out, "%s\n\n", WiperUsageLine());
     std::fputs(
-        "usage: wiper [toolkit options]\n"
-        "\n"
         "Wipes disks and partitions for good: a wizard shows every disk it finds,\n"
         "overwrites what you check with the chosen algorithm, pass by pass, reads\n"
         "the verify passes back and reports every error. Run it as root on a Linux\n"
         "text console with a framebuffer; the mouse works when gpm runs.\n"
         "\n"
+        "Options:\n"
+        "  -h, --help          this text\n"
+        "  -tracelevel LEVEL   the toolkit's trace messages above LEVEL on standard error\n"
+        "  -maxcolors COUNT    at most COUNT colours in the toolkit's colour map (2 or more)\n"
+        "\n"
         "Environment:\n"
         "  WIPER_DISKS       comma-separated block devices or image files: the only\n"
         "                    disks it finds (unset: every disk of the machine)\n"
-        "  FRAMEBUFFER       framebuffer device tried before /dev/fb0\n"
+        "  FRAMEBUFFER       framebuffer device to use instead of /dev/fb0\n"
         "  WIPER_SCREEN      mem:WIDTHxHEIGHTxBPP draws in memory instead (tests)\n"
         "  WIPER_EVENTS      an events file replayed into the run (needs WIPER_DISKS)\n"
         "  WIPER_GPM_DIR     folder of gpm's gpmctl and gpmdata (default /dev)\n"
@@ -43,10 +46,16 @@ void WiperPrintUsage(std::FILE* out) {
         out);
 }
 
-bool WiperScreenReachable(std::string* message) {
-    GrFramebufferDevice& framebuffer = GrPlatformFramebuffer();
-    // The screen opens it again when it starts; a device already open stays so.
-    if (framebuffer.IsOpen() || framebuffer.Open()) return true;
-    *message = "no framebuffer: run on a Linux text console with /dev/fb0, or set FRAMEBUFFER";
-    return false;
+std::string WiperBadArgument(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--help" || argument == "-h") continue;
+        if (argument == "-tracelevel" || argument == "-maxcolors") {
+            ++i;  // its value; a missing one the toolkit reports
+            continue;
+        }
+        if (!argument.empty() && argument[0] == '-') return "unknown option \"" + argument + "\"";
+        return "unexpected argument \"" + argument + "\"";
+    }
+    return {};
 }

@@ -1,12 +1,15 @@
 #pragma once
-// What the program settles before it builds anything: a request for its
-// usage, and whether there is a screen to draw on at all.
+// What the program settles from its command line before it builds
+// anything: a request for its usage, and arguments it does not take.
 #include <cstdio>
 #include <string>
 
 // True when the command line asks for the usage (--help or -h).
 bool WiperWantsUsage(int argc, char** argv);
+// One line naming the options.
+const char* WiperUsageLine();
 void WiperPrintUsage(std::FILE* out);
-// True when the screen the program would draw on can be opened; otherwise
-// *message says what the program needs. Opens no disk.
-bool WiperScreenReachable(std::string* message);
+// The first argument the program does not take, with what is wrong with
+// it; "" when it takes them all. The toolkit's own options and their
+// values are taken; the toolkit itself judges the values.
+std::string WiperBadArgument(int argc, char** argv);

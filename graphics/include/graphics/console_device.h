@@ -33,4 +33,7 @@ public:
     virtual int InputDescriptor() const { return Descriptor(); }
     // The folder holding gpm's control socket and data pipe; empty: no gpm.
     virtual std::string GpmDirectory() const { return {}; }
+    // Why the terminal the program was started from cannot hand it the
+    // console, in a few words for the user; "" when it can.
+    virtual std::string TerminalFailure() const { return {}; }
 };

@@ -3,6 +3,7 @@
 #include <linux/fb.h>
 
 #include <cstddef>
+#include <string>
 
 class GrFramebufferDevice {
 public:
@@ -10,6 +11,10 @@ public:
     virtual bool IsOpen() const = 0;
     [[nodiscard]] virtual bool Open() = 0;
     virtual void Close() = 0;
+    // The device's name in messages: the one open, else the one tried.
+    virtual std::string Name() const = 0;
+    // Why the last Open failed, in a few words for the user.
+    virtual std::string OpenFailure() const { return Name() + " cannot be opened"; }
     // Failures leave errno set.
     virtual bool GetFixedInfo(fb_fix_screeninfo* info) = 0;
     virtual bool GetVariableInfo(fb_var_screeninfo* info) = 0;

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "graphics/framebuffer_device.h"
@@ -21,6 +22,7 @@ public:
     bool IsOpen() const override { return open_; }
     [[nodiscard]] bool Open() override;
     void Close() override;
+    std::string Name() const override { return "the memory framebuffer"; }
     bool GetFixedInfo(fb_fix_screeninfo* info) override;
     bool GetVariableInfo(fb_var_screeninfo* info) override;
     bool PanDisplay(const fb_var_screeninfo& info) override;

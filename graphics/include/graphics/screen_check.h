@@ -1,0 +1,10 @@
+#pragma once
+// Whether the screen can open here, asked before a program builds
+// anything, so that it can stop with one line instead of half started.
+#include <string>
+
+// Why the screen cannot open, in one line for the user that names the
+// framebuffer device and what is needed; "" when it can. The device, its
+// mode and the terminal the program was started from are checked; nothing
+// is drawn and no mode is changed. The device stays open for the screen.
+std::string GrScreenFailure();
