@@ -33,15 +33,17 @@ public:
         name_.clear();
         error_ = ENOENT;
         for (const char* name : names) {
-            fd_ = ::open(name, O_RDWR | O_CLOEXEC);
+            // A terminal named by mistake must not become ours.
+            fd_ = ::open(name, O_RDWR | O_CLOEXEC | O_NOCTTY);
             if (fd_ >= 0) {
                 name_ = name;
                 return true;
             }
             // The first device that is there but refused says the most.
-            if (name_.empty() || (error_ == ENOENT && errno != ENOENT)) {
+            const int error = errno;
+            if (name_.empty() || (error_ == ENOENT && error != ENOENT)) {
                 name_ = name;
-                error_ = errno;
+                error_ = error;
             }
         }
         errno = error_;
