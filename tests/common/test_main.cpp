@@ -1,3 +1,5 @@
+#include <ftw.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <unicode/locid.h>
 #include <unistd.h>
@@ -31,6 +33,21 @@ bool death_test_child(int argc, char** argv) {
     return false;
 }
 
+// Removes a folder tree without crossing into a file system mounted below
+// it: a mount a test failed to undo is left alone, not emptied.
+void remove_tree(const std::string& path) {
+    ::nftw(
+        path.c_str(),
+        [](const char* name, const struct stat*, int type, struct FTW*) {
+            if (type == FTW_DP)
+                ::rmdir(name);
+            else
+                ::unlink(name);
+            return 0;
+        },
+        16, FTW_DEPTH | FTW_PHYS | FTW_MOUNT);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -40,25 +57,31 @@ int main(int argc, char** argv) {
     // The data files lie in the build's testdata folder, wherever the run
     // was started.
     if (::chdir(WIPER_TESTDATA) != 0) std::perror(WIPER_TESTDATA);
-    // A death test's child keeps its parent's settings file.
-    std::string settings_folder;
+    // Everything a run makes in the temporary folder goes into one folder of
+    // its own, removed at the end: a death test's child, which runs its
+    // fixture again in a new process and ends without its destructors, and
+    // the programs the tests start inherit it. The child also keeps its
+    // parent's settings file.
+    std::string run_folder;
     if (!death_test_child(argc, argv)) {
-        std::string folder = (std::filesystem::temp_directory_path() / "wipersettings.XXXXXX").string();
+        std::string folder = (std::filesystem::temp_directory_path() / "wipertest.XXXXXX").string();
         if (::mkdtemp(folder.data())) {
-            settings_folder = folder;
-            ::setenv("WIPER_SETTINGS", (folder + "/settings.ini").c_str(), 1);
+            run_folder = folder;
+            ::setenv("TMPDIR", folder.c_str(), 1);
+            const std::string settings = folder + "/settings";
+            if (::mkdir(settings.c_str(), 0700) == 0)
+                ::setenv("WIPER_SETTINGS", (settings + "/settings.ini").c_str(), 1);
+            else
+                std::perror("settings folder");
         } else {
-            std::perror("settings folder");
+            std::perror("temporary folder");
         }
     }
     ::testing::InitGoogleTest(&argc, argv);
-    if (const char* settings = std::getenv("WIPER_SETTINGS"); settings && !settings_folder.empty())
+    if (const char* settings = std::getenv("WIPER_SETTINGS"); settings && !run_folder.empty())
         ::testing::UnitTest::GetInstance()->listeners().Append(new OwnSettingsFile(settings));
     const int result = RUN_ALL_TESTS();
-    if (!settings_folder.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(settings_folder, ignored);
-    }
+    if (!run_folder.empty()) remove_tree(run_folder);
     // A run of a whole suite tells CTest when none of its cases ran past a
     // skip, so that the suite counts as skipped and not as passed.
     const char* skipped_status = std::getenv("WIPER_SKIPPED_STATUS");

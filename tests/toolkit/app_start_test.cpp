@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -310,6 +312,22 @@ TEST(AppStartDeathTest, DragTypesNeedTheScreen) {
     FXApp app;
     EXPECT_DEATH(app.registerDragType(W("x")), "FXApp::registerDragType: Should open display first.");
     EXPECT_DEATH(app.getDragTypeName(1), "FXApp::getDragTypeName: Should open display first.");
+}
+
+// A death test's child runs the fixture again in a process of its own and
+// ends inside the statement, its destructors unrun: what it made in the
+// temporary folder must still be gone when the run ends.
+TEST(AppStartDeathTest, ChildrenLeaveNothingInTheTemporaryFolder) {
+    wipertest::TempDir scratch;
+    const std::string command = "TMPDIR=" + wipertest::shell_quote(scratch.path()) +
+                                " GTEST_DEATH_TEST_STYLE=threadsafe /proc/" + std::to_string(::getpid()) +
+                                "/exe --gtest_filter='AppStartTest.BadOptionsEndTheProcess:AppStartDeathTest.Drag*'";
+    std::string output;
+    ASSERT_EQ(wipertest::run_captured(command, &output), 0) << output;
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(scratch.path()))
+        left.push_back(entry.path().filename().string());
+    EXPECT_TRUE(left.empty()) << testing::PrintToString(left);
 }
 
 TEST_F(AppStartTest, QuitCommandStopsTheLoopAndSettingsStream) {
