@@ -67,6 +67,8 @@ int main(int argc, char** argv) {
         std::string folder = (std::filesystem::temp_directory_path() / "wipertest.XXXXXX").string();
         if (::mkdtemp(folder.data())) {
             run_folder = folder;
+            // Tests that act as another user open folders of their own in it.
+            ::chmod(folder.c_str(), 0711);
             ::setenv("TMPDIR", folder.c_str(), 1);
             const std::string settings = folder + "/settings";
             if (::mkdir(settings.c_str(), 0700) == 0)
