@@ -100,6 +100,10 @@ TEST_F(MountedPartition, TheRunRefusesItsDiskBeforeTheFirstWrite) {
         << ReadText(dir.file("p14"));
     const std::string refusal = ReadText(dir.file("refusal"));
     EXPECT_NE(refusal.find("Disk 1 cannot be written, so nothing was wiped"), std::string::npos) << refusal;
+    // What holds it is named: the kernel's mount of the partition.
+    const std::string name = loop->device().substr(loop->device().rfind('/') + 1);
+    EXPECT_NE(refusal.find("/dev/" + name + "p2 is mounted at " + dir.file("mnt") + " (ext2)."), std::string::npos)
+        << refusal;
     // No run began: no pending dialog, no question about a sector.
     EXPECT_EQ(widgettest::CountWindows(refusal, "FXQDaPendingDialog", true), 0) << refusal;
     EXPECT_EQ(refusal.find("could not be written."), std::string::npos) << refusal;

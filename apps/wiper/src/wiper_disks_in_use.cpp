@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "diskaccess/device_use.h"
 #include "diskaccess/front.h"
 #include "diskviews/da_browser.h"
 #include "diskviews/da_browser_item.h"
@@ -10,6 +11,26 @@
 namespace {
 
 constexpr int kDiskInUseMessage = 1709;
+
+icu::UnicodeString use_text(const std::string& text) { return icu::UnicodeString::fromUTF8(text); }
+
+// The refusal for disk `number`, naming what holds it where that is known.
+FXWString refusal_text(int64_t number, const da_device_use& use) {
+    const icu::UnicodeString device = use_text(use.device);
+    switch (use.kind) {
+    case da_device_use::mounted:
+        return FXWString(Processor::format_message_text(1705, number, device, use_text(use.where),
+                                                        use_text(use.fs_type)));
+    case da_device_use::swap: return FXWString(Processor::format_message_text(1706, number, device));
+    case da_device_use::held:
+        return FXWString(Processor::format_message_text(1707, number, device, use_text(use.where)));
+    case da_device_use::open:
+        return FXWString(Processor::format_message_text(1708, number, device, use_text(use.where),
+                                                        use_text(std::to_string(use.pid))));
+    case da_device_use::none: break;
+    }
+    return FXWString(Processor::format_message_text(kDiskInUseMessage, number));
+}
 
 }  // namespace
 
@@ -28,10 +49,24 @@ FXWString wiper_disks_in_use_text(FXQDaBrowser* browser) {
     for (const auto& entry : checked) {
         const auto* item = dynamic_cast<const FXQDaBrowserItem*>(entry.get());
         if (!item || item->getKind() == FXQDaBrowserItem::KIND_COMPUTER || !item->makeCurrentChecked()) continue;
-        if (da_get_value(DA_DISK_WRITABLE) != 0) continue;
-        text = FXWString(Processor::format_message_text(kDiskInUseMessage,
-                                                        static_cast<int64_t>(da_get_value(DA_DISK_NUMBER))));
-        break;
+        const auto* disk = reinterpret_cast<const stddisk*>(da_get_value(DA_DISK_OBJECT));
+        const int64_t number = static_cast<int64_t>(da_get_value(DA_DISK_NUMBER));
+        // A disk the system holds exclusively cannot be written at all: what
+        // holds it may be anywhere on it. Otherwise only what touches the
+        // chosen range counts (a FUSE daemon opens without holding it).
+        if (da_get_value(DA_DISK_WRITABLE) == 0) {
+            text = refusal_text(number, da_disk_use(disk, 0, 0));
+            break;
+        }
+        da_sector first = 0, count = 0;
+        if (item->getKind() != FXQDaBrowserItem::KIND_DISK) {
+            first = da_get_value(DA_FIRST_SECTOR);
+            count = da_get_value(DA_SECTOR_COUNT);
+        }
+        if (const da_device_use use = da_disk_use(disk, first, count)) {
+            text = refusal_text(number, use);
+            break;
+        }
     }
     da_command(DA_POP_SETTING, DA_SETTINGS_MARK);
     return text;

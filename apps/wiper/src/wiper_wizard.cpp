@@ -379,8 +379,9 @@ void FXWiperWizard::onFinish() {
     auto* app = dynamic_cast<WiperApplication*>(getApp());
     if (!app) return;
     ranWipes_ = true;
-    // A disk the system holds would fail at the first sector of its wipe:
-    // refused before anything is written.
+    // A disk the system holds would fail at the first sector of its wipe,
+    // and one a FUSE daemon has open would be written under the daemon:
+    // both are refused before anything is written.
     if (const FXWString refusal = wiper_disks_in_use_text(diskBrowser); !refusal.isEmpty()) {
         runResult_ = DA_ERR_NOT_WRITABLE;
         wiper_show_error(app, refusal);
