@@ -21,7 +21,7 @@ constexpr std::uint64_t kSysfsSector = 512;
 
 // One kernel device whose use makes the target in use.
 struct use_candidate {
-    std::string name;  // sysfs name, empty when sysfs does not know it
+    std::string folder;  // its sysfs folder, empty when sysfs does not know it
     dev_t device = 0;
     std::string shown;  // as the user reads it
 };
@@ -110,10 +110,10 @@ void add_device_and_partitions(const da_device_use_sources& sources, dev_t devic
             break;
         }
     }
-    out->push_back({name, device, "/dev/" + name});
+    const std::string folder = name.empty() ? std::string() : sources.block_class + "/" + name;
+    out->push_back({folder, device, "/dev/" + name});
     if (name.empty())
         return;
-    const std::string folder = sources.block_class + "/" + name;
     for (const std::string& entry : use_entries(folder)) {
         const std::string part = folder + "/" + entry;
         std::uint64_t start = 0, size = 0;
@@ -122,7 +122,7 @@ void add_device_and_partitions(const da_device_use_sources& sources, dev_t devic
             !use_read_number(part + "/size", &size) || !use_parse_numbers(use_read_line(part + "/dev"), &numbers))
             continue;
         if (overlaps(first, count, start * kSysfsSector, size * kSysfsSector))
-            out->push_back({entry, numbers, "/dev/" + entry});
+            out->push_back({part, numbers, "/dev/" + entry});
     }
 }
 
@@ -219,12 +219,11 @@ bool find_swap(const da_device_use_sources& sources, const std::vector<use_candi
     return false;
 }
 
-bool find_holder(const da_device_use_sources& sources, const std::vector<use_candidate>& candidates,
-                 da_device_use* use) {
+bool find_holder(const std::vector<use_candidate>& candidates, da_device_use* use) {
     for (const auto& c : candidates) {
-        if (c.name.empty())
+        if (c.folder.empty())
             continue;
-        const std::vector<std::string> holders = use_entries(sources.block_class + "/" + c.name + "/holders");
+        const std::vector<std::string> holders = use_entries(c.folder + "/holders");
         if (holders.empty())
             continue;
         use->kind = da_device_use::held;
@@ -288,7 +287,7 @@ da_device_use da_find_device_use(const std::string& path, std::uint64_t first, s
     if (S_ISBLK(st.st_mode)) {
         add_device_and_partitions(sources, st.st_rdev, first, count, &candidates);
         // Without sysfs the device is still known by its number.
-        if (candidates.front().name.empty())
+        if (candidates.front().folder.empty())
             candidates.front().shown = path;
     } else if (S_ISREG(st.st_mode)) {
         image = &st;
@@ -297,7 +296,7 @@ da_device_use da_find_device_use(const std::string& path, std::uint64_t first, s
         return use;
     }
     if (find_mount(sources, candidates, image, path, &use) || find_swap(sources, candidates, image, path, &use) ||
-        find_holder(sources, candidates, &use) || find_opener(sources, candidates, &use))
+        find_holder(candidates, &use) || find_opener(sources, candidates, &use))
         return use;
     return da_device_use{};
 }

@@ -1,0 +1,202 @@
+// Whether the system uses a disk by other means than the program: small
+// kernel tables written by the test (mount table, swaps, the block class
+// folder, a process folder) describe the test's own loop device and its
+// partition, and each kind of use is found or not. Last, the real tables
+// with a real second process holding the device open.
+#include "diskaccess/device_use.h"
+
+#include "loop_device.h"
+#include "temp_dir.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace device_use_test {
+
+namespace {
+
+constexpr std::uint64_t kDiskBytes = 16 << 20;
+// The fixture's partition 1: sectors 2048 to 10239 of the disk.
+constexpr std::uint64_t kPartFirst = 2048 * 512;
+constexpr std::uint64_t kPartBytes = 8192 * 512;
+
+void Write(const std::string& path, const std::string& text) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path) << text;
+}
+
+std::string Numbers(dev_t device) { return std::to_string(major(device)) + ":" + std::to_string(minor(device)); }
+
+class DeviceUse : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (auto reason = wipertest::LoopDevice::unavailable_reason(); !reason.empty()) GTEST_SKIP() << reason;
+        loop = std::make_unique<wipertest::LoopDevice>(dir.file("disk.img"), kDiskBytes);
+        ASSERT_TRUE(loop->ok());
+        struct stat st {};
+        ASSERT_EQ(::stat(loop->device().c_str(), &st), 0);
+        disk = st.st_rdev;
+        name = loop->device().substr(loop->device().rfind('/') + 1);
+        // A number no device of this machine has, for the partition: the
+        // tables name it, and a node of the test's own stands for it.
+        part = makedev(major(disk), 0xfffff);
+        part_node = dir.file("part1");
+        ASSERT_EQ(::mknod(part_node.c_str(), S_IFBLK | 0600, part), 0);
+        sources.mountinfo = dir.file("mountinfo");
+        sources.swaps = dir.file("swaps");
+        sources.block_class = dir.file("block");
+        sources.proc = dir.file("proc");
+        sources.self_pid = 1000;
+        Write(sources.mountinfo, "22 1 8:1 / / rw,relatime - ext4 /dev/sda1 rw\n");
+        Write(sources.swaps, "Filename\t\t\t\tType\t\tSize\t\tUsed\t\tPriority\n");
+        Write(block(name + "/dev"), Numbers(disk) + "\n");
+        Write(block(name + "/" + name + "p1/dev"), Numbers(part) + "\n");
+        Write(block(name + "/" + name + "p1/partition"), "1\n");
+        Write(block(name + "/" + name + "p1/start"), "2048\n");
+        Write(block(name + "/" + name + "p1/size"), "8192\n");
+        std::filesystem::create_directories(block(name + "/holders"));
+        std::filesystem::create_directories(block(name + "/" + name + "p1/holders"));
+        Write(sources.proc + "/1000/comm", "wiper\n");
+        std::filesystem::create_directories(sources.proc + "/1000/fd");
+    }
+    std::string block(const std::string& rest) const { return sources.block_class + "/" + rest; }
+    da_device_use Find(std::uint64_t first = 0, std::uint64_t count = 0) const {
+        return da_find_device_use(loop->device(), first, count, sources);
+    }
+    std::string Part() const { return "/dev/" + name + "p1"; }
+
+    wipertest::TempDir dir;
+    std::unique_ptr<wipertest::LoopDevice> loop;
+    dev_t disk = 0, part = 0;
+    std::string name, part_node;
+    da_device_use_sources sources;
+};
+
+TEST_F(DeviceUse, NothingOfTheDiskInTheTablesIsNoUse) {
+    EXPECT_FALSE(Find());
+    EXPECT_FALSE(Find(kPartFirst, kPartBytes));
+}
+
+TEST_F(DeviceUse, AMountOfThePartitionByNumberOrBySourceMakesItAndTheDiskInUse) {
+    struct Case {
+        const char* what;
+        std::string line;
+        const char* fs;
+    };
+    const Case cases[] = {
+        {"the kernel's mount", "40 22 " + Numbers(part) + " / /mnt/a\\040b rw - ext2 /dev/whatever rw\n", "ext2"},
+        {"a FUSE block mount", "41 22 0:77 / /mnt/a\\040b rw shared:1 - fuseblk " + part_node + " rw\n", "fuseblk"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write(sources.mountinfo, "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n" + c.line);
+        for (const auto& range : {std::pair<std::uint64_t, std::uint64_t>{0, 0}, {kPartFirst + 4096, 512}}) {
+            const da_device_use use = Find(range.first, range.second);
+            EXPECT_EQ(use.kind, da_device_use::mounted);
+            EXPECT_EQ(use.device, Part());
+            EXPECT_EQ(use.where, "/mnt/a b");
+            EXPECT_EQ(use.fs_type, c.fs);
+        }
+        // Sectors of the disk outside the partition are free to write.
+        EXPECT_FALSE(Find(kPartFirst + kPartBytes, 4096));
+        EXPECT_FALSE(Find(0, kPartFirst));
+    }
+}
+
+TEST_F(DeviceUse, SwapAHolderAndAnotherProcessAreUses) {
+    Write(sources.swaps, "Filename\tType\tSize\tUsed\tPriority\n" + part_node + "\tpartition\t4092\t0\t-2\n");
+    da_device_use use = Find();
+    EXPECT_EQ(use.kind, da_device_use::swap);
+    EXPECT_EQ(use.device, Part());
+    Write(sources.swaps, "Filename\tType\tSize\tUsed\tPriority\n");
+
+    std::filesystem::create_directories(block(name + "/" + name + "p1/holders/dm-3"));
+    use = Find(kPartFirst, kPartBytes);
+    EXPECT_EQ(use.kind, da_device_use::held);
+    EXPECT_EQ(use.device, Part());
+    EXPECT_EQ(use.where, "/dev/dm-3");
+    std::filesystem::remove(block(name + "/" + name + "p1/holders/dm-3"));
+
+    // A daemon holding the partition open, and the program holding the whole
+    // disk: only the daemon counts.
+    Write(sources.proc + "/4242/comm", "fusefat\n");
+    std::filesystem::create_directories(sources.proc + "/4242/fd");
+    std::filesystem::create_symlink("/dev/null", sources.proc + "/4242/fd/0");
+    std::filesystem::create_symlink(part_node, sources.proc + "/4242/fd/3");
+    std::filesystem::create_symlink(loop->device(), sources.proc + "/1000/fd/7");
+    use = Find();
+    EXPECT_EQ(use.kind, da_device_use::open);
+    EXPECT_EQ(use.device, Part());
+    EXPECT_EQ(use.where, "fusefat");
+    EXPECT_EQ(use.pid, 4242);
+    EXPECT_FALSE(Find(kPartFirst + kPartBytes, 4096)) << "the daemon's partition is not in this range";
+    std::filesystem::remove(sources.proc + "/4242/fd/3");
+    EXPECT_FALSE(Find()) << "the program's own descriptor is no use";
+}
+
+TEST_F(DeviceUse, AnImageFileIsInUseThroughItsLoopDeviceOrItsOwnMount) {
+    // The image as a disk: the loop device over it shows the file from
+    // byte 1 MiB on, so the partition lies 1 MiB further into the file.
+    const std::uint64_t offset = 1 << 20;
+    Write(block(name + "/loop/backing_file"), loop->image() + "\n");
+    Write(block(name + "/loop/offset"), std::to_string(offset) + "\n");
+    Write(block(name + "/size"), std::to_string((kDiskBytes - offset) / 512) + "\n");
+    Write(sources.mountinfo, "40 22 " + Numbers(part) + " / /mnt/p rw - vfat /dev/x rw\n");
+    const da_device_use use = da_find_device_use(loop->image(), offset + kPartFirst, 512, sources);
+    EXPECT_EQ(use.kind, da_device_use::mounted);
+    EXPECT_EQ(use.device, Part());
+    EXPECT_FALSE(da_find_device_use(loop->image(), kPartFirst, 512, sources)) << "before the partition in the file";
+
+    Write(sources.mountinfo, "41 22 0:80 / /mnt/i rw - fuse " + loop->image() + " rw\n");
+    const da_device_use whole = da_find_device_use(loop->image(), 0, 0, sources);
+    EXPECT_EQ(whole.kind, da_device_use::mounted);
+    EXPECT_EQ(whole.device, loop->image());
+    EXPECT_EQ(whole.where, "/mnt/i");
+}
+
+TEST_F(DeviceUse, TheRealTablesSeeAnotherProcessHoldingTheDiskButNotThisOne) {
+    const da_device_use_sources real = da_device_use_sources::from_environment();
+    const int own = ::open(loop->device().c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(own, 0);
+    EXPECT_FALSE(da_find_device_use(loop->device(), 0, 0, real));
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Its own descriptor of the device, then wait to be ended.
+        const int fd = ::open(loop->device().c_str(), O_RDONLY);
+        const char byte = fd >= 0 ? 1 : 0;
+        (void)!::write(ready[1], &byte, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    EXPECT_EQ(byte, 1);
+    const da_device_use use = da_find_device_use(loop->device(), 0, 0, real);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    EXPECT_EQ(use.kind, da_device_use::open);
+    EXPECT_EQ(use.device, loop->device());
+    EXPECT_EQ(use.pid, static_cast<long>(child));
+    EXPECT_FALSE(da_find_device_use(loop->device(), 0, 0, real));
+    ::close(own);
+}
+
+}  // namespace
+
+}  // namespace device_use_test
