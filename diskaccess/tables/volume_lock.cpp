@@ -2,6 +2,7 @@
 
 #include "disk/computer.h"
 #include "tables/table_walker.h"
+#include "diskaccess/device_use.h"
 #include "diskaccess/hooks.h"
 
 #include <functional>
@@ -274,6 +275,10 @@ bool exclusive_disk_volume::raw_op(int code, da_sector first, void* buffer, da_s
 std::string exclusive_disk_volume::volume_name() const { return disk_->device_path; }
 
 bool exclusive_disk_volume::try_lock() {
+    // The exclusive open does not see every user: a FUSE daemon opens the
+    // device without claiming it.
+    if (da_disk_use(disk_, 0, 0))
+        return false;
     if (disk_->is_writable())
         return true;
     exclusive_reopen_fn reopen = reopen_cell.load();

@@ -1,6 +1,7 @@
 // Volume handlers: the partitions of the local disks as drives.
 #include "filesys/mount/vol_handler.h"
 
+#include "diskaccess/device_use.h"
 #include "diskaccess/disk.h"
 #include "filesys/driver_adapters.h"
 #include "filesys/driver_factory.h"
@@ -195,6 +196,17 @@ bool MountManager::VolHandler::try_lock()
 {
     Processor::MutexLock lock(volume_lock_.get());
     if (!locked_) {
+        // Mounted through FUSE, swap, or open in another program: the
+        // system's, whatever this program's own driver holds.
+        stddisk* disk = nullptr;
+        da_sector start = 0;
+        {
+            Processor::MutexLock link(link_->lock());
+            disk = link_->disk;
+            start = link_->start;
+        }
+        if (disk != nullptr && da_disk_use(disk, start, last_sector + 1))
+            return false;
         if (!driver_)
             locked_ = true;
         else

@@ -13,6 +13,10 @@
 #include "temp_dir.h"
 
 #include <cerrno>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -350,6 +354,55 @@ TEST_F(VolumeLock, BusyBlockDeviceIsRefusedThroughTheLockQuestion) {
     EXPECT_EQ(log.names[0], loop.device());
     log = with_answers({LOCK_ANSWER_CONTINUE});
     EXPECT_TRUE(da_lock_disk_volumes(refused, LOCK_WRITING, nullptr, true));
+    da_unlock_all_volumes(LOCK_WRITING | LOCK_DISMOUNT | VOL_LOCK_IGNORED, nullptr);
+}
+
+TEST_F(VolumeLock, ADiskOpenInAnotherProgramIsRefusedThroughTheLockQuestion) {
+    const std::string why = wipertest::LoopDevice::unavailable_reason();
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    ASSERT_EQ(da_get_volume_mounter(), nullptr);
+    wipertest::TempDir dir;
+    wipertest::LoopDevice loop(dir.file("open.img"), 4 << 20);
+    ASSERT_TRUE(loop.ok());
+    test_computer computer;
+    bool ok = false;
+    auto* disk = new disk_u(loop.device(), false, &ok);
+    ASSERT_TRUE(ok);
+    if (disk->computer)
+        disk->computer->disks.unlink(disk);
+    disk->computer = computer.get();
+    computer->disks.push_back(disk);
+    // As a FUSE daemon does: open without claiming the device, so the
+    // disk's exclusive open succeeded all the same.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int fd = ::open(loop.device().c_str(), O_RDWR);
+        const char byte = fd >= 0 ? 1 : 0;
+        (void)!::write(ready[1], &byte, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ASSERT_EQ(byte, 1);
+    EXPECT_TRUE(disk->is_writable());
+    log = with_answers({LOCK_ANSWER_RETRY, LOCK_ANSWER_FAIL});
+    const bool locked_while_open = da_lock_disk_volumes(disk, LOCK_WRITING, nullptr, true);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    EXPECT_FALSE(locked_while_open);
+    ASSERT_EQ(log.names.size(), 2u);
+    EXPECT_EQ(log.names[0], loop.device());
+    // The program gone, the lock is taken without a question.
+    log = with_answers({});
+    EXPECT_TRUE(da_lock_disk_volumes(disk, LOCK_WRITING, nullptr, true));
+    EXPECT_TRUE(log.names.empty());
     da_unlock_all_volumes(LOCK_WRITING | LOCK_DISMOUNT | VOL_LOCK_IGNORED, nullptr);
 }
 

@@ -137,6 +137,18 @@ TEST_F(VolumeTest, PartitionsGetLettersLocksWaitForOpenFilesAndWritesAreCounted)
     EXPECT_LT(writes, 512u / 2);  // 512 sectors of data, far fewer requests
     EXPECT_NE(Mdir(kSecond).find("BIG.BIN"), std::string::npos);
 
+    // The image mounted through FUSE by another program: no volume of it
+    // is locked while that lasts.
+    droot.reset();
+    const std::string table = dir.file("mountinfo");
+    std::ofstream(table) << "50 22 0:90 / /mnt/image rw - fuse " << image << " rw\n";
+    setenv("WIPER_MOUNTINFO", table.c_str(), 1);
+    const bool locked_while_mounted = d->try_lock();
+    unsetenv("WIPER_MOUNTINFO");
+    EXPECT_FALSE(locked_while_mounted);
+    EXPECT_TRUE(d->try_lock());
+    d->release_lock();
+
     // Files still open when the layer lets its volumes go: the handlers are
     // destroyed under them, and from then on the files fail and nothing of
     // theirs reaches the partition.
