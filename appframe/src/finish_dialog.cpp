@@ -3,6 +3,8 @@
 
 #include "appframe/quorvel_app.h"
 #include "appframe/text_view.h"
+#include "toolkit/app.h"
+#include "toolkit/rect.h"
 #include "runtime/message_catalogue.h"
 #include "toolkit/icon.h"
 #include "toolkit/layout_hints.h"
@@ -41,8 +43,8 @@ FXQFinishDialog::FXQFinishDialog(FXWindow* owner, const FXWString& caption, cons
     if (!banner) banner = finish_picture(getApp(), "banner.png");
     new FXLabel(bannerColumn, FXWString(), banner, 0, 0, 0, 0, 0, 2, 2, 2, 2);
     new FXLabel(bannerColumn, FXWString(), finish_picture(getApp(), "quorvel.png"), 0, 0, 0, 0, 0, 2, 2, 2, 2);
-    new FXLabel(content, FXWString(), finish_picture(getApp(), "congratulation.png"), kFinishPictureOptions, 0, 0,
-                0, 0, 2, 2, 2, 2);
+    picture = new FXLabel(content, FXWString(), finish_picture(getApp(), "congratulation.png"),
+                          kFinishPictureOptions, 0, 0, 0, 0, 2, 2, 2, 2);
     textView = new FXQTextView(content, nullptr, 0, kFinishTextOptions);
     textView->setText(text);
     buttonRow = new FXHorizontalFrame(content, kFinishButtonRowOptions, 0, 0, 0, 0, 0, 0, 0, 0, 4, 4);
@@ -51,6 +53,18 @@ FXQFinishDialog::FXQFinishDialog(FXWindow* owner, const FXWString& caption, cons
 }
 
 FXQFinishDialog::~FXQFinishDialog() = default;
+
+void FXQFinishDialog::create() {
+    FXDialogBox::create();
+    FXWindow* root = getApp() ? getApp()->getRootWindow() : nullptr;
+    if (!root || !picture->shown()) return;
+    FXRect frame(0, 0, getWidth(), getHeight());
+    addFrameSize(frame);
+    if (frame.h <= root->getHeight()) return;
+    picture->hide();
+    const int32_t width = getDefaultWidth();
+    resize(width, getDefaultHeight(width));
+}
 
 void FXQFinishDialog::setBannerColor(FXColor colour) {
     bannerColumn->setBackColor(colour);

@@ -35,6 +35,7 @@ const FXMapEntry kMessageBoxMap[] = {
 constexpr uint32_t kBoxOptions = DECOR_TITLE | DECOR_BORDER | DECOR_CLOSE;
 // The cancel answer: Escape and closing give it, with or without a button.
 constexpr uint32_t kCancelAnswer = MBOX_CANCEL;
+constexpr int32_t kBoxRowSpacing = 4;
 constexpr FXColor kPictureTransparent = 0xFF000000;
 constexpr int32_t kFreeButtons = 4;
 
@@ -108,11 +109,13 @@ FXQMessageBox::FXQMessageBox(FXWindow* owner, const FXWString& caption, const FX
                   0, 10, 10, 10, 10, 4, 4) {
     // Marks the row for equalising.
     flags_ |= FLAG_RECALC;
-    auto* column = new FXVerticalFrame(this, LAYOUT_FILL_X | LAYOUT_FILL_Y, 0, 0, 0, 0, 0, 0, 0, 0, 4, 4);
-    auto* top = new FXHorizontalFrame(column, LAYOUT_FILL_X, 0, 0, 0, 0, 0, 0, 0, 0, 4, 4);
-    new FXLabel(top, FXWString(), icon, ICON_BEFORE_TEXT | LAYOUT_CENTER_Y, 0, 0, 0, 0, 2, 2, 2, 2);
-    auto* view = new FXQTextView(top, nullptr, 0, TEXTVIEW_BASECOLOR | VSCROLLER_NEVER | LAYOUT_FILL_X | LAYOUT_CENTER_Y);
-    view->setText(text);
+    auto* column = new FXVerticalFrame(this, LAYOUT_FILL_X | LAYOUT_FILL_Y, 0, 0, 0, 0, 0, 0, 0, 0, kBoxRowSpacing,
+                                       kBoxRowSpacing);
+    text_row_ = new FXHorizontalFrame(column, LAYOUT_FILL_X, 0, 0, 0, 0, 0, 0, 0, 0, 4, 4);
+    new FXLabel(text_row_, FXWString(), icon, ICON_BEFORE_TEXT | LAYOUT_CENTER_Y, 0, 0, 0, 0, 2, 2, 2, 2);
+    text_view_ = new FXQTextView(text_row_, nullptr, 0,
+                                 TEXTVIEW_BASECOLOR | VSCROLLER_NEVER | LAYOUT_FILL_X | LAYOUT_CENTER_Y);
+    text_view_->setText(text);
     if (offer) {
         auto* line = new FXHorizontalFrame(column, LAYOUT_FILL_X, 0, 0, 0, 0, 4, 4, 4, 4, 4, 4);
         new FXCheckButton(line, FXWString(Processor::message_text(1035)), this, ID_DONTSHOW,
@@ -207,8 +210,30 @@ void FXQMessageBox::equalizeButtons() {
     flags_ &= ~FLAG_RECALC;
 }
 
+void FXQMessageBox::fitText() {
+    const uint32_t hints = text_row_->getLayoutHints();
+    const bool fixed = (hints & LAYOUT_FIX_HEIGHT) != 0;
+    if (!fixed) full_height_ = getDefaultHeight(width_);
+    if (height_ < 2 || height_ >= full_height_) {
+        if (fixed) {
+            text_row_->setLayoutHints(hints & ~LAYOUT_FIX_HEIGHT);
+            text_view_->setScrollStyle(text_view_->getScrollStyle() | VSCROLLER_NEVER);
+        }
+        return;
+    }
+    FXWindow* column = text_row_->getParent();
+    const int32_t inner = width_ - pad_left_ - pad_right_;
+    int32_t room = height_ - pad_top_ - pad_bottom_;
+    for (FXWindow* child = column->getFirst(); child; child = child->getNext())
+        if (child != text_row_ && child->shown()) room -= child->getDefaultHeight(inner) + kBoxRowSpacing;
+    text_row_->setHeight(std::max(room, 1));
+    text_row_->setLayoutHints(hints | LAYOUT_FIX_HEIGHT);
+    text_view_->setScrollStyle(text_view_->getScrollStyle() & ~VSCROLLER_NEVER);
+}
+
 void FXQMessageBox::layout() {
     equalizeButtons();
+    fitText();
     FXDialogBox::layout();
     flags_ &= ~FLAG_DIRTY;
 }

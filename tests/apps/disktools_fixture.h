@@ -133,8 +133,8 @@ protected:
         fxsetclock(previous_clock_);
         fxseteventwait(previous_wait_);
     }
-    void Create(bool scan) {
-        GrSetPlatform(GrMemoryFramebuffer::Preset(800, 600, 32), std::make_unique<GrTestConsole>());
+    void Create(bool scan, int32_t width = 800, int32_t height = 600, int32_t bpp = 32) {
+        GrSetPlatform(GrMemoryFramebuffer::Preset(width, height, bpp), std::make_unique<GrTestConsole>());
         ASSERT_TRUE(app->openScreen());
         app->scan = scan;
         app->create();

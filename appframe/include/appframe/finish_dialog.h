@@ -9,6 +9,7 @@
 
 class FXHorizontalFrame;
 class FXIcon;
+class FXLabel;
 class FXQTextView;
 class FXVerticalFrame;
 
@@ -21,12 +22,18 @@ public:
                     bool okButton);
     ~FXQFinishDialog() override;
 
+    // Sized as usual; on a screen too low for the whole dialog with its
+    // frame the picture stays out, so that the text and buttons can be
+    // reached.
+    void create() override;
+
     // The column and each of its children take the colour as back colour.
     void setBannerColor(FXColor colour);
 
     FXVerticalFrame* getBannerColumn() const { return bannerColumn; }
     FXHorizontalFrame* getButtonRow() const { return buttonRow; }
     FXQTextView* getTextView() const { return textView; }
+    FXLabel* getPicture() const { return picture; }
 
 protected:
     FXQFinishDialog() = default;
@@ -35,4 +42,5 @@ private:
     FXVerticalFrame* bannerColumn = nullptr;
     FXHorizontalFrame* buttonRow = nullptr;
     FXQTextView* textView = nullptr;
+    FXLabel* picture = nullptr;
 };

@@ -11,6 +11,7 @@
 
 class FXHorizontalFrame;
 class FXIcon;
+class FXQTextView;
 
 // Types of a box (bits 0-2 of a request's flags).
 enum : uint32_t {
@@ -105,8 +106,14 @@ public:
 protected:
     FXQMessageBox() = default;
     long answer(uint32_t value);
+    // A box made lower than its text (placing keeps it on the screen) lets
+    // the text scroll in the room the buttons leave; else the text stands whole.
+    void fitText();
 
 private:
     FXHorizontalFrame* button_row_ = nullptr;
+    FXHorizontalFrame* text_row_ = nullptr;
+    FXQTextView* text_view_ = nullptr;
+    int32_t full_height_ = 0;  // with the whole text, at the box's width
     bool ticked_ = false;
 };

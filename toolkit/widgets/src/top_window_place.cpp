@@ -24,6 +24,24 @@ void place_inside(int32_t& x, int32_t& y, int32_t w, int32_t h, int32_t screen_w
 
 }  // namespace
 
+// A frame larger than the screen would hold buttons nobody can reach: the
+// window shrinks until its frame fits, and the frame starts at the edge.
+void FXTopWindow::fitFrameToScreen(int32_t& x, int32_t& y, int32_t& w, int32_t& h, int32_t screen_w,
+                                   int32_t screen_h) {
+    FXRect frame(0, 0, w, h);
+    addFrameSize(frame);
+    const int32_t frame_w = frame.w - w, frame_h = frame.h - h;
+    const int32_t side = frame_w / 2;
+    if (w + frame_w > screen_w) {
+        w = std::max(screen_w - frame_w, 1);
+        x = side;
+    }
+    if (h + frame_h > screen_h) {
+        h = std::max(screen_h - frame_h, 1);
+        y = frame_h - side;
+    }
+}
+
 void FXTopWindow::place(uint32_t placement) {
     FXWindow* root = app_ ? app_->getRootWindow() : nullptr;
     if (!root) return;
@@ -80,6 +98,7 @@ void FXTopWindow::place(uint32_t placement) {
         default:
             break;
     }
+    if (placement >= PLACEMENT_VISIBLE && placement <= PLACEMENT_SCREEN) fitFrameToScreen(x, y, w, h, rw, rh);
     position(x, y, w, h);
 }
 

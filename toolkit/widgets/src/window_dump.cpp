@@ -53,8 +53,16 @@ void dump_window_lines(const FXWindow* window, int depth, int32_t x, int32_t y, 
     }
     *out += '\n';
     for (LinesWriter writer : dump_lines_writers()) writer(window, x, y, out);
-    for (const FXWindow* child = window->getFirst(); child; child = child->getNext())
-        dump_window_lines(child, depth + 1, x + child->getX(), y + child->getY(), out);
+    for (const FXWindow* child = window->getFirst(); child; child = child->getNext()) {
+        // A top window's children lie where its frame put it, which is not
+        // always where it asked to be.
+        if (const auto* top = dynamic_cast<const FXTopWindow*>(child)) {
+            const FXPoint at = top->rootPosition();
+            dump_window_lines(child, depth + 1, at.x, at.y, out);
+        } else {
+            dump_window_lines(child, depth + 1, x + child->getX(), y + child->getY(), out);
+        }
+    }
 }
 
 }  // namespace

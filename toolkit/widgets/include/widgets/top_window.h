@@ -136,6 +136,9 @@ public:
     FXDummyContentWindow* getContent() const { return content_; }
     // The placement read from the settings and not yet applied.
     const FXPlacement& getPendingPlacement() const { return placement_; }
+    // The window's origin on the screen, from its frame once created: the
+    // frame keeps it inside the screen where the asked position is not.
+    FXPoint rootPosition() const;
 
     long onClose(FXObject*, FXSelector, void*);
     long onConfigure(FXObject*, FXSelector, void*);
@@ -154,8 +157,6 @@ protected:
     FXTopWindow();
     // Positions the window by a placement code (showPlaced's first step).
     void place(uint32_t placement);
-    // The window's origin on the screen, from its frame once created.
-    FXPoint rootPosition() const;
 
     FXWString title_;
     FXIcon* icon_ = nullptr;       // not owned
@@ -175,6 +176,8 @@ private:
     // The frame went while the window still used it.
     void forgetHost();
     void addStandardHotKeys();
+    // Limits a placed window whose frame would not fit the screen.
+    void fitFrameToScreen(int32_t& x, int32_t& y, int32_t& w, int32_t& h, int32_t screen_w, int32_t screen_h);
     // Focus by position along one axis; forward: towards larger values.
     long focusByPosition(FXSelector selector, void* data, bool vertical, bool forward);
     // Lets the desktop lay its frames out again.

@@ -1,0 +1,310 @@
+// The wiper on the smallest screen it asks for, 640x480 at 16 bits a
+// pixel: every dialog it shows lies inside the screen with its frame, and
+// every button of it can be reached. In the program, the keyboard road to
+// the final dialog, whose Finish takes a click of the pointer.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "appframe/finish_dialog.h"
+#include "appframe/message_box.h"
+#include "congratulation.h"
+#include "da_viewer.h"
+#include "diskeditor/host.h"
+#include "disktools/da_lock_dialog.h"
+#include "disktools/da_pending_dialog.h"
+#include "disktools_fixture.h"
+#include "graphics/screen.h"
+#include "runtime/message_catalogue.h"
+#include "widgets/label.h"
+#include "widgets/window_dump.h"
+#include "wiper_about.h"
+#include "wiper_de_specimen.h"
+#include "wiper_run.h"
+
+namespace small_screen_test {
+
+using disktoolstest::DaAppFixture;
+using windowdump::DumpedWindow;
+
+constexpr int32_t kScreenWidth = 640;
+constexpr int32_t kScreenHeight = 480;
+constexpr int32_t kScreenBpp = 16;
+constexpr const char* kSmallScreen = "mem:640x480x16";
+// The window options the application gives its lock question.
+constexpr uint32_t kLockWindowOptions = 0x320000;
+
+bool Inside(const DumpedWindow& inner, int32_t x, int32_t y, int32_t w, int32_t h) {
+    return inner.x >= x && inner.y >= y && inner.x + inner.w <= x + w && inner.y + inner.h <= y + h;
+}
+
+std::string Where(const DumpedWindow& window) {
+    return window.name + " \"" + window.text + "\" at " + std::to_string(window.x) + "," + std::to_string(window.y) +
+           " " + std::to_string(window.w) + "x" + std::to_string(window.h);
+}
+
+// What keeps the shown top window of the class from being used on the
+// screen: its frame or a window of it outside the screen, or a button not
+// whole inside every window around it. Empty when nothing does.
+std::vector<std::string> FitProblems(const std::string& dump, const std::string& class_name) {
+    const std::vector<DumpedWindow> windows = windowdump::ReadWindowDump(dump);
+    int dialog = -1;
+    for (size_t i = 0; i < windows.size(); ++i)
+        if (windows[i].depth == 1 && windows[i].name == class_name && windows[i].shown()) dialog = static_cast<int>(i);
+    if (dialog < 0) return {"no shown " + class_name};
+    const DumpedWindow& top = windows[dialog];
+    std::vector<std::string> problems;
+    // Its frame: the one whose content window it draws into.
+    bool framed = false;
+    for (const DumpedWindow& window : windows) {
+        if (window.name != "FXDummyContentWindow" || window.x != top.x || window.y != top.y || window.w != top.w ||
+            window.h != top.h || window.parent < 0)
+            continue;
+        framed = true;
+        const DumpedWindow& frame = windows[window.parent];
+        if (!Inside(frame, 0, 0, kScreenWidth, kScreenHeight)) problems.push_back("frame " + Where(frame));
+    }
+    if (!framed) problems.push_back("no frame around " + Where(top));
+    for (size_t i = dialog; i < windows.size(); ++i) {
+        const DumpedWindow& window = windows[i];
+        if (i > static_cast<size_t>(dialog) && window.depth <= top.depth) break;
+        bool seen = window.shown();
+        for (int up = window.parent; seen && up >= dialog; up = windows[up].parent) seen = windows[up].shown();
+        if (!seen || window.w < 1 || window.h < 1) continue;
+        if (!Inside(window, 0, 0, kScreenWidth, kScreenHeight)) problems.push_back("off the screen: " + Where(window));
+        if (window.name.find("Button") == std::string::npos) continue;
+        for (int up = window.parent; up >= dialog; up = windows[up].parent) {
+            const DumpedWindow& around = windows[up];
+            if (!Inside(window, around.x, around.y, around.w, around.h))
+                problems.push_back("cut by " + around.name + ": " + Where(window));
+        }
+    }
+    return problems;
+}
+
+// Once a modal dialog of the class has run a few loop steps, dumps the
+// windows and sends the dialog the command that closes it.
+class ModalDump : public FXObject {
+public:
+    ModalDump(FXQuorvelApp* app, std::string class_name, uint32_t command, std::string png)
+        : app_(app), class_name_(std::move(class_name)), command_(command), png_(std::move(png)) {
+        app_->addChoreLocked(this, 1, nullptr, 0, false);
+    }
+    ~ModalDump() override { app_->removeChores(this, 0); }
+    long onDefault(FXObject*, FXSelector selector, void*) override {
+        if (fxseltype(selector) != SEL_CHORE) return 0;
+        auto* dialog = dynamic_cast<FXWindow*>(app_->getModalWindow());
+        if (!dialog || class_name_ != dialog->getClassName() || ++rounds_ < kSettleRounds) {
+            app_->addChoreLocked(this, 1, nullptr, 0, false);
+            return 1;
+        }
+        dump = windowdump::DumpWindows(*app_);
+        if (!png_.empty()) {
+            dialog->forceRefresh();
+            app_->refresh();
+            GrWriteScreenPng(png_.c_str());
+        }
+        dialog->dispatchMessage(dialog, fxsel(SEL_COMMAND, command_), nullptr);
+        return 1;
+    }
+
+    std::string dump;
+
+private:
+    static constexpr int kSettleRounds = 10;
+    FXQuorvelApp* app_;
+    std::string class_name_;
+    uint32_t command_;
+    std::string png_;
+    int rounds_ = 0;
+};
+
+class SmallScreen : public DaAppFixture {
+protected:
+    void SetUp() override {
+        if (!wipertest::have_program("sfdisk")) GTEST_SKIP() << "sfdisk missing";
+        image_ = dir.file("disk.img");
+        ASSERT_EQ(wipertest::run_command("truncate -s 16M " + image_), 0);
+        ASSERT_EQ(wipertest::run_command("printf 'label: dos\\n2048,8192,83\\n10240,8192,83\\n' | sfdisk -q " + image_ +
+                                         " >/dev/null 2>&1"),
+                  0);
+        disktoolstest::AllowOnly({image_});
+        Create(true, kScreenWidth, kScreenHeight, kScreenBpp);
+        de_set_host(app.get(), wiper_editor_specimen());
+        host_set_ = true;
+    }
+    void TearDown() override {
+        if (host_set_) de_release_host();
+    }
+    FXWindow* Root() { return app->FXApp::getRootWindow(); }
+
+    // The windows while a modal dialog of the class runs; its picture too
+    // when WIPER_PICTURES names a folder to keep it in.
+    std::string DumpWhileModal(const std::string& class_name, uint32_t command, const std::string& name,
+                               const std::function<void()>& run) {
+        const char* keep = std::getenv("WIPER_PICTURES");
+        std::string png = keep ? std::string(keep) + "/" + name + ".png" : "";
+        std::replace(png.begin(), png.end(), ' ', '-');
+        ModalDump watch(app.get(), class_name, command, png);
+        run();
+        return watch.dump;
+    }
+
+    static FXQMessageBox::request Box(FXWindow* owner, uint32_t type, const FXWString& text, uint32_t buttons) {
+        FXQMessageBox::request box;
+        box.owner = owner;
+        box.flags = type;
+        box.text = text;
+        box.buttons = buttons;
+        return box;
+    }
+
+    std::string image_;
+    bool host_set_ = false;
+};
+
+// The text of a report naming many objects, longer than the screen.
+FXWString LongReport() {
+    FXWString text(Processor::message_text(1471));
+    for (int line = 0; line < 40; ++line) text.append(FXWString(u"\nPartition on disk 1 that could not be wiped"));
+    return text;
+}
+
+struct DialogCase {
+    const char* name;
+    const char* class_name;
+    uint32_t command;  // what closes it
+    std::function<void(SmallScreen&, FXWindow* root)> run;
+};
+
+TEST_F(SmallScreen, EveryDialogOfTheWiperFitsTheScreen) {
+    const uint32_t answer_base = FXQMessageBox::ID_BUTTON_BASE;
+    const DialogCase cases[] = {
+        {"final dialog", "Congratulation", FXDialogBox::ID_ACCEPT,
+         [](SmallScreen&, FXWindow* root) {
+             Congratulation dialog(root);
+             dialog.execute(PLACEMENT_SCREEN);
+         }},
+        {"disk viewer", "DAViewer", FXDialogBox::ID_ACCEPT,
+         [](SmallScreen&, FXWindow* root) {
+             DAViewer viewer(root);
+             viewer.execute(PLACEMENT_SCREEN);
+         }},
+        {"lock question, every answer", "FXQDaLockDialog", FXQDaLockDialog::ID_ANSWER_CANCEL,
+         [](SmallScreen&, FXWindow* root) {
+             const uint32_t every = FXQDaLockDialog::LOCK_RETRY | FXQDaLockDialog::LOCK_DISMOUNT_RETRY |
+                                    FXQDaLockDialog::LOCK_CONTINUE | FXQDaLockDialog::LOCK_SKIP |
+                                    FXQDaLockDialog::LOCK_SKIP_VOLUME | FXQDaLockDialog::LOCK_CANCEL;
+             FXQDaLockDialog dialog(root, every | kLockWindowOptions);
+             dialog.execute(PLACEMENT_OWNER);
+         }},
+        {"close question", "FXQMessageBox", answer_base + MBOX_NO,
+         [](SmallScreen&, FXWindow* root) {
+             FXQMessageBox::request box =
+                 Box(root, MBOX_CONFIRMATION, FXWString(Processor::message_text(1423)), 0);
+             box.caption = FXWString(Processor::message_text(1425));
+             FXQMessageBox::execute(box);
+         }},
+        {"about box", "FXQMessageBox", answer_base + MBOX_OK,
+         [](SmallScreen&, FXWindow* root) { wiper_show_about(root); }},
+        {"error report longer than the screen", "FXQMessageBox", answer_base + MBOX_OK,
+         [](SmallScreen&, FXWindow* root) { FXQMessageBox::execute(Box(root, MBOX_ERROR, LongReport(), MBOX_OK)); }},
+    };
+    for (const DialogCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dump = DumpWhileModal(c.class_name, c.command, c.name, [&] { c.run(*this, Root()); });
+        ASSERT_FALSE(dump.empty());
+        EXPECT_EQ(FitProblems(dump, c.class_name), std::vector<std::string>{}) << dump;
+    }
+}
+
+// The wait dialog of the run, shown as the run shows it.
+TEST_F(SmallScreen, ThePendingOperationsDialogFitsTheScreen) {
+    FXQDaPendingDialog* dialog = app->createPendingDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->create();
+    dialog->setTextLocked(FXWString(Processor::message_text(1174)));
+    dialog->showPlaced(PLACEMENT_OWNER);
+    app->refresh();
+    app->runPendingEvents(nullptr);
+    const std::string dump = windowdump::DumpWindows(*app);
+    EXPECT_EQ(FitProblems(dump, "FXQDaPendingDialog"), std::vector<std::string>{}) << dump;
+    dialog->destroy();
+    delete dialog;
+}
+
+// On a larger screen the final dialog keeps its picture; on the small one
+// the picture is what goes, and nothing else.
+TEST_F(SmallScreen, TheFinalDialogLeavesItsPictureOutOnlyWhenItMust) {
+    Congratulation dialog(Root());
+    dialog.create();
+    EXPECT_FALSE(dialog.getPicture()->shown());
+    EXPECT_TRUE(dialog.getTextView()->shown());
+    EXPECT_TRUE(dialog.getBannerColumn()->shown());
+    FXRect frame(0, 0, dialog.getWidth(), dialog.getHeight());
+    dialog.addFrameSize(frame);
+    EXPECT_LE(frame.h, kScreenHeight);
+    dialog.destroy();
+}
+
+// The program on the small screen: the whole road by keyboard (partition 2
+// checked, the partitions left in place, the algorithm of the file), every
+// page of the wizard and the final dialog inside the screen, and Finish
+// clicked with the pointer ends the run with status 0.
+TEST(SmallScreenRoad, KeysToTheFinalDialogAndFinishByThePointer) {
+    if (!wipertest::have_program("sfdisk")) GTEST_SKIP() << "sfdisk missing";
+    wipertest::TempDir dir;
+    const std::string disk = dir.file("disk.img");
+    ASSERT_EQ(wipertest::run_command("truncate -s 16M " + disk), 0);
+    ASSERT_EQ(wipertest::run_command("printf 'label: dos\\n2048,8192,83\\n10240,8192,83\\n18432,8192,83\\n' | "
+                                     "sfdisk -q " + disk + " >/dev/null 2>&1"),
+              0);
+    std::ofstream(dir.file("algoritm.ini"), std::ios::binary)
+        << "[COMMON]\r\nCP = UTF-8\r\n\r\n[Test pattern]\r\nwrite = 0x5A\r\n";
+    struct Stop {
+        std::vector<const char*> keys;  // that lead to the page
+        int page;
+    };
+    const Stop stops[] = {
+        {{}, 0},
+        {{"Return"}, 2},
+        {{"Tab", "Tab", "Tab", "Right", "Right", "Right", "space", "Return"}, 13},
+        {{"Up", "Up", "space", "Return"}, 3},
+        {{"Return"}, 14},
+    };
+    wipertest::Events road;
+    for (const Stop& stop : stops) {
+        for (const char* key : stop.keys) road.key(key);
+        road.page(stop.page).line("dump " + dir.file("page" + std::to_string(stop.page)));
+    }
+    road.key("Return").line(std::string("wait shown ") + wipertest::kFinalDialog + " 60").line("wait idle 30");
+    road.line("dump " + dir.file("final")).line("shot " + dir.file("final.png"));
+    ASSERT_EQ(wipertest::RunWiper(dir, disk, road, kSmallScreen).status, 0);
+    for (const Stop& stop : stops) {
+        SCOPED_TRACE(stop.page);
+        const std::string dump = wipertest::ReadText(dir.file("page" + std::to_string(stop.page)));
+        EXPECT_EQ(wipertest::DumpedPage(dump), stop.page);
+        EXPECT_EQ(FitProblems(dump, "FXWiperWizard"), std::vector<std::string>{}) << dump;
+    }
+    const std::string final_dump = wipertest::ReadText(dir.file("final"));
+    EXPECT_EQ(FitProblems(final_dump, wipertest::kFinalDialog), std::vector<std::string>{}) << final_dump;
+    const widgettest::Placed finish =
+        widgettest::FirstShown(final_dump, "FXButton", wipertest::kFinalDialog, FXDialogBox::ID_ACCEPT);
+    ASSERT_GT(finish.w, 0) << final_dump;
+    const widgettest::PngPixels picture = widgettest::ReadPngPixels(dir.file("final.png"));
+    EXPECT_EQ(picture.width, kScreenWidth);
+    EXPECT_EQ(picture.height, kScreenHeight);
+    if (const char* keep = std::getenv("WIPER_PICTURES")) wipertest::Shell("cp " + dir.file("final.png") + " " + keep);
+
+    // The same road once more, ended by a click on Finish.
+    road.click(finish).line(std::string("wait hidden ") + wipertest::kFinalDialog + " 10");
+    const auto run = wipertest::RunWiper(dir, disk, road, kSmallScreen);
+    EXPECT_EQ(run.status, 0) << run.out;
+}
+
+}  // namespace small_screen_test
