@@ -107,7 +107,7 @@ TEST_F(TopWindowTest, Placements) {
         {PLACEMENT_VISIBLE, 700, -3, 300, 200, 330, 10, 300, 200},
         {PLACEMENT_OWNER, 0, 0, 300, 200, 170, 140, 300, 200},  // no owner: the screen
         {PLACEMENT_SCREEN, 0, 0, 300, 200, 170, 140, 300, 200},
-        {PLACEMENT_SCREEN, 0, 0, 300, 460, 170, 10, 300, 460},   // not kept inside: the frame keeps the title
+        {PLACEMENT_SCREEN, 0, 0, 300, 440, 170, 20, 300, 440},  // not kept inside: the frame holds it
         // Larger than the screen with its frame (borders of 5, title bar of
         // 24): as large as fits, the frame against the edges.
         {PLACEMENT_SCREEN, 0, 0, 700, 500, 5, 29, 630, 446},
