@@ -196,9 +196,10 @@ TEST_F(MessageBoxTest, LongTextsWrapAtTheWidthUnlessTheButtonsNeedMore) {
     // Every button: the row with its pads is wider than the wrap width.
     auto wide = Request(MBOX_WARNING, MBOX_BUTTONS_MASK, long_text.c_str());
     wide.extra = FXWString(u"One more\tAnd another\tA third\tThe fourth");
-    int32_t row_width = 0;
+    int32_t row_width = 0, box_width = 0;
     Run(wide, [&](FXQMessageBox* box) {
         row_width = box->getButtonRow()->getDefaultWidth();
+        box_width = box->getDefaultWidth();
         int32_t button_width = -1;
         for (FXWindow* b = box->getButtonRow()->getFirst(); b; b = b->getNext()) {
             if (button_width < 0) button_width = b->getWidth();
@@ -208,7 +209,9 @@ TEST_F(MessageBoxTest, LongTextsWrapAtTheWidthUnlessTheButtonsNeedMore) {
         Close(box);
     });
     EXPECT_GT(row_width + 20, FXQMessageBox::kWrapWidth);
-    EXPECT_EQ(seen().width, row_width + 20);
+    EXPECT_EQ(box_width, row_width + 20);
+    // Wider than the screen: placed as wide as the screen holds with its frame.
+    EXPECT_LT(seen().width, box_width);
 }
 
 TEST_F(MessageBoxTest, OwnersPlaceTheBox) {

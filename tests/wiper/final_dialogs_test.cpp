@@ -31,6 +31,7 @@
 #include "views/browser_view.h"
 #include "widgets/button.h"
 #include "widgets/horizontal_frame.h"
+#include "widgets/label.h"
 #include "widgets/menu_pane.h"
 #include "widgets/vertical_frame.h"
 #include "widgets/gallery_run.h"
@@ -181,6 +182,8 @@ TEST_F(FinalDialogsTest, FinalDialogTextsAndItsRoadThroughTheViewer) {
     Photographer final_shot(app.get(), "Congratulation", Congratulation::ID_VIEW_DISKS, final_png);
     Photographer viewer_shot(app.get(), "DAViewer", FXDialogBox::ID_ACCEPT, viewer_png);
     EXPECT_EQ(dialog.execute(PLACEMENT_SCREEN), 1);
+    // The screen holds the whole dialog: its picture stays.
+    EXPECT_TRUE(dialog.getPicture()->shown());
     EXPECT_EQ(final_shot.answered, 1);
     EXPECT_EQ(viewer_shot.answered, 1);
     EXPECT_FALSE(dialog.shown());

@@ -48,6 +48,16 @@ std::string Where(const DumpedWindow& window) {
            " " + std::to_string(window.w) + "x" + std::to_string(window.h);
 }
 
+// The frame around the shown top window of the class: the one whose
+// content window it draws into; -1 without one.
+int FrameOf(const std::vector<DumpedWindow>& windows, const DumpedWindow& top) {
+    for (const DumpedWindow& window : windows)
+        if (window.name == "FXDummyContentWindow" && window.x == top.x && window.y == top.y && window.w == top.w &&
+            window.h == top.h && window.parent >= 0)
+            return window.parent;
+    return -1;
+}
+
 // What keeps the shown top window of the class from being used on the
 // screen: its frame or a window of it outside the screen, or a button not
 // whole inside every window around it. Empty when nothing does.
@@ -59,17 +69,11 @@ std::vector<std::string> FitProblems(const std::string& dump, const std::string&
     if (dialog < 0) return {"no shown " + class_name};
     const DumpedWindow& top = windows[dialog];
     std::vector<std::string> problems;
-    // Its frame: the one whose content window it draws into.
-    bool framed = false;
-    for (const DumpedWindow& window : windows) {
-        if (window.name != "FXDummyContentWindow" || window.x != top.x || window.y != top.y || window.w != top.w ||
-            window.h != top.h || window.parent < 0)
-            continue;
-        framed = true;
-        const DumpedWindow& frame = windows[window.parent];
-        if (!Inside(frame, 0, 0, kScreenWidth, kScreenHeight)) problems.push_back("frame " + Where(frame));
-    }
-    if (!framed) problems.push_back("no frame around " + Where(top));
+    const int frame = FrameOf(windows, top);
+    if (frame < 0)
+        problems.push_back("no frame around " + Where(top));
+    else if (!Inside(windows[frame], 0, 0, kScreenWidth, kScreenHeight))
+        problems.push_back("frame " + Where(windows[frame]));
     for (size_t i = dialog; i < windows.size(); ++i) {
         const DumpedWindow& window = windows[i];
         if (i > static_cast<size_t>(dialog) && window.depth <= top.depth) break;
@@ -302,9 +306,45 @@ TEST(SmallScreenRoad, KeysToTheFinalDialogAndFinishByThePointer) {
     if (const char* keep = std::getenv("WIPER_PICTURES")) wipertest::Shell("cp " + dir.file("final.png") + " " + keep);
 
     // The same road once more, ended by a click on Finish.
-    road.click(finish).line(std::string("wait hidden ") + wipertest::kFinalDialog + " 10");
-    const auto run = wipertest::RunWiper(dir, disk, road, kSmallScreen);
+    wipertest::Events finished = road;
+    finished.click(finish).line(std::string("wait hidden ") + wipertest::kFinalDialog + " 10");
+    const auto run = wipertest::RunWiper(dir, disk, finished, kSmallScreen);
     EXPECT_EQ(run.status, 0) << run.out;
+
+    // View disks instead: the viewer, then the editor that a click on the
+    // disk opens; each inside the screen, the editor closed by its frame's
+    // close button and the viewer by its own button.
+    const widgettest::Placed view =
+        widgettest::FirstShown(final_dump, "FXButton", wipertest::kFinalDialog, Congratulation::ID_VIEW_DISKS);
+    ASSERT_GT(view.w, 0) << final_dump;
+    road.click(view).line("wait shown DAViewer 10").line("wait idle 30").line("dump " + dir.file("viewer"));
+    ASSERT_EQ(wipertest::RunWiper(dir, disk, road, kSmallScreen).status, 0);
+    const std::string viewer_dump = wipertest::ReadText(dir.file("viewer"));
+    EXPECT_EQ(FitProblems(viewer_dump, "DAViewer"), std::vector<std::string>{}) << viewer_dump;
+    const std::vector<wipertest::Box> boxes = wipertest::Boxes(viewer_dump);
+    ASSERT_FALSE(boxes.empty()) << viewer_dump;
+    const widgettest::Placed close_viewer =
+        widgettest::FirstShown(viewer_dump, "FXButton", "DAViewer", FXDialogBox::ID_ACCEPT);
+    ASSERT_GT(close_viewer.w, 0) << viewer_dump;
+
+    road.click(boxes[0]).line("wait shown fx_de_window 10").line("wait idle 30").line("dump " + dir.file("editor"));
+    ASSERT_EQ(wipertest::RunWiper(dir, disk, road, kSmallScreen).status, 0);
+    const std::string editor_dump = wipertest::ReadText(dir.file("editor"));
+    EXPECT_EQ(FitProblems(editor_dump, "fx_de_window"), std::vector<std::string>{}) << editor_dump;
+    const std::vector<DumpedWindow> windows = windowdump::ReadWindowDump(editor_dump);
+    widgettest::Placed close_editor;
+    for (const DumpedWindow& window : windows)
+        if (window.depth == 1 && window.name == "fx_de_window" && window.shown())
+            if (const int frame = FrameOf(windows, window); frame >= 0)
+                for (const DumpedWindow& button : windows)
+                    if (button.name == "FXMDIDeleteButton" && button.parent == frame && button.shown())
+                        close_editor = button;
+    ASSERT_GT(close_editor.w, 0) << editor_dump;
+
+    road.click(close_editor).line("wait hidden fx_de_window 10").line("wait shown DAViewer 10");
+    road.click(close_viewer).line("wait hidden DAViewer 10");
+    const auto closed = wipertest::RunWiper(dir, disk, road, kSmallScreen);
+    EXPECT_EQ(closed.status, 0) << closed.out;
 }
 
 }  // namespace small_screen_test

@@ -108,10 +108,6 @@ TEST_F(TopWindowTest, Placements) {
         {PLACEMENT_OWNER, 0, 0, 300, 200, 170, 140, 300, 200},  // no owner: the screen
         {PLACEMENT_SCREEN, 0, 0, 300, 200, 170, 140, 300, 200},
         {PLACEMENT_SCREEN, 0, 0, 300, 440, 170, 20, 300, 440},  // not kept inside: the frame holds it
-        // Larger than the screen with its frame (borders of 5, title bar of
-        // 24): as large as fits, the frame against the edges.
-        {PLACEMENT_SCREEN, 0, 0, 700, 500, 5, 29, 630, 446},
-        {PLACEMENT_OWNER, 0, 0, 300, 470, 170, 29, 300, 446},
         {PLACEMENT_MAXIMIZED, 30, 30, 100, 100, 0, 0, 640, 480},
     };
     for (const PlacementCase& c : cases) {
@@ -124,6 +120,31 @@ TEST_F(TopWindowTest, Placements) {
         EXPECT_EQ(top->getHeight(), c.want_h);
         top->destroy();
     }
+}
+
+// A window that would not fit the screen with its frame is made as large
+// as fits, its frame against the screen's edges, by every placement that
+// computes a position; as given it stays as it is.
+TEST_F(TopWindowTest, PlacedWindowsLargerThanTheScreenShrinkUntilTheirFramesFit) {
+    for (uint32_t placement : {PLACEMENT_VISIBLE, PLACEMENT_OWNER, PLACEMENT_SCREEN}) {
+        SCOPED_TRACE(placement);
+        FXTopWindow* top = Top(0, 0, 700, 470);
+        ShowTop(top, placement);
+        FXRect frame(0, 0, top->getWidth(), top->getHeight());
+        top->addFrameSize(frame);
+        EXPECT_EQ(frame.w, 640);
+        EXPECT_EQ(frame.h, 480);
+        const int32_t border = top->getHost()->getBorder();
+        EXPECT_EQ(top->getX(), border);
+        EXPECT_EQ(top->getY(), frame.h - top->getHeight() - border);
+        EXPECT_EQ(top->getHost()->getX(), 0);
+        EXPECT_EQ(top->getHost()->getY(), 0);
+        top->destroy();
+    }
+    FXTopWindow* given = Top(0, 0, 700, 470);
+    ShowTop(given, PLACEMENT_GIVEN);
+    EXPECT_EQ(given->getWidth(), 700);
+    EXPECT_EQ(given->getHeight(), 470);
 }
 
 TEST_F(TopWindowTest, PlacementAtTheCursor) {
