@@ -15,6 +15,12 @@ namespace {
 // A width with no limit, before the margins are taken off.
 constexpr int32_t kTextViewUnlimited = INT32_MAX;
 
+// A position worked out in 64 bits, as a segment keeps it: tab stops and
+// column pads add up along an unwrapped line.
+int32_t text_view_placed(int64_t x) {
+    return static_cast<int32_t>(std::clamp<int64_t>(x, -FXQTextView::kFarthest, FXQTextView::kFarthest));
+}
+
 }  // namespace
 
 size_t FXQTextView::styleIndexAt(int32_t position) const {
@@ -70,7 +76,7 @@ void FXQTextView::alignLine(int32_t first, int32_t last, int32_t gaps, uint32_t 
             int64_t sum = 0;
             for (int32_t i = first; i <= last; ++i) {
                 FXQTextSegment& segment = segments_[static_cast<size_t>(i)];
-                segment.x += static_cast<int32_t>(shift);
+                segment.x = text_view_placed(segment.x + shift);
                 if (segment.flags & TEXTSEG_BLANK) {
                     sum += diff;
                     shift = sum / gaps;
@@ -81,7 +87,10 @@ void FXQTextView::alignLine(int32_t first, int32_t last, int32_t gaps, uint32_t 
         default:
             return;
     }
-    for (int32_t i = first; i <= last; ++i) segments_[static_cast<size_t>(i)].x += static_cast<int32_t>(shift);
+    for (int32_t i = first; i <= last; ++i) {
+        FXQTextSegment& segment = segments_[static_cast<size_t>(i)];
+        segment.x = text_view_placed(segment.x + shift);
+    }
 }
 
 void FXQTextView::wrap(int32_t width) {
@@ -90,10 +99,11 @@ void FXQTextView::wrap(int32_t width) {
     content_width_ = 0;
     const int32_t count = static_cast<int32_t>(segments_.size());
     const bool wraps = width > 0;
-    const int32_t limit = wraps ? static_cast<int32_t>(std::min<int64_t>(
-                                      static_cast<int64_t>(width) + margin_left_, kTextViewUnlimited))
-                                : margin_left_;
-    const int32_t unit = unitWidth();
+    // Even an unlimited width ends where positions stop.
+    const int32_t limit =
+        wraps ? text_view_placed(std::min<int64_t>(static_cast<int64_t>(width) + margin_left_, kFarthest))
+              : margin_left_;
+    const int64_t unit = unitWidth();
 
     // Where a table began, to lay it out again once its column is known.
     struct Restart {
@@ -103,20 +113,22 @@ void FXQTextView::wrap(int32_t width) {
     bool in_table = false;
     bool column_moved = false;
     bool second_pass = false;
-    int32_t column_x = 0;
+    int64_t column_x = 0;
     Restart restart;
 
     size_t style_index = 0;
     bool style_known = false;
     int32_t line_first = 0;
-    int32_t x = margin_left_;
+    int64_t x = margin_left_;
     int32_t gaps = 0;
 
-    auto widen = [&](int32_t right) { content_width_ = std::max(content_width_, right - margin_left_); };
+    auto widen = [&](int64_t right) {
+        content_width_ = std::max(content_width_, text_view_placed(right - margin_left_));
+    };
     auto close_line = [&](int32_t last, uint32_t align, bool aligned) {
         const FXQTextSegment& end = segments_[static_cast<size_t>(last)];
         // The width before alignment: a line moved right is no wider.
-        widen(end.x + end.trimmedWidth);
+        widen(static_cast<int64_t>(end.x) + end.trimmedWidth);
         if (aligned && wraps) alignLine(line_first, last, gaps, align, limit);
         lines_.push_back({line_first, last});
         line_first = last + 1;
@@ -163,19 +175,19 @@ void FXQTextView::wrap(int32_t width) {
         if (i == line_first) {
             gaps = 0;
             if (style.flags & TEXTSTYLE_COLUMN)
-                x = std::max(column_x, margin_left_);
+                x = std::max<int64_t>(column_x, margin_left_);
             else
                 x = margin_left_ + ((style.flags & TEXTSTYLE_INDENT) ? unit * style.indent : 0);
         }
         if ((segment.flags & TEXTSEG_TAB) && style.tabPoint > 0) {
-            const int32_t step = unit * style.tabPoint;
-            if (step > 0) x = margin_left_ + step * (std::max(x - margin_left_, 0) / step + 1);
+            const int64_t step = unit * style.tabPoint;
+            if (step > 0) x = margin_left_ + step * (std::max<int64_t>(x - margin_left_, 0) / step + 1);
         }
         if (segment.flags & TEXTSEG_COLUMN) {
             if (style.tableWidth) {
-                x = std::max(x, margin_left_ + unit * (style.tableWidth + style.tablePad));
+                x = std::max<int64_t>(x, margin_left_ + unit * (style.tableWidth + style.tablePad));
             } else {
-                const int32_t at = std::max(column_x, x + unit * style.tablePad);
+                const int64_t at = std::max(column_x, x + unit * style.tablePad);
                 // Rows placed before at a narrower column need a second pass.
                 if (at > column_x) {
                     if (column_x > 0) column_moved = true;
@@ -184,14 +196,14 @@ void FXQTextView::wrap(int32_t width) {
                 x = at;
             }
         }
-        segment.x = x;
+        segment.x = text_view_placed(x);
         segment.flags &= ~TEXTSEG_WRAPPED;
         if (style.flags & TEXTSTYLE_NOWRAP)
             segment.flags |= TEXTSEG_KEEP;
         else if (styles_[style_index].position < segment.start && i > 0)
             segments_[static_cast<size_t>(i - 1)].flags &= ~TEXTSEG_KEEP;
 
-        if (i != line_first && static_cast<int64_t>(x) + segment.trimmedWidth > limit) {
+        if (i != line_first && x + segment.trimmedWidth > limit) {
             if (!wraps || (segment.flags & TEXTSEG_COLUMN)) {
                 widen(x + segment.trimmedWidth);
             } else {

@@ -52,6 +52,10 @@ uint32_t FXQTextView::attributeNumber(const FXWString& value) {
     return ok ? number : 0;
 }
 
+int32_t FXQTextView::attributeUnits(const FXWString& value) {
+    return static_cast<int32_t>(std::min<uint32_t>(attributeNumber(value), kMaxUnits));
+}
+
 FXQTextStyle FXQTextView::initialStyle() const {
     FXQTextStyle style;
     style.flags = (options_ & TEXTVIEW_JUSTIFY) ? uint32_t{TEXTSTYLE_JUSTIFY} : 0u;
@@ -104,7 +108,7 @@ int32_t FXQTextView::applyTag(const FXWString& name, const FXWString& attributes
         s.flags |= TEXTSTYLE_INDENT;
         if (has_attributes) {
             const FXWString value = getAttribute(attributes, u"value");
-            s.indent = value.isEmpty() ? kTextViewIndent : static_cast<int32_t>(attributeNumber(value));
+            s.indent = value.isEmpty() ? kTextViewIndent : attributeUnits(value);
         }
         return kTagNothing;
     }
@@ -126,7 +130,7 @@ int32_t FXQTextView::applyTag(const FXWString& name, const FXWString& attributes
     if (name == u"tabpoint") {
         if (has_attributes) {
             const FXWString value = getAttribute(attributes, u"value");
-            if (!value.isEmpty()) s.tabPoint = static_cast<int32_t>(attributeNumber(value));
+            if (!value.isEmpty()) s.tabPoint = attributeUnits(value);
         }
         return kTagNothing;
     }
@@ -169,9 +173,9 @@ int32_t FXQTextView::applyTag(const FXWString& name, const FXWString& attributes
         s.flags |= TEXTSTYLE_TABLE;
         if (has_attributes) {
             const FXWString width = getAttribute(attributes, u"width");
-            if (!width.isEmpty()) s.tableWidth = static_cast<int32_t>(attributeNumber(width));
+            if (!width.isEmpty()) s.tableWidth = attributeUnits(width);
             const FXWString pad = getAttribute(attributes, u"pad");
-            if (!pad.isEmpty()) s.tablePad = static_cast<int32_t>(attributeNumber(pad));
+            if (!pad.isEmpty()) s.tablePad = attributeUnits(pad);
         }
         return kTagLineBreak;
     }

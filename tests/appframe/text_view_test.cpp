@@ -296,6 +296,83 @@ TEST_F(TextViewTest, WrappingKeepsRunsAndColumns) {
     EXPECT_EQ(sizes->getContentHeight(), 3 * height + 8);
 }
 
+// Descriptions come from algorithm files: numbers beyond any screen are cut
+// to the widest the view keeps, read unsigned as tags are (so -1 is the
+// largest), and the layout's positions stay in range however many tab
+// stops or column pads add up on one line.
+TEST_F(TextViewTest, HugeAttributeNumbersAreCutAndLaidOutInRange) {
+    constexpr int32_t kMost = 1024;  // units; wider than a screen
+    const int32_t unit = Unit();
+    struct Case {
+        const char16_t* markup;
+        const char16_t* segment;
+        int32_t indent, tab_point, table_width, table_pad;
+        int32_t x;
+    };
+    const int32_t a = W(u"a");
+    const Case cases[] = {
+        {u"<indent value=900000000>a", u"a", kMost, 8, 0, 2, 4 + unit * kMost},
+        {u"<indent value=4294967295>a", u"a", kMost, 8, 0, 2, 4 + unit * kMost},
+        {u"<indent value=0x80000000>a", u"a", kMost, 8, 0, 2, 4 + unit * kMost},
+        {u"<indent value=-1>a", u"a", kMost, 8, 0, 2, 4 + unit * kMost},
+        {u"<indent value=1025>a", u"a", kMost, 8, 0, 2, 4 + unit * kMost},
+        {u"<indent value=1024>a", u"a", kMost, 8, 0, 2, 4 + unit * kMost},
+        {u"<indent value=0>a", u"a", 0, 8, 0, 2, 4},
+        {u"<tabpoint value=900000000>a<tab>b", u"b", 4, kMost, 0, 2, 4 + unit * kMost},
+        {u"<tabpoint value=-8>a<tab>b", u"b", 4, kMost, 0, 2, 4 + unit * kMost},
+        {u"<tabpoint value=0xffffffff>a<tab>b", u"b", 4, kMost, 0, 2, 4 + unit * kMost},
+        {u"<table width=900000000 pad=900000000>a<column>b</table>", u"b", 4, 8, kMost, kMost, 4 + unit * 2 * kMost},
+        {u"<table width=-1 pad=0>a<column>b</table>", u"b", 4, 8, kMost, 0, 4 + unit * kMost},
+        {u"<table pad=2147483648>a<column>b</table>", u"b", 4, 8, 0, kMost, 4 + a + unit * kMost},
+        {u"<table width=1024 pad=1024>a<column>b</table>", u"b", 4, 8, kMost, kMost, 4 + unit * 2 * kMost},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.markup, c.markup + std::char_traits<char16_t>::length(c.markup)));
+        FXQTextView* view = View(c.markup);
+        const FXQTextSegment* segment = Find(view, c.segment);
+        ASSERT_NE(segment, nullptr);
+        const FXQTextStyle& style = view->styleAt(segment->start);
+        EXPECT_EQ(style.indent, c.indent);
+        EXPECT_EQ(style.tabPoint, c.tab_point);
+        EXPECT_EQ(style.tableWidth, c.table_width);
+        EXPECT_EQ(style.tablePad, c.table_pad);
+        EXPECT_EQ(segment->x, c.x);
+        view->getDefaultWidth();
+        EXPECT_GE(Find(view, c.segment)->x, 4);
+    }
+
+    // Enough of the widest tab stops or column pads on one unwrapped line
+    // to pass 32 bits.
+    const size_t marks = static_cast<size_t>(INT32_MAX / (unit * kMost)) + 2;
+    struct Run {
+        const char16_t* start;
+        char16_t mark;
+    };
+    for (const Run& run : {Run{u"<tabpoint value=1024>a", TEXTVIEW_TAB}, Run{u"<table pad=1024>a", TEXTVIEW_COLUMN}}) {
+        SCOPED_TRACE(std::string(run.start, run.start + std::char_traits<char16_t>::length(run.start)));
+        std::u16string markup(run.start);
+        markup.append(marks, run.mark);
+        markup += u"end";
+        FXQTextView* view = View(markup.c_str());
+        const int32_t wide = view->getDefaultWidth();
+        EXPECT_GT(wide, unit * kMost);
+        size_t out_of_order = 0;
+        const auto& segments = view->getSegments();
+        for (const FXQTextLine& line : view->getLines()) {
+            for (int32_t i = line.first; i <= line.last; ++i) {
+                const FXQTextSegment& segment = segments[static_cast<size_t>(i)];
+                if (segment.x < 4 || segment.x > INT32_MAX - segment.width ||
+                    (i > line.first && segment.x < segments[static_cast<size_t>(i - 1)].x))
+                    ++out_of_order;
+            }
+        }
+        EXPECT_EQ(out_of_order, 0u);
+        EXPECT_LE(segments.back().x, wide);  // "end"
+        view->layout();
+        EXPECT_EQ(segments.front().x, 4);  // "a"
+    }
+}
+
 TEST_F(TextViewTest, LinksAnswerClicksAndTheCursor) {
     FXQTextView* view = View(u"<link url=a>x</link> y <link url=b>open");
     const FXQTextSegment* x = Find(view, u"x");

@@ -1,9 +1,9 @@
 // A mark-up text as the text view takes it (algorithm descriptions come
-// from files): parsed, wrapped at three widths, painted on a screen in
-// memory, hit-tested and asked for its styles. The input is UTF-8 text, or
-// UTF-16 units in little-endian order after the byte-order mark FF FE, so
-// that any unit (a lone surrogate, a control character) can reach the
-// parser.
+// from files): parsed, sized unwrapped, wrapped at three widths, painted on
+// a screen in memory, hit-tested and asked for its styles. The input is
+// UTF-8 text, or UTF-16 units in little-endian order after the byte-order
+// mark FF FE, so that any unit (a lone surrogate, a control character) can
+// reach the parser.
 #include <unicode/locid.h>
 
 #include <cstddef>
@@ -90,6 +90,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FXQTextView* view = s.view;
     view->setText(decode(data, size));
     const int32_t length = view->getText().length();
+    // Sized as a dialog sizes it: the longest unwrapped line first.
+    if (view->getDefaultWidth() < 0) __builtin_trap();
+    for (const FXQTextSegment& segment : view->getSegments())
+        if (segment.x > INT32_MAX - segment.width) __builtin_trap();
+    (void)view->hitSegment(kWidth - 1, 6);
+    (void)view->getDefaultHeight(kWidth);
     for (int32_t width : {kWidth, 97, 1}) {
         view->position(0, 0, width, kHeight);
         view->layout();

@@ -92,6 +92,13 @@ public:
     static constexpr uint32_t FLAG_REMEASURE = 0x8000;
     // Beyond this many pixels missing per gap a justified line stays ragged.
     static constexpr int32_t kJustifyLimit = 19;
+    // The largest indent, tab point, table width or pad a tag sets, in
+    // units: already wider than a screen. Descriptions come from files, so
+    // larger numbers are cut to it.
+    static constexpr int32_t kMaxUnits = 1024;
+    // How far right the layout places anything, in pixels: far beyond any
+    // screen, with room left to add a segment's width in 32 bits.
+    static constexpr int32_t kFarthest = INT32_MAX / 2;
 
     FXQTextView(FXWindow* parent, FXObject* target = nullptr, uint32_t selector = 0, uint32_t options = 0,
                 int32_t x = 0, int32_t y = 0, int32_t w = 0, int32_t h = 0);
@@ -161,6 +168,8 @@ public:
     // A number as tags write it: unsigned, "0x" hexadecimal, a leading 0
     // octal, anything else 0.
     static uint32_t attributeNumber(const FXWString& value);
+    // A width in units as tags write it, cut to kMaxUnits.
+    static int32_t attributeUnits(const FXWString& value);
 
 protected:
     FXQTextView();
