@@ -3,11 +3,11 @@
 
 #include "appframe/quorvel_app.h"
 #include "appframe/text_view.h"
-#include "toolkit/app.h"
-#include "toolkit/rect.h"
 #include "runtime/message_catalogue.h"
+#include "toolkit/app.h"
 #include "toolkit/icon.h"
 #include "toolkit/layout_hints.h"
+#include "toolkit/rect.h"
 #include "widgets/button.h"
 #include "widgets/horizontal_frame.h"
 #include "widgets/label.h"
