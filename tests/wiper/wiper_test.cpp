@@ -628,6 +628,45 @@ TEST_F(WiperFiles, TheChooserWaitsForAFileAndShowsIt) {
     EXPECT_EQ(widgettest::ReadPngPixels(dir.file("page4.png")).width, 1024);
 }
 
+// A file named without its extension, under either filter: Next may be
+// pressed, and the box names the completed name that could not be opened;
+// page 4 stays.
+TEST_F(WiperFiles, ANameWithoutExtensionIsCompletedAndReported) {
+    std::ofstream(dir.file("noext"), std::ios::binary) << kAlgorithms;
+    Events probe = ToLoadPage();
+    probe.line("dump " + dir.file("p4"));
+    ASSERT_EQ(Run(probe).status, 0);
+    const widgettest::Placed filters = widgettest::FirstShown(Dump("p4"), "FXMenuButton", "FXQFileNameFilter");
+    ASSERT_GT(filters.w, 0) << Dump("p4");
+    Events road = ToLoadPage();
+    for (const char* filter : {"algorithms", "all"}) {
+        const std::string name(filter);
+        if (name == "all") {
+            // The second entry: every file is shown and no extension is added.
+            road.click(filters).line("wait idle 30").key("Down").key("Return").line("wait idle 30");
+            road.click(next.x - 100, next.y - 390).line("wait idle 30").line("key-press a ctrl").line("key-release a ctrl");
+        }
+        Type(road, "noext");
+        road.line("dump " + dir.file(name + ".typed")).click(next).line("wait shown FXQMessageBox 30");
+        road.line("wait idle 30").line("dump " + dir.file(name + ".box")).key("Return");
+        road.line("wait hidden FXQMessageBox 30").line("wait idle 30").line("dump " + dir.file(name + ".stayed"));
+        Erase(road, 5);
+    }
+    const auto run = Run(road);
+    ASSERT_EQ(run.status, 0) << run.out;
+    for (const char* filter : {"algorithms", "all"}) {
+        SCOPED_TRACE(filter);
+        const std::string name(filter);
+        EXPECT_EQ(widgettest::FirstShown(Dump(name + ".typed"), "FXTextField", "FXQFileNameFilter").text,
+                  name == "all" ? "All files (*)" : "Algorithm files (*.ini)");
+        EXPECT_TRUE(NextEnabled(name + ".typed")) << Dump(name + ".typed");
+        EXPECT_NE(Dump(name + ".box").find("The file noext.ini could not be opened."), std::string::npos)
+            << Dump(name + ".box");
+        EXPECT_EQ(DumpedPage(Dump(name + ".stayed")), 4);
+    }
+    EXPECT_TRUE(Untouched());
+}
+
 // The folder and the names used last come back at the next start; a folder
 // that has gone since leaves the user in the working directory.
 TEST_F(WiperFiles, TheFolderAndHistoryComeBack) {
@@ -805,3 +844,4 @@ TEST(WiperCommandLine, RefusalsBeforeAnyDisk) {
 }
 
 }  // namespace wiper_test
+

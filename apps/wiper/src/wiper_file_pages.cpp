@@ -14,6 +14,7 @@
 #include "views/file_browser.h"
 #include "views/file_browser_item.h"
 #include "views/wizard_view_items.h"
+#include "wiper_algorithm_files.h"
 #include "wiper_file_preview.h"
 #include "wiper_wizard.h"
 #include "wizard_texts.h"
@@ -127,6 +128,25 @@ void FXWiperWizard::releaseFileBrowser() {
     fileBrowser = nullptr;
 }
 
+namespace {
+
+// A name typed without its extension is looked up with the filter's one: a
+// file of the typed name itself then makes no current item. Next stays
+// open for it, so that leaving the page says which name could not be
+// opened instead of a button that does nothing.
+bool files_typed_without_extension(const FXQFileBrowserItem& item) {
+    if (item.exists() || !item.getHolder()) return false;
+    const FXWString name = item.getName();
+    const FXWString suffix = FXWString(u".") + wiper_algorithm_extension();
+    if (name.length() <= suffix.length() || !name.endsWith(suffix)) return false;
+    FXWString stem(name.tempSubString(0, name.length() - suffix.length()));
+    if (wiper_complete_algorithm_name(stem) != name) return false;
+    const FXQFileBrowserItem typed(item.getHolder(), stem.getTerminatedBuffer(), false);
+    return typed.exists() && typed.isRegularFile();
+}
+
+}  // namespace
+
 void FXWiperWizard::updateNextOnFiles() {
     if (!nextButton || !fileBrowser) return;
     const FXQFileBrowserItem* item = fileBrowser->getCurrentFileItem();
@@ -134,8 +154,9 @@ void FXWiperWizard::updateNextOnFiles() {
         // A file the preview found no folder for cannot be loaded; one it has
         // not looked at yet, or found readable, may be.
         const uint32_t seen = item ? item->getFlags() & FXQWiperFilePreview::kPreviewFlags : 0;
-        wizard_enable(nextButton, item && item->exists() && item->isRegularFile() &&
-                                      (seen == 0 || (seen & FXQWiperFilePreview::kFlagAlgorithms)));
+        wizard_enable(nextButton, item && ((item->exists() && item->isRegularFile() &&
+                                            (seen == 0 || (seen & FXQWiperFilePreview::kFlagAlgorithms))) ||
+                                           files_typed_without_extension(*item)));
     } else if (currentId == PAGE_SAVE_FILE) {
         wizard_enable(nextButton, item && (item->isRegularFile() || !item->exists()));
     }
