@@ -387,6 +387,46 @@ TEST_F(WipeQueueTest, APartitionDeletedAfterItWasCheckedIsLeftOut) {
     }
 }
 
+// Objects left out are named as the browser knew them, in the order they
+// were checked; one that lies on a disk wiped whole is wiped with it and
+// is not named.
+TEST_F(WipeQueueTest, ObjectsLeftOutAreNamedUnlessTheirDiskIsWipedWhole) {
+    for (const auto& holder : holders) holder->load();
+    const FXQDaHolder* linux_primary = At(100352);
+    const FXQDaHolder* gap = At(18432);
+    const FXQDaHolder* primary = At(2048);
+    ASSERT_TRUE(linux_primary && gap && primary);
+    browser->markItem(LIST_CHECKED, linux_primary, true, false);
+    browser->markItem(LIST_CHECKED, primary, true, false);
+    browser->markItem(LIST_CHECKED, gap, true, false);
+    // The partition goes in the model, and the gap before it grows.
+    da_command(DA_UNLOGGED, 0);
+    da_command(DA_DISK, disk->diskHandle());
+    da_command(DA_HOLDER, linux_primary->identity());
+    da_command(DA_DELETE_PARTITION, 0);
+    da_command(DA_PARTITION, 0);
+    const uint32_t logged = da_log_length();
+
+    WipeQueueResult queued = wiper_queue_wipe(browser.get(), algorithm, WIPE_MODE_PLAIN);
+    EXPECT_EQ(queued.queued, 1u);
+    EXPECT_EQ(queued.left_out, 2u);
+    std::vector<std::string> names;
+    for (const FXWString& name : queued.left_out_names) names.push_back(Utf8(name));
+    EXPECT_EQ(names, (std::vector<std::string>{"partition 3 of disk 1", "the free space at sector 18432 of disk 1"}));
+    // Only the queued wipe's commands were logged, none of the looking.
+    std::vector<da_log_view_entry> log(da_log_length());
+    log.resize(da_log_entries(log.data(), static_cast<uint32_t>(log.size())));
+    for (size_t i = logged; i < log.size(); ++i)
+        EXPECT_FALSE(log[i].code == DA_HOLDER && log[i].argument == linux_primary->identity()) << "entry " << i;
+    for (auto* op : NewOperations()) delete op;
+
+    browser->markItem(LIST_CHECKED, disk.get(), true, false);
+    queued = wiper_queue_wipe(browser.get(), algorithm, WIPE_MODE_PLAIN);
+    EXPECT_EQ(queued.queued, 1u);
+    EXPECT_EQ(queued.left_out, 0u);
+    EXPECT_TRUE(queued.left_out_names.empty());
+}
+
 // The application's volume text reads another holder inside a settings
 // frame: the partition selected before is selected afterwards.
 TEST_F(WipeQueueTest, VolumeTextLeavesTheSelection) {

@@ -91,6 +91,8 @@ int WiperApplication::exitStatus() const {
     const int32_t result = wizard->runResult();
     if (result == kCancelledResult) return kExitCancelled;
     if (result != 0) return kExitFailed;
+    // A checked object that was never queued is not wiped at all.
+    if (!wizard->leftOut().empty()) return kExitFailed;
     return first_ignored_.isEmpty() ? kExitDone : kExitIgnoredErrors;
 }
 

@@ -21,7 +21,7 @@ public:
     // command-line options) and 2 a scripted run refused before it began.
     enum ExitStatus : int {
         kExitDone = 0,            // every wipe done, or left before anything was written
-        kExitFailed = 3,          // a wipe (or another queued step) failed
+        kExitFailed = 3,          // a wipe (or another queued step) failed, or a checked object was never queued
         kExitCancelled = 4,       // the run was cancelled after it began
         kExitIgnoredErrors = 5,   // the run ended, but with sector errors ignored
     };

@@ -245,16 +245,54 @@ int32_t FXWiperWizard::validatePage(int32_t target) {
     if (currentId == PAGE_SAVE_CHOICE && target == PAGE_SAVE_FILE) return enterSaveFile();
     if (currentId == PAGE_SAVE_FILE && target != PAGE_SAVE_FAILED)
         if (const int32_t answer = leaveSaveFile(); answer != 1) return answer;
-    if (target == PAGE_SCHEDULE) {
-        // Nothing to wipe with: nothing is queued and the page stays.
-        if (!chosenAlgorithm()) return 0;
-        // Nothing queued (every checked object gone): nothing to show or run.
-        if (!startWipe()) return 0;
-    }
+    if (target == PAGE_SCHEDULE) return enterSchedule();
     return 1;
 }
 
+namespace {
+
+// The names of objects left out, as one text.
+FXWString wizard_name_list(const std::vector<FXWString>& names) {
+    FXWString list;
+    for (const FXWString& name : names) {
+        if (!list.isEmpty()) list.append(u"; ");
+        list.append(name);
+    }
+    return list;
+}
+
+}  // namespace
+
+int32_t FXWiperWizard::enterSchedule() {
+    // Nothing to wipe with: nothing is queued and the page stays.
+    if (!chosenAlgorithm()) return 0;
+    const bool queued = startWipe();
+    if (leftOut_.empty()) return queued ? 1 : 0;
+    const auto count = static_cast<int64_t>(leftOut_.size());
+    FXQMessageBox::request box;
+    box.owner = this;
+    if (!queued) {
+        // Every checked object gone: nothing to show or run, and said so.
+        box.flags = MBOX_ERROR;
+        box.buttons = MBOX_OK;
+        box.text = FXWString(Processor::format_message_text(1768, count, wizard_name_list(leftOut_)));
+        FXQMessageBox::execute(box);
+        leftOut_.clear();
+        return 0;
+    }
+    // Before anything is written the user decides whether the rest is
+    // wiped without them; No is the default, and takes the queueing back.
+    box.flags = MBOX_WARNING;
+    box.buttons = MBOX_YES | MBOX_NO | (1u << MBOX_DEFAULT_SHIFT);
+    box.text = FXWString(Processor::format_message_text(1767, count, wizard_name_list(leftOut_)));
+    if ((FXQMessageBox::execute(box) & MBOX_BUTTONS_MASK) == MBOX_YES) return 1;
+    undoToCheckpoint(kWipeCheckpoint);
+    leftOut_.clear();
+    return 0;
+}
+
 bool FXWiperWizard::startWipe() {
+    leftOut_.clear();
     WAlgorithm* algorithm = chosenAlgorithm();
     if (!algorithm) return false;
     da_command(DA_PUSH_SETTING, DA_SETTINGS_MARK);
@@ -262,6 +300,7 @@ bool FXWiperWizard::startWipe() {
     da_command(DA_UNLOGGED, 0);
     setCheckpoint(kWipeCheckpoint);
     const WipeQueueResult queued = wiper_queue_wipe(diskBrowser, algorithm, static_cast<uint32_t>(partitionMode));
+    leftOut_ = queued.left_out_names;
     da_command(DA_POP_SETTING, DA_SETTINGS_MARK);
     if (queued.queued == 0) undoToCheckpoint(kWipeCheckpoint);
     return queued.queued != 0;
@@ -294,7 +333,10 @@ void FXWiperWizard::undoToCheckpoint(int32_t page) {
 }
 
 int32_t FXWiperWizard::canGoBack(int32_t) {
-    if (currentId == PAGE_SCHEDULE) undoToCheckpoint(kWipeCheckpoint);
+    if (currentId == PAGE_SCHEDULE) {
+        undoToCheckpoint(kWipeCheckpoint);
+        leftOut_.clear();
+    }
     return 1;
 }
 
@@ -398,6 +440,12 @@ void FXWiperWizard::onFinish() {
         if (failure.isEmpty()) failure = FXWString(Processor::message_text(1471));
     } else {
         failure = app->firstIgnoredError();
+        // What was checked but never queued is not wiped: no success either.
+        if (!leftOut_.empty()) {
+            if (!failure.isEmpty()) failure.append(u' ');
+            failure.append(FXWString(Processor::format_message_text(
+                1774, static_cast<int64_t>(leftOut_.size()), wizard_name_list(leftOut_))));
+        }
     }
     if (failure.isEmpty()) {
         wiper_show_final_dialog(app);

@@ -75,7 +75,8 @@ public:
     int32_t canClose() override;
 
     const FXWString& getTitleText() const { return titleText; }
-    // Queues the wipe; false (and nothing left in the log) when nothing could be.
+    // Queues the wipe; false (and nothing left in the log) when nothing could
+    // be. What could not be queued is in leftOut() afterwards.
     bool startWipe();
     void setCheckpoint(int32_t page);
     void undoToCheckpoint(int32_t page);
@@ -100,6 +101,10 @@ public:
     // Whether the finish was reached: runResult then says how the wipes went
     // (a run refused before it began is a failure too).
     bool ranWipes() const { return ranWipes_; }
+    // The checked objects the last queueing could not take, by name; the
+    // user was told before anything was written. A run with any is no
+    // success.
+    const std::vector<FXWString>& leftOut() const { return leftOut_; }
 
 protected:
     FXWiperWizard() = default;
@@ -127,6 +132,9 @@ private:
     bool anyStepSelected() const;
     void updateStepEdit();
     bool anyCheckedPartition();
+    // Entering page 14: the wipe queued, and the user asked about anything
+    // that could not be; 1 goes on, 0 stays.
+    int32_t enterSchedule();
     // The file pages: the browser the constructor makes, the item tree that
     // pages 4 and 11 share, and what the window's end stores.
     void makeFileBrowser(FXQuorvelApp* app);
@@ -168,4 +176,5 @@ private:
     std::vector<FXQWizardBaseItem*> chains_;
     int32_t runResult_ = -1;
     bool ranWipes_ = false;
+    std::vector<FXWString> leftOut_;
 };

@@ -7,6 +7,9 @@
 // until the log is committed. The library's selection and logging mode are
 // the same afterwards.
 #include <cstdint>
+#include <vector>
+
+#include "toolkit/wstring.h"
 
 class FXQDaBrowser;
 class WAlgorithm;
@@ -20,10 +23,14 @@ enum : uint32_t {
 struct WipeQueueResult {
     uint32_t queued = 0;    // wipe operations now in the log
     uint32_t left_out = 0;  // checked objects that could not be queued
+    // Those objects as the user knows them ("partition 2 of disk 1"), in
+    // the order they were checked, one entry each.
+    std::vector<FXWString> left_out_names;
 };
 
 // The queued operations stay in the library's registry until their log
 // entries go. An item whose object the library no longer has where the
 // item says is left out, and so is an operation the log did not take (it
-// is deleted again).
+// is deleted again). Either way the caller is told which, so that the user
+// hears of it before anything is written.
 WipeQueueResult wiper_queue_wipe(FXQDaBrowser* browser, WAlgorithm* algorithm, uint32_t mode);
