@@ -162,7 +162,9 @@ void apply_bios_record(plain_disk* disk, const bios_drive_record& record, std::s
     if (record.flags & 8)
         disk->bios_extra_block = record.extra;
 
-    const bool usable = disk->sectors_per_track != 0;
+    // Hard disks are BIOS drives 0x80 to 0xFF: a table of more than 128
+    // drives names no disk past them (0x80 + 128 would be a floppy's number).
+    const bool usable = disk->sectors_per_track != 0 && index < bios_hard_disk_count;
     if (!usable) {
         disk->set_edd_used(0);
     } else {

@@ -29,6 +29,7 @@ struct bios_drive_map {
 
 constexpr std::uint64_t bios_table_address = 0x700;
 constexpr std::size_t bios_record_size = 53;
+constexpr std::size_t bios_hard_disk_count = 0x80;  // drive numbers 0x80 to 0xFF
 
 // The value of the MBRCRCS key on a kernel command line (any case), or none.
 std::optional<std::string> find_mbrcrcs_value(const std::string& command_line);
@@ -46,7 +47,8 @@ void da_forget_bios_drive_map();
 std::uint32_t mbr_crc(stddisk* disk);
 
 // Gives the disk BIOS record `index` (BIOS number 0x80 + index) when the
-// record is usable; the disk keeps its own size either way.
+// record is usable and the number a hard disk's; the disk keeps its own
+// size either way.
 void apply_bios_record(plain_disk* disk, const bios_drive_record& record, std::size_t index);
 
 // Ties disks (in discovery order) to the map's slots: for each slot in order,

@@ -28,9 +28,14 @@ struct Catalogue {
     std::array<const char16_t*, message_count> table{};
 };
 
-// Every catalogue ever published stays alive: texts handed out remain valid.
+// The catalogue in use, and those it replaced whose texts were handed out
+// as pointers: such texts stay valid for the rest of the run. A replaced
+// catalogue nobody took a pointer from (one only formatted from) is freed,
+// so loading one catalogue after another keeps one.
 struct Published {
     std::mutex lock;
+    std::unique_ptr<Catalogue> owned;          // the one in use
+    bool pointer_taken = false;                // a text of it left as a pointer
     std::vector<std::unique_ptr<Catalogue>> kept;
     std::atomic<const Catalogue*> current{nullptr};
 };
@@ -61,13 +66,13 @@ bool read_exact(i_file* stream, void* buffer, std::size_t count)
     return true;
 }
 
-const Catalogue* current_catalogue()
+// Opens the catalogue on first use; true when one is in use.
+bool catalogue_ready()
 {
-    const Catalogue* c = published().current.load(std::memory_order_acquire);
-    if (c)
-        return c;
+    if (published().current.load(std::memory_order_acquire))
+        return true;
     std::call_once(catalogue_opened, open_message_catalogue);
-    return published().current.load(std::memory_order_acquire);
+    return published().current.load(std::memory_order_acquire) != nullptr;
 }
 
 }  // namespace
@@ -120,8 +125,11 @@ bool load_message_catalogue(i_file* stream)
 
     Published& p = published();
     std::lock_guard<std::mutex> hold(p.lock);
-    p.kept.push_back(std::move(catalogue));
-    p.current.store(p.kept.back().get(), std::memory_order_release);
+    if (p.owned && p.pointer_taken)
+        p.kept.push_back(std::move(p.owned));
+    p.owned = std::move(catalogue);
+    p.pointer_taken = false;
+    p.current.store(p.owned.get(), std::memory_order_release);
     return true;
 }
 
@@ -138,15 +146,23 @@ namespace Processor {
 
 const char16_t* message_text(int number)
 {
-    const Catalogue* c = current_catalogue();
-    if (!c || number < 0 || number >= message_count)
+    if (!catalogue_ready() || number < 0 || number >= message_count)
         return u"";
-    return c->table[static_cast<std::size_t>(number)];
+    Published& p = published();
+    std::lock_guard<std::mutex> hold(p.lock);
+    p.pointer_taken = true;
+    return p.owned->table[static_cast<std::size_t>(number)];
 }
 
 icu::UnicodeString format_catalogue_message(int number, const icu::Formattable* args, std::int32_t count)
 {
-    icu::UnicodeString pattern(message_text(number));
+    // The pattern is copied, so the catalogue can go with the next load.
+    icu::UnicodeString pattern;
+    if (catalogue_ready() && number >= 0 && number < message_count) {
+        Published& p = published();
+        std::lock_guard<std::mutex> hold(p.lock);
+        pattern = icu::UnicodeString(p.owned->table[static_cast<std::size_t>(number)]);
+    }
     UErrorCode status = U_ZERO_ERROR;
     icu::MessageFormat format(pattern, icu::Locale::getDefault(), status);
     icu::UnicodeString result;
@@ -155,6 +171,13 @@ icu::UnicodeString format_catalogue_message(int number, const icu::Formattable* 
     icu::FieldPosition ignore(icu::FieldPosition::DONT_CARE);
     format.format(args, count, result, ignore, status);
     return U_FAILURE(status) ? pattern : result;
+}
+
+std::size_t catalogues_in_memory()
+{
+    Published& p = published();
+    std::lock_guard<std::mutex> hold(p.lock);
+    return p.kept.size() + (p.owned ? 1 : 0);
 }
 
 }  // namespace Processor

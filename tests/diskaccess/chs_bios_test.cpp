@@ -208,6 +208,27 @@ TEST(BiosMap, TableIsReadAndChecked) {
     EXPECT_FALSE(read_bios_drive_map(f.dir.file("missing"), f.memory));
 }
 
+// A table may list up to 255 drives, but hard-disk numbers end at 0xFF: the
+// 129th record would give 0x80 + 128, a floppy's number 0x00.
+TEST(BiosMap, RecordsPastTheLastHardDiskNumberAreNotUsed) {
+    for (std::size_t index : {std::size_t{127}, std::size_t{128}, std::size_t{254}}) {
+        geometry_only_disk disk;
+        disk.last_sector = 999'999;
+        set_geometry(&disk, 63, 15);
+        apply_bios_record(&disk, record(254, 32, 500), index);
+        if (index == 127) {
+            EXPECT_TRUE(disk.has_bios_number);
+            EXPECT_EQ(disk.bios_number, 0xFF);
+            EXPECT_EQ(disk.sectors_per_track, 32);
+        } else {
+            EXPECT_FALSE(disk.has_bios_number) << index;
+            EXPECT_EQ(disk.sectors_per_track, 63) << "the disk keeps its own geometry";
+            EXPECT_EQ(disk.highest_head, 15);
+        }
+        EXPECT_EQ(disk.last_sector, 999'999u);
+    }
+}
+
 std::uint32_t sector_crc(const std::vector<std::uint8_t>& sector) {
     return static_cast<std::uint32_t>(crc32(0L, sector.data(), static_cast<uInt>(sector.size())));
 }

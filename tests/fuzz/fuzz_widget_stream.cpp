@@ -1,9 +1,11 @@
 // A tree list (FUZZ_STREAM_TREE) or a list loaded from a stream the way the
 // toolkit's class factory loads one, then, when the load succeeded, every
-// item walked, read and sorted, and the widget dropped either way.
+// item walked, read and sorted, and the widget dropped either way. Nothing
+// may stay behind: leaks are findings.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "toolkit/stream.h"
 #include "widgets/list.h"
@@ -39,16 +41,18 @@ void use(FXList& list) {
 
 }  // namespace
 
-// A damaged stream leaves the objects it made before the damage unreachable
-// (the caller owns what a load makes, and gets nothing back from a failed
-// one): that is no finding here.
-extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
-
+// A load that fails frees, as the stream closes, what it made; one that
+// succeeds hands the caller what nobody claimed (a font, windows at the
+// window's links), which goes once the widget is gone.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FXMemoryStream stream;
     stream.open(STREAM_LOAD, const_cast<std::uint8_t*>(data), size);
     std::unique_ptr<Widget> widget(static_cast<Widget*>(Widget::metaClass.makeInstance()));
     widget->load(stream);
+    std::vector<FXObject*> loose;
+    if (stream.status() == STREAM_OK) loose = stream.takeUnclaimed();
     if (stream.close()) use(*widget);
+    widget.reset();
+    for (auto it = loose.rbegin(); it != loose.rend(); ++it) delete *it;
     return 0;
 }

@@ -204,3 +204,44 @@ items = list_item('zeta', 0) + list_item('alpha', 1) + list_item('', 4)
 listing = window + u32(3) + items + u32(0, 1, 2) + u32(1, 2, 3) + u32(40, 12, 3) + u32(0) + text('help')
 open(corpus + '/list_stream/seed-three-items', 'wb').write(listing)
 PY
+# Events files of scripted runs: every kind of line with and without its
+# optional words, comments, CR LF ends; and one refused at its last line.
+mkdir -p "$corpus/events_file"
+printf '# a scripted run\nkey-press Tab\nkey-release Tab shift+ctrl\nkey-press a 0x5\nkey-press 0x23 alt\nkey-press F12\nmove 10 -20\nmove 32767 0 caps\nbutton-press left 330 20\nbutton-release right 330 20 shift\nbutton-press middle -1 -1 0x1\n\nadvance 1500   # a comment\nkeycode 42 press\r\nkeycode 255 release\nwait shown FXQWizardDialog\nwait hidden FXDialogBox 30\nwait idle\nwait idle 0\nwait page 3 5\nwait enabled 100 200 60\ncommand 65535\nshot page.png\ndump windows.txt\n' > "$corpus/events_file/seed-every-line"
+printf 'key-press Return\n\tmove 1 2\nwait shown\n' > "$corpus/events_file/seed-refused"
+# The BIOS drive map: a flags byte (1: the target writes the table's CRC),
+# the first disk's size as a power of two, the kernel command line and its
+# NUL, then the table: three drives, the first with extended parameters,
+# the last without sectors per track; two CRCs name the disks of zeros. And
+# a table of more drives than there are hard-disk numbers.
+mkdir -p "$corpus/bios_map"
+python3 - "$corpus/bios_map" <<'PY'
+import struct, sys, zlib
+folder = sys.argv[1]
+def record(head, spt, cylinder, total=0):
+    flags = 12 if total else 0
+    params = bytearray(33)
+    if total:
+        params[19:27] = struct.pack('<Q', total); params[27:29] = struct.pack('<H', 512)
+    extra = bytes([0x5A]) + bytes(15)
+    geometry = bytes([head, spt | (cylinder >> 8 & 3) << 6, cylinder & 0xFF])
+    return bytes([flags]) + geometry + bytes(params) + extra
+def table(records, crc=True):
+    body = b'BIOS' + bytes([len(records)]) + b'\0\0\0\0' + b''.join(records)
+    value = zlib.crc32(body) if crc else 0
+    return body[:5] + struct.pack('<I', value) + body[9:]
+zero = '%08x' % zlib.crc32(bytes(512))
+records = [record(254, 63, 1023, 20000000), record(15, 63, 100), record(15, 0, 100)]
+line = 'BOOT_IMAGE=/vmlinuz root=/dev/sda1 MBRCRCS=%s,%s quiet\n' % (zero, zero)
+open(folder + '/seed-three-drives', 'wb').write(bytes([0, 21]) + line.encode() + b'\0' + table(records))
+open(folder + '/seed-crc-by-target', 'wb').write(bytes([1, 40]) + b'mbrcrcs=00000000,' + zero.upper().encode() + b'\0' + table(records, False))
+# 130 drives: more than the hard-disk numbers 0x80 to 0xFF.
+many = [record(15, 63, 100)] * 130
+open(folder + '/seed-130-drives', 'wb').write(bytes([1, 20]) + b'MBRCRCS=' + zero.encode() + b'\0' + table(many, False))
+open(folder + '/seed-no-key', 'wb').write(bytes([0, 10]) + b'MBRCRCS quiet root=MBRCRCS=1\0' + table(records[:1]))
+PY
+# Settings files as the program finds them beside it: CR LF ends, the
+# message boxes' section, an overlong line and a file without a last line end.
+mkdir -p "$corpus/settings_file"
+printf '[SETTINGS]\r\ntypingspeed=800\r\nbasecolor="light blue"\r\n\r\n[DontShow]\r\n1036=1\r\n; kept\r\n[MAIN]\r\nview=2\r\n' > "$corpus/settings_file/seed-crlf"
+{ printf '[S]\nlong='; head -c 2100 /dev/zero | tr '\0' x; printf 'evil=1\r\nnext = "a\\tb"\n# c\n[T]\nk\nlast=1'; } > "$corpus/settings_file/seed-long-line"

@@ -148,6 +148,39 @@ TEST_F(Catalogue, FormatsMessagesWithTheirArguments)
     EXPECT_EQ(text, icu::UnicodeString(u"Wiped 2 of 3 disks"));
 }
 
+// A load frees the catalogue it replaces, unless a text of it was handed
+// out as a pointer: that text stays valid. Formatting copies, and holds
+// nothing.
+TEST_F(Catalogue, LoadingAgainKeepsOnlyCataloguesWhoseTextsWereHandedOut)
+{
+    const auto load = [](const char16_t* text) {
+        memory_file file(catalogue_bytes({{5, text}, {6, u"{0} left"}}));
+        return load_message_catalogue(&file);
+    };
+    ASSERT_TRUE(load(u"first"));
+    const std::size_t held = Processor::catalogues_in_memory();
+    ASSERT_TRUE(load(u"second"));
+    ASSERT_TRUE(load(u"third"));
+    EXPECT_EQ(Processor::catalogues_in_memory(), held) << "a catalogue loaded again keeps one";
+
+    int five = 5, six = 6;
+    (void)Processor::format_message_text(six, 3);
+    ASSERT_TRUE(load(u"fourth"));
+    EXPECT_EQ(Processor::catalogues_in_memory(), held) << "formatting holds nothing";
+
+    const char16_t* text = Processor::message_text(five);
+    ASSERT_TRUE(load(u"fifth"));
+    ASSERT_TRUE(load(u"sixth"));
+    EXPECT_EQ(Processor::catalogues_in_memory(), held + 1);
+    EXPECT_EQ(std::u16string(text), u"fourth") << "a text handed out stays valid";
+    EXPECT_EQ(std::u16string(Processor::message_text(five)), u"sixth");
+
+    // A failed load makes nothing to hold.
+    memory_file broken(catalogue_bytes({{5, u"broken"}}, 1794));
+    EXPECT_FALSE(load_message_catalogue(&broken));
+    EXPECT_EQ(Processor::catalogues_in_memory(), held + 1);
+}
+
 std::string bad_catalogue;
 i_file* open_bad_catalogue(const char*) { return new memory_file(bad_catalogue); }
 i_file* open_nothing(const char*) { return nullptr; }

@@ -91,6 +91,9 @@ TEST_F(SettingsFile, LinesAndTheirWarnings) {
         {"[s]\nkey = \"\\x4\"\"\n", "", "s", "key", "2"},  // '"' counts as a digit: 4 * 16 + 34 - 48
         {"[s]\nkey = \"\\x4", "2: error parsing value.", "s", "key", "(none)"},
         {"[s]\nkey = \"a\\x00b\"\n", "", "s", "key", "a"},
+        // Not hex digits: the unit keeps its low byte, as written back.
+        {"[s]\nkey = \"\\xxxy\"\n", "", "s", "key", "1y"},  // 33 * 16 + 33 = 0x231
+        {"[s]\nkey = \"\\x!!\"\n", "", "s", "key", "\x01"},  // -15 * 16 - 15 = -0xFF
         {"[s]\nkey =\n", "", "s", "key", ""},
         {"[s]\na/b\\c:d.e-f_g h = 1\r\n", "", "s", "a/b\\c:d.e-f_g h", "1"},
     };

@@ -19,6 +19,10 @@ class StreamNode : public FXObject {
     FX_OBJECT_CLASS(StreamNode)
 
 public:
+    StreamNode() { ++live; }
+    ~StreamNode() override { --live; }
+
+    static inline int live = 0;  // nodes in memory
     uint32_t value = 0;
     FXWString label;
     FXObject* link = nullptr;
@@ -150,6 +154,82 @@ TEST(Stream, BadRecordsSetTheStatusAndLaterLoadsDoNothing) {
     EXPECT_EQ(status, STREAM_NO_MEMORY);
     load_from(words({4, 0}, "abcd", 4), &status);  // unterminated name
     EXPECT_EQ(status, STREAM_BAD_DATA);
+}
+
+// Three nodes, each linking the next, as saved bytes.
+std::vector<uint8_t> SavedChain() {
+    StreamNode a, b, c;
+    a.link = &b;
+    b.link = &c;
+    c.label = FXWString(u"last");
+    FXMemoryStream out;
+    out.open(STREAM_SAVE);
+    out.saveObject(&a);
+    std::vector<uint8_t> bytes = Saved(out);
+    out.close();
+    return bytes;
+}
+
+// A load that fails frees, as the stream closes, what it made and nobody
+// claimed; one that succeeds hands those objects to the caller.
+TEST(Stream, AFailedLoadFreesWhatItMade) {
+    const int before = StreamNode::live;
+    std::vector<uint8_t> bytes = SavedChain();
+    bytes.resize(bytes.size() - 6);  // the last label is cut short
+    {
+        FXMemoryStream in;
+        in.open(STREAM_LOAD, bytes.data(), bytes.size());
+        FXObject* loaded = nullptr;
+        in.loadObject(loaded);
+        EXPECT_EQ(in.status(), STREAM_END);
+        EXPECT_EQ(StreamNode::live, before + 3);
+        EXPECT_FALSE(in.close());
+        EXPECT_EQ(StreamNode::live, before) << "the three nodes the load made";
+    }
+    {
+        // A stream dropped without closing frees them as well.
+        FXMemoryStream in;
+        in.open(STREAM_LOAD, bytes.data(), bytes.size());
+        FXObject* loaded = nullptr;
+        in.loadObject(loaded);
+    }
+    EXPECT_EQ(StreamNode::live, before);
+
+    bytes = SavedChain();
+    FXMemoryStream in;
+    in.open(STREAM_LOAD, bytes.data(), bytes.size());
+    FXObject* loaded = nullptr;
+    in.loadObject(loaded);
+    ASSERT_EQ(in.status(), STREAM_OK);
+    std::vector<FXObject*> loose = in.takeUnclaimed();
+    ASSERT_EQ(loose.size(), 3u);
+    EXPECT_EQ(loose[0], loaded) << "in the order made";
+    EXPECT_TRUE(in.takeUnclaimed().empty());
+    EXPECT_TRUE(in.close());
+    EXPECT_EQ(StreamNode::live, before + 3);
+    for (auto it = loose.rbegin(); it != loose.rend(); ++it) delete *it;
+    EXPECT_EQ(StreamNode::live, before);
+}
+
+class OtherNode : public FXObject {
+    FX_OBJECT_CLASS(OtherNode)
+};
+
+FX_CLASS_RECORD(OtherNode, FXObject, nullptr, 0)
+
+// A record of another class where a typed load expects a node is refused
+// before anything is made.
+TEST(Stream, ATypedLoadMakesNothingOfAnotherClass) {
+    const int before = StreamNode::live;
+    std::vector<uint8_t> bytes = SavedChain();
+    FXMemoryStream in;
+    in.open(STREAM_LOAD, bytes.data(), bytes.size());
+    OtherNode* other = nullptr;
+    in.loadObject(other);
+    EXPECT_EQ(other, nullptr);
+    EXPECT_EQ(in.status(), STREAM_BAD_DATA);
+    EXPECT_EQ(StreamNode::live, before) << "nothing made before the close";
+    in.close();
 }
 
 TEST(Stream, MemoryBuffersAndSwappedLoading) {

@@ -18,6 +18,23 @@ using namespace toolkittest;
 
 class Windows : public WindowFixture {};
 
+// A composite that counts the ones in memory; a stream names its class.
+class CountedComposite : public FXComposite {
+    FX_OBJECT_CLASS(CountedComposite)
+public:
+    CountedComposite(FXWindow* parent, uint32_t options, int32_t x, int32_t y, int32_t w, int32_t h)
+        : FXComposite(parent, options, x, y, w, h) {
+        ++live;
+    }
+    ~CountedComposite() override { --live; }
+    static inline int live = 0;
+
+protected:
+    CountedComposite() { ++live; }
+};
+
+FX_CLASS_RECORD(CountedComposite, FXComposite, nullptr, 0)
+
 bool Mapped(const FXWindow* window) { return window->surface() && (window->surface()->flags & kGrWindowFlagMapped); }
 
 TEST_F(Windows, KeysAreNeverRenumbered) {
@@ -313,8 +330,8 @@ TEST_F(Windows, ALoadedParentChainThatLoopsIsRefused) {
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->getParent(), nullptr);
     window->recalc();
+    // The load failed: closing frees the window it made.
     in.close();
-    delete window;
 }
 
 // A composite saved through one of its children: the child is met again as
@@ -388,7 +405,7 @@ constexpr int kParentLink = 0;
 
 // A composite whose list names a window that does not name it back, and
 // one whose focus child names it as parent without being on its list: the
-// load fails and each window can be deleted once, in either order.
+// load fails, and closing the stream frees each window once.
 TEST_F(Windows, LoadedChildrenThatDoNotPointBackAreRefused) {
     for (bool listed : {true, false}) {
         SCOPED_TRACE(listed ? "listed child without a parent" : "parent without the child on its list");
@@ -409,7 +426,6 @@ TEST_F(Windows, LoadedChildrenThatDoNotPointBackAreRefused) {
         FXComposite* composite = nullptr;
         in.loadObject(composite);
         EXPECT_EQ(in.status(), STREAM_BAD_DATA);
-        EXPECT_FALSE(in.close());
         ASSERT_NE(composite, nullptr);
         FXWindow* other = composite->getOwner();
         ASSERT_NE(other, nullptr);
@@ -417,11 +433,44 @@ TEST_F(Windows, LoadedChildrenThatDoNotPointBackAreRefused) {
         EXPECT_EQ(composite->getLast(), nullptr);
         EXPECT_EQ(composite->getFocus(), nullptr);
         EXPECT_EQ(other->getParent(), nullptr);
-        // The composite goes first: it must not delete the window again,
-        // nor leave it a link to freed memory.
-        delete composite;
-        delete other;
+        // The composite must not delete the window again, nor leave it a
+        // link to freed memory.
+        EXPECT_FALSE(in.close());
     }
+}
+
+// A damaged stream that made composites with children and a parent chain
+// (cut at several places): every window it made is freed at the close,
+// each once.
+TEST_F(Windows, AFailedLoadFreesTheWindowsItMade) {
+    auto* parent = Child<CountedComposite>(root, 0, 0, 100, 100, false);
+    Child<CountedComposite>(parent, 0, 0, 10, 10, false);
+    FXWindow* middle = Child<CountedComposite>(parent, 10, 0, 10, 10, false);
+    Child<CountedComposite>(middle, 0, 0, 5, 5, false);
+    Child<CountedComposite>(parent, 20, 0, 10, 10, false);
+    middle->setTarget(parent);
+    FXMemoryStream out(app.get());
+    out.open(STREAM_SAVE, nullptr, 16);
+    out.saveObject(middle);
+    ASSERT_EQ(out.status(), STREAM_OK);
+    uint8_t* bytes = nullptr;
+    size_t size = 0;
+    out.takeBuffer(bytes, size);
+    const size_t saved = out.getPosition();
+    out.close();
+    const int windows = CountedComposite::live;
+    for (size_t cut : {saved / 4, saved / 2, saved - 4}) {
+        SCOPED_TRACE(cut);
+        FXMemoryStream in(app.get());
+        in.open(STREAM_LOAD, bytes, cut);
+        FXObject* loaded = nullptr;
+        in.loadObject(loaded);
+        EXPECT_NE(in.status(), STREAM_OK);
+        EXPECT_GT(CountedComposite::live, windows);
+        EXPECT_FALSE(in.close());
+        EXPECT_EQ(CountedComposite::live, windows) << "every window the load made is freed";
+    }
+    std::free(bytes);
 }
 
 }  // namespace

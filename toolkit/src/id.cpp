@@ -19,4 +19,11 @@ void FXId::save(FXStream& store) const {
 void FXId::load(FXStream& store) {
     FXObject::load(store);
     store.loadObject(app_);
+    // The application is the program's own (the stream's container), never
+    // one a stream makes: such an object is damaged, and the application
+    // made goes with the failed load.
+    if (app_ && store.claimable(app_)) {
+        store.setError(STREAM_BAD_DATA);
+        app_ = nullptr;
+    }
 }

@@ -126,7 +126,10 @@ private:
                 case 'v': value.append(u'\v'); break;
                 case 'x':
                     if (p[1] == '\0' || p[2] == '\0') return false;
-                    value.append(static_cast<char16_t>(escape_digit(p[1]) * 16 + escape_digit(p[2])));
+                    // Only the low byte: the writer keeps no more, so two
+                    // characters that are not hex digits must not make a
+                    // wider unit that reads back as another.
+                    value.append(static_cast<char16_t>((escape_digit(p[1]) * 16 + escape_digit(p[2])) & 0xFF));
                     p += 2;
                     break;
                 default: value.append(static_cast<char16_t>(static_cast<unsigned char>(c))); break;

@@ -24,7 +24,9 @@ void reverse_items(void* buffer, size_t bytes, size_t item) {
 
 FXStream::FXStream(const FXObject* container) : container_(container) {}
 
-FXStream::~FXStream() = default;
+FXStream::~FXStream() {
+    if (direction_ == STREAM_LOAD && status_ != STREAM_OK) freeUnclaimed();
+}
 
 void FXStream::saveItems(const void*, size_t) {}
 
@@ -49,6 +51,7 @@ bool FXStream::open(int direction) {
 
 bool FXStream::close() {
     if (direction_ == STREAM_CLOSED) fxfatal("FXStream::close: stream is not open.\n");
+    if (direction_ == STREAM_LOAD && status_ != STREAM_OK) freeUnclaimed();
     clearTables();
     direction_ = STREAM_CLOSED;
     return status_ == STREAM_OK;
@@ -111,7 +114,7 @@ void FXStream::saveObject(const FXObject* object) {
     object->save(*this);
 }
 
-void FXStream::loadObject(FXObject*& object) {
+void FXStream::loadObject(FXObject*& object, const FXMetaClass* expected) {
     if (direction_ != STREAM_LOAD) fxfatal("FXStream::loadObject: wrong stream direction.\n");
     object = nullptr;
     if (status_ != STREAM_OK) return;
@@ -145,6 +148,10 @@ void FXStream::loadObject(FXObject*& object) {
         setError(STREAM_UNKNOWN_CLASS);
         return;
     }
+    if (expected && !metaclass->isSubClassOf(expected)) {
+        setError(STREAM_BAD_DATA);
+        return;
+    }
     object = metaclass->makeInstance();
     if (!object) {
         setError(STREAM_NO_MEMORY);
@@ -152,6 +159,7 @@ void FXStream::loadObject(FXObject*& object) {
     }
     registerObject(object);
     made_.insert(object);
+    made_order_.push_back(object);
     ++load_depth_;
     object->load(*this);
     if (--load_depth_ == 0) runLinkChecks();
@@ -182,10 +190,30 @@ void FXStream::runLinkChecks() {
 
 bool FXStream::claim(const FXObject* object) { return made_.count(object) != 0 && claimed_.insert(object).second; }
 
+std::vector<FXObject*> FXStream::takeUnclaimed() {
+    std::vector<FXObject*> loose;
+    for (FXObject* object : made_order_)
+        if (claimed_.insert(object).second) loose.push_back(object);
+    return loose;
+}
+
+// What a failed load made and nobody owns goes, the last made first; each
+// takes along what it claimed. The link checks have left every window on
+// its parent's list (a composite claims its children), so no destructor
+// reaches an object freed before it.
+void FXStream::freeUnclaimed() {
+    std::vector<FXObject*> loose = takeUnclaimed();
+    made_.clear();
+    made_order_.clear();
+    loaded_.clear();
+    for (auto it = loose.rbegin(); it != loose.rend(); ++it) delete *it;
+}
+
 void FXStream::clearTables() {
     saved_.clear();
     loaded_.clear();
     made_.clear();
+    made_order_.clear();
     claimed_.clear();
     link_checks_.clear();
     load_depth_ = 0;

@@ -6,6 +6,7 @@
 
 #include "graphics/window.h"
 #include "toolkit/app.h"
+#include "toolkit/composite.h"
 #include "toolkit/cursor.h"
 #include "toolkit/message_types.h"
 #include "toolkit/stream.h"
@@ -324,6 +325,13 @@ void FXWindow::checkLoadedLinks(FXStream& store, const std::vector<FXObject*>& o
         bool sound = true;
         for (const FXWindow* child = window->first_; child && sound; prev = child, child = child->next_)
             sound = child->parent_ == window && child->prev_ == prev && children.insert(child).second;
+        // A composite deletes its children: it owns them, so no other
+        // owner may, and a load that fails frees them with it.
+        if (sound && prev == window->last_ && dynamic_cast<FXComposite*>(window)) {
+            for (const FXWindow* child = window->first_; child && sound; child = child->next_)
+                sound = store.claimable(child);
+            for (const FXWindow* child = window->first_; child && sound; child = child->next_) store.claim(child);
+        }
         if (!sound || prev != window->last_) {
             store.setError(STREAM_BAD_DATA);
             window->first_ = window->last_ = nullptr;

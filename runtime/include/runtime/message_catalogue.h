@@ -13,6 +13,7 @@
 #include <unicode/fmtable.h>
 #include <unicode/unistr.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <type_traits>
@@ -24,8 +25,8 @@ namespace Processor {
 constexpr int message_count = 1795;
 
 // The text of message `number`, read as it is (the pattern must take no
-// arguments). Valid for the rest of the run. A number outside 0..1794
-// gives an empty text.
+// arguments). Valid for the rest of the run, even past a later load. A
+// number outside 0..1794 gives an empty text.
 const char16_t* message_text(int number);
 
 // Marks a message number that code keeps in a table and reads later, so
@@ -37,6 +38,10 @@ constexpr int message_number(int number, int arguments) { return (void)arguments
 
 // Message `number` formatted with `count` arguments ({0} to {count - 1}).
 icu::UnicodeString format_catalogue_message(int number, const icu::Formattable* args, std::int32_t count);
+
+// How many catalogues are held: the one in use, and each one a load
+// replaced after message_text handed out a text of it.
+std::size_t catalogues_in_memory();
 
 // One argument of format_message_text: integers of any width and
 // signedness, floating-point values, UTF-16 texts and Formattables.
@@ -75,7 +80,8 @@ icu::UnicodeString format_message_text(int number, const Args&... args)
 }  // namespace Processor
 
 // Reads a catalogue from `stream` and makes it the message table; true on
-// success. A wrong count, a short or damaged file (an offset outside the
+// success. The one it replaces is freed unless message_text handed out a
+// text of it. A wrong count, a short or damaged file (an offset outside the
 // text block, an odd offset, a text block whose last unit is not 0) fails
 // and leaves the table as it was. A short read sets the stream's error to
 // "end of data" when it has none.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -617,6 +618,93 @@ public:
     void pointNextTo(FXTreeItem* next) { next_ = next; }
     void pointParentTo(FXTreeItem* parent) { parent_ = parent; }
 };
+
+// A tree item that counts the ones in memory; a stream names its class.
+class CountedTreeItem : public FXTreeItem {
+    FX_OBJECT_CLASS(CountedTreeItem)
+public:
+    ~CountedTreeItem() override { --live; }
+    static inline int live = 0;
+
+protected:
+    CountedTreeItem() { ++live; }
+};
+
+FX_CLASS_RECORD(CountedTreeItem, FXTreeItem, nullptr, 0)
+
+// A tree list's stream written by hand: the window part with every link
+// empty, then the items (each object's class name the first time, a back
+// reference after that) and the list's own fields.
+class TreeStream {
+public:
+    void Word(uint32_t word) {
+        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(word >> (8 * i)));
+    }
+    void Words(std::initializer_list<uint32_t> words) {
+        for (uint32_t word : words) Word(word);
+    }
+    void Text(const std::u16string& text) {
+        Word(static_cast<uint32_t>(text.size()));
+        for (char16_t unit : text) bytes.push_back(static_cast<uint8_t>(unit)), bytes.push_back(static_cast<uint8_t>(unit >> 8));
+    }
+    void New(const std::string& name) {
+        Words({static_cast<uint32_t>(name.size() + 1), 0});
+        bytes.insert(bytes.end(), name.begin(), name.end());
+        bytes.push_back(0);
+    }
+    // App, visual, size, seven window links, two cursors, accelerators,
+    // target, then selector, place, colour, options and key.
+    void Window() {
+        Words({0, 0, 200, 100});
+        for (int i = 0; i < 11; ++i) Word(0);
+        Words({7, 1, 2, 0xFFEEDDCC, 0x100000, 1});
+    }
+    std::vector<uint8_t> bytes;
+};
+
+constexpr uint32_t kRef = 0x80000000u;
+
+// A tree whose links do not hold together is dropped: the items the
+// stream made go when it closes, and the tree keeps none of them.
+TEST_F(TreeTest, ADroppedTreeFreesTheItemsTheStreamMade) {
+    for (bool sound : {true, false}) {
+        SCOPED_TRACE(sound ? "sound tree" : "child that names no parent");
+        TreeStream stream;
+        stream.Window();
+        // A (object 0) with its child B (object 1), whose parent link is A
+        // only in the sound tree.
+        stream.New("CountedTreeItem");
+        stream.Words({0, 0, 0});  // previous, next, parent
+        stream.New("CountedTreeItem");
+        stream.Words({0, 0, sound ? kRef : 0u, 0, 0});
+        stream.Text(u"B");
+        stream.Words({0, 0, 0});
+        stream.Word(kRef | 1);  // A's last child
+        stream.Text(u"A");
+        stream.Words({0, 0, 0});
+        stream.Words({kRef, kRef, 0, 0, 0});  // first, last, anchor, current, extent
+        stream.Words({1, 2, 3, 4, 50, 60, 5, 8});
+        stream.Text(u"help");
+        const int before = CountedTreeItem::live;
+        FXMemoryStream in;
+        in.open(STREAM_LOAD, stream.bytes.data(), stream.bytes.size());
+        std::unique_ptr<FXTreeList> tree(static_cast<FXTreeList*>(FXTreeList::metaClass.makeInstance()));
+        tree->load(in);
+        EXPECT_EQ(CountedTreeItem::live, before + 2);
+        EXPECT_EQ(in.status(), sound ? STREAM_OK : STREAM_BAD_DATA);
+        EXPECT_EQ(in.close(), sound);
+        if (sound) {
+            ASSERT_NE(tree->getFirstItem(), nullptr);
+            EXPECT_EQ(tree->getFirstItem()->getFirst()->getText(), FXWString(u"B"));
+            EXPECT_EQ(CountedTreeItem::live, before + 2) << "the tree owns them";
+        } else {
+            EXPECT_EQ(tree->getFirstItem(), nullptr);
+            EXPECT_EQ(CountedTreeItem::live, before) << "freed with the failed load";
+        }
+        tree.reset();
+        EXPECT_EQ(CountedTreeItem::live, before);
+    }
+}
 
 class CheckedTree : public FXTreeList {
 public:

@@ -88,12 +88,16 @@ public:
     // back-reference after that; none as a single 0.
     void saveObject(const FXObject* object);
     // The loaded object, made by class name (the caller owns new objects),
-    // or none on an error, which sets the status.
-    void loadObject(FXObject*& object);
+    // or none on an error, which sets the status. When the load fails, the
+    // objects it made that nobody claimed are freed as the stream closes:
+    // what was loaded may then only be deleted.
+    void loadObject(FXObject*& object) { loadObject(object, nullptr); }
+    // The same for an object of class T: a record of another class is
+    // refused before anything is made.
     template <class T>
     void loadObject(T*& object) {
         FXObject* loaded = nullptr;
-        loadObject(loaded);
+        loadObject(loaded, &T::metaClass);
         object = dynamic_cast<T*>(loaded);
         if (loaded && !object) setError(STREAM_BAD_DATA);
     }
@@ -110,6 +114,13 @@ public:
     // time, false for one this stream did not make (the container) or that
     // something owns already, which the claimant must then let go.
     bool claim(const FXObject* object);
+    // Whether claim would succeed.
+    bool claimable(const FXObject* object) const { return made_.count(object) != 0 && claimed_.count(object) == 0; }
+    // After a load that succeeded, before closing: the objects it made that
+    // nobody claimed (a window's font, a top-level object), in the order
+    // made. The caller takes them over, to delete once what uses them is
+    // gone (in the reverse order).
+    std::vector<FXObject*> takeUnclaimed();
 
     // A 32-bit count of UTF-16 units, then the units.
     void saveWString(const FXWString& string);
@@ -124,7 +135,9 @@ protected:
 private:
     void saveSized(const void* buffer, size_t bytes, size_t item);
     void loadSized(void* buffer, size_t bytes, size_t item);
+    void loadObject(FXObject*& object, const FXMetaClass* expected);
     void registerObject(FXObject* object);
+    void freeUnclaimed();
     void runLinkChecks();
     void clearTables();
 
@@ -133,9 +146,11 @@ private:
     // Saving: object to number. Loading: number to object.
     std::unordered_map<const FXObject*, uint32_t> saved_;
     std::vector<FXObject*> loaded_;
-    // Loading: objects made, those owned by another, how deep the object
-    // loads nest, and the link checks waiting for the outermost to end.
+    // Loading: objects made (and in the order made), those owned by
+    // another, how deep the object loads nest, and the link checks waiting
+    // for the outermost to end.
     std::unordered_set<const FXObject*> made_;
+    std::vector<FXObject*> made_order_;
     std::unordered_set<const FXObject*> claimed_;
     int load_depth_ = 0;
     std::vector<std::pair<LinkCheck, FXObject*>> link_checks_;

@@ -138,11 +138,12 @@ void FXTreeList::load(FXStream& store) {
     store.loadWString(help_text_);
     visible_rows_ = std::max(visible_rows_, 0);
     // A damaged stream must not leave links that loop or point outside
-    // the tree, nor items another tree owns: such a tree is dropped, its
-    // items stay unreachable.
+    // the tree, nor items another tree owns: such a tree is dropped, and
+    // the items the stream made go when it closes.
     bool owned = linksConsistent();
     for (FXTreeItem* item = owned ? first_item_ : nullptr; item && owned; item = getBelow(item))
-        owned = store.claim(item);
+        owned = store.claimable(item);
+    for (FXTreeItem* item = owned ? first_item_ : nullptr; item; item = getBelow(item)) store.claim(item);
     if (!owned) {
         store.setError(STREAM_BAD_DATA);
         first_item_ = last_item_ = nullptr;
