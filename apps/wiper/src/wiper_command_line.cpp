@@ -43,8 +43,9 @@ void WiperPrintUsage(std::FILE* out) {
         "\n"
         "Exit status: 0 the wipes were done, or the wizard was left before anything\n"
         "was written; 1 it could not start (no screen, bad options); 2 a scripted\n"
-        "run was refused; 3 a wipe failed or a chosen disk was in use; 4 a wipe was\n"
-        "cancelled after it began writing; 5 sector errors were ignored.\n",
+        "run was refused; 3 a wipe failed, a chosen disk was in use, or a checked\n"
+        "object was left out; 4 a wipe was cancelled after it began writing; 5\n"
+        "sector errors were ignored.\n",
         out);
 }
 
