@@ -5,14 +5,13 @@
 // with a real second process holding the device open.
 #include "diskaccess/device_use.h"
 
+#include "held_open.h"
 #include "loop_device.h"
 #include "temp_dir.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -170,26 +169,11 @@ TEST_F(DeviceUse, TheRealTablesSeeAnotherProcessHoldingTheDiskButNotThisOne) {
     const int own = ::open(loop->device().c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(own, 0);
     EXPECT_FALSE(da_find_device_use(loop->device(), 0, 0, real));
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // Its own descriptor of the device, then wait to be ended.
-        const int fd = ::open(loop->device().c_str(), O_RDONLY);
-        const char byte = fd >= 0 ? 1 : 0;
-        (void)!::write(ready[1], &byte, 1);
-        ::pause();
-        ::_exit(0);
-    }
-    char byte = 0;
-    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-    EXPECT_EQ(byte, 1);
+    wipertest::HeldOpen other(loop->device(), O_RDONLY);
+    ASSERT_TRUE(other.opened());
+    const pid_t child = other.pid();
     const da_device_use use = da_find_device_use(loop->device(), 0, 0, real);
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
-    ::close(ready[0]);
-    ::close(ready[1]);
+    other.Release();
     EXPECT_EQ(use.kind, da_device_use::open);
     EXPECT_EQ(use.device, loop->device());
     EXPECT_EQ(use.pid, static_cast<long>(child));

@@ -8,15 +8,13 @@
 #include "disk/disk_u.h"
 #include "tables/table_refresh.h"
 
+#include "held_open.h"
 #include "loop_device.h"
 #include "table_fixtures.h"
 #include "temp_dir.h"
 
 #include <cerrno>
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -375,27 +373,12 @@ TEST_F(VolumeLock, ADiskOpenInAnotherProgramIsRefusedThroughTheLockQuestion) {
     computer->disks.push_back(disk);
     // As a FUSE daemon does: open without claiming the device, so the
     // disk's exclusive open succeeded all the same.
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const int fd = ::open(loop.device().c_str(), O_RDWR);
-        const char byte = fd >= 0 ? 1 : 0;
-        (void)!::write(ready[1], &byte, 1);
-        ::pause();
-        ::_exit(0);
-    }
-    char byte = 0;
-    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-    ASSERT_EQ(byte, 1);
+    wipertest::HeldOpen other(loop.device(), O_RDWR);
+    ASSERT_TRUE(other.opened());
     EXPECT_TRUE(disk->is_writable());
     log = with_answers({LOCK_ANSWER_RETRY, LOCK_ANSWER_FAIL});
     const bool locked_while_open = da_lock_disk_volumes(disk, LOCK_WRITING, nullptr, true);
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
-    ::close(ready[0]);
-    ::close(ready[1]);
+    other.Release();
     EXPECT_FALSE(locked_while_open);
     ASSERT_EQ(log.names.size(), 2u);
     EXPECT_EQ(log.names[0], loop.device());

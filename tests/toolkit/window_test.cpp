@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -36,6 +37,21 @@ protected:
 FX_CLASS_RECORD(CountedComposite, FXComposite, nullptr, 0)
 
 bool Mapped(const FXWindow* window) { return window->surface() && (window->surface()->flags & kGrWindowFlagMapped); }
+
+// The object saved alone to a memory stream; no bytes when the save failed.
+std::vector<uint8_t> Saved(FXApp* app, FXObject* object) {
+    FXMemoryStream out(app);
+    out.open(STREAM_SAVE, nullptr, 16);
+    out.saveObject(object);
+    if (out.status() != STREAM_OK) return {};
+    uint8_t* bytes = nullptr;
+    size_t size = 0;
+    out.takeBuffer(bytes, size);
+    std::vector<uint8_t> saved(bytes, bytes + out.getPosition());
+    out.close();
+    std::free(bytes);
+    return saved;
+}
 
 TEST_F(Windows, KeysAreNeverRenumbered) {
     FXWindow* parent = Child(root, 0, 0, 100, 100, false);
@@ -262,17 +278,11 @@ TEST_F(Windows, SaveAndLoadKeepTheFieldsAndLinks) {
     FXWindow* parent = Child(root, 0, 0, 100, 100, false);
     FXWindow* child = Child(parent, 3, 4, 50, 60, false);
     child->setSelector(77);
-    FXMemoryStream out(app.get());
-    out.open(STREAM_SAVE, nullptr, 16);
-    out.saveObject(child);
-    ASSERT_EQ(out.status(), STREAM_OK);
-    uint8_t* bytes = nullptr;
-    size_t size = 0;
-    out.takeBuffer(bytes, size);
-    out.close();
+    std::vector<uint8_t> saved = Saved(app.get(), child);
+    ASSERT_FALSE(saved.empty());
 
     FXMemoryStream in(app.get());
-    in.open(STREAM_LOAD, bytes, out.getPosition());
+    in.open(STREAM_LOAD, saved.data(), saved.size());
     FXObject* loaded = nullptr;
     in.loadObject(loaded);
     ASSERT_EQ(in.status(), STREAM_OK);
@@ -294,7 +304,6 @@ TEST_F(Windows, SaveAndLoadKeepTheFieldsAndLinks) {
     FXObject* loaded_cursor = window->getDefaultCursor();
     EXPECT_EQ(window->getDragCursor(), window->getDefaultCursor());
     in.close();
-    std::free(bytes);
     delete window;
     delete loaded_parent;
     delete loaded_root;
@@ -341,17 +350,11 @@ TEST_F(Windows, AChildSavedAloneBringsItsParentsWholeList) {
     Child(parent, 0, 0, 10, 10, false);
     FXWindow* middle = Child(parent, 10, 0, 10, 10, false);
     Child(parent, 20, 0, 10, 10, false);
-    FXMemoryStream out(app.get());
-    out.open(STREAM_SAVE, nullptr, 16);
-    out.saveObject(middle);
-    ASSERT_EQ(out.status(), STREAM_OK);
-    uint8_t* bytes = nullptr;
-    size_t size = 0;
-    out.takeBuffer(bytes, size);
-    out.close();
+    std::vector<uint8_t> saved = Saved(app.get(), middle);
+    ASSERT_FALSE(saved.empty());
 
     FXMemoryStream in(app.get());
-    in.open(STREAM_LOAD, bytes, out.getPosition());
+    in.open(STREAM_LOAD, saved.data(), saved.size());
     FXWindow* window = nullptr;
     in.loadObject(window);
     EXPECT_EQ(in.status(), STREAM_OK);
@@ -364,7 +367,6 @@ TEST_F(Windows, AChildSavedAloneBringsItsParentsWholeList) {
     FXObject* loaded_visual = window->getVisual();
     FXObject* loaded_cursor = window->getDefaultCursor();
     in.close();
-    std::free(bytes);
     // The composite deletes its three children.
     delete loaded_parent;
     delete loaded_root;
@@ -449,20 +451,13 @@ TEST_F(Windows, AFailedLoadFreesTheWindowsItMade) {
     Child<CountedComposite>(middle, 0, 0, 5, 5, false);
     Child<CountedComposite>(parent, 20, 0, 10, 10, false);
     middle->setTarget(parent);
-    FXMemoryStream out(app.get());
-    out.open(STREAM_SAVE, nullptr, 16);
-    out.saveObject(middle);
-    ASSERT_EQ(out.status(), STREAM_OK);
-    uint8_t* bytes = nullptr;
-    size_t size = 0;
-    out.takeBuffer(bytes, size);
-    const size_t saved = out.getPosition();
-    out.close();
+    std::vector<uint8_t> saved = Saved(app.get(), middle);
+    ASSERT_FALSE(saved.empty());
     const int windows = CountedComposite::live;
-    for (size_t cut : {saved / 4, saved / 2, saved - 4}) {
+    for (size_t cut : {saved.size() / 4, saved.size() / 2, saved.size() - 4}) {
         SCOPED_TRACE(cut);
         FXMemoryStream in(app.get());
-        in.open(STREAM_LOAD, bytes, cut);
+        in.open(STREAM_LOAD, saved.data(), cut);
         FXObject* loaded = nullptr;
         in.loadObject(loaded);
         EXPECT_NE(in.status(), STREAM_OK);
@@ -470,7 +465,6 @@ TEST_F(Windows, AFailedLoadFreesTheWindowsItMade) {
         EXPECT_FALSE(in.close());
         EXPECT_EQ(CountedComposite::live, windows) << "every window the load made is freed";
     }
-    std::free(bytes);
 }
 
 }  // namespace

@@ -38,10 +38,9 @@
 #include "widgets/window_dump.h"
 #include "wiper_about.h"
 #include "wiper_de_specimen.h"
+#include "wiper_dialog_fixture.h"
 
 namespace final_dialogs_test {
-
-using disktoolstest::DaAppFixture;
 
 constexpr uint64_t kImageSectors = 32768;  // 16 MiB
 constexpr const char* kLayout = "label: dos\\nstart=2048, size=4096, type=c\\nstart=6144, size=8192, type=83\\n";
@@ -60,70 +59,15 @@ std::string Shown(int number) {
     return text;
 }
 
-// Once a modal dialog of the class has run for a few loop steps (so that
-// it is drawn), photographs the screen, dumps the windows, runs `during`
-// and sends the dialog `command`.
-class Photographer : public FXObject {
-public:
-    Photographer(FXQuorvelApp* app, std::string class_name, uint32_t command, std::string png)
-        : app_(app), class_name_(std::move(class_name)), command_(command), png_(std::move(png)) {
-        app_->addChoreLocked(this, 1, nullptr, 0, false);
-    }
-    ~Photographer() override { app_->removeChores(this, 0); }
-    long onDefault(FXObject*, FXSelector selector, void*) override {
-        if (fxseltype(selector) != SEL_CHORE) return 0;
-        auto* dialog = dynamic_cast<FXWindow*>(app_->getModalWindow());
-        if (!dialog || class_name_ != dialog->getClassName() || ++rounds_ < kSettleRounds) {
-            app_->addChoreLocked(this, 1, nullptr, 0, false);
-            return 1;
-        }
-        dialog->forceRefresh();
-        app_->refresh();
-        if (!png_.empty()) shot = GrWriteScreenPng(png_.c_str());
-        dump = windowdump::DumpWindows(*app_);
-        if (during) during(dialog);
-        ++answered;
-        dialog->dispatchMessage(dialog, fxsel(SEL_COMMAND, command_), nullptr);
-        return 1;
-    }
-
-    std::function<void(FXWindow*)> during;
-    std::string dump;
-    bool shot = false;
-    int answered = 0;
-
-private:
-    static constexpr int kSettleRounds = 20;
-    FXQuorvelApp* app_;
-    std::string class_name_;
-    uint32_t command_;
-    std::string png_;
-    int rounds_ = 0;
-};
-
-class FinalDialogsTest : public DaAppFixture {
+class FinalDialogsTest : public wipertest::WiperDialogFixture {
 protected:
     void SetUp() override {
-        if (!wipertest::have_program("sfdisk")) GTEST_SKIP() << "sfdisk missing";
-        image_ = dir.file("disk.img");
-        ASSERT_EQ(wipertest::run_command("truncate -s " + std::to_string(kImageSectors * 512) + " " + image_), 0);
-        ASSERT_EQ(wipertest::run_command(std::string("printf '") + kLayout + "' | sfdisk -q " + image_ +
-                                         " >/dev/null 2>&1"),
-                  0);
-        disktoolstest::AllowOnly({image_});
-        Create(true);
-        de_set_host(app.get(), wiper_editor_specimen());
-        host_set_ = true;
+        OpenOnImage(kImageSectors * 512, kLayout);
+        if (IsSkipped() || HasFatalFailure()) return;
         static bool writer_added = false;
         if (!writer_added) windowdump::AddLinesWriter(&FXQDaGraphView::dumpBoxes);
         writer_added = true;
     }
-
-    void TearDown() override {
-        if (host_set_) de_release_host();
-    }
-
-    FXWindow* Root() { return app->FXApp::getRootWindow(); }
 
     std::string ImageDigest() const {
         std::ifstream in(image_, std::ios::binary);
@@ -160,9 +104,6 @@ protected:
             EXPECT_GE(blue, 400);
         }
     }
-
-    std::string image_;
-    bool host_set_ = false;
 };
 
 // The final dialog: its caption and text, Finish and "View disks"; the
@@ -179,8 +120,8 @@ TEST_F(FinalDialogsTest, FinalDialogTextsAndItsRoadThroughTheViewer) {
         if (auto* button = dynamic_cast<FXButton*>(child)) buttons.push_back(windowdump::WindowText(button));
     EXPECT_EQ(buttons, (std::vector<std::string>{Shown(110), Shown(105)}));
 
-    Photographer final_shot(app.get(), "Congratulation", Congratulation::ID_VIEW_DISKS, final_png);
-    Photographer viewer_shot(app.get(), "DAViewer", FXDialogBox::ID_ACCEPT, viewer_png);
+    wipertest::ModalPhotographer final_shot(app.get(), "Congratulation", Congratulation::ID_VIEW_DISKS, final_png);
+    wipertest::ModalPhotographer viewer_shot(app.get(), "DAViewer", FXDialogBox::ID_ACCEPT, viewer_png);
     EXPECT_EQ(dialog.execute(PLACEMENT_SCREEN), 1);
     // The screen holds the whole dialog: its picture stays.
     EXPECT_TRUE(dialog.getPicture()->shown());
@@ -365,7 +306,7 @@ TEST_F(FinalDialogsTest, TheAboutBoxRefusesASecondRequest) {
                                              Utf8(FXWString(Processor::message_text(1692))) +
                                              Utf8(FXWString(Processor::message_text(441))));
     const std::string png = dir.file("about.png");
-    Photographer about(app.get(), "FXQMessageBox", FXQMessageBox::ID_BUTTON_BASE + MBOX_OK, png);
+    wipertest::ModalPhotographer about(app.get(), "FXQMessageBox", FXQMessageBox::ID_BUTTON_BASE + MBOX_OK, png);
     bool second = true;
     bool showing = false;
     about.during = [&](FXWindow*) {
@@ -387,7 +328,7 @@ TEST_F(FinalDialogsTest, TheAboutBoxRefusesASecondRequest) {
     ASSERT_TRUE(about.shot);
     ExpectDrawn(png, box, false);
 
-    Photographer again(app.get(), "FXQMessageBox", FXQMessageBox::ID_BUTTON_BASE + MBOX_OK, "");
+    wipertest::ModalPhotographer again(app.get(), "FXQMessageBox", FXQMessageBox::ID_BUTTON_BASE + MBOX_OK, "");
     EXPECT_TRUE(wiper_show_about(Root()));
     EXPECT_EQ(again.answered, 1);
 }

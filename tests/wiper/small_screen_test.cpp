@@ -15,7 +15,6 @@
 #include "appframe/message_box.h"
 #include "congratulation.h"
 #include "da_viewer.h"
-#include "diskeditor/host.h"
 #include "disktools/da_lock_dialog.h"
 #include "disktools/da_pending_dialog.h"
 #include "disktools_fixture.h"
@@ -24,12 +23,11 @@
 #include "widgets/label.h"
 #include "widgets/window_dump.h"
 #include "wiper_about.h"
-#include "wiper_de_specimen.h"
+#include "wiper_dialog_fixture.h"
 #include "wiper_run.h"
 
 namespace small_screen_test {
 
-using disktoolstest::DaAppFixture;
 using windowdump::DumpedWindow;
 
 constexpr int32_t kScreenWidth = 640;
@@ -91,61 +89,11 @@ std::vector<std::string> FitProblems(const std::string& dump, const std::string&
     return problems;
 }
 
-// Once a modal dialog of the class has run a few loop steps, dumps the
-// windows and sends the dialog the command that closes it.
-class ModalDump : public FXObject {
-public:
-    ModalDump(FXQuorvelApp* app, std::string class_name, uint32_t command, std::string png)
-        : app_(app), class_name_(std::move(class_name)), command_(command), png_(std::move(png)) {
-        app_->addChoreLocked(this, 1, nullptr, 0, false);
-    }
-    ~ModalDump() override { app_->removeChores(this, 0); }
-    long onDefault(FXObject*, FXSelector selector, void*) override {
-        if (fxseltype(selector) != SEL_CHORE) return 0;
-        auto* dialog = dynamic_cast<FXWindow*>(app_->getModalWindow());
-        if (!dialog || class_name_ != dialog->getClassName() || ++rounds_ < kSettleRounds) {
-            app_->addChoreLocked(this, 1, nullptr, 0, false);
-            return 1;
-        }
-        dump = windowdump::DumpWindows(*app_);
-        if (!png_.empty()) {
-            dialog->forceRefresh();
-            app_->refresh();
-            GrWriteScreenPng(png_.c_str());
-        }
-        dialog->dispatchMessage(dialog, fxsel(SEL_COMMAND, command_), nullptr);
-        return 1;
-    }
-
-    std::string dump;
-
-private:
-    static constexpr int kSettleRounds = 10;
-    FXQuorvelApp* app_;
-    std::string class_name_;
-    uint32_t command_;
-    std::string png_;
-    int rounds_ = 0;
-};
-
-class SmallScreen : public DaAppFixture {
+class SmallScreen : public wipertest::WiperDialogFixture {
 protected:
     void SetUp() override {
-        if (!wipertest::have_program("sfdisk")) GTEST_SKIP() << "sfdisk missing";
-        image_ = dir.file("disk.img");
-        ASSERT_EQ(wipertest::run_command("truncate -s 16M " + image_), 0);
-        ASSERT_EQ(wipertest::run_command("printf 'label: dos\\n2048,8192,83\\n10240,8192,83\\n' | sfdisk -q " + image_ +
-                                         " >/dev/null 2>&1"),
-                  0);
-        disktoolstest::AllowOnly({image_});
-        Create(true, kScreenWidth, kScreenHeight, kScreenBpp);
-        de_set_host(app.get(), wiper_editor_specimen());
-        host_set_ = true;
+        OpenOnImage(16 << 20, "label: dos\\n2048,8192,83\\n10240,8192,83\\n", kScreenWidth, kScreenHeight, kScreenBpp);
     }
-    void TearDown() override {
-        if (host_set_) de_release_host();
-    }
-    FXWindow* Root() { return app->FXApp::getRootWindow(); }
 
     // The windows while a modal dialog of the class runs; its picture too
     // when WIPER_PICTURES names a folder to keep it in.
@@ -154,7 +102,7 @@ protected:
         const char* keep = std::getenv("WIPER_PICTURES");
         std::string png = keep ? std::string(keep) + "/" + name + ".png" : "";
         std::replace(png.begin(), png.end(), ' ', '-');
-        ModalDump watch(app.get(), class_name, command, png);
+        wipertest::ModalPhotographer watch(app.get(), class_name, command, png);
         run();
         return watch.dump;
     }
@@ -167,9 +115,6 @@ protected:
         box.buttons = buttons;
         return box;
     }
-
-    std::string image_;
-    bool host_set_ = false;
 };
 
 // The text of a report naming many objects, longer than the screen.

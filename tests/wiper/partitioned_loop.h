@@ -1,0 +1,88 @@
+#pragma once
+// End-to-end runs over a loop device of the test's own that carries a
+// partition table: the kernel is told of its partitions, and a node in the
+// test's folder stands for the second, for the test to format and mount.
+// With what such a test judges by: the image's hash and the sectors the
+// device has written.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "loop_device.h"
+#include "sha256.h"
+#include "temp_dir.h"
+#include "wiper_run.h"
+
+namespace wipertest {
+
+// The algorithm file of these runs: Ones alone, 0xFF written once.
+inline constexpr const char* kOnesAlgorithm = "[COMMON]\r\nCP = UTF-8\r\n\r\n[Ones]\r\nwrite = 0xFF\r\n";
+
+inline std::string ImageHash(const std::string& path) {
+    const std::string bytes = ReadText(path);
+    Sha256 hash;
+    hash.update(bytes.data(), bytes.size());
+    return hash.hex();
+}
+
+// The sectors written to the whole device so far (partitions included).
+inline std::string WrittenSectors(const std::string& device) {
+    const std::string name = device.substr(device.rfind('/') + 1);
+    std::ifstream stat("/sys/block/" + name + "/stat");
+    std::string field;
+    for (int i = 0; i < 7 && stat >> field; ++i) {
+    }
+    return field;
+}
+
+class PartitionedLoop : public ::testing::Test {
+protected:
+    // The algorithm file, the loop device of `bytes` with the sfdisk
+    // `table`, and the node for its second partition. Skips when the
+    // kernel gives the loop device no partitions: the caller returns when
+    // IsSkipped() or HasFatalFailure().
+    void MakeDisk(uint64_t bytes, const std::string& table) {
+        std::ofstream(dir.file("algoritm.ini"), std::ios::binary) << kOnesAlgorithm;
+        loop = std::make_unique<LoopDevice>(dir.file("disk.img"), bytes);
+        ASSERT_TRUE(loop->ok());
+        std::ofstream(dir.file("table")) << table;
+        ASSERT_EQ(Shell("sfdisk -q " + loop->device() + " < " + dir.file("table")), 0);
+        if (Shell("partx -a " + loop->device()) != 0) GTEST_SKIP() << "the kernel gives the loop device no partitions";
+        name = loop->device().substr(loop->device().rfind('/') + 1);
+        const std::string numbers = ReadText("/sys/block/" + name + "/" + name + "p2/dev");
+        const auto colon = numbers.find(':');
+        ASSERT_NE(colon, std::string::npos) << numbers;
+        partition = dir.file("partition2");
+        ASSERT_EQ(Shell("mknod " + partition + " b " + numbers.substr(0, colon) + " " + numbers.substr(colon + 1)), 0);
+    }
+    void TearDown() override {
+        if (loop) Shell("partx -d " + loop->device());
+    }
+
+    // Page 14 with partition 2 of the disk queued.
+    static Events RoadToPartitionTwo() {
+        Events road;
+        road.page(0).key("Return").page(2);
+        road.key("Tab").key("Tab").key("Tab").key("Right").key("Right").key("Right").key("space").key("Return").page(13);
+        road.key("Up").key("Up").key("space").key("Return").page(3).key("Return").page(14);
+        return road;
+    }
+    // Page 14 dumped as "p14" and Next, which is refused: dumped with the
+    // message box up ("refusal") and once it is answered ("after").
+    Events RefusedRoad() const {
+        Events road = RoadToPartitionTwo();
+        road.line("dump " + dir.file("p14"));
+        road.key("Return").line("wait shown FXQMessageBox 60").line("wait idle 30").line("dump " + dir.file("refusal"));
+        road.key("Return").line("wait hidden FXQMessageBox 30").line("wait idle 30").line("dump " + dir.file("after"));
+        return road;
+    }
+
+    TempDir dir;
+    std::unique_ptr<LoopDevice> loop;
+    std::string name;  // the loop device's, as /sys/block has it
+    std::string partition;
+};
+
+}  // namespace wipertest
