@@ -3,11 +3,13 @@
 #include "diskaccess/disk.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -273,6 +275,7 @@ da_device_use_sources da_device_use_sources::from_environment() {
     from("WIPER_BLOCK_CLASS", sources.block_class);
     from("WIPER_PROC", sources.proc);
     sources.self_pid = static_cast<long>(::getpid());
+    sources.settle_ms = 1000;
     return sources;
 }
 
@@ -296,8 +299,19 @@ da_device_use da_find_device_use(const std::string& path, std::uint64_t first, s
         return use;
     }
     if (find_mount(sources, candidates, image, path, &use) || find_swap(sources, candidates, image, path, &use) ||
-        find_holder(candidates, &use) || find_opener(sources, candidates, &use))
+        find_holder(candidates, &use))
         return use;
+    // A process that opens the device only for a moment (a probe, a loop
+    // set-up that lost its race for the device and waits to try another)
+    // does not hold it: only one seen in every look over the settling time
+    // does.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(sources.settle_ms);
+    while (find_opener(sources, candidates, &use)) {
+        if (std::chrono::steady_clock::now() >= until)
+            return use;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        use = da_device_use{};
+    }
     return da_device_use{};
 }
 

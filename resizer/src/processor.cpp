@@ -1,6 +1,7 @@
 #include "resizer/processor.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <ctime>
 
@@ -21,7 +22,18 @@ bool Aligned(const void* buffer, std::uint32_t sectorSize) {
 
 }  // namespace
 
-std::uint32_t CurrentTime() { return static_cast<std::uint32_t>(std::time(nullptr)); }
+namespace {
+
+std::atomic<TimeSource> time_source{nullptr};
+
+}  // namespace
+
+std::uint32_t CurrentTime() {
+    const TimeSource source = time_source.load();
+    return source ? source() : static_cast<std::uint32_t>(std::time(nullptr));
+}
+
+TimeSource SetTimeSource(TimeSource source) { return time_source.exchange(source); }
 
 FSProcessor::FSProcessor() : progress(NoProgress) { Processor::random_bytes(volumeId, sizeof volumeId); }
 

@@ -14,8 +14,10 @@ namespace wipertest {
 
 class HeldOpen {
 public:
-    // Returns once the process has tried the open.
-    HeldOpen(const std::string& path, int flags) {
+    // Returns once the process has tried the open. With a time, the process
+    // closes the path after that many milliseconds and goes on running, as a
+    // probe does.
+    HeldOpen(const std::string& path, int flags, int close_after_ms = 0) {
         int ready[2];
         if (::pipe(ready) != 0) return;
         pid_ = ::fork();
@@ -23,6 +25,10 @@ public:
             const int fd = ::open(path.c_str(), flags);
             const char byte = fd >= 0 ? 1 : 0;
             (void)!::write(ready[1], &byte, 1);
+            if (fd >= 0 && close_after_ms > 0) {
+                ::usleep(static_cast<useconds_t>(close_after_ms) * 1000);
+                ::close(fd);
+            }
             ::pause();
             ::_exit(0);
         }

@@ -181,6 +181,15 @@ TEST_F(DeviceUse, TheRealTablesSeeAnotherProcessHoldingTheDiskButNotThisOne) {
     ::close(own);
 }
 
+// A device probe or a loop set-up that lost its race opens the device for a
+// moment: that is no use of it.
+TEST_F(DeviceUse, AProcessThatOpensTheDiskForAMomentDoesNotHoldIt) {
+    wipertest::HeldOpen probe(loop->device(), O_RDONLY, 100);
+    ASSERT_TRUE(probe.opened());
+    const da_device_use use = da_find_device_use(loop->device(), 0, 0, da_device_use_sources::from_environment());
+    EXPECT_FALSE(use) << use.where << " " << use.pid;
+}
+
 }  // namespace
 
 }  // namespace device_use_test

@@ -328,6 +328,8 @@ long FixedBytes(void* buffer, std::size_t count) {
     return static_cast<long>(count);
 }
 
+std::uint32_t FixedTime() { return 1700000000; }
+
 // The inode tables and the log of a new volume are zeroed by the medium's own
 // call on an image file and on a loop device, over a disk full of other
 // bytes; the result is byte for byte the volume that writing every zero
@@ -335,6 +337,8 @@ long FixedBytes(void* buffer, std::size_t count) {
 TEST_F(Ext2FormatTest, TablesAndLogZeroedByTheMediumAsIfWritten) {
     const std::string noLoop = wipertest::LoopDevice::unavailable_reason();
     const Processor::RandomSource previous = Processor::set_random_source(FixedBytes);
+    // Both formats of a case stamp the same time, however long the first takes.
+    const resizer::TimeSource previousTime = resizer::SetTimeSource(FixedTime);
     struct Case {
         int index;
         std::uint64_t bytes;
@@ -361,7 +365,6 @@ TEST_F(Ext2FormatTest, TablesAndLogZeroedByTheMediumAsIfWritten) {
         out->disk = nullptr;
         return disk.zeroed;
     };
-    const auto lastCheck = [](const std::string& image) { return ReadBytes(image, 1024 + 64, 4); };
     for (const Case& c : cases) {
         for (const bool loopDevice : {false, true}) {
             SCOPED_TRACE(std::string(c.index == resizer::kFsExt3 ? "ext3" : "ext2") + (loopDevice ? " on a loop device" : " on an image file"));
@@ -371,31 +374,25 @@ TEST_F(Ext2FormatTest, TablesAndLogZeroedByTheMediumAsIfWritten) {
             }
             const std::string written = dir.file("written.img"), image = dir.file("zeroed.img");
             std::unique_ptr<wipertest::LoopDevice> loop;
-            std::uint64_t zeroed = 0;
             resizer::PartitionParameters out;
-            // Both formats in the same second, so that their times agree.
-            for (int attempt = 0; attempt < 3; ++attempt) {
-                loop.reset();
-                ASSERT_EQ(wipertest::run_command("rm -f " + shell_quote(written) + " " + shell_quote(image) +
-                                                 " && truncate -s " + std::to_string(c.bytes) + " " +
-                                                 shell_quote(written)),
-                          0);
-                ASSERT_TRUE(fill(written, c.bytes));
-                std::string medium = image;
-                if (loopDevice) {
-                    loop = std::make_unique<wipertest::LoopDevice>(image, c.bytes);
-                    ASSERT_TRUE(loop->ok());
-                    medium = loop->device();
-                } else {
-                    ASSERT_EQ(wipertest::run_command("truncate -s " + std::to_string(c.bytes) + " " + shell_quote(image)), 0);
-                }
-                ASSERT_TRUE(fill(medium, c.bytes));
-                zeroed = format(medium, c, true, &out);
-                resizer::PartitionParameters byWrites;
-                EXPECT_EQ(format(written, c, false, &byWrites), 0u);
-                loop.reset();
-                if (lastCheck(image) == lastCheck(written)) break;
+            ASSERT_EQ(wipertest::run_command("rm -f " + shell_quote(written) + " " + shell_quote(image) +
+                                             " && truncate -s " + std::to_string(c.bytes) + " " +
+                                             shell_quote(written)),
+                      0);
+            ASSERT_TRUE(fill(written, c.bytes));
+            std::string medium = image;
+            if (loopDevice) {
+                loop = std::make_unique<wipertest::LoopDevice>(image, c.bytes);
+                ASSERT_TRUE(loop->ok());
+                medium = loop->device();
+            } else {
+                ASSERT_EQ(wipertest::run_command("truncate -s " + std::to_string(c.bytes) + " " + shell_quote(image)), 0);
             }
+            ASSERT_TRUE(fill(medium, c.bytes));
+            const std::uint64_t zeroed = format(medium, c, true, &out);
+            resizer::PartitionParameters byWrites;
+            EXPECT_EQ(format(written, c, false, &byWrites), 0u);
+            loop.reset();
             std::string diff;
             EXPECT_EQ(run_captured("cmp -l " + shell_quote(image) + " " + shell_quote(written) + " | head -5", &diff), 0);
             EXPECT_EQ(diff, "");
@@ -414,6 +411,7 @@ TEST_F(Ext2FormatTest, TablesAndLogZeroedByTheMediumAsIfWritten) {
             EXPECT_EQ(zeroed, expected);
         }
     }
+    resizer::SetTimeSource(previousTime);
     Processor::set_random_source(previous);
 }
 

@@ -31,10 +31,12 @@ struct da_device_use_sources {
     std::string proc = "/proc";
     // Descriptors of this process are the program's own: not a use.
     long self_pid = 0;
+    // How long another process must go on holding the device open to count.
+    int settle_ms = 0;
 
-    // The defaults and this process, each path replaced by its environment
-    // variable when that is set and not empty: WIPER_MOUNTINFO, WIPER_SWAPS,
-    // WIPER_BLOCK_CLASS, WIPER_PROC.
+    // The defaults, this process and a second of settling, each path
+    // replaced by its environment variable when that is set and not empty:
+    // WIPER_MOUNTINFO, WIPER_SWAPS, WIPER_BLOCK_CLASS, WIPER_PROC.
     static da_device_use_sources from_environment();
 };
 

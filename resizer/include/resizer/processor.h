@@ -108,5 +108,9 @@ public:
 
 // Seconds since the epoch, for time stamps of new structures.
 std::uint32_t CurrentTime();
+// Where CurrentTime reads the clock: null puts the system's clock back;
+// returns the previous source. Tests use it for fixed times.
+using TimeSource = std::uint32_t (*)();
+TimeSource SetTimeSource(TimeSource source);
 
 }  // namespace resizer
