@@ -131,8 +131,12 @@ void FXQTreeList::endTasks() {
         manager = taskManager;
         taskManager = nullptr;
         if (manager) {
-            if (auto* app = dynamic_cast<FXQuorvelApp*>(getApp())) app->removeChores(manager, 0);
+            // The worker queues its chores only while the target is set and
+            // under the proxy's lock: cleared first, none can come after
+            // the removal, to reach the manager once the worker's last
+            // release has freed it.
             manager->ClearTarget();
+            if (auto* app = dynamic_cast<FXQuorvelApp*>(getApp())) app->removeChores(manager, 0);
             manager->requestStop();
         }
     }
