@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "filesys/address_lists.h"
@@ -16,6 +17,7 @@
 #include "filesys/helper_process.h"
 #include "filesys/name_server_file.h"
 #include "filesys/pid_file.h"
+#include "filesys/report_connections.h"
 #include "runtime/trace.h"
 
 namespace filesys {
@@ -23,6 +25,8 @@ namespace filesys {
 namespace {
 
 constexpr int dhcp_backlog = 16;
+// How long accept rests when descriptors run short.
+constexpr std::chrono::milliseconds kAcceptPause{100};
 
 constexpr std::uint32_t kTraceFacility = 4;
 constexpr std::uint32_t kTraceSocketRefused = 1;
@@ -201,24 +205,67 @@ int SambaBrowser::run_dhcp_handler(void* browser) {
 }
 
 void SambaBrowser::dhcp_handler_loop() {
+    using Clock = ReportConnections::Clock;
+    // Clients are read side by side: one that connects and sends nothing,
+    // or pauses in the middle of its report, holds up no other.
+    ReportConnections connections;
+    // Acted on in the order the reports end; false after a terminate.
+    auto take = [this](std::vector<ReportLines>& finished) {
+        bool go_on = true;
+        for (const ReportLines& lines : finished) {
+            DhcpReport report;
+            for (const std::string& line : lines) parse_dhcp_line(line, report);
+            const std::string request = report_value(report, "request");
+            if (request == "bound" || request == "renew")
+                apply_report(report, true);
+            else if (request == "deconfig")
+                apply_report(report, false);
+            reports_read_.fetch_add(1);
+            if (request == "terminate") {
+                go_on = false;
+                break;
+            }
+        }
+        finished.clear();
+        return go_on;
+    };
+    std::vector<ReportLines> finished;
+    std::vector<pollfd> fds;
+    Clock::time_point accept_again{};  // after a shortage of descriptors
     for (;;) {
-        pollfd fds[2] = {{listen_socket, POLLIN, 0}, {wake_read_, POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0) {
+        const Clock::time_point now = Clock::now();
+        const bool accepting = !connections.full() && now >= accept_again;
+        fds.assign({{wake_read_, POLLIN, 0}, {accepting ? listen_socket : -1, POLLIN, 0}});
+        connections.poll_entries(fds);
+        int timeout = connections.next_timeout_ms(now);
+        if (now < accept_again) {
+            auto left = std::chrono::ceil<std::chrono::milliseconds>(accept_again - now).count();
+            if (timeout < 0 || left < timeout) timeout = static_cast<int>(left);
+        }
+        if (poll(fds.data(), fds.size(), timeout) < 0) {
             if (errno == EINTR) continue;
             return;
         }
-        if (fds[1].revents != 0) return;
-        if ((fds[0].revents & POLLIN) == 0) {
-            if (fds[0].revents != 0) return;  // the socket broke
+        if (fds[0].revents != 0) {
+            // What peers already sent is still taken; a report still being
+            // sent now is cut off: networking ends.
+            connections.drain(finished);
+            take(finished);
+            return;
+        }
+        connections.read_ready(fds.data() + 2, finished);
+        if (!take(finished)) return;
+        connections.drop_silent(Clock::now());
+        if ((fds[1].revents & POLLIN) == 0) {
+            if (fds[1].revents != 0) return;  // the socket broke
             continue;
         }
-        int connection = accept4(listen_socket, nullptr, nullptr, SOCK_CLOEXEC);
+        int connection = accept4(listen_socket, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (connection < 0) {
             int error = errno;
             if (accept_error_is_transient(error)) continue;
             if (!accept_error_is_shortage(error)) return;
-            pollfd wake{wake_read_, POLLIN, 0};
-            if (poll(&wake, 1, 100) > 0) return;
+            accept_again = Clock::now() + kAcceptPause;
             continue;
         }
         // Reports are taken only from the program's own user or root; any
@@ -227,17 +274,7 @@ void SambaBrowser::dhcp_handler_loop() {
             ::close(connection);
             continue;
         }
-        DhcpReport report;
-        bool complete = read_lines(
-            connection, [&report](std::string_view line) { parse_dhcp_line(line, report); }, wake_read_);
-        if (!complete) return;
-        const std::string request = report_value(report, "request");
-        if (request == "bound" || request == "renew")
-            apply_report(report, true);
-        else if (request == "deconfig")
-            apply_report(report, false);
-        reports_read_.fetch_add(1);
-        if (request == "terminate") return;
+        connections.add(connection, Clock::now());
     }
 }
 

@@ -3,11 +3,14 @@
 // static settings go through the helper; teardown stops what it started.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -166,6 +169,29 @@ TEST_F(DhcpHandler, AReportStillBeingSentWhileNetworkingStartsIsKept) {
     EXPECT_EQ(table["eth0"].ip, "10.0.0.5");
     EXPECT_THAT(table["eth0"].dns, ElementsAre("10.0.0.53"));
     EXPECT_EQ(helper_.resolv_conf(), "nameserver 10.0.0.53\n");
+}
+
+// A client that connects and sends nothing (for a minute, say) holds up no
+// other client's report: the lease sent after it shows in the table.
+TEST_F(DhcpHandler, ASilentClientKeepsNoOtherReportOut) {
+    start();
+    ASSERT_EQ(browser_->networking_state(), SambaBrowser::state_started);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, helper_.paths().dhcp_socket.c_str(), sizeof address.sun_path - 1);
+    int silent = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(silent, 0);
+    ASSERT_EQ(connect(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+    send({"request=bound", "interface=eth0", "ip=10.0.0.5", "dns=10.0.0.53"});
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (interfaces()["eth0"].ip.empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    auto table = interfaces();
+    close(silent);
+    EXPECT_EQ(table["eth0"].ip, "10.0.0.5");
+    EXPECT_THAT(table["eth0"].dns, ElementsAre("10.0.0.53"));
 }
 
 TEST_F(DhcpHandler, NameServerFileFollowsTheReports) {
