@@ -154,8 +154,9 @@ protected:
     // True when a thread runs. A running thread is never replaced: that
     // could cut off a report a client is still sending.
     bool start_dhcp_handler();
-    // Wakes the handler thread and joins it; a peer still silent then is
-    // cut off. Only the end of networking does this.
+    // Wakes the handler thread and joins it; reports already sent are
+    // taken, one still being sent then is cut off. Only the end of
+    // networking does this.
     void stop_dhcp_handler();
     void dhcp_handler_loop();
     void apply_report(const DhcpReport& report, bool lease);
