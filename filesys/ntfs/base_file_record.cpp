@@ -79,11 +79,14 @@ BaseFileRecordImpl::~BaseFileRecordImpl() {
 }
 
 void BaseFileRecordImpl::DeleteFile() {
-    // Only a base record in use that lost its last name goes: an extension
-    // or free record opened by number has no names to lose.
-    if (!live_ || RecordLinks(bytes_) != 0 || !(RecordFlags(bytes_) & kRecInUse) ||
+    // Only a base record in use that lost its last name here goes: an
+    // extension or free record opened by number has no names to lose, and
+    // a count read as 0 from the disk is damage, not a deletion.
+    if (!live_ || !unlinked_here_ || RecordLinks(bytes_) != 0 || !(RecordFlags(bytes_) & kRecInUse) ||
         Processor::Get64(bytes_ + kRecBaseReference) != 0 || number_ < kFirstUserRecord)
         return;
+    // A name still held (a count damaged low) keeps the file.
+    if (FindAttributeRecord(kTypeFileName, 0, u"") != nullptr) return;
     // Every record of the file is read before anything is freed, so a
     // damaged list frees nothing.
     std::vector<std::uint8_t*> records{bytes_};
@@ -392,7 +395,10 @@ void BaseFileRecordImpl::RemoveAttributeRecord(std::uint8_t* header) {
     const std::uint16_t id = Get16(header + kAttrId);
     const auto at = static_cast<std::uint32_t>(header - record);
     MoveTail(record, at + AttrLength(header), -std::int64_t{AttrLength(header)});
-    if (type == kTypeFileName && RecordLinks(bytes_) != 0) Put16(bytes_ + kRecLinks, RecordLinks(bytes_) - 1u);
+    if (type == kTypeFileName && RecordLinks(bytes_) != 0) {
+        Put16(bytes_ + kRecLinks, RecordLinks(bytes_) - 1u);
+        if (RecordLinks(bytes_) == 0) unlinked_here_ = true;
+    }
     const bool list_changed = listed && type != kTypeAttributeList && list_.Erase(type, number, id);
     if (record != bytes_ && Get32(record + Get16(record + kRecFirstAttribute)) == kAttrEnd) {
         // An extension record left empty goes back to the MFT.

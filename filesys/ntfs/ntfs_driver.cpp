@@ -9,6 +9,7 @@
 
 #include "filesys/block_cache.h"
 #include "filesys/ntfs/attribute.h"
+#include "filesys/ntfs/file_record.h"
 #include "filesys/ntfs/mft.h"
 #include "filesys/ntfs/record_table.h"
 #include "runtime/le_bytes.h"
@@ -175,20 +176,22 @@ void NTFSDriver::BeforeChange(std::uint32_t sector) {
 void NTFSDriver::ResetLogFile() {
     if (!log_reset_pending_) return;
     log_reset_pending_ = false;
-    std::uint64_t size = 0;
     try {
         FileRecordRef record(*this, records_->OpenRecord(kLogFileRecord));
         AttributeRef data(*record, record->OpenAttribute(kTypeData, 0, u""));
         if (!data) return;
-        size = data->GetDataSize();
+        const std::uint64_t size = data->GetDataSize();
+        // A size beyond the log's clusters, or clusters beyond the volume,
+        // is damage: the claimed size alone could ask for years of writes.
+        if (AttrIsNonResident(data->GetHeader()) &&
+            (size > data->GetAllocatedSize() || data->GetAllocatedSize() > clusters() * cluster_size_))
+            throw fe_corrupt;
         const std::vector<std::uint8_t> pattern(kLogPiece, 0xFF);
         for (std::uint64_t at = 0; at < size; at += kLogPiece) {
-            try {
-                data->Write(at, static_cast<std::uint32_t>(std::min<std::uint64_t>(kLogPiece, size - at)),
-                            pattern.data());
-            } catch (file_error) {
-                // One piece that cannot be written leaves the others to do.
-            }
+            const auto piece = static_cast<std::uint32_t>(std::min<std::uint64_t>(kLogPiece, size - at));
+            // A log left partly as it was could be replayed over the
+            // changes that follow: a failed piece stops the change.
+            if (data->Write(at, piece, pattern.data()) < piece) throw fe_corrupt;
         }
     } catch (...) {
         // The next change tries again.

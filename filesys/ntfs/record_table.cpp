@@ -43,6 +43,7 @@ BaseFileRecord* FileRecordTable::CreateRecord(FileReference& out) {
     std::unique_ptr<BaseFileRecordImpl> record;
     try {
         record = std::make_unique<BaseFileRecordImpl>(driver_, out.record, bytes);
+        record->MarkCreated();
     } catch (const std::bad_alloc&) {
         driver_.mft().ReleaseRecord(out);
         throw fe_no_memory;

@@ -1,11 +1,17 @@
 // The NTFS driver in process on volumes made by mkntfs: opening, the
-// bitmaps and the MFT's record allocator, records and the log file.
+// bitmaps and the MFT's record allocator, records and the log file, and
+// volumes damaged at one byte.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
 
+#include "filesys/driver_adapters.h"
+#include "filesys/driver_factory.h"
 #include "filesys/ntfs/attribute.h"
 #include "filesys/ntfs/mft.h"
 #include "filesys/ntfs/ntfs_driver.h"
@@ -56,10 +62,54 @@ protected:
         return bytes;
     }
 
+    // Where a FILE record of the image starts, through the MFT's runs, and
+    // where its unnamed $DATA's header lies in it (0 without one). Read
+    // before the image is damaged.
+    std::pair<std::uint64_t, std::size_t> locate(const std::string& path, std::uint64_t number) {
+        auto driver = open(path);
+        Processor::MutexLock lock(driver->structure_lock());
+        ntfs::FileRecordRef mft(*driver, driver->record_table().OpenRecord(0));
+        ntfs::AttributeRef records(*mft, mft->OpenAttribute(ntfs::kTypeData, 0, u""));
+        const std::uint64_t start =
+            records->MapToSector(number * driver->record_size()) * std::uint64_t{driver->sector_size()};
+        ntfs::FileRecordRef record(*driver, driver->record_table().OpenRecord(number));
+        ntfs::AttributeRef data(*record, record->OpenAttribute(ntfs::kTypeData, 0, u""));
+        const auto* impl = dynamic_cast<ntfs::BaseFileRecordImpl*>(record.get());
+        return {start, data ? static_cast<std::size_t>(data->GetHeader() - impl->bytes()) : 0};
+    }
+
     wipertest::TempDir dir;
     std::string image;
     std::vector<std::unique_ptr<TestDevice>> devices;
 };
+
+std::uint8_t peek(const std::string& path, std::uint64_t at) {
+    std::ifstream file(path, std::ios::binary);
+    file.seekg(static_cast<std::streamoff>(at));
+    return static_cast<std::uint8_t>(file.get());
+}
+
+void poke(const std::string& path, std::uint64_t at, std::uint8_t value) {
+    std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp(static_cast<std::streamoff>(at));
+    file.put(static_cast<char>(value));
+}
+
+// Every name of the tree, each directory opened and listed, through the
+// adapters.
+void list_tree(i_dir& dir, const std::string& path, std::vector<std::string>& names) {
+    std::unique_ptr<i_dir::iterator> entry(dir.iterate());
+    ASSERT_NE(entry, nullptr);
+    for (; !entry->failed(); entry->next()) {
+        std::string name;
+        for (const char16_t* c = entry->name(); *c != 0; ++c) name += static_cast<char>(*c);
+        names.push_back(path + name);
+        if (entry->type() != ft_directory) continue;
+        std::unique_ptr<i_dir> sub(dir.open_dir(entry.get()));
+        ASSERT_NE(sub, nullptr) << path << name;
+        list_tree(*sub, path + name + "/", names);
+    }
+}
 
 TEST_F(NtfsVolume, BitmapAllocatesRunsFromTheCursor) {
     auto driver = open(image);
@@ -294,6 +344,92 @@ TEST_F(NtfsVolume, NamesLinksAndDeletion) {
     // The MFT grew and gave its spare back: the tools find it sound.
     driver.reset();
     EXPECT_EQ(filesystest::ntfs_tools_complaints(image), "");
+}
+
+TEST_F(NtfsVolume, DirectoryWhoseCountSaysNoLinksIsOnlyListed) {
+    if (!filesystest::can_mount_ntfs()) GTEST_SKIP() << "ntfs-3g cannot mount here (root and /dev/fuse needed)";
+    ASSERT_EQ(filesystest::in_ntfs_mount(image, dir.file("mnt"), "mkdir lost && printf kept > lost/file"), "");
+    const std::int64_t number = filesystest::ntfs_record_of(image, "lost");
+    ASSERT_GE(number, 16);
+    const std::uint64_t links = locate(image, static_cast<std::uint64_t>(number)).first + ntfs::kRecLinks;
+    ASSERT_EQ(peek(image, links), 1);
+    ASSERT_EQ(peek(image, links + 1), 0);
+    poke(image, links, 0);
+    const std::vector<std::uint8_t> before = filesystest::read_file(image);
+    TestDevice device(image);
+    {
+        std::unique_ptr<FileSystemDriver> made = create_ntfs_driver(device, 0, device.last_sector + 1, nullptr);
+        ASSERT_NE(made, nullptr);
+        FileSystemDriver::RootDirReference root(std::move(made));
+        std::vector<std::string> names;
+        list_tree(root, "", names);
+        EXPECT_NE(std::find(names.begin(), names.end(), "lost/file"), names.end());
+    }
+    EXPECT_EQ(device.writes.load(), 0u);
+    EXPECT_TRUE(filesystest::read_file(image) == before);
+}
+
+TEST_F(NtfsVolume, NameLeftUnderACountDamagedLowKeepsTheFile) {
+    auto driver = open(image);
+    Processor::MutexLock lock(driver->structure_lock());
+    ntfs::FileReference reference;
+    {
+        ntfs::FileRecordRef record(*driver, driver->record_table().CreateRecord(reference));
+        const auto one = file_name_value(u"one", 0);
+        const auto two = file_name_value(u"two", 0);
+        record->AddFileName(one.data(), static_cast<std::uint16_t>(one.size()));
+        record->AddFileName(two.data(), static_cast<std::uint16_t>(two.size()));
+        auto* impl = dynamic_cast<ntfs::BaseFileRecordImpl*>(record.get());
+        Processor::Put16(impl->bytes() + ntfs::kRecLinks, 1);
+        record->RemoveFileName(one.data(), one.size());
+        EXPECT_EQ(ntfs::RecordLinks(impl->bytes()), 0u);
+    }
+    std::uint8_t* bytes = driver->mft().GetRecord(reference.record);
+    EXPECT_EQ(ntfs::RecordFlags(bytes) & ntfs::kRecInUse, ntfs::kRecInUse);
+    driver->mft().ReleaseRecord(reference);
+}
+
+TEST_F(NtfsVolume, DamagedLogFileFailsTheChangeAndWritesNothing) {
+    constexpr std::uint64_t kLogFileRecord = 2;
+    const auto [start, header] = locate(image, kLogFileRecord);
+    ASSERT_NE(header, 0u);
+    const std::uint64_t data = start + header;
+    ASSERT_EQ(peek(image, data + ntfs::kAttrNonResident), 1);
+    // The first run's header byte gives the widths of its length and LCN.
+    const std::uint64_t runs = data + peek(image, data + ntfs::kAttrRunsOffset);
+    const std::uint8_t widths = peek(image, runs);
+    const std::uint64_t lcn_top = runs + (widths & 0x0F) + (widths >> 4);
+    ASSERT_LT(peek(image, lcn_top), 0x40);
+    struct Case {
+        const char* what;
+        std::uint64_t at;
+        std::uint8_t value;
+    };
+    // 20 GiB of data claimed over a few hundred KiB of clusters; a first
+    // run far beyond the volume's end.
+    for (const Case& c : {Case{"data size", data + ntfs::kAttrDataSize + 4, 5}, Case{"first run", lcn_top, 0x7F}}) {
+        SCOPED_TRACE(c.what);
+        const std::string damaged = dir.file(std::string("damaged-") + c.what);
+        std::filesystem::copy_file(image, damaged);
+        poke(damaged, c.at, c.value);
+        const std::vector<std::uint8_t> before = filesystest::read_file(damaged);
+        auto driver = open(damaged);
+        {
+            Processor::MutexLock lock(driver->structure_lock());
+            ntfs::FileRecordRef root(*driver, driver->record_table().OpenRecord(kRootRecord));
+            // Twice: a failed reset is tried again by the next change.
+            for (int attempt = 0; attempt < 2; ++attempt) {
+                try {
+                    ntfs::AttributeRef stream(*root, root->CreateAttribute(ntfs::kTypeData, u"x", true));
+                    ADD_FAILURE() << "created";
+                } catch (file_error e) {
+                    EXPECT_EQ(e, fe_corrupt);
+                }
+            }
+        }
+        driver.reset();
+        EXPECT_TRUE(filesystest::read_file(damaged) == before);
+    }
 }
 
 TEST_F(NtfsVolume, IndexFlagFollowsTheIndexedType) {

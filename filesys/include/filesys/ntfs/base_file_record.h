@@ -3,7 +3,9 @@
 // resizes and removes the attribute records inside it, hands out attribute
 // objects and keeps them bound to their headers while records move, keeps
 // the hard-link count with the file names, and deletes the file when its
-// last name is gone and the object goes.
+// last name is gone and the object goes: only a record made here, or one
+// whose last name was removed here. A count read as 0 from a damaged disk
+// deletes nothing.
 //
 // A record that runs out of room converts or moves out a large attribute
 // or moves the second half of its attribute records into an extension
@@ -95,6 +97,10 @@ public:
     virtual std::uint8_t* AllocateExtensionRecord(FileReference& out);
     virtual void FreeExtensionRecord(FileReference reference);
 
+    // A record this program made: closed without a name, it goes back to
+    // the MFT.
+    void MarkCreated() { unlinked_here_ = true; }
+
     std::uint64_t number() const { return number_; }
     std::uint8_t* bytes() const { return bytes_; }
     // The loaded extension records by number.
@@ -146,6 +152,9 @@ protected:
     bool list_guard_ = false;
     std::map<std::uint64_t, std::uint8_t*> extensions_;
     bool live_ = false;
+    // Made here, or its link count brought to 0 here: the only records
+    // deleted when their object goes.
+    bool unlinked_here_ = false;
 
 private:
     friend class AttributeList;

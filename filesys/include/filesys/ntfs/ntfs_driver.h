@@ -50,7 +50,10 @@ public:
     // Runs before any block of the volume changes: the write probe on that
     // sector, then, before the volume's first change, the log file's reset.
     void BeforeChange(std::uint32_t sector);
-    // Overwrites the log file's data with 0xFF, once per volume.
+    // Overwrites the log file's data with 0xFF, once per volume. A piece
+    // that fails, or sizes and runs that do not hold the data, fail the
+    // change that asked (fe_corrupt for damage) and leave the reset to the
+    // next change.
     void ResetLogFile();
 
     std::uint64_t total_sectors() const { return total_sectors_; }
