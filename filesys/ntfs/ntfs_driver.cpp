@@ -182,7 +182,8 @@ void NTFSDriver::ResetLogFile() {
         if (!data) return;
         const std::uint64_t size = data->GetDataSize();
         // A size beyond the log's clusters, or clusters beyond the volume,
-        // is damage: the claimed size alone could ask for years of writes.
+        // is damage, refused before a piece is written: the claimed size
+        // alone could keep the pieces coming for ever.
         if (AttrIsNonResident(data->GetHeader()) &&
             (size > data->GetAllocatedSize() || data->GetAllocatedSize() > clusters() * cluster_size_))
             throw fe_corrupt;
