@@ -134,15 +134,25 @@ void FSProcessor::ZeroSectors(std::uint64_t sector, std::uint64_t count, const v
                               std::uint64_t zeroSectors) {
     if (count > size || sector > size - count) Raise(msg::WriteOutside);
     writeAttempted = true;
-    if (count != 0 && DiskZero(disk, start + sector, count)) {
-        sectorsWritten += count;
-        if (cancelFlag()) Raise(msg::Cancelled);
-        return;
-    }
+    // A piece at a time, so that progress moves and a cancel is seen while
+    // a long run (a large journal) is zeroed; whole zero buffers a piece.
+    std::uint64_t piece = std::max<std::uint64_t>(kZeroPieceBytes / sectorSize, 1);
+    if (zeroSectors != 0 && zeroSectors <= piece) piece -= piece % zeroSectors;
     for (std::uint64_t done = 0; done < count;) {
-        const std::uint64_t n = std::min(zeroSectors, count - done);
-        WriteSectors(sector + done, n, zeros);
+        const std::uint64_t n = std::min(piece, count - done);
+        if (DiskZero(disk, start + sector + done, n)) {
+            sectorsWritten += n;
+            if (cancelFlag()) Raise(msg::Cancelled);
+        } else {
+            for (std::uint64_t written = 0; written < n;) {
+                const std::uint64_t w = std::min(zeroSectors, n - written);
+                WriteSectors(sector + done + written, w, zeros);
+                written += w;
+            }
+        }
         done += n;
+        // The caller reports the end of the run.
+        if (done < count) ReportProgress();
     }
 }
 

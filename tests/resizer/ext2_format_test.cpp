@@ -1,8 +1,11 @@
 // ext2/ext3 layout and format, judged by e2fsck, dumpe2fs and debugfs.
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <memory>
 #include <regex>
+#include <utility>
+#include <vector>
 
 #include "fat_fixture.h"
 #include "loop_device.h"
@@ -315,9 +318,11 @@ public:
     bool raw_zero(da_sector first, da_sector count) override {
         if (!zeroes_ || !disk_u::raw_zero(first, count)) return false;
         zeroed += count;
+        calls.push_back(count);
         return true;
     }
     std::uint64_t zeroed = 0;
+    std::vector<da_sector> calls;  // the sectors of each zeroing call
 
 private:
     bool zeroes_;
@@ -411,6 +416,92 @@ TEST_F(Ext2FormatTest, TablesAndLogZeroedByTheMediumAsIfWritten) {
             EXPECT_EQ(zeroed, expected);
         }
     }
+    resizer::SetTimeSource(previousTime);
+    Processor::set_random_source(previous);
+}
+
+// What a format reported and when it is to be cancelled: the callbacks are
+// plain functions.
+struct FormatWatch {
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> progress;
+    const ZeroCountingDisk* disk = nullptr;
+    std::size_t cancelAtCall = 0;  // 0: never
+};
+FormatWatch watch;
+
+int WatchProgress(std::uint64_t done, std::uint64_t total) {
+    watch.progress.emplace_back(done, total);
+    return 0;
+}
+
+bool WatchCancel() { return watch.cancelAtCall != 0 && watch.disk->calls.size() >= watch.cancelAtCall; }
+
+// A log of 8192 blocks of 4 KiB lies in one run of 32 MiB: it is zeroed a
+// few MiB a call, progress moves between the calls, and a cancel stops it
+// after the piece it came in; the volume is the one that writing every
+// zero makes.
+TEST_F(Ext2FormatTest, LargeJournalZeroedInPiecesWithProgressAndCancel) {
+    const Processor::RandomSource previous = Processor::set_random_source(FixedBytes);
+    const resizer::TimeSource previousTime = resizer::SetTimeSource(FixedTime);
+    const std::uint64_t bytes = std::uint64_t{1} << 30;
+    const std::uint64_t piece = resizer::FSProcessor::kZeroPieceBytes / 512;
+    // The image's first 64 MiB (tables and log) filled with other bytes.
+    const auto format = [&](const std::string& image, bool zeroes, std::size_t cancelAtCall) {
+        EXPECT_EQ(wipertest::run_command("rm -f " + shell_quote(image) + " && truncate -s " + std::to_string(bytes) +
+                                         " " + shell_quote(image) + " && head -c 64M /dev/zero | tr '\\0' '\\252' | dd of=" +
+                                         shell_quote(image) + " bs=1M conv=notrunc status=none"),
+                  0);
+        bool opened = false;
+        auto disk = std::make_unique<ZeroCountingDisk>(image, zeroes, &opened);
+        EXPECT_TRUE(opened);
+        watch = FormatWatch{};
+        watch.disk = disk.get();
+        watch.cancelAtCall = cancelAtCall;
+        resizer::PartitionOptions opts = Options(resizer::kFsExt3);
+        opts.blockSize = 8;
+        opts.progress = WatchProgress;
+        resizer::PartitionParameters out;
+        out.disk = disk.get();
+        out.sectorSize = 512;
+        out.partitionSize = disk->sector_count();
+        out.cancelFlag = WatchCancel;
+        const resizer::MessageRecord* r = resizer::FormatPartition(&out, &opts);
+        EXPECT_TRUE(disk->flush());
+        return std::make_pair(r, std::move(disk));
+    };
+
+    const std::string zeroed = dir.file("zeroed.img"), written = dir.file("written.img");
+    auto [r, disk] = format(zeroed, true, 0);
+    ASSERT_EQ(r, nullptr) << Text(r);
+    for (const da_sector n : disk->calls) EXPECT_LE(n, piece);
+    // Sectors written between two reports: at most a piece and the log's
+    // superblock block before the first piece.
+    ASSERT_FALSE(watch.progress.empty());
+    std::uint64_t widest = 0;
+    for (std::size_t i = 1; i < watch.progress.size(); ++i) {
+        ASSERT_GE(watch.progress[i].first, watch.progress[i - 1].first);
+        widest = std::max(widest, watch.progress[i].first - watch.progress[i - 1].first);
+    }
+    EXPECT_LE(widest, piece + 8);
+    EXPECT_EQ(watch.progress.back().first, watch.progress.back().second);
+    const std::size_t calls = disk->calls.size();
+    disk.reset();
+    ExpectClean(zeroed);
+    EXPECT_NE(Debugfs(zeroed, "stat <8>").find("Size: " + std::to_string(8192 * 4096)), std::string::npos);
+
+    auto [byWrites, writingDisk] = format(written, false, 0);
+    ASSERT_EQ(byWrites, nullptr) << Text(byWrites);
+    writingDisk.reset();
+    std::string diff;
+    EXPECT_EQ(run_captured("cmp -l " + shell_quote(zeroed) + " " + shell_quote(written) + " | head -5", &diff), 0);
+    EXPECT_EQ(diff, "");
+
+    // The log is zeroed last: cancelled two pieces before its end.
+    ASSERT_GT(calls, 2u);
+    auto [cancelled, cancelledDisk] = format(written, true, calls - 2);
+    EXPECT_EQ(cancelled, resizer::msg::Cancelled) << Text(cancelled);
+    EXPECT_EQ(cancelledDisk->calls.size(), calls - 2);
+
     resizer::SetTimeSource(previousTime);
     Processor::set_random_source(previous);
 }

@@ -23,6 +23,9 @@ bool NeverCancelled();
 
 class FSProcessor {
 public:
+    // The most that one zeroing call or run of zero writes covers.
+    static constexpr std::uint64_t kZeroPieceBytes = std::uint64_t{4} << 20;
+
     FSProcessor();
     virtual ~FSProcessor() = default;
     FSProcessor(const FSProcessor&) = delete;
@@ -66,7 +69,8 @@ public:
     void WriteSectors(std::uint64_t sector, std::uint64_t count, const void* buffer);
     // Makes [sector, sector + count) zeros: by the disk's zeroing call where
     // it has one, else written from zeros, a buffer of zeroSectors sectors
-    // of zero bytes, at a time. Counted as written either way.
+    // of zero bytes, at a time. Counted as written either way. At most
+    // kZeroPieceBytes go in one call, with progress between pieces.
     void ZeroSectors(std::uint64_t sector, std::uint64_t count, const void* zeros, std::uint64_t zeroSectors);
     // n blocks named in buffer order; every run of consecutive numbers is one
     // transfer. WriteBlockList reports progress once at the end.
