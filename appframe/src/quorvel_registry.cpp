@@ -21,7 +21,7 @@ struct SettingsFile {
     FXWString target;     // writing: the file the new one replaces
     FXWString temporary;  // writing: the new file until it is renamed
     std::string name;     // for warnings
-    int32_t line = 0;
+    bool cut = false;     // reading: the last piece filled the buffer before its line ended
 };
 
 SettingsFile* settings_file(FXSettingsHandle handle) { return reinterpret_cast<SettingsFile*>(handle); }
@@ -122,15 +122,13 @@ bool FXQRegistry::readLine(char* buffer, int32_t capacity, FXSettingsHandle hand
         buffer[stored++] = byte;
     }
     buffer[stored] = '\0';
-    if (consumed) ++file->line;
-    if (ended) return consumed;
-    // The buffer is full: the rest of the line never becomes lines of its
-    // own, so text inside a long value cannot turn into an entry.
-    bool discarded = false;
-    while (read_settings_byte(in, &byte) && byte != '\n')
-        discarded |= byte != ' ' && byte != '\t' && byte != '\r';
-    if (discarded) fxwarn("%s:%d: line too long, its rest is ignored.\n", file->name.c_str(), file->line);
-    return true;
+    file->cut = !ended;
+    return consumed;
+}
+
+bool FXQRegistry::readLineEnded(const char*, size_t, FXSettingsHandle handle) {
+    const SettingsFile* file = settings_file(handle);
+    return !file || !file->cut;
 }
 
 bool FXQRegistry::closeFile(FXSettingsHandle handle, bool reading) {

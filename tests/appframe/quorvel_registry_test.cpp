@@ -108,15 +108,27 @@ TEST_F(QuorvelRegistryTest, ReadsEveryLineEndWritesLineFeedsAndKeepsUntouchedEnt
     EXPECT_NE(written.find("[HAND]\nMADE=kept\n\n"), std::string::npos) << written;
 }
 
-TEST_F(QuorvelRegistryTest, OverlongLineAddsNoEntryFromItsTail) {
-    // The tail past the line buffer would read as an entry of its own.
-    const std::string head = "long=" + std::string(FXSettings::kLineCapacity - 1 - 5, 'x');
-    WriteFile(Path(), "[S]\n" + head + "evil=1\nnext=2\n");
-    TestRegistry registry(Path());
-    ASSERT_TRUE(registry.readAll());
-    EXPECT_FALSE(registry.existingEntry(u"S", u"evil"));
-    EXPECT_TRUE(registry.existingEntry(u"S", u"long"));
-    EXPECT_EQ(registry.readIntEntry(u"S", u"next", 0), 2);
+// Lines longer than the line buffer, as the program writes them at
+// shut-down, read back whole at the next start; the tail of a long line
+// never becomes an entry of its own.
+TEST_F(QuorvelRegistryTest, LongLinesReadBackWhole) {
+    for (const size_t length : {size_t{3000}, size_t{100000}}) {
+        SCOPED_TRACE(length);
+        std::u16string value(length, u'x');
+        value.replace(FXSettings::kLineCapacity - 1 - 5, 6, u"evil=1");
+        value[length / 2] = u' ';
+        {
+            TestRegistry registry(Path());
+            registry.writeStringEntry(u"S", u"long", value.c_str());
+            registry.writeStringEntry(u"S", u"next", u"2");
+            ASSERT_TRUE(registry.writeUser());
+        }
+        TestRegistry registry(Path());
+        ASSERT_TRUE(registry.readAll());
+        EXPECT_TRUE(FXWString(registry.readStringEntry(u"S", u"long", u"")) == FXWString(value.c_str()));
+        EXPECT_FALSE(registry.existingEntry(u"S", u"evil"));
+        EXPECT_EQ(registry.readIntEntry(u"S", u"next", 0), 2);
+    }
 }
 
 TEST_F(QuorvelRegistryTest, ReadLineGivesEmptyLinesAndEndsAtTheEnd) {

@@ -95,12 +95,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (reread.readAll() != (::access(out.c_str(), F_OK) == 0)) __builtin_trap();
     reread.pointAt(again);
     if (!reread.writeUser()) __builtin_trap();
-    // A line longer than the reader's buffer cannot read back whole: the
-    // writer warns of it, and the comparison stops there.
-    const std::string written = contents(out);
-    std::istringstream lines(written);
-    for (std::string line; std::getline(lines, line);)
-        if (line.size() >= static_cast<std::size_t>(FXSettings::kLineCapacity - 1)) return 0;
-    if (sections(written) != sections(contents(again))) __builtin_trap();
+    if (sections(contents(out)) != sections(contents(again))) __builtin_trap();
     return 0;
 }

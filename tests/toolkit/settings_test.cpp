@@ -167,17 +167,17 @@ TEST_F(SettingsFile, WhatIsWrittenWhenNothingIsMarked) {
     EXPECT_EQ(Entry("s", "key"), "1");
 }
 
-TEST_F(SettingsFile, LongLinesNeverBecomeTwo) {
-    // "evil=1" where the old reader began its second and third lines.
+TEST_F(SettingsFile, LongLinesReadWholeAndNeverBecomeTwo) {
+    // "evil=1" where a reader of buffer-sized lines began its second and
+    // third lines.
     std::string line(5000, 'a');
     line.replace(0, 4, "k = ");
     line.replace(1999, 6, "evil=1");
     line.replace(3998, 6, "evil=1");
     line.replace(4994, 6, "evil=1");
-    const std::string warnings = Load("[s]\n" + line + "\nnext = 2\n");
-    EXPECT_EQ(warnings, Where(2) + "line too long, its rest is ignored.\n");
+    EXPECT_EQ(Load("[s]\n" + line + "\nnext = 2\n"), "");
     EXPECT_EQ(Entry("s", "evil"), "(none)");
-    EXPECT_EQ(Entry("s", "k"), line.substr(4, 1995));
+    EXPECT_EQ(Entry("s", "k"), line.substr(4));
     EXPECT_EQ(Entry("s", "next"), "2");
     EXPECT_EQ(settings.findSection(W("s"))->no(), 2);
 
@@ -190,17 +190,46 @@ TEST_F(SettingsFile, LongLinesNeverBecomeTwo) {
     EXPECT_EQ(Entry("s", "next"), "3");
 }
 
-TEST_F(SettingsFile, WriterWarnsOfLinesTooLongToReadBack) {
-    settings.writeStringEntry(W("s"), W("k"), std::u16string(1996, u'v').c_str());
-    testing::internal::CaptureStderr();
-    Saved();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    settings.writeStringEntry(W("s"), W("k"), std::u16string(1997, u'v').c_str());
+// What the writer writes the reader reads, however long (quoted, escaped,
+// as the last line without its line end); a line beyond the limit is left
+// out by both, with a warning.
+TEST_F(SettingsFile, WhatIsWrittenReadsBack) {
+    for (const size_t length : {size_t{1996}, size_t{1997}, size_t{3000}, size_t{100000}}) {
+        SCOPED_TRACE(length);
+        std::u16string value(length, u'v');
+        for (size_t i = 0; i < length; i += 777) value[i] = i % 2 ? u' ' : u'\t';
+        settings.clear();
+        settings.writeStringEntry(W("s"), W("k"), value.c_str());
+        settings.writeStringEntry(W("s"), W("after"), u"2");
+        testing::internal::CaptureStderr();
+        std::string written = Saved();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        // The file's last line without its end, and with CR LF.
+        for (const bool crlf : {false, true}) {
+            std::string text = written.substr(0, written.size() - 2);
+            for (size_t at = 0; crlf && (at = text.find('\n', at)) != std::string::npos; at += 2) text.insert(at, 1, '\r');
+            settings.clear();
+            EXPECT_EQ(Load(text), "");
+            EXPECT_EQ(U8(settings.readStringEntry(W("s"), W("k"), nullptr)), U8(value.c_str()));
+            EXPECT_EQ(Entry("s", "after"), "2");
+        }
+    }
+
+    settings.clear();
+    const std::string over(FXSettings::kMaxLineLength - 1, 'x');
+    settings.writeStringEntry(W("s"), W("k"), FXWString::fromUTF8(over).getTerminatedBuffer());
+    settings.writeStringEntry(W("s"), W("after"), u"2");
     testing::internal::CaptureStderr();
     const std::string written = Saved();
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              dir_.file("out") + ": the entry K in section S is too long to be read back whole.\n");
-    EXPECT_EQ(written.size(), 4 + 2 + 1997 + 1 + 1u);  // still written whole
+              dir_.file("out") + ": the entry K in section S is too long to be written.\n");
+    EXPECT_EQ(written, "[S]\nAFTER=2\n\n");
+    settings.clear();
+    EXPECT_EQ(Load("[s]\nk=" + over + "\nnear=" + std::string(FXSettings::kMaxLineLength - 5, 'y') + "\nafter=3\n"),
+              Where(2) + "line too long, ignored.\n");
+    EXPECT_EQ(Entry("s", "k"), "(none)");
+    EXPECT_EQ(Entry("s", "near").size(), FXSettings::kMaxLineLength - 5);
+    EXPECT_EQ(Entry("s", "after"), "3");
 }
 
 TEST_F(SettingsFile, DriverCopiesTheUsersFile) {

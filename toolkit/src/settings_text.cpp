@@ -68,6 +68,10 @@ public:
     }
 
     void warn(const char* what) const { fxwarn("%s:%d: %s.\n", file_.c_str(), line_, what); }
+    void warn_at(int32_t line, const char* what) {
+        line_ = line;
+        warn(what);
+    }
 
 private:
     void section(const char* p) {
@@ -155,28 +159,44 @@ bool FXSettings::loadText(const FXWString& file, bool mark) {
     if (!handle) return false;
     const std::string name = file_name_bytes(file);
     LineReader reader(*this, name, mark);
+    // A line comes in pieces of the buffer's size and is parsed whole, so
+    // that what saveText wrote reads back as it was.
     char buffer[kLineCapacity];
-    int32_t line = 0;
+    std::string line;
+    bool open = false;
+    bool too_long = false;
+    int32_t number = 0;
+    const auto finish = [&] {
+        ++number;
+        size_t content = line.size();
+        if (content > 0 && line[content - 1] == '\n') --content;
+        if (content > 0 && line[content - 1] == '\r') --content;
+        if (too_long || content > kMaxLineLength) reader.warn_at(number, "line too long, ignored");
+        else reader.parse(line.c_str(), number);
+        line.clear();
+        open = too_long = false;
+    };
     while (readLine(buffer, kLineCapacity, handle)) {
-        ++line;
         buffer[kLineCapacity - 1] = '\0';
         const size_t length = std::strlen(buffer);
-        reader.parse(buffer, line);
-        if (readLineSkipsRest() || length < static_cast<size_t>(kLineCapacity - 1) || buffer[length - 1] == '\n')
-            continue;
-        // The buffer filled before the line ended: its rest is never a line
-        // of its own, so text inside a long value cannot become an entry.
-        bool discarded = false;
-        while (readLine(buffer, kLineCapacity, handle)) {
-            buffer[kLineCapacity - 1] = '\0';
-            const size_t rest = std::strlen(buffer);
-            for (size_t i = 0; i < rest; ++i) discarded |= !is_space(buffer[i]);
-            if (rest > 0 && buffer[rest - 1] == '\n') break;
+        open = true;
+        if (!too_long) {
+            line.append(buffer, length);
+            // Room for a line end; past that the line is refused whole.
+            if (line.size() > kMaxLineLength + 2) {
+                too_long = true;
+                std::string().swap(line);
+            }
         }
-        if (discarded) reader.warn("line too long, its rest is ignored");
+        if (readLineEnded(buffer, length, handle)) finish();
     }
+    if (open) finish();
     closeFile(handle, true);
     return true;
+}
+
+bool FXSettings::readLineEnded(const char* piece, size_t length, FXSettingsHandle) {
+    return length < static_cast<size_t>(kLineCapacity - 1) || piece[length - 1] == '\n';
 }
 
 std::string FXSettings::quote(const char16_t* value, bool* needs_quotes) {
@@ -227,19 +247,21 @@ bool FXSettings::saveText(const FXWString& file) {
         bool wrote = false;
         for (int32_t e = dict->first(); e < dict->size(); e = dict->next(e)) {
             if (!dict->mark(e)) continue;
+            const std::string entry_key = narrow(dict->key(e)) + "=";
+            bool needs_quotes = false;
+            std::string value = quote(dict->data(e), &needs_quotes);
+            if (needs_quotes) value = "\"" + value + "\"";
+            if (entry_key.size() + value.size() > kMaxLineLength) {
+                // The reader would ignore it.
+                fxwarn("%s: the entry %s in section %s is too long to be written.\n", file_name_bytes(file).c_str(),
+                       entry_key.substr(0, entry_key.size() - 1).c_str(), narrow(key(s)).c_str());
+                continue;
+            }
             if (!wrote) {
                 writeText(("[" + narrow(key(s)) + "]").c_str(), handle);
                 writeNewline(handle);
                 wrote = true;
             }
-            const std::string entry_key = narrow(dict->key(e)) + "=";
-            bool needs_quotes = false;
-            std::string value = quote(dict->data(e), &needs_quotes);
-            if (needs_quotes) value = "\"" + value + "\"";
-            if (entry_key.size() + value.size() + 1 > static_cast<size_t>(kLineCapacity - 1))
-                fxwarn("%s: the entry %s in section %s is too long to be read back whole.\n",
-                       file_name_bytes(file).c_str(), entry_key.substr(0, entry_key.size() - 1).c_str(),
-                       narrow(key(s)).c_str());
             writeText(entry_key.c_str(), handle);
             writeText(value.c_str(), handle);
             writeNewline(handle);

@@ -25,12 +25,12 @@ protected:
     void openForReading(FXSettingsHandle& handle, const FXWString& file) override;
     void openForWriting(FXSettingsHandle& handle, const FXWString& file) override;
     // One byte at a time: a line feed ends the line and is not kept, every
-    // carriage return is dropped. The rest of a line longer than the buffer
-    // is skipped (with a warning when it holds more than blanks). True when
-    // a byte was consumed.
+    // carriage return is dropped; a line longer than the buffer comes in
+    // pieces. True when a byte was consumed.
     bool readLine(char* buffer, int32_t capacity, FXSettingsHandle handle) override;
     bool closeFile(FXSettingsHandle handle, bool reading) override;
     void writeText(const char* text, FXSettingsHandle handle) override;
     void writeNewline(FXSettingsHandle handle) override;
-    bool readLineSkipsRest() const override { return true; }
+    // The handle remembers whether the last piece filled the buffer first.
+    bool readLineEnded(const char* piece, size_t length, FXSettingsHandle handle) override;
 };

@@ -8,6 +8,7 @@
 //
 // All file access goes through the six hooks, so a subclass decides where
 // lines come from and go to; the defaults use C streams.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -20,8 +21,11 @@ using FXSettingsHandle = uintptr_t;
 
 class FXSettings : public FXDict {
 public:
-    // The reader's line buffer: lines hold at most 1999 bytes.
+    // The buffer readLine fills: a longer line comes in several pieces.
     static constexpr int32_t kLineCapacity = 2000;
+    // The longest line, without its line end, that loadText takes and
+    // saveText writes; each leaves out a longer one with a warning.
+    static constexpr size_t kMaxLineLength = size_t{1} << 20;
 
     FXSettings() = default;
     ~FXSettings() override;
@@ -79,12 +83,12 @@ protected:
     virtual void openForReading(FXSettingsHandle& handle, const FXWString& file);
     virtual void openForWriting(FXSettingsHandle& handle, const FXWString& file);
     // One line of at most capacity - 1 bytes, NUL-terminated, with its line
-    // end kept (a line that fills the buffer without one was cut); false at
-    // the end.
+    // end kept; a longer line comes in pieces, its rest with the next calls.
+    // False at the end.
     virtual bool readLine(char* buffer, int32_t capacity, FXSettingsHandle handle);
-    // True when readLine drops line ends and skips the rest of an overlong
-    // line itself, so a full buffer is a whole (cut) line.
-    virtual bool readLineSkipsRest() const { return false; }
+    // Whether the piece (length bytes) readLine just gave ends its line:
+    // here, when it is shorter than the buffer or ends with a line feed.
+    virtual bool readLineEnded(const char* piece, size_t length, FXSettingsHandle handle);
     // reading is true after reading. A zero handle is accepted. After
     // writing, false when the file was not written whole.
     virtual bool closeFile(FXSettingsHandle handle, bool reading);
