@@ -11,6 +11,7 @@
 
 #include "app_fixture.h"
 #include "temp_dir.h"
+#include "toolkit/app_options.h"
 #include "toolkit/diagnostics.h"
 #include "toolkit/font.h"
 #include "toolkit/registry.h"
@@ -176,6 +177,33 @@ TEST_F(AppStartTest, BadOptionsEndTheProcess) {
         {{"-tracelevel", "high"}, "expected trace level number\\."},
     };
     for (const auto& c : cases) EXPECT_EXIT(Init(c.arguments), testing::ExitedWithCode(1), c.message);
+}
+
+// A program judges the options before it makes anything: the same reading,
+// with the command line left as it was.
+TEST(AppOptions, CheckedWithoutTakingThem) {
+    std::vector<std::string> words = {"prog", "-maxcolors", "16", "x", "-tracelevel", "2"};
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const std::vector<char*> before = argv;
+    const FXAppOptions taken = CheckAppOptions(6, argv.data());
+    EXPECT_EQ(argv, before);
+    EXPECT_EQ(taken.problem, FXAppOptionProblem::kNone);
+    EXPECT_TRUE(taken.have_max_colors && taken.have_trace_level);
+    EXPECT_EQ(taken.max_colors, 16u);
+    EXPECT_EQ(taken.trace_level, 2);
+
+    const FXAppOptions partial = CheckAppOptions(4, argv.data());  // "-maxcolors 16 x"
+    EXPECT_EQ(partial.problem, FXAppOptionProblem::kNone);
+    const FXAppOptions missing = CheckAppOptions(5, argv.data());  // ends with "-tracelevel"
+    EXPECT_EQ(missing.problem, FXAppOptionProblem::kMissingValue);
+    EXPECT_EQ(missing.option, "-tracelevel");
+    words[2] = "1";
+    const FXAppOptions few = CheckAppOptions(6, argv.data());
+    EXPECT_EQ(few.problem, FXAppOptionProblem::kBadMaxColors);
+    EXPECT_EQ(few.option + " " + few.value, "-maxcolors 1");
+    EXPECT_EQ(argv, before);
 }
 
 TEST_F(AppStartTest, WithoutSettingsEveryDefaultStays) {

@@ -108,6 +108,31 @@ TEST(WiperStart, AnUnknownArgumentIsNamedWithTheUsage) {
     }
 }
 
+// A value the toolkit refuses ends the run before anything is made, as
+// plainly as an unknown option, though screen and disks are there: a run
+// that left from inside the toolkit's start left behind what was made
+// before it, which the address build reports.
+TEST(WiperStart, ARefusedToolkitOptionEndsTheRunBeforeAnythingIsMade) {
+    const struct {
+        const char* arguments;
+        const char* says;
+    } cases[] = {
+        {"-maxcolors 1", "wiper: -maxcolors needs a number of colours of 2 or more, not \"1\"\n"},
+        {"-maxcolors many", "wiper: -maxcolors needs a number of colours of 2 or more, not \"many\"\n"},
+        {"-tracelevel", "wiper: -tracelevel needs a value\n"},
+        {"-maxcolors 16 -tracelevel high", "wiper: -tracelevel needs a number, not \"high\"\n"},
+    };
+    wipertest::TempDir dir;
+    wipertest::Events events;
+    events.page(0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const auto run = wipertest::RunWiper(dir, dir.file("none.img"), events, wipertest::kScreen, c.arguments);
+        EXPECT_EQ(run.status, 1) << run.out;
+        EXPECT_EQ(run.out, std::string(c.says) + "usage: wiper [-h | --help] [-tracelevel LEVEL] [-maxcolors COUNT]\n");
+    }
+}
+
 // The toolkit's own options stay the program's: a run with them goes to
 // its end.
 TEST(WiperStart, TheToolkitsOptionsAreTaken) {

@@ -840,7 +840,7 @@ TEST(WiperCommandLine, RefusalsBeforeAnyDisk) {
     const auto colors = wipertest::run_output("cd " + dir.path() + " && WIPER_DISKS=" + dir.file("none.img") +
                                               " WIPER_SCREEN=" + kScreen + " " + WIPER_PATH + " -maxcolors 1 2>&1");
     EXPECT_EQ(colors.status, 1) << colors.out;
-    EXPECT_NE(colors.out.find("expected number of colors"), std::string::npos) << colors.out;
+    EXPECT_NE(colors.out.find("-maxcolors needs a number of colours"), std::string::npos) << colors.out;
 }
 
 }  // namespace wiper_test

@@ -7,64 +7,32 @@
 #include <cstring>
 
 #include "toolkit/app.h"
+#include "toolkit/app_options.h"
 #include "toolkit/diagnostics.h"
 #include "toolkit/registry.h"
 #include "toolkit/stream.h"
 #include "toolkit/theme.h"
 
-namespace {
-
-// At least this many colours for "-maxcolors".
-constexpr uint32_t kMinMaxColors = 2;
-
-}  // namespace
-
 void FXApp::init(int& argc, char** argv) {
     std::setlocale(LC_CTYPE, "");
-    bool have_max_colors = false;
-    uint32_t max_colors = 0;
-    int kept = 1;
-    bool removed = false;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "-tracelevel") == 0) {
-            if (++i >= argc) {
-                fxwarn("%s:init: missing argument for -tracelevel.\n", getClassName());
-                std::exit(1);
-            }
-            int level = 0;
-            if (std::sscanf(argv[i], "%d", &level) != 1) {
-                fxwarn("%s::init: expected trace level number.\n", getClassName());
-                std::exit(1);
-            }
-            fxtracelevel.store(static_cast<uint32_t>(level));
-            removed = true;
-            continue;
-        }
-        if (std::strcmp(argv[i], "-maxcolors") == 0) {
-            if (++i >= argc) {
-                fxwarn("%s:init: missing argument for -maxcolors.\n", getClassName());
-                std::exit(1);
-            }
-            unsigned colors = 0;
-            if (std::sscanf(argv[i], "%u", &colors) != 1 || colors < kMinMaxColors) {
-                fxwarn("%s::init: expected number of colors > 2.\n", getClassName());
-                std::exit(1);
-            }
-            have_max_colors = true;
-            max_colors = colors;
-            removed = true;
-            continue;
-        }
-        argv[kept++] = argv[i];
+    const FXAppOptions options = TakeAppOptions(argc, argv);
+    switch (options.problem) {
+        case FXAppOptionProblem::kNone: break;
+        case FXAppOptionProblem::kMissingValue:
+            fxwarn("%s:init: missing argument for %s.\n", getClassName(), options.option.c_str());
+            std::exit(1);
+        case FXAppOptionProblem::kBadTraceLevel:
+            fxwarn("%s::init: expected trace level number.\n", getClassName());
+            std::exit(1);
+        case FXAppOptionProblem::kBadMaxColors:
+            fxwarn("%s::init: expected number of colors > 2.\n", getClassName());
+            std::exit(1);
     }
-    if (removed) {
-        argc = kept;
-        argv[kept] = nullptr;
-    }
+    if (options.have_trace_level) fxtracelevel.store(static_cast<uint32_t>(options.trace_level));
     if (!openScreen()) std::exit(1);
     registry_.reset(createRegistry());
     registry_->readAll();
-    readSettings(have_max_colors, max_colors);
+    readSettings(options.have_max_colors, options.max_colors);
 }
 
 FXRegistry* FXApp::createRegistry() { return new FXRegistry(app_name_, vendor_name_); }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "toolkit/app_options.h"
+
 bool WiperWantsUsage(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return true;
@@ -50,11 +52,22 @@ void WiperPrintUsage(std::FILE* out) {
 }
 
 std::string WiperBadArgument(int argc, char** argv) {
+    // The toolkit's options judged here by the toolkit's own reading: its
+    // init would end the process with the application half made.
+    const FXAppOptions toolkit = CheckAppOptions(argc, argv);
+    switch (toolkit.problem) {
+        case FXAppOptionProblem::kNone: break;
+        case FXAppOptionProblem::kMissingValue: return toolkit.option + " needs a value";
+        case FXAppOptionProblem::kBadTraceLevel:
+            return toolkit.option + " needs a number, not \"" + toolkit.value + "\"";
+        case FXAppOptionProblem::kBadMaxColors:
+            return toolkit.option + " needs a number of colours of 2 or more, not \"" + toolkit.value + "\"";
+    }
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--help" || argument == "-h") continue;
         if (argument == "-tracelevel" || argument == "-maxcolors") {
-            ++i;  // its value; a missing one the toolkit reports
+            ++i;  // its value
             continue;
         }
         if (!argument.empty() && argument[0] == '-') return "unknown option \"" + argument + "\"";

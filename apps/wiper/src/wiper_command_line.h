@@ -10,6 +10,6 @@ bool WiperWantsUsage(int argc, char** argv);
 const char* WiperUsageLine();
 void WiperPrintUsage(std::FILE* out);
 // The first argument the program does not take, with what is wrong with
-// it; "" when it takes them all. The toolkit's own options and their
-// values are taken; the toolkit itself judges the values.
+// it; "" when it takes them all. The toolkit's own options are judged as
+// the toolkit judges them.
 std::string WiperBadArgument(int argc, char** argv);
