@@ -203,6 +203,10 @@ TEST(AppOptions, CheckedWithoutTakingThem) {
     const FXAppOptions few = CheckAppOptions(6, argv.data());
     EXPECT_EQ(few.problem, FXAppOptionProblem::kBadMaxColors);
     EXPECT_EQ(few.option + " " + few.value, "-maxcolors 1");
+    for (const char* bad : {"-1", "16x", "", "99999999999"}) {
+        words[2] = bad;
+        EXPECT_EQ(CheckAppOptions(6, argv.data()).problem, FXAppOptionProblem::kBadMaxColors) << bad;
+    }
     EXPECT_EQ(argv, before);
 }
 

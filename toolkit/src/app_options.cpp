@@ -1,5 +1,6 @@
 #include "toolkit/app_options.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -15,6 +16,19 @@ FXAppOptions& RefuseAppOption(FXAppOptions& options, FXAppOptionProblem problem,
     options.option = option;
     if (value) options.value = value;
     return options;
+}
+
+// Digits only: sscanf's %u takes "-1" as a count of four thousand million.
+bool ReadColourCount(const char* text, uint32_t* colors) {
+    if (*text == '\0') return false;
+    uint64_t value = 0;
+    for (const char* p = text; *p; ++p) {
+        if (*p < '0' || *p > '9') return false;
+        value = value * 10 + static_cast<uint64_t>(*p - '0');
+        if (value > UINT32_MAX) return false;
+    }
+    *colors = static_cast<uint32_t>(value);
+    return true;
 }
 
 }  // namespace
@@ -38,8 +52,8 @@ FXAppOptions TakeAppOptions(int& argc, char** argv) {
             options.have_trace_level = true;
             options.trace_level = level;
         } else {
-            unsigned colors = 0;
-            if (std::sscanf(argv[i], "%u", &colors) != 1 || colors < kFewestMaxColors)
+            uint32_t colors = 0;
+            if (!ReadColourCount(argv[i], &colors) || colors < kFewestMaxColors)
                 return RefuseAppOption(options, FXAppOptionProblem::kBadMaxColors, option, argv[i]);
             options.have_max_colors = true;
             options.max_colors = colors;
