@@ -3,6 +3,7 @@
 #include "diskviews/da_browser.h"
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <iterator>
@@ -24,6 +25,9 @@ const FXMapEntry FXQDaBrowserMap[] = {
 
 // The process-wide state of the disk browsers; GUI thread only.
 uint32_t da_browser_instances = 0;
+// Work of the disk library on a worker. Counted on the GUI thread, read
+// also by GUI code that a worker runs under the GUI lock.
+std::atomic<int32_t> da_browser_model_work{0};
 std::array<FXIcon*, FXQDaBrowser::kIconCount> da_browser_icons{};
 
 struct KindColorSetting {
@@ -110,6 +114,17 @@ FXQDaBrowser::~FXQDaBrowser() {
 }
 
 uint32_t FXQDaBrowser::instances() { return da_browser_instances; }
+
+void FXQDaBrowser::beginModelWork() { da_browser_model_work.fetch_add(1); }
+
+void FXQDaBrowser::endModelWork() {
+    if (da_browser_model_work.load() <= 0) return;
+    if (da_browser_model_work.fetch_sub(1) == 1) FXQBrowser::resumeAllDeliveries();
+}
+
+bool FXQDaBrowser::modelBusy() { return da_browser_model_work.load() > 0; }
+
+bool FXQDaBrowser::isBusy() { return modelBusy(); }
 
 // ---- items
 

@@ -641,7 +641,7 @@ long FXQDaGraphView::onTipTimer(FXObject*, FXSelector, void*) {
 
 long FXQDaGraphView::onQueryTip(FXObject* sender, FXSelector, void* data) {
     const auto* event = static_cast<const FXEvent*>(data);
-    if (!(flags_ & FLAG_TIP) || !event || !sender) return 0;
+    if (!(flags_ & FLAG_TIP) || !event || !sender || !browserReadable()) return 0;
     auto* box = dynamic_cast<FXQDaGraphViewItem*>(elementAt(event->win_x, event->win_y));
     if (!box) return 0;
     FXWString text = box->getTipText();
@@ -671,7 +671,7 @@ long FXQDaGraphView::onKeyPress(FXObject*, FXSelector, void* data) {
     const bool passive = (options_ & BROWSERVIEW_PASSIVE) != 0;
     uint32_t code = event->code;
     auto run_action = [this](uint32_t action) {
-        FXQActionHandler* handler = browser ? browser->getActionHandler() : nullptr;
+        FXQActionHandler* handler = browserReadable() ? browser->getActionHandler() : nullptr;
         if (!handler || !handler->isActionAvailable(action)) return false;
         handler->performAction(action, nullptr);
         return true;

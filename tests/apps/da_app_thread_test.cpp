@@ -1,15 +1,20 @@
 // The disk-tool application's workers against its GUI thread, on the real
 // clock: the loop stays live while the scan runs, a worker's question is
 // answered on the GUI thread, notices from several threads collapse, a
-// commit's step notices never wait for the screen, and a rescan that
-// reports changes itself comes to an end.
+// commit's step notices never wait for the screen, a rescan that
+// reports changes itself comes to an end, and no view reads the disks
+// while a rescan rebuilds them.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "appframe/message_box.h"
 #include "disk/discovery.h"
@@ -19,6 +24,8 @@
 #include "graphics/event.h"
 #include "disktools/da_pending_dialog.h"
 #include "disktools/user_da_operation.h"
+#include "diskviews/da_graph_view.h"
+#include "toolkit/shell.h"
 #include "runtime/message_catalogue.h"
 #include "disktools_fixture.h"
 #include "watchdog.h"
@@ -272,6 +279,111 @@ TEST_F(DaAppThreadTest, ACancelAfterAReportedErrorAnswersItsCode) {
     std::string expected;
     icu::UnicodeString(Processor::message_text(1457)).toUTF8String(expected);
     EXPECT_EQ(text, expected);
+}
+
+// Counts its refreshes, and those that came while the library worked on a
+// worker.
+class CountingGraphView : public FXQDaGraphView {
+public:
+    CountingGraphView(FXComposite* parent, FXQDaBrowser* browser, FXQDaApp* app)
+        : FXQDaGraphView(parent, browser, 0), app_(app) {}
+    void refresh(uint32_t flags) override {
+        ++refreshes;
+        if (app_->libraryBusy()) ++while_busy;
+        FXQDaGraphView::refresh(flags);
+    }
+    int refreshes = 0;
+    int while_busy = 0;
+
+private:
+    FXQDaApp* app_;
+};
+
+// A chore that queues itself again and each time tells the browser that
+// everything changed, so that the view has a refresh waiting at every
+// step of the loop.
+class Invalidator : public FXObject {
+public:
+    Invalidator(FXQuorvelApp* app, FXQBrowser* browser) : app_(app), browser_(browser) { queue(); }
+    ~Invalidator() override { app_->removeChores(this, 0); }
+    long onDefault(FXObject*, FXSelector selector, void*) override {
+        if (fxseltype(selector) != SEL_CHORE) return 0;
+        browser_->invalidate(BROWSER_REBUILD);
+        queue();
+        return 1;
+    }
+
+private:
+    void queue() { app_->addChoreLocked(this, 1, nullptr, 0, false); }
+    FXQuorvelApp* app_;
+    FXQBrowser* browser_;
+};
+
+// Sector 0 of an image that sfdisk gave this table.
+std::vector<char> TableSector(const std::string& path, const std::string& table) {
+    if (wipertest::run_command("truncate -s 8M " + path + " && printf 'label: dos\\n" + table +
+                               "' | sfdisk -q --force --no-reread --no-tell-kernel " + path + " >/dev/null 2>&1") != 0)
+        return {};
+    std::vector<char> sector(512);
+    std::ifstream file(path, std::ios::binary);
+    file.read(sector.data(), static_cast<std::streamsize>(sector.size()));
+    return file ? sector : std::vector<char>{};
+}
+
+// The disks are read again, over and over, each time with another table,
+// while the graph view has a refresh waiting at every step: the view waits
+// for each rescan and refreshes after it, and shows the last table.
+TEST_F(DaAppThreadTest, NoViewReadsTheDisksWhileARescanRebuildsThem) {
+    if (!wipertest::have_program("sfdisk")) GTEST_SKIP() << "sfdisk missing";
+    const std::vector<char> tables[] = {
+        TableSector(dir_.file("one.img"), "start=2048, size=4096, type=83\\n"),
+        TableSector(dir_.file("three.img"),
+                    "start=2048, size=2048, type=83\\nstart=4096, size=2048, type=83\\n"
+                    "start=6144, size=2048, type=83\\n"),
+    };
+    ASSERT_FALSE(tables[0].empty());
+    ASSERT_FALSE(tables[1].empty());
+    auto write_table = [&](const std::vector<char>& sector) {
+        const int fd = ::open(image_.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(::pwrite(fd, sector.data(), sector.size(), 0), static_cast<ssize_t>(sector.size()));
+        ::close(fd);
+    };
+    write_table(tables[0]);
+    ThreadApp& app = Create(std::chrono::milliseconds(0));
+    ASSERT_FALSE(app.failed());
+    da_command(DA_WATCH_DISK_CHANGES, 1);
+
+    disktoolstest::BrowserRef browser(new FXQDaBrowser(&app, nullptr, 0));
+    auto* shell = new FXShell(&app, 0, 0, 0, 640, 480);
+    auto* view = new CountingGraphView(shell, browser.get(), &app);
+    view->position(0, 0, 640, 480);
+    shell->create();
+    shell->show();
+    app.refresh();
+    app.runPendingEvents(nullptr);
+    ASSERT_GT(view->refreshes, 0);
+
+    constexpr int kRescans = 60;
+    {
+        Invalidator invalidator(&app, browser.get());
+        for (int i = 0; i < kRescans; ++i) {
+            write_table(tables[(i + 1) % 2]);
+            app.onDisksChanged();
+        }
+    }
+    EXPECT_EQ(view->while_busy, 0) << "of " << view->refreshes << " refreshes";
+
+    // Once the rescans are over the view shows the table last written.
+    app.refresh();
+    app.runPendingEvents(nullptr);
+    size_t partitions = 0;
+    for (auto it = view->begin(); !it.isEnd(); view->next(it))
+        if (auto* box = dynamic_cast<FXQDaGraphHolderItem*>(it.element()))
+            if (box->getBrowserItem()->getKind() >= FXQDaBrowserItem::KIND_PRIMARY) ++partitions;
+    const size_t written[] = {1, 3};
+    EXPECT_EQ(partitions, written[kRescans % 2]);
+    delete shell;
 }
 
 }  // namespace da_app_thread_test

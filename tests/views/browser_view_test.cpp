@@ -332,6 +332,43 @@ TEST_F(BrowserViewTest, TipsAndHelpComeFromTheBrowser) {
     EXPECT_EQ(asker.text, FXWString(u"/disks/hd0/p3"));  // the test browser's status text is the path
 }
 
+// While the browser is busy nothing reads its tree: its delivery waits,
+// the update step keeps the view's changes, and tips, help and clicks
+// answer nothing. Once it resumes, what waited arrives whole.
+TEST_F(BrowserViewTest, NothingReadsABusyBrowserUntilItResumes) {
+    Build(kDisks, u"/disks/hd0");
+    browser->invalidate(BROWSER_REBUILD);
+    DeliverChores();  // the view has the change, not yet its update step
+    browser->busy = true;
+    browser->invalidate(BROWSER_LIST_CHANGED);
+    view->updates = 0;
+    Update();
+    EXPECT_EQ(view->updates, 0);
+    EXPECT_EQ(view->getPendingUpdates() & BROWSER_REBUILD, BROWSER_REBUILD);
+    EXPECT_EQ(browser->getPendingChanges(), BROWSER_LIST_CHANGED);
+
+    TextAsker asker;
+    FXEvent event;
+    event.win_x = 10;  // on p1
+    event.win_y = 10;
+    EXPECT_EQ(view->dispatchMessage(&asker, fxsel(SEL_UPDATE, FXWindow::ID_QUERY_TIP), &event), 0);
+    EXPECT_EQ(view->dispatchMessage(&asker, fxsel(SEL_UPDATE, FXWindow::ID_QUERY_HELP), nullptr), 0);
+    view->dispatchMessage(nullptr, fxsel(SEL_LEFTBUTTONPRESS, 0), &event);
+    EXPECT_FALSE(browser->selectItem(Item(browser.get(), u"/disks/hd0/p1").get(), 0, 0, true));
+    EXPECT_FALSE(browser->toggleCheck(Item(browser.get(), u"/disks/hd0/p1").get(), 0, true));
+    EXPECT_EQ(CurrentPath(browser.get()), FXWString(u"(none)"));
+
+    browser->busy = false;
+    browser->resumeDelivery();
+    Update();
+    EXPECT_GT(view->updates, 0);
+    EXPECT_EQ(view->getPendingUpdates(), 0u);
+    EXPECT_EQ(browser->getPendingChanges(), 0u);
+    view->dispatchMessage(nullptr, fxsel(SEL_LEFTBUTTONPRESS, 0), &event);
+    Update();
+    EXPECT_EQ(CurrentPath(browser.get()), FXWString(u"/disks/hd0/p1"));
+}
+
 TEST_F(BrowserViewTest, APassiveViewIgnoresClicksAndEnablesEverything) {
     Build(kDisks, u"/disks/hd0", BROWSERVIEW_PASSIVE);
     FXEvent event;

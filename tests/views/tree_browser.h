@@ -95,7 +95,10 @@ public:
     std::unique_ptr<FXQBrowserItem> openChildFolder(const FXQBrowserItem* item, const char16_t* name) override;
     std::unique_ptr<FXQBrowserItem> getChildItem(const FXQBrowserItem* item, const char16_t* name) override;
     void onItemRemoved(const FXQBrowserItem* item) override;
+    bool isBusy() override { return busy; }
 
+    // The tree taken to be rebuilt elsewhere: nothing may read it.
+    bool busy = false;
     // Called by the destructor, on the thread that runs it.
     std::function<void()> onDestroyed;
     // What onItemRemoved saw.

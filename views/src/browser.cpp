@@ -104,6 +104,13 @@ void FXQBrowser::Destroy() {
 // The chore's parameter deletes the browser when the queue lets it go.
 long FXQBrowser::onDestroyLater(FXObject*, FXSelector, void*) { return 1; }
 
+void FXQBrowser::resumeAllDeliveries() {
+    std::lock_guard<std::recursive_mutex> hold(live_browser_mutex());
+    const std::set<FXQBrowser*> browsers(live_browser_set());
+    for (FXQBrowser* browser : browsers)
+        if (live_browser_set().count(browser)) browser->resumeDelivery();
+}
+
 size_t FXQBrowser::liveBrowsers() {
     std::lock_guard<std::recursive_mutex> hold(live_browser_mutex());
     return live_browser_set().size();

@@ -23,6 +23,14 @@ void FXQBrowser::invalidate(uint32_t flags) {
     if (owner_life_->alive) owner->addChoreLocked(this, ID_DELIVER, nullptr, 0, true);
 }
 
+bool FXQBrowser::isBusy() { return false; }
+
+void FXQBrowser::resumeDelivery() {
+    if (!delivery_held_ || isBusy()) return;
+    delivery_held_ = false;
+    invalidate(0);
+}
+
 void FXQBrowser::notifyChanged() {
     notifyTargets(SEL_CHANGED, delivery_flags_data(BROWSER_IMMEDIATE));
     if (!owner) return;
@@ -30,6 +38,12 @@ void FXQBrowser::notifyChanged() {
 }
 
 long FXQBrowser::onChore(FXObject*, FXSelector, void*) {
+    // Pruning and the views' refreshes would read what another thread is
+    // rebuilding: the changes stay collected until resumeDelivery.
+    if (isBusy()) {
+        delivery_held_ = true;
+        return 1;
+    }
     // Taken whole: what arrives from now on goes with the next delivery.
     const uint32_t flags = pendingChanges.exchange(0, std::memory_order_acq_rel);
     if (flags & (BROWSER_REBUILD | BROWSER_ENABLED_CHANGED)) lists_[LIST_INVALID]->clear(false);

@@ -13,8 +13,10 @@ constexpr uint32_t kKeySpace = 32;
 
 }  // namespace
 
+// A click while the tree is being rebuilt does nothing: what it would
+// tell its targets cannot be read yet.
 bool FXQBrowser::selectItem(const FXQBrowserItem* item, uint32_t key, uint32_t modifiers, bool notify) {
-    if (!item || !isEnabled(item)) return false;
+    if (!item || isBusy() || !isEnabled(item)) return false;
     // The stored current item may be what we were given: work on a copy.
     std::unique_ptr<FXQBrowserItem> chosen = item->copy();
     if (!setCurrentItem(chosen.get(), notify)) return false;
@@ -37,7 +39,7 @@ bool FXQBrowser::selectItem(const FXQBrowserItem* item, uint32_t key, uint32_t m
 }
 
 bool FXQBrowser::toggleCheck(const FXQBrowserItem* item, uint32_t, bool notify) {
-    if (!item || !isEnabled(item)) return false;
+    if (!item || isBusy() || !isEnabled(item)) return false;
     std::unique_ptr<FXQBrowserItem> chosen = item->copy();
     if (isChecked(chosen.get())) {
         markItem(LIST_CHECKED, chosen.get(), false, notify);

@@ -3,6 +3,8 @@
 // view answers them, and the focus.
 #include "views/browser_view.h"
 
+#include <utility>
+
 #include "toolkit/app.h"
 #include "views/browser_iterator.h"
 #include "widgets/menu_pane.h"
@@ -122,7 +124,15 @@ void FXQBrowserView::position(int32_t x, int32_t y, int32_t width, int32_t heigh
 
 bool FXQBrowserView::canFocus() const { return true; }
 
-void FXQBrowserView::sendUpdate(uint32_t flags) { refresh(flags); }
+// A broadcast clears what it brought from the pending updates: while the
+// browser is busy it is kept here until the update step can deliver it.
+void FXQBrowserView::sendUpdate(uint32_t flags) {
+    if (browser && browser->isBusy()) {
+        heldUpdates_ |= flags;
+        return;
+    }
+    refresh(flags | std::exchange(heldUpdates_, 0));
+}
 
 // ---- rebuilding
 

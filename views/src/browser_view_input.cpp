@@ -1,6 +1,7 @@
 // The browser view's messages: what the browser tells it, pointer input,
 // clicks, checks and the context menu the browser builds.
 #include <iterator>
+#include <utility>
 
 #include "toolkit/app.h"
 #include "toolkit/event.h"
@@ -19,6 +20,7 @@ constexpr uint32_t kDoubleClick = 2;
 constexpr uint32_t kDeletedFolderFlags = BROWSER_REBUILD | BROWSER_ENABLED_CHANGED;
 
 const FXMapEntry FXQBrowserViewMap[] = {
+    fxMapRow(SEL_UPDATE, FXWindow::ID_NONE, &FXQBrowserView::onViewUpdate),
     fxMapRow(SEL_FOCUSIN, 0, &FXQBrowserView::onFocusIn),
     fxMapRow(SEL_FOCUSOUT, 0, &FXQBrowserView::onFocusOut),
     fxMapRow(SEL_LEFTBUTTONPRESS, 0, &FXQBrowserView::onLeftBtnPress),
@@ -42,13 +44,26 @@ const FXMapEntry FXQBrowserViewMap[] = {
     fxMapRow(SEL_COMMAND, FXQBrowserView::ID_GROUP_SELECTED, &FXQBrowserView::onCmdRepaintElement),
     fxMapRow(SEL_COMMAND, FXQBrowserView::ID_GROUP_DESELECTED, &FXQBrowserView::onCmdRepaintElement),
 };
-static_assert(std::size(FXQBrowserViewMap) == 22);
+static_assert(std::size(FXQBrowserViewMap) == 23);
 
 void* as_view_data(const void* pointer) { return const_cast<void*>(pointer); }
 
 }  // namespace
 
 FX_CLASS_RECORD(FXQBrowserView, FXQContainerWindow, FXQBrowserViewMap, std::size(FXQBrowserViewMap))
+
+long FXQBrowserView::onViewUpdate(FXObject* sender, FXSelector selector, void* data) {
+    if (!browser) return FXQContainerWindow::onUpdate(sender, selector, data);
+    if (browser->isBusy()) {
+        if (flags_ & FLAG_UPDATEHELD) return FXQContainerWindow::onUpdate(sender, selector, data);
+        flags_ |= FLAG_UPDATEHELD;
+        const long handled = FXQContainerWindow::onUpdate(sender, selector, data);
+        flags_ &= ~FLAG_UPDATEHELD;
+        return handled;
+    }
+    pending_updates_ |= std::exchange(heldUpdates_, 0);
+    return FXQContainerWindow::onUpdate(sender, selector, data);
+}
 
 // The window's own handling goes first, so that the repaint already sees
 // the focus as it now is.
@@ -213,13 +228,13 @@ long FXQBrowserView::onItemInserted(FXObject*, FXSelector, void* data) {
 }
 
 long FXQBrowserView::onQueryHelp(FXObject* sender, FXSelector, void*) {
-    if (!browser) return 0;
+    if (!browserReadable()) return 0;
     return browser->dispatchMessage(sender, fxsel(SEL_UPDATE, FXQBrowser::ID_STATUS_TEXT), nullptr);
 }
 
 long FXQBrowserView::onQueryTip(FXObject* sender, FXSelector, void* data) {
     const auto* event = static_cast<const FXEvent*>(data);
-    if (!event || !sender || !browser) return 0;
+    if (!event || !sender || !browserReadable()) return 0;
     const FXQBrowserItem* item = browserItemAt(event->win_x, event->win_y);
     if (!item) return 0;
     FXWString text = browser->getDescription(item);

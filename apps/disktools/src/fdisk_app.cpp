@@ -8,6 +8,7 @@
 #include "diskaccess/disk.h"
 #include "runtime/message_catalogue.h"
 #include "runtime/mutex.h"
+#include "diskviews/da_browser.h"
 #include "views/browser.h"
 
 namespace {
@@ -191,10 +192,18 @@ long FXQFdiskApp::onDisksChangedChore(FXObject*, FXSelector, void*) {
     return 1;
 }
 
-void FXQFdiskApp::beginLibraryWork() { ++library_work_; }
+// The disk views read nothing of the model while the work runs, and
+// refresh once it is over.
+void FXQFdiskApp::beginLibraryWork() {
+    ++library_work_;
+    FXQDaBrowser::beginModelWork();
+}
 
 void FXQFdiskApp::endLibraryWork() {
-    if (library_work_ > 0) --library_work_;
+    if (library_work_ == 0) return;
+    --library_work_;
+    FXQDaBrowser::endModelWork();
+    if (library_work_ == 0) refresh();
     if (library_work_ == 0 && disks_changed_waiting_) {
         disks_changed_waiting_ = false;
         Processor::MutexLock hold(observerMutex());

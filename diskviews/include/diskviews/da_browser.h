@@ -87,6 +87,15 @@ public:
     // How many disk browsers with an owner are alive.
     static uint32_t instances();
 
+    // While the disk library works on a worker thread (a scan, a rescan, a
+    // commit) the disk model is not read on the GUI thread: every disk
+    // browser is busy, and what it held back goes once the last work ends.
+    // Nested; GUI thread.
+    static void beginModelWork();
+    static void endModelWork();
+    static bool modelBusy();
+    bool isBusy() override;
+
     long onItemChanged(FXObject* sender, FXSelector selector, void* data);
 
 private:

@@ -209,6 +209,10 @@ public:
     virtual std::unique_ptr<FXQBrowserItem> openChildFolder(const FXQBrowserItem* item, const char16_t* name);
     virtual std::unique_ptr<FXQBrowserItem> getChildItem(const FXQBrowserItem* item, const char16_t* name);
     virtual void onItemRemoved(const FXQBrowserItem* item);
+    // True while what the browser shows is being rebuilt on another thread
+    // and must not be read: deliveries wait (resumeDelivery), views keep
+    // their updates and clicks do nothing. GUI thread.
+    virtual bool isBusy();
     // Deletes the browser; the last reference released on another thread
     // than the GUI's hands the deletion to the GUI thread while the owner
     // lives. Once the owner is gone the browser goes at once, wherever it
@@ -287,6 +291,10 @@ public:
     // 2; none for 3; the bare name otherwise.
     FXIcon* loadSizedIcon(const char* base, uint32_t size);
     static void invalidateAll(uint32_t flags);
+    // A delivery held while busy goes now, with every change collected
+    // meanwhile. GUI thread.
+    void resumeDelivery();
+    static void resumeAllDeliveries();
     // How many browsers are alive (with an owner).
     static size_t liveBrowsers();
 
@@ -329,6 +337,7 @@ private:
     uint32_t message_id_ = 0;
     std::unique_ptr<itemList> lists_[LIST_COUNT];
     bool in_browser_set_ = false;
+    bool delivery_held_ = false;
     // Tells whether the owner still lives; none without an owner.
     std::shared_ptr<FXQAppLifeline> owner_life_;
 };

@@ -196,6 +196,9 @@ public:
     uint32_t getSortKey() const { return sortKey; }
     int32_t getSortDirection() const { return sortDirection; }
 
+    // The update step; while the browser is busy the view's changes stay
+    // pending for the first step after.
+    long onViewUpdate(FXObject*, FXSelector, void*);
     long onFocusIn(FXObject*, FXSelector, void*);
     long onFocusOut(FXObject*, FXSelector, void*);
     long onLeftBtnPress(FXObject*, FXSelector, void*);
@@ -236,6 +239,11 @@ protected:
     uint32_t sortKey = 0;
     int32_t sortDirection = 1;
 
+    // Whether the browser may be read now; false while it is busy.
+    bool browserReadable() const { return browser && !browser->isBusy(); }
+
 private:
     int32_t fillError_ = 0;
+    // What a broadcast brought while the browser was busy.
+    uint32_t heldUpdates_ = 0;
 };

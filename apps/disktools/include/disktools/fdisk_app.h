@@ -56,8 +56,10 @@ public:
     long onDisksChangedChore(FXObject* sender, FXSelector selector, void* data);
 
     // While the disk library works on a worker (a scan, a commit, a rescan),
-    // a disks-changed notice waits: it runs once the work is over, so no
-    // two threads are ever in the library. GUI thread.
+    // a disks-changed notice waits and the disk views read nothing of the
+    // model (FXQDaBrowser::beginModelWork): the notice runs and the views
+    // refresh once the work is over, so no two threads are ever in the
+    // library. GUI thread.
     void beginLibraryWork();
     void endLibraryWork();
     bool libraryBusy() const { return library_work_ > 0; }
