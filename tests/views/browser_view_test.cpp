@@ -333,8 +333,8 @@ TEST_F(BrowserViewTest, TipsAndHelpComeFromTheBrowser) {
 }
 
 // While the browser is busy nothing reads its tree: its delivery waits,
-// the update step keeps the view's changes, and tips, help and clicks
-// answer nothing. Once it resumes, what waited arrives whole.
+// the update step keeps the view's changes, and tips, help, clicks and
+// the context menu answer nothing. Once it resumes, what waited arrives whole.
 TEST_F(BrowserViewTest, NothingReadsABusyBrowserUntilItResumes) {
     Build(kDisks, u"/disks/hd0");
     browser->invalidate(BROWSER_REBUILD);
@@ -354,6 +354,8 @@ TEST_F(BrowserViewTest, NothingReadsABusyBrowserUntilItResumes) {
     EXPECT_EQ(view->dispatchMessage(&asker, fxsel(SEL_UPDATE, FXWindow::ID_QUERY_TIP), &event), 0);
     EXPECT_EQ(view->dispatchMessage(&asker, fxsel(SEL_UPDATE, FXWindow::ID_QUERY_HELP), nullptr), 0);
     view->dispatchMessage(nullptr, fxsel(SEL_LEFTBUTTONPRESS, 0), &event);
+    EXPECT_EQ(view->dispatchMessage(nullptr, fxsel(SEL_RIGHTBUTTONRELEASE, 0), &event), 0);
+    EXPECT_EQ(view->dispatchMessage(nullptr, fxsel(SEL_COMMAND, FXWindow::ID_CONTEXTMENU), &event), 0);
     EXPECT_FALSE(browser->selectItem(Item(browser.get(), u"/disks/hd0/p1").get(), 0, 0, true));
     EXPECT_FALSE(browser->toggleCheck(Item(browser.get(), u"/disks/hd0/p1").get(), 0, true));
     EXPECT_EQ(CurrentPath(browser.get()), FXWString(u"(none)"));

@@ -106,7 +106,7 @@ long FXQBrowserView::onLeftBtnPress(FXObject*, FXSelector, void* data) {
 long FXQBrowserView::onRightBtnRelease(FXObject*, FXSelector, void* data) {
     flags_ &= ~FLAG_TIP;
     dispatchMessage(this, fxsel(SEL_FOCUS_SELF, 0), data);
-    if (!(flags_ & FLAG_ENABLED) || !browser) return 0;
+    if (!(flags_ & FLAG_ENABLED) || !browserReadable()) return 0;
     const auto* event = static_cast<const FXEvent*>(data);
     if (!event) return 0;
     const FXQBrowserItem* item = browserItemAt(event->win_x, event->win_y);
@@ -117,6 +117,8 @@ long FXQBrowserView::onRightBtnRelease(FXObject*, FXSelector, void* data) {
 }
 
 long FXQBrowserView::onCmdContextMenu(FXObject*, FXSelector, void* data) {
+    // The browser's actions read the tree.
+    if (!browserReadable()) return 0;
     const auto* event = static_cast<const FXEvent*>(data);
     std::unique_ptr<FXQBrowserItem> item;
     FXPoint at{0, 0};
