@@ -9,8 +9,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
+
+#include "graphics/terminal_chain.h"
 
 namespace {
 
@@ -84,26 +85,11 @@ public:
     }
     // The user must sit at the screen that is taken over: started over
     // ssh or a serial line, the program would seize a console that nobody
-    // there sees, and its keys would come from no one.
+    // there sees, and its keys would come from no one. The process's own
+    // terminal does not tell: sudo may run it on a pseudo-terminal of its
+    // own while the user sits at the console.
     std::string TerminalFailure() const override {
-        int fd = -1;
-        for (int standard : {0, 1, 2})
-            if (::isatty(standard)) {
-                fd = standard;
-                break;
-            }
-        const bool own = fd < 0;
-        if (own) fd = ::open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0) return "no terminal: run the program on a Linux text console";
-        char type = 0;
-        const bool console = ::ioctl(fd, KDGKBTYPE, &type) == 0;
-        char name[256] = "/dev/tty";
-        if (::ttyname_r(fd, name, sizeof name) != 0) std::strcpy(name, "/dev/tty");
-        if (own) ::close(fd);
-        if (console) return {};
-        return std::string(name) +
-               " is not a Linux text console: run the program on the machine's own console, not over ssh, a "
-               "serial line or in a terminal window";
+        return GrTerminalChainFailure("/proc", static_cast<int>(::getpid()), "/sys");
     }
 
 private:
