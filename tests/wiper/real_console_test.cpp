@@ -47,6 +47,9 @@ constexpr uint32_t kScreenBits = 0xF8FCF8;
 // Seconds one step of the guest may take; emulation is slow on a loaded
 // machine, and the whole boot has its own limit besides.
 constexpr int kStepSeconds = 600;
+// Keys pressed again at the relayed wizard, each given this long.
+constexpr int kRetries = 8;
+constexpr int kRetrySeconds = 90;
 
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -72,21 +75,25 @@ std::string Difference(const GuestFrame& frame, const widgettest::PngPixels& wan
 }
 
 // The files the guest needs to run the program: itself, its resource
-// archive, the libraries ldd names and the algorithm file.
+// archive, the pseudo-terminal relay, the libraries ldd names and the
+// algorithm file.
 std::vector<std::string> ProgramFiles(const std::string& algorithms) {
-    std::vector<std::string> files = {WIPER_PATH, std::string(WIPER_PATH) + ".dat", algorithms};
-    std::string listing;
-    if (wipertest::run_captured(std::string("ldd ") + WIPER_PATH, &listing) != 0) return {};
-    std::istringstream words(listing);
-    for (std::string word; words >> word;)
-        if (word[0] == '/') files.push_back(word);
+    std::vector<std::string> files = {WIPER_PATH, std::string(WIPER_PATH) + ".dat", PTY_RELAY_PATH, algorithms};
+    for (const char* program : {WIPER_PATH, PTY_RELAY_PATH}) {
+        std::string listing;
+        if (wipertest::run_captured(std::string("ldd ") + program, &listing) != 0) return {};
+        std::istringstream words(listing);
+        for (std::string word; words >> word;)
+            if (word[0] == '/') files.push_back(word);
+    }
     return files;
 }
 
 // The guest's side: the program started on the serial line, which it
-// must refuse, then on tty1 with only the virtio disk, then the console
-// settings compared with those before, and a line typed on the text
-// console it gave back. Lines for the driver go to the serial
+// must refuse; on a pseudo-terminal that a relay on tty1 serves, as sudo
+// with use_pty runs it; then on tty1 itself with only the virtio disk,
+// the console settings compared with those before, and a line typed on
+// the text console it gave back. Lines for the driver go to the serial
 // console, the findings to the output.
 std::string GuestScript(const std::string& folder) {
     std::string environment = "WIPER_DISKS=/dev/vda";
@@ -97,10 +104,17 @@ std::string GuestScript(const std::string& folder) {
            "\n"
            "stty -a -F /dev/tty1 > /tty-before\n"
            // Started on the serial line of a machine with a framebuffer:
-           // one line and status 1, the screen left to the run below.
+           // one line and status 1, the screen left to the runs below.
            "serial=0\n" +
-           environment + " " + WIPER_PATH + " < /dev/ttyS0 2> /serial-errors || serial=$?\n"
+           environment + " setsid -c " + WIPER_PATH + " < /dev/ttyS0 2> /serial-errors || serial=$?\n"
            "echo \"serial status $serial, $(wc -l < /serial-errors) line: $(cat /serial-errors)\"\n"
+           "echo 'guest: relayed wiper starts' >&2\n"
+           "relayed=0\n" +
+           environment + " setsid -c " + PTY_RELAY_PATH + " " + WIPER_PATH +
+           " < /dev/tty1 > /dev/tty1 2> /relayed-errors || relayed=$?\n"
+           "echo \"guest: relayed wiper exits $relayed\" >&2\n"
+           "cat /relayed-errors >&2\n"
+           "echo \"relayed status $relayed\"\n"
            "echo 'the second console' > /dev/tty2\n"
            "echo 'guest: wiper starts' >&2\n"
            "status=0\n" +
@@ -145,13 +159,13 @@ protected:
     // picture (`shows`) or until it no longer does; how the last screen
     // differs from the picture goes to `difference`.
     std::string Await(GuestScreen& screen, const std::vector<std::string>& keys, const std::string& picture, bool shows,
-                      std::string* difference) {
+                      std::string* difference, int seconds = kStepSeconds) {
         for (const std::string& key : keys)
             if (!screen.Press(key)) return "qemu did not take " + key;
         const widgettest::PngPixels want = widgettest::ReadPngPixels(dir.file(picture + ".png"));
         if (want.width == 0) return "no expected picture " + picture;
         const std::string file = dir.file(picture + (shows ? ".ppm" : "-left.ppm"));
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kStepSeconds);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         while (std::chrono::steady_clock::now() < deadline) {
             const GuestFrame frame = screen.Frame(file);
             if (frame.width == 0) return "qemu gave no screen for " + picture;
@@ -160,6 +174,16 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(250));
         }
         return shows ? picture + " never showed: " + *difference : "the screen stayed " + picture;
+    }
+    // The key until the picture shows (or is gone).
+    std::string Retry(GuestScreen& screen, const std::string& key, const std::string& picture, bool shows) {
+        std::string difference;
+        for (int press = 1; press <= kRetries; ++press) {
+            const std::string failed = Await(screen, {key}, picture, shows, &difference, kRetrySeconds);
+            if (failed.empty()) return {};
+            if (failed.rfind(shows ? picture + " never showed" : "the screen stayed", 0) != 0) return failed;
+        }
+        return key + " pressed " + std::to_string(kRetries) + " times: " + (shows ? "no " : "still ") + picture;
     }
     std::string Step(GuestScreen& screen, const std::vector<std::string>& keys, const std::string& picture) {
         std::string difference;
@@ -223,6 +247,11 @@ TEST_F(RealConsole, AWipeByKeysWithAConsoleSwitchGivesTheConsoleBack) {
     road.key("Return");
     const auto memory = wipertest::RunWiper(dir, copy, road, kMemoryScreen);
     ASSERT_EQ(memory.status, 0) << memory.out;
+    Events quit;
+    quit.page(0).key("Escape").line("wait shown FXQMessageBox").line("wait idle 30");
+    quit.line("shot " + dir.file("quit.png")).key("Return");
+    const auto asked = wipertest::RunWiper(dir, copy, quit, kMemoryScreen);
+    ASSERT_EQ(asked.status, 0) << asked.out;
 
     const std::vector<std::string> files = ProgramFiles(dir.file("algoritm.ini"));
     ASSERT_FALSE(files.empty()) << "ldd cannot list " << WIPER_PATH;
@@ -233,6 +262,14 @@ TEST_F(RealConsole, AWipeByKeysWithAConsoleSwitchGivesTheConsoleBack) {
     boot.drive = [&](const wipertest::GuestLink& link) -> std::string {
         GuestScreen screen(link);
         std::string failed = screen.Connect(kStepSeconds);
+        // Through sudo's kind of pseudo-terminal: the wizard comes up and
+        // is quit. The relay reads the console too, so a key may go to it
+        // instead of the program: each key again until its page shows.
+        if (failed.empty()) failed = AwaitConsole(screen, "guest: relayed wiper starts");
+        if (failed.empty()) failed = Step(screen, {}, "welcome");
+        if (failed.empty()) failed = Retry(screen, "esc", "quit", true);
+        if (failed.empty()) failed = Retry(screen, "ret", "quit", false);
+        if (failed.empty()) failed = AwaitConsole(screen, "guest: relayed wiper exits");
         if (failed.empty()) failed = AwaitConsole(screen, "guest: wiper starts");
         if (failed.empty()) failed = Step(screen, {}, "welcome");
         if (failed.empty()) failed = Step(screen, {"ret"}, "disks");
@@ -261,6 +298,7 @@ TEST_F(RealConsole, AWipeByKeysWithAConsoleSwitchGivesTheConsoleBack) {
     EXPECT_NE(output.find("serial status 1, 1 line: wiper: /dev/ttyS0 is not a Linux text console: "),
               std::string::npos)
         << output;
+    EXPECT_NE(output.find("relayed status 0\n"), std::string::npos) << output;
     EXPECT_NE(output.find("\nstatus 0\n"), std::string::npos) << output;
     EXPECT_NE(output.find("tty settings back\n"), std::string::npos) << output;
     EXPECT_NE(output.find("answer ok\n"), std::string::npos) << output;
