@@ -7,6 +7,7 @@
 // byte once the guest is off.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -47,23 +48,25 @@ constexpr uint32_t kScreenBits = 0xF8FCF8;
 // Seconds one step of the guest may take; emulation is slow on a loaded
 // machine, and the whole boot has its own limit besides.
 constexpr int kStepSeconds = 600;
-// Keys pressed again at the relayed wizard, each given this long.
-constexpr int kRetries = 8;
-constexpr int kRetrySeconds = 90;
 
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// How a guest frame differs from the expected picture, or "".
-std::string Difference(const GuestFrame& frame, const widgettest::PngPixels& want) {
+// How a guest frame differs from the expected picture, or "": the whole
+// picture, or only the area of one window when it is given.
+std::string Difference(const GuestFrame& frame, const widgettest::PngPixels& want,
+                       const widgettest::Placed* area = nullptr) {
     if (frame.width != want.width || frame.height != want.height)
         return "size " + std::to_string(frame.width) + "x" + std::to_string(frame.height);
     std::size_t count = 0;
     int32_t left = want.width, top = want.height, right = -1, bottom = -1;
-    for (int32_t y = 0; y < want.height; ++y)
-        for (int32_t x = 0; x < want.width; ++x) {
+    const int32_t x1 = area ? std::max(area->x, 0) : 0, y1 = area ? std::max(area->y, 0) : 0;
+    const int32_t x2 = area ? std::min(area->x + area->w, want.width) : want.width;
+    const int32_t y2 = area ? std::min(area->y + area->h, want.height) : want.height;
+    for (int32_t y = y1; y < y2; ++y)
+        for (int32_t x = x1; x < x2; ++x) {
             const std::size_t i = static_cast<std::size_t>(y) * want.width + x;
             if (((frame.pixels[i] ^ want.pixels[i]) & kScreenBits) == 0) continue;
             ++count;
@@ -103,6 +106,8 @@ std::string GuestScript(const std::string& folder) {
     return "cd " + wipertest::shell_quote(folder) +
            "\n"
            "stty -a -F /dev/tty1 > /tty-before\n"
+           // The relay's pseudo-terminals.
+           "mkdir -p /dev/pts && mount -t devpts devpts /dev/pts\n"
            // Started on the serial line of a machine with a framebuffer:
            // one line and status 1, the screen left to the runs below.
            "serial=0\n" +
@@ -114,6 +119,7 @@ std::string GuestScript(const std::string& folder) {
            " < /dev/tty1 > /dev/tty1 2> /relayed-errors || relayed=$?\n"
            "echo \"guest: relayed wiper exits $relayed\" >&2\n"
            "cat /relayed-errors >&2\n"
+           "echo \"relayed: $(tail -n 1 /relayed-errors)\"\n"
            "echo \"relayed status $relayed\"\n"
            "echo 'the second console' > /dev/tty2\n"
            "echo 'guest: wiper starts' >&2\n"
@@ -156,34 +162,25 @@ protected:
     }
 
     // The keys, then the guest's screen until it shows the expected
-    // picture (`shows`) or until it no longer does; how the last screen
-    // differs from the picture goes to `difference`.
+    // picture (`shows`) or until it no longer does, within the window's
+    // area when one is given; how the last screen differs from the
+    // picture goes to `difference`.
     std::string Await(GuestScreen& screen, const std::vector<std::string>& keys, const std::string& picture, bool shows,
-                      std::string* difference, int seconds = kStepSeconds) {
+                      std::string* difference, const widgettest::Placed* area = nullptr) {
         for (const std::string& key : keys)
             if (!screen.Press(key)) return "qemu did not take " + key;
         const widgettest::PngPixels want = widgettest::ReadPngPixels(dir.file(picture + ".png"));
         if (want.width == 0) return "no expected picture " + picture;
         const std::string file = dir.file(picture + (shows ? ".ppm" : "-left.ppm"));
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kStepSeconds);
         while (std::chrono::steady_clock::now() < deadline) {
             const GuestFrame frame = screen.Frame(file);
             if (frame.width == 0) return "qemu gave no screen for " + picture;
-            *difference = Difference(frame, want);
+            *difference = Difference(frame, want, area);
             if (difference->empty() == shows) return {};
             std::this_thread::sleep_for(std::chrono::milliseconds(250));
         }
         return shows ? picture + " never showed: " + *difference : "the screen stayed " + picture;
-    }
-    // The key until the picture shows (or is gone).
-    std::string Retry(GuestScreen& screen, const std::string& key, const std::string& picture, bool shows) {
-        std::string difference;
-        for (int press = 1; press <= kRetries; ++press) {
-            const std::string failed = Await(screen, {key}, picture, shows, &difference, kRetrySeconds);
-            if (failed.empty()) return {};
-            if (failed.rfind(shows ? picture + " never showed" : "the screen stayed", 0) != 0) return failed;
-        }
-        return key + " pressed " + std::to_string(kRetries) + " times: " + (shows ? "no " : "still ") + picture;
     }
     std::string Step(GuestScreen& screen, const std::vector<std::string>& keys, const std::string& picture) {
         std::string difference;
@@ -247,11 +244,15 @@ TEST_F(RealConsole, AWipeByKeysWithAConsoleSwitchGivesTheConsoleBack) {
     road.key("Return");
     const auto memory = wipertest::RunWiper(dir, copy, road, kMemoryScreen);
     ASSERT_EQ(memory.status, 0) << memory.out;
+    // The question Escape asks on the first page; only its own window is
+    // compared.
     Events quit;
     quit.page(0).key("Escape").line("wait shown FXQMessageBox").line("wait idle 30");
-    quit.line("shot " + dir.file("quit.png")).key("Return");
+    quit.line("shot " + dir.file("quit.png")).line("dump " + dir.file("quit")).key("Return");
     const auto asked = wipertest::RunWiper(dir, copy, quit, kMemoryScreen);
     ASSERT_EQ(asked.status, 0) << asked.out;
+    const widgettest::Placed question = widgettest::FirstShown(ReadAll(dir.file("quit")), "FXQMessageBox");
+    ASSERT_GT(question.w, 0) << ReadAll(dir.file("quit"));
 
     const std::vector<std::string> files = ProgramFiles(dir.file("algoritm.ini"));
     ASSERT_FALSE(files.empty()) << "ldd cannot list " << WIPER_PATH;
@@ -263,12 +264,13 @@ TEST_F(RealConsole, AWipeByKeysWithAConsoleSwitchGivesTheConsoleBack) {
         GuestScreen screen(link);
         std::string failed = screen.Connect(kStepSeconds);
         // Through sudo's kind of pseudo-terminal: the wizard comes up and
-        // is quit. The relay reads the console too, so a key may go to it
-        // instead of the program: each key again until its page shows.
+        // is quit. The relay reads the console too and passes on what it
+        // takes: every key must still do its part, once.
         if (failed.empty()) failed = AwaitConsole(screen, "guest: relayed wiper starts");
         if (failed.empty()) failed = Step(screen, {}, "welcome");
-        if (failed.empty()) failed = Retry(screen, "esc", "quit", true);
-        if (failed.empty()) failed = Retry(screen, "ret", "quit", false);
+        std::string difference;
+        if (failed.empty()) failed = Await(screen, {"esc"}, "quit", true, &difference, &question);
+        if (failed.empty() && !screen.Press("ret")) failed = "qemu did not take ret";
         if (failed.empty()) failed = AwaitConsole(screen, "guest: relayed wiper exits");
         if (failed.empty()) failed = AwaitConsole(screen, "guest: wiper starts");
         if (failed.empty()) failed = Step(screen, {}, "welcome");
