@@ -84,8 +84,8 @@ bool IsVirtualConsole(int terminal) {
 
 // The device's name as the kernel gives it in sysfs, or "".
 std::string SysfsName(unsigned major, unsigned minor, const std::string& sys_root) {
-    std::istringstream uevent(ReadSmall(sys_root + "/dev/char/" + std::to_string(major) + ":" +
-                                        std::to_string(minor) + "/uevent"));
+    std::istringstream uevent(
+        ReadSmall(sys_root + "/dev/char/" + std::to_string(major) + ":" + std::to_string(minor) + "/uevent"));
     for (std::string line; std::getline(uevent, line);)
         if (line.rfind("DEVNAME=", 0) == 0) {
             const std::string name = line.substr(8);

@@ -47,8 +47,8 @@ struct Process {
 };
 
 Process Stat(int pid, const std::string& name, int parent, int terminal) {
-    return {pid, std::to_string(pid) + " (" + name + ") S " + std::to_string(parent) + " " + std::to_string(pid) +
-                     " " + std::to_string(pid) + " " + std::to_string(terminal) +
+    return {pid, std::to_string(pid) + " (" + name + ") S " + std::to_string(parent) + " " + std::to_string(pid) + " " +
+                     std::to_string(pid) + " " + std::to_string(terminal) +
                      " -1 4194560 99 0 0 0 0 2 0 0 20 0 1 0 49352 3133440 382\n"};
 }
 
@@ -91,31 +91,34 @@ TEST(TerminalChain, AConsoleAnywhereInTheChainStartsOtherwiseTheUsersTerminalIsN
           Stat(80, "sudo", 70, kTty1), Stat(70, "login", 1, kTty1), Stat(1, "init", 0, 0)},
          ""},
         {"started by init", {Stat(100, "wiper", 1, 0), Stat(1, "init", 0, 0)}, ""},
-        {"over ssh", {Stat(100, "wiper", 90, kPts3), Stat(90, "bash", 80, kPts3), Stat(80, "sshd", 1, 0),
-                      Stat(1, "init", 0, 0)},
+        {"over ssh",
+         {Stat(100, "wiper", 90, kPts3), Stat(90, "bash", 80, kPts3), Stat(80, "sshd", 1, 0), Stat(1, "init", 0, 0)},
          "/dev/pts/3"},
         // sudo over ssh: the user types at ssh's terminal, not at sudo's.
         {"sudo over ssh",
          {Stat(100, "wiper", 90, kPts5), Stat(90, "sudo", 80, kPts3), Stat(80, "bash", 70, kPts3),
           Stat(70, "sshd", 1, 0), Stat(1, "init", 0, 0)},
          "/dev/pts/3"},
-        {"a serial line", {Stat(100, "wiper", 90, kTtyS0), Stat(90, "login", 1, kTtyS0), Stat(1, "init", 0, 0)},
+        {"a serial line",
+         {Stat(100, "wiper", 90, kTtyS0), Stat(90, "login", 1, kTtyS0), Stat(1, "init", 0, 0)},
          "/dev/ttyS0"},
         {"sudo on a serial line",
          {Stat(100, "wiper", 90, kPts3), Stat(90, "sudo", 80, kTtyS0), Stat(80, "sh", 1, kTtyS0),
           Stat(1, "init", 0, 0)},
          "/dev/ttyS0"},
-        {"detached from an ssh shell", {Stat(100, "wiper", 90, 0), Stat(90, "bash", 1, kPts3), Stat(1, "init", 0, 0)},
+        {"detached from an ssh shell",
+         {Stat(100, "wiper", 90, 0), Stat(90, "bash", 1, kPts3), Stat(1, "init", 0, 0)},
          "/dev/pts/3"},
         {"pseudo-terminal 300", {Stat(100, "wiper", 1, kPts300), Stat(1, "init", 0, 0)}, "/dev/pts/300"},
-        {"a USB serial line, named by sysfs", {Stat(100, "wiper", 1, kTtyUsb0), Stat(1, "init", 0, 0)},
-         "/dev/ttyUSB0"},
-        {"a terminal sysfs does not know", {Stat(100, "wiper", 1, kTtyUsb1), Stat(1, "init", 0, 0)},
+        {"a USB serial line, named by sysfs", {Stat(100, "wiper", 1, kTtyUsb0), Stat(1, "init", 0, 0)}, "/dev/ttyUSB0"},
+        {"a terminal sysfs does not know",
+         {Stat(100, "wiper", 1, kTtyUsb1), Stat(1, "init", 0, 0)},
          "the terminal 188:1"},
         // A name holding ") S 1 1 1 <pts> (" must not pass for the fields.
         {"a name with blanks and parentheses",
          {{100, "100 (x) S 1 1 1 " + std::to_string(kPts3) + " (a b) S 90 100 100 0 -1 0\n"},
-          Stat(90, "sudo (1)", 1, kTty1), Stat(1, "init", 0, 0)},
+          Stat(90, "sudo (1)", 1, kTty1),
+          Stat(1, "init", 0, 0)},
          ""},
         {"an ancestor whose name fools a first-parenthesis parse",
          {Stat(100, "wiper", 90, kPts3), Stat(90, ") S 1 1 1 1025 (", 1, 0), Stat(1, "init", 0, 0)},
@@ -177,7 +180,8 @@ TEST(TerminalChain, APseudoTerminalOfTheMachineIsNamedByTheConsole) {
     EXPECT_EQ(::waitpid(child, &status, 0), child);
     std::string said;
     char buffer[512];
-    for (ssize_t n; (n = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, static_cast<std::size_t>(n));
     ::close(pipe_ends[0]);
     ::close(master);
     EXPECT_EQ(said, name + kNoConsole);
