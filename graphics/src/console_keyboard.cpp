@@ -116,6 +116,7 @@ bool GrLinuxKeyboard::Open() {
     opened_ = true;
     if (!GrSmartKeyboard::Open()) return false;
     fd_ = console.InputDescriptor();
+    relay_fd_ = console.RelayedInputDescriptor();
 
     GrConsoleSetKeyboardMode(K_MEDIUMRAW);
     termios saved{};
@@ -148,10 +149,34 @@ bool GrLinuxKeyboard::Open() {
     return true;
 }
 
+namespace {
+
+enum class KeySource { kOpen, kGone };
+
+// One read of a scancode source into the ring.
+KeySource ReadScancodes(int fd, short revents, GrScancodeDecoder* decoder) {
+    if (!(revents & POLLIN)) return (revents & (POLLERR | POLLHUP | POLLNVAL)) ? KeySource::kGone : KeySource::kOpen;
+    uint8_t bytes[64];
+    const ssize_t n = ::read(fd, bytes, sizeof bytes);
+    if (n == 0) return KeySource::kGone;
+    if (n < 0) return errno == EINTR || errno == EAGAIN ? KeySource::kOpen : KeySource::kGone;
+    bool queued = false;
+    for (ssize_t i = 0; i < n; ++i) {
+        uint8_t scancode = 0;
+        if (decoder->Feed(bytes[i], &scancode) && GrPushScancode(scancode)) queued = true;
+    }
+    if (queued) GrWakeEventLoop();
+    return KeySource::kOpen;
+}
+
+}  // namespace
+
 int GrLinuxKeyboard::ReaderThread(void* self) {
     auto* keyboard = static_cast<GrLinuxKeyboard*>(self);
-    GrScancodeDecoder decoder;
-    pollfd fds[2] = {{keyboard->fd_, POLLIN, 0}, {keyboard->stop_[0], POLLIN, 0}};
+    // A program in between that reads the console too takes some of its
+    // bytes and passes them on: both streams are read, each whole.
+    GrScancodeDecoder decoder, relay_decoder;
+    pollfd fds[3] = {{keyboard->stop_[0], POLLIN, 0}, {keyboard->fd_, POLLIN, 0}, {keyboard->relay_fd_, POLLIN, 0}};
     // A hung-up terminal reads as end of file (or fails) for good while
     // poll keeps reporting it readable: the reader ends there and says so.
     auto lost = [] {
@@ -160,28 +185,15 @@ int GrLinuxKeyboard::ReaderThread(void* self) {
         return 0;
     };
     for (;;) {
-        if (::poll(fds, 2, -1) < 0) {
+        if (::poll(fds, 3, -1) < 0) {
             if (errno == EINTR) continue;
             return lost();
         }
-        if (fds[1].revents) return 0;
-        if (!(fds[0].revents & POLLIN)) {
-            if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) return lost();
-            continue;
-        }
-        uint8_t bytes[64];
-        ssize_t n = ::read(keyboard->fd_, bytes, sizeof bytes);
-        if (n == 0) return lost();
-        if (n < 0) {
-            if (errno == EINTR || errno == EAGAIN) continue;
-            return lost();
-        }
-        bool queued = false;
-        for (ssize_t i = 0; i < n; ++i) {
-            uint8_t scancode = 0;
-            if (decoder.Feed(bytes[i], &scancode) && GrPushScancode(scancode)) queued = true;
-        }
-        if (queued) GrWakeEventLoop();
+        if (fds[0].revents) return 0;
+        if (ReadScancodes(fds[1].fd, fds[1].revents, &decoder) == KeySource::kGone) return lost();
+        // The program in between may end before this one; the console stays.
+        if (fds[2].fd >= 0 && ReadScancodes(fds[2].fd, fds[2].revents, &relay_decoder) == KeySource::kGone)
+            fds[2].fd = -1;
     }
 }
 
@@ -213,6 +225,7 @@ bool GrLinuxKeyboard::Close() {
     // go back with the console layer's restore (also on exits and fatal
     // signals); the terminal stays the console layer's to close.
     fd_ = -1;
+    relay_fd_ = -1;
     opened_ = false;
     return GrSmartKeyboard::Close();
 }

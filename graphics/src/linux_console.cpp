@@ -9,8 +9,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
+
+#include "graphics/terminal_chain.h"
 
 namespace {
 
@@ -21,15 +22,20 @@ public:
         if (fd_ >= 0) return true;
         for (const char* name : {"/dev/tty0", "/dev/tty"}) {
             fd_ = ::open(name, O_RDONLY | O_CLOEXEC);
-            if (fd_ >= 0) return true;
+            if (fd_ >= 0) {
+                OpenRelay();
+                return true;
+            }
         }
         return false;
     }
     void Close() override {
+        CloseRelay();
         if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
     }
     int Descriptor() const override { return fd_; }
+    int RelayedInputDescriptor() const override { return relay_fd_; }
     bool GetDisplayMode(int* mode) override {
         return ::ioctl(fd_, KDGETMODE, mode) == 0;
     }
@@ -84,30 +90,45 @@ public:
     }
     // The user must sit at the screen that is taken over: started over
     // ssh or a serial line, the program would seize a console that nobody
-    // there sees, and its keys would come from no one.
+    // there sees, and its keys would come from no one. The process's own
+    // terminal does not tell: sudo may run it on a pseudo-terminal of its
+    // own while the user sits at the console.
     std::string TerminalFailure() const override {
-        int fd = -1;
-        for (int standard : {0, 1, 2})
-            if (::isatty(standard)) {
-                fd = standard;
-                break;
-            }
-        const bool own = fd < 0;
-        if (own) fd = ::open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0) return "no terminal: run the program on a Linux text console";
-        char type = 0;
-        const bool console = ::ioctl(fd, KDGKBTYPE, &type) == 0;
-        char name[256] = "/dev/tty";
-        if (::ttyname_r(fd, name, sizeof name) != 0) std::strcpy(name, "/dev/tty");
-        if (own) ::close(fd);
-        if (console) return {};
-        return std::string(name) +
-               " is not a Linux text console: run the program on the machine's own console, not over ssh, a "
-               "serial line or in a terminal window";
+        return GrTerminalChainFailure("/proc", static_cast<int>(::getpid()), "/sys");
     }
 
 private:
+    // Started through sudo with use_pty, the program's terminal is sudo's
+    // pseudo-terminal, while sudo reads the console too and passes what it
+    // takes on to it: the keys, as medium-raw bytes, which the terminal's
+    // own processing would turn into signals (0x1C, Enter, into SIGQUIT)
+    // and lose. That terminal is read raw as a second source of keys.
+    void OpenRelay() {
+        char type = 0;
+        if (!::isatty(0) || ::ioctl(0, KDGKBTYPE, &type) == 0 || ::tcgetsid(0) != ::getsid(0)) return;
+        if (!GrTerminalChainFailure("/proc", static_cast<int>(::getpid()), "/sys").empty()) return;
+        relay_fd_ = ::fcntl(0, F_DUPFD_CLOEXEC, 3);
+        if (relay_fd_ < 0) return;
+        relay_saved_valid_ = ::tcgetattr(relay_fd_, &relay_saved_) == 0;
+        if (!relay_saved_valid_) return;
+        termios raw = relay_saved_;
+        ::cfmakeraw(&raw);
+        raw.c_cc[VMIN] = 1;
+        raw.c_cc[VTIME] = 0;
+        ::tcsetattr(relay_fd_, TCSANOW, &raw);
+    }
+    void CloseRelay() {
+        if (relay_fd_ < 0) return;
+        if (relay_saved_valid_) ::tcsetattr(relay_fd_, TCSANOW, &relay_saved_);
+        ::close(relay_fd_);
+        relay_fd_ = -1;
+        relay_saved_valid_ = false;
+    }
+
     int fd_ = -1;
+    int relay_fd_ = -1;
+    termios relay_saved_{};
+    bool relay_saved_valid_ = false;
 };
 
 }  // namespace

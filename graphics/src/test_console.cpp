@@ -9,27 +9,37 @@
 
 GrTestConsole::GrTestConsole() : display_mode(KD_TEXT), keyboard_mode(K_XLATE), vt_mode_kind(VT_AUTO) {
     if (::pipe2(input_, O_CLOEXEC) != 0) input_[0] = input_[1] = -1;
+    if (::pipe2(relay_, O_CLOEXEC) != 0) relay_[0] = relay_[1] = -1;
 }
 
 GrTestConsole::~GrTestConsole() {
     for (int fd : input_)
         if (fd >= 0) ::close(fd);
+    for (int fd : relay_)
+        if (fd >= 0) ::close(fd);
 }
 
-void GrTestConsole::SendKey(int keycode, bool pressed) {
+void GrTestConsole::SendKey(int keycode, bool pressed, bool through_relay) {
     uint8_t up = pressed ? 0 : 0x80;
     if (keycode < 128) {
-        SendBytes({static_cast<uint8_t>(keycode | up)});
+        SendBytes({static_cast<uint8_t>(keycode | up)}, through_relay);
     } else {
         SendBytes({up, static_cast<uint8_t>(((keycode >> 7) & 0x7F) | 0x80),
-                   static_cast<uint8_t>((keycode & 0x7F) | 0x80)});
+                   static_cast<uint8_t>((keycode & 0x7F) | 0x80)},
+                  through_relay);
     }
 }
 
-void GrTestConsole::SendBytes(const std::vector<uint8_t>& bytes) {
-    if (input_[1] < 0 || bytes.empty()) return;
-    ssize_t ignored = ::write(input_[1], bytes.data(), bytes.size());
+void GrTestConsole::SendBytes(const std::vector<uint8_t>& bytes, bool through_relay) {
+    const int fd = through_relay ? relay_[1] : input_[1];
+    if (fd < 0 || bytes.empty()) return;
+    ssize_t ignored = ::write(fd, bytes.data(), bytes.size());
     (void)ignored;
+}
+
+void GrTestConsole::EndRelay() {
+    if (relay_[1] >= 0) ::close(relay_[1]);
+    relay_[1] = -1;
 }
 
 void GrTestConsole::Add(int32_t op, int32_t value) {

@@ -119,6 +119,39 @@ TEST_F(ConsoleKeyboard, KeysArriveThroughTheEventWait) {
     }
 }
 
+// Through sudo on a pseudo-terminal: sudo reads the console too and passes
+// on what it takes. Every key arrives, in order, whichever way it came,
+// and keys still come from the console once the program in between ends.
+TEST_F(ConsoleKeyboard, KeysPassedOnByAProgramInBetweenArriveToo) {
+    auto console = std::make_unique<GrTestConsole>();
+    console->relayed = true;
+    GrTestConsole* raw = console.get();
+    MemoryScreen screen(GrMemoryFramebuffer::Preset(16, 16, 32), std::move(console));
+    ASSERT_TRUE(screen.Open());
+    const int keys[] = {kKeyShift, kKeyA, -kKeyA, -kKeyShift, kKeyE, -kKeyE};
+    for (std::size_t i = 0; i < std::size(keys); ++i) {
+        const int k = keys[i];
+        raw->SendKey(k > 0 ? k : -k, k > 0, i % 2 == 1);
+        const GrEvent event = NextKey();
+        EXPECT_EQ(event.type, k > 0 ? kGrKeyPress : kGrKeyRelease) << i;
+        EXPECT_EQ(event.keysym, k == kKeyShift || k == -kKeyShift ? 0xFFE1 : (k == kKeyA || k == -kKeyA ? 'a' : 'e'))
+            << i;
+    }
+    // A long keycode split over the two streams is no key of either.
+    raw->SendBytes({0, 0x81}, true);
+    raw->PressKey(kKeyA);
+    raw->SendBytes({0x80}, true);
+    raw->ReleaseKey(kKeyA);
+    EXPECT_EQ(NextKey().keysym, 'a');
+    EXPECT_EQ(NextKey().type, kGrKeyRelease);
+    raw->EndRelay();
+    raw->PressKey(kKeyA);
+    EXPECT_EQ(NextKey().type, kGrKeyPress);
+    GrEvent event{};
+    GrTimeout poll{0, 0};
+    EXPECT_FALSE(GrWaitEvent(&event, &poll) && event.type == kGrKeyboardGone);
+}
+
 std::vector<std::u16string> g_layouts_shown;
 void RecordLayout(GrEvent* event) {
     if (event->type == kGrLayoutChanged)

@@ -2,10 +2,7 @@
 // device and what is wrong, with the device and the screen as they were.
 #include "graphics/screen_check.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <functional>
@@ -85,32 +82,6 @@ TEST(ScreenCheck, AUsableScreenPassesUntouchedAndStillOpens) {
     for (uint32_t i = 0; i < screen.fb->fix().smem_len; ++i) ASSERT_EQ(screen.fb->memory()[i], kUntouched) << i;
     ASSERT_TRUE(screen.Open());
     EXPECT_EQ(screen.fb->opens, 1);
-}
-
-// The machine's console, asked from a terminal that is no console (as over
-// ssh): the line names that terminal.
-TEST(ScreenCheck, ATerminalThatIsNoConsoleIsNamed) {
-    std::unique_ptr<GrFramebufferDevice> framebuffer;
-    std::unique_ptr<GrConsoleDevice> console;
-    std::string error;
-    ASSERT_TRUE(GrPlatformFromSetting(nullptr, &framebuffer, &console, &error));
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0) GTEST_SKIP() << "no pseudo-terminals here";
-    ASSERT_EQ(::grantpt(master), 0);
-    ASSERT_EQ(::unlockpt(master), 0);
-    const std::string name = ::ptsname(master);
-    const int slave = ::open(name.c_str(), O_RDWR | O_NOCTTY);
-    ASSERT_GE(slave, 0);
-    const int saved = ::dup(0);
-    ASSERT_EQ(::dup2(slave, 0), 0);
-    const std::string why = console->TerminalFailure();
-    ::dup2(saved, 0);
-    ::close(saved);
-    ::close(slave);
-    ::close(master);
-    EXPECT_EQ(why, name +
-                       " is not a Linux text console: run the program on the machine's own console, not over ssh, a "
-                       "serial line or in a terminal window");
 }
 
 }  // namespace

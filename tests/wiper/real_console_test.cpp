@@ -7,6 +7,7 @@
 // byte once the guest is off.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -53,14 +54,19 @@ std::string ReadAll(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// How a guest frame differs from the expected picture, or "".
-std::string Difference(const GuestFrame& frame, const widgettest::PngPixels& want) {
+// How a guest frame differs from the expected picture, or "": the whole
+// picture, or only the area of one window when it is given.
+std::string Difference(const GuestFrame& frame, const widgettest::PngPixels& want,
+                       const widgettest::Placed* area = nullptr) {
     if (frame.width != want.width || frame.height != want.height)
         return "size " + std::to_string(frame.width) + "x" + std::to_string(frame.height);
     std::size_t count = 0;
     int32_t left = want.width, top = want.height, right = -1, bottom = -1;
-    for (int32_t y = 0; y < want.height; ++y)
-        for (int32_t x = 0; x < want.width; ++x) {
+    const int32_t x1 = area ? std::max(area->x, 0) : 0, y1 = area ? std::max(area->y, 0) : 0;
+    const int32_t x2 = area ? std::min(area->x + area->w, want.width) : want.width;
+    const int32_t y2 = area ? std::min(area->y + area->h, want.height) : want.height;
+    for (int32_t y = y1; y < y2; ++y)
+        for (int32_t x = x1; x < x2; ++x) {
             const std::size_t i = static_cast<std::size_t>(y) * want.width + x;
             if (((frame.pixels[i] ^ want.pixels[i]) & kScreenBits) == 0) continue;
             ++count;
@@ -72,21 +78,25 @@ std::string Difference(const GuestFrame& frame, const widgettest::PngPixels& wan
 }
 
 // The files the guest needs to run the program: itself, its resource
-// archive, the libraries ldd names and the algorithm file.
+// archive, the pseudo-terminal relay, the libraries ldd names and the
+// algorithm file.
 std::vector<std::string> ProgramFiles(const std::string& algorithms) {
-    std::vector<std::string> files = {WIPER_PATH, std::string(WIPER_PATH) + ".dat", algorithms};
-    std::string listing;
-    if (wipertest::run_captured(std::string("ldd ") + WIPER_PATH, &listing) != 0) return {};
-    std::istringstream words(listing);
-    for (std::string word; words >> word;)
-        if (word[0] == '/') files.push_back(word);
+    std::vector<std::string> files = {WIPER_PATH, std::string(WIPER_PATH) + ".dat", PTY_RELAY_PATH, algorithms};
+    for (const char* program : {WIPER_PATH, PTY_RELAY_PATH}) {
+        std::string listing;
+        if (wipertest::run_captured(std::string("ldd ") + program, &listing) != 0) return {};
+        std::istringstream words(listing);
+        for (std::string word; words >> word;)
+            if (word[0] == '/') files.push_back(word);
+    }
     return files;
 }
 
 // The guest's side: the program started on the serial line, which it
-// must refuse, then on tty1 with only the virtio disk, then the console
-// settings compared with those before, and a line typed on the text
-// console it gave back. Lines for the driver go to the serial
+// must refuse; on a pseudo-terminal that a relay on tty1 serves, as sudo
+// with use_pty runs it; then on tty1 itself with only the virtio disk,
+// the console settings compared with those before, and a line typed on
+// the text console it gave back. Lines for the driver go to the serial
 // console, the findings to the output.
 std::string GuestScript(const std::string& folder) {
     std::string environment = "WIPER_DISKS=/dev/vda";
@@ -96,11 +106,21 @@ std::string GuestScript(const std::string& folder) {
     return "cd " + wipertest::shell_quote(folder) +
            "\n"
            "stty -a -F /dev/tty1 > /tty-before\n"
+           // The relay's pseudo-terminals.
+           "mkdir -p /dev/pts && mount -t devpts devpts /dev/pts\n"
            // Started on the serial line of a machine with a framebuffer:
-           // one line and status 1, the screen left to the run below.
+           // one line and status 1, the screen left to the runs below.
            "serial=0\n" +
-           environment + " " + WIPER_PATH + " < /dev/ttyS0 2> /serial-errors || serial=$?\n"
+           environment + " setsid -c " + WIPER_PATH + " < /dev/ttyS0 2> /serial-errors || serial=$?\n"
            "echo \"serial status $serial, $(wc -l < /serial-errors) line: $(cat /serial-errors)\"\n"
+           "echo 'guest: relayed wiper starts' >&2\n"
+           "relayed=0\n" +
+           environment + " setsid -c " + PTY_RELAY_PATH + " " + WIPER_PATH +
+           " < /dev/tty1 > /dev/tty1 2> /relayed-errors || relayed=$?\n"
+           "echo \"guest: relayed wiper exits $relayed\" >&2\n"
+           "cat /relayed-errors >&2\n"
+           "echo \"relayed: $(tail -n 1 /relayed-errors)\"\n"
+           "echo \"relayed status $relayed\"\n"
            "echo 'the second console' > /dev/tty2\n"
            "echo 'guest: wiper starts' >&2\n"
            "status=0\n" +
@@ -142,10 +162,11 @@ protected:
     }
 
     // The keys, then the guest's screen until it shows the expected
-    // picture (`shows`) or until it no longer does; how the last screen
-    // differs from the picture goes to `difference`.
+    // picture (`shows`) or until it no longer does, within the window's
+    // area when one is given; how the last screen differs from the
+    // picture goes to `difference`.
     std::string Await(GuestScreen& screen, const std::vector<std::string>& keys, const std::string& picture, bool shows,
-                      std::string* difference) {
+                      std::string* difference, const widgettest::Placed* area = nullptr) {
         for (const std::string& key : keys)
             if (!screen.Press(key)) return "qemu did not take " + key;
         const widgettest::PngPixels want = widgettest::ReadPngPixels(dir.file(picture + ".png"));
@@ -155,7 +176,7 @@ protected:
         while (std::chrono::steady_clock::now() < deadline) {
             const GuestFrame frame = screen.Frame(file);
             if (frame.width == 0) return "qemu gave no screen for " + picture;
-            *difference = Difference(frame, want);
+            *difference = Difference(frame, want, area);
             if (difference->empty() == shows) return {};
             std::this_thread::sleep_for(std::chrono::milliseconds(250));
         }
@@ -223,6 +244,15 @@ TEST_F(RealConsole, AWipeByKeysWithAConsoleSwitchGivesTheConsoleBack) {
     road.key("Return");
     const auto memory = wipertest::RunWiper(dir, copy, road, kMemoryScreen);
     ASSERT_EQ(memory.status, 0) << memory.out;
+    // The question Escape asks on the first page; only its own window is
+    // compared.
+    Events quit;
+    quit.page(0).key("Escape").line("wait shown FXQMessageBox").line("wait idle 30");
+    quit.line("shot " + dir.file("quit.png")).line("dump " + dir.file("quit")).key("Return");
+    const auto asked = wipertest::RunWiper(dir, copy, quit, kMemoryScreen);
+    ASSERT_EQ(asked.status, 0) << asked.out;
+    const widgettest::Placed question = widgettest::FirstShown(ReadAll(dir.file("quit")), "FXQMessageBox");
+    ASSERT_GT(question.w, 0) << ReadAll(dir.file("quit"));
 
     const std::vector<std::string> files = ProgramFiles(dir.file("algoritm.ini"));
     ASSERT_FALSE(files.empty()) << "ldd cannot list " << WIPER_PATH;
@@ -233,6 +263,15 @@ TEST_F(RealConsole, AWipeByKeysWithAConsoleSwitchGivesTheConsoleBack) {
     boot.drive = [&](const wipertest::GuestLink& link) -> std::string {
         GuestScreen screen(link);
         std::string failed = screen.Connect(kStepSeconds);
+        // Through sudo's kind of pseudo-terminal: the wizard comes up and
+        // is quit. The relay reads the console too and passes on what it
+        // takes: every key must still do its part, once.
+        if (failed.empty()) failed = AwaitConsole(screen, "guest: relayed wiper starts");
+        if (failed.empty()) failed = Step(screen, {}, "welcome");
+        std::string difference;
+        if (failed.empty()) failed = Await(screen, {"esc"}, "quit", true, &difference, &question);
+        if (failed.empty() && !screen.Press("ret")) failed = "qemu did not take ret";
+        if (failed.empty()) failed = AwaitConsole(screen, "guest: relayed wiper exits");
         if (failed.empty()) failed = AwaitConsole(screen, "guest: wiper starts");
         if (failed.empty()) failed = Step(screen, {}, "welcome");
         if (failed.empty()) failed = Step(screen, {"ret"}, "disks");
@@ -261,6 +300,7 @@ TEST_F(RealConsole, AWipeByKeysWithAConsoleSwitchGivesTheConsoleBack) {
     EXPECT_NE(output.find("serial status 1, 1 line: wiper: /dev/ttyS0 is not a Linux text console: "),
               std::string::npos)
         << output;
+    EXPECT_NE(output.find("relayed status 0\n"), std::string::npos) << output;
     EXPECT_NE(output.find("\nstatus 0\n"), std::string::npos) << output;
     EXPECT_NE(output.find("tty settings back\n"), std::string::npos) << output;
     EXPECT_NE(output.find("answer ok\n"), std::string::npos) << output;

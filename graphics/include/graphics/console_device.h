@@ -31,6 +31,10 @@ public:
     virtual void Beep() = 0;
     // Where the keyboard reads its medium-raw scancodes.
     virtual int InputDescriptor() const { return Descriptor(); }
+    // Where a program between the user's console and this one (sudo on a
+    // pseudo-terminal of its own) passes on the console's bytes that it
+    // read first; -1 when there is none.
+    virtual int RelayedInputDescriptor() const { return -1; }
     // The folder holding gpm's control socket and data pipe; empty: no gpm.
     virtual std::string GpmDirectory() const { return {}; }
     // Why the terminal the program was started from cannot hand it the

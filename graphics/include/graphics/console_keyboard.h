@@ -47,6 +47,7 @@ private:
     void StopReader();
 
     int fd_ = -1;   // the console's input, owned by the console layer
+    int relay_fd_ = -1;  // what a program in between passes on, the same
     int stop_[2] = {-1, -1};
     std::unique_ptr<Processor::Thread> reader_;
     bool opened_ = false;

@@ -44,14 +44,18 @@ public:
     void WritePort16(uint16_t value, unsigned port) override;
     void Beep() override;
     int InputDescriptor() const override { return input_[0]; }
+    int RelayedInputDescriptor() const override { return relayed ? relay_[0] : -1; }
     std::string GpmDirectory() const override { return gpm_directory; }
 
     // Scripted keys: Linux keycodes sent the way the console sends them in
     // medium-raw mode (codes of 128 and above in the three-byte form).
     void PressKey(int keycode) { SendKey(keycode, true); }
     void ReleaseKey(int keycode) { SendKey(keycode, false); }
-    void SendKey(int keycode, bool pressed);
-    void SendBytes(const std::vector<uint8_t>& bytes);
+    // `through_relay`: as a program in between passes them on.
+    void SendKey(int keycode, bool pressed, bool through_relay = false);
+    void SendBytes(const std::vector<uint8_t>& bytes, bool through_relay = false);
+    // The program in between ends.
+    void EndRelay();
 
     std::vector<Record> Records() const;
     int Count(int32_t op) const;
@@ -66,9 +70,11 @@ public:
     bool allow_open = true;
     bool refuse_release = false;
     std::string gpm_directory;  // none: no mouse
+    bool relayed = false;       // a program in between passes keys on
 
 private:
     int input_[2] = {-1, -1};
+    int relay_[2] = {-1, -1};
     void Add(int32_t op, int32_t value);
     // op << 32 | value, 0 until written: readers on other threads wait for
     // a slot that is taken but not yet filled.
