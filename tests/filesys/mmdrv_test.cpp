@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -159,6 +160,107 @@ TEST(HeldDevice, RefusesWritesAndStaysUnchanged)
     EXPECT_EQ(out, "HELD\n");
     close(holder);
     EXPECT_TRUE(read_file(loop.image()) == before);
+}
+
+// The sectors the whole device has written so far (its partitions included).
+std::string written_sectors(const std::string& device)
+{
+    std::ifstream stat("/sys/block/" + device.substr(device.rfind('/') + 1) + "/stat");
+    std::string field;
+    for (int i = 0; i < 7 && stat >> field; ++i) {
+    }
+    return field;
+}
+
+// A FAT partition mounted read-write through FUSE: the daemon opens the
+// partition without claiming it, so the disk opens for writing all the same.
+// A file put onto its drive must be refused, naming the daemon, with not one
+// sector written; unmounted, the same put goes through.
+class FuseMountedPartition : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (const std::string reason = LoopDevice::unavailable_reason(); !reason.empty())
+            GTEST_SKIP() << reason;
+        if (access("/dev/fuse", R_OK | W_OK) != 0)
+            GTEST_SKIP() << "no /dev/fuse";
+        for (const char* tool : {"sfdisk", "partx", "mkfs.fat", "mknod", "fusefat", "pgrep", "mtype"})
+            if (!have_program(tool))
+                GTEST_SKIP() << tool << " is not installed";
+        loop_ = std::make_unique<LoopDevice>(dir_.file("disk.img"), 16 << 20);
+        ASSERT_TRUE(loop_->ok());
+        ASSERT_EQ(run_command("printf 'label: dos\\n2048,8192,c\\n' | sfdisk -q " + loop_->device()), 0);
+        if (run_command("partx -a " + loop_->device()) != 0)
+            GTEST_SKIP() << "the kernel gives the loop device no partitions";
+        partitioned_ = true;
+        const std::string name = loop_->device().substr(loop_->device().rfind('/') + 1);
+        const std::string numbers = read_file("/sys/block/" + name + "/" + name + "p1/dev");
+        const std::size_t colon = numbers.find(':');
+        ASSERT_NE(colon, std::string::npos) << numbers;
+        partition_ = dir_.file("partition1");
+        ASSERT_EQ(run_command("mknod " + shell_quote(partition_) + " b " + numbers.substr(0, colon) + " " +
+                              numbers.substr(colon + 1)),
+                  0);
+        ASSERT_EQ(run_command("mkfs.fat -n FUSED " + shell_quote(partition_) + " >/dev/null"), 0);
+        mount_point_ = dir_.file("mnt");
+        ASSERT_EQ(run_command("mkdir -p " + shell_quote(mount_point_) + " && fusefat -o rw+ " +
+                              shell_quote(partition_) + " " + shell_quote(mount_point_)),
+                  0);
+        mounted_ = true;
+    }
+    void TearDown() override
+    {
+        Unmount();
+        if (partitioned_)
+            run_command("partx -d " + loop_->device());
+    }
+    // Unmounts and waits until the daemon has let the partition go.
+    void Unmount()
+    {
+        if (!mounted_)
+            return;
+        run_command("umount " + shell_quote(mount_point_));
+        mounted_ = false;
+        for (int i = 0; i < 100 && run_command("pgrep -f " + shell_quote(mount_point_) + " >/dev/null") == 0; ++i)
+            usleep(100000);
+    }
+    std::string Put(std::string* out)
+    {
+        std::ofstream(dir_.file("x.txt")) << "x\n";
+        return std::to_string(run_captured("WIPER_DISKS=" + shell_quote(loop_->device()) + " " + MMDRV_PATH +
+                                               " --disks put " + shell_quote(dir_.file("x.txt")) +
+                                               " 'C:\\X.TXT' 2>&1",
+                                           out));
+    }
+
+    TempDir dir_;
+    std::unique_ptr<LoopDevice> loop_;
+    std::string partition_, mount_point_;
+    bool partitioned_ = false, mounted_ = false;
+};
+
+TEST_F(FuseMountedPartition, PutIsRefusedNamingTheDaemonAndWritesNothing)
+{
+    const std::string image = read_file(loop_->image());
+    const std::string written = written_sectors(loop_->device());
+    std::string out;
+    EXPECT_EQ(Put(&out), "12") << out;
+    const std::string name = loop_->device().substr(loop_->device().rfind('/') + 1);
+    EXPECT_NE(out.find("refused: The volume was not written: the program fusefat (process "), std::string::npos)
+        << out;
+    EXPECT_NE(out.find(") holds /dev/" + name + "p1 open"), std::string::npos) << out;
+    EXPECT_EQ(written_sectors(loop_->device()), written);
+    EXPECT_TRUE(read_file(loop_->image()) == image);
+
+    // Reading stays allowed, and once the daemon is gone the same put lands.
+    EXPECT_EQ(run_captured("WIPER_DISKS=" + shell_quote(loop_->device()) + " " + MMDRV_PATH + " --disks ls -l ''",
+                           &out),
+              0);
+    EXPECT_EQ(out, "10\t0\tC:\tFUSED\n");
+    Unmount();
+    EXPECT_EQ(Put(&out), "0") << out;
+    EXPECT_EQ(run_captured("mtype -i " + shell_quote(loop_->image()) + "@@1M ::X.TXT", &out), 0) << out;
+    EXPECT_EQ(out, "x\n");
 }
 
 TEST(HeldDevice, LargeSectorsAreTakenFromTheDevice)
