@@ -14,6 +14,7 @@
 #include "filesys/mount/linux_mount_manager.h"
 #include "filesys/mount/mount_platform.h"
 #include "driver_flush.h"
+#include "volume_use.h"
 #include "runtime/aligned_buffer.h"
 #include "runtime/le_bytes.h"
 
@@ -41,7 +42,8 @@ int find_entry(const std::uint8_t* sector, bool extended)
 
 }  // namespace
 
-LinuxMountManager::GenericHandler::GenericHandler(std::string device) : device_(std::move(device))
+LinuxMountManager::GenericHandler::GenericHandler(std::string device)
+    : device_(std::move(device)), write_check_(std::make_unique<VolumeWriteCheck>())
 {
     sector_size = 512;
     last_sector = kNoSize;
@@ -127,6 +129,7 @@ rio_dir* LinuxMountManager::GenericHandler::OpenPath(const std::u16string& path)
     bool open = false;
     {
         Processor::MutexLock device(device_lock_.get());
+        write_check_->Recheck();
         if (fd_ >= 0 && MediaChanged()) {
             close(fd_);
             fd_ = -1;
@@ -165,6 +168,12 @@ file_error LinuxMountManager::GenericHandler::Dismount()
     return flush() ? fe_none : fe_write;
 }
 
+std::string LinuxMountManager::GenericHandler::WriteRefusal()
+{
+    Processor::MutexLock lock(device_lock_.get());
+    return volume_use_text(write_check_->refusal());
+}
+
 bool LinuxMountManager::GenericHandler::flush()
 {
     Processor::MutexLock lock(device_lock_.get());
@@ -190,6 +199,11 @@ bool LinuxMountManager::GenericHandler::Transfer(int code, da_sector first, void
         fd_ = -1;
         return false;
     }
+    // The exclusive open below sees only the kernel's claims: a FUSE daemon
+    // or another program holds the device without one. Any use of the
+    // device counts, as the handler may read a partition of it.
+    if (code == 3 && !write_check_->Cleared([this] { return device_write_use(device_); }))
+        return false;
     if (code == 3 && !writable_) {
         // Exclusively: a device the system has mounted is never written.
         const int rw = open(device_.c_str(), O_RDWR | O_EXCL | O_CLOEXEC);

@@ -39,25 +39,24 @@ public:
     }
     Processor::Mutex* lock() const { return lock_.get(); }
 
-    // Checks now whether the system uses the partition by other means; a use
-    // found is kept for Refusal. True when it is free.
+    // Checks now whether the system uses the partition by other means. True
+    // when it is free.
     bool CheckWrites()
     {
         Processor::MutexLock lock(lock_.get());
-        write_check_ = WriteCheck::unchecked;
+        write_check_.Recheck();
         return WriteCleared();
     }
-    // The drivers' next write checks again: the system's uses come and go
-    // between one access to the drive and the next.
+    // The drivers' next write checks again.
     void Recheck()
     {
         Processor::MutexLock lock(lock_.get());
-        write_check_ = WriteCheck::unchecked;
+        write_check_.Recheck();
     }
     da_device_use Refusal() const
     {
         Processor::MutexLock lock(lock_.get());
-        return refusal_;
+        return write_check_.refusal();
     }
 
     stddisk* disk = nullptr;  // guarded by the lock, as the rest
@@ -66,22 +65,14 @@ public:
     std::uint64_t writes = 0;
 
 private:
-    enum class WriteCheck { unchecked, cleared, refused };
-
     // Under the lock.
     bool WriteCleared()
     {
-        if (write_check_ == WriteCheck::unchecked) {
-            const da_device_use use = disk != nullptr ? volume_write_use(disk, start, count) : da_device_use{};
-            write_check_ = use ? WriteCheck::refused : WriteCheck::cleared;
-            refusal_ = use;
-        }
-        return write_check_ == WriteCheck::cleared;
+        return write_check_.Cleared([this] { return volume_write_use(disk, start, count); });
     }
 
     Processor::OwnedMutex lock_;
-    WriteCheck write_check_ = WriteCheck::unchecked;
-    da_device_use refusal_;  // what the last check found
+    VolumeWriteCheck write_check_;
 };
 
 class MountManager::VolHandler::LinkedDevice : public smart_op_disk {

@@ -15,6 +15,11 @@ da_device_use volume_write_use(const stddisk* disk, da_sector first, da_sector c
     return da_disk_use(disk, first, count);
 }
 
+da_device_use device_write_use(const std::string& device)
+{
+    return da_find_device_use(device, 0, 0, da_device_use_sources::from_environment());
+}
+
 std::string volume_use_text(const da_device_use& use)
 {
     const icu::UnicodeString device = use_part(use.device);

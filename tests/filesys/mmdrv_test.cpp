@@ -65,6 +65,65 @@ struct Attached {
     std::string device;
 };
 
+// mmdrv reading a script from a pipe, one command at a time.
+class Session {
+public:
+    Session(const std::string& args, const std::string& log)
+    {
+        int in[2], out[2];
+        if (pipe(in) != 0 || pipe(out) != 0)
+            return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(in[0], 0);
+            dup2(out[1], 1);
+            const int err = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(err, 2);
+            close(in[1]);
+            close(out[0]);
+            execl("/bin/sh", "sh", "-c", (std::string(MMDRV_PATH) + " " + args + " script -").c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(in[0]);
+        close(out[1]);
+        to_ = fdopen(in[1], "w");
+        from_ = fdopen(out[0], "r");
+    }
+    ~Session() { Finish(); }
+
+    // The command's output and, last, its "= N" line.
+    std::string Run(const std::string& line)
+    {
+        std::fprintf(to_, "%s\n", line.c_str());
+        std::fflush(to_);
+        std::string out;
+        char buffer[4096];
+        while (std::fgets(buffer, sizeof buffer, from_) != nullptr) {
+            out += buffer;
+            if (std::strncmp(buffer, "= ", 2) == 0)
+                break;
+        }
+        return out;
+    }
+    int Finish()
+    {
+        if (pid_ <= 0)
+            return -1;
+        std::fclose(to_);
+        std::fclose(from_);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = 0;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t pid_ = 0;
+    std::FILE* to_ = nullptr;
+    std::FILE* from_ = nullptr;
+};
+
 struct Layout {
     const char* name;
     const char* table;     // sfdisk input, or none for a whole-disk volume
@@ -101,17 +160,24 @@ TEST_P(RemovableDisk, DrivePathsReadAndWriteTheVolume)
         Attached loop(image);
         ASSERT_FALSE(loop.device.empty());
         const std::string& device = loop.device;
-        // Someone else holding the device when mmdrv lets it go: its writes
-        // must reach the image all the same.
-        const int other = open(device.c_str(), O_RDONLY | O_CLOEXEC);
-        ASSERT_GE(other, 0);
         std::string out;
         const std::string drive = "--removable " + shell_quote(device) + " ";
         EXPECT_EQ(mmdrv(drive + "ls -l ''", &out), "0");
         EXPECT_EQ(out, "9\t0\tA:\tSTICK\n");
         EXPECT_EQ(mmdrv(drive + "cat 'A:\\DIR\\OLD.TXT'", &out), "0");
         EXPECT_EQ(out, "old text\n");
-        EXPECT_EQ(mmdrv(drive + "put " + shell_quote(dir.file("new.txt")) + " 'A:\\DIR\\X.TXT'", &out), "0") << out;
+        // Someone else holding the device when mmdrv lets it go, opened
+        // after the put (a holder before it would refuse the write): the
+        // writes must reach the image all the same.
+        int other = -1;
+        {
+            Session session(drive, dir.file("put.log"));
+            EXPECT_EQ(session.Run("put " + dir.file("new.txt") + " A:\\DIR\\X.TXT"), "= 0\n")
+                << read_file(dir.file("put.log"));
+            other = open(device.c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(other, 0);
+            EXPECT_EQ(session.Finish(), 0);
+        }
         EXPECT_EQ(mmdrv(drive + "ls 'A:\\DIR\\'", &out), "0");
         EXPECT_EQ(out, "0\tOLD.TXT\n0\tX.TXT\n");
         EXPECT_EQ(mmdrv(drive + "mv 'A:\\DIR\\X.TXT' 'B:\\X.TXT'", &out), "9");
@@ -189,7 +255,7 @@ protected:
                 GTEST_SKIP() << tool << " is not installed";
         loop_ = std::make_unique<LoopDevice>(dir_.file("disk.img"), 16 << 20);
         ASSERT_TRUE(loop_->ok());
-        ASSERT_EQ(run_command("printf 'label: dos\\n2048,8192,c\\n' | sfdisk -q " + loop_->device()), 0);
+        ASSERT_EQ(run_command("printf 'label: dos\\n2048,8192,c\\n' | sfdisk -q " + loop_->device() + " 2>/dev/null"), 0);
         if (run_command("partx -a " + loop_->device()) != 0)
             GTEST_SKIP() << "the kernel gives the loop device no partitions";
         partitioned_ = true;
@@ -204,7 +270,7 @@ protected:
         ASSERT_EQ(run_command("mkfs.fat -n FUSED " + shell_quote(partition_) + " >/dev/null"), 0);
         mount_point_ = dir_.file("mnt");
         ASSERT_EQ(run_command("mkdir -p " + shell_quote(mount_point_) + " && fusefat -o rw+ " +
-                              shell_quote(partition_) + " " + shell_quote(mount_point_)),
+                              shell_quote(partition_) + " " + shell_quote(mount_point_) + " >/dev/null"),
                   0);
         mounted_ = true;
     }
@@ -221,7 +287,9 @@ protected:
             return;
         run_command("umount " + shell_quote(mount_point_));
         mounted_ = false;
-        for (int i = 0; i < 100 && run_command("pgrep -f " + shell_quote(mount_point_) + " >/dev/null") == 0; ++i)
+        // The bracket keeps the pattern from matching the shell that runs pgrep.
+        const std::string daemon = shell_quote("[f]usefat .*" + mount_point_);
+        for (int i = 0; i < 100 && run_command("pgrep -f " + daemon + " >/dev/null") == 0; ++i)
             usleep(100000);
     }
     std::string Put(std::string* out)
@@ -303,65 +371,6 @@ TEST(Disks, AllowListedPartitionsGetCAndD)
     EXPECT_EQ(run_captured("WIPER_DISKS=" + shell_quote(device) + " " + MMDRV_PATH + " --disks ls -l ''", &out), 0);
     EXPECT_EQ(out, "10\t0\tC:\tPONE\n10\t0\tD:\tPTWO\n");
 }
-
-// mmdrv reading a script from a pipe, one command at a time.
-class Session {
-public:
-    Session(const std::string& args, const std::string& log)
-    {
-        int in[2], out[2];
-        if (pipe(in) != 0 || pipe(out) != 0)
-            return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(in[0], 0);
-            dup2(out[1], 1);
-            const int err = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(err, 2);
-            close(in[1]);
-            close(out[0]);
-            execl("/bin/sh", "sh", "-c", (std::string(MMDRV_PATH) + " " + args + " script -").c_str(),
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(in[0]);
-        close(out[1]);
-        to_ = fdopen(in[1], "w");
-        from_ = fdopen(out[0], "r");
-    }
-    ~Session() { Finish(); }
-
-    // The command's output and, last, its "= N" line.
-    std::string Run(const std::string& line)
-    {
-        std::fprintf(to_, "%s\n", line.c_str());
-        std::fflush(to_);
-        std::string out;
-        char buffer[4096];
-        while (std::fgets(buffer, sizeof buffer, from_) != nullptr) {
-            out += buffer;
-            if (std::strncmp(buffer, "= ", 2) == 0)
-                break;
-        }
-        return out;
-    }
-    int Finish()
-    {
-        if (pid_ <= 0)
-            return -1;
-        std::fclose(to_);
-        std::fclose(from_);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = 0;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-private:
-    pid_t pid_ = 0;
-    std::FILE* to_ = nullptr;
-    std::FILE* from_ = nullptr;
-};
 
 std::vector<std::string> mount_points(const std::string& base)
 {
