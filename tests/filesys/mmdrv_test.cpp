@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "loop_device.h"
+#include "runtime/file_object.h"
 #include "temp_dir.h"
 
 namespace mmdrv_test {
@@ -242,7 +243,7 @@ std::string written_sectors(const std::string& device)
 // partition without claiming it, so the disk opens for writing all the same.
 // A file put onto its drive must be refused, naming the daemon, with not one
 // sector written; unmounted, the same put goes through.
-class FuseMountedPartition : public ::testing::Test {
+class FuseMountedPartition : public ::testing::TestWithParam<file_type> {
 protected:
     void SetUp() override
     {
@@ -292,14 +293,20 @@ protected:
         for (int i = 0; i < 100 && run_command("pgrep -f " + daemon + " >/dev/null") == 0; ++i)
             usleep(100000);
     }
+    // mmdrv with the loop device as the case's drive.
+    std::string Mmdrv(const std::string& command, std::string* out)
+    {
+        const bool disks = GetParam() == ft_volume;
+        const std::string drive = disks ? "WIPER_DISKS=" + shell_quote(loop_->device()) + " " + MMDRV_PATH + " --disks "
+                                        : std::string(MMDRV_PATH) + " --removable " + shell_quote(loop_->device()) + " ";
+        return std::to_string(run_captured(drive + command + " 2>&1", out));
+    }
     std::string Put(std::string* out)
     {
         std::ofstream(dir_.file("x.txt")) << "x\n";
-        return std::to_string(run_captured("WIPER_DISKS=" + shell_quote(loop_->device()) + " " + MMDRV_PATH +
-                                               " --disks put " + shell_quote(dir_.file("x.txt")) +
-                                               " 'C:\\X.TXT' 2>&1",
-                                           out));
+        return Mmdrv("put " + shell_quote(dir_.file("x.txt")) + " '" + Letter() + ":\\X.TXT'", out);
     }
+    static std::string Letter() { return GetParam() == ft_volume ? "C" : "A"; }
 
     TempDir dir_;
     std::unique_ptr<LoopDevice> loop_;
@@ -307,7 +314,7 @@ protected:
     bool partitioned_ = false, mounted_ = false;
 };
 
-TEST_F(FuseMountedPartition, PutIsRefusedNamingTheDaemonAndWritesNothing)
+TEST_P(FuseMountedPartition, PutIsRefusedNamingTheDaemonAndWritesNothing)
 {
     const std::string image = read_file(loop_->image());
     const std::string written = written_sectors(loop_->device());
@@ -321,15 +328,18 @@ TEST_F(FuseMountedPartition, PutIsRefusedNamingTheDaemonAndWritesNothing)
     EXPECT_TRUE(read_file(loop_->image()) == image);
 
     // Reading stays allowed, and once the daemon is gone the same put lands.
-    EXPECT_EQ(run_captured("WIPER_DISKS=" + shell_quote(loop_->device()) + " " + MMDRV_PATH + " --disks ls -l ''",
-                           &out),
-              0);
-    EXPECT_EQ(out, "10\t0\tC:\tFUSED\n");
+    EXPECT_EQ(Mmdrv("ls -l ''", &out), "0");
+    EXPECT_EQ(out, std::to_string(GetParam()) + "\t0\t" + Letter() + ":\tFUSED\n");
     Unmount();
     EXPECT_EQ(Put(&out), "0") << out;
     EXPECT_EQ(run_captured("mtype -i " + shell_quote(loop_->image()) + "@@1M ::X.TXT", &out), 0) << out;
     EXPECT_EQ(out, "x\n");
 }
+
+// A partition of a disk of the disk-access layer, and a removable disk read
+// from its first primary partition.
+INSTANTIATE_TEST_SUITE_P(Drives, FuseMountedPartition, ::testing::Values(ft_volume, ft_removable),
+                         [](const auto& info) { return std::string(info.param == ft_volume ? "Disks" : "Removable"); });
 
 TEST(HeldDevice, LargeSectorsAreTakenFromTheDevice)
 {
