@@ -148,6 +148,9 @@ rio_dir* LinuxMountManager::GenericHandler::OpenPath(const std::u16string& path)
         if (!OpenDevice())
             return nullptr;
     }
+    // Each access checks the device again before its first change.
+    if (driver_)
+        driver_->ProbeAgain();
     if (!driver_) {
         Processor::AlignedBuffer sector(sector_size, sector_size);
         if (ReadSector(0, sector.data()))

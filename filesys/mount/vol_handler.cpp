@@ -276,7 +276,10 @@ rio_dir* MountManager::VolHandler::OpenPath(const std::u16string& path)
     Processor::MutexLock lock(volume_lock_.get());
     if (locked_)
         return nullptr;
+    // Each access checks the volume again before its first change.
     link_->Recheck();
+    if (driver_)
+        driver_->ProbeAgain();
     if (!driver_) {
         auto device = std::make_unique<LinkedDevice>(*this, link_);
         driver_ = create_fs_driver(*device, 0, sector_count(), nullptr);
