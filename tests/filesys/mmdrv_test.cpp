@@ -256,7 +256,9 @@ protected:
                 GTEST_SKIP() << tool << " is not installed";
         loop_ = std::make_unique<LoopDevice>(dir_.file("disk.img"), 16 << 20);
         ASSERT_TRUE(loop_->ok());
-        ASSERT_EQ(run_command("printf 'label: dos\\n2048,8192,c\\n' | sfdisk -q " + loop_->device() + " 2>/dev/null"), 0);
+        ASSERT_EQ(run_command("printf 'label: dos\\n2048,8192,c\\n' | sfdisk -q " + loop_->device() +
+                              " 2>/dev/null"),
+                  0);
         if (run_command("partx -a " + loop_->device()) != 0)
             GTEST_SKIP() << "the kernel gives the loop device no partitions";
         partitioned_ = true;
@@ -296,9 +298,10 @@ protected:
     // mmdrv with the loop device as the case's drive.
     std::string Mmdrv(const std::string& command, std::string* out)
     {
-        const bool disks = GetParam() == ft_volume;
-        const std::string drive = disks ? "WIPER_DISKS=" + shell_quote(loop_->device()) + " " + MMDRV_PATH + " --disks "
-                                        : std::string(MMDRV_PATH) + " --removable " + shell_quote(loop_->device()) + " ";
+        const std::string device = shell_quote(loop_->device());
+        const std::string drive = GetParam() == ft_volume
+                                      ? "WIPER_DISKS=" + device + " " + MMDRV_PATH + " --disks "
+                                      : std::string(MMDRV_PATH) + " --removable " + device + " ";
         return std::to_string(run_captured(drive + command + " 2>&1", out));
     }
     std::string Put(std::string* out)
