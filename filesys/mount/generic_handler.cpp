@@ -183,6 +183,28 @@ bool LinuxMountManager::GenericHandler::flush()
     return fd_ >= 0 && fsync(fd_) == 0;
 }
 
+bool LinuxMountManager::GenericHandler::op(int code, da_sector first, void* buffer, da_sector count,
+                                           da_sector* done)
+{
+    if (code == 3) {
+        Processor::MutexLock lock(device_lock_.get());
+        if (!WriteCleared()) {
+            if (done != nullptr)
+                *done = 0;
+            return false;
+        }
+    }
+    return smart_op_disk::op(code, first, buffer, count, done);
+}
+
+bool LinuxMountManager::GenericHandler::WriteCleared()
+{
+    // The exclusive open of a write sees only the kernel's claims: a FUSE
+    // daemon or another program holds the device without one. Any use of
+    // the device counts, as the handler may read a partition of it.
+    return write_check_->Cleared([this] { return device_write_use(device_); });
+}
+
 bool LinuxMountManager::GenericHandler::raw_op(int code, da_sector first, void* buffer, da_sector count,
                                                da_sector* done)
 {
@@ -202,10 +224,7 @@ bool LinuxMountManager::GenericHandler::Transfer(int code, da_sector first, void
         fd_ = -1;
         return false;
     }
-    // The exclusive open below sees only the kernel's claims: a FUSE daemon
-    // or another program holds the device without one. Any use of the
-    // device counts, as the handler may read a partition of it.
-    if (code == 3 && !write_check_->Cleared([this] { return device_write_use(device_); }))
+    if (code == 3 && !WriteCleared())
         return false;
     if (code == 3 && !writable_) {
         // Exclusively: a device the system has mounted is never written.

@@ -47,6 +47,12 @@ public:
         write_check_.Recheck();
         return WriteCleared();
     }
+    // Whether a driver's writes may go on, checking when no check is current.
+    bool WritesCleared()
+    {
+        Processor::MutexLock lock(lock_.get());
+        return disk != nullptr && WriteCleared();
+    }
     // The drivers' next write checks again.
     void Recheck()
     {
@@ -87,6 +93,16 @@ public:
         highest_cylinder = handler.highest_cylinder;
     }
 
+    bool op(int code, da_sector first, void* buffer, da_sector count, da_sector* done) override
+    {
+        // A refused write is no medium error: nobody is asked to retry it.
+        if (code == 3 && !link_->WritesCleared()) {
+            if (done != nullptr)
+                *done = 0;
+            return false;
+        }
+        return smart_op_disk::op(code, first, buffer, count, done);
+    }
     bool raw_op(int code, da_sector first, void* buffer, da_sector count, da_sector* done) override
     {
         return link_->Transfer(code, first, buffer, count, done, &cut_, true);

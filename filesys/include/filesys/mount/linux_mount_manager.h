@@ -73,6 +73,9 @@ public:
     bool HasOpenObjects() override;
     std::string WriteRefusal() override;
 
+    // A write refused because the system uses the device fails at once,
+    // without the question a failing sector asks.
+    [[nodiscard]] bool op(int code, da_sector first, void* buffer, da_sector count, da_sector* done) override;
     [[nodiscard]] bool raw_op(int code, da_sector first, void* buffer, da_sector count, da_sector* done) override;
     bool flush() override;
 
@@ -94,6 +97,8 @@ protected:
 
 private:
     bool Transfer(int code, da_sector first, void* buffer, da_sector count, da_sector* done);
+    // Whether writes may go on (under the descriptor's lock).
+    bool WriteCleared();
     // Opens the device read-only and reads its sector size and size.
     bool OpenDevice();
 
