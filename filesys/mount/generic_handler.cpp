@@ -187,8 +187,20 @@ bool LinuxMountManager::GenericHandler::op(int code, da_sector first, void* buff
                                            da_sector* done)
 {
     if (code == 3) {
-        Processor::MutexLock lock(device_lock_.get());
-        if (!WriteCleared()) {
+        bool due = false, cleared = false;
+        {
+            Processor::MutexLock lock(device_lock_.get());
+            due = write_check_->Due();
+            cleared = !due && WriteCleared();
+        }
+        // Outside the lock, so that reads go on meanwhile.
+        if (due) {
+            const da_device_use use = device_write_use(device_);
+            Processor::MutexLock lock(device_lock_.get());
+            write_check_->Found(use);
+            cleared = !use;
+        }
+        if (!cleared) {
             if (done != nullptr)
                 *done = 0;
             return false;

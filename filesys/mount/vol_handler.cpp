@@ -39,19 +39,29 @@ public:
     }
     Processor::Mutex* lock() const { return lock_.get(); }
 
-    // Checks now whether the system uses the partition by other means. True
-    // when it is free.
-    bool CheckWrites()
+    // Whether a driver's writes may go on, looking when no look is current
+    // or, fresh, in any case. The look runs outside the lock, so reads go on
+    // meanwhile.
+    bool WritesCleared(bool fresh)
     {
+        stddisk* target = nullptr;
+        da_sector first = 0, sectors = 0;
+        {
+            Processor::MutexLock lock(lock_.get());
+            if (fresh)
+                write_check_.Recheck();
+            if (disk == nullptr)
+                return true;  // the transfer itself fails
+            if (!write_check_.Due())
+                return write_check_.IsCleared();
+            target = disk;
+            first = start;
+            sectors = count;
+        }
+        const da_device_use use = volume_write_use(target, first, sectors);
         Processor::MutexLock lock(lock_.get());
-        write_check_.Recheck();
-        return WriteCleared();
-    }
-    // Whether a driver's writes may go on, checking when no check is current.
-    bool WritesCleared()
-    {
-        Processor::MutexLock lock(lock_.get());
-        return disk != nullptr && WriteCleared();
+        write_check_.Found(use);
+        return !use;
     }
     // The drivers' next write checks again.
     void Recheck()
@@ -71,7 +81,8 @@ public:
     std::uint64_t writes = 0;
 
 private:
-    // Under the lock.
+    // Under the lock: a write that comes when a look is due (another access
+    // began since its driver's op looked) looks itself.
     bool WriteCleared()
     {
         return write_check_.Cleared([this] { return volume_write_use(disk, start, count); });
@@ -96,7 +107,7 @@ public:
     bool op(int code, da_sector first, void* buffer, da_sector count, da_sector* done) override
     {
         // A refused write is no medium error: nobody is asked to retry it.
-        if (code == 3 && !link_->WritesCleared()) {
+        if (code == 3 && !link_->WritesCleared(false)) {
             if (done != nullptr)
                 *done = 0;
             return false;
@@ -250,7 +261,7 @@ bool MountManager::VolHandler::try_lock()
     if (!locked_) {
         // Mounted through FUSE, swap, or open in another program: the
         // system's, whatever this program's own driver holds.
-        if (!link_->CheckWrites())
+        if (!link_->WritesCleared(true))
             return false;
         if (!driver_)
             locked_ = true;

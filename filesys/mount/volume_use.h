@@ -19,21 +19,30 @@ std::string volume_use_text(const da_device_use& use);
 
 // When a drive's writes look: at the first write after each new access to
 // the drive (the system's uses come and go between one access and the next),
-// and not again for every block of that access. Guarded by its owner's lock.
+// and not again for every block of that access. Guarded by its owner's lock;
+// the look itself best runs outside that lock, as it may take a while.
 class VolumeWriteCheck {
 public:
-    // Whether writes may go on; find() is the check, run when none is current.
-    template <class Find>
-    bool Cleared(Find find)
+    // Whether a look is due before the next write.
+    bool Due() const { return state_ == State::unchecked; }
+    // What a look found.
+    void Found(const da_device_use& use)
     {
-        if (state_ == State::unchecked) {
-            refusal_ = find();
-            state_ = refusal_ ? State::refused : State::cleared;
-        }
-        return state_ == State::cleared;
+        refusal_ = use;
+        state_ = use ? State::refused : State::cleared;
+    }
+    // Whether the last look found nothing.
+    bool IsCleared() const { return state_ == State::cleared; }
+    // Whether writes may go on, looking with look() when a look is due.
+    template <class Look>
+    bool Cleared(Look look)
+    {
+        if (Due())
+            Found(look());
+        return IsCleared();
     }
     void Recheck() { state_ = State::unchecked; }
-    // What the last check found.
+    // What the last look found.
     const da_device_use& refusal() const { return refusal_; }
 
 private:
