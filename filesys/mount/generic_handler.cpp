@@ -14,6 +14,7 @@
 #include "filesys/mount/linux_mount_manager.h"
 #include "filesys/mount/mount_platform.h"
 #include "driver_flush.h"
+#include "volume_use.h"
 #include "runtime/aligned_buffer.h"
 #include "runtime/le_bytes.h"
 
@@ -41,7 +42,8 @@ int find_entry(const std::uint8_t* sector, bool extended)
 
 }  // namespace
 
-LinuxMountManager::GenericHandler::GenericHandler(std::string device) : device_(std::move(device))
+LinuxMountManager::GenericHandler::GenericHandler(std::string device)
+    : device_(std::move(device)), write_check_(std::make_unique<VolumeWriteCheck>())
 {
     sector_size = 512;
     last_sector = kNoSize;
@@ -127,6 +129,7 @@ rio_dir* LinuxMountManager::GenericHandler::OpenPath(const std::u16string& path)
     bool open = false;
     {
         Processor::MutexLock device(device_lock_.get());
+        write_check_->Recheck();
         if (fd_ >= 0 && MediaChanged()) {
             close(fd_);
             fd_ = -1;
@@ -145,6 +148,9 @@ rio_dir* LinuxMountManager::GenericHandler::OpenPath(const std::u16string& path)
         if (!OpenDevice())
             return nullptr;
     }
+    // Each access checks the device again before its first change.
+    if (driver_)
+        driver_->ProbeAgain();
     if (!driver_) {
         Processor::AlignedBuffer sector(sector_size, sector_size);
         if (ReadSector(0, sector.data()))
@@ -165,10 +171,50 @@ file_error LinuxMountManager::GenericHandler::Dismount()
     return flush() ? fe_none : fe_write;
 }
 
+std::string LinuxMountManager::GenericHandler::WriteRefusal()
+{
+    Processor::MutexLock lock(device_lock_.get());
+    return volume_use_text(write_check_->refusal());
+}
+
 bool LinuxMountManager::GenericHandler::flush()
 {
     Processor::MutexLock lock(device_lock_.get());
     return fd_ >= 0 && fsync(fd_) == 0;
+}
+
+bool LinuxMountManager::GenericHandler::op(int code, da_sector first, void* buffer, da_sector count,
+                                           da_sector* done)
+{
+    if (code == 3) {
+        bool due = false, cleared = false;
+        {
+            Processor::MutexLock lock(device_lock_.get());
+            due = write_check_->Due();
+            cleared = !due && WriteCleared();
+        }
+        // Outside the lock, so that reads go on meanwhile.
+        if (due) {
+            const da_device_use use = device_write_use(device_);
+            Processor::MutexLock lock(device_lock_.get());
+            write_check_->Found(use);
+            cleared = !use;
+        }
+        if (!cleared) {
+            if (done != nullptr)
+                *done = 0;
+            return false;
+        }
+    }
+    return smart_op_disk::op(code, first, buffer, count, done);
+}
+
+bool LinuxMountManager::GenericHandler::WriteCleared()
+{
+    // The exclusive open of a write sees only the kernel's claims: a FUSE
+    // daemon or another program holds the device without one. Any use of
+    // the device counts, as the handler may read a partition of it.
+    return write_check_->Cleared([this] { return device_write_use(device_); });
 }
 
 bool LinuxMountManager::GenericHandler::raw_op(int code, da_sector first, void* buffer, da_sector count,
@@ -190,6 +236,8 @@ bool LinuxMountManager::GenericHandler::Transfer(int code, da_sector first, void
         fd_ = -1;
         return false;
     }
+    if (code == 3 && !WriteCleared())
+        return false;
     if (code == 3 && !writable_) {
         // Exclusively: a device the system has mounted is never written.
         const int rw = open(device_.c_str(), O_RDWR | O_EXCL | O_CLOEXEC);

@@ -412,6 +412,12 @@ void MountManager::Directory::query(file_query* request)
         set_error(use ? use->Dismount() : fe_none);
         return;
     }
+    if (request->code == file_query_code("USED")) {
+        HandlerUse use = Resolve(path);
+        static_cast<WriteRefusalRequest*>(request)->text = use ? use->WriteRefusal() : std::string();
+        clear_error();
+        return;
+    }
     if (request->code == file_query_code("CCHG")) {
         HandlerUse use = Resolve(path);
         auto* changes = static_cast<MediaChangesRequest*>(request);

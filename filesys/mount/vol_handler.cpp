@@ -6,19 +6,25 @@
 #include "filesys/driver_adapters.h"
 #include "filesys/driver_factory.h"
 #include "driver_flush.h"
+#include "volume_use.h"
 
 // Shared by the handler and the devices of its drivers: a driver that
 // outlives its handler finds the partition gone, not freed memory.
 class MountManager::VolHandler::Link {
 public:
     // One transfer relative to the partition; false once the partition is let
-    // go or for a device that was cut off (cut, guarded by this lock).
-    bool Transfer(int code, da_sector first, void* buffer, da_sector count, da_sector* done, const bool* cut)
+    // go or for a device that was cut off (cut, guarded by this lock). A
+    // driver's write (checked) waits for the check that nobody else uses the
+    // partition.
+    bool Transfer(int code, da_sector first, void* buffer, da_sector count, da_sector* done, const bool* cut,
+                  bool checked)
     {
         Processor::MutexLock lock(lock_.get());
         if (done != nullptr)
             *done = 0;
         if (disk == nullptr || (cut != nullptr && *cut))
+            return false;
+        if (code == 3 && checked && !WriteCleared())
             return false;
         if (code == 3)
             ++writes;
@@ -33,12 +39,57 @@ public:
     }
     Processor::Mutex* lock() const { return lock_.get(); }
 
+    // Whether a driver's writes may go on, looking when no look is current
+    // or, fresh, in any case. The look runs outside the lock, so reads go on
+    // meanwhile.
+    bool WritesCleared(bool fresh)
+    {
+        stddisk* target = nullptr;
+        da_sector first = 0, sectors = 0;
+        {
+            Processor::MutexLock lock(lock_.get());
+            if (fresh)
+                write_check_.Recheck();
+            if (disk == nullptr)
+                return true;  // the transfer itself fails
+            if (!write_check_.Due())
+                return write_check_.IsCleared();
+            target = disk;
+            first = start;
+            sectors = count;
+        }
+        const da_device_use use = volume_write_use(target, first, sectors);
+        Processor::MutexLock lock(lock_.get());
+        write_check_.Found(use);
+        return !use;
+    }
+    // The drivers' next write checks again.
+    void Recheck()
+    {
+        Processor::MutexLock lock(lock_.get());
+        write_check_.Recheck();
+    }
+    da_device_use Refusal() const
+    {
+        Processor::MutexLock lock(lock_.get());
+        return write_check_.refusal();
+    }
+
     stddisk* disk = nullptr;  // guarded by the lock, as the rest
     da_sector start = 0;
+    da_sector count = 0;
     std::uint64_t writes = 0;
 
 private:
+    // Under the lock: a write that comes when a look is due (another access
+    // began since its driver's op looked) looks itself.
+    bool WriteCleared()
+    {
+        return write_check_.Cleared([this] { return volume_write_use(disk, start, count); });
+    }
+
     Processor::OwnedMutex lock_;
+    VolumeWriteCheck write_check_;
 };
 
 class MountManager::VolHandler::LinkedDevice : public smart_op_disk {
@@ -53,9 +104,19 @@ public:
         highest_cylinder = handler.highest_cylinder;
     }
 
+    bool op(int code, da_sector first, void* buffer, da_sector count, da_sector* done) override
+    {
+        // A refused write is no medium error: nobody is asked to retry it.
+        if (code == 3 && !link_->WritesCleared(false)) {
+            if (done != nullptr)
+                *done = 0;
+            return false;
+        }
+        return smart_op_disk::op(code, first, buffer, count, done);
+    }
     bool raw_op(int code, da_sector first, void* buffer, da_sector count, da_sector* done) override
     {
-        return link_->Transfer(code, first, buffer, count, done, &cut_);
+        return link_->Transfer(code, first, buffer, count, done, &cut_, true);
     }
     bool flush() override { return link_->Flush(&cut_); }
     da_value handle() const override { return handle_; }
@@ -135,6 +196,7 @@ void MountManager::VolHandler::Detach()
     Processor::MutexLock lock(link_->lock());
     link_->disk = nullptr;
     link_->start = 0;
+    link_->count = 0;
 }
 
 void MountManager::VolHandler::bind_partition(holder* partition)
@@ -148,6 +210,7 @@ void MountManager::VolHandler::bind_partition(holder* partition)
         Processor::MutexLock link(link_->lock());
         link_->disk = extent.disk;
         link_->start = extent.first;
+        link_->count = extent.count;
     }
     attach_to_disk(extent.disk, extent.first);
     last_sector = extent.count != 0 ? extent.count - 1 : 0;
@@ -187,7 +250,7 @@ std::uint64_t MountManager::VolHandler::write_count() const
 
 bool MountManager::VolHandler::raw_op(int code, da_sector first, void* buffer, da_sector count, da_sector* done)
 {
-    return link_->Transfer(code, first, buffer, count, done, nullptr);
+    return link_->Transfer(code, first, buffer, count, done, nullptr, false);
 }
 
 bool MountManager::VolHandler::flush() { return link_->Flush(nullptr); }
@@ -198,14 +261,7 @@ bool MountManager::VolHandler::try_lock()
     if (!locked_) {
         // Mounted through FUSE, swap, or open in another program: the
         // system's, whatever this program's own driver holds.
-        stddisk* disk = nullptr;
-        da_sector start = 0;
-        {
-            Processor::MutexLock link(link_->lock());
-            disk = link_->disk;
-            start = link_->start;
-        }
-        if (disk != nullptr && da_disk_use(disk, start, last_sector + 1))
+        if (!link_->WritesCleared(true))
             return false;
         if (!driver_)
             locked_ = true;
@@ -247,6 +303,10 @@ rio_dir* MountManager::VolHandler::OpenPath(const std::u16string& path)
     Processor::MutexLock lock(volume_lock_.get());
     if (locked_)
         return nullptr;
+    // Each access checks the volume again before its first change.
+    link_->Recheck();
+    if (driver_)
+        driver_->ProbeAgain();
     if (!driver_) {
         auto device = std::make_unique<LinkedDevice>(*this, link_);
         driver_ = create_fs_driver(*device, 0, sector_count(), nullptr);
@@ -266,4 +326,9 @@ file_error MountManager::VolHandler::Dismount()
     if (const file_error error = flush_mounted_driver(*driver_); error != fe_none)
         return error;
     return flush() ? fe_none : fe_write;
+}
+
+std::string MountManager::VolHandler::WriteRefusal()
+{
+    return volume_use_text(link_->Refusal());
 }

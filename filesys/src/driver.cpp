@@ -262,6 +262,12 @@ void FileSystemDriver::RekeyBlock(std::uint8_t* data, std::uint32_t new_sector)
     block->dirty = true;
 }
 
+void FileSystemDriver::ProbeAgain()
+{
+    Processor::MutexLock lock(driver_lock_.get());
+    probed_ = false;
+}
+
 void FileSystemDriver::WriteProbe(std::uint32_t sector)
 {
     if (read_only_)

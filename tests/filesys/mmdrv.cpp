@@ -59,8 +59,9 @@ const char kUsage[] =
     "  script FILE        one command a line, each followed by \"= N\"; also\n"
     "                     hold FILE r|w|rw [shared], release FILE, sleep MS\n"
     "Network directories are \\\\HOST\\SHARE\\DIR\\ or chains such as net>GROUP>HOST.\n"
-    "A failure prints \"error N\" on standard error and exits with N; a wrong\n"
-    "command line exits with 64.\n";
+    "A failure prints \"error N\" on standard error and exits with N; a write\n"
+    "refused because the system uses the volume by other means also prints\n"
+    "\"refused: TEXT\", naming that use. A wrong command line exits with 64.\n";
 
 std::u16string utf16(const std::string& text)
 {
@@ -240,6 +241,23 @@ int put(const std::string& source, const std::string& path)
     return report(*file);
 }
 
+// A write the drive refused: prints what the system uses its volume for,
+// as the mount manager names it.
+int with_refusal(int status, const std::string& path)
+{
+    if (status != fe_read_only || path.size() < 3 || path[1] != ':' || path[2] != '\\')
+        return status;
+    std::unique_ptr<i_dir> drive(root()->open_dir(utf16(path.substr(0, 3)).c_str()));
+    root()->clear_error();
+    if (!drive)
+        return status;
+    WriteRefusalRequest request;
+    drive->query(&request);
+    if (!request.text.empty())
+        std::fprintf(stderr, "refused: %s\n", request.text.c_str());
+    return status;
+}
+
 int with_dir(const std::string& chain, int (*action)(i_dir&))
 {
     int error = 0;
@@ -317,14 +335,14 @@ int run(Session& session, const std::vector<std::string>& words)
         if (n != 1)
             return kExitUsage;
         (dir->*op)(utf16(args[0]).c_str());
-        return report(*dir);
+        return with_refusal(report(*dir), args[0]);
     };
     if (command == "ls")
         return list(args);
     if (command == "cat")
         return n == 1 ? cat(args[0]) : kExitUsage;
     if (command == "put")
-        return n == 2 ? put(args[0], args[1]) : kExitUsage;
+        return n == 2 ? with_refusal(put(args[0], args[1]), args[1]) : kExitUsage;
     if (command == "mkdir")
         return named(&rio_dir::create_dir);
     if (command == "rmdir")
@@ -335,7 +353,7 @@ int run(Session& session, const std::vector<std::string>& words)
         if (n != 2)
             return kExitUsage;
         dir->rename(utf16(args[0]).c_str(), utf16(args[1]).c_str());
-        return report(*dir);
+        return with_refusal(report(*dir), args[0]);
     }
     if (command == "script")
         return n == 1 ? script(session, args[0]) : kExitUsage;

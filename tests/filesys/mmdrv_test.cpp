@@ -13,11 +13,13 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "loop_device.h"
+#include "runtime/file_object.h"
 #include "temp_dir.h"
 
 namespace mmdrv_test {
@@ -63,144 +65,6 @@ struct Attached {
     }
     std::string device;
 };
-
-struct Layout {
-    const char* name;
-    const char* table;     // sfdisk input, or none for a whole-disk volume
-    std::uint64_t offset;  // the volume's first sector
-    std::uint64_t sectors;
-};
-
-class RemovableDisk : public ::testing::TestWithParam<Layout> {};
-
-TEST_P(RemovableDisk, DrivePathsReadAndWriteTheVolume)
-{
-    if (!LoopDevice::unavailable_reason().empty())
-        GTEST_SKIP() << LoopDevice::unavailable_reason();
-    if (!have_program("mkfs.fat") || !have_program("fsck.fat") || !have_program("mcopy") || !have_program("sfdisk"))
-        GTEST_SKIP() << "mkfs.fat, fsck.fat, sfdisk or mtools is missing";
-    const Layout& layout = GetParam();
-    TempDir dir;
-    const std::string image = dir.file("stick.img");
-    const std::string q = shell_quote(image);
-    ASSERT_EQ(run_command("truncate -s 64M " + q), 0);
-    if (layout.table != nullptr) {
-        ASSERT_EQ(run_command("printf '" + std::string(layout.table) + "' | sfdisk -q " + q), 0);
-    }
-    ASSERT_EQ(run_command("mkfs.fat -n STICK --offset=" + std::to_string(layout.offset) + " " + q + " " +
-                          std::to_string(layout.sectors / 2) + " >/dev/null"),
-              0);
-    const std::string volume = q + "@@" + std::to_string(layout.offset * 512);
-    std::ofstream(dir.file("old.txt")) << "old text\n";
-    ASSERT_EQ(run_command("mmd -i " + volume + " ::DIR && mcopy -i " + volume + " " +
-                          shell_quote(dir.file("old.txt")) + " ::DIR/OLD.TXT"),
-              0);
-    std::ofstream(dir.file("new.txt")) << "new text\n";
-    {
-        Attached loop(image);
-        ASSERT_FALSE(loop.device.empty());
-        const std::string& device = loop.device;
-        // Someone else holding the device when mmdrv lets it go: its writes
-        // must reach the image all the same.
-        const int other = open(device.c_str(), O_RDONLY | O_CLOEXEC);
-        ASSERT_GE(other, 0);
-        std::string out;
-        const std::string drive = "--removable " + shell_quote(device) + " ";
-        EXPECT_EQ(mmdrv(drive + "ls -l ''", &out), "0");
-        EXPECT_EQ(out, "9\t0\tA:\tSTICK\n");
-        EXPECT_EQ(mmdrv(drive + "cat 'A:\\DIR\\OLD.TXT'", &out), "0");
-        EXPECT_EQ(out, "old text\n");
-        EXPECT_EQ(mmdrv(drive + "put " + shell_quote(dir.file("new.txt")) + " 'A:\\DIR\\X.TXT'", &out), "0") << out;
-        EXPECT_EQ(mmdrv(drive + "ls 'A:\\DIR\\'", &out), "0");
-        EXPECT_EQ(out, "0\tOLD.TXT\n0\tX.TXT\n");
-        EXPECT_EQ(mmdrv(drive + "mv 'A:\\DIR\\X.TXT' 'B:\\X.TXT'", &out), "9");
-        EXPECT_EQ(mmdrv(drive + "dmnt 'A:\\DIR\\'", &out), "0");
-        EXPECT_EQ(mmdrv(drive + "kind 'A:\\DIR\\'", &out), "0");
-        EXPECT_EQ(out, "9\n");
-        EXPECT_EQ(run_captured("mtype -i " + volume + " ::DIR/X.TXT", &out), 0);
-        EXPECT_EQ(out, "new text\n");
-        close(other);
-    }
-    std::string listing;
-    // fsck.fat reads a volume at the start of a file: cut it out.
-    ASSERT_EQ(run_command("dd if=" + q + " of=" + shell_quote(dir.file("vol.img")) + " bs=512 skip=" +
-                          std::to_string(layout.offset) + " count=" + std::to_string(layout.sectors) +
-                          " status=none"),
-              0);
-    EXPECT_EQ(run_captured("fsck.fat -n " + shell_quote(dir.file("vol.img")), &listing), 0) << listing;
-}
-
-INSTANTIATE_TEST_SUITE_P(Layouts, RemovableDisk,
-                         ::testing::Values(Layout{"WholeDisk", nullptr, 0, 131072},
-                                           Layout{"FirstPrimary", "label: dos\\n2048,40000,6\\n", 2048, 40000},
-                                           Layout{"OnlyLogical", "label: dos\\n2048,,5\\n4096,40000,6\\n", 4096,
-                                                  40000}),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-TEST(HeldDevice, RefusesWritesAndStaysUnchanged)
-{
-    if (!LoopDevice::unavailable_reason().empty())
-        GTEST_SKIP() << LoopDevice::unavailable_reason();
-    if (!have_program("mkfs.fat"))
-        GTEST_SKIP() << "mkfs.fat is missing";
-    TempDir dir;
-    LoopDevice loop(dir.file("held.img"), 32 << 20);
-    ASSERT_TRUE(loop.ok());
-    ASSERT_EQ(run_command("mkfs.fat -n HELD " + shell_quote(loop.device()) + " >/dev/null"), 0);
-    const std::string before = read_file(loop.image());
-    // The kernel holds a mounted device this way.
-    const int holder = open(loop.device().c_str(), O_RDONLY | O_EXCL);
-    ASSERT_GE(holder, 0);
-    std::ofstream(dir.file("x.txt")) << "x\n";
-    std::string out;
-    const std::string drive = "--removable " + shell_quote(loop.device()) + " ";
-    EXPECT_EQ(mmdrv(drive + "put " + shell_quote(dir.file("x.txt")) + " 'A:\\X.TXT'", &out), "12") << out;
-    EXPECT_EQ(mmdrv(drive + "label 'A:\\'", &out), "0");
-    EXPECT_EQ(out, "HELD\n");
-    close(holder);
-    EXPECT_TRUE(read_file(loop.image()) == before);
-}
-
-TEST(HeldDevice, LargeSectorsAreTakenFromTheDevice)
-{
-    if (!LoopDevice::unavailable_reason().empty())
-        GTEST_SKIP() << LoopDevice::unavailable_reason();
-    if (!have_program("mkfs.fat"))
-        GTEST_SKIP() << "mkfs.fat is missing";
-    TempDir dir;
-    LoopDevice loop(dir.file("big.img"), 64 << 20, 4096);
-    ASSERT_TRUE(loop.ok());
-    ASSERT_EQ(run_command("mkfs.fat -S 4096 -n BIGSECTORS " + shell_quote(loop.device()) + " >/dev/null"), 0);
-    std::ofstream(dir.file("x.txt")) << "x\n";
-    std::string out;
-    const std::string drive = "--removable " + shell_quote(loop.device()) + " ";
-    EXPECT_EQ(mmdrv(drive + "put " + shell_quote(dir.file("x.txt")) + " 'A:\\X.TXT'", &out), "0") << out;
-    EXPECT_EQ(mmdrv(drive + "ls -l ''", &out), "0");
-    EXPECT_EQ(out, "9\t0\tA:\tBIGSECTORS\n");
-}
-
-TEST(Disks, AllowListedPartitionsGetCAndD)
-{
-    if (!LoopDevice::unavailable_reason().empty())
-        GTEST_SKIP() << LoopDevice::unavailable_reason();
-    if (!have_program("mkfs.fat") || !have_program("sfdisk"))
-        GTEST_SKIP() << "mkfs.fat or sfdisk is missing";
-    std::string out;
-    EXPECT_EQ(mmdrv("--disks ls ''", &out), "64");
-    TempDir dir;
-    const std::string image = dir.file("disk.img");
-    const std::string q = shell_quote(image);
-    ASSERT_EQ(run_command("truncate -s 200M " + q + " && printf 'label: dos\\n2048,100M,c\\n,,c\\n' | sfdisk -q " +
-                          q + " && mkfs.fat -n PONE --offset=2048 " + q + " 102400 >/dev/null && " +
-                          "mkfs.fat -n PTWO --offset=206848 " + q + " 101376 >/dev/null"),
-              0);
-    Attached loop(image);
-    ASSERT_FALSE(loop.device.empty());
-    const std::string& device = loop.device;
-    EXPECT_EQ(mmdrv("--disks ls -l ''", &out), "64");
-    EXPECT_EQ(run_captured("WIPER_DISKS=" + shell_quote(device) + " " + MMDRV_PATH + " --disks ls -l ''", &out), 0);
-    EXPECT_EQ(out, "10\t0\tC:\tPONE\n10\t0\tD:\tPTWO\n");
-}
 
 // mmdrv reading a script from a pipe, one command at a time.
 class Session {
@@ -260,6 +124,266 @@ private:
     std::FILE* to_ = nullptr;
     std::FILE* from_ = nullptr;
 };
+
+struct Layout {
+    const char* name;
+    const char* table;     // sfdisk input, or none for a whole-disk volume
+    std::uint64_t offset;  // the volume's first sector
+    std::uint64_t sectors;
+};
+
+class RemovableDisk : public ::testing::TestWithParam<Layout> {};
+
+TEST_P(RemovableDisk, DrivePathsReadAndWriteTheVolume)
+{
+    if (!LoopDevice::unavailable_reason().empty())
+        GTEST_SKIP() << LoopDevice::unavailable_reason();
+    if (!have_program("mkfs.fat") || !have_program("fsck.fat") || !have_program("mcopy") || !have_program("sfdisk"))
+        GTEST_SKIP() << "mkfs.fat, fsck.fat, sfdisk or mtools is missing";
+    const Layout& layout = GetParam();
+    TempDir dir;
+    const std::string image = dir.file("stick.img");
+    const std::string q = shell_quote(image);
+    ASSERT_EQ(run_command("truncate -s 64M " + q), 0);
+    if (layout.table != nullptr) {
+        ASSERT_EQ(run_command("printf '" + std::string(layout.table) + "' | sfdisk -q " + q), 0);
+    }
+    ASSERT_EQ(run_command("mkfs.fat -n STICK --offset=" + std::to_string(layout.offset) + " " + q + " " +
+                          std::to_string(layout.sectors / 2) + " >/dev/null"),
+              0);
+    const std::string volume = q + "@@" + std::to_string(layout.offset * 512);
+    std::ofstream(dir.file("old.txt")) << "old text\n";
+    ASSERT_EQ(run_command("mmd -i " + volume + " ::DIR && mcopy -i " + volume + " " +
+                          shell_quote(dir.file("old.txt")) + " ::DIR/OLD.TXT"),
+              0);
+    std::ofstream(dir.file("new.txt")) << "new text\n";
+    {
+        Attached loop(image);
+        ASSERT_FALSE(loop.device.empty());
+        const std::string& device = loop.device;
+        std::string out;
+        const std::string drive = "--removable " + shell_quote(device) + " ";
+        EXPECT_EQ(mmdrv(drive + "ls -l ''", &out), "0");
+        EXPECT_EQ(out, "9\t0\tA:\tSTICK\n");
+        EXPECT_EQ(mmdrv(drive + "cat 'A:\\DIR\\OLD.TXT'", &out), "0");
+        EXPECT_EQ(out, "old text\n");
+        // Someone else holding the device when mmdrv lets it go, opened
+        // after the put (a holder before it would refuse the write): the
+        // writes must reach the image all the same.
+        int other = -1;
+        {
+            Session session(drive, dir.file("put.log"));
+            EXPECT_EQ(session.Run("put " + dir.file("new.txt") + " A:\\DIR\\X.TXT"), "= 0\n")
+                << read_file(dir.file("put.log"));
+            other = open(device.c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(other, 0);
+            EXPECT_EQ(session.Finish(), 0);
+        }
+        EXPECT_EQ(mmdrv(drive + "ls 'A:\\DIR\\'", &out), "0");
+        EXPECT_EQ(out, "0\tOLD.TXT\n0\tX.TXT\n");
+        EXPECT_EQ(mmdrv(drive + "mv 'A:\\DIR\\X.TXT' 'B:\\X.TXT'", &out), "9");
+        EXPECT_EQ(mmdrv(drive + "dmnt 'A:\\DIR\\'", &out), "0");
+        EXPECT_EQ(mmdrv(drive + "kind 'A:\\DIR\\'", &out), "0");
+        EXPECT_EQ(out, "9\n");
+        EXPECT_EQ(run_captured("mtype -i " + volume + " ::DIR/X.TXT", &out), 0);
+        EXPECT_EQ(out, "new text\n");
+        close(other);
+    }
+    std::string listing;
+    // fsck.fat reads a volume at the start of a file: cut it out.
+    ASSERT_EQ(run_command("dd if=" + q + " of=" + shell_quote(dir.file("vol.img")) + " bs=512 skip=" +
+                          std::to_string(layout.offset) + " count=" + std::to_string(layout.sectors) +
+                          " status=none"),
+              0);
+    EXPECT_EQ(run_captured("fsck.fat -n " + shell_quote(dir.file("vol.img")), &listing), 0) << listing;
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, RemovableDisk,
+                         ::testing::Values(Layout{"WholeDisk", nullptr, 0, 131072},
+                                           Layout{"FirstPrimary", "label: dos\\n2048,40000,6\\n", 2048, 40000},
+                                           Layout{"OnlyLogical", "label: dos\\n2048,,5\\n4096,40000,6\\n", 4096,
+                                                  40000}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HeldDevice, RefusesWritesAndStaysUnchanged)
+{
+    if (!LoopDevice::unavailable_reason().empty())
+        GTEST_SKIP() << LoopDevice::unavailable_reason();
+    if (!have_program("mkfs.fat"))
+        GTEST_SKIP() << "mkfs.fat is missing";
+    TempDir dir;
+    LoopDevice loop(dir.file("held.img"), 32 << 20);
+    ASSERT_TRUE(loop.ok());
+    ASSERT_EQ(run_command("mkfs.fat -n HELD " + shell_quote(loop.device()) + " >/dev/null"), 0);
+    const std::string before = read_file(loop.image());
+    // The kernel holds a mounted device this way.
+    const int holder = open(loop.device().c_str(), O_RDONLY | O_EXCL);
+    ASSERT_GE(holder, 0);
+    std::ofstream(dir.file("x.txt")) << "x\n";
+    std::string out;
+    const std::string drive = "--removable " + shell_quote(loop.device()) + " ";
+    EXPECT_EQ(mmdrv(drive + "put " + shell_quote(dir.file("x.txt")) + " 'A:\\X.TXT'", &out), "12") << out;
+    EXPECT_EQ(mmdrv(drive + "label 'A:\\'", &out), "0");
+    EXPECT_EQ(out, "HELD\n");
+    close(holder);
+    EXPECT_TRUE(read_file(loop.image()) == before);
+}
+
+// The sectors the whole device has written so far (its partitions included).
+std::string written_sectors(const std::string& device)
+{
+    std::ifstream stat("/sys/block/" + device.substr(device.rfind('/') + 1) + "/stat");
+    std::string field;
+    for (int i = 0; i < 7 && stat >> field; ++i) {
+    }
+    return field;
+}
+
+// A FAT partition mounted read-write through FUSE: the daemon opens the
+// partition without claiming it, so the disk opens for writing all the same.
+// A file put onto its drive must be refused, naming the daemon, with not one
+// sector written; unmounted, the same put goes through.
+class FuseMountedPartition : public ::testing::TestWithParam<file_type> {
+protected:
+    void SetUp() override
+    {
+        if (const std::string reason = LoopDevice::unavailable_reason(); !reason.empty())
+            GTEST_SKIP() << reason;
+        if (access("/dev/fuse", R_OK | W_OK) != 0)
+            GTEST_SKIP() << "no /dev/fuse";
+        for (const char* tool : {"sfdisk", "partx", "mkfs.fat", "mknod", "fusefat", "pgrep", "mtype"})
+            if (!have_program(tool))
+                GTEST_SKIP() << tool << " is not installed";
+        loop_ = std::make_unique<LoopDevice>(dir_.file("disk.img"), 16 << 20);
+        ASSERT_TRUE(loop_->ok());
+        ASSERT_EQ(run_command("printf 'label: dos\\n2048,8192,c\\n' | sfdisk -q " + loop_->device() +
+                              " 2>/dev/null"),
+                  0);
+        if (run_command("partx -a " + loop_->device()) != 0)
+            GTEST_SKIP() << "the kernel gives the loop device no partitions";
+        partitioned_ = true;
+        const std::string name = loop_->device().substr(loop_->device().rfind('/') + 1);
+        const std::string numbers = read_file("/sys/block/" + name + "/" + name + "p1/dev");
+        const std::size_t colon = numbers.find(':');
+        ASSERT_NE(colon, std::string::npos) << numbers;
+        partition_ = dir_.file("partition1");
+        ASSERT_EQ(run_command("mknod " + shell_quote(partition_) + " b " + numbers.substr(0, colon) + " " +
+                              numbers.substr(colon + 1)),
+                  0);
+        ASSERT_EQ(run_command("mkfs.fat -n FUSED " + shell_quote(partition_) + " >/dev/null"), 0);
+        mount_point_ = dir_.file("mnt");
+        ASSERT_EQ(run_command("mkdir -p " + shell_quote(mount_point_) + " && fusefat -o rw+ " +
+                              shell_quote(partition_) + " " + shell_quote(mount_point_) + " >/dev/null"),
+                  0);
+        mounted_ = true;
+    }
+    void TearDown() override
+    {
+        Unmount();
+        if (partitioned_)
+            run_command("partx -d " + loop_->device());
+    }
+    // Unmounts and waits until the daemon has let the partition go.
+    void Unmount()
+    {
+        if (!mounted_)
+            return;
+        run_command("umount " + shell_quote(mount_point_));
+        mounted_ = false;
+        // The bracket keeps the pattern from matching the shell that runs pgrep.
+        const std::string daemon = shell_quote("[f]usefat .*" + mount_point_);
+        for (int i = 0; i < 100 && run_command("pgrep -f " + daemon + " >/dev/null") == 0; ++i)
+            usleep(100000);
+    }
+    // mmdrv with the loop device as the case's drive.
+    std::string Mmdrv(const std::string& command, std::string* out)
+    {
+        const std::string device = shell_quote(loop_->device());
+        const std::string drive = GetParam() == ft_volume
+                                      ? "WIPER_DISKS=" + device + " " + MMDRV_PATH + " --disks "
+                                      : std::string(MMDRV_PATH) + " --removable " + device + " ";
+        return std::to_string(run_captured(drive + command + " 2>&1", out));
+    }
+    std::string Put(std::string* out)
+    {
+        std::ofstream(dir_.file("x.txt")) << "x\n";
+        return Mmdrv("put " + shell_quote(dir_.file("x.txt")) + " '" + Letter() + ":\\X.TXT'", out);
+    }
+    static std::string Letter() { return GetParam() == ft_volume ? "C" : "A"; }
+
+    TempDir dir_;
+    std::unique_ptr<LoopDevice> loop_;
+    std::string partition_, mount_point_;
+    bool partitioned_ = false, mounted_ = false;
+};
+
+TEST_P(FuseMountedPartition, PutIsRefusedNamingTheDaemonAndWritesNothing)
+{
+    const std::string image = read_file(loop_->image());
+    const std::string written = written_sectors(loop_->device());
+    std::string out;
+    EXPECT_EQ(Put(&out), "12") << out;
+    const std::string name = loop_->device().substr(loop_->device().rfind('/') + 1);
+    EXPECT_NE(out.find("refused: The volume was not written: the program fusefat (process "), std::string::npos)
+        << out;
+    EXPECT_NE(out.find(") holds /dev/" + name + "p1 open"), std::string::npos) << out;
+    EXPECT_EQ(written_sectors(loop_->device()), written);
+    EXPECT_TRUE(read_file(loop_->image()) == image);
+
+    // Reading stays allowed, and once the daemon is gone the same put lands.
+    EXPECT_EQ(Mmdrv("ls -l ''", &out), "0");
+    EXPECT_EQ(out, std::to_string(GetParam()) + "\t0\t" + Letter() + ":\tFUSED\n");
+    Unmount();
+    EXPECT_EQ(Put(&out), "0") << out;
+    EXPECT_EQ(run_captured("mtype -i " + shell_quote(loop_->image()) + "@@1M ::X.TXT", &out), 0) << out;
+    EXPECT_EQ(out, "x\n");
+}
+
+// A partition of a disk of the disk-access layer, and a removable disk read
+// from its first primary partition.
+INSTANTIATE_TEST_SUITE_P(Drives, FuseMountedPartition, ::testing::Values(ft_volume, ft_removable),
+                         [](const auto& info) { return std::string(info.param == ft_volume ? "Disks" : "Removable"); });
+
+TEST(HeldDevice, LargeSectorsAreTakenFromTheDevice)
+{
+    if (!LoopDevice::unavailable_reason().empty())
+        GTEST_SKIP() << LoopDevice::unavailable_reason();
+    if (!have_program("mkfs.fat"))
+        GTEST_SKIP() << "mkfs.fat is missing";
+    TempDir dir;
+    LoopDevice loop(dir.file("big.img"), 64 << 20, 4096);
+    ASSERT_TRUE(loop.ok());
+    ASSERT_EQ(run_command("mkfs.fat -S 4096 -n BIGSECTORS " + shell_quote(loop.device()) + " >/dev/null"), 0);
+    std::ofstream(dir.file("x.txt")) << "x\n";
+    std::string out;
+    const std::string drive = "--removable " + shell_quote(loop.device()) + " ";
+    EXPECT_EQ(mmdrv(drive + "put " + shell_quote(dir.file("x.txt")) + " 'A:\\X.TXT'", &out), "0") << out;
+    EXPECT_EQ(mmdrv(drive + "ls -l ''", &out), "0");
+    EXPECT_EQ(out, "9\t0\tA:\tBIGSECTORS\n");
+}
+
+TEST(Disks, AllowListedPartitionsGetCAndD)
+{
+    if (!LoopDevice::unavailable_reason().empty())
+        GTEST_SKIP() << LoopDevice::unavailable_reason();
+    if (!have_program("mkfs.fat") || !have_program("sfdisk"))
+        GTEST_SKIP() << "mkfs.fat or sfdisk is missing";
+    std::string out;
+    EXPECT_EQ(mmdrv("--disks ls ''", &out), "64");
+    TempDir dir;
+    const std::string image = dir.file("disk.img");
+    const std::string q = shell_quote(image);
+    ASSERT_EQ(run_command("truncate -s 200M " + q + " && printf 'label: dos\\n2048,100M,c\\n,,c\\n' | sfdisk -q " +
+                          q + " && mkfs.fat -n PONE --offset=2048 " + q + " 102400 >/dev/null && " +
+                          "mkfs.fat -n PTWO --offset=206848 " + q + " 101376 >/dev/null"),
+              0);
+    Attached loop(image);
+    ASSERT_FALSE(loop.device.empty());
+    const std::string& device = loop.device;
+    EXPECT_EQ(mmdrv("--disks ls -l ''", &out), "64");
+    EXPECT_EQ(run_captured("WIPER_DISKS=" + shell_quote(device) + " " + MMDRV_PATH + " --disks ls -l ''", &out), 0);
+    EXPECT_EQ(out, "10\t0\tC:\tPONE\n10\t0\tD:\tPTWO\n");
+}
 
 std::vector<std::string> mount_points(const std::string& base)
 {

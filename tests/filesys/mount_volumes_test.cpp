@@ -138,16 +138,38 @@ TEST_F(VolumeTest, PartitionsGetLettersLocksWaitForOpenFilesAndWritesAreCounted)
     EXPECT_NE(Mdir(kSecond).find("BIG.BIN"), std::string::npos);
 
     // The image mounted through FUSE by another program: no volume of it
-    // is locked while that lasts.
+    // is locked while that lasts, and its driver, made before the mount, is
+    // refused its first change before anything reaches the partition, with
+    // a text naming the mount. The check is one: both see the same use.
     droot.reset();
     const std::string table = dir.file("mountinfo");
     std::ofstream(table) << "50 22 0:90 / /mnt/image rw - fuse " << image << " rw\n";
+    const std::string unmounted = Mdir(kSecond);
+    const std::uint64_t writes_unmounted = d->write_count();
     setenv("WIPER_MOUNTINFO", table.c_str(), 1);
     const bool locked_while_mounted = d->try_lock();
+    std::unique_ptr<o_file> refused(rw->create_file(u"D:\\NEW.TXT"));
+    const file_error refusal_error = rw->error();
+    rw->clear_error();
+    std::unique_ptr<i_dir> dview(root->open_dir(u"D:\\"));
+    WriteRefusalRequest why;
+    dview->query(&why);
     unsetenv("WIPER_MOUNTINFO");
     EXPECT_FALSE(locked_while_mounted);
+    EXPECT_EQ(refused, nullptr);
+    EXPECT_EQ(refusal_error, fe_read_only);
+    EXPECT_EQ(d->write_count(), writes_unmounted);
+    EXPECT_EQ(Mdir(kSecond), unmounted);
+    EXPECT_EQ(why.text, "The volume was not written: " + image +
+                            " is mounted at /mnt/image (fuse), and a write beside that mount would be lost. "
+                            "Unmount it, then try again.");
     EXPECT_TRUE(d->try_lock());
     d->release_lock();
+    // Unmounted, the same change goes through.
+    EXPECT_NE(std::unique_ptr<o_file>(rw->create_file(u"D:\\NEW.TXT")), nullptr) << rw->error();
+    dview->query(&why);
+    EXPECT_EQ(why.text, "");
+    dview.reset();
 
     // Files still open when the layer lets its volumes go: the handlers are
     // destroyed under them, and from then on the files fail and nothing of

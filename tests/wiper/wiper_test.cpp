@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "loop_device.h"
+#include "partitioned_loop.h"
 #include "wiper_run.h"
 #include "temp_dir.h"
 #include "widgets/gallery_run.h"
@@ -770,6 +771,60 @@ TEST_F(WiperFatVolume, SavedToTheDriveLetterThroughTheFatDriver) {
     const auto second_run = Run(gone);
     ASSERT_EQ(second_run.status, 0) << second_run.out;
     EXPECT_EQ(widgettest::FirstShown(Dump("gone"), "FXTextField", "FXQFileNameField").text, dir.file("algorithm.ini"));
+}
+
+// Partition 1 mounted read-write through FUSE by another program: the
+// daemon holds it without claiming it, so the disk opens for writing all the
+// same. A save onto its letter goes through the mount manager's check: it is
+// refused before anything reaches the partition, as on a write-protected
+// medium, without the question of a failing sector, and the wizard stays
+// on the save page.
+TEST_F(WiperFatVolume, ASaveOntoAVolumeMountedThroughFuseIsRefused) {
+    if (::access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "no /dev/fuse";
+    for (const char* tool : {"partx", "mknod", "fusefat", "pgrep"})
+        if (!wipertest::have_program(tool)) GTEST_SKIP() << tool << " is not installed";
+    const widgettest::Placed save = SaveRadio();
+    const std::string device = loop->device();
+    if (Shell("partx -a " + device) != 0) GTEST_SKIP() << "the kernel gives the loop device no partitions";
+    struct Partitions {
+        std::string device;
+        ~Partitions() { Shell("partx -d " + device); }
+    } partitions{device};
+    const std::string name = device.substr(device.rfind('/') + 1);
+    const std::string numbers = ReadText("/sys/block/" + name + "/" + name + "p1/dev");
+    const auto colon = numbers.find(':');
+    ASSERT_NE(colon, std::string::npos) << numbers;
+    const std::string node = dir.file("partition1"), mount_point = dir.file("mnt");
+    ASSERT_EQ(Shell("mknod " + node + " b " + numbers.substr(0, colon) + " " + numbers.substr(colon + 1)), 0);
+    ASSERT_EQ(Shell("mkdir -p " + mount_point + " && fusefat -o rw+ " + node + " " + mount_point + " >/dev/null"), 0);
+    struct Mount {
+        std::string point;
+        // Unmounted, and the daemon gone, before the partitions go.
+        ~Mount() {
+            Shell("umount " + point);
+            // The bracket keeps the pattern from matching the shell that runs pgrep.
+            for (int i = 0; i < 100 && Shell("pgrep -f '[f]usefat .*" + point + "' >/dev/null") == 0; ++i)
+                ::usleep(100000);
+        }
+    } mount{mount_point};
+    const std::vector<uint8_t> mounted = ReadDevice(device);
+    const std::string written = wipertest::WrittenSectors(device);
+
+    std::ofstream(dir.file("wiper.ini")) << "[SETTINGS]\nWorkDirectory=\"C:\\\\\"\n";
+    Events road = ToSaveChoice();
+    road.click(save).click(next).page(11).line("advance 600").line("wait idle 30");
+    ReplaceFileName(road, "mine").click(next).line("wait shown FXQMessageBox 30").line("wait idle 30");
+    road.line("dump " + dir.file("box")).key("Return").line("wait hidden FXQMessageBox 30").line("wait idle 30");
+    road.line("dump " + dir.file("stayed"));
+    const auto run = Run(road);
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(Dump("box").find("\"The file C:\\\\mine.ini could not be created because the medium is write-protected."),
+              std::string::npos)
+        << Dump("box");
+    EXPECT_EQ(DumpedPage(Dump("stayed")), 11) << Dump("stayed");
+    EXPECT_EQ(widgettest::CountWindows(Dump("stayed"), "FXQMessageBox", true), 0);
+    EXPECT_EQ(wipertest::WrittenSectors(device), written);
+    EXPECT_TRUE(ReadDevice(device) == mounted);
 }
 
 // The window menu's About command shows the about box once, however often

@@ -122,6 +122,9 @@ public:
     // bytes. fe_read_only when the device refuses it or the volume is kept
     // read-only.
     void WriteProbe(std::uint32_t sector);
+    // The next change probes again: whether the device takes writes may have
+    // changed since the last probe (the system may have mounted the volume).
+    void ProbeAgain();
 
     // Reads sectors straight from the device into out when no cached block
     // overlaps them (false, nothing read, when one does); fe_read when the

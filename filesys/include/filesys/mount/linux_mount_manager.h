@@ -11,6 +11,8 @@
 #include "filesys/mount/mount_manager.h"
 #include "filesys/samba_browser.h"
 
+class VolumeWriteCheck;
+
 class LinuxMountManager : public MountManager, public filesys::SambaBrowser {
 public:
     class GenericHandler;
@@ -69,7 +71,11 @@ public:
     file_error Dismount() override;
     std::string DeviceName() const override { return device_; }
     bool HasOpenObjects() override;
+    std::string WriteRefusal() override;
 
+    // A write refused because the system uses the device fails at once,
+    // without the question a failing sector asks.
+    [[nodiscard]] bool op(int code, da_sector first, void* buffer, da_sector count, da_sector* done) override;
     [[nodiscard]] bool raw_op(int code, da_sector first, void* buffer, da_sector count, da_sector* done) override;
     bool flush() override;
 
@@ -91,6 +97,8 @@ protected:
 
 private:
     bool Transfer(int code, da_sector first, void* buffer, da_sector count, da_sector* done);
+    // Whether writes may go on (under the descriptor's lock).
+    bool WriteCleared();
     // Opens the device read-only and reads its sector size and size.
     bool OpenDevice();
 
@@ -98,6 +106,9 @@ private:
     Processor::OwnedMutex handler_lock_;
     Processor::OwnedMutex device_lock_;
     bool writable_ = false;  // guarded by the descriptor's lock
+    // Whether the system uses the device by other means; guarded by the
+    // descriptor's lock.
+    std::unique_ptr<VolumeWriteCheck> write_check_;
 };
 
 class LinuxMountManager::FloppyHandler : public GenericHandler {

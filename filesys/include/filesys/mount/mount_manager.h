@@ -119,6 +119,10 @@ public:
     // Whether objects opened on the drive are still open: the handler is
     // their device and must outlive them.
     virtual bool HasOpenObjects() { return false; }
+    // Why the drive's volume was not written: the text naming what the
+    // system uses it for, found by the last check before a write; empty when
+    // that check found nothing.
+    virtual std::string WriteRefusal() { return {}; }
 
 private:
     friend class MountManager;
@@ -157,4 +161,9 @@ struct VolumeIdRequest : file_query {
 struct MediaChangesRequest : file_query {
     MediaChangesRequest() { code = file_query_code("CCHG"); }
     std::uint32_t changes = 0;
+};
+// Answers the drive's WriteRefusal (UTF-8).
+struct WriteRefusalRequest : file_query {
+    WriteRefusalRequest() { code = file_query_code("USED"); }
+    std::string text;
 };

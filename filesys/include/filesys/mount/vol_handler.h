@@ -35,6 +35,7 @@ public:
     file_type GetKind() override { return ft_volume; }
     std::uint32_t GetVolumeId() override { return static_cast<std::uint32_t>(tag); }
     file_error Dismount() override;
+    std::string WriteRefusal() override;
 
 private:
     // The partition as the handler and its drivers reach it.

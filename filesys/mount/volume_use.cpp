@@ -1,0 +1,41 @@
+#include "volume_use.h"
+
+#include <unicode/unistr.h>
+
+#include "runtime/message_catalogue.h"
+
+namespace {
+
+icu::UnicodeString use_part(const std::string& text) { return icu::UnicodeString::fromUTF8(text); }
+
+}  // namespace
+
+da_device_use volume_write_use(const stddisk* disk, da_sector first, da_sector count)
+{
+    return da_disk_use(disk, first, count);
+}
+
+da_device_use device_write_use(const std::string& device)
+{
+    return da_find_device_use(device, 0, 0, da_device_use_sources::from_environment());
+}
+
+std::string volume_use_text(const da_device_use& use)
+{
+    const icu::UnicodeString device = use_part(use.device);
+    icu::UnicodeString text;
+    switch (use.kind) {
+    case da_device_use::mounted:
+        text = Processor::format_message_text(1714, device, use_part(use.where), use_part(use.fs_type));
+        break;
+    case da_device_use::swap: text = Processor::format_message_text(1715, device); break;
+    case da_device_use::held: text = Processor::format_message_text(1716, device, use_part(use.where)); break;
+    case da_device_use::open:
+        text = Processor::format_message_text(1717, device, use_part(use.where), use_part(std::to_string(use.pid)));
+        break;
+    case da_device_use::none: return {};
+    }
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}

@@ -1,0 +1,52 @@
+#pragma once
+// The one check before the mount manager writes a volume: whether the system
+// uses the volume's sectors by other means (mounted by the kernel or through
+// FUSE, swap, part of another device, open in another program). A FUSE daemon
+// opens the device without claiming it, so an exclusive open alone lets the
+// write through, and the daemon's next write then undoes ours.
+#include <string>
+
+#include "diskaccess/device_use.h"
+
+// The first use of sectors [first, first + count) of the disk, or none.
+da_device_use volume_write_use(const stddisk* disk, da_sector first, da_sector count);
+// The same for a device the disk-access layer does not model (a removable
+// disk or floppy of the mount manager's own): a use of any of its bytes.
+da_device_use device_write_use(const std::string& device);
+
+// The refusal for the user, naming what uses the volume.
+std::string volume_use_text(const da_device_use& use);
+
+// When a drive's writes look: at the first write after each new access to
+// the drive (the system's uses come and go between one access and the next),
+// and not again for every block of that access. Guarded by its owner's lock;
+// the look itself best runs outside that lock, as it may take a while.
+class VolumeWriteCheck {
+public:
+    // Whether a look is due before the next write.
+    bool Due() const { return state_ == State::unchecked; }
+    // What a look found.
+    void Found(const da_device_use& use)
+    {
+        refusal_ = use;
+        state_ = use ? State::refused : State::cleared;
+    }
+    // Whether the last look found nothing.
+    bool IsCleared() const { return state_ == State::cleared; }
+    // Whether writes may go on, looking with look() when a look is due.
+    template <class Look>
+    bool Cleared(Look look)
+    {
+        if (Due())
+            Found(look());
+        return IsCleared();
+    }
+    void Recheck() { state_ = State::unchecked; }
+    // What the last look found.
+    const da_device_use& refusal() const { return refusal_; }
+
+private:
+    enum class State { unchecked, cleared, refused };
+    State state_ = State::unchecked;
+    da_device_use refusal_;
+};
