@@ -2,14 +2,17 @@
 // hidden, then everything taken down again. WIPER_EVENTS replays an events
 // file into the run; such a run needs WIPER_DISKS, so that a script never
 // meets the machine's own disks, and its mount manager finds no floppy or
-// CD-ROM drive that WIPER_FLOPPY or WIPER_CDROM_DIR does not name. The
-// exit status says how the wipes went (WiperApplication::ExitStatus).
+// CD-ROM drive that WIPER_FLOPPY or WIPER_CDROM_DIR does not name, and it
+// alone honours the tables of WIPER_MOUNTINFO, WIPER_SWAPS,
+// WIPER_BLOCK_CLASS and WIPER_PROC that tests name. The exit status says
+// how the wipes went (WiperApplication::ExitStatus).
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "diskaccess/device_use.h"
 #include "diskaccess/front.h"
 #include "diskeditor/host.h"
 #include "filesys/mount/mount_platform.h"
@@ -76,6 +79,9 @@ int main(int argc, char** argv) {
             return kExitRefused;
         }
         set_mount_platform(std::make_unique<WiperNamedDevicesOnly>(mount_platform()));
+        // A script may point the look at who uses a disk at tables of its
+        // own; a user's run always reads the machine's.
+        da_allow_device_use_overrides(true);
         std::string error;
         if (!WiperScript::Read(std::getenv("WIPER_EVENTS"), &events, &error)) {
             std::fprintf(stderr, "wiper: WIPER_EVENTS: %s\n", error.c_str());

@@ -1,323 +1,329 @@
 #include "diskaccess/device_use.h"
 
 #include "diskaccess/disk.h"
+#include "disk/device_use_tables.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
-#include <cstdio>
+#include <climits>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <deque>
+#include <mutex>
+#include <optional>
 #include <thread>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <unistd.h>
-#include <vector>
 
 namespace {
 
-// sysfs gives partition starts and sizes in these units, whatever the
-// device's own sector size.
-constexpr std::uint64_t kSysfsSector = 512;
+// A real run's looks: four scans 10 ms apart, the second look half a second
+// after the first. A probe (blkid, udev, a loop set-up that lost its race)
+// is gone by then.
+constexpr int kSettleMs = 500;
+constexpr int kLookScans = 4;
+constexpr int kScanGapMs = 10;
 
-// One kernel device whose use makes the target in use.
-struct use_candidate {
-    std::string folder;  // its sysfs folder, empty when sysfs does not know it
-    dev_t device = 0;
-    std::string shown;  // as the user reads it
+std::atomic<bool> overrides_allowed{false};
+
+thread_local da_device_use_scope* current_scope = nullptr;
+
+// Bytes [first, first + count) of a device; count 0 runs to its end.
+struct use_range {
+    std::uint64_t first = 0;
+    std::uint64_t count = 0;
+
+    std::uint64_t end() const { return count == 0 ? UINT64_MAX : first + count; }
 };
 
-std::string use_read_line(const std::string& path) {
-    std::ifstream in(path);
-    std::string line;
-    std::getline(in, line);
-    return line;
-}
-
-bool use_read_number(const std::string& path, std::uint64_t* value) {
-    const std::string text = use_read_line(path);
-    if (text.empty())
+// The part of `a` inside `b`, relative to b's start; false when none.
+bool use_intersect(const use_range& a, const use_range& b, use_range* out) {
+    const std::uint64_t from = std::max(a.first, b.first);
+    const std::uint64_t to = std::min(a.end(), b.end());
+    if (from >= to)
         return false;
-    char* end = nullptr;
-    *value = std::strtoull(text.c_str(), &end, 10);
-    return end != text.c_str();
-}
-
-// "MAJOR:MINOR" as the kernel writes it.
-bool use_parse_numbers(const std::string& text, dev_t* device) {
-    unsigned major_number = 0, minor_number = 0;
-    char tail = 0;
-    if (std::sscanf(text.c_str(), "%u:%u%c", &major_number, &minor_number, &tail) != 2)
-        return false;
-    *device = makedev(major_number, minor_number);
+    out->first = from - b.first;
+    out->count = to == UINT64_MAX ? 0 : to - from;
     return true;
 }
 
-std::vector<std::string> use_entries(const std::string& folder) {
-    std::vector<std::string> names;
-    std::error_code error;
-    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
-        names.push_back(it->path().filename().string());
-    return names;
+// One device or file whose use makes the chosen range in use.
+struct use_candidate {
+    bool file = false;
+    dev_t device = 0;             // a block device
+    dev_t dev = 0;                // a file: its file system and inode
+    ino_t ino = 0;
+    std::string node;             // the name it goes by: /dev/NAME, or the path given
+    std::string real_path;        // a file's
+    const use_block_device* entry = nullptr;
+    use_range range;              // what of it is in the chosen range
+};
+
+bool use_matches(const use_identity& id, const use_candidate& c) {
+    if (c.file) {
+        if (id.kind == use_identity::file)
+            return id.dev == c.dev && id.ino == c.ino;
+        return id.kind == use_identity::named && (id.text == c.real_path || id.text == c.node);
+    }
+    if (id.kind == use_identity::block)
+        return id.rdev == c.device;
+    return id.kind == use_identity::named && id.text == c.node;
 }
 
-// The kernel's escapes of blanks and backslashes in mount tables (\040 and
-// its kin).
-std::string use_unescape(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '3' &&
-            text[i + 2] >= '0' && text[i + 2] <= '7' && text[i + 3] >= '0' && text[i + 3] <= '7') {
-            out.push_back(static_cast<char>((text[i + 1] - '0') * 64 + (text[i + 2] - '0') * 8 + (text[i + 3] - '0')));
-            i += 3;
-        } else {
-            out.push_back(text[i]);
+const use_candidate* use_match(const use_identity& id, const std::vector<use_candidate>& candidates) {
+    for (const use_candidate& c : candidates)
+        if (use_matches(id, c))
+            return &c;
+    return nullptr;
+}
+
+const use_candidate* use_match_device(dev_t device, const std::vector<use_candidate>& candidates) {
+    for (const use_candidate& c : candidates)
+        if (!c.file && c.device == device)
+            return &c;
+    return nullptr;
+}
+
+}  // namespace
+
+struct da_device_use_snapshot::state {
+    explicit state(const da_device_use_sources& sources) : tables(sources) {
+        first = tables.look();
+        first_done = std::chrono::steady_clock::now();
+    }
+
+    // The devices and files whose use makes [range] of `path` in use: the
+    // device and its partitions in the range, every loop device over one of
+    // them (or over the file) in the range, and so on down.
+    std::vector<use_candidate> candidates(const std::string& path, use_range range);
+    // The second look, taken once, a settling time after the first.
+    const use_look& second_look();
+
+    use_tables tables;
+    use_look first;
+    std::chrono::steady_clock::time_point first_done;
+    std::mutex mutex;  // the tables' caches and the second look
+    std::optional<use_look> second;
+};
+
+std::vector<use_candidate> da_device_use_snapshot::state::candidates(const std::string& path, use_range range) {
+    std::vector<use_candidate> out;
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0)
+        return out;
+    std::deque<use_candidate> queue;
+    use_candidate start;
+    start.range = range;
+    if (S_ISBLK(st.st_mode)) {
+        start.device = st.st_rdev;
+        start.entry = tables.device(st.st_rdev);
+        // Without sysfs the device is still known by its number.
+        start.node = start.entry ? "/dev/" + start.entry->name : path;
+    } else if (S_ISREG(st.st_mode)) {
+        start.file = true;
+        start.dev = st.st_dev;
+        start.ino = st.st_ino;
+        start.node = path;
+        char* real = ::realpath(path.c_str(), nullptr);
+        start.real_path = real ? real : path;
+        std::free(real);
+    } else {
+        return out;
+    }
+    queue.push_back(start);
+    while (!queue.empty()) {
+        use_candidate c = queue.front();
+        queue.pop_front();
+        if (!c.file && use_match_device(c.device, out))
+            continue;  // reached twice: a loop over a loop of itself
+        out.push_back(c);
+        if (!c.file && c.entry) {
+            for (std::size_t index : c.entry->parts) {
+                const use_block_device& part = tables.devices()[index];
+                use_candidate p;
+                if (!use_intersect(c.range, {part.start, part.size}, &p.range))
+                    continue;
+                p.device = part.device;
+                p.entry = &part;
+                p.node = "/dev/" + part.name;
+                queue.push_back(p);
+            }
+        }
+        for (const use_block_device& loop : tables.devices()) {
+            if (!loop.loop || !use_matches(loop.backing, c))
+                continue;
+            use_candidate l;
+            const use_range shown{loop.loop_offset, loop.size};
+            if (loop.size == 0 || !use_intersect(c.range, shown, &l.range))
+                continue;
+            l.device = loop.device;
+            l.entry = &loop;
+            l.node = "/dev/" + loop.name;
+            queue.push_back(l);
         }
     }
     return out;
 }
 
-bool use_is_block(const std::string& path, dev_t* device) {
-    struct stat st {};
-    if (path.empty() || path[0] != '/' || ::stat(path.c_str(), &st) != 0 || !S_ISBLK(st.st_mode))
-        return false;
-    *device = st.st_rdev;
-    return true;
+const use_look& da_device_use_snapshot::state::second_look() {
+    if (!second) {
+        const auto due = first_done + std::chrono::milliseconds(tables.sources().settle_ms);
+        std::this_thread::sleep_until(due);
+        second = tables.look();
+    }
+    return *second;
 }
 
-bool use_same_file(const std::string& path, const struct stat& file) {
-    struct stat st {};
-    return !path.empty() && path[0] == '/' && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-           st.st_dev == file.st_dev && st.st_ino == file.st_ino;
-}
+da_device_use_snapshot::da_device_use_snapshot(const da_device_use_sources& sources)
+    : state_(std::make_unique<state>(sources)) {}
 
-bool overlaps(std::uint64_t a_first, std::uint64_t a_count, std::uint64_t b_first, std::uint64_t b_count) {
-    // A count of 0 is everything.
-    if (a_count == 0 || b_count == 0)
-        return true;
-    return a_first < b_first + b_count && b_first < a_first + a_count;
-}
+da_device_use_snapshot::~da_device_use_snapshot() = default;
 
-// The kernel's device `device` and those of its partitions that touch
-// bytes [first, first + count) of it.
-void add_device_and_partitions(const da_device_use_sources& sources, dev_t device, std::uint64_t first,
-                               std::uint64_t count, std::vector<use_candidate>* out) {
-    std::string name;
-    for (const std::string& entry : use_entries(sources.block_class)) {
-        dev_t numbers = 0;
-        if (use_parse_numbers(use_read_line(sources.block_class + "/" + entry + "/dev"), &numbers) &&
-            numbers == device) {
-            name = entry;
-            break;
+da_device_use da_device_use_snapshot::find(const std::string& path, std::uint64_t first,
+                                           std::uint64_t count) const {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    use_tables& tables = state_->tables;
+    da_device_use use;
+    const std::vector<use_candidate> candidates = state_->candidates(path, {first, count});
+    if (candidates.empty())
+        return use;
+    auto shown = [&](const use_candidate* c) { return c->file ? path : c->node; };
+
+    // A mount by device number (the kernel's own and FUSE block mounts) or
+    // by a source that names the device or the image file.
+    for (const use_mount& m : tables.mounts()) {
+        const use_candidate* hit = use_match_device(m.device, candidates);
+        if (!hit)
+            hit = use_match(m.source, candidates);
+        if (!hit)
+            continue;
+        use.kind = da_device_use::mounted;
+        use.device = shown(hit);
+        use.where = m.point;
+        use.fs_type = m.type;
+        return use;
+    }
+    for (const use_identity& swap : tables.swaps()) {
+        if (const use_candidate* hit = use_match(swap, candidates)) {
+            use.kind = da_device_use::swap;
+            use.device = shown(hit);
+            return use;
         }
     }
-    const std::string folder = name.empty() ? std::string() : sources.block_class + "/" + name;
-    out->push_back({folder, device, "/dev/" + name});
-    if (name.empty())
-        return;
-    for (const std::string& entry : use_entries(folder)) {
-        const std::string part = folder + "/" + entry;
-        std::uint64_t start = 0, size = 0;
-        dev_t numbers = 0;
-        if (!std::filesystem::exists(part + "/partition") || !use_read_number(part + "/start", &start) ||
-            !use_read_number(part + "/size", &size) || !use_parse_numbers(use_read_line(part + "/dev"), &numbers))
+    for (const use_candidate& c : candidates) {
+        if (!c.entry || c.entry->holders.empty())
             continue;
-        if (overlaps(first, count, start * kSysfsSector, size * kSysfsSector))
-            out->push_back({part, numbers, "/dev/" + entry});
+        use.kind = da_device_use::held;
+        use.device = c.node;
+        use.where = "/dev/" + c.entry->holders.front();
+        return use;
     }
-}
 
-// Loop devices backed by the image file, with the part of the range that
-// each shows.
-void add_loop_devices(const da_device_use_sources& sources, const struct stat& file, std::uint64_t first,
-                      std::uint64_t count, std::vector<use_candidate>* out) {
-    for (const std::string& entry : use_entries(sources.block_class)) {
-        const std::string loop = sources.block_class + "/" + entry + "/loop/";
-        std::string backing = use_read_line(loop + "backing_file");
-        const std::string deleted = " (deleted)";
-        if (backing.size() > deleted.size() && backing.compare(backing.size() - deleted.size(), deleted.size(), deleted) == 0)
-            backing.erase(backing.size() - deleted.size());
-        dev_t device = 0;
-        if (!use_same_file(backing, file) ||
-            !use_parse_numbers(use_read_line(sources.block_class + "/" + entry + "/dev"), &device))
+    // A process holds the device when both looks see it open: one that
+    // opens it only for a moment does not.
+    auto opened = [&](const use_look& look, long pid) -> const use_candidate* {
+        const auto files = look.open.find(pid);
+        if (files == look.open.end())
+            return nullptr;
+        for (const use_identity& id : files->second)
+            if (const use_candidate* hit = use_match(id, candidates))
+                return hit;
+        return nullptr;
+    };
+    bool blind = state_->first.blind_pid >= 0;
+    long blind_pid = state_->first.blind_pid;
+    for (const auto& [pid, files] : state_->first.open) {
+        if (!opened(state_->first, pid))
             continue;
-        std::uint64_t offset = 0, size = 0;
-        use_read_number(loop + "offset", &offset);
-        use_read_number(sources.block_class + "/" + entry + "/size", &size);
-        size *= kSysfsSector;
-        if (!overlaps(first, count, offset, size))
+        const use_look& again = state_->second_look();
+        const use_candidate* hit = opened(again, pid);
+        if (!hit)
             continue;
-        // The range as the loop device sees it: the overlap, moved by the
-        // loop's offset into the file.
-        const std::uint64_t from = std::max(first, offset);
-        std::uint64_t to = count == 0 ? 0 : first + count;
-        if (size != 0 && (to == 0 || to > offset + size))
-            to = offset + size;
-        add_device_and_partitions(sources, device, from - offset, to == 0 ? 0 : to - from, out);
+        use.kind = da_device_use::open;
+        use.device = shown(hit);
+        use.where = tables.program(pid);
+        use.pid = pid;
+        return use;
     }
-}
-
-const use_candidate* find_device(const std::vector<use_candidate>& candidates, dev_t device) {
-    for (const auto& c : candidates)
-        if (c.device == device)
-            return &c;
-    return nullptr;
-}
-
-// A mount by device number (the kernel's own and FUSE block mounts) or by
-// a source that names the device or the image file.
-bool find_mount(const da_device_use_sources& sources, const std::vector<use_candidate>& candidates,
-                const struct stat* image, const std::string& image_path, da_device_use* use) {
-    std::ifstream in(sources.mountinfo);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::vector<std::string> words;
-        for (std::string word; fields >> word;)
-            words.push_back(word);
-        std::size_t dash = 6;
-        while (dash < words.size() && words[dash] != "-")
-            ++dash;
-        if (words.size() < 5 || dash + 2 >= words.size())
-            continue;
-        const std::string source = use_unescape(words[dash + 2]);
-        dev_t numbers = 0, source_device = 0;
-        const use_candidate* hit = nullptr;
-        if (use_parse_numbers(words[2], &numbers))
-            hit = find_device(candidates, numbers);
-        if (!hit && use_is_block(source, &source_device))
-            hit = find_device(candidates, source_device);
-        if (!hit && !(image && use_same_file(source, *image)))
-            continue;
-        use->kind = da_device_use::mounted;
-        use->device = hit ? hit->shown : image_path;
-        use->where = use_unescape(words[4]);
-        use->fs_type = use_unescape(words[dash + 1]);
-        return true;
+    if (state_->second && state_->second->blind_pid >= 0 && !blind) {
+        blind = true;
+        blind_pid = state_->second->blind_pid;
     }
-    return false;
-}
-
-bool find_swap(const da_device_use_sources& sources, const std::vector<use_candidate>& candidates,
-               const struct stat* image, const std::string& image_path, da_device_use* use) {
-    std::ifstream in(sources.swaps);
-    std::string line;
-    std::getline(in, line);  // the heading
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string name;
-        if (!(fields >> name))
-            continue;
-        name = use_unescape(name);
-        dev_t device = 0;
-        const use_candidate* hit = use_is_block(name, &device) ? find_device(candidates, device) : nullptr;
-        if (!hit && !(image && use_same_file(name, *image)))
-            continue;
-        use->kind = da_device_use::swap;
-        use->device = hit ? hit->shown : image_path;
-        return true;
+    if (blind) {
+        use.kind = da_device_use::unknown;
+        use.pid = blind_pid;
     }
-    return false;
+    return use;
 }
 
-bool find_holder(const std::vector<use_candidate>& candidates, da_device_use* use) {
-    for (const auto& c : candidates) {
-        if (c.folder.empty())
-            continue;
-        const std::vector<std::string> holders = use_entries(c.folder + "/holders");
-        if (holders.empty())
-            continue;
-        use->kind = da_device_use::held;
-        use->device = c.shown;
-        use->where = "/dev/" + holders.front();
-        return true;
-    }
-    return false;
+da_device_use da_device_use_snapshot::find(const stddisk* disk, da_sector first, da_sector count) const {
+    if (!disk || disk->device_path.empty() || disk->sector_size == 0)
+        return {};
+    const std::uint64_t size = disk->sector_size;
+    return find(disk->device_path, first * size, count * size);
 }
 
-bool find_opener(const da_device_use_sources& sources, const std::vector<use_candidate>& candidates,
-                 da_device_use* use) {
-    for (const std::string& entry : use_entries(sources.proc)) {
-        char* end = nullptr;
-        const long pid = std::strtol(entry.c_str(), &end, 10);
-        if (entry.empty() || *end != '\0' || pid <= 0 || pid == sources.self_pid)
-            continue;
-        const std::string process = sources.proc + "/" + entry;
-        // A process may end while it is looked at: its folder is then empty.
-        for (const std::string& fd : use_entries(process + "/fd")) {
-            dev_t device = 0;
-            const use_candidate* hit =
-                use_is_block(process + "/fd/" + fd, &device) ? find_device(candidates, device) : nullptr;
-            if (!hit)
-                continue;
-            use->kind = da_device_use::open;
-            use->device = hit->shown;
-            use->where = use_read_line(process + "/comm");
-            use->pid = pid;
-            return true;
-        }
-    }
-    return false;
-}
-
-}  // namespace
+void da_allow_device_use_overrides(bool allow) { overrides_allowed.store(allow); }
 
 da_device_use_sources da_device_use_sources::from_environment() {
     da_device_use_sources sources;
-    auto from = [](const char* variable, std::string& value) {
-        const char* text = std::getenv(variable);
-        if (text != nullptr && *text != '\0')
-            value = text;
-    };
-    from("WIPER_MOUNTINFO", sources.mountinfo);
-    from("WIPER_SWAPS", sources.swaps);
-    from("WIPER_BLOCK_CLASS", sources.block_class);
-    from("WIPER_PROC", sources.proc);
+    if (overrides_allowed.load()) {
+        auto from = [](const char* variable, std::string& value) {
+            const char* text = std::getenv(variable);
+            if (text != nullptr && *text != '\0')
+                value = text;
+        };
+        from("WIPER_MOUNTINFO", sources.mountinfo);
+        from("WIPER_SWAPS", sources.swaps);
+        from("WIPER_BLOCK_CLASS", sources.block_class);
+        from("WIPER_PROC", sources.proc);
+    }
     sources.self_pid = static_cast<long>(::getpid());
-    sources.settle_ms = 1000;
+    sources.settle_ms = kSettleMs;
+    sources.look_scans = kLookScans;
+    sources.scan_gap_ms = kScanGapMs;
     return sources;
 }
 
 da_device_use da_find_device_use(const std::string& path, std::uint64_t first, std::uint64_t count,
                                  const da_device_use_sources& sources) {
-    da_device_use use;
-    struct stat st {};
-    if (path.empty() || ::stat(path.c_str(), &st) != 0)
-        return use;
-    std::vector<use_candidate> candidates;
-    const struct stat* image = nullptr;
-    if (S_ISBLK(st.st_mode)) {
-        add_device_and_partitions(sources, st.st_rdev, first, count, &candidates);
-        // Without sysfs the device is still known by its number.
-        if (candidates.front().folder.empty())
-            candidates.front().shown = path;
-    } else if (S_ISREG(st.st_mode)) {
-        image = &st;
-        add_loop_devices(sources, st, first, count, &candidates);
-    } else {
-        return use;
+    return da_device_use_snapshot(sources).find(path, first, count);
+}
+
+// --- scopes -----------------------------------------------------------------------------------
+
+da_device_use_scope::da_device_use_scope(mode_t mode) : outer_(current_scope), mode_(mode) {
+    if (mode_ == writing && outer_) {
+        da_device_use_scope* owner = outer_->joined_ ? outer_->joined_ : outer_;
+        if (owner->mode_ == writing)
+            joined_ = owner;
     }
-    if (find_mount(sources, candidates, image, path, &use) || find_swap(sources, candidates, image, path, &use) ||
-        find_holder(candidates, &use))
-        return use;
-    // A process that opens the device only for a moment (a probe, a loop
-    // set-up that lost its race for the device and waits to try another)
-    // does not hold it: only one seen in every look over the settling time
-    // does.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(sources.settle_ms);
-    while (find_opener(sources, candidates, &use)) {
-        if (std::chrono::steady_clock::now() >= until)
-            return use;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        use = da_device_use{};
-    }
-    return da_device_use{};
+    if (mode_ == writing && !joined_)
+        snapshot_ = std::make_shared<da_device_use_snapshot>(da_device_use_sources::from_environment());
+    current_scope = this;
+}
+
+da_device_use_scope::~da_device_use_scope() { current_scope = outer_; }
+
+void da_device_use_scope::renew() {
+    da_device_use_scope* owner = joined_ ? joined_ : this;
+    if (owner->mode_ == writing)
+        owner->snapshot_ = std::make_shared<da_device_use_snapshot>(da_device_use_sources::from_environment());
+}
+
+void da_device_use_scope::prepare(const stddisk* disk, da_sector first, da_sector count) {
+    const da_device_use_scope* owner = joined_ ? joined_ : this;
+    if (owner->snapshot_)
+        owner->snapshot_->find(disk, first, count);
 }
 
 da_device_use da_disk_use(const stddisk* disk, da_sector first, da_sector count) {
-    if (!disk || disk->device_path.empty() || disk->sector_size == 0)
-        return {};
-    const std::uint64_t size = disk->sector_size;
-    return da_find_device_use(disk->device_path, first * size, count * size, da_device_use_sources::from_environment());
+    if (const da_device_use_scope* scope = current_scope) {
+        const da_device_use_scope* owner = scope->joined_ ? scope->joined_ : scope;
+        if (owner->mode_ == da_device_use_scope::reading)
+            return {};
+        return owner->snapshot_->find(disk, first, count);
+    }
+    return da_device_use_snapshot(da_device_use_sources::from_environment()).find(disk, first, count);
 }

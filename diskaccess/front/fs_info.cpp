@@ -5,6 +5,7 @@
 #include "disk/cancel_flag.h"
 #include "disk/computer.h"
 #include "disk/da_list.h"
+#include "diskaccess/device_use.h"
 #include "diskaccess/front.h"
 #include "diskaccess/hooks.h"
 #include "tables/holder.h"
@@ -73,8 +74,11 @@ void fill_through_resizer(da_fs_info* e, holder* h, bool check) {
     // A check holds the volume while it reads.
     vol_handler* volume = registered ? h->volume() : nullptr;
     bool release = false;
-    if (volume)
+    if (volume) {
+        // Held to read: who else uses the partition does not matter here.
+        da_device_use_scope reading(da_device_use_scope::reading);
         release = volume->try_lock() || volume->try_check_lock();
+    }
     analysers.check(&e->params);
     if (release)
         volume->release_lock();

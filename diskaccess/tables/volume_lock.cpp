@@ -5,9 +5,12 @@
 #include "diskaccess/device_use.h"
 #include "diskaccess/hooks.h"
 
+#include "diskaccess/disk_lookup.h"
+
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -92,6 +95,20 @@ bool da_lock_volume(vol_handler* v, std::uint32_t flags, da_value context, bool 
                 *progress = da_progress{0, 1};
             da_call_lock_progress_hook(context, progress->done, progress->total);
         }
+        // One look at who uses what for this lock, taken out here and not
+        // under the volume's own lock, and again after the user was asked
+        // to free the volume.
+        std::optional<da_device_use_scope> uses;
+        auto look = [&] {
+            if (flags & LOCK_CHECK)
+                return;
+            if (uses)
+                uses->renew();
+            else
+                uses.emplace();
+            uses->prepare(da_find_disk(v->disk_handle), v->base, v->sector_count());
+        };
+        look();
         bool dismount_tried = false;
         locked = false;
         for (;;) {
@@ -130,11 +147,14 @@ bool da_lock_volume(vol_handler* v, std::uint32_t flags, da_value context, bool 
                 locked = true;
                 break;
             }
-            if (answer == LOCK_ANSWER_RETRY)
+            if (answer == LOCK_ANSWER_RETRY) {
+                look();
                 continue;
+            }
             if (answer == LOCK_ANSWER_DISMOUNT) {
                 v->force_dismount();
                 dismount_tried = true;
+                look();
                 continue;
             }
             // An answer this code does not know is never a lock taken.
@@ -194,6 +214,12 @@ bool da_lock_disk_volumes(stddisk* disk, std::uint32_t flags, const std::atomic<
             return true;
         });
         *progress = da_progress{0, total};
+    }
+    // One look at who uses what for every volume of the disk.
+    std::optional<da_device_use_scope> uses;
+    if (flags & LOCK_WRITING) {
+        uses.emplace();
+        uses->prepare(disk, 0, 0);
     }
     // Without a mount manager the disk's own exclusive open is the lock.
     if (!da_get_volume_mounter() && (flags & LOCK_WRITING)) {

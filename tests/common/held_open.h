@@ -58,4 +58,35 @@ private:
     bool opened_ = false;
 };
 
+// A second process that keeps a path open almost all the time but closes
+// and reopens it over and over: `held_ms` open, `gap_ms` closed.
+class FlickeringOpen {
+public:
+    FlickeringOpen(const std::string& path, int flags, int held_ms, int gap_ms) {
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            for (;;) {
+                const int fd = ::open(path.c_str(), flags);
+                ::usleep(static_cast<useconds_t>(held_ms) * 1000);
+                if (fd >= 0) ::close(fd);
+                ::usleep(static_cast<useconds_t>(gap_ms) * 1000);
+            }
+        }
+    }
+    ~FlickeringOpen() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    FlickeringOpen(const FlickeringOpen&) = delete;
+    FlickeringOpen& operator=(const FlickeringOpen&) = delete;
+
+    bool running() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+};
+
 }  // namespace wipertest

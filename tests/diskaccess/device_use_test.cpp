@@ -6,14 +6,18 @@
 #include "diskaccess/device_use.h"
 
 #include "held_open.h"
+#include "hung_attr_mount.h"
 #include "loop_device.h"
 #include "temp_dir.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -144,6 +148,57 @@ TEST_F(DeviceUse, SwapAHolderAndAnotherProcessAreUses) {
     EXPECT_FALSE(Find()) << "the program's own descriptor is no use";
 }
 
+// A loop device over bytes 4096 to 12287 of the partition, and a second
+// loop device over the first: a mount of the second uses that part of the
+// partition and nothing else of the disk.
+TEST_F(DeviceUse, LoopDevicesOverThePartitionAndOverThoseCarryTheirUses) {
+    const dev_t over_part = makedev(7, 0xffff0), over_loop = makedev(7, 0xffff1);
+    Write(block("loop90/dev"), Numbers(over_part) + "\n");
+    Write(block("loop90/size"), "16\n");
+    Write(block("loop90/loop/backing_file"), part_node + "\n");
+    Write(block("loop90/loop/offset"), "4096\n");
+    Write(block("loop91/dev"), Numbers(over_loop) + "\n");
+    Write(block("loop91/size"), "16\n");
+    Write(block("loop91/loop/backing_file"), "/dev/loop90\n");
+    Write(block("loop91/loop/offset"), "0\n");
+    Write(sources.mountinfo, "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n40 22 " + Numbers(over_loop) +
+                                 " / /mnt/l rw - ext2 /dev/loop91 rw\n");
+    for (const auto& range : {std::pair<std::uint64_t, std::uint64_t>{0, 0}, {kPartFirst, 0}, {kPartFirst + 8192, 512}}) {
+        const da_device_use use = Find(range.first, range.second);
+        EXPECT_EQ(use.kind, da_device_use::mounted) << range.first;
+        EXPECT_EQ(use.device, "/dev/loop91");
+        EXPECT_EQ(use.where, "/mnt/l");
+    }
+    EXPECT_FALSE(Find(kPartFirst, 4096)) << "before what the loop device shows";
+    EXPECT_FALSE(Find(kPartFirst + 4096 + 8192, 4096)) << "after it";
+
+    // Swap on the first loop device, and a process holding the second.
+    Write(sources.mountinfo, "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n");
+    Write(sources.swaps, "Filename\tType\tSize\tUsed\tPriority\n/dev/loop90\tpartition\t4\t0\t-2\n");
+    EXPECT_EQ(Find(kPartFirst + 4096, 512).kind, da_device_use::swap);
+    Write(sources.swaps, "Filename\tType\tSize\tUsed\tPriority\n");
+    Write(sources.proc + "/4242/comm", "qemu\n");
+    std::filesystem::create_directories(sources.proc + "/4242/fd");
+    std::filesystem::create_symlink("/dev/loop91", sources.proc + "/4242/fd/5");
+    const da_device_use use = Find(kPartFirst + 4096, 512);
+    EXPECT_EQ(use.kind, da_device_use::open);
+    EXPECT_EQ(use.where, "qemu");
+    EXPECT_FALSE(Find(kPartFirst, 4096));
+}
+
+// A process folder that cannot be listed may hide a holder: no answer is
+// "free" then.
+TEST_F(DeviceUse, AProcessWhoseOpenFilesCannotBeListedMakesTheAnswerUnknown) {
+    Write(sources.proc + "/4243/comm", "hidden\n");
+    Write(sources.proc + "/4243/fd", "not a folder\n");
+    const da_device_use use = Find();
+    EXPECT_EQ(use.kind, da_device_use::unknown);
+    EXPECT_EQ(use.pid, 4243);
+    // A use that is certain is named all the same.
+    Write(sources.mountinfo, "40 22 " + Numbers(part) + " / /mnt/p rw - ext2 /dev/x rw\n");
+    EXPECT_EQ(Find().kind, da_device_use::mounted);
+}
+
 TEST_F(DeviceUse, AnImageFileIsInUseThroughItsLoopDeviceOrItsOwnMount) {
     // The image as a disk: the loop device over it shows the file from
     // byte 1 MiB on, so the partition lies 1 MiB further into the file.
@@ -188,6 +243,74 @@ TEST_F(DeviceUse, AProcessThatOpensTheDiskForAMomentDoesNotHoldIt) {
     ASSERT_TRUE(probe.opened());
     const da_device_use use = da_find_device_use(loop->device(), 0, 0, da_device_use_sources::from_environment());
     EXPECT_FALSE(use) << use.where << " " << use.pid;
+}
+
+// A virtual machine running from the image: the process holds the file
+// itself, no device.
+TEST_F(DeviceUse, AProcessHoldingTheImageFileUsesIt) {
+    const da_device_use_sources real = da_device_use_sources::from_environment();
+    EXPECT_FALSE(da_find_device_use(loop->image(), 0, 0, real));
+    wipertest::HeldOpen machine(loop->image(), O_RDWR);
+    ASSERT_TRUE(machine.opened());
+    const da_device_use use = da_find_device_use(loop->image(), 1 << 20, 512, real);
+    EXPECT_EQ(use.kind, da_device_use::open);
+    EXPECT_EQ(use.device, loop->image());
+    EXPECT_EQ(use.pid, static_cast<long>(machine.pid()));
+}
+
+// Held 30 ms, closed 3 ms, over and over: every look sees it.
+TEST_F(DeviceUse, AProcessThatClosesAndReopensTheDiskStillHoldsIt) {
+    wipertest::FlickeringOpen flicker(loop->device(), O_RDONLY, 30, 3);
+    ASSERT_TRUE(flicker.running());
+    const da_device_use_sources real = da_device_use_sources::from_environment();
+    for (int run = 0; run < 10; ++run) {
+        const da_device_use use = da_find_device_use(loop->device(), 0, 0, real);
+        EXPECT_EQ(use.kind, da_device_use::open) << "run " << run;
+        EXPECT_EQ(use.pid, static_cast<long>(flicker.pid())) << "run " << run;
+    }
+}
+
+// One file held open on a file system that no longer answers for its
+// files: the look does not ask it, and ends as soon as without it.
+TEST_F(DeviceUse, AFileSystemThatDoesNotAnswerDoesNotStopTheLook) {
+    if (auto reason = wipertest::HungAttrMount::unavailable_reason(); !reason.empty()) GTEST_SKIP() << reason;
+    wipertest::HungAttrMount hung(dir.file("hung"));
+    ASSERT_TRUE(hung.ok());
+    wipertest::HeldOpen holder(hung.file(), O_RDONLY);
+    ASSERT_TRUE(holder.opened());
+    hung.Hang();
+    const auto start = std::chrono::steady_clock::now();
+    const da_device_use use = da_find_device_use(loop->device(), 0, 0, da_device_use_sources::from_environment());
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_FALSE(use) << use.where;
+    // The file system would keep the look 30 s; a look takes well under 1 s.
+    EXPECT_LT(took, std::chrono::seconds(20));
+}
+
+// Run as another user, the look may not read other programs' open files:
+// it cannot tell, and says so.
+TEST_F(DeviceUse, ALookThatMayNotSeeEveryProcessCannotTell) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(100);
+        const da_device_use use =
+            da_find_device_use(loop->device(), 0, 0, da_device_use_sources::from_environment());
+        ::_exit(static_cast<int>(use.kind));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_NE(WEXITSTATUS(status), 100) << "could not become another user";
+    EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(da_device_use::unknown));
+}
+
+TEST(DeviceUseSources, TheEnvironmentNamesTablesOnlyWhereOverridesAreAllowed) {
+    ::setenv("WIPER_PROC", "/nonexistent/proc", 1);
+    EXPECT_EQ(da_device_use_sources::from_environment().proc, "/proc");
+    da_allow_device_use_overrides(true);
+    EXPECT_EQ(da_device_use_sources::from_environment().proc, "/nonexistent/proc");
+    da_allow_device_use_overrides(false);
+    ::unsetenv("WIPER_PROC");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "diskaccess/da_init.h"
+#include "diskaccess/device_use.h"
 #include "filesys/mount/linux_mount_manager.h"
 #include "filesys/mount/mount_directory.h"
 #include "filesys/mount/mount_platform.h"
@@ -146,6 +147,7 @@ TEST_F(VolumeTest, PartitionsGetLettersLocksWaitForOpenFilesAndWritesAreCounted)
     std::ofstream(table) << "50 22 0:90 / /mnt/image rw - fuse " << image << " rw\n";
     const std::string unmounted = Mdir(kSecond);
     const std::uint64_t writes_unmounted = d->write_count();
+    da_allow_device_use_overrides(true);
     setenv("WIPER_MOUNTINFO", table.c_str(), 1);
     const bool locked_while_mounted = d->try_lock();
     std::unique_ptr<o_file> refused(rw->create_file(u"D:\\NEW.TXT"));
@@ -155,6 +157,7 @@ TEST_F(VolumeTest, PartitionsGetLettersLocksWaitForOpenFilesAndWritesAreCounted)
     WriteRefusalRequest why;
     dview->query(&why);
     unsetenv("WIPER_MOUNTINFO");
+    da_allow_device_use_overrides(false);
     EXPECT_FALSE(locked_while_mounted);
     EXPECT_EQ(refused, nullptr);
     EXPECT_EQ(refusal_error, fe_read_only);

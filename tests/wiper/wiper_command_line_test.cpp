@@ -28,6 +28,9 @@ TEST(WiperStart, HelpPrintsTheUsageAndOpensNothing) {
         EXPECT_NE(output.find("usage: wiper"), std::string::npos) << output;
         EXPECT_NE(output.find("WIPER_DISKS"), std::string::npos) << output;
         EXPECT_NE(output.find(".ini"), std::string::npos) << output;
+        // The tables a test may put in place of the kernel's are no user's setting.
+        for (const char* seam : {"WIPER_MOUNTINFO", "WIPER_SWAPS", "WIPER_BLOCK_CLASS", "WIPER_PROC"})
+            EXPECT_EQ(output.find(seam), std::string::npos) << seam << " in\n" << output;
     }
 }
 

@@ -37,8 +37,6 @@ void WiperPrintUsage(std::FILE* out) {
         "                    floppy units, CD-ROM drives, where media are mounted\n"
         "  WIPER_NET_HELPER, WIPER_DHCP_SOCKET, WIPER_RESOLV_CONF, WIPER_PID_DIR,\n"
         "  WIPER_NET_DEV     the network program and the DHCP handler's files\n"
-        "  WIPER_MOUNTINFO, WIPER_SWAPS, WIPER_BLOCK_CLASS, WIPER_PROC\n"
-        "                    where it reads whether a chosen disk is in use\n"
         "\n"
         "Settings are kept in the file beside the program (its path plus \".ini\"),\n"
         "or in the file WIPER_SETTINGS names.\n"

@@ -27,6 +27,7 @@ FXWString refusal_text(int64_t number, const da_device_use& use) {
     case da_device_use::open:
         return FXWString(Processor::format_message_text(1708, number, device, use_text(use.where),
                                                         use_text(std::to_string(use.pid))));
+    case da_device_use::unknown: return FXWString(Processor::format_message_text(1704, number));
     case da_device_use::none: break;
     }
     return FXWString(Processor::format_message_text(kDiskInUseMessage, number));
@@ -45,6 +46,8 @@ FXWString wiper_disks_in_use_text(FXQDaBrowser* browser) {
     for (uint32_t code : {DA_PARTITION, DA_ENUM_DISK, DA_DISK, DA_COMPUTER, DA_UNLOGGED})
         da_command(DA_PUSH_SETTING, code);
     da_command(DA_UNLOGGED, 1);
+    // One look at who uses what, for every disk and partition checked.
+    da_device_use_scope uses;
     FXWString text;
     for (const auto& entry : checked) {
         const auto* item = dynamic_cast<const FXQDaBrowserItem*>(entry.get());

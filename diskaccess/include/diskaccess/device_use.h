@@ -1,24 +1,34 @@
 #pragma once
 // Whether the system uses a disk's device by other means than this program:
 // mounted (by the kernel, or through FUSE), used as swap, held by another
-// device (device mapper, RAID), or held open by another process (a FUSE
-// daemon, a virtual machine). The exclusive open of a disk catches only the
-// kernel's own claims: a FUSE daemon opens the device without O_EXCL, and the
-// disk opens for writing all the same.
+// device (device mapper, RAID), shown by a loop device that someone uses, or
+// held open by another process (a FUSE daemon, a virtual machine running
+// from an image file). The exclusive open of a disk catches only the
+// kernel's own claims: a FUSE daemon opens the device without O_EXCL, and
+// the disk opens for writing all the same.
+//
+// Looks never ask another file system about its files: a FUSE or network
+// file system that does not answer would stop the look. Open files and
+// table entries are told by the names the kernel gives them; only files of
+// memory and local disk file systems are looked at for their device
+// numbers.
 #include "diskaccess/da_types.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class stddisk;
 
 struct da_device_use {
-    enum kind_t { none, mounted, swap, held, open };
+    // unknown: the look could not see every process's open files (not run
+    // as root), so it cannot tell whether another program holds the device.
+    enum kind_t { none, mounted, swap, held, open, unknown };
     kind_t kind = none;
     std::string device;   // what is in use: /dev/NAME of the kernel's device, or the image file
     std::string where;    // mounted: the mount point; held: the holding device; open: the program's name
     std::string fs_type;  // mounted: the file system's type
-    long pid = 0;         // open: the process
+    long pid = 0;         // open: the process; unknown: one whose open files could not be read (0: none listed)
 
     explicit operator bool() const { return kind != none; }
 };
@@ -31,24 +41,87 @@ struct da_device_use_sources {
     std::string proc = "/proc";
     // Descriptors of this process are the program's own: not a use.
     long self_pid = 0;
-    // How long another process must go on holding the device open to count.
+    // A process holds a device when a first look sees it open and a second
+    // one this much later sees it again; a probe that opens it for a moment
+    // does not. Each look is the union of `look_scans` scans of every
+    // process, `scan_gap_ms` apart, so that a program that closes and
+    // reopens the device is seen in every look.
     int settle_ms = 0;
+    int look_scans = 1;
+    int scan_gap_ms = 0;
 
-    // The defaults, this process and a second of settling, each path
-    // replaced by its environment variable when that is set and not empty:
-    // WIPER_MOUNTINFO, WIPER_SWAPS, WIPER_BLOCK_CLASS, WIPER_PROC.
+    // The machine's own tables, this process, and the settling of a real
+    // run. In a scripted run or a test (da_allow_device_use_overrides) each
+    // path is replaced by its environment variable when that is set and not
+    // empty: WIPER_MOUNTINFO, WIPER_SWAPS, WIPER_BLOCK_CLASS, WIPER_PROC.
     static da_device_use_sources from_environment();
 };
 
-// The first use found of the block device or image file at `path` that
-// touches its bytes [first, first + count); count 0 stands for all of it. A
-// whole disk is in use when it or one of the kernel's partitions of it in
-// that range is; an image file through the loop devices backed by it, or a
-// mount or swap of the file itself.
+// Lets from_environment honour the variables above. Only a scripted run
+// and the tests switch it on: for a user they would hide every use.
+void da_allow_device_use_overrides(bool allow);
+
+// Who uses what, taken once: the mount table, swaps, the block devices'
+// holders and loop backings, and a first look at every process's open
+// files. The second look is taken on the first question that needs it,
+// once for all questions. Shared by every disk and partition one action asks
+// about; safe to ask from several threads.
+class da_device_use_snapshot {
+public:
+    explicit da_device_use_snapshot(const da_device_use_sources& sources);
+    ~da_device_use_snapshot();
+    da_device_use_snapshot(const da_device_use_snapshot&) = delete;
+    da_device_use_snapshot& operator=(const da_device_use_snapshot&) = delete;
+
+    // The first use found of the block device or image file at `path` that
+    // touches its bytes [first, first + count); count 0 stands for all of
+    // it. A whole disk is in use when it, one of the kernel's partitions of
+    // it in that range, or a loop device over that range (and so on down)
+    // is; an image file when it is mounted, swap, held open, or a loop
+    // device over the range is in use.
+    da_device_use find(const std::string& path, std::uint64_t first, std::uint64_t count) const;
+    // The same for sectors [first, first + count) of a disk of the model
+    // (count 0: the whole disk). None for a disk that has no device of this
+    // machine.
+    da_device_use find(const stddisk* disk, da_sector first, da_sector count) const;
+
+    struct state;
+
+private:
+    std::unique_ptr<state> state_;
+};
+
+// The first use with a snapshot of its own.
 da_device_use da_find_device_use(const std::string& path, std::uint64_t first, std::uint64_t count,
                                  const da_device_use_sources& sources);
 
-// The same for sectors [first, first + count) of a disk of the model (count
-// 0: the whole disk), with the sources of the environment. None for a disk
-// that has no device of this machine.
+// While one lives, every da_disk_use of this thread answers from one
+// snapshot (writing), or without any look (reading: a lock taken only to
+// read needs none). A writing scope made while another is current joins it.
+// The snapshot is taken when the scope is made, outside any volume's lock.
+class da_device_use_scope {
+public:
+    enum mode_t { writing, reading };
+    explicit da_device_use_scope(mode_t mode = writing);
+    ~da_device_use_scope();
+    da_device_use_scope(const da_device_use_scope&) = delete;
+    da_device_use_scope& operator=(const da_device_use_scope&) = delete;
+
+    // A fresh snapshot from now on: the user may have freed the disk.
+    void renew();
+    // Asks about the range now, so that a second look it needs is taken
+    // here and not under the lock that asks next.
+    void prepare(const stddisk* disk, da_sector first, da_sector count);
+
+private:
+    friend da_device_use da_disk_use(const stddisk* disk, da_sector first, da_sector count);
+    da_device_use_scope* outer_ = nullptr;
+    da_device_use_scope* joined_ = nullptr;  // the scope this one joined, or none
+    mode_t mode_;
+    std::shared_ptr<const da_device_use_snapshot> snapshot_;
+};
+
+// The use of sectors [first, first + count) of a disk of the model (count
+// 0: the whole disk): from the thread's scope when one lives, else from a
+// snapshot of its own with the sources of the environment.
 da_device_use da_disk_use(const stddisk* disk, da_sector first, da_sector count);
