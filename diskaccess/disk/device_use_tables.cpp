@@ -119,22 +119,23 @@ bool tables_within(const std::string& point, const std::string& path) {
     return path.compare(0, point.size(), point) == 0 && (path.size() == point.size() || path[point.size()] == '/');
 }
 
-// Asks the file's own inode, from the cache where the file system keeps one.
-use_identity tables_stat(const std::string& path, const std::string& text) {
-    use_identity id;
-    id.text = text;
+// Asks the file's own inode, from the cache where the file system keeps
+// one. A file that cannot be asked (gone, or not there yet) is left known by
+// its name; one that is neither a block device nor a regular file is no use.
+void tables_stat(const std::string& path, use_identity* id) {
     struct statx st {};
     if (::statx(AT_FDCWD, path.c_str(), AT_STATX_DONT_SYNC, STATX_TYPE | STATX_INO, &st) != 0)
-        return id;
+        return;
     if (S_ISBLK(st.stx_mode)) {
-        id.kind = use_identity::block;
-        id.rdev = makedev(st.stx_rdev_major, st.stx_rdev_minor);
+        id->kind = use_identity::block;
+        id->rdev = makedev(st.stx_rdev_major, st.stx_rdev_minor);
     } else if (S_ISREG(st.stx_mode)) {
-        id.kind = use_identity::file;
-        id.dev = makedev(st.stx_dev_major, st.stx_dev_minor);
-        id.ino = st.stx_ino;
+        id->kind = use_identity::file;
+        id->dev = makedev(st.stx_dev_major, st.stx_dev_minor);
+        id->ino = st.stx_ino;
+    } else {
+        id->kind = use_identity::other;
     }
-    return id;
 }
 
 }  // namespace
@@ -258,15 +259,13 @@ bool use_tables::may_look_at_path(const std::string& path) const {
 }
 
 use_identity use_tables::identify(const std::string& path) {
-    if (!may_look_at_path(path)) {
-        use_identity id;
-        id.text = path;
-        id.kind = path.empty() || path[0] != '/' ? use_identity::other : use_identity::named;
+    use_identity id;
+    id.text = path;
+    if (path.empty() || path[0] != '/')
         return id;
-    }
-    use_identity id = tables_stat(path, path);
-    if (id.kind == use_identity::other)
-        id.kind = use_identity::named;  // gone, or not there yet: its name still counts
+    id.kind = use_identity::named;
+    if (may_look_at_path(path))
+        tables_stat(path, &id);
     return id;
 }
 
@@ -310,7 +309,7 @@ use_identity use_tables::identify_open(long pid, const std::string& fd, const st
     if (may_look) {
         // Through the process's own link: the file it has, whatever its
         // name now.
-        id = tables_stat(sources_.proc + "/" + std::to_string(pid) + "/fd/" + fd, name);
+        tables_stat(sources_.proc + "/" + std::to_string(pid) + "/fd/" + fd, &id);
     }
     known_[key] = {text, id};
     return id;
@@ -353,10 +352,10 @@ void use_tables::scan(use_look* look) {
 
 use_look use_tables::look() {
     use_look result;
-    const int scans = sources_.look_scans > 0 ? sources_.look_scans : 1;
-    for (int i = 0; i < scans; ++i) {
-        if (i > 0 && sources_.scan_gap_ms > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(sources_.scan_gap_ms));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(sources_.look_ms);
+    scan(&result);
+    while (std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(sources_.scan_gap_ms));
         scan(&result);
     }
     return result;

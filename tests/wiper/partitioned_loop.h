@@ -61,18 +61,22 @@ protected:
         if (loop) Shell("partx -d " + loop->device());
     }
 
-    // Page 14 with partition 2 of the disk queued.
-    static Events RoadToPartitionTwo() {
+    // Page 14 with partition `number` of the disk queued.
+    static Events RoadToPartition(int number) {
         Events road;
         road.page(0).key("Return").page(2);
-        road.key("Tab").key("Tab").key("Tab").key("Right").key("Right").key("Right").key("space").key("Return").page(13);
+        road.key("Tab").key("Tab").key("Tab");
+        // The first step selects the disk's box, each next one the box right of it.
+        for (int i = 0; i <= number; ++i) road.key("Right");
+        road.key("space").key("Return").page(13);
         road.key("Up").key("Up").key("space").key("Return").page(3).key("Return").page(14);
         return road;
     }
+    static Events RoadToPartitionTwo() { return RoadToPartition(2); }
     // Page 14 dumped as "p14" and Next, which is refused: dumped with the
     // message box up ("refusal") and once it is answered ("after").
-    Events RefusedRoad() const {
-        Events road = RoadToPartitionTwo();
+    Events RefusedRoad(int number = 2) const {
+        Events road = RoadToPartition(number);
         road.line("dump " + dir.file("p14"));
         road.key("Return").line("wait shown FXQMessageBox 60").line("wait idle 30").line("dump " + dir.file("refusal"));
         road.key("Return").line("wait hidden FXQMessageBox 30").line("wait idle 30").line("dump " + dir.file("after"));

@@ -152,12 +152,14 @@ inline std::string WiperEnvironment(const TempDir& dir, const std::string& disks
            " WIPER_MOUNT_BASE=" + dir.file("no-mounts") + " WIPER_NET_HELPER=" + dir.file("no-helper");
 }
 
-// build/wiper in the folder, on the devices, with the events, on the screen.
+// build/wiper in the folder, on the devices, with the events, on the screen;
+// `environment` holds further VARIABLE=VALUE words.
 inline CommandOutput RunWiper(const TempDir& dir, const std::string& disks, const Events& events,
-                              const std::string& screen = kScreen, const std::string& arguments = "") {
+                              const std::string& screen = kScreen, const std::string& arguments = "",
+                              const std::string& environment = "") {
     std::ofstream(dir.file("events")) << events.text();
-    return run_output("cd " + dir.path() + " && " + WiperEnvironment(dir, disks, screen) + " " + WIPER_PATH + " " +
-                      arguments + " 2>&1");
+    return run_output("cd " + dir.path() + " && " + environment + " " + WiperEnvironment(dir, disks, screen) + " " +
+                      WIPER_PATH + " " + arguments + " 2>&1");
 }
 
 // Where the wizard's buttons and the graph view's boxes stand: the layout
