@@ -270,6 +270,28 @@ TEST_F(DeviceUse, AProcessThatClosesAndReopensTheDiskStillHoldsIt) {
     }
 }
 
+// blkid run over and over: each run is a new process that opens the disk
+// for a moment, and none of them holds it.
+TEST_F(DeviceUse, AProbeRunOverAndOverHoldsNothing) {
+    if (!wipertest::have_program("blkid")) GTEST_SKIP() << "blkid is not installed";
+    const pid_t loop_of_probes = ::fork();
+    if (loop_of_probes == 0) {
+        ::setpgid(0, 0);
+        const std::string script = "while :; do blkid -p " + loop->device() + " >/dev/null 2>&1; done";
+        ::execl("/bin/sh", "sh", "-c", script.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ASSERT_GT(loop_of_probes, 0);
+    ::setpgid(loop_of_probes, loop_of_probes);
+    const da_device_use_sources real = da_device_use_sources::from_environment();
+    for (int run = 0; run < 3; ++run) {
+        const da_device_use use = da_find_device_use(loop->device(), 0, 0, real);
+        EXPECT_FALSE(use) << "run " << run << ": " << use.where << " " << use.pid;
+    }
+    ::kill(-loop_of_probes, SIGKILL);
+    ::waitpid(loop_of_probes, nullptr, 0);
+}
+
 // One file held open on a file system that no longer answers for its
 // files: the look does not ask it, and ends as soon as without it.
 TEST_F(DeviceUse, AFileSystemThatDoesNotAnswerDoesNotStopTheLook) {

@@ -2,6 +2,7 @@
 // question, the ignored-lock counter, dismount marks, whole disks that
 // unlock again on failure, and the disk's own exclusive open standing in
 // where no mount manager is installed.
+#include "diskaccess/device_use.h"
 #include "diskaccess/hooks.h"
 #include "tables/volume_lock.h"
 
@@ -14,6 +15,7 @@
 #include "temp_dir.h"
 
 #include <cerrno>
+#include <functional>
 #include <fcntl.h>
 
 #include <gtest/gtest.h>
@@ -67,6 +69,7 @@ struct lock_script {
     std::vector<std::string> names;
     std::vector<da_value> contexts;
     std::vector<std::array<std::uint64_t, 3>> progress;
+    std::function<void()> on_question;  // what the user does before answering
 };
 lock_script* script = nullptr;
 
@@ -77,6 +80,8 @@ lock_script with_answers(std::vector<int> answers) {
 }
 
 int answer(da_value context, std::uint32_t flags, const char* name) {
+    if (script->on_question)
+        script->on_question();
     const std::size_t i = script->flags.size();
     script->flags.push_back(flags);
     script->names.push_back(name ? name : "");
@@ -386,6 +391,40 @@ TEST_F(VolumeLock, ADiskOpenInAnotherProgramIsRefusedThroughTheLockQuestion) {
     log = with_answers({});
     EXPECT_TRUE(da_lock_disk_volumes(disk, LOCK_WRITING, nullptr, true));
     EXPECT_TRUE(log.names.empty());
+    da_unlock_all_volumes(LOCK_WRITING | LOCK_DISMOUNT | VOL_LOCK_IGNORED, nullptr);
+}
+
+// The user closes the program that holds the disk and answers "retry": the
+// retry looks again and takes the lock. A lock taken only to read makes no
+// look at all.
+TEST_F(VolumeLock, ARetryLooksAgainAndAReadingLockDoesNotLook) {
+    const std::string why = wipertest::LoopDevice::unavailable_reason();
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    ASSERT_EQ(da_get_volume_mounter(), nullptr);
+    wipertest::TempDir dir;
+    wipertest::LoopDevice loop(dir.file("open.img"), 4 << 20);
+    ASSERT_TRUE(loop.ok());
+    test_computer computer;
+    bool ok = false;
+    auto* disk = new disk_u(loop.device(), false, &ok);
+    ASSERT_TRUE(ok);
+    if (disk->computer)
+        disk->computer->disks.unlink(disk);
+    disk->computer = computer.get();
+    computer->disks.push_back(disk);
+    wipertest::HeldOpen other(loop.device(), O_RDWR);
+    ASSERT_TRUE(other.opened());
+    {
+        da_device_use_scope reading(da_device_use_scope::reading);
+        EXPECT_FALSE(da_disk_use(disk, 0, 0));
+    }
+    EXPECT_EQ(da_disk_use(disk, 0, 0).kind, da_device_use::open);
+
+    log = with_answers({LOCK_ANSWER_RETRY, LOCK_ANSWER_FAIL});
+    log.on_question = [&] { other.Release(); };
+    EXPECT_TRUE(da_lock_disk_volumes(disk, LOCK_WRITING, nullptr, true));
+    EXPECT_EQ(log.names.size(), 1u);
     da_unlock_all_volumes(LOCK_WRITING | LOCK_DISMOUNT | VOL_LOCK_IGNORED, nullptr);
 }
 
