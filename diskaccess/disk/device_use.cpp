@@ -18,11 +18,13 @@
 
 namespace {
 
-// A real run's looks: scans 10 ms apart for 80 ms (a loaded machine may keep
-// a program that reopens the device away from the processor for tens of
-// milliseconds), the second look half a second after the first. A probe
-// (blkid, udev, a loop set-up that lost its race) is gone by then.
+// A real run's looks: at least six scans, 10 ms apart, over at least 80 ms
+// (a loaded machine may keep a program that reopens the device away from
+// the processor for tens of milliseconds), the second look half a second
+// after the first. A probe (blkid, udev, a loop set-up that lost its race)
+// is gone by then.
 constexpr int kSettleMs = 500;
+constexpr int kLookScans = 6;
 constexpr int kLookMs = 80;
 constexpr int kScanGapMs = 10;
 
@@ -282,6 +284,7 @@ da_device_use_sources da_device_use_sources::from_environment() {
     }
     sources.self_pid = static_cast<long>(::getpid());
     sources.settle_ms = kSettleMs;
+    sources.look_scans = kLookScans;
     sources.look_ms = kLookMs;
     sources.scan_gap_ms = kScanGapMs;
     return sources;

@@ -354,7 +354,7 @@ use_look use_tables::look() {
     use_look result;
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(sources_.look_ms);
     scan(&result);
-    while (std::chrono::steady_clock::now() < until) {
+    for (int scans = 1; scans < sources_.look_scans || std::chrono::steady_clock::now() < until; ++scans) {
         std::this_thread::sleep_for(std::chrono::milliseconds(sources_.scan_gap_ms));
         scan(&result);
     }

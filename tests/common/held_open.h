@@ -59,19 +59,30 @@ private:
 };
 
 // A second process that keeps a path open almost all the time but closes
-// and reopens it over and over: `held_ms` open, `gap_ms` closed.
+// and reopens it over and over: `held_ms` open, `gap_ms` closed. Returns
+// once the first open was tried.
 class FlickeringOpen {
 public:
     FlickeringOpen(const std::string& path, int flags, int held_ms, int gap_ms) {
+        int ready[2];
+        if (::pipe(ready) != 0) return;
         pid_ = ::fork();
         if (pid_ == 0) {
-            for (;;) {
+            for (bool first = true;; first = false) {
                 const int fd = ::open(path.c_str(), flags);
+                if (first) {
+                    const char byte = fd >= 0 ? 1 : 0;
+                    (void)!::write(ready[1], &byte, 1);
+                }
                 ::usleep(static_cast<useconds_t>(held_ms) * 1000);
                 if (fd >= 0) ::close(fd);
                 ::usleep(static_cast<useconds_t>(gap_ms) * 1000);
             }
         }
+        char byte = 0;
+        opened_ = pid_ > 0 && ::read(ready[0], &byte, 1) == 1 && byte == 1;
+        ::close(ready[0]);
+        ::close(ready[1]);
     }
     ~FlickeringOpen() {
         if (pid_ > 0) {
@@ -82,11 +93,13 @@ public:
     FlickeringOpen(const FlickeringOpen&) = delete;
     FlickeringOpen& operator=(const FlickeringOpen&) = delete;
 
-    bool running() const { return pid_ > 0; }
+    // The process runs and its first open succeeded.
+    bool running() const { return opened_; }
     pid_t pid() const { return pid_; }
 
 private:
     pid_t pid_ = -1;
+    bool opened_ = false;
 };
 
 }  // namespace wipertest

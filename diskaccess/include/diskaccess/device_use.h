@@ -43,10 +43,12 @@ struct da_device_use_sources {
     long self_pid = 0;
     // A process holds a device when a first look sees it open and a second
     // one this much later sees it again; a probe that opens it for a moment
-    // does not. Each look is the union of scans of every process,
-    // `scan_gap_ms` apart, for `look_ms`, so that a program that closes and
-    // reopens the device all the time is seen in every look.
+    // does not. Each look is the union of at least `look_scans` scans of
+    // every process, `scan_gap_ms` apart, over at least `look_ms`, so that a
+    // program that closes and reopens the device all the time is seen in
+    // every look, however slowly the scans go.
     int settle_ms = 0;
+    int look_scans = 1;
     int look_ms = 0;
     int scan_gap_ms = 0;
 
