@@ -83,8 +83,6 @@ int main(int argc, char** argv) {
     operations.readdir = hung_readdir;
     char name[] = "hung_attr_fs";
     char foreground[] = "-f";
-    char option[] = "-o";
-    char threads[] = "max_threads=8";
-    char* arguments[] = {name, foreground, option, threads, argv[1], nullptr};
-    return fuse_main(5, arguments, &operations, nullptr);
+    char* arguments[] = {name, foreground, argv[1], nullptr};
+    return fuse_main(3, arguments, &operations, nullptr);
 }
