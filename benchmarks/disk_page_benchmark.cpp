@@ -8,12 +8,12 @@
 //   disk_page_benchmark [--rounds=N]
 //
 // Needs root (loop device).
+#include <fcntl.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -49,8 +49,10 @@ double median(std::vector<double> values) {
 int main(int argc, char** argv) {
     int rounds = 9;
     for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--rounds=", 9) == 0) rounds = std::max(1, std::atoi(argv[i] + 9));
-        else return std::fprintf(stderr, "usage: disk_page_benchmark [--rounds=N]\n"), 2;
+        if (std::strncmp(argv[i], "--rounds=", 9) == 0)
+            rounds = std::max(1, std::atoi(argv[i] + 9));
+        else
+            return std::fprintf(stderr, "usage: disk_page_benchmark [--rounds=N]\n"), 2;
     }
     if (const std::string reason = wipertest::LoopDevice::unavailable_reason(); !reason.empty()) {
         std::fprintf(stderr, "disk_page_benchmark: %s\n", reason.c_str());
@@ -60,9 +62,9 @@ int main(int argc, char** argv) {
     wipertest::TempDir dir;
     wipertest::LoopDevice loop(dir.file("disk.img"), 64 << 20);
     if (!loop.ok()) return std::fprintf(stderr, "disk_page_benchmark: no loop device\n"), 1;
-    std::system(("printf 'label: dos\\n2048,32768,83\\n34816,32768,83\\n' | sfdisk -q " + loop.device() +
-                 " >/dev/null 2>&1")
-                    .c_str());
+    std::system(
+        ("printf 'label: dos\\n2048,32768,83\\n34816,32768,83\\n' | sfdisk -q " + loop.device() + " >/dev/null 2>&1")
+            .c_str());
     std::ofstream(dir.file("events")) << "wait page 0 60\nwait idle 30\nkey-press Return\nkey-release Return\n"
                                          "wait page 2 60\nwait idle 30\n";
     const std::string wiper = "cd " + dir.path() + " && WIPER_SCREEN=mem:1024x768x32 WIPER_DISKS=" + loop.device() +
@@ -85,8 +87,9 @@ int main(int argc, char** argv) {
         differences.push_back(held_time - free_time);
     }
     const double difference = median(differences);
-    std::printf("start to the disk page: %.3f s with nothing held, %.3f s with the disk held, "
-                "held - free %.3f s (medians of %d rounds; allowed %.3f s)\n",
-                median(free_runs), median(held_runs), difference, rounds, kAllowedSeconds);
+    std::printf(
+        "start to the disk page: %.3f s with nothing held, %.3f s with the disk held, "
+        "held - free %.3f s (medians of %d rounds; allowed %.3f s)\n",
+        median(free_runs), median(held_runs), difference, rounds, kAllowedSeconds);
     return difference <= kAllowedSeconds ? 0 : 1;
 }

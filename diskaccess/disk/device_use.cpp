@@ -54,13 +54,13 @@ bool use_intersect(const use_range& a, const use_range& b, use_range* out) {
 // One device or file whose use makes the chosen range in use.
 struct use_candidate {
     bool file = false;
-    dev_t device = 0;             // a block device
-    dev_t dev = 0;                // a file: its file system and inode
+    dev_t device = 0;  // a block device
+    dev_t dev = 0;     // a file: its file system and inode
     ino_t ino = 0;
-    std::string node;             // the name it goes by: /dev/NAME, or the path given
-    std::string real_path;        // a file's
+    std::string node;       // the name it goes by: /dev/NAME, or the path given
+    std::string real_path;  // a file's
     const use_block_device* entry = nullptr;
-    use_range range;              // what of it is in the chosen range
+    use_range range;  // what of it is in the chosen range
 };
 
 bool use_matches(const use_identity& id, const use_candidate& c) {

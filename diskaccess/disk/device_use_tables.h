@@ -39,8 +39,8 @@ struct use_block_device {
     dev_t device = 0;
     std::uint64_t size = 0;  // bytes
     bool partition = false;
-    std::uint64_t start = 0;          // a partition's first byte on its disk
-    std::vector<std::size_t> parts;   // a disk's partitions (indexes into the list)
+    std::uint64_t start = 0;         // a partition's first byte on its disk
+    std::vector<std::size_t> parts;  // a disk's partitions (indexes into the list)
     std::vector<std::string> holders;
     bool loop = false;
     use_identity backing;  // a loop device's backing file

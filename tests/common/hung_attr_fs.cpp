@@ -41,27 +41,22 @@ int hung_getattr(const char* path, struct stat* st, struct fuse_file_info*) {
         return 0;
     }
     if (std::strcmp(path, "/held") == 0) {
-        if (hanging.load())
-            ::sleep(kHangSeconds);
+        if (hanging.load()) ::sleep(kHangSeconds);
         st->st_mode = S_IFREG | 0644;
         st->st_nlink = 1;
         return 0;
     }
-    if (std::strcmp(path, "/hang") == 0)
-        hanging.store(true);
+    if (std::strcmp(path, "/hang") == 0) hanging.store(true);
     return -ENOENT;
 }
 
-int hung_open(const char* path, struct fuse_file_info*) {
-    return std::strcmp(path, "/held") == 0 ? 0 : -ENOENT;
-}
+int hung_open(const char* path, struct fuse_file_info*) { return std::strcmp(path, "/held") == 0 ? 0 : -ENOENT; }
 
 int hung_read(const char*, char*, size_t, off_t, struct fuse_file_info*) { return 0; }
 
 int hung_readdir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, struct fuse_file_info*,
                  enum fuse_readdir_flags) {
-    if (std::strcmp(path, "/") != 0)
-        return -ENOENT;
+    if (std::strcmp(path, "/") != 0) return -ENOENT;
     fill(buffer, ".", nullptr, 0, static_cast<fuse_fill_dir_flags>(0));
     fill(buffer, "..", nullptr, 0, static_cast<fuse_fill_dir_flags>(0));
     fill(buffer, "held", nullptr, 0, static_cast<fuse_fill_dir_flags>(0));

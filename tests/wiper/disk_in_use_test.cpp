@@ -79,7 +79,8 @@ protected:
     void ExpectRefusal(const std::vector<std::string>& texts) {
         const std::string refusal = ReadText(dir.file("refusal"));
         EXPECT_NE(refusal.find("Disk 1 cannot be written, so nothing was wiped"), std::string::npos) << refusal;
-        for (const std::string& text : texts) EXPECT_NE(refusal.find(text), std::string::npos) << text << "\n" << refusal;
+        for (const std::string& text : texts)
+            EXPECT_NE(refusal.find(text), std::string::npos) << text << "\n" << refusal;
         EXPECT_EQ(widgettest::CountWindows(refusal, "FXQDaPendingDialog", true), 0) << refusal;
         EXPECT_EQ(widgettest::CountWindows(ReadText(dir.file("after")), wipertest::kFinalDialog, true), 0);
     }
@@ -190,8 +191,8 @@ TEST_F(DiskInUse, ALookThatCannotSeeEveryProcessRefuses) {
     std::ofstream(proc + "/4243/comm") << "hidden\n";
     std::ofstream(proc + "/4243/fd") << "a process folder that cannot be listed\n";
     const std::string image_before = wipertest::ImageHash(loop->image());
-    const auto run = wipertest::RunWiper(dir, loop->device(), RefusedRoad(2), wipertest::kScreen, "",
-                                         "WIPER_PROC=" + proc);
+    const auto run =
+        wipertest::RunWiper(dir, loop->device(), RefusedRoad(2), wipertest::kScreen, "", "WIPER_PROC=" + proc);
     ExpectRefusal({"cannot tell whether one of them uses the disk. Run the program as root"});
     EXPECT_EQ(run.status, 3) << run.out;
     EXPECT_EQ(wipertest::ImageHash(loop->image()), image_before);
