@@ -111,6 +111,19 @@ protected:
     lock_script log;
 };
 
+// A disk of the loop device, moved into the test's computer.
+disk_u* loop_disk_in(test_computer& computer, const std::string& device) {
+    bool ok = false;
+    auto* disk = new disk_u(device, false, &ok);
+    if (!ok)
+        return nullptr;
+    if (disk->computer)
+        disk->computer->disks.unlink(disk);
+    disk->computer = computer.get();
+    computer->disks.push_back(disk);
+    return disk;
+}
+
 TEST_F(VolumeLock, EachAnswerOfTheQuestion) {
     struct answer_case {
         const char* what;
@@ -337,18 +350,11 @@ TEST_F(VolumeLock, BusyBlockDeviceIsRefusedThroughTheLockQuestion) {
     wipertest::LoopDevice loop(dir.file("held.img"), 4 << 20);
     ASSERT_TRUE(loop.ok());
     test_computer computer;
-    bool ok = false;
-    auto* holder_of_device = new disk_u(loop.device(), false, &ok);
-    ASSERT_TRUE(ok && holder_of_device->is_writable());
-    auto* refused = new disk_u(loop.device(), false, &ok);
-    ASSERT_TRUE(ok);
+    disk_u* holder_of_device = loop_disk_in(computer, loop.device());
+    ASSERT_TRUE(holder_of_device && holder_of_device->is_writable());
+    disk_u* refused = loop_disk_in(computer, loop.device());
+    ASSERT_NE(refused, nullptr);
     ASSERT_EQ(refused->write_refusal(), EBUSY);
-    for (disk_u* d : {holder_of_device, refused}) {
-        if (d->computer)
-            d->computer->disks.unlink(d);
-        d->computer = computer.get();
-        computer->disks.push_back(d);
-    }
     EXPECT_TRUE(da_lock_disk_volumes(holder_of_device, LOCK_WRITING, nullptr, true));
     EXPECT_TRUE(log.names.empty());
     log = with_answers({LOCK_ANSWER_RETRY, LOCK_ANSWER_FAIL});
@@ -369,13 +375,8 @@ TEST_F(VolumeLock, ADiskOpenInAnotherProgramIsRefusedThroughTheLockQuestion) {
     wipertest::LoopDevice loop(dir.file("open.img"), 4 << 20);
     ASSERT_TRUE(loop.ok());
     test_computer computer;
-    bool ok = false;
-    auto* disk = new disk_u(loop.device(), false, &ok);
-    ASSERT_TRUE(ok);
-    if (disk->computer)
-        disk->computer->disks.unlink(disk);
-    disk->computer = computer.get();
-    computer->disks.push_back(disk);
+    disk_u* disk = loop_disk_in(computer, loop.device());
+    ASSERT_NE(disk, nullptr);
     // As a FUSE daemon does: open without claiming the device, so the
     // disk's exclusive open succeeded all the same.
     wipertest::HeldOpen other(loop.device(), O_RDWR);
@@ -406,13 +407,8 @@ TEST_F(VolumeLock, ARetryLooksAgainAndAReadingLockDoesNotLook) {
     wipertest::LoopDevice loop(dir.file("open.img"), 4 << 20);
     ASSERT_TRUE(loop.ok());
     test_computer computer;
-    bool ok = false;
-    auto* disk = new disk_u(loop.device(), false, &ok);
-    ASSERT_TRUE(ok);
-    if (disk->computer)
-        disk->computer->disks.unlink(disk);
-    disk->computer = computer.get();
-    computer->disks.push_back(disk);
+    disk_u* disk = loop_disk_in(computer, loop.device());
+    ASSERT_NE(disk, nullptr);
     wipertest::HeldOpen other(loop.device(), O_RDWR);
     ASSERT_TRUE(other.opened());
     {
