@@ -643,7 +643,9 @@ TEST_F(WiperFiles, OneClickLoadsAndTheFilterDecidesTheExtension) {
     probe.line("dump " + dir.file("p4"));
     ASSERT_EQ(Run(probe).status, 0);
     const widgettest::Placed filters = widgettest::FirstShown(Dump("p4"), "FXMenuButton", "FXQFileNameFilter");
+    const widgettest::Placed field = widgettest::FirstShown(Dump("p4"), "FXTextField", "FXQFileNameField");
     ASSERT_GT(filters.w, 0) << Dump("p4");
+    ASSERT_GT(field.w, 0) << Dump("p4");
     const struct {
         const char* filter;
         const char* typed;
@@ -658,9 +660,9 @@ TEST_F(WiperFiles, OneClickLoadsAndTheFilterDecidesTheExtension) {
         SCOPED_TRACE(std::string(c.filter) + " " + c.typed);
         Events road = ToLoadPage();
         if (std::string(c.filter) == "All files (*)") {
-            // The second entry; the name field takes the focus back.
+            // The second entry; then back into the name field.
             road.click(filters).line("wait idle 30").key("Down").key("Return").line("wait idle 30");
-            road.click(next.x - 100, next.y - 390).line("wait idle 30").line("key-press a ctrl").line("key-release a ctrl");
+            road.click(field).line("wait idle 30");
         }
         Type(road, c.typed);
         road.line("wait enabled " + std::to_string(next.x + next.w / 2) + " " + std::to_string(next.y + next.h / 2) +
