@@ -26,6 +26,7 @@
 #include "wiper_about.h"
 #include "wiper_dialog_fixture.h"
 #include "wiper_run.h"
+#include "wiper_wizard.h"
 
 namespace small_screen_test {
 
@@ -74,8 +75,8 @@ int FrameOf(const std::vector<DumpedWindow>& windows, const DumpedWindow& top) {
 }
 
 // What keeps the shown top window of the class from being used on the
-// screen: its frame or a window of it outside the screen, or a button not
-// whole inside every window around it. Empty when nothing does.
+// screen: its frame or what shows of a window of it outside the screen, or
+// a button not whole inside every window around it. Empty when nothing does.
 std::vector<std::string> FitProblems(const std::string& dump, const std::string& class_name, const Screen& screen) {
     const std::vector<DumpedWindow> windows = windowdump::ReadWindowDump(dump);
     int dialog = -1;
@@ -95,7 +96,19 @@ std::vector<std::string> FitProblems(const std::string& dump, const std::string&
         bool seen = window.shown();
         for (int up = window.parent; seen && up >= dialog; up = windows[up].parent) seen = windows[up].shown();
         if (!seen || window.w < 1 || window.h < 1) continue;
-        if (!Inside(window, 0, 0, screen.width, screen.height)) problems.push_back("off the screen: " + Where(window));
+        // What shows of it: a list scrolled in its view is taller than the view.
+        DumpedWindow visible = window;
+        for (int up = window.parent; up >= dialog; up = windows[up].parent) {
+            const DumpedWindow& around = windows[up];
+            const int32_t right = std::min(visible.x + visible.w, around.x + around.w);
+            const int32_t bottom = std::min(visible.y + visible.h, around.y + around.h);
+            visible.x = std::max(visible.x, around.x);
+            visible.y = std::max(visible.y, around.y);
+            visible.w = right - visible.x;
+            visible.h = bottom - visible.y;
+        }
+        if (visible.w > 0 && visible.h > 0 && !Inside(visible, 0, 0, screen.width, screen.height))
+            problems.push_back("off the screen: " + Where(window));
         if (window.name.find("Button") == std::string::npos) continue;
         for (int up = window.parent; up >= dialog; up = windows[up].parent) {
             const DumpedWindow& around = windows[up];
@@ -203,6 +216,24 @@ TEST_P(SmallScreen, ThePendingOperationsDialogFitsTheScreen) {
     EXPECT_EQ(FitProblems(dump, "FXQDaPendingDialog", GetParam()), std::vector<std::string>{}) << dump;
     dialog->destroy();
     delete dialog;
+}
+
+// Every page of the wizard, the side roads' too, as the wizard shows it
+// centred on the screen: inside the screen, its buttons whole.
+TEST_P(SmallScreen, EveryPageOfTheWizardFitsTheScreen) {
+    FXWiperWizard wizard(app.get(), nullptr);
+    wizard.create();
+    wizard.showPlaced(PLACEMENT_SCREEN);
+    for (int32_t page = FXWiperWizard::PAGE_WELCOME; page <= FXWiperWizard::PAGE_SCHEDULE; ++page) {
+        SCOPED_TRACE(page);
+        wizard.showPage(page);
+        app->refresh();
+        app->runPendingEvents(nullptr);
+        const std::string dump = windowdump::DumpWindows(*app);
+        EXPECT_EQ(FitProblems(dump, "FXWiperWizard", GetParam()), std::vector<std::string>{}) << dump;
+    }
+    wizard.hide();
+    wizard.destroy();
 }
 
 // On a larger screen the final dialog keeps its pictures; on a small one
