@@ -231,6 +231,12 @@ TEST_P(SmallScreen, EveryPageOfTheWizardFitsTheScreen) {
         app->runPendingEvents(nullptr);
         const std::string dump = windowdump::DumpWindows(*app);
         EXPECT_EQ(FitProblems(dump, "FXWiperWizard", GetParam()), std::vector<std::string>{}) << dump;
+        if (const char* keep = std::getenv("WIPER_PICTURES")) {
+            wizard.forceRefresh();
+            app->refresh();
+            const std::string png = std::string(keep) + "/page" + std::to_string(page) + "-" + GetParam().Name() + ".png";
+            EXPECT_TRUE(GrWriteScreenPng(png.c_str()));
+        }
     }
     wizard.hide();
     wizard.destroy();
