@@ -4,10 +4,8 @@
 #include "appframe/quorvel_app.h"
 #include "appframe/text_view.h"
 #include "runtime/message_catalogue.h"
-#include "toolkit/app.h"
 #include "toolkit/icon.h"
 #include "toolkit/layout_hints.h"
-#include "toolkit/rect.h"
 #include "widgets/button.h"
 #include "widgets/horizontal_frame.h"
 #include "widgets/label.h"
@@ -42,7 +40,7 @@ FXQFinishDialog::FXQFinishDialog(FXWindow* owner, const FXWString& caption, cons
     auto* content = new FXVerticalFrame(row, kFinishContentOptions, 0, 0, 0, 0, 0, 0, 0, 0, 4, 4);
     if (!banner) banner = finish_picture(getApp(), "banner.png");
     new FXLabel(bannerColumn, FXWString(), banner, 0, 0, 0, 0, 0, 2, 2, 2, 2);
-    new FXLabel(bannerColumn, FXWString(), finish_picture(getApp(), "quorvel.png"), 0, 0, 0, 0, 0, 2, 2, 2, 2);
+    logo = new FXLabel(bannerColumn, FXWString(), finish_picture(getApp(), "quorvel.png"), 0, 0, 0, 0, 0, 2, 2, 2, 2);
     picture = new FXLabel(content, FXWString(), finish_picture(getApp(), "congratulation.png"),
                           kFinishPictureOptions, 0, 0, 0, 0, 2, 2, 2, 2);
     textView = new FXQTextView(content, nullptr, 0, kFinishTextOptions);
@@ -56,14 +54,8 @@ FXQFinishDialog::~FXQFinishDialog() = default;
 
 void FXQFinishDialog::create() {
     FXDialogBox::create();
-    FXWindow* root = getApp() ? getApp()->getRootWindow() : nullptr;
-    if (!root || !picture->shown()) return;
-    FXRect frame(0, 0, getWidth(), getHeight());
-    addFrameSize(frame);
-    if (frame.h <= root->getHeight()) return;
-    picture->hide();
-    const int32_t width = getDefaultWidth();
-    resize(width, getDefaultHeight(width));
+    // The picture tells least, the logo under the banner next.
+    leaveOutUntilItFits({picture, logo});
 }
 
 void FXQFinishDialog::setBannerColor(FXColor colour) {

@@ -629,41 +629,57 @@ TEST_F(WiperFiles, TheChooserWaitsForAFileAndShowsIt) {
     EXPECT_EQ(widgettest::ReadPngPixels(dir.file("page4.png")).width, 1024);
 }
 
-// A file named without its extension, under either filter: Next may be
-// pressed, and the box names the completed name that could not be opened;
-// page 4 stays.
-TEST_F(WiperFiles, ANameWithoutExtensionIsCompletedAndReported) {
-    std::ofstream(dir.file("noext"), std::ios::binary) << kAlgorithms;
+// A name typed on page 4 and one click on Next. Under the algorithm filter
+// the filter's extension is added: a stem whose file with the extension
+// exists loads it, and a stem whose file exists only without the
+// extension is named with the extension in the error box, page 4 staying.
+// Under "All files" nothing is added: an existing file without extension
+// loads as it is.
+TEST_F(WiperFiles, OneClickLoadsAndTheFilterDecidesTheExtension) {
+    std::ofstream(dir.file("mine.ini"), std::ios::binary) << kAlgorithms;
+    std::ofstream(dir.file("noext"), std::ios::binary)
+        << "[COMMON]\r\nCP = UTF-8\r\n\r\n[Without extension]\r\nwrite = 0x11\r\n";
     Events probe = ToLoadPage();
     probe.line("dump " + dir.file("p4"));
     ASSERT_EQ(Run(probe).status, 0);
     const widgettest::Placed filters = widgettest::FirstShown(Dump("p4"), "FXMenuButton", "FXQFileNameFilter");
+    const widgettest::Placed field = widgettest::FirstShown(Dump("p4"), "FXTextField", "FXQFileNameField");
     ASSERT_GT(filters.w, 0) << Dump("p4");
-    Events road = ToLoadPage();
-    for (const char* filter : {"algorithms", "all"}) {
-        const std::string name(filter);
-        if (name == "all") {
-            // The second entry: every file is shown and no extension is added.
+    ASSERT_GT(field.w, 0) << Dump("p4");
+    const struct {
+        const char* filter;
+        const char* typed;
+        int page;            // after one click on Next
+        const char* loaded;  // the algorithm page 6 shows, or the box's text
+    } cases[] = {
+        {"Algorithm files (*.ini)", "mine", 6, "Test pattern"},
+        {"All files (*)", "noext", 6, "Without extension"},
+        {"Algorithm files (*.ini)", "noext", 4, "The file noext.ini could not be opened."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.filter) + " " + c.typed);
+        Events road = ToLoadPage();
+        if (std::string(c.filter) == "All files (*)") {
+            // The second entry; then back into the name field.
             road.click(filters).line("wait idle 30").key("Down").key("Return").line("wait idle 30");
-            road.click(next.x - 100, next.y - 390).line("wait idle 30").line("key-press a ctrl").line("key-release a ctrl");
+            road.click(field).line("wait idle 30");
         }
-        Type(road, "noext");
-        road.line("dump " + dir.file(name + ".typed")).click(next).line("wait shown FXQMessageBox 30");
-        road.line("wait idle 30").line("dump " + dir.file(name + ".box")).key("Return");
-        road.line("wait hidden FXQMessageBox 30").line("wait idle 30").line("dump " + dir.file(name + ".stayed"));
-        Erase(road, 5);
-    }
-    const auto run = Run(road);
-    ASSERT_EQ(run.status, 0) << run.out;
-    for (const char* filter : {"algorithms", "all"}) {
-        SCOPED_TRACE(filter);
-        const std::string name(filter);
-        EXPECT_EQ(widgettest::FirstShown(Dump(name + ".typed"), "FXTextField", "FXQFileNameFilter").text,
-                  name == "all" ? "All files (*)" : "Algorithm files (*.ini)");
-        EXPECT_TRUE(NextEnabled(name + ".typed")) << Dump(name + ".typed");
-        EXPECT_NE(Dump(name + ".box").find("The file noext.ini could not be opened."), std::string::npos)
-            << Dump(name + ".box");
-        EXPECT_EQ(DumpedPage(Dump(name + ".stayed")), 4);
+        Type(road, c.typed);
+        road.line("wait enabled " + std::to_string(next.x + next.w / 2) + " " + std::to_string(next.y + next.h / 2) +
+                  " 30");
+        road.line("dump " + dir.file("typed")).click(next).line("wait idle 30").line("dump " + dir.file("clicked"));
+        if (c.page == 4) road.line("wait shown FXQMessageBox 30").key("Return").line("wait hidden FXQMessageBox 30");
+        road.line("wait idle 30").line("dump " + dir.file("after"));
+        const auto run = Run(road);
+        ASSERT_EQ(run.status, 0) << run.out;
+        EXPECT_EQ(widgettest::FirstShown(Dump("typed"), "FXTextField", "FXQFileNameFilter").text, c.filter);
+        EXPECT_EQ(DumpedPage(Dump("after")), c.page) << Dump("clicked");
+        if (c.page == 6) {
+            EXPECT_EQ(widgettest::FirstShown(Dump("after"), "FXTextField", "FXQWizardChoosePage").text, c.loaded)
+                << Dump("after");
+        } else {
+            EXPECT_NE(Dump("clicked").find(c.loaded), std::string::npos) << Dump("clicked");
+        }
     }
     EXPECT_TRUE(Untouched());
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "graphics/event.h"
+#include "toolkit/event.h"
 #include "runtime/message_catalogue.h"
 #include "toolkit/app.h"
 #include "toolkit/message_types.h"
@@ -41,6 +42,7 @@ const FXMapEntry kFileNameFieldMap[] = {
     fxMapRow(SEL_CHORE, NameField::ID_FIND_DONE, &NameField::onFindDone),
     fxMapRow(SEL_COMMAND, NameField::ID_LIST_CLOSED, &NameField::onListClosed),
     fxMapRow(SEL_CHORE, NameField::ID_LIST_CLOSED, &NameField::onListClosed),
+    fxMapRow(SEL_LEFTBUTTONPRESS, FXComboBox::ID_BUTTON, &NameField::onButtonPress),
 };
 
 // How long one completion chore may step through entries before it hands
@@ -634,6 +636,27 @@ long FXQFileNameField::onListClosed(FXObject* sender, FXSelector selector, void*
     showHistory();
     if (data != reinterpret_cast<void*>(1)) getTextField()->setCursorPos(getText().length());
     return 1;
+}
+
+// The completions open by themselves while the user types: a click beside
+// them closes them and still acts where it lands, as it would have without
+// them (on Next, say). The list's button offers its presses here first.
+long FXQFileNameField::onButtonPress(FXObject*, FXSelector, void* data) {
+    auto* event = static_cast<FXEvent*>(data);
+    FXMenuButton* button = getButton();
+    if (!event || listMode != LIST_COMPLETIONS || !isPaneShown()) return 0;
+    const bool on_button =
+        event->win_x >= 0 && event->win_x < button->getWidth() && event->win_y >= 0 && event->win_y < button->getHeight();
+    if (on_button || getPane()->contains(event->root_x, event->root_y)) return 0;
+    closeList(0);
+    FXWindow* window = getApp()->findWindowAt(event->root_x, event->root_y);
+    if (!window || window == button) return 1;
+    FXPoint point{event->root_x, event->root_y};
+    window->rootToLocal(point);
+    event->win_x = point.x;
+    event->win_y = point.y;
+    window->dispatchMessage(this, fxsel(SEL_ENTER, 0), event);
+    return window->dispatchMessage(this, fxsel(SEL_LEFTBUTTONPRESS, 0), event);
 }
 
 long FXQFileNameField::onFocusOut(FXObject* sender, FXSelector selector, void* data) {

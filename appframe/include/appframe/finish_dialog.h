@@ -23,8 +23,8 @@ public:
     ~FXQFinishDialog() override;
 
     // Sized as usual; on a screen too low for the whole dialog with its
-    // frame the picture stays out, so that the text and buttons can be
-    // reached.
+    // frame the picture stays out, and on a lower one the logo under the
+    // banner too, so that the text and buttons can be reached.
     void create() override;
 
     // The column and each of its children take the colour as back colour.
@@ -34,6 +34,7 @@ public:
     FXHorizontalFrame* getButtonRow() const { return buttonRow; }
     FXQTextView* getTextView() const { return textView; }
     FXLabel* getPicture() const { return picture; }
+    FXLabel* getLogo() const { return logo; }
 
 protected:
     FXQFinishDialog() = default;
@@ -43,4 +44,5 @@ private:
     FXHorizontalFrame* buttonRow = nullptr;
     FXQTextView* textView = nullptr;
     FXLabel* picture = nullptr;
+    FXLabel* logo = nullptr;
 };

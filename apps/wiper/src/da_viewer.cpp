@@ -51,7 +51,7 @@ DAViewer::DAViewer(FXWindow* owner)
     auto* row = new FXHorizontalFrame(this, kViewerRowOptions, 0, 0, 0, 0, 0, 0, 0, 0, 4, 4);
     banner_frame_ = new FXVerticalFrame(row, kViewerBannerOptions, 0, 0, 0, 0, 4, 4, 4, 4, 4, 4);
     new FXLabel(banner_frame_, FXWString(), viewer_picture(getApp(), "banner.png"), 0, 0, 0, 0, 0, 2, 2, 2, 2);
-    new FXLabel(banner_frame_, FXWString(), viewer_picture(getApp(), "quorvel.png"), 0, 0, 0, 0, 0, 2, 2, 2, 2);
+    logo_ = new FXLabel(banner_frame_, FXWString(), viewer_picture(getApp(), "quorvel.png"), 0, 0, 0, 0, 0, 2, 2, 2, 2);
     auto* content = new FXVerticalFrame(row, kViewerContentOptions, 0, 0, kViewerContentWidth, 0, 0, 0, 0, 0, 4, 4);
     text_view_ = new FXQTextView(content, nullptr, 0, kViewerTextOptions);
     text_view_->setText(FXWString(Processor::message_text(367)));
@@ -71,6 +71,11 @@ DAViewer::~DAViewer() {
     graph_view_ = nullptr;
     if (browser_) browser_->Release();
     browser_ = nullptr;
+}
+
+void DAViewer::create() {
+    FXDialogBox::create();
+    leaveOutUntilItFits({logo_});
 }
 
 void DAViewer::setBannerColor(FXColor colour) {

@@ -13,6 +13,7 @@ class FXQDaGraphView;
 class FXQTextView;
 class FXVerticalFrame;
 class FXButton;
+class FXLabel;
 
 class DAViewer : public FXDialogBox {
     FX_OBJECT_CLASS(DAViewer)
@@ -30,6 +31,9 @@ public:
     explicit DAViewer(FXWindow* owner);
     ~DAViewer() override;
 
+    // On a screen too low for it the logo under the banner stays out.
+    void create() override;
+
     // The banner column and each of its children take the colour.
     void setBannerColor(FXColor colour);
 
@@ -40,6 +44,7 @@ public:
     static bool editorRequestFor(FXObject* clicked, EditorRequest& request);
 
     FXVerticalFrame* getBannerFrame() const { return banner_frame_; }
+    FXLabel* getLogo() const { return logo_; }
     FXQDaBrowser* getBrowser() const { return browser_; }
     FXQDaGraphView* getGraphView() const { return graph_view_; }
     FXQTextView* getTextView() const { return text_view_; }
@@ -53,6 +58,7 @@ protected:
 
 private:
     FXVerticalFrame* banner_frame_ = nullptr;
+    FXLabel* logo_ = nullptr;
     FXQDaBrowser* browser_ = nullptr;  // one reference, released in the destructor
     FXQDaGraphView* graph_view_ = nullptr;
     FXQTextView* text_view_ = nullptr;

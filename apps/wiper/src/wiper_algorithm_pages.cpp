@@ -94,7 +94,11 @@ int32_t FXWiperWizard::leaveLoadFile() {
     const FXQFileBrowserItem* current = fileBrowser ? fileBrowser->getCurrentFileItem() : nullptr;
     // Nothing chosen, nothing to load: the page stays.
     if (!current) return 0;
-    if (std::unique_ptr<FXQFileBrowserItem> completed = files_completed_item(*current)) {
+    // The filter decides, as it did for the name field's lookup: under one
+    // of every file a name is taken as it stands.
+    const std::unique_ptr<FXQFileBrowser::filter> filter = fileBrowser->getCurrentFilter();
+    const bool extend = !filter || !filter->defaultExtension.isEmpty();
+    if (std::unique_ptr<FXQFileBrowserItem> completed = extend ? files_completed_item(*current) : nullptr) {
         fileBrowser->setCurrentFileItem(completed.get(), true);
         current = fileBrowser->getCurrentFileItem();
         if (!current) return 0;

@@ -14,6 +14,7 @@
 #include "widgets/button.h"
 #include "widgets/label.h"
 #include "widgets/mdi_menu.h"
+#include "widgets/vertical_frame.h"
 
 namespace top_window_test {
 
@@ -129,7 +130,15 @@ TEST_F(TopWindowTest, PlacedWindowsLargerThanTheScreenShrinkUntilTheirFramesFit)
     for (uint32_t placement : {PLACEMENT_VISIBLE, PLACEMENT_OWNER, PLACEMENT_SCREEN}) {
         SCOPED_TRACE(placement);
         FXTopWindow* top = Top(0, 0, 700, 470);
+        // Content that asks for the window's whole first size is laid out
+        // inside the window it shrank to.
+        auto* column = new FXVerticalFrame(top, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+        new FXFrame(column, LAYOUT_FIX_WIDTH | LAYOUT_FIX_HEIGHT, 0, 0, 700, 440);
+        auto* button = new FXButton(column, FXWString(u"OK"), nullptr, nullptr, 0, LAYOUT_BOTTOM);
         ShowTop(top, placement);
+        EXPECT_LE(column->getX() + column->getWidth(), top->getWidth());
+        EXPECT_LE(column->getY() + column->getHeight(), top->getHeight());
+        EXPECT_LE(button->getY() + button->getHeight(), column->getHeight());
         FXRect frame(0, 0, top->getWidth(), top->getHeight());
         top->addFrameSize(frame);
         EXPECT_EQ(frame.w, 640);

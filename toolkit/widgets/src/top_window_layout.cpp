@@ -74,20 +74,23 @@ void FXTopWindow::layout() {
         const bool fix_x = (hints & LAYOUT_FIX_X) == LAYOUT_FIX_X;
         const bool fix_y = (hints & LAYOUT_FIX_Y) == LAYOUT_FIX_Y;
         int32_t x, y, w, h;
+        // A window made smaller than its content asks for (kept on the
+        // screen, say) keeps its children inside: a child gets its own size
+        // only as far as the room left for it reaches.
         if (!top_on_left_or_right(hints)) {
             w = childsizes::GivenWidth(child, hints, uniform_width, uniform_w, right - left,
-                                       [child] { return child->getDefaultWidth(); });
+                                       [&] { return std::min(child->getDefaultWidth(), std::max(right - left, 0)); });
             h = childsizes::GivenHeight(child, hints, uniform_height, uniform_h, bottom - top,
-                                        [child, w] { return child->getDefaultHeight(w); });
+                                        [&] { return std::min(child->getDefaultHeight(w), std::max(bottom - top, 0)); });
             x = fix_x ? child->getX()
                       : childsizes::Across(hints & LAYOUT_CENTER_X, hints & LAYOUT_RIGHT, left, right, w);
             const bool to_bottom = (hints & LAYOUT_SIDE_BOTTOM) != 0;
             y = fix_y ? child->getY() : childsizes::Along(hints & LAYOUT_CENTER_Y, to_bottom, top, bottom, h, vspacing_);
         } else {
             h = childsizes::GivenHeight(child, hints, uniform_height, uniform_h, bottom - top,
-                                        [child] { return child->getDefaultHeight(0); });
+                                        [&] { return std::min(child->getDefaultHeight(0), std::max(bottom - top, 0)); });
             w = childsizes::GivenWidth(child, hints, uniform_width, uniform_w, right - left,
-                                       [child, h] { return child->getWidthForHeight(h); });
+                                       [&] { return std::min(child->getWidthForHeight(h), std::max(right - left, 0)); });
             y = fix_y ? child->getY()
                       : childsizes::Across(hints & LAYOUT_CENTER_Y, hints & LAYOUT_BOTTOM, top, bottom, h);
             const bool to_right = (hints & LAYOUT_SIDE_BOTTOM) != 0;  // the right side

@@ -42,6 +42,20 @@ void FXTopWindow::fitFrameToScreen(int32_t& x, int32_t& y, int32_t& w, int32_t& 
     }
 }
 
+void FXTopWindow::leaveOutUntilItFits(std::initializer_list<FXWindow*> optional) {
+    FXWindow* root = app_ ? app_->getRootWindow() : nullptr;
+    if (!root) return;
+    for (FXWindow* window : optional) {
+        FXRect frame(0, 0, width_, height_);
+        addFrameSize(frame);
+        if (frame.h <= root->getHeight()) return;
+        if (!window || !window->shown()) continue;
+        window->hide();
+        const int32_t width = getDefaultWidth();
+        resize(width, getDefaultHeight(width));
+    }
+}
+
 void FXTopWindow::place(uint32_t placement) {
     FXWindow* root = app_ ? app_->getRootWindow() : nullptr;
     if (!root) return;

@@ -127,6 +127,7 @@ public:
     long onCompletionStep(FXObject*, FXSelector, void*);
     long onFindDone(FXObject*, FXSelector, void*);
     long onListClosed(FXObject*, FXSelector, void*);
+    long onButtonPress(FXObject*, FXSelector, void*);
 
 protected:
     FXQFileNameField() = default;

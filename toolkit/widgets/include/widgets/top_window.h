@@ -6,6 +6,7 @@
 // window-menu keys, keeps its placement under its registry section and
 // lets the windows it owns follow it.
 #include <cstdint>
+#include <initializer_list>
 
 #include "toolkit/rect.h"
 #include "toolkit/shapes.h"
@@ -157,6 +158,11 @@ protected:
     FXTopWindow();
     // Positions the window by a placement code (showPlaced's first step).
     void place(uint32_t placement);
+    // For a created window whose frame is higher than the screen: hides the
+    // windows in turn, the least needed first, sizing the window to its
+    // content after each, until it fits. Placing then shrinks what still
+    // does not.
+    void leaveOutUntilItFits(std::initializer_list<FXWindow*> optional);
 
     FXWString title_;
     FXIcon* icon_ = nullptr;       // not owned
