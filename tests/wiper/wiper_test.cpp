@@ -834,9 +834,11 @@ TEST_F(WiperFatVolume, ASaveOntoAVolumeMountedThroughFuseIsRefused) {
     road.line("dump " + dir.file("stayed"));
     const auto run = Run(road);
     EXPECT_EQ(run.status, 0) << run.out;
-    EXPECT_NE(Dump("box").find("\"The file C:\\\\mine.ini could not be created because the medium is write-protected."),
-              std::string::npos)
+    // The box names what uses the volume, not a write protection it does not have.
+    EXPECT_NE(Dump("box").find("\"The volume was not written: the program fusefat (process "), std::string::npos)
         << Dump("box");
+    EXPECT_NE(Dump("box").find("(process "), std::string::npos) << Dump("box");
+    EXPECT_EQ(Dump("box").find("write-protected"), std::string::npos) << Dump("box");
     EXPECT_EQ(DumpedPage(Dump("stayed")), 11) << Dump("stayed");
     EXPECT_EQ(widgettest::CountWindows(Dump("stayed"), "FXQMessageBox", true), 0);
     EXPECT_EQ(wipertest::WrittenSectors(device), written);

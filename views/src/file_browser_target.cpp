@@ -12,6 +12,12 @@
 
 namespace {
 
+// The drive's text for a write it refuses (UTF-8), empty when it refuses none.
+struct WriteRefusalQuery : file_query {
+    WriteRefusalQuery() { code = file_query_code("USED"); }
+    std::string text;
+};
+
 // History values carry the path's native bytes, one unit a byte, so that
 // any name (characters beyond Latin-1, bytes that do not decode) comes
 // back from the settings file exactly as it went in.
@@ -134,6 +140,15 @@ bool FXQFileBrowser::checkTarget(FXWindow* owner_window, uint32_t flags) {
         // The look-up missed it, the medium has it: judge what is there.
         FXQFileBrowserItem found(writable.get(), leaf.c_str(), false);
         return existing(!found.exists() || found.isRegularFile());
+    }
+    // A volume the system uses by other means is refused by the drive, which
+    // names that use: "write-protected" would send the user to the wrong cause.
+    WriteRefusalQuery refusal;
+    writable->query(&refusal);
+    writable->clear_error();
+    if (!refusal.text.empty()) {
+        show(MBOX_ERROR, FXWString(icu::UnicodeString::fromUTF8(refusal.text)));
+        return false;
     }
     show(MBOX_ERROR, FXWString(Processor::format_message_text(error == fe_read_only ? 472 : 482, item.getPath())));
     return false;
