@@ -322,11 +322,19 @@ void da_device_use_scope::prepare(const stddisk* disk, da_sector first, da_secto
         owner->snapshot_->find(disk, first, count);
 }
 
+bool da_device_use_looks() {
+    const da_device_use_scope* scope = current_scope;
+    if (!scope)
+        return true;
+    const da_device_use_scope* owner = scope->joined_ ? scope->joined_ : scope;
+    return owner->mode_ != da_device_use_scope::reading;
+}
+
 da_device_use da_disk_use(const stddisk* disk, da_sector first, da_sector count) {
     if (const da_device_use_scope* scope = current_scope) {
-        const da_device_use_scope* owner = scope->joined_ ? scope->joined_ : scope;
-        if (owner->mode_ == da_device_use_scope::reading)
+        if (!da_device_use_looks())
             return {};
+        const da_device_use_scope* owner = scope->joined_ ? scope->joined_ : scope;
         return owner->snapshot_->find(disk, first, count);
     }
     return da_device_use_snapshot(da_device_use_sources::from_environment()).find(disk, first, count);

@@ -58,6 +58,9 @@ public:
             first = start;
             sectors = count;
         }
+        // A lock taken only to read makes no look: its "none" clears no write.
+        if (!da_device_use_looks())
+            return true;
         const da_device_use use = volume_write_use(target, first, sectors);
         Processor::MutexLock lock(lock_.get());
         write_check_.Found(use);

@@ -117,11 +117,16 @@ public:
 
 private:
     friend da_device_use da_disk_use(const stddisk* disk, da_sector first, da_sector count);
+    friend bool da_device_use_looks();
     da_device_use_scope* outer_ = nullptr;
     da_device_use_scope* joined_ = nullptr;  // the scope this one joined, or none
     mode_t mode_;
     std::shared_ptr<const da_device_use_snapshot> snapshot_;
 };
+
+// Whether da_disk_use looks on this thread: false in a reading scope, whose
+// "none" is no answer that a later write may rely on.
+bool da_device_use_looks();
 
 // The use of sectors [first, first + count) of a disk of the model (count
 // 0: the whole disk): from the thread's scope when one lives, else from a
