@@ -3,6 +3,8 @@
 #include "graphics/window.h"
 #include "toolkit/app.h"
 #include "toolkit/diagnostics.h"
+#include "toolkit/event.h"
+#include "toolkit/message_types.h"
 #include "toolkit/window.h"
 
 // Inside the modal window, its shells and the shells it owns; popups,
@@ -30,6 +32,18 @@ FXWindow* FXApp::findWindowAt(int32_t x, int32_t y) const {
     window->rootToLocal(point);
     FXWindow* child = window->childAtPoint(point);
     return child ? child : window;
+}
+
+long FXApp::passPressOn(FXObject* sender, FXEvent* event, const FXWindow* skipped,
+                        const FXWindow* also_skipped) const {
+    FXWindow* window = findWindowAt(event->root_x, event->root_y);
+    if (!window || window == skipped || window == also_skipped) return 1;
+    FXPoint point{event->root_x, event->root_y};
+    window->rootToLocal(point);
+    event->win_x = point.x;
+    event->win_y = point.y;
+    window->dispatchMessage(sender, fxsel(SEL_ENTER, 0), event);
+    return window->dispatchMessage(sender, fxsel(SEL_LEFTBUTTONPRESS, 0), event);
 }
 
 bool FXApp::showHelp(const FXHelpRequest&) { return false; }

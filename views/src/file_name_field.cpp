@@ -649,14 +649,7 @@ long FXQFileNameField::onButtonPress(FXObject*, FXSelector, void* data) {
         event->win_x >= 0 && event->win_x < button->getWidth() && event->win_y >= 0 && event->win_y < button->getHeight();
     if (on_button || getPane()->contains(event->root_x, event->root_y)) return 0;
     closeList(0);
-    FXWindow* window = getApp()->findWindowAt(event->root_x, event->root_y);
-    if (!window || window == button) return 1;
-    FXPoint point{event->root_x, event->root_y};
-    window->rootToLocal(point);
-    event->win_x = point.x;
-    event->win_y = point.y;
-    window->dispatchMessage(this, fxsel(SEL_ENTER, 0), event);
-    return window->dispatchMessage(this, fxsel(SEL_LEFTBUTTONPRESS, 0), event);
+    return getApp()->passPressOn(this, event, button);
 }
 
 long FXQFileNameField::onFocusOut(FXObject* sender, FXSelector selector, void* data) {

@@ -314,6 +314,11 @@ public:
     FXColor getBaseColor() const { return base_color_; }
     // The toolkit window under the screen point, none outside the screen.
     FXWindow* findWindowAt(int32_t x, int32_t y) const;
+    // A button press that closed a popup, passed on to the window under its
+    // screen point (entered first, as a pointer moving there would), unless
+    // that is `skipped` or `also_skipped`: 1 when none takes it.
+    long passPressOn(FXObject* sender, FXEvent* event, const FXWindow* skipped,
+                     const FXWindow* also_skipped = nullptr) const;
 
 protected:
     // For a createTheme of a subclass.

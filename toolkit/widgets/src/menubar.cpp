@@ -118,14 +118,7 @@ long FXMenubar::onButtonPress(FXObject*, FXSelector, void* data) {
     dispatchMessage(this, fxsel(SEL_COMMAND, ID_UNPOST), bar_data(1));
     auto* event = static_cast<FXEvent*>(data);
     if (!event) return 1;
-    FXWindow* window = getApp()->findWindowAt(event->root_x, event->root_y);
-    if (!window || window == this || window == noted) return 1;
-    FXPoint point{event->root_x, event->root_y};
-    window->rootToLocal(point);
-    event->win_x = point.x;
-    event->win_y = point.y;
-    window->dispatchMessage(this, fxsel(SEL_ENTER, 0), event);
-    return window->dispatchMessage(this, fxsel(SEL_LEFTBUTTONPRESS, 0), event);
+    return getApp()->passPressOn(this, event, this, noted);
 }
 
 long FXMenubar::onButtonRelease(FXObject*, FXSelector, void* data) {
