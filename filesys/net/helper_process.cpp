@@ -1,7 +1,6 @@
 #include "filesys/helper_process.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -156,25 +155,10 @@ int wait_helper(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-bool read_lines(int fd, const LineHandler& handler, int wake_fd) {
+void read_lines(int fd, const LineHandler& handler) {
     std::string line;
     char block[4096];
-    bool complete = true;
     for (;;) {
-        if (wake_fd >= 0) {
-            // What a peer already sent is read first: a wake-up only cuts
-            // off a peer that is still silent.
-            pollfd fds[2] = {{fd, POLLIN, 0}, {wake_fd, POLLIN, 0}};
-            int ready = poll(fds, 2, -1);
-            if (ready < 0) {
-                if (errno == EINTR) continue;
-                break;
-            }
-            if (fds[0].revents == 0 && fds[1].revents != 0) {
-                complete = false;
-                break;
-            }
-        }
         ssize_t n = ::read(fd, block, sizeof block);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
@@ -190,7 +174,6 @@ bool read_lines(int fd, const LineHandler& handler, int wake_fd) {
         line.append(start, end);
     }
     ::close(fd);
-    return complete;
 }
 
 }  // namespace filesys

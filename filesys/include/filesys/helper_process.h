@@ -33,9 +33,7 @@ int wait_helper(pid_t pid);
 
 // Reads the descriptor to its end, hands every complete line to the handler
 // and closes the descriptor. A last line without a newline is dropped.
-// Reads interrupted by a signal are repeated. With a wake descriptor, the
-// reading also stops once nothing is left to read and that one is readable;
-// the answer is then false (the rest is dropped), else true.
-bool read_lines(int fd, const LineHandler& handler, int wake_fd = -1);
+// Reads interrupted by a signal are repeated.
+void read_lines(int fd, const LineHandler& handler);
 
 }  // namespace filesys
