@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "diskaccess/da_init.h"
+#include "diskaccess/device_use.h"
 #include "filesys/mount/linux_mount_manager.h"
 #include "filesys/mount/mount_directory.h"
 #include "filesys/mount/mount_platform.h"
@@ -141,6 +142,9 @@ TEST(VolumeLocks, LockedAndDismountedWhileAnotherThreadReadsFiles)
     const bool first_read = wait_until([&] { return read > 0; });
     // Lock and dismount until the reader has tried often while it happens.
     const int tries_before = tries;
+    // One look at who uses the disk for all the rounds, as one lock action
+    // of the program takes: a fresh look a round would make the rounds slow.
+    da_device_use_scope uses;
     for (int round = 0; round < 200 || (tries - tries_before < 50 && std::chrono::steady_clock::now() < deadline);
          ++round) {
         if (volume->try_lock())
