@@ -5,8 +5,8 @@
 namespace filesys {
 
 bool ReportReader::take(std::string_view bytes) {
-    if (refused_) return false;
     received_ += bytes.size();
+    if (refused_) return false;
     if (received_ > max_bytes_) {
         refused_ = true;
         partial_ = std::string();
