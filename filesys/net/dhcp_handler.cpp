@@ -129,6 +129,12 @@ void SambaBrowser::parse_dhcp_line(std::string_view line, DhcpReport& report) {
     report[std::string(line.substr(0, equals))] = std::string(line.substr(equals + 1));
 }
 
+DhcpReport SambaBrowser::parse_dhcp_report(const ReportLines& lines) {
+    DhcpReport report;
+    for (const std::string& line : lines) parse_dhcp_line(line, report);
+    return report;
+}
+
 void SambaBrowser::start_networking() {
     if (state.load() > state_interfaces_found) return;
     if (!network_available()) return;
@@ -208,13 +214,12 @@ void SambaBrowser::dhcp_handler_loop() {
     using Clock = ReportConnections::Clock;
     // Clients are read side by side: one that connects and sends nothing,
     // or pauses in the middle of its report, holds up no other.
-    ReportConnections connections;
+    ReportConnections connections(report_limits_);
     // Acted on in the order the reports end; false after a terminate.
     auto take = [this](std::vector<ReportLines>& finished) {
         bool go_on = true;
         for (const ReportLines& lines : finished) {
-            DhcpReport report;
-            for (const std::string& line : lines) parse_dhcp_line(line, report);
+            const DhcpReport report = parse_dhcp_report(lines);
             const std::string request = report_value(report, "request");
             if (request == "bound" || request == "renew")
                 apply_report(report, true);
@@ -253,7 +258,7 @@ void SambaBrowser::dhcp_handler_loop() {
             take(finished);
             return;
         }
-        connections.read_ready(fds.data() + 2, finished);
+        connections.read_ready(fds.data() + 2, Clock::now(), finished);
         if (!take(finished)) return;
         connections.drop_silent(Clock::now());
         if ((fds[1].revents & POLLIN) == 0) {

@@ -5,13 +5,27 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+
+#include "runtime/trace.h"
 
 namespace filesys {
 
 namespace {
 
 constexpr std::size_t kReportReadBlock = 4096;
+
+constexpr std::uint32_t kReportTraceFacility = 4;
+constexpr std::uint32_t kTraceReportTooLong = 2;
+
+void trace_refused(const ReportReader& reader) {
+    const std::string text = "A DHCP report longer than " + std::to_string(reader.max_bytes()) +
+                             " bytes was refused and its connection closed.";
+    Processor::trace(3, kReportTraceFacility, kTraceReportTooLong, text.c_str());
+}
 
 }  // namespace
 
@@ -22,9 +36,7 @@ ReportConnections::~ReportConnections() {
 void ReportConnections::add(int fd, Clock::time_point now) {
     int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-    Connection connection;
-    connection.fd = fd;
-    connection.accepted = now;
+    Connection connection{fd, now, ReportReader(limits_.max_bytes)};
     open_.push_back(std::move(connection));
 }
 
@@ -35,9 +47,8 @@ void ReportConnections::poll_entries(std::vector<pollfd>& fds) const {
 int ReportConnections::next_timeout_ms(Clock::time_point now) const {
     int timeout = -1;
     for (const Connection& connection : open_) {
-        if (connection.heard) continue;
-        auto left = std::chrono::ceil<std::chrono::milliseconds>(connection.accepted + kSilentLimit - now);
-        int ms = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(connection.last_heard + limits_.silence - now);
+        int ms = static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, std::numeric_limits<int>::max()));
         if (timeout < 0 || ms < timeout) timeout = ms;
     }
     return timeout;
@@ -51,30 +62,25 @@ ReportConnections::Read ReportConnections::read_some(Connection& connection) {
     } while (n < 0 && errno == EINTR);
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Read::kNothingYet;
     if (n <= 0) return Read::kEnded;
-    connection.heard = true;
-    const char* start = block;
-    const char* end = block + n;
-    while (const void* found = std::memchr(start, '\n', static_cast<std::size_t>(end - start))) {
-        const char* newline = static_cast<const char*>(found);
-        connection.partial.append(start, newline);
-        connection.lines.push_back(std::move(connection.partial));
-        connection.partial.clear();
-        start = newline + 1;
-    }
-    connection.partial.append(start, end);
+    if (!connection.reader.take(std::string_view(block, static_cast<std::size_t>(n)))) return Read::kRefused;
     return Read::kMore;
 }
 
-void ReportConnections::read_ready(const pollfd* entries, std::vector<ReportLines>& finished) {
+void ReportConnections::read_ready(const pollfd* entries, Clock::time_point now,
+                                   std::vector<ReportLines>& finished) {
     std::vector<Connection> kept;
     kept.reserve(open_.size());
     for (std::size_t i = 0; i < open_.size(); ++i) {
         Connection& connection = open_[i];
-        if (entries[i].revents != 0 && read_some(connection) == Read::kEnded) {
-            // A last line without its newline is not part of the report.
-            finished.push_back(std::move(connection.lines));
-            ::close(connection.fd);
-            continue;
+        if (entries[i].revents != 0) {
+            const Read read = read_some(connection);
+            if (read == Read::kMore) connection.last_heard = now;
+            if (read == Read::kRefused) trace_refused(connection.reader);
+            if (read == Read::kEnded) finished.push_back(connection.reader.finish());
+            if (read == Read::kEnded || read == Read::kRefused) {
+                ::close(connection.fd);
+                continue;
+            }
         }
         kept.push_back(std::move(connection));
     }
@@ -82,8 +88,8 @@ void ReportConnections::read_ready(const pollfd* entries, std::vector<ReportLine
 }
 
 void ReportConnections::drop_silent(Clock::time_point now) {
-    std::erase_if(open_, [now](const Connection& connection) {
-        if (connection.heard || now - connection.accepted < kSilentLimit) return false;
+    std::erase_if(open_, [this, now](const Connection& connection) {
+        if (now - connection.last_heard < limits_.silence) return false;
         ::close(connection.fd);
         return true;
     });
@@ -95,7 +101,8 @@ void ReportConnections::drain(std::vector<ReportLines>& finished) {
         do {
             read = read_some(connection);
         } while (read == Read::kMore);
-        if (read == Read::kEnded) finished.push_back(std::move(connection.lines));
+        if (read == Read::kRefused) trace_refused(connection.reader);
+        if (read == Read::kEnded) finished.push_back(connection.reader.finish());
         ::close(connection.fd);
     }
     open_.clear();

@@ -2,6 +2,7 @@
 // on the socket update the table, the WINS list and the name-server file;
 // static settings go through the helper; teardown stops what it started.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "filesys/helper_commands.h"
+#include "filesys/report_connections.h"
 #include "filesys/samba_browser.h"
 #include "runtime/trace.h"
 #include "standin_helper.h"
@@ -42,6 +45,7 @@ public:
         return wins_servers;
     }
     void set_state(std::int32_t value) { state = value; }
+    void set_report_limits(const filesys::ReportLimits& limits) { report_limits_ = limits; }
     void set_host_entry(const std::u16string& key, HostInfo* host) {
         Processor::MutexLock browse(browse_lock.get());
         host_index[key] = host;
@@ -67,8 +71,9 @@ protected:
         for (pid_t pid : client_pids_) kill(pid, SIGKILL);
     }
 
-    void start() {
+    void start(const filesys::ReportLimits& limits = {}) {
         browser_ = std::make_unique<Browser>(helper_.paths());
+        browser_->set_report_limits(limits);
         browser_->start_networking();
         for (const char* name : {"eth0", "eth1"}) {
             pid_t pid = client_pid(name);
@@ -90,6 +95,18 @@ protected:
         std::uint64_t before = browser_->reports_read();
         send(lines);
         ASSERT_TRUE(wait_reports(before + 1));
+    }
+    // A connection to the handler's socket, or -1.
+    int connect_to_handler() const {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, helper_.paths().dhcp_socket.c_str(), sizeof address.sun_path - 1);
+        int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            close(fd);
+            fd = -1;
+        }
+        return fd;
     }
     bool wait_reports(std::uint64_t count) const {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -171,27 +188,114 @@ TEST_F(DhcpHandler, AReportStillBeingSentWhileNetworkingStartsIsKept) {
     EXPECT_EQ(helper_.resolv_conf(), "nameserver 10.0.0.53\n");
 }
 
-// A client that connects and sends nothing (for a minute, say) holds up no
-// other client's report: the lease sent after it shows in the table.
+// True once the handler has closed its end of the connection (within the
+// deadline).
+bool closed_by_handler(int fd, std::chrono::steady_clock::time_point deadline) {
+    for (;;) {
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd entry{fd, POLLIN, 0};
+        int ready = poll(&entry, 1, static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0)));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready != 1) return false;
+        // End of file, or a reset where the handler left bytes unread.
+        char byte;
+        return read(fd, &byte, 1) <= 0;
+    }
+}
+
+// A client that connects and sends nothing holds up no other client's
+// report: the lease sent after it shows in the table long before the silent
+// one is due to be closed, which a handler reading one client at a time
+// would have to wait for.
 TEST_F(DhcpHandler, ASilentClientKeepsNoOtherReportOut) {
-    start();
+    filesys::ReportLimits limits;
+    limits.silence = std::chrono::seconds(120);
+    start(limits);
     ASSERT_EQ(browser_->networking_state(), SambaBrowser::state_started);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, helper_.paths().dhcp_socket.c_str(), sizeof address.sun_path - 1);
-    int silent = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Connected first, so accepted first.
+    int silent = connect_to_handler();
     ASSERT_GE(silent, 0);
-    ASSERT_EQ(connect(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
     send({"request=bound", "interface=eth0", "ip=10.0.0.5", "dns=10.0.0.53"});
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (interfaces()["eth0"].ip.empty() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     auto table = interfaces();
+    EXPECT_FALSE(closed_by_handler(silent, std::chrono::steady_clock::now())) << "the silent client was dropped";
     close(silent);
     EXPECT_EQ(table["eth0"].ip, "10.0.0.5");
     EXPECT_THAT(table["eth0"].dns, ElementsAre("10.0.0.53"));
+}
+
+// Clients that began a report and fell silent take every slot of the
+// handler: each is closed after the silence limit, and a later report
+// comes through.
+TEST_F(DhcpHandler, ClientsSilentInTheMiddleOfAReportGiveTheirSlotsBack) {
+    filesys::ReportLimits limits;
+    limits.silence = std::chrono::seconds(1);
+    start(limits);
+    ASSERT_EQ(browser_->networking_state(), SambaBrowser::state_started);
+    std::vector<int> stalled;
+    for (std::size_t i = 0; i < filesys::ReportConnections::kMaxOpen; ++i) {
+        int fd = connect_to_handler();
+        ASSERT_GE(fd, 0);
+        stalled.push_back(fd);
+        ASSERT_EQ(write(fd, "r", 1), 1);
+    }
+    send({"request=bound", "interface=eth0", "ip=10.0.0.5"});
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (interfaces()["eth0"].ip.empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(interfaces()["eth0"].ip, "10.0.0.5");
+    for (int fd : stalled) {
+        EXPECT_TRUE(closed_by_handler(fd, deadline)) << "a stalled client kept its slot";
+        close(fd);
+    }
+}
+
+std::mutex traced_lock;
+std::vector<std::string> traced;
+void record_trace(int32_t, uint32_t, uint32_t, const char* text, uint32_t, uint32_t) {
+    std::lock_guard<std::mutex> hold(traced_lock);
+    traced.emplace_back(text);
+}
+std::vector<std::string> traced_lines() {
+    std::lock_guard<std::mutex> hold(traced_lock);
+    return traced;
+}
+
+// A report over the size bound is refused whole with a trace line: nothing
+// of it is applied, its connection is closed, and later reports still work.
+TEST_F(DhcpHandler, AReportOverTheSizeBoundIsRefused) {
+    start();
+    ASSERT_EQ(browser_->networking_state(), SambaBrowser::state_started);
+    {
+        std::lock_guard<std::mutex> hold(traced_lock);
+        traced.clear();
+    }
+    Processor::add_trace_handler(record_trace);
+    std::string bytes = "request=bound\ninterface=eth0\nip=10.9.9.9\n";
+    while (bytes.size() <= filesys::ReportReader::kMaxReportBytes) bytes += "pad=" + std::string(59, 'x') + "\n";
+    int fd = connect_to_handler();
+    ASSERT_GE(fd, 0);
+    // The handler may close before the last bytes: a broken pipe ends it.
+    for (std::size_t sent = 0; sent < bytes.size();) {
+        ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        sent += static_cast<std::size_t>(n);
+    }
+    shutdown(fd, SHUT_WR);
+    EXPECT_TRUE(closed_by_handler(fd, std::chrono::steady_clock::now() + std::chrono::seconds(20)));
+    close(fd);
+
+    report({"request=bound", "interface=eth1", "ip=10.0.1.5"});
+    Processor::remove_trace_handler(record_trace);
+    EXPECT_EQ(browser_->reports_read(), 1u);
+    auto table = interfaces();
+    EXPECT_TRUE(table["eth0"].ip.empty());
+    EXPECT_EQ(table["eth1"].ip, "10.0.1.5");
+    EXPECT_THAT(traced_lines(), ElementsAre(::testing::HasSubstr("DHCP report longer than")));
 }
 
 TEST_F(DhcpHandler, NameServerFileFollowsTheReports) {
@@ -415,8 +519,6 @@ void write_file(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
-std::vector<std::string> traced;
-void record_trace(int32_t, uint32_t, uint32_t, const char* text, uint32_t, uint32_t) { traced.emplace_back(text); }
 
 // What is left at the socket's path decides whether networking starts:
 // only the program's own leftover is replaced. Anything else is refused

@@ -245,3 +245,10 @@ PY
 mkdir -p "$corpus/settings_file"
 printf '[SETTINGS]\r\ntypingspeed=800\r\nbasecolor="light blue"\r\n\r\n[DontShow]\r\n1036=1\r\n; kept\r\n[MAIN]\r\nview=2\r\n' > "$corpus/settings_file/seed-crlf"
 { printf '[S]\nlong='; head -c 2100 /dev/zero | tr '\0' x; printf 'evil=1\r\nnext = "a\\tb"\n# c\n[T]\nk\nlast=1'; } > "$corpus/settings_file/seed-long-line"
+# DHCP reports, led by the byte that picks the pieces' size and the bound
+# (see fuzz_dhcp_report.cpp): a full lease, lines of every odd form, and a
+# report over the small bound.
+mkdir -p "$corpus/dhcp_report"
+printf '\x10request=bound\ninterface=eth0\nip=10.0.0.5\nsubnet=255.255.255.0\ndomain=example.org\nrouter=10.0.0.1\ndns=10.0.0.53 10.0.1.53\nwins=10.0.0.9\n' > "$corpus/dhcp_report/seed-lease"
+printf '\x02a=b=c\nno equals\n=empty key\n\nrequest=renew\nrequest=deconfig\r\nx=\0nul\nunfinished=1' > "$corpus/dhcp_report/seed-edges"
+{ printf '\x83request=bound\ninterface=eth0\n'; for i in $(seq 1 12); do printf 'pad=%s\n' "$(head -c 20 /dev/zero | tr '\0' x)"; done; } > "$corpus/dhcp_report/seed-over-bound"

@@ -23,6 +23,7 @@
 #include "filesys/helper_commands.h"
 #include "filesys/interface_info.h"
 #include "filesys/network_paths.h"
+#include "filesys/report_connections.h"
 #include "filesys/secret_bytes.h"
 #include "runtime/mutex.h"
 #include "runtime/thread.h"
@@ -124,12 +125,18 @@ public:
     // One line of a report: key "=" value, split at the first "="; a later
     // key replaces an earlier one; a line without "=" is ignored.
     static void parse_dhcp_line(std::string_view line, DhcpReport& report);
+    // The report of one connection's lines, each through parse_dhcp_line.
+    static DhcpReport parse_dhcp_report(const ReportLines& lines);
 
     // Reports read from accepted peers and acted on so far (refused peers
     // are not counted); for tests that wait for a report.
     std::uint64_t reports_read() const { return reports_read_.load(); }
 
 protected:
+    // The DHCP handler's silence limit and report bound; changed only
+    // before networking starts.
+    ReportLimits report_limits_;
+
     // The workgroup of a raw name, added when new; none when the name does
     // not convert. The caller holds browse_lock.
     WorkgroupInfo* get_workgroup(const std::string& name8);
