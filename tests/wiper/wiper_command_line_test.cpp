@@ -123,7 +123,12 @@ TEST(WiperStart, ARefusedToolkitOptionEndsTheRunBeforeAnythingIsMade) {
         {"-maxcolors 1", "wiper: -maxcolors needs a number of colours of 2 or more, not \"1\"\n"},
         {"-maxcolors many", "wiper: -maxcolors needs a number of colours of 2 or more, not \"many\"\n"},
         {"-tracelevel", "wiper: -tracelevel needs a value\n"},
-        {"-maxcolors 16 -tracelevel high", "wiper: -tracelevel needs a number, not \"high\"\n"},
+        {"-maxcolors 16 -tracelevel high", "wiper: -tracelevel needs a number from 0 to 2147483647, not \"high\"\n"},
+        {"-tracelevel 5x", "wiper: -tracelevel needs a number from 0 to 2147483647, not \"5x\"\n"},
+        {"-tracelevel -1", "wiper: -tracelevel needs a number from 0 to 2147483647, not \"-1\"\n"},
+        {"-tracelevel ''", "wiper: -tracelevel needs a number from 0 to 2147483647, not \"\"\n"},
+        {"-tracelevel 2147483648",
+         "wiper: -tracelevel needs a number from 0 to 2147483647, not \"2147483648\"\n"},
     };
     wipertest::TempDir dir;
     wipertest::Events events;
@@ -143,10 +148,12 @@ TEST(WiperStart, TheToolkitsOptionsAreTaken) {
     std::ofstream(dir.file("disk.img")) << std::string(1 << 20, '\0');
     wipertest::Events events;
     events.page(0);
-    const auto run = wipertest::RunWiper(dir, dir.file("disk.img"), events, wipertest::kScreen,
-                                         "-tracelevel 0 -maxcolors 16");
-    EXPECT_EQ(run.status, 0) << run.out;
-    EXPECT_EQ(run.out.find("wiper: "), std::string::npos) << run.out;
+    for (const char* arguments : {"-tracelevel 0 -maxcolors 16", "-tracelevel 2147483647"}) {
+        SCOPED_TRACE(arguments);
+        const auto run = wipertest::RunWiper(dir, dir.file("disk.img"), events, wipertest::kScreen, arguments);
+        EXPECT_EQ(run.status, 0) << run.out;
+        EXPECT_EQ(run.out.find("wiper: "), std::string::npos) << run.out;
+    }
 }
 
 }  // namespace wiper_command_line_test
