@@ -30,7 +30,8 @@ size_t Count(const std::string& text, const std::string& what) {
 
 TEST(ScriptedRunEnd, InputAfterTheWizardClosedIsLeftOverAndReported) {
     wipertest::TempDir dir;
-    std::ofstream(dir.file("algoritm.ini"), std::ios::binary) << "[COMMON]\r\nCP = UTF-8\r\n\r\n[Ones]\r\nwrite = 0xFF\r\n";
+    std::ofstream(dir.file("algoritm.ini"), std::ios::binary)
+        << "[COMMON]\r\nCP = UTF-8\r\n\r\n[Ones]\r\nwrite = 0xFF\r\n";
     std::mt19937 random(11);
     std::string bytes(kDiskBytes, '\0');
     for (char& b : bytes) b = static_cast<char>(random() & 0x7f);
@@ -62,7 +63,7 @@ TEST(ScriptedRunEnd, InputAfterTheWizardClosedIsLeftOverAndReported) {
     const std::string closed = ReadText(dir.file("closed"));
     EXPECT_EQ(widgettest::CountWindows(closed, "FXWiperWizard", true), 0) << closed;
     EXPECT_EQ(widgettest::CountWindows(closed, wipertest::kFinalDialog, true), 0) << closed;
-    EXPECT_FALSE(::access(dir.file("again").c_str(), F_OK) == 0) << "Finish ran again:\n" << ReadText(dir.file("again"));
+    EXPECT_NE(::access(dir.file("again").c_str(), F_OK), 0) << "Finish ran again:\n" << ReadText(dir.file("again"));
     const std::vector<std::string> reported = run.starting("events line ");
     ASSERT_EQ(reported.size(), 1u) << run.out;
     EXPECT_EQ(reported[0], "events line " + std::to_string(closed_lines + 1) +
