@@ -15,6 +15,16 @@
 
 namespace {
 
+// Where the program was started: the chain of its ancestors' terminals,
+// or without /proc its standard streams and then its controlling
+// terminal, so that an unknown terminal never passes for none.
+std::string StartTerminalFailure() {
+    const int own = ::open("/dev/tty", O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    std::string failure = GrTerminalChainFailure("/proc", static_cast<int>(::getpid()), "/sys", {0, 1, 2, own});
+    if (own >= 0) ::close(own);
+    return failure;
+}
+
 class LinuxConsole : public GrConsoleDevice {
 public:
     ~LinuxConsole() override { Close(); }
@@ -93,9 +103,7 @@ public:
     // there sees, and its keys would come from no one. The process's own
     // terminal does not tell: sudo may run it on a pseudo-terminal of its
     // own while the user sits at the console.
-    std::string TerminalFailure() const override {
-        return GrTerminalChainFailure("/proc", static_cast<int>(::getpid()), "/sys");
-    }
+    std::string TerminalFailure() const override { return StartTerminalFailure(); }
 
 private:
     // Started through sudo with use_pty, the program's terminal is sudo's
@@ -106,7 +114,7 @@ private:
     void OpenRelay() {
         char type = 0;
         if (!::isatty(0) || ::ioctl(0, KDGKBTYPE, &type) == 0 || ::tcgetsid(0) != ::getsid(0)) return;
-        if (!GrTerminalChainFailure("/proc", static_cast<int>(::getpid()), "/sys").empty()) return;
+        if (!StartTerminalFailure().empty()) return;
         relay_fd_ = ::fcntl(0, F_DUPFD_CLOEXEC, 3);
         if (relay_fd_ < 0) return;
         relay_saved_valid_ = ::tcgetattr(relay_fd_, &relay_saved_) == 0;

@@ -28,6 +28,10 @@ std::string ModeFailure(const std::string& name, const fb_fix_screeninfo& fix, c
 
 std::string GrScreenFailure() {
     if (GrScreen.open) return {};
+    // Started away from the console, the machine's framebuffer is not
+    // even opened.
+    GrConsoleDevice& console = GrPlatformConsole();
+    if (std::string away = console.TerminalFailure(); !away.empty()) return away;
     GrFramebufferDevice& device = GrPlatformFramebuffer();
     if (!device.IsOpen() && !device.Open()) return device.OpenFailure();
     const std::string name = device.Name();
@@ -49,7 +53,6 @@ std::string GrScreenFailure() {
     // it is now.
     if (!GrShownAreaFits(mode, GrShownOffset(mode, var.xoffset, var.yoffset), fix))
         return name + " shows more than its video memory holds (" + Decimal(fix.smem_len) + " bytes)";
-    GrConsoleDevice& console = GrPlatformConsole();
     if (mode.bpp == 4 && !console.RequestPorts(0x3CE, 2)) {
         const std::string why = ErrorText(errno);
         return name + " is in the 16-colour VGA mode, whose ports this program may not use (" + why +
@@ -61,5 +64,5 @@ std::string GrScreenFailure() {
         return "cannot map " + name + " (" + why + ")";
     }
     device.Unmap(mapping, fix.smem_len);
-    return console.TerminalFailure();
+    return {};
 }

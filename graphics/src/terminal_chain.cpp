@@ -1,5 +1,11 @@
 #include "graphics/terminal_chain.h"
 
+#include <linux/kd.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
 #include <charconv>
 #include <cstdint>
 #include <fstream>
@@ -107,20 +113,49 @@ std::string TerminalName(int terminal, const std::string& sys_root) {
     return name;
 }
 
+std::string NotAConsole(const std::string& name) {
+    return name +
+           " is not a Linux text console: run the program on the machine's own console, not over ssh, a serial "
+           "line or in a terminal window";
+}
+
+// The kernel's tty_nr of a device number, as the stat line gives it.
+int TerminalNumber(dev_t device) {
+    const unsigned major_number = ::major(device), minor_number = ::minor(device);
+    return static_cast<int>((minor_number & 0xFFu) | (major_number << 8) | ((minor_number & ~0xFFu) << 12));
+}
+
+// Without the process's own entry its ancestors are out of reach too:
+// the first stream that is a terminal tells where the user sits.
+std::string StreamFailure(const std::vector<int>& streams, const std::string& sys_root) {
+    for (const int stream : streams) {
+        if (stream < 0 || !::isatty(stream)) continue;
+        char type = 0;
+        if (::ioctl(stream, KDGKBTYPE, &type) == 0) return {};
+        struct stat info {};
+        if (::fstat(stream, &info) != 0) return NotAConsole("/dev/tty");
+        return NotAConsole(TerminalName(TerminalNumber(info.st_rdev), sys_root));
+    }
+    return "cannot tell where the program was started: its entry in /proc cannot be read and it has no terminal; "
+           "run it on the machine's own text console";
+}
+
 }  // namespace
 
-std::string GrTerminalChainFailure(const std::string& proc_root, int pid, const std::string& sys_root) {
+std::string GrTerminalChainFailure(const std::string& proc_root, int pid, const std::string& sys_root,
+                                   const std::vector<int>& streams) {
     int outermost = 0;
     std::set<int> seen;
     for (int step = 0; pid > 0 && step < kChainLimit && seen.insert(pid).second; ++step) {
         ChainLink link;
-        if (!ParseStat(ReadSmall(proc_root + "/" + std::to_string(pid) + "/stat"), &link)) break;
+        if (!ParseStat(ReadSmall(proc_root + "/" + std::to_string(pid) + "/stat"), &link)) {
+            if (step == 0) return StreamFailure(streams, sys_root);
+            break;
+        }
         if (IsVirtualConsole(link.terminal)) return {};
         if (link.terminal != 0) outermost = link.terminal;
         pid = link.parent;
     }
     if (outermost == 0) return {};
-    return TerminalName(outermost, sys_root) +
-           " is not a Linux text console: run the program on the machine's own console, not over ssh, a serial "
-           "line or in a terminal window";
+    return NotAConsole(TerminalName(outermost, sys_root));
 }

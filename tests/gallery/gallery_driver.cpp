@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "toolkit/app_options.h"
 #include "toolkit/window.h"
 #include "widgets/window_dump.h"
 
@@ -50,7 +51,7 @@ bool parse_options(int argc, char** argv, Options* options, bool allow_set) {
             const size_t equals = pair.find('=');
             if (equals == std::string::npos || equals == 0) return false;
             options->sets.emplace_back(pair.substr(0, equals), pair.substr(equals + 1));
-        } else if (std::strcmp(arg, "-tracelevel") == 0 || std::strcmp(arg, "-maxcolors") == 0) {
+        } else if (IsAppOption(arg)) {
             ++i;  // the toolkit's, read by its start-up
         } else {
             return false;

@@ -1,6 +1,7 @@
 // Where the user sits: the controlling terminals of the process and its
 // ancestors, read from a /proc tree the tests write, and once from the
-// machine's own for a process on a pseudo-terminal of the test's.
+// machine's own for a process on a pseudo-terminal of the test's; without
+// the process's own entry, its streams.
 #include "graphics/terminal_chain.h"
 
 #include <fcntl.h>
@@ -38,6 +39,10 @@ constexpr int kTtyUsb1 = Tty(188, 1);
 const char kNoConsole[] =
     " is not a Linux text console: run the program on the machine's own console, not over ssh, a serial line or in "
     "a terminal window";
+// The process's own entry unreadable and no stream a terminal.
+const char kUnknown[] =
+    "cannot tell where the program was started: its entry in /proc cannot be read and it has no terminal; run it on "
+    "the machine's own text console";
 
 // One process of the fake tree: its stat line as given, or one made of
 // the name, parent and terminal.
@@ -64,7 +69,9 @@ public:
         std::filesystem::create_directories(usb);
         std::ofstream(usb + "/uevent") << "MAJOR=188\nMINOR=0\nDEVNAME=ttyUSB0\n";
     }
-    std::string Failure(int pid) const { return GrTerminalChainFailure(dir_.file("proc"), pid, dir_.file("sys")); }
+    std::string Failure(int pid, const std::vector<int>& streams = {}) const {
+        return GrTerminalChainFailure(dir_.file("proc"), pid, dir_.file("sys"), streams);
+    }
 
 private:
     wipertest::TempDir dir_;
@@ -73,7 +80,7 @@ private:
 struct Chain {
     const char* name;
     std::vector<Process> processes;
-    const char* says;  // the terminal named, "" to start
+    const char* says;  // the terminal named, "" to start, nullptr for kUnknown
 };
 
 TEST(TerminalChain, AConsoleAnywhereInTheChainStartsOtherwiseTheUsersTerminalIsNamed) {
@@ -123,26 +130,69 @@ TEST(TerminalChain, AConsoleAnywhereInTheChainStartsOtherwiseTheUsersTerminalIsN
         {"an ancestor whose name fools a first-parenthesis parse",
          {Stat(100, "wiper", 90, kPts3), Stat(90, ") S 1 1 1 1025 (", 1, 0), Stat(1, "init", 0, 0)},
          "/dev/pts/3"},
-        // A chain that cannot be read on ends where it breaks.
-        {"own stat truncated", {{100, "100 (wiper) S 90 100"}, Stat(90, "bash", 1, kPts3)}, ""},
-        {"own stat cut in the name", {{100, "100 (wip"}, Stat(90, "bash", 1, kPts3)}, ""},
-        {"own stat empty", {{100, ""}}, ""},
-        {"no such process", {Stat(1, "init", 0, kPts3)}, ""},
+        // A chain that cannot be read on ends where it breaks; without
+        // the process's own entry nothing of it is known, and no stream
+        // here is a terminal.
+        {"own stat truncated", {{100, "100 (wiper) S 90 100"}, Stat(90, "bash", 1, kPts3)}, nullptr},
+        {"own stat cut in the name", {{100, "100 (wip"}, Stat(90, "bash", 1, kPts3)}, nullptr},
+        {"own stat empty", {{100, ""}}, nullptr},
+        {"no such process", {Stat(1, "init", 0, kPts3)}, nullptr},
         {"parent gone", {Stat(100, "wiper", 90, kPts3)}, "/dev/pts/3"},
         {"ancestor truncated", {Stat(100, "wiper", 90, kPts3), {90, "90 (sudo) S 80 90 90"}}, "/dev/pts/3"},
-        {"fields that are no numbers", {{100, "100 (wiper) S x1 100 100 1025 0\n"}}, ""},
-        {"a number past int", {{100, "100 (wiper) S 1 100 100 99999999999999999999 0\n"}}, ""},
+        {"parent unreadable, none with a terminal", {Stat(100, "wiper", 90, 0), {90, "90 (sudo"}}, ""},
+        {"fields that are no numbers", {{100, "100 (wiper) S x1 100 100 1025 0\n"}}, nullptr},
+        {"a number past int", {{100, "100 (wiper) S 1 100 100 99999999999999999999 0\n"}}, nullptr},
         {"a loop of parents",
          {Stat(100, "wiper", 90, kPts3), Stat(90, "sh", 80, kPts5), Stat(80, "sh", 100, 0)},
          "/dev/pts/5"},
-        {"no closing parenthesis in a long line", {{100, "100 (" + std::string(10000, 'w')}}, ""},
+        {"no closing parenthesis in a long line", {{100, "100 (" + std::string(10000, 'w')}}, nullptr},
     };
+    const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    ASSERT_GE(null, 0);
     for (const Chain& c : cases) {
         SCOPED_TRACE(c.name);
         const FakeProc proc(c.processes);
-        const std::string expected = *c.says ? std::string(c.says) + kNoConsole : std::string();
-        EXPECT_EQ(proc.Failure(100), expected);
+        const std::string expected = !c.says   ? std::string(kUnknown)
+                                     : *c.says ? std::string(c.says) + kNoConsole
+                                               : std::string();
+        EXPECT_EQ(proc.Failure(100, {null, -1}), expected);
     }
+    ::close(null);
+}
+
+// Without its own entry (no /proc in a rescue chroot) the process is
+// judged by its streams: the first that is a terminal is named, a
+// pseudo-terminal of the test's here, whichever stream it is.
+TEST(TerminalChain, WithoutItsOwnEntryTheFirstStreamThatIsATerminalTells) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0) GTEST_SKIP() << "no pseudo-terminals here";
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const std::string name = ::ptsname(master);
+    const int terminal = ::open(name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(terminal, 0);
+    const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    int pipe_ends[2];
+    ASSERT_EQ(::pipe2(pipe_ends, O_CLOEXEC), 0);
+    const struct {
+        const char* name;
+        std::vector<int> streams;
+        bool named;  // else kUnknown
+    } cases[] = {
+        {"every stream", {terminal, terminal, terminal}, true},
+        {"standard error alone", {null, pipe_ends[1], terminal}, true},
+        {"the controlling terminal after redirected streams", {pipe_ends[0], null, null, terminal}, true},
+        {"none", {pipe_ends[0], pipe_ends[1], null}, false},
+        {"closed streams", {-1, -1, -1}, false},
+    };
+    // The process's own entry missing, its parent on the console: the
+    // parent is out of reach as well.
+    const FakeProc proc({Stat(90, "bash", 1, kTty1)});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(proc.Failure(100, c.streams), c.named ? name + kNoConsole : std::string(kUnknown));
+    }
+    for (const int fd : {terminal, null, pipe_ends[0], pipe_ends[1], master}) ::close(fd);
 }
 
 // The machine's own /proc: a process on a pseudo-terminal of the test's,

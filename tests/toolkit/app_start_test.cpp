@@ -210,6 +210,38 @@ TEST(AppOptions, CheckedWithoutTakingThem) {
     EXPECT_EQ(argv, before);
 }
 
+// The trace level is digits alone within a signed word: "5x" is no level,
+// and "-1" would become four thousand million in the toolkit's word.
+TEST(AppOptions, TraceLevelIsDigitsWithinItsRange) {
+    const struct {
+        const char* value;
+        bool taken;
+        int level;
+    } cases[] = {
+        {"0", true, 0},           {"5", true, 5},      {"007", true, 7}, {"2147483647", true, 2147483647},
+        {"2147483648", false, 0}, {"5x", false, 0},    {"-1", false, 0}, {"+5", false, 0},
+        {"", false, 0},           {" 5", false, 0},    {"0x10", false, 0},
+        {"99999999999999999999999", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.value + "\"");
+        std::vector<std::string> words = {"prog", "-tracelevel", c.value, "file"};
+        std::vector<char*> argv;
+        for (std::string& word : words) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        const FXAppOptions options = CheckAppOptions(4, argv.data());
+        if (c.taken) {
+            EXPECT_EQ(options.problem, FXAppOptionProblem::kNone);
+            EXPECT_TRUE(options.have_trace_level);
+            EXPECT_EQ(options.trace_level, c.level);
+        } else {
+            EXPECT_EQ(options.problem, FXAppOptionProblem::kBadTraceLevel);
+            EXPECT_EQ(options.option + " " + options.value, std::string("-tracelevel ") + c.value);
+            EXPECT_FALSE(options.have_trace_level);
+        }
+    }
+}
+
 TEST_F(AppStartTest, WithoutSettingsEveryDefaultStays) {
     Init({});
     FXApp& a = *app;

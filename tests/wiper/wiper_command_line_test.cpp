@@ -1,13 +1,21 @@
 // The program's own checks before it builds anything: the usage, arguments
 // it does not take, and the one-line refusal where there is no screen to
 // draw on.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <stdlib.h>
+#include <sys/inotify.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
 #include <string>
 
+#include "graphics/terminal_chain.h"
 #include "temp_dir.h"
 #include "wiper_run.h"
 
@@ -15,6 +23,16 @@ namespace wiper_command_line_test {
 
 using wipertest::run_captured;
 using wipertest::shell_quote;
+
+namespace {
+
+// The start looks where the user sits before it opens a framebuffer: run
+// from a terminal window or over ssh, the wiper stops there.
+std::string AwayFromTheConsole() {
+    return GrTerminalChainFailure("/proc", static_cast<int>(::getpid()), "/sys", {0, 1, 2});
+}
+
+}  // namespace
 
 TEST(WiperStart, HelpPrintsTheUsageAndOpensNothing) {
     for (const char* option : {"--help", "-h"}) {
@@ -39,6 +57,8 @@ TEST(WiperStart, WithoutAFramebufferItSaysWhatItNeedsAndFails) {
     for (const char* device : {"/dev/fb0", "/dev/fb/0", "/devfs/fb/0"}) {
         if (::stat(device, &info) == 0) GTEST_SKIP() << device << " exists: this machine has a framebuffer";
     }
+    if (const std::string away = AwayFromTheConsole(); !away.empty())
+        GTEST_SKIP() << "the tests run away from the console, where the wiper stops first: " << away;
     wipertest::TempDir dir;
     std::string output;
     // The disk list names a file that is not there, so nothing of the
@@ -57,6 +77,8 @@ TEST(WiperStart, WithoutAFramebufferItSaysWhatItNeedsAndFails) {
 // named is the only one tried, so the machine's own framebuffer stays
 // untouched even where there is one.
 TEST(WiperStart, AFramebufferThatIsNoneGivesOneLineNamingIt) {
+    if (const std::string away = AwayFromTheConsole(); !away.empty())
+        GTEST_SKIP() << "the tests run away from the console, where the wiper stops first: " << away;
     wipertest::TempDir dir;
     std::ofstream(dir.file("plain")) << std::string(4096, 'x');
     const struct {
@@ -87,6 +109,66 @@ TEST(WiperStart, AFramebufferThatIsNoneGivesOneLineNamingIt) {
     std::string plain;
     std::getline(std::ifstream(dir.file("plain")), plain);
     EXPECT_EQ(plain, std::string(4096, 'x'));
+}
+
+// A rescue system reached over ssh may have no /proc: the wiper cannot
+// read its own entry, let alone its ancestors'. On a pseudo-terminal it
+// still stops with the one line, and the framebuffer is never opened.
+TEST(WiperStart, WithoutProcAPseudoTerminalIsRefusedBeforeTheFramebuffer) {
+    if (::geteuid() != 0) GTEST_SKIP() << "hiding /proc in a mount namespace of its own needs root";
+    wipertest::TempDir dir;
+    const std::string framebuffer = dir.file("fb");
+    std::ofstream(framebuffer) << std::string(4096, 'x');
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, framebuffer.c_str(), IN_OPEN | IN_ACCESS | IN_MODIFY), 0);
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0) GTEST_SKIP() << "no pseudo-terminals here";
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const std::string terminal = ::ptsname(master);
+    const std::string disks = "WIPER_DISKS=" + dir.file("none.img");
+    const std::string named = "FRAMEBUFFER=" + framebuffer;
+    constexpr int kNoNamespace = 125;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::setsid();
+        const int slave = ::open(terminal.c_str(), O_RDWR);  // the session's controlling terminal
+        if (slave < 0) ::_exit(126);
+        for (int stream : {0, 1, 2}) ::dup2(slave, stream);
+        if (slave > 2) ::close(slave);
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
+            ::_exit(kNoNamespace);
+        char* const argv[] = {const_cast<char*>(WIPER_PATH), nullptr};
+        char* const envp[] = {const_cast<char*>("LC_ALL=C.UTF-8"), const_cast<char*>(disks.c_str()),
+                              const_cast<char*>(named.c_str()), nullptr};
+        ::execve(WIPER_PATH, argv, envp);
+        ::_exit(127);
+    }
+    // One line fits the terminal's buffer: it is read once the child is gone.
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_EQ(::fcntl(master, F_SETFL, O_NONBLOCK), 0);
+    std::string output;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;)
+        output.append(buffer, static_cast<std::size_t>(n));
+    ::close(master);
+    ASSERT_TRUE(WIFEXITED(status)) << output;
+    if (WEXITSTATUS(status) == kNoNamespace) GTEST_SKIP() << "no mount namespace of its own here";
+    output.erase(std::remove(output.begin(), output.end(), '\r'), output.end());
+    EXPECT_EQ(WEXITSTATUS(status), 1) << output;
+    EXPECT_EQ(output, "wiper: " + terminal +
+                          " is not a Linux text console: run the program on the machine's own console, not over "
+                          "ssh, a serial line or in a terminal window\n");
+    char events[4096];
+    EXPECT_LT(::read(watch, events, sizeof events), 0) << "the framebuffer was opened";
+    ::close(watch);
+    std::string kept;
+    std::getline(std::ifstream(framebuffer), kept);
+    EXPECT_EQ(kept, std::string(4096, 'x'));
 }
 
 TEST(WiperStart, AnUnknownArgumentIsNamedWithTheUsage) {
@@ -123,7 +205,11 @@ TEST(WiperStart, ARefusedToolkitOptionEndsTheRunBeforeAnythingIsMade) {
         {"-maxcolors 1", "wiper: -maxcolors needs a number of colours of 2 or more, not \"1\"\n"},
         {"-maxcolors many", "wiper: -maxcolors needs a number of colours of 2 or more, not \"many\"\n"},
         {"-tracelevel", "wiper: -tracelevel needs a value\n"},
-        {"-maxcolors 16 -tracelevel high", "wiper: -tracelevel needs a number, not \"high\"\n"},
+        {"-maxcolors 16 -tracelevel high", "wiper: -tracelevel needs a number from 0 to 2147483647, not \"high\"\n"},
+        {"-tracelevel 5x", "wiper: -tracelevel needs a number from 0 to 2147483647, not \"5x\"\n"},
+        {"-tracelevel -1", "wiper: -tracelevel needs a number from 0 to 2147483647, not \"-1\"\n"},
+        {"-tracelevel ''", "wiper: -tracelevel needs a number from 0 to 2147483647, not \"\"\n"},
+        {"-tracelevel 2147483648", "wiper: -tracelevel needs a number from 0 to 2147483647, not \"2147483648\"\n"},
     };
     wipertest::TempDir dir;
     wipertest::Events events;
@@ -143,10 +229,12 @@ TEST(WiperStart, TheToolkitsOptionsAreTaken) {
     std::ofstream(dir.file("disk.img")) << std::string(1 << 20, '\0');
     wipertest::Events events;
     events.page(0);
-    const auto run = wipertest::RunWiper(dir, dir.file("disk.img"), events, wipertest::kScreen,
-                                         "-tracelevel 0 -maxcolors 16");
-    EXPECT_EQ(run.status, 0) << run.out;
-    EXPECT_EQ(run.out.find("wiper: "), std::string::npos) << run.out;
+    for (const char* arguments : {"-tracelevel 0 -maxcolors 16", "-tracelevel 2147483647"}) {
+        SCOPED_TRACE(arguments);
+        const auto run = wipertest::RunWiper(dir, dir.file("disk.img"), events, wipertest::kScreen, arguments);
+        EXPECT_EQ(run.status, 0) << run.out;
+        EXPECT_EQ(run.out.find("wiper: "), std::string::npos) << run.out;
+    }
 }
 
 }  // namespace wiper_command_line_test

@@ -1,7 +1,6 @@
 #include "toolkit/app_options.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -18,16 +17,17 @@ FXAppOptions& RefuseAppOption(FXAppOptions& options, FXAppOptionProblem problem,
     return options;
 }
 
-// Digits only: sscanf's %u takes "-1" as a count of four thousand million.
-bool ReadColourCount(const char* text, uint32_t* colors) {
+// Digits only, up to `highest`: sscanf takes "5x" as 5 and "-1" as four
+// thousand million.
+bool ReadOptionNumber(const char* text, uint64_t highest, uint64_t* number) {
     if (*text == '\0') return false;
     uint64_t value = 0;
     for (const char* p = text; *p; ++p) {
         if (*p < '0' || *p > '9') return false;
         value = value * 10 + static_cast<uint64_t>(*p - '0');
-        if (value > UINT32_MAX) return false;
+        if (value > highest) return false;
     }
-    *colors = static_cast<uint32_t>(value);
+    *number = value;
     return true;
 }
 
@@ -38,25 +38,25 @@ FXAppOptions TakeAppOptions(int& argc, char** argv) {
     int kept = 1;
     bool removed = false;
     for (int i = 1; i < argc; ++i) {
-        const bool trace = std::strcmp(argv[i], "-tracelevel") == 0;
-        if (!trace && std::strcmp(argv[i], "-maxcolors") != 0) {
+        const bool trace = std::strcmp(argv[i], kFXTraceLevelOption) == 0;
+        if (!trace && std::strcmp(argv[i], kFXMaxColorsOption) != 0) {
             argv[kept++] = argv[i];
             continue;
         }
         const char* option = argv[i];
         if (++i >= argc) return RefuseAppOption(options, FXAppOptionProblem::kMissingValue, option, nullptr);
         if (trace) {
-            int level = 0;
-            if (std::sscanf(argv[i], "%d", &level) != 1)
+            uint64_t level = 0;
+            if (!ReadOptionNumber(argv[i], kFXHighestTraceLevel, &level))
                 return RefuseAppOption(options, FXAppOptionProblem::kBadTraceLevel, option, argv[i]);
             options.have_trace_level = true;
-            options.trace_level = level;
+            options.trace_level = static_cast<int>(level);
         } else {
-            uint32_t colors = 0;
-            if (!ReadColourCount(argv[i], &colors) || colors < kFewestMaxColors)
+            uint64_t colors = 0;
+            if (!ReadOptionNumber(argv[i], UINT32_MAX, &colors) || colors < kFewestMaxColors)
                 return RefuseAppOption(options, FXAppOptionProblem::kBadMaxColors, option, argv[i]);
             options.have_max_colors = true;
-            options.max_colors = colors;
+            options.max_colors = static_cast<uint32_t>(colors);
         }
         removed = true;
     }
@@ -65,6 +65,10 @@ FXAppOptions TakeAppOptions(int& argc, char** argv) {
         argv[kept] = nullptr;
     }
     return options;
+}
+
+bool IsAppOption(const char* argument) {
+    return std::strcmp(argument, kFXTraceLevelOption) == 0 || std::strcmp(argument, kFXMaxColorsOption) == 0;
 }
 
 FXAppOptions CheckAppOptions(int argc, char** argv) {

@@ -1,6 +1,7 @@
 #include "wiper_command_line.h"
 
 #include <cstring>
+#include <string>
 
 #include "toolkit/app_options.h"
 
@@ -57,14 +58,15 @@ std::string WiperBadArgument(int argc, char** argv) {
         case FXAppOptionProblem::kNone: break;
         case FXAppOptionProblem::kMissingValue: return toolkit.option + " needs a value";
         case FXAppOptionProblem::kBadTraceLevel:
-            return toolkit.option + " needs a number, not \"" + toolkit.value + "\"";
+            return toolkit.option + " needs a number from 0 to " + std::to_string(kFXHighestTraceLevel) + ", not \"" +
+                   toolkit.value + "\"";
         case FXAppOptionProblem::kBadMaxColors:
             return toolkit.option + " needs a number of colours of 2 or more, not \"" + toolkit.value + "\"";
     }
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--help" || argument == "-h") continue;
-        if (argument == "-tracelevel" || argument == "-maxcolors") {
+        if (IsAppOption(argv[i])) {
             ++i;  // its value
             continue;
         }

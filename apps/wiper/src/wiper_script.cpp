@@ -1,6 +1,7 @@
 #include "wiper_script.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "appframe/message_box.h"
@@ -127,7 +128,7 @@ bool WiperScript::Read(const std::string& path, std::vector<eventsfile::Event>* 
     return eventsfile::ReadEventsFile(path, events, error);
 }
 
-WiperScript::WiperScript(WiperApplication& app, const std::vector<eventsfile::Event>& events) {
+WiperScript::WiperScript(WiperApplication& app, const std::vector<eventsfile::Event>& events) : events_(events) {
     g_script_app = &app;
     windowdump::AddTextReader(&script_text_view_reader);
     windowdump::AddLinesWriter(&script_page_line);
@@ -154,4 +155,15 @@ WiperScript::~WiperScript() {
     g_script_app = nullptr;
 }
 
-void WiperScript::finish() { replay_->run(); }
+void WiperScript::finish() {
+    const size_t first = replay_->runUntilInput();
+    if (first >= events_.size()) return;
+    const eventsfile::Event& event = events_[first];
+    const size_t after = events_.size() - first - 1;
+    std::fflush(stdout);
+    std::fprintf(stderr,
+                 "events line %d (%s): left over: the wizard had closed, so this line and the %zu after it were not "
+                 "replayed\n",
+                 event.line, event.text.c_str(), after);
+    std::fflush(stderr);
+}

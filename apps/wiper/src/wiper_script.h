@@ -3,7 +3,9 @@
 // replayed into whatever loop runs, from the disk scan's on. Its dump tells
 // the wizard's page and the texts of text views; "wait page N" waits for
 // the wizard to show page N. When the lines are over and nothing works in
-// the background, the innermost window is closed, so the run ends.
+// the background, the innermost window is closed, so the run ends. The run
+// ends when the wizard closes, as a user's does: input lines after that
+// are left over, never replayed into the hidden wizard.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -39,9 +41,13 @@ public:
     WiperScript(const WiperScript&) = delete;
     WiperScript& operator=(const WiperScript&) = delete;
 
-    // The lines left after the wizard's loop (a last shot or dump).
+    // The lines left after the wizard's loop: those that wait or look (a
+    // last shot or dump) run; from the first that would act on, nothing is
+    // replayed, as a user's run ends when the wizard closes, and that line
+    // is reported on standard error as left over.
     void finish();
 
 private:
+    const std::vector<eventsfile::Event>& events_;
     std::unique_ptr<eventsreplay::Replay> replay_;
 };

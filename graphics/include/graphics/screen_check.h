@@ -4,7 +4,8 @@
 #include <string>
 
 // Why the screen cannot open, in one line for the user that names the
-// framebuffer device and what is needed; "" when it can. The device, its
-// mode and the terminal the program was started from are checked; nothing
-// is drawn and no mode is changed. The device stays open for the screen.
+// framebuffer device and what is needed; "" when it can. The terminal the
+// program was started from is checked first, and only then the device and
+// its mode; nothing is drawn and no mode is changed. The device stays open
+// for the screen.
 std::string GrScreenFailure();

@@ -4,6 +4,7 @@
 // terminal may be a pseudo-terminal that sudo put between the user's
 // console and the program; the user still sits at that console.
 #include <string>
+#include <vector>
 
 // "" when the program may take over the console: a Linux virtual console
 // is the controlling terminal of the process `pid` or of an ancestor, or
@@ -13,5 +14,9 @@
 // window). The processes are read under `proc_root` ("/proc"); a device
 // number that is no console, serial line or pseudo-terminal is named
 // through `sys_root` ("/sys"). A chain that cannot be read further ends
-// where it breaks.
-std::string GrTerminalChainFailure(const std::string& proc_root, int pid, const std::string& sys_root);
+// where it breaks. When the process's own entry cannot be read (no /proc
+// in a rescue chroot), the first of the descriptors `streams` that is a
+// terminal tells instead: a Linux console starts, any other is named; with
+// none a terminal the line says that where the user sits is unknown.
+std::string GrTerminalChainFailure(const std::string& proc_root, int pid, const std::string& sys_root,
+                                   const std::vector<int>& streams);

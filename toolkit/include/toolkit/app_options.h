@@ -5,11 +5,18 @@
 #include <cstdint>
 #include <string>
 
+// The options; each takes the argument after it as its value.
+inline constexpr const char* kFXTraceLevelOption = "-tracelevel";
+inline constexpr const char* kFXMaxColorsOption = "-maxcolors";
+// The highest trace level taken: the level is a signed word, and a minus
+// sign read into the toolkit's unsigned one would trace everything.
+inline constexpr int kFXHighestTraceLevel = INT32_MAX;
+
 enum class FXAppOptionProblem {
     kNone,
-    kMissingValue,    // the option is the last argument
-    kBadTraceLevel,   // not a number
-    kBadMaxColors,    // not a number, or fewer than two
+    kMissingValue,   // the option is the last argument
+    kBadTraceLevel,  // not digits alone, or above the highest level
+    kBadMaxColors,   // not a number, or fewer than two
 };
 
 struct FXAppOptions {
@@ -23,6 +30,8 @@ struct FXAppOptions {
     std::string value;
 };
 
+// True when `argument` is one of the toolkit's options.
+bool IsAppOption(const char* argument);
 // Reads the options; unless one is refused, takes them and their values out
 // of argv (argc shrinks, argv[argc] becomes null).
 FXAppOptions TakeAppOptions(int& argc, char** argv);

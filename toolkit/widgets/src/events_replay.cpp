@@ -46,6 +46,25 @@ bool replay_is_poll(const GrTimeout* timeout) {
     return timeout && timeout->seconds == 0 && timeout->milliseconds == 0;
 }
 
+// What becomes of a line once the program's own loop is over.
+enum class AfterLoop { kRun, kPass, kStop };
+
+AfterLoop replay_after_loop(eventsfile::Kind kind) {
+    using eventsfile::Kind;
+    switch (kind) {
+        // The key or button that ended the loop is let go of: nothing is
+        // left to take that.
+        case Kind::kKeyRelease:
+        case Kind::kButtonRelease: return AfterLoop::kPass;
+        case Kind::kKeyPress:
+        case Kind::kMove:
+        case Kind::kButtonPress:
+        case Kind::kKeycode:
+        case Kind::kCommand: return AfterLoop::kStop;
+        default: return AfterLoop::kRun;
+    }
+}
+
 Replay* g_replay = nullptr;
 BusyProbe g_busy_probe = nullptr;
 
@@ -235,8 +254,23 @@ void Replay::end() {
     if (at_end_) at_end_();
 }
 
-void Replay::run() {
+void Replay::run() { runLines(false); }
+
+size_t Replay::runUntilInput() {
+    runLines(true);
+    return next_;
+}
+
+void Replay::runLines(bool stop_at_input) {
     for (;;) {
+        if (stop_at_input && next_ < events_.size()) {
+            const AfterLoop after = replay_after_loop(events_[next_].kind);
+            if (after == AfterLoop::kStop) break;
+            if (after == AfterLoop::kPass) {
+                ++next_;
+                continue;
+            }
+        }
         GrEvent raw;
         const Step step = next(&raw);
         if (step == Step::kNone) break;

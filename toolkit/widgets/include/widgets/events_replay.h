@@ -73,6 +73,13 @@ public:
     // before (a scene that opens its dialog as it is shown) take lines from
     // the replay as soon as it exists.
     void run();
+    // The lines left once the program's own loop is over, as far as they
+    // only wait or look (waits, advances, shots, dumps); a key or button
+    // let go of is passed over. The first line that would act (a key
+    // pressed, the pointer, a keycode, a command) has nothing left to act
+    // on: it stays unread with every line after it. Then the end. The index
+    // of that line, or the number of events when none is left.
+    size_t runUntilInput();
     bool ended() const { return ended_; }
 
 private:
@@ -83,6 +90,9 @@ private:
     // (the loop should wait a little), kNone when none is left.
     Step next(GrEvent* raw);
     bool conditionHolds(const eventsfile::Event& event) const;
+    // The lines left at the outer level, up to the first input line when
+    // `stop_at_input`; then the end.
+    void runLines(bool stop_at_input);
     void end();
     [[noreturn]] void fail(const eventsfile::Event& event, const std::string& what) const;
 
