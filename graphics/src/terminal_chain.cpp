@@ -125,9 +125,12 @@ int TerminalNumber(dev_t device) {
     return static_cast<int>((minor_number & 0xFFu) | (major_number << 8) | ((minor_number & ~0xFFu) << 12));
 }
 
-// Without the process's own entry its ancestors are out of reach too:
-// the first stream that is a terminal tells where the user sits.
-std::string StreamFailure(const std::vector<int>& streams, const std::string& sys_root) {
+// Where the chain cannot be read to its end, the first stream that is a
+// terminal tells where the user sits. With none, an unreadable own entry
+// leaves nothing known and refuses; an unreadable ancestor (a /proc that
+// hides other users' processes) leaves the readable part, which had no
+// terminal, to decide.
+std::string StreamFailure(const std::vector<int>& streams, const std::string& sys_root, bool none_starts) {
     for (const int stream : streams) {
         if (stream < 0 || !::isatty(stream)) continue;
         char type = 0;
@@ -136,6 +139,7 @@ std::string StreamFailure(const std::vector<int>& streams, const std::string& sy
         if (::fstat(stream, &info) != 0) return NotAConsole("/dev/tty");
         return NotAConsole(TerminalName(TerminalNumber(info.st_rdev), sys_root));
     }
+    if (none_starts) return {};
     return "cannot tell where the program was started: its entry in /proc cannot be read and it has no terminal; "
            "run it on the machine's own text console";
 }
@@ -149,7 +153,8 @@ std::string GrTerminalChainFailure(const std::string& proc_root, int pid, const 
     for (int step = 0; pid > 0 && step < kChainLimit && seen.insert(pid).second; ++step) {
         ChainLink link;
         if (!ParseStat(ReadSmall(proc_root + "/" + std::to_string(pid) + "/stat"), &link)) {
-            if (step == 0) return StreamFailure(streams, sys_root);
+            if (step == 0) return StreamFailure(streams, sys_root, false);
+            if (outermost == 0) return StreamFailure(streams, sys_root, true);
             break;
         }
         if (IsVirtualConsole(link.terminal)) return {};

@@ -192,6 +192,14 @@ TEST(TerminalChain, WithoutItsOwnEntryTheFirstStreamThatIsATerminalTells) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(proc.Failure(100, c.streams), c.named ? name + kNoConsole : std::string(kUnknown));
     }
+    // Its own entry read, with no terminal, but its parent's hidden (a /proc
+    // that hides other users' processes): the streams tell again, and with
+    // no terminal among them what was read decides.
+    const FakeProc hidden({Stat(100, "wiper", 90, 0)});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("parent hidden, ") + c.name);
+        EXPECT_EQ(hidden.Failure(100, c.streams), c.named ? name + kNoConsole : std::string());
+    }
     for (const int fd : {terminal, null, pipe_ends[0], pipe_ends[1], master}) ::close(fd);
 }
 
