@@ -1,6 +1,7 @@
 #pragma once
 // Base of every file, directory and directory iterator: the kept error code,
-// the entry kinds and the request record of query.
+// the entry kinds and the request records of query that more than one layer
+// knows.
 #include <cstdint>
 #include <string>
 
