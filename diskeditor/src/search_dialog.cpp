@@ -359,13 +359,16 @@ de_search_dlg::de_search_dlg(FXWindow* owner, FXFont* font, std::int32_t char_wi
         record_->code_page = record_->effectiveCodePage();
     FXMatrix* matrix = de_matrix(this, 2);
     de_label(matrix, FXWString(Processor::message_text(28)));
+    // The second column takes what the dialog has left, so that on a screen
+    // narrower than the dialog's wish the text field shrinks into it rather
+    // than running past the matrix; the others keep their own widths.
     text_ = de_text_field(matrix, static_cast<std::int32_t>(de_search_request::kMaxPattern), this, ID_TEXT,
-                          FRAME_SUNKEN | TEXTFIELD_LIMITED);
+                          FRAME_SUNKEN | TEXTFIELD_LIMITED | LAYOUT_FILL_X | LAYOUT_FILL_COLUMN);
     de_label(matrix, FXWString(Processor::message_text(829)));
-    auto* box = new FXVerticalFrame(matrix, FRAME_SUNKEN, 0, 0, 0, 0, 0, 0, 0, 0, 4, 4);
+    auto* box = new FXVerticalFrame(matrix, FRAME_SUNKEN | LAYOUT_FILL_COLUMN, 0, 0, 0, 0, 0, 0, 0, 0, 4, 4);
     pattern_ = new de_hex_field(box, ID_PATTERN, record_, font, char_width, 3);
     de_label(matrix, FXWString(Processor::message_text(451)));
-    codepage_ = new FXComboBox(matrix, 20, 8, this, ID_CODEPAGE, COMBOBOX_STATIC | FRAME_SUNKEN);
+    codepage_ = new FXComboBox(matrix, 20, 8, this, ID_CODEPAGE, COMBOBOX_STATIC | FRAME_SUNKEN | LAYOUT_FILL_COLUMN);
     const WideStringList& titles = de_codepage_titles();
     for (std::int32_t i = 0; titles.item(i); ++i)
         if (de_converter(i))

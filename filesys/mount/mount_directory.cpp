@@ -412,7 +412,7 @@ void MountManager::Directory::query(file_query* request)
         set_error(use ? use->Dismount() : fe_none);
         return;
     }
-    if (request->code == file_query_code("USED")) {
+    if (request->code == WriteRefusalRequest::kCode) {
         HandlerUse use = Resolve(path);
         static_cast<WriteRefusalRequest*>(request)->text = use ? use->WriteRefusal() : std::string();
         clear_error();

@@ -2,7 +2,8 @@
 // test makes: searches typed into the dialog on an sfdisk-made disk with
 // FAT16, FAT32 and NTFS partitions, the properties of a loop device and of
 // a sparse image, the open dialog clicked as a main window, the reopening
-// of the last range from the settings, and the pictures.
+// of the last range from the settings, the pictures, and the dialogs on
+// small screens.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -23,6 +24,7 @@
 #include "seeded_bytes.h"
 #include "temp_dir.h"
 #include "dedrv_run.h"
+#include "widgets/window_dump.h"
 
 namespace dedrv_dialogs_test {
 
@@ -78,6 +80,70 @@ protected:
         return path;
     }
 };
+
+// What of the shown top window of the class lies outside the screen or
+// outside the window around it; empty when everything fits.
+std::vector<std::string> outside_parents(const std::string& dump, const std::string& class_name, int width,
+                                         int height) {
+    const std::vector<windowdump::DumpedWindow> windows = windowdump::ReadWindowDump(dump);
+    std::size_t top = windows.size();
+    for (std::size_t i = 0; i < windows.size(); ++i)
+        if (windows[i].depth == 1 && windows[i].name == class_name && windows[i].shown())
+            top = i;
+    if (top == windows.size())
+        return {"no shown " + class_name};
+    auto where = [](const windowdump::DumpedWindow& w) {
+        return w.name + " \"" + w.text + "\" at " + std::to_string(w.x) + "," + std::to_string(w.y) + " " +
+               std::to_string(w.w) + "x" + std::to_string(w.h);
+    };
+    auto inside = [](const windowdump::DumpedWindow& w, int x, int y, int cx, int cy) {
+        return w.x >= x && w.y >= y && w.x + w.w <= x + cx && w.y + w.h <= y + cy;
+    };
+    std::vector<std::string> problems;
+    if (!inside(windows[top], 0, 0, width, height))
+        problems.push_back("off the screen: " + where(windows[top]));
+    for (std::size_t i = top + 1; i < windows.size() && windows[i].depth > windows[top].depth; ++i) {
+        const windowdump::DumpedWindow& w = windows[i];
+        if (!windowdump::OnScreen(windows, i) || w.w < 1 || w.h < 1)
+            continue;
+        const windowdump::DumpedWindow& around = windows[static_cast<std::size_t>(w.parent)];
+        if (!inside(w, around.x, around.y, around.w, around.h))
+            problems.push_back(where(w) + " past " + where(around));
+    }
+    return problems;
+}
+
+// On the smallest screens the editor's dialogs are cut to the screen; each
+// child must still lie inside the window around it, its frame whole.
+TEST_F(DedrvDialogs, OnSmallScreensEveryChildOfADialogLiesInsideItsParent) {
+    const std::string disk = dir.file("small.img");
+    wipertest::write_bytes(disk, wipertest::seeded_bytes(64 * kSector, 5));
+    const struct {
+        int width, height, bpp;
+    } screens[] = {{800, 600, 32}, {640, 480, 16}, {640, 400, 8}};
+    const struct {
+        const char* args;
+        const char* dialog;
+    } dialogs[] = {
+        {"dialog search 1 --text AB", "de_search_dlg"},
+        {"dialog goto 1", "de_goto_dlg"},
+        {"dialog save 1 --changed 1", "de_save_dlg"},
+        {"dialog properties 1", "FXDialogBox"},
+        {"dialog help 0", "FXDialogBox"},
+        {"--main choose", "de_open_dlg"},
+    };
+    for (const auto& screen : screens) {
+        const std::string size = std::to_string(screen.width) + "x" + std::to_string(screen.height);
+        for (const auto& d : dialogs) {
+            SCOPED_TRACE(size + " " + d.args);
+            const DialogsResult r =
+                run(disk, "--dump --bpp " + std::to_string(screen.bpp) + " --size " + size + " " + d.args);
+            EXPECT_EQ(r.status, 0) << r.out;
+            EXPECT_EQ(outside_parents(r.out, d.dialog, screen.width, screen.height), std::vector<std::string>{})
+                << r.out;
+        }
+    }
+}
 
 // From the text field: Tab reaches the pattern field, the code-page box,
 // match case and fixed offset (the search cases Tab on from the pattern).

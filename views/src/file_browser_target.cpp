@@ -6,17 +6,12 @@
 #include "appframe/message_box.h"
 #include "appframe/quorvel_app.h"
 #include "runtime/file_name_codec.h"
+#include "runtime/file_object.h"
 #include "runtime/message_catalogue.h"
 #include "toolkit/registry.h"
 #include "views/file_browser.h"
 
 namespace {
-
-// The drive's text for a write it refuses (UTF-8), empty when it refuses none.
-struct WriteRefusalQuery : file_query {
-    WriteRefusalQuery() { code = file_query_code("USED"); }
-    std::string text;
-};
 
 // History values carry the path's native bytes, one unit a byte, so that
 // any name (characters beyond Latin-1, bytes that do not decode) comes
@@ -143,7 +138,7 @@ bool FXQFileBrowser::checkTarget(FXWindow* owner_window, uint32_t flags) {
     }
     // A volume the system uses by other means is refused by the drive, which
     // names that use: "write-protected" would send the user to the wrong cause.
-    WriteRefusalQuery refusal;
+    WriteRefusalRequest refusal;
     writable->query(&refusal);
     writable->clear_error();
     if (!refusal.text.empty()) {

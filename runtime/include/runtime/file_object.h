@@ -1,7 +1,9 @@
 #pragma once
 // Base of every file, directory and directory iterator: the kept error code,
-// the entry kinds and the request record of query.
+// the entry kinds and the request records of query that more than one layer
+// knows.
 #include <cstdint>
+#include <string>
 
 // Error kept by every file object; the file-system drivers also throw it.
 enum file_error : std::int32_t {
@@ -66,6 +68,17 @@ struct file_query {
 struct file_text_query : file_query {
     const char16_t* first = nullptr;
     const char16_t* second = nullptr;
+};
+
+// "USED": asks a drive whether it refuses writes because the system uses
+// its volume by other means (a mount, swap, another program); the answer is
+// the text naming that use (UTF-8), empty when it refuses none. Whoever asks
+// and whichever drive answers share this one record, so that both read the
+// same layout.
+struct WriteRefusalRequest : file_query {
+    static constexpr std::uint32_t kCode = file_query_code("USED");
+    WriteRefusalRequest() { code = kCode; }
+    std::string text;
 };
 
 class file_object {

@@ -153,7 +153,9 @@ private:
     DriveHandler* handler_ = nullptr;
 };
 
-// Request records of the mount manager's directories.
+// Request records of the mount manager's directories. The write refusal
+// ("USED"), which the layers above ask too, is the file layer's
+// WriteRefusalRequest.
 struct VolumeIdRequest : file_query {
     VolumeIdRequest() { code = file_query_code("GPID"); }
     std::uint32_t volume_id = 0;
@@ -161,9 +163,4 @@ struct VolumeIdRequest : file_query {
 struct MediaChangesRequest : file_query {
     MediaChangesRequest() { code = file_query_code("CCHG"); }
     std::uint32_t changes = 0;
-};
-// Answers the drive's WriteRefusal (UTF-8).
-struct WriteRefusalRequest : file_query {
-    WriteRefusalRequest() { code = file_query_code("USED"); }
-    std::string text;
 };
