@@ -418,7 +418,7 @@ void MountManager::Directory::query(file_query* request)
         clear_error();
         return;
     }
-    if (request->code == file_query_code("CCHG")) {
+    if (request->code == MediaChangesRequest::kCode) {
         HandlerUse use = Resolve(path);
         auto* changes = static_cast<MediaChangesRequest*>(request);
         set_error(use ? use->CountChanges(changes->changes) : fe_not_supported);

@@ -29,11 +29,6 @@ namespace file_browser_thread_test {
 
 namespace {
 
-// The record of the "CCHG" request, as removable drives answer it.
-struct ChangeCount : file_query {
-    uint32_t changes = 0;
-};
-
 // A real folder standing for a CD drive; with a counter it reports the
 // shared change count, without one it answers "not supported".
 class DriveFolder : public posix_dir {
@@ -46,11 +41,11 @@ public:
     }
     file_type type() override { return ft_cdrom; }
     void query(file_query* request) override {
-        if (request->code != file_query_code("CCHG") || !counter_) {
+        if (request->code != MediaChangesRequest::kCode || !counter_) {
             set_error(fe_not_supported);
             return;
         }
-        static_cast<ChangeCount*>(request)->changes = counter_->load();
+        static_cast<MediaChangesRequest*>(request)->changes = counter_->load();
         clear_error();
     }
 

@@ -18,12 +18,6 @@ const FXMapEntry FXQInsertMediaDialogMap[] = {
     fxMapRow(SEL_TIMEOUT, FXQInsertMediaDialog::ID_POLL, &FXQInsertMediaDialog::onPoll),
 };
 
-// The drive's medium-change counter, as removable drives answer it.
-struct MediumChangeQuery : file_query {
-    MediumChangeQuery() { code = file_query_code("CCHG"); }
-    uint32_t changes = 0;
-};
-
 constexpr uint32_t kMediaDialogOptions = 0x320000;
 constexpr uint32_t kMediaFrameOptions = 0xc00;
 constexpr uint32_t kMediaRowOptions = 0x400;
@@ -66,7 +60,7 @@ FXQInsertMediaDialog::~FXQInsertMediaDialog() {
 bool FXQInsertMediaDialog::readCounter(uint32_t& value) const {
     i_dir* folder = item ? item->getFileObject() : nullptr;
     if (!folder) return false;
-    MediumChangeQuery request;
+    MediaChangesRequest request;
     folder->query(&request);
     const file_error error = folder->error();
     folder->clear_error();

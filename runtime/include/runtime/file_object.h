@@ -81,6 +81,14 @@ struct WriteRefusalRequest : file_query {
     std::string text;
 };
 
+// "CCHG": asks a removable drive how often its medium has changed, so that
+// a dialog waiting for a medium sees one come. Shared the same way.
+struct MediaChangesRequest : file_query {
+    static constexpr std::uint32_t kCode = file_query_code("CCHG");
+    MediaChangesRequest() { code = kCode; }
+    std::uint32_t changes = 0;
+};
+
 class file_object {
 public:
     virtual ~file_object() = default;

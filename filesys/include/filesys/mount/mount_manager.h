@@ -154,13 +154,9 @@ private:
 };
 
 // Request records of the mount manager's directories. The write refusal
-// ("USED"), which the layers above ask too, is the file layer's
-// WriteRefusalRequest.
+// ("USED") and the medium changes ("CCHG"), which the layers above ask too,
+// are the file layer's WriteRefusalRequest and MediaChangesRequest.
 struct VolumeIdRequest : file_query {
     VolumeIdRequest() { code = file_query_code("GPID"); }
     std::uint32_t volume_id = 0;
-};
-struct MediaChangesRequest : file_query {
-    MediaChangesRequest() { code = file_query_code("CCHG"); }
-    std::uint32_t changes = 0;
 };
