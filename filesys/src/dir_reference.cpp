@@ -74,6 +74,8 @@ FileSystemDriver::FileReference* FileSystemDriver::DirReference::OpenByName(cons
         set_error(fe_invalid);
         return nullptr;
     }
+    if (access != Access::read)
+        driver_->LookBeforeWrites();
     return Guarded(
         [&] {
             FileObject* object = driver_->OpenPath(parent)->OpenFileByName(leaf.c_str());
@@ -90,6 +92,8 @@ FileSystemDriver::FileReference* FileSystemDriver::DirReference::OpenAt(iterator
         set_error(fe_invalid);
         return nullptr;
     }
+    if (access != Access::read)
+        driver_->LookBeforeWrites();
     return Guarded(
         [&] {
             FileObject* object = driver_->OpenPath(path_)->OpenFileAt(reference->object());
@@ -105,6 +109,8 @@ FileSystemDriver::FileReference* FileSystemDriver::DirReference::OpenById(const 
         set_error(fe_invalid);
         return nullptr;
     }
+    if (access != Access::read)
+        driver_->LookBeforeWrites();
     return Guarded(
         [&] {
             FileObject* object = driver_->OpenPath(path_)->OpenFileByIdentifier(id);
