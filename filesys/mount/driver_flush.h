@@ -5,6 +5,7 @@
 
 inline file_error flush_mounted_driver(FileSystemDriver& driver)
 {
+    driver.LookBeforeFlush();
     Processor::MutexLock lock(driver.driver_lock());
     driver.TakeWriteFailure();
     try {

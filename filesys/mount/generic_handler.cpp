@@ -163,6 +163,16 @@ rio_dir* LinuxMountManager::GenericHandler::OpenPath(const std::u16string& path)
 
 file_error LinuxMountManager::GenericHandler::Dismount()
 {
+    bool look = false;
+    {
+        Processor::MutexLock lock(handler_lock_.get());
+        if (!driver_)
+            return fe_none;
+        look = driver_->HasDirtyBlocks();
+    }
+    // The look its writes need, before the locks that reads wait on.
+    if (look)
+        WritesCleared();
     Processor::MutexLock lock(handler_lock_.get());
     if (!driver_)
         return fe_none;
@@ -186,36 +196,33 @@ bool LinuxMountManager::GenericHandler::flush()
 bool LinuxMountManager::GenericHandler::op(int code, da_sector first, void* buffer, da_sector count,
                                            da_sector* done)
 {
-    if (code == 3) {
-        bool due = false, cleared = false;
-        {
-            Processor::MutexLock lock(device_lock_.get());
-            due = write_check_->Due();
-            cleared = !due && WriteCleared();
-        }
-        // Outside the lock, so that reads go on meanwhile.
-        if (due) {
-            const da_device_use use = device_write_use(device_);
-            Processor::MutexLock lock(device_lock_.get());
-            write_check_->Found(use);
-            cleared = !use;
-        }
-        if (!cleared) {
-            if (done != nullptr)
-                *done = 0;
-            return false;
-        }
+    if (code == 3 && !WritesCleared()) {
+        if (done != nullptr)
+            *done = 0;
+        return false;
     }
     return smart_op_disk::op(code, first, buffer, count, done);
 }
 
-bool LinuxMountManager::GenericHandler::WriteCleared()
+bool LinuxMountManager::GenericHandler::WritesCleared()
 {
     // The exclusive open of a write sees only the kernel's claims: a FUSE
     // daemon or another program holds the device without one. Any use of
     // the device counts, as the handler may read a partition of it.
-    return write_check_->Cleared([this] { return device_write_use(device_); });
+    std::uint64_t round = 0;
+    {
+        Processor::MutexLock lock(device_lock_.get());
+        if (!write_check_->Due())
+            return write_check_->IsCleared();
+        round = write_check_->Looking();
+    }
+    const da_device_use use = device_write_use(device_);
+    Processor::MutexLock lock(device_lock_.get());
+    write_check_->Found(use, round);
+    return !use;
 }
+
+void LinuxMountManager::GenericHandler::LookBeforeWrites() { WritesCleared(); }
 
 bool LinuxMountManager::GenericHandler::raw_op(int code, da_sector first, void* buffer, da_sector count,
                                                da_sector* done)
@@ -226,7 +233,21 @@ bool LinuxMountManager::GenericHandler::raw_op(int code, da_sector first, void* 
 bool LinuxMountManager::GenericHandler::Transfer(int code, da_sector first, void* buffer, da_sector count,
                                                  da_sector* done)
 {
-    Processor::MutexLock lock(device_lock_.get());
+    for (;;) {
+        {
+            Processor::MutexLock lock(device_lock_.get());
+            if (code != 3 || !write_check_->Due())
+                return TransferLocked(code, first, buffer, count, done);
+        }
+        // A new access began since the op looked: the look again runs
+        // outside the lock, so that reads go on meanwhile.
+        WritesCleared();
+    }
+}
+
+bool LinuxMountManager::GenericHandler::TransferLocked(int code, da_sector first, void* buffer, da_sector count,
+                                                       da_sector* done)
+{
     if (done != nullptr)
         *done = 0;
     if (fd_ < 0 || (code != 2 && code != 3))
@@ -236,7 +257,7 @@ bool LinuxMountManager::GenericHandler::Transfer(int code, da_sector first, void
         fd_ = -1;
         return false;
     }
-    if (code == 3 && !WriteCleared())
+    if (code == 3 && !write_check_->IsCleared())
         return false;
     if (code == 3 && !writable_) {
         // Exclusively: a device the system has mounted is never written.

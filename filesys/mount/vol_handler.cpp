@@ -15,22 +15,32 @@ public:
     // One transfer relative to the partition; false once the partition is let
     // go or for a device that was cut off (cut, guarded by this lock). A
     // driver's write (checked) waits for the check that nobody else uses the
-    // partition.
+    // partition; when a look is due it is taken outside the lock, so that
+    // reads go on meanwhile.
     bool Transfer(int code, da_sector first, void* buffer, da_sector count, da_sector* done, const bool* cut,
                   bool checked)
     {
-        Processor::MutexLock lock(lock_.get());
-        if (done != nullptr)
-            *done = 0;
-        if (disk == nullptr || (cut != nullptr && *cut))
-            return false;
-        if (code == 3 && checked && !WriteCleared())
-            return false;
-        if (code == 3)
-            ++writes;
-        // Under the lock: once the partition is let go, no transfer of it
-        // is still on its way.
-        return disk->raw_op(code, first + start, buffer, count, done);
+        for (;;) {
+            {
+                Processor::MutexLock lock(lock_.get());
+                if (done != nullptr)
+                    *done = 0;
+                if (disk == nullptr || (cut != nullptr && *cut))
+                    return false;
+                const bool write = code == 3;
+                if (!write || !checked || !write_check_.Due()) {
+                    if (write && checked && !write_check_.IsCleared())
+                        return false;
+                    if (write)
+                        ++writes;
+                    // Under the lock: once the partition is let go, no
+                    // transfer of it is still on its way.
+                    return disk->raw_op(code, first + start, buffer, count, done);
+                }
+            }
+            // Another access began since the driver's op looked.
+            WritesCleared(false);
+        }
     }
     bool Flush(const bool* cut)
     {
@@ -46,6 +56,7 @@ public:
     {
         stddisk* target = nullptr;
         da_sector first = 0, sectors = 0;
+        std::uint64_t round = 0;
         {
             Processor::MutexLock lock(lock_.get());
             if (fresh)
@@ -57,13 +68,11 @@ public:
             target = disk;
             first = start;
             sectors = count;
+            round = write_check_.Looking();
         }
-        // A lock taken only to read makes no look: its "none" clears no write.
-        if (!da_device_use_looks())
-            return true;
         const da_device_use use = volume_write_use(target, first, sectors);
         Processor::MutexLock lock(lock_.get());
-        write_check_.Found(use);
+        write_check_.Found(use, round);
         return !use;
     }
     // The drivers' next write checks again.
@@ -84,18 +93,11 @@ public:
     std::uint64_t writes = 0;
 
 private:
-    // Under the lock: a write that comes when a look is due (another access
-    // began since its driver's op looked) looks itself.
-    bool WriteCleared()
-    {
-        return write_check_.Cleared([this] { return volume_write_use(disk, start, count); });
-    }
-
     Processor::OwnedMutex lock_;
     VolumeWriteCheck write_check_;
 };
 
-class MountManager::VolHandler::LinkedDevice : public smart_op_disk {
+class MountManager::VolHandler::LinkedDevice : public smart_op_disk, public WriteLookingDevice {
 public:
     LinkedDevice(const VolHandler& handler, std::shared_ptr<Link> link)
         : link_(std::move(link)), handle_(handler.handle()), tag_(handler.error_tag()), base_(handler.base_sector())
@@ -122,6 +124,15 @@ public:
         return link_->Transfer(code, first, buffer, count, done, &cut_, true);
     }
     bool flush() override { return link_->Flush(&cut_); }
+    void LookBeforeWrites() override
+    {
+        {
+            Processor::MutexLock lock(link_->lock());
+            if (cut_)
+                return;  // its writes fail without a look
+        }
+        link_->WritesCleared(false);
+    }
     da_value handle() const override { return handle_; }
     da_value error_tag() const override { return tag_; }
     da_sector base_sector() const override { return base_; }
@@ -260,12 +271,23 @@ bool MountManager::VolHandler::flush() { return link_->Flush(nullptr); }
 
 bool MountManager::VolHandler::try_lock()
 {
+    // A lock to write looks who else uses the partition; one to read only
+    // needs no look, unless the driver's blocks are to be written first.
+    bool look = da_device_use_looks();
+    {
+        Processor::MutexLock lock(volume_lock_.get());
+        if (locked_)
+            return true;
+        if (!look && driver_)
+            look = driver_->HasDirtyBlocks();
+    }
+    // Mounted through FUSE, swap, or open in another program: the system's,
+    // whatever this program's own driver holds. Looked at outside the
+    // volume's lock, so that the drive's users go on meanwhile.
+    if (look && !link_->WritesCleared(true))
+        return false;
     Processor::MutexLock lock(volume_lock_.get());
     if (!locked_) {
-        // Mounted through FUSE, swap, or open in another program: the
-        // system's, whatever this program's own driver holds.
-        if (!link_->WritesCleared(true))
-            return false;
         if (!driver_)
             locked_ = true;
         else
@@ -323,6 +345,16 @@ rio_dir* MountManager::VolHandler::OpenPath(const std::u16string& path)
 
 file_error MountManager::VolHandler::Dismount()
 {
+    bool look = false;
+    {
+        Processor::MutexLock lock(volume_lock_.get());
+        if (!driver_ || locked_)
+            return fe_none;
+        look = driver_->HasDirtyBlocks();
+    }
+    // The look its writes need, before the locks that reads wait on.
+    if (look)
+        link_->WritesCleared(false);
     Processor::MutexLock lock(volume_lock_.get());
     if (!driver_ || locked_)
         return fe_none;

@@ -2,22 +2,37 @@
 
 #include <unicode/unistr.h>
 
+#include "diskaccess/disk.h"
 #include "runtime/message_catalogue.h"
 
 namespace {
 
 icu::UnicodeString use_part(const std::string& text) { return icu::UnicodeString::fromUTF8(text); }
 
+// A look that could not see every program's files finds no device in use,
+// yet the refusal must say which one it could not tell about.
+da_device_use naming(da_device_use use, const std::string& device)
+{
+    if (use && use.device.empty())
+        use.device = device;
+    return use;
+}
+
 }  // namespace
 
 da_device_use volume_write_use(const stddisk* disk, da_sector first, da_sector count)
 {
-    return da_disk_use(disk, first, count);
+    if (disk == nullptr)
+        return {};
+    if (da_device_use_looks())
+        return naming(da_disk_use(disk, first, count), disk->device_path);
+    const da_device_use_snapshot own(da_device_use_sources::from_environment());
+    return naming(own.find(disk, first, count), disk->device_path);
 }
 
 da_device_use device_write_use(const std::string& device)
 {
-    return da_find_device_use(device, 0, 0, da_device_use_sources::from_environment());
+    return naming(da_find_device_use(device, 0, 0, da_device_use_sources::from_environment()), device);
 }
 
 std::string volume_use_text(const da_device_use& use)

@@ -4,11 +4,14 @@
 // FUSE, swap, part of another device, open in another program). A FUSE daemon
 // opens the device without claiming it, so an exclusive open alone lets the
 // write through, and the daemon's next write then undoes ours.
+#include <cstdint>
 #include <string>
 
 #include "diskaccess/device_use.h"
 
-// The first use of sectors [first, first + count) of the disk, or none.
+// The first use of sectors [first, first + count) of the disk, or none. It
+// clears writes, so it is a real look even in a scope that reads only (whose
+// own answer is none, without a look). A use always names what it is about.
 da_device_use volume_write_use(const stddisk* disk, da_sector first, da_sector count);
 // The same for a device the disk-access layer does not model (a removable
 // disk or floppy of the mount manager's own): a use of any of its bytes.
@@ -20,33 +23,36 @@ std::string volume_use_text(const da_device_use& use);
 // When a drive's writes look: at the first write after each new access to
 // the drive (the system's uses come and go between one access and the next),
 // and not again for every block of that access. Guarded by its owner's lock;
-// the look itself best runs outside that lock, as it may take a while.
+// the look itself runs outside that lock and every lock that reads wait on,
+// as it takes a while.
 class VolumeWriteCheck {
 public:
     // Whether a look is due before the next write.
     bool Due() const { return state_ == State::unchecked; }
-    // What a look found.
-    void Found(const da_device_use& use)
+    // Marks the start of a look; what it finds counts only when no new
+    // access began meanwhile (Found then answers false and a look stays due).
+    std::uint64_t Looking() const { return round_; }
+    bool Found(const da_device_use& use, std::uint64_t round)
     {
+        if (round != round_)
+            return false;
         refusal_ = use;
         state_ = use ? State::refused : State::cleared;
+        return true;
     }
     // Whether the last look found nothing.
     bool IsCleared() const { return state_ == State::cleared; }
-    // Whether writes may go on, looking with look() when a look is due.
-    template <class Look>
-    bool Cleared(Look look)
+    void Recheck()
     {
-        if (Due())
-            Found(look());
-        return IsCleared();
+        state_ = State::unchecked;
+        ++round_;
     }
-    void Recheck() { state_ = State::unchecked; }
     // What the last look found.
     const da_device_use& refusal() const { return refusal_; }
 
 private:
     enum class State { unchecked, cleared, refused };
     State state_ = State::unchecked;
+    std::uint64_t round_ = 0;
     da_device_use refusal_;
 };

@@ -74,6 +74,8 @@ FileSystemDriver::FileReference* FileSystemDriver::DirReference::OpenByName(cons
         set_error(fe_invalid);
         return nullptr;
     }
+    if (access != Access::read)
+        driver_->LookBeforeWrites();
     return Guarded(
         [&] {
             FileObject* object = driver_->OpenPath(parent)->OpenFileByName(leaf.c_str());
@@ -90,6 +92,8 @@ FileSystemDriver::FileReference* FileSystemDriver::DirReference::OpenAt(iterator
         set_error(fe_invalid);
         return nullptr;
     }
+    if (access != Access::read)
+        driver_->LookBeforeWrites();
     return Guarded(
         [&] {
             FileObject* object = driver_->OpenPath(path_)->OpenFileAt(reference->object());
@@ -105,6 +109,8 @@ FileSystemDriver::FileReference* FileSystemDriver::DirReference::OpenById(const 
         set_error(fe_invalid);
         return nullptr;
     }
+    if (access != Access::read)
+        driver_->LookBeforeWrites();
     return Guarded(
         [&] {
             FileObject* object = driver_->OpenPath(path_)->OpenFileByIdentifier(id);
@@ -167,7 +173,7 @@ o_file* FileSystemDriver::DirReference::create_file(const char16_t* name, std::u
         set_error(fe_create);
         return nullptr;
     }
-    return Guarded(
+    return Changing(
         [&]() -> o_file* {
             DirectoryObject* dir = driver_->OpenPath(parent);
             // Handles that refuse this one leave the existing file as it is:
@@ -342,7 +348,7 @@ void FileSystemDriver::DirReference::remove_file(const char16_t* name)
         set_error(fe_remove);
         return;
     }
-    Guarded(
+    Changing(
         [&] {
             driver_->OpenPath(parent)->DeleteFile(leaf.c_str());
             return 0;
@@ -359,7 +365,7 @@ void FileSystemDriver::DirReference::rename(const char16_t* old_name, const char
         set_error(fe_rename);
         return;
     }
-    Guarded(
+    Changing(
         [&] {
             driver_->Move(old_full, new_full);
             return 0;
@@ -376,7 +382,7 @@ void FileSystemDriver::DirReference::create_dir(const char16_t* name)
         set_error(fe_create);
         return;
     }
-    Guarded(
+    Changing(
         [&] {
             driver_->OpenPath(parent)->CreateDirectory(leaf.c_str());
             return 0;
@@ -393,7 +399,7 @@ void FileSystemDriver::DirReference::remove_dir(const char16_t* name)
         set_error(fe_remove);
         return;
     }
-    Guarded(
+    Changing(
         [&] {
             DirectoryObject* dir = driver_->OpenPath(full);
             if (dir->refs != 0)
@@ -421,7 +427,7 @@ void FileSystemDriver::DirReference::set_attributes(const char16_t* name, std::u
         set_error(fe_invalid);
         return;
     }
-    Guarded(
+    Changing(
         [&] {
             driver_->OpenPath(parent)->SetAttributes(leaf.c_str(), attributes);
             return 0;
@@ -446,7 +452,7 @@ void FileSystemDriver::DirReference::query(file_query* request)
             return;
         }
         auto* files = static_cast<FilesFirstRequest*>(request);
-        Guarded(
+        Changing(
             [&] {
                 driver_->PutFilesFirst(files->first, files->second);
                 return 0;
@@ -462,7 +468,7 @@ void FileSystemDriver::DirReference::query(file_query* request)
             set_error(fe_rename);
             return;
         }
-        Guarded(
+        Changing(
             [&] {
                 driver_->OpenPath(path_)->SetShortName(leaf.c_str(), names->short_name);
                 driver_->path_cache.clear();
@@ -472,6 +478,7 @@ void FileSystemDriver::DirReference::query(file_query* request)
         return;
     }
     case driver_control::kFlushVolume: {
+        driver_->LookBeforeFlush();
         Processor::MutexLock lock(driver_->driver_lock());
         driver_->TakeWriteFailure();
         try {

@@ -215,8 +215,30 @@ std::uint32_t FileSystemDriver::DirectoryCount()
     return directory_list_state().count;
 }
 
+bool FileSystemDriver::HasDirtyBlocks()
+{
+    Processor::MutexLock lock(driver_lock_.get());
+    for (const auto& [start, block] : blocks_)
+        if (block->dirty)
+            return true;
+    return false;
+}
+
+void FileSystemDriver::LookBeforeWrites()
+{
+    if (auto* looking = dynamic_cast<WriteLookingDevice*>(&device_))
+        looking->LookBeforeWrites();
+}
+
+void FileSystemDriver::LookBeforeFlush()
+{
+    if (HasDirtyBlocks())
+        LookBeforeWrites();
+}
+
 bool FileSystemDriver::FlushIfIdle()
 {
+    LookBeforeFlush();
     Processor::MutexLock structure(structure_lock_.get());
     if (refs != 0)
         return false;

@@ -44,6 +44,8 @@ FileSystemDriver::FileReference::FileReference(FileSystemDriver& driver, FileObj
 
 FileSystemDriver::FileReference::~FileReference()
 {
+    if (writable_)
+        driver_->LookBeforeWrites();
     {
         Processor::MutexLock lock(driver_->structure_lock());
         if (!shared_)
@@ -92,6 +94,8 @@ void FileSystemDriver::FileReference::write(const void* buffer, std::size_t coun
         set_error(fe_read_only);
         return;
     }
+    // Outside the lock: reads of the volume go on while the device looks.
+    driver_->LookBeforeWrites();
     Processor::MutexLock lock(driver_->structure_lock());
     try {
         const auto* in = static_cast<const std::uint8_t*>(buffer);
@@ -115,6 +119,10 @@ void FileSystemDriver::FileReference::flush()
 {
     if (failed())
         return;
+    if (writable_)
+        driver_->LookBeforeWrites();
+    else
+        driver_->LookBeforeFlush();
     Processor::MutexLock lock(driver_->structure_lock());
     try {
         object_->Commit();
@@ -177,6 +185,7 @@ void FileSystemDriver::FileReference::truncate(std::uint64_t length)
         set_error(fe_read_only);
         return;
     }
+    driver_->LookBeforeWrites();
     Processor::MutexLock lock(driver_->structure_lock());
     try {
         object_->SetSize(length);
@@ -202,6 +211,8 @@ void FileSystemDriver::FileReference::query(file_query* request)
         set_error(fe_read_only);
         return;
     }
+    if (code != driver_control::kSectorOf)
+        driver_->LookBeforeWrites();
     Processor::MutexLock lock(driver_->structure_lock());
     try {
         if (code == driver_control::kDefragment) {

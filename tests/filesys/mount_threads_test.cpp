@@ -4,6 +4,10 @@
 // table until they are closed.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -17,6 +21,7 @@
 #include "filesys/mount/mount_directory.h"
 #include "filesys/mount/mount_platform.h"
 #include "filesys/mount/vol_handler.h"
+#include "named_disks.h"
 #include "temp_dir.h"
 
 namespace mount_threads_test {
@@ -24,6 +29,7 @@ namespace mount_threads_test {
 namespace {
 
 using wipertest::have_program;
+using wipertest::run_captured;
 using wipertest::run_command;
 using wipertest::shell_quote;
 
@@ -167,6 +173,131 @@ TEST(VolumeLocks, LockedAndDismountedWhileAnotherThreadReadsFiles)
     EXPECT_TRUE(overlapped);
     EXPECT_TRUE(read_again);
 }
+
+
+// A write's look at who else uses the drive runs before the locks that reads
+// wait on. The look of a flush, and that of a new file's first change, is
+// held up (the mount table it reads is a pipe that the test writes only
+// later) while another thread reads a file of the drive to its end. A
+// partition of the disk-access layer (C:) and a removable disk (A:).
+class LookBeforeLocks : public ::testing::TestWithParam<bool> {};
+
+TEST_P(LookBeforeLocks, AFileIsReadWhileAWriteLooks)
+{
+    if (!have_program("sfdisk") || !have_program("mkfs.fat") || !have_program("mcopy"))
+        GTEST_SKIP() << "sfdisk, mkfs.fat or mtools is missing";
+    const bool disks = GetParam();
+    wipertest::TempDir dir;
+    const std::string image = dir.file("disk.img");
+    const std::string q = shell_quote(image);
+    ASSERT_EQ(run_command("truncate -s 40M " + q + " && printf 'label: dos\\n2048,,c\\n' | sfdisk -q " + q +
+                          " && mkfs.fat -n VOL --offset=2048 " + q + " 39936 >/dev/null && echo data > " +
+                          shell_quote(dir.file("f")) + " && mcopy -i " + q + "@@1048576 " +
+                          shell_quote(dir.file("f")) + " ::F.TXT"),
+              0);
+    auto platform = std::make_unique<MountPlatform>();
+    platform->floppy_names = {dir.file("none")};
+    platform->cdrom_dir = dir.file("none");
+    set_mount_platform(std::move(platform));
+    auto manager = std::make_unique<LinuxMountManager>(filesys::NetworkPaths::offline());
+    if (disks) {
+        setenv("WIPER_DISKS", image.c_str(), 1);
+        ASSERT_EQ(wipertest::UseOnlyNamedDisks(), "");
+        da_init(DA_INIT_LOGGED);
+    } else {
+        da_removable_devices().push_back(image);
+        manager->ScanDrives();
+    }
+    const std::u16string drive = disks ? u"C:\\" : u"A:\\";
+    auto* root = dynamic_cast<rio_dir*>(manager->GetComputerDir());
+    std::unique_ptr<i_dir> top(root->open_dir(drive.c_str()));
+    auto flush = [&] {
+        file_query dismount;
+        dismount.code = file_query_code("DMNT");
+        top->query(&dismount);
+        return top->error();
+    };
+    {
+        // A change the driver keeps in its blocks, for the flush to write.
+        std::unique_ptr<o_file> file(root->create_file((drive + u"NEW.TXT").c_str()));
+        ASSERT_NE(file, nullptr) << root->error();
+        std::size_t done = 0;
+        file->write("new\n", 4, done);
+        ASSERT_EQ(done, 4u);
+    }
+    da_allow_device_use_overrides(true);
+    for (const bool flushing : {true, false}) {
+        SCOPED_TRACE(flushing ? "a flush" : "a new file");
+        // A new access: the next write looks again.
+        std::unique_ptr<si_file> reading(root->open_file((drive + u"F.TXT").c_str()));
+        ASSERT_NE(reading, nullptr) << root->error();
+        const std::string table = dir.file(flushing ? "mountinfo.flush" : "mountinfo.new");
+        ASSERT_EQ(mkfifo(table.c_str(), 0600), 0);
+        setenv("WIPER_MOUNTINFO", table.c_str(), 1);
+        std::atomic<bool> written{false};
+        file_error error = fe_none;
+        std::thread writing([&] {
+            if (flushing) {
+                error = flush();
+            } else {
+                std::unique_ptr<o_file> file(root->create_file((drive + u"MORE.TXT").c_str()));
+                error = file ? file->error() : root->error();
+            }
+            written = true;
+        });
+        // Once the look has the table open it waits for the test.
+        int writer = -1;
+        while (writer < 0 && !written) {
+            writer = open(table.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (writer < 0)
+                std::this_thread::yield();
+        }
+        const bool looking = writer >= 0;
+        std::atomic<bool> read{false};
+        std::string text;
+        std::thread reader([&] {
+            char buffer[16] = {};
+            std::size_t done = 0;
+            reading->read(buffer, sizeof buffer, done);
+            text.assign(buffer, done);
+            read = true;
+        });
+        // The deadline only stops a hang.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!read && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const bool read_while_looking = read;
+        const bool written_while_looking = written;
+        if (writer >= 0)
+            close(writer);  // an empty mount table: nothing is mounted
+        reader.join();
+        writing.join();
+        unsetenv("WIPER_MOUNTINFO");
+        EXPECT_TRUE(looking);
+        EXPECT_TRUE(read_while_looking);
+        EXPECT_FALSE(written_while_looking);
+        EXPECT_EQ(text, "data\n");
+        EXPECT_EQ(error, fe_none);
+    }
+    da_allow_device_use_overrides(false);
+    EXPECT_EQ(flush(), fe_none);
+
+    top.reset();
+    if (disks)
+        da_shutdown();
+    manager->ReleaseDrives();
+    manager.reset();
+    unsetenv("WIPER_DISKS");
+    da_removable_devices().clear();
+    set_mount_platform(nullptr);
+    std::string out;
+    EXPECT_EQ(run_captured("mtype -i " + q + "@@1048576 ::NEW.TXT", &out), 0);
+    EXPECT_EQ(out, "new\n");
+    EXPECT_EQ(run_captured("mdir -b -i " + q + "@@1048576 ::MORE.TXT", &out), 0) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Drives, LookBeforeLocks, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "Partition" : "Removable"); });
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include "filesys/mount/mount_directory.h"
 #include "filesys/mount/mount_platform.h"
 #include "filesys/mount/vol_handler.h"
+#include "named_disks.h"
 #include "temp_dir.h"
 
 namespace mount_volumes_test {
@@ -43,6 +44,7 @@ protected:
         platform->cdrom_dir = dir.file("none");
         set_mount_platform(std::move(platform));
         setenv("WIPER_DISKS", image.c_str(), 1);
+        ASSERT_EQ(wipertest::UseOnlyNamedDisks(), "");
         manager = std::make_unique<LinuxMountManager>(filesys::NetworkPaths::offline());
         da_init(DA_INIT_LOGGED);
         started = true;

@@ -22,6 +22,19 @@
 class smart_op_disk;
 struct cache_block;
 
+// A device whose writes wait for a look at who else uses it. The look may
+// take long (other programs' open files are read twice, half a second
+// apart), so the driver asks for it before it takes the locks that reads
+// wait on; the writes that follow then find it made.
+class WriteLookingDevice {
+public:
+    // Looks when the device's next write would.
+    virtual void LookBeforeWrites() = 0;
+
+protected:
+    ~WriteLookingDevice() = default;
+};
+
 // Counted by hand; reaching zero destroys nothing by itself.
 class ReferenceCount {
 public:
@@ -111,6 +124,13 @@ public:
     bool FlushIfIdle();
     // True once when a write was refused since the last call.
     bool TakeWriteFailure() { return write_failed_.exchange(false); }
+    // Whether a cached block waits to be written.
+    bool HasDirtyBlocks();
+    // The device's look before a change (LookBeforeWrites) or before a
+    // flush that has something to write (LookBeforeFlush); called with none
+    // of the driver's locks held.
+    void LookBeforeWrites();
+    void LookBeforeFlush();
 
     // Drops the unheld cached block at that sector without writing it.
     void ForgetBlock(std::uint32_t sector);

@@ -67,6 +67,14 @@ private:
     // (mapped by remap when given) and the answer `failed`.
     template <typename F, typename R>
     R Guarded(F f, R failed, file_error from = fe_none, file_error to = fe_none);
+    // Guarded for a change: the device's look at who else uses the volume
+    // comes first, outside the lock, so that reads go on while it runs.
+    template <typename F, typename R>
+    R Changing(F f, R failed, file_error from = fe_none, file_error to = fe_none)
+    {
+        driver_->LookBeforeWrites();
+        return Guarded(f, failed, from, to);
+    }
 
     FileSystemDriver* driver_;
 };

@@ -62,7 +62,9 @@ i_dir* get_computer_dir();
 // Locks, outside in: the handler's lock (the driver's life), the driver's
 // own locks, the descriptor's lock. A transfer, which runs under the
 // driver's locks, takes only the last.
-class LinuxMountManager::GenericHandler : public MountManager::DriveHandler, public smart_op_disk {
+class LinuxMountManager::GenericHandler : public MountManager::DriveHandler,
+                                          public smart_op_disk,
+                                          public WriteLookingDevice {
 public:
     explicit GenericHandler(std::string device);
     ~GenericHandler() override;
@@ -78,6 +80,7 @@ public:
     [[nodiscard]] bool op(int code, da_sector first, void* buffer, da_sector count, da_sector* done) override;
     [[nodiscard]] bool raw_op(int code, da_sector first, void* buffer, da_sector count, da_sector* done) override;
     bool flush() override;
+    void LookBeforeWrites() override;
 
 protected:
     virtual std::unique_ptr<FileSystemDriver> CreateDriver(std::uint64_t first, std::uint64_t count,
@@ -97,8 +100,11 @@ protected:
 
 private:
     bool Transfer(int code, da_sector first, void* buffer, da_sector count, da_sector* done);
-    // Whether writes may go on (under the descriptor's lock).
-    bool WriteCleared();
+    // The transfer itself, under the descriptor's lock.
+    bool TransferLocked(int code, da_sector first, void* buffer, da_sector count, da_sector* done);
+    // Whether writes may go on, looking when a look is due; called without
+    // the descriptor's lock, as the look takes a while.
+    bool WritesCleared();
     // Opens the device read-only and reads its sector size and size.
     bool OpenDevice();
 

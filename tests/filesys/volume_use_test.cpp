@@ -1,0 +1,236 @@
+// The mount manager's writes and the uses of its drives by other means: a
+// look that cannot tell names the drive's device, and the file-system check,
+// which holds a volume only to read it, writes nothing of the driver's
+// changes beside a FUSE mount of the partition.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "diskaccess/da_init.h"
+#include "diskaccess/device_use.h"
+#include "disk/computer.h"
+#include "filesys/mount/linux_mount_manager.h"
+#include "filesys/mount/mount_directory.h"
+#include "filesys/mount/mount_platform.h"
+#include "front/fs_info.h"
+#include "loop_device.h"
+#include "named_disks.h"
+#include "tables/holder.h"
+#include "temp_dir.h"
+
+namespace volume_use_test {
+
+namespace {
+
+using wipertest::have_program;
+using wipertest::LoopDevice;
+using wipertest::run_captured;
+using wipertest::run_command;
+using wipertest::shell_quote;
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The mount manager over the disks WIPER_DISKS names (their partitions from
+// C:) and the removable disks given.
+class Drives {
+public:
+    Drives(const wipertest::TempDir& dir, const std::string& disks, const std::string& removable)
+    {
+        auto platform = std::make_unique<MountPlatform>();
+        platform->floppy_names = {dir.file("none")};
+        platform->cdrom_dir = dir.file("none");
+        set_mount_platform(std::move(platform));
+        manager_ = std::make_unique<LinuxMountManager>(filesys::NetworkPaths::offline());
+        setenv("WIPER_DISKS", disks.c_str(), 1);
+        if (wipertest::UseOnlyNamedDisks().empty()) {
+            da_register_processors();
+            da_init(DA_INIT_LOGGED);
+            started_ = true;
+        }
+        // After the disk scan, which fills the list with what it finds.
+        if (!removable.empty()) {
+            da_removable_devices().push_back(removable);
+            manager_->ScanDrives();
+        }
+    }
+    ~Drives()
+    {
+        if (started_)
+            da_shutdown();
+        manager_->ReleaseDrives();
+        manager_.reset();
+        unsetenv("WIPER_DISKS");
+        da_removable_devices().clear();
+        set_mount_platform(nullptr);
+    }
+    rio_dir* root() { return dynamic_cast<rio_dir*>(manager_->GetComputerDir()); }
+    // The refusal that the drive's last write met, or "".
+    std::string Refusal(const std::u16string& drive)
+    {
+        std::unique_ptr<i_dir> top(root()->open_dir(drive.c_str()));
+        WriteRefusalRequest why;
+        top->query(&why);
+        return why.text;
+    }
+    // Writes the driver's changes; the drive's error.
+    file_error Flush(const std::u16string& drive)
+    {
+        std::unique_ptr<i_dir> top(root()->open_dir(drive.c_str()));
+        file_query dismount;
+        dismount.code = file_query_code("DMNT");
+        top->query(&dismount);
+        return top->error();
+    }
+
+private:
+    std::unique_ptr<LinuxMountManager> manager_;
+    bool started_ = false;
+};
+
+// A look that cannot list the processes' open files refuses a write, and its
+// text names the device it could not tell about: a partition's disk (C:) and
+// a removable disk (A:), both the image file here.
+TEST(CannotTell, RefusalNamesTheDevice)
+{
+    if (!have_program("sfdisk") || !have_program("mkfs.fat"))
+        GTEST_SKIP() << "sfdisk or mkfs.fat is missing";
+    wipertest::TempDir dir;
+    const std::string image = dir.file("disk.img");
+    const std::string q = shell_quote(image);
+    ASSERT_EQ(run_command("truncate -s 40M " + q + " && printf 'label: dos\\n2048,,c\\n' | sfdisk -q " + q +
+                          " && mkfs.fat -n VOL --offset=2048 " + q + " 39936 >/dev/null"),
+              0);
+    const std::string before = read_file(image);
+    Drives drives(dir, image, image);
+    da_allow_device_use_overrides(true);
+    setenv("WIPER_PROC", dir.file("unlisted").c_str(), 1);
+    const std::string text = "The volume was not written: the program may not look at the files that every other "
+                             "program holds open, so it cannot tell whether one of them uses " +
+                             image + ". Run the program as root, then try again.";
+    for (const std::u16string drive : {u"C:\\", u"A:\\"}) {
+        SCOPED_TRACE(drive == u"C:\\" ? "partition" : "removable disk");
+        std::unique_ptr<o_file> file(drives.root()->create_file((drive + u"X.TXT").c_str()));
+        EXPECT_EQ(file, nullptr);
+        drives.root()->clear_error();
+        EXPECT_EQ(drives.Refusal(drive), text);
+    }
+    unsetenv("WIPER_PROC");
+    da_allow_device_use_overrides(false);
+    EXPECT_TRUE(read_file(image) == before);
+}
+
+// The written sectors of a whole device so far (its partitions included).
+std::string written_sectors(const std::string& device)
+{
+    std::ifstream stat("/sys/block/" + device.substr(device.rfind('/') + 1) + "/stat");
+    std::string field;
+    for (int i = 0; i < 7 && stat >> field; ++i) {
+    }
+    return field;
+}
+
+// A file saved to C: stays in the driver's blocks; then a FUSE daemon mounts
+// the partition, and the file-system check holds the volume to read it. The
+// check writes none of those blocks beside the mount, and the flush that
+// comes later in the same access is refused, naming the daemon. Once the
+// daemon is gone, a new access writes them.
+TEST(ReadingCheck, WritesNothingBesideAFuseMount)
+{
+    if (const std::string reason = LoopDevice::unavailable_reason(); !reason.empty())
+        GTEST_SKIP() << reason;
+    if (access("/dev/fuse", R_OK | W_OK) != 0)
+        GTEST_SKIP() << "no /dev/fuse";
+    for (const char* tool : {"sfdisk", "partx", "mkfs.fat", "mknod", "fusefat", "pgrep", "mtype", "fsck.fat"})
+        if (!have_program(tool))
+            GTEST_SKIP() << tool << " is not installed";
+    wipertest::TempDir dir;
+    LoopDevice loop(dir.file("disk.img"), 16 << 20);
+    ASSERT_TRUE(loop.ok());
+    const std::string device = loop.device();
+    ASSERT_EQ(run_command("printf 'label: dos\\n2048,8192,c\\n' | sfdisk -q " + device + " 2>/dev/null"), 0);
+    if (run_command("partx -a " + device) != 0)
+        GTEST_SKIP() << "the kernel gives the loop device no partitions";
+    struct Partitions {
+        std::string device;
+        ~Partitions() { run_command("partx -d " + device); }
+    } partitions{device};
+    const std::string name = device.substr(device.rfind('/') + 1);
+    const std::string numbers = read_file("/sys/block/" + name + "/" + name + "p1/dev");
+    const std::size_t colon = numbers.find(':');
+    ASSERT_NE(colon, std::string::npos) << numbers;
+    const std::string node = dir.file("partition1");
+    ASSERT_EQ(run_command("mknod " + shell_quote(node) + " b " + numbers.substr(0, colon) + " " +
+                          numbers.substr(colon + 1)),
+              0);
+    ASSERT_EQ(run_command("mkfs.fat -n FUSED " + shell_quote(node) + " >/dev/null"), 0);
+
+    Drives drives(dir, device, "");
+    {
+        std::unique_ptr<o_file> file(drives.root()->create_file(u"C:\\A.TXT"));
+        ASSERT_NE(file, nullptr) << drives.root()->error();
+        std::size_t done = 0;
+        file->write("a\n", 2, done);
+        ASSERT_EQ(done, 2u);
+    }
+    holder* partition = nullptr;
+    for (stddisk* disk = da_computers().first ? da_computers().first->disks.first : nullptr; disk; disk = disk->next)
+        for (holder* h = disk->holders.first; h; h = h->next)
+            if (h->is_partition() && h->volume() != nullptr)
+                partition = h;
+    ASSERT_NE(partition, nullptr);
+
+    const std::string mount_point = dir.file("mnt");
+    ASSERT_EQ(run_command("mkdir -p " + shell_quote(mount_point) + " && fusefat -o rw+ " + shell_quote(node) + " " +
+                          shell_quote(mount_point) + " >/dev/null"),
+              0);
+    struct Mount {
+        std::string point;
+        bool mounted = true;
+        void Unmount()
+        {
+            if (!mounted)
+                return;
+            run_command("umount " + shell_quote(point));
+            mounted = false;
+            // The bracket keeps the pattern from matching the shell that runs pgrep.
+            const std::string daemon = shell_quote("[f]usefat .*" + point);
+            for (int i = 0; i < 100 && run_command("pgrep -f " + daemon + " >/dev/null") == 0; ++i)
+                usleep(100000);
+        }
+        ~Mount() { Unmount(); }
+    } mount{mount_point};
+    const std::string image = read_file(loop.image());
+    const std::string written = written_sectors(device);
+
+    da_fs_info_get(partition, nullptr, true, nullptr, 0, 0);
+    EXPECT_EQ(written_sectors(device), written);
+    EXPECT_EQ(drives.Flush(u"C:\\"), fe_write);
+    EXPECT_NE(drives.Refusal(u"C:\\").find("fusefat"), std::string::npos) << drives.Refusal(u"C:\\");
+    EXPECT_EQ(written_sectors(device), written);
+    EXPECT_TRUE(read_file(loop.image()) == image);
+
+    mount.Unmount();
+    std::unique_ptr<i_dir::iterator> listed(drives.root()->open_dir(u"C:\\")->iterate());
+    EXPECT_EQ(drives.Flush(u"C:\\"), fe_none);
+    std::string out;
+    EXPECT_EQ(run_captured("mtype -i " + shell_quote(loop.image()) + "@@1M ::A.TXT", &out), 0) << out;
+    EXPECT_EQ(out, "a\n");
+    EXPECT_EQ(run_captured("fsck.fat -n " + shell_quote(node), &out), 0) << out;
+}
+
+}  // namespace
+
+}  // namespace volume_use_test
