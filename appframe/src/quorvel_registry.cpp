@@ -114,9 +114,8 @@ bool FXQRegistry::readAll() {
     // the defaults and whatever it reads, which stay in memory.
     kept_ = true;
     const icu::UnicodeString name = icu::UnicodeString::fromUTF8(settings_file_name(path));
-    const icu::UnicodeString warning = kind == SettingsFileKind::kNotPlain
-                                           ? Processor::format_message_text(1662, name)
-                                           : Processor::format_message_text(1661, name);
+    const icu::UnicodeString warning = kind == SettingsFileKind::kNotPlain ? Processor::format_message_text(1662, name)
+                                                                           : Processor::format_message_text(1661, name);
     std::string text;
     warning.toUTF8String(text);
     fxwarn("%s\n", text.c_str());

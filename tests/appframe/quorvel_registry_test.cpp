@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
-#include <functional>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -221,29 +220,40 @@ std::string Warning(int number, const std::string& path) {
 TEST_F(QuorvelRegistryTest, WhatCannotBeReadIsLeftAsItIs) {
     ASSERT_EQ(::chmod(dir_.path().c_str(), 0777), 0);
     const std::string kept = "[Keep]\nthis=1\n\n";
+    // A file at the mode, or what else stands in its place.
+    enum class Made { kFile, kFolder, kPipe, kLinkToNothing };
     const struct {
         const char* name;
-        std::function<void(const std::string&)> make;
+        Made made;
+        mode_t mode;
         int warning;
     } cases[] = {
-        {"mode 000", [&](const std::string& path) {
-             WriteFile(path, kept);
-             ::chmod(path.c_str(), 0);
-         }, 1661},
-        {"mode 0200", [&](const std::string& path) {
-             WriteFile(path, kept);
-             ::chmod(path.c_str(), 0200);
-         }, 1661},
-        {"a folder", [](const std::string& path) { ::mkdir(path.c_str(), 0755); }, 1662},
+        {"mode 000", Made::kFile, 0, 1661},
+        {"mode 0200", Made::kFile, 0200, 1661},
+        {"a folder", Made::kFolder, 0755, 1662},
         // Opened for reading, it would hold the start up until a writer came.
-        {"a pipe", [](const std::string& path) { ::mkfifo(path.c_str(), 0644); }, 1662},
-        {"a link to nothing", [](const std::string& path) { (void)::symlink("nowhere.ini", path.c_str()); }, 1662},
+        {"a pipe", Made::kPipe, 0644, 1662},
+        {"a link to nothing", Made::kLinkToNothing, 0, 1662},
     };
     std::set<std::string> made;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = dir_.file(std::string(c.name) + ".ini");
-        c.make(path);
+        switch (c.made) {
+            case Made::kFile:
+                WriteFile(path, kept);
+                ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+                break;
+            case Made::kFolder:
+                ASSERT_EQ(::mkdir(path.c_str(), c.mode), 0);
+                break;
+            case Made::kPipe:
+                ASSERT_EQ(::mkfifo(path.c_str(), c.mode), 0);
+                break;
+            case Made::kLinkToNothing:
+                ASSERT_EQ(::symlink("nowhere.ini", path.c_str()), 0);
+                break;
+        }
         made.insert(std::string(c.name) + ".ini");
         const std::string before = Snapshot(path);
         testing::internal::CaptureStderr();
