@@ -144,14 +144,19 @@ void FXQRegistry::openForWriting(FXSettingsHandle& handle, const FXWString& file
     auto opened = std::make_unique<SettingsFile>();
     opened->target = file;
     opened->temporary = file;
-    opened->temporary.append(FXWString(u".new"));
-    opened->temporary.append(FXWString::fromInt(static_cast<int32_t>(::getpid()), 10));
+    opened->temporary.append(FXWString::fromUTF8(".new" + std::to_string(::getpid())));
     struct stat status;
     if (fxwstat(file, &status) == 0 && S_ISREG(status.st_mode)) {
         opened->keep_mode = true;
         opened->mode = status.st_mode & 07777;
     }
-    opened->out.reset(get_current_dir()->create_file(opened->temporary.getTerminatedBuffer()));
+    // Made where nothing stands: whatever is at the name (left by a run
+    // that died, or a link put there in a folder others may write) is
+    // neither written through nor renamed over the settings.
+    posix_dir* dir = get_current_dir();
+    dir->remove_file(opened->temporary.getTerminatedBuffer());
+    dir->clear_error();
+    opened->out.reset(dir->create_new(opened->temporary.getTerminatedBuffer()));
     if (!opened->out) return;
     opened->name = settings_file_name(file);
     handle = reinterpret_cast<FXSettingsHandle>(opened.release());

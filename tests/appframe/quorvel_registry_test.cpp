@@ -295,6 +295,26 @@ TEST_F(QuorvelRegistryTest, TheFileWrittenBackKeepsItsPermissions) {
     }
 }
 
+// The new file is made where nothing stands: a link left at its name (in a
+// folder others may write) is neither written through nor renamed over
+// the settings.
+TEST_F(QuorvelRegistryTest, TheNewFileIsNeverWrittenThroughALinkAtItsName) {
+    WriteFile(Path(), "[Keep]\nthis=1\n");
+    const std::string victim = dir_.file("victim");
+    WriteFile(victim, "someone else's\n");
+    const std::string temporary = Path() + ".new" + std::to_string(::getpid());
+    ASSERT_EQ(::symlink(victim.c_str(), temporary.c_str()), 0);
+    TestRegistry registry(Path());
+    ASSERT_TRUE(registry.readAll());
+    registry.writeIntEntry(u"Keep", u"more", 2);
+    EXPECT_TRUE(registry.writeUser());
+    EXPECT_EQ(ReadFile(victim), "someone else's\n");
+    struct stat status;
+    ASSERT_EQ(::lstat(Path().c_str(), &status), 0);
+    EXPECT_TRUE(S_ISREG(status.st_mode));
+    EXPECT_NE(ReadFile(Path()).find("MORE=2"), std::string::npos);
+}
+
 // The read system calls this process made so far; -1 where the kernel does
 // not count them.
 long long ReadCalls() {
