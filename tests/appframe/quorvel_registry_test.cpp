@@ -1,14 +1,21 @@
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/fsuid.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 
 #include "appframe/quorvel_registry.h"
+#include "runtime/message_catalogue.h"
 #include "runtime/resources.h"
 #include "temp_dir.h"
 
@@ -148,6 +155,206 @@ TEST_F(QuorvelRegistryTest, ReadLineGivesEmptyLinesAndEndsAtTheEnd) {
     }
     EXPECT_FALSE(registry.readLine(buffer, 0, handle));
     registry.closeFile(handle, true);
+}
+
+// For its scope this thread opens and makes files as the user "nobody", as
+// a program started by a normal user would; root reads a file of mode 000.
+// Nothing to do when the tests run as a normal user already.
+class AsNormalUser {
+public:
+    AsNormalUser() {
+        if (::geteuid() != 0) return;
+        const passwd* user = ::getpwnam("nobody");
+        if (!user) return;
+        ::setfsgid(user->pw_gid);
+        ::setfsuid(user->pw_uid);
+        switched_ = true;
+    }
+    ~AsNormalUser() {
+        if (!switched_) return;
+        ::setfsuid(0);
+        ::setfsgid(0);
+    }
+    // False when the file system still lets this thread read anything.
+    bool active() const { return ::geteuid() != 0 || (switched_ && ::setfsuid(static_cast<uid_t>(-1)) != 0); }
+
+private:
+    bool switched_ = false;
+};
+
+// What is at the path, as lstat and a read tell it.
+std::string Snapshot(const std::string& path) {
+    struct stat status;
+    if (::lstat(path.c_str(), &status) != 0) return "missing";
+    std::string kind = std::to_string(status.st_mode) + " " + std::to_string(status.st_size);
+    if (S_ISREG(status.st_mode)) return kind + " " + ReadFile(path);
+    if (S_ISLNK(status.st_mode)) {
+        char target[256] = {};
+        return kind + " " + std::string(target, std::max<ssize_t>(0, ::readlink(path.c_str(), target, sizeof target)));
+    }
+    return kind;
+}
+
+std::set<std::string> Names(const std::string& folder) {
+    std::set<std::string> names;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(dir))
+            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..") names.insert(entry->d_name);
+        ::closedir(dir);
+    }
+    return names;
+}
+
+std::string Warning(int number, const std::string& path) {
+    std::string text;
+    const icu::UnicodeString name = icu::UnicodeString::fromUTF8(path);
+    (number == 1661 ? Processor::format_message_text(1661, name) : Processor::format_message_text(1662, name))
+        .toUTF8String(text);
+    return text + "\n";
+}
+
+// Only a missing file starts from the defaults. A file there that cannot
+// be read, or anything else in its place, is the user's: one warning, and
+// neither the run's settings nor a new file are written over it, though
+// the folder would let a new file in.
+TEST_F(QuorvelRegistryTest, WhatCannotBeReadIsLeftAsItIs) {
+    ASSERT_EQ(::chmod(dir_.path().c_str(), 0777), 0);
+    const std::string kept = "[Keep]\nthis=1\n\n";
+    // A file at the mode, or what else stands in its place.
+    enum class Made { kFile, kFolder, kPipe, kLinkToNothing };
+    const struct {
+        const char* name;
+        Made made;
+        mode_t mode;
+        int warning;
+    } cases[] = {
+        {"mode 000", Made::kFile, 0, 1661},
+        {"mode 0200", Made::kFile, 0200, 1661},
+        {"a folder", Made::kFolder, 0755, 1662},
+        // Opened for reading, it would hold the start up until a writer came.
+        {"a pipe", Made::kPipe, 0644, 1662},
+        {"a link to nothing", Made::kLinkToNothing, 0, 1662},
+    };
+    std::set<std::string> made;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir_.file(std::string(c.name) + ".ini");
+        switch (c.made) {
+            case Made::kFile:
+                WriteFile(path, kept);
+                ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+                break;
+            case Made::kFolder:
+                ASSERT_EQ(::mkdir(path.c_str(), c.mode), 0);
+                break;
+            case Made::kPipe:
+                ASSERT_EQ(::mkfifo(path.c_str(), c.mode), 0);
+                break;
+            case Made::kLinkToNothing:
+                ASSERT_EQ(::symlink("nowhere.ini", path.c_str()), 0);
+                break;
+        }
+        made.insert(std::string(c.name) + ".ini");
+        const std::string before = Snapshot(path);
+        testing::internal::CaptureStderr();
+        {
+            AsNormalUser user;
+            if (!user.active()) {
+                testing::internal::GetCapturedStderr();
+                GTEST_SKIP() << "no user \"nobody\" to read files as";
+            }
+            TestRegistry registry(path);
+            EXPECT_FALSE(registry.readAll());
+            EXPECT_EQ(registry.readIntEntry(u"Keep", u"this", 7), 7);
+            registry.writeIntEntry(u"Keep", u"more", 2);
+            EXPECT_FALSE(registry.writeUser());
+            // What this run set stays in memory.
+            EXPECT_EQ(registry.readIntEntry(u"Keep", u"more", 0), 2);
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), Warning(c.warning, path));
+        EXPECT_EQ(Snapshot(path), before);
+    }
+    EXPECT_EQ(Names(dir_.path()), made);
+}
+
+// A file written back keeps the permissions of the one it replaces: the
+// settings of a user who keeps them private stay private.
+TEST_F(QuorvelRegistryTest, TheFileWrittenBackKeepsItsPermissions) {
+    for (const mode_t mode : {mode_t{0600}, mode_t{0640}, mode_t{0664}}) {
+        SCOPED_TRACE(mode);
+        WriteFile(Path(), "[Keep]\nthis=1\n");
+        ASSERT_EQ(::chmod(Path().c_str(), mode), 0);
+        TestRegistry registry(Path());
+        ASSERT_TRUE(registry.readAll());
+        registry.writeIntEntry(u"Keep", u"more", 2);
+        ASSERT_TRUE(registry.writeUser());
+        struct stat status;
+        ASSERT_EQ(::stat(Path().c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, mode);
+        EXPECT_NE(ReadFile(Path()).find("MORE=2"), std::string::npos);
+    }
+}
+
+// The new file is made where nothing stands: a link left at its name (in a
+// folder others may write) is neither written through nor renamed over
+// the settings.
+TEST_F(QuorvelRegistryTest, TheNewFileIsNeverWrittenThroughALinkAtItsName) {
+    WriteFile(Path(), "[Keep]\nthis=1\n");
+    const std::string victim = dir_.file("victim");
+    WriteFile(victim, "someone else's\n");
+    const std::string temporary = Path() + ".new" + std::to_string(::getpid());
+    ASSERT_EQ(::symlink(victim.c_str(), temporary.c_str()), 0);
+    TestRegistry registry(Path());
+    ASSERT_TRUE(registry.readAll());
+    registry.writeIntEntry(u"Keep", u"more", 2);
+    EXPECT_TRUE(registry.writeUser());
+    EXPECT_EQ(ReadFile(victim), "someone else's\n");
+    struct stat status;
+    ASSERT_EQ(::lstat(Path().c_str(), &status), 0);
+    EXPECT_TRUE(S_ISREG(status.st_mode));
+    EXPECT_NE(ReadFile(Path()).find("MORE=2"), std::string::npos);
+}
+
+// The read system calls this process made so far; -1 where the kernel does
+// not count them.
+long long ReadCalls() {
+    std::ifstream io("/proc/self/io");
+    std::string name;
+    long long value = 0;
+    while (io >> name >> value)
+        if (name == "syscr:") return value;
+    return -1;
+}
+
+// A line as long as the reader takes is read whole, through a buffer: a
+// system call a byte would make a mebibyte line a million calls.
+TEST_F(QuorvelRegistryTest, ALongestLineIsReadThroughABuffer) {
+    const std::string value(FXSettings::kMaxLineLength - 5, 'v');
+    WriteFile(Path(), "[S]\nlong=" + value + "\nnext=2\n");
+    TestRegistry registry(Path());
+    const long long before = ReadCalls();
+    ASSERT_TRUE(registry.readAll());
+    const long long after = ReadCalls();
+    std::string read;
+    FXWString(registry.readStringEntry(u"S", u"long", u"")).toUTF8String(read);
+    EXPECT_TRUE(read == value) << read.size();
+    EXPECT_EQ(registry.readIntEntry(u"S", u"next", 0), 2);
+    if (before < 0 || after < 0) GTEST_SKIP() << "/proc/self/io does not count read calls here";
+    EXPECT_LT(after - before, 1000);
+}
+
+// A NUL byte ends the line's text, as the toolkit's parser ends a value
+// there: the bytes after it never join the value from a later piece.
+TEST_F(QuorvelRegistryTest, ANulByteEndsItsLine) {
+    std::string line = "long=" + std::string(10, 'x') + '\0' + std::string(3000, 'y') + "evil=1";
+    WriteFile(Path(), "[S]\r\n" + line + "\r\nnext=2\r\n");
+    TestRegistry registry(Path());
+    ASSERT_TRUE(registry.readAll());
+    std::string read;
+    FXWString(registry.readStringEntry(u"S", u"long", u"")).toUTF8String(read);
+    EXPECT_EQ(read, std::string(10, 'x'));
+    EXPECT_FALSE(registry.existingEntry(u"S", u"evil"));
+    EXPECT_EQ(registry.readIntEntry(u"S", u"next", 0), 2);
 }
 
 TEST_F(QuorvelRegistryTest, MissingFileLeavesTheRegistryEmptyAndIsCreatedOnWrite) {

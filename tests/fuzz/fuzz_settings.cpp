@@ -1,9 +1,10 @@
-// A settings file read as the toolkit reads it (through its line hooks,
-// here from memory), then written back and read once more. Its warnings go
-// to standard error, as do the fuzzer's and the sanitizers' reports: run.sh
-// has libFuzzer close it for the target alone.
+// A settings file read as the toolkit reads it (its own line reader over a
+// stream, here one in memory), then written back and read once more. Its
+// warnings go to standard error, as do the fuzzer's and the sanitizers'
+// reports: run.sh has libFuzzer close it for the target alone.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "toolkit/settings.h"
@@ -16,32 +17,24 @@ public:
     std::string output;
 
 protected:
+    // The toolkit's own reader and close work on the stream.
     void openForReading(FXSettingsHandle& handle, const FXWString&) override {
-        at_ = 0;
-        handle = 1;
+        handle = 0;
+        if (input.empty()) return;  // a stream over nothing is refused
+        handle = reinterpret_cast<FXSettingsHandle>(::fmemopen(input.data(), input.size(), "r"));
     }
     void openForWriting(FXSettingsHandle& handle, const FXWString&) override {
         output.clear();
-        handle = 1;
+        handle = kWriting;
     }
-    // fgets over the input: up to capacity - 1 bytes, the line end kept.
-    bool readLine(char* buffer, int32_t capacity, FXSettingsHandle) override {
-        if (at_ >= input.size()) return false;
-        size_t n = 0;
-        while (at_ < input.size() && n + 1 < static_cast<size_t>(capacity)) {
-            const char c = input[at_++];
-            buffer[n++] = c;
-            if (c == '\n') break;
-        }
-        buffer[n] = '\0';
-        return true;
+    bool closeFile(FXSettingsHandle handle, bool reading) override {
+        return handle == kWriting || FXSettings::closeFile(handle, reading);
     }
-    bool closeFile(FXSettingsHandle, bool) override { return true; }
     void writeText(const char* text, FXSettingsHandle) override { output += text; }
     void writeNewline(FXSettingsHandle) override { output += '\n'; }
 
 private:
-    size_t at_ = 0;
+    static constexpr FXSettingsHandle kWriting = 1;
 };
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The application's settings file read as the program reads it at start:
-// byte by byte through the file layer's line reader, from a real file. The
+// through the file layer's line reader, from a real file. The
 // settings are then written back the way shut-down writes them, read again
 // and written once more: the second writing must hold what the first did,
 // since a file the program wrote reads back as what it holds. Like the settings

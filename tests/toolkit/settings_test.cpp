@@ -190,6 +190,41 @@ TEST_F(SettingsFile, LongLinesReadWholeAndNeverBecomeTwo) {
     EXPECT_EQ(Entry("s", "next"), "3");
 }
 
+// A NUL byte ends a line's text however long the line: the line is one
+// entry (its value cut there) or refused whole, and no rest of it, after
+// any number of buffer-sized pieces, becomes an entry of its own.
+TEST_F(SettingsFile, ANulByteEndsItsLineWhateverItsLength) {
+    const size_t piece = FXSettings::kLineCapacity - 1;
+    // "k = " and filler up to `nul`, the NUL, filler, and "evil=1" where
+    // the piece after `evil_at` begins.
+    const auto line = [](const std::string& head, size_t nul, size_t evil_at) {
+        std::string text = head + std::string(nul - head.size(), 'a') + '\0';
+        text += std::string(evil_at - text.size(), 'b') + "evil=1" + std::string(40, 'c');
+        return text;
+    };
+    const struct {
+        std::string text;
+        std::string value;    // of K
+        std::string warning;  // after "file:2: "
+    } cases[] = {
+        {line("k = ", 10, piece), std::string(6, 'a'), ""},
+        {line("k = ", piece - 1, piece), std::string(piece - 5, 'a'), ""},  // the piece's last byte
+        {line("k = ", piece, 2 * piece), std::string(piece - 4, 'a'), ""},  // the next piece's first
+        {line("k = ", 3000, 2 * piece), std::string(2996, 'a'), ""},
+        {line("k = \"", 3000, 2 * piece), "(none)", "error parsing value."},
+        // Exactly the buffer: the NUL ends it, the line end follows.
+        {"k = " + std::string(10, 'a') + '\0' + std::string(piece - 15, 'b'), std::string(10, 'a'), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.size());
+        settings.clear();
+        EXPECT_EQ(Load("[s]\n" + c.text + "\nnext = 2\n"), c.warning.empty() ? "" : Where(2) + c.warning + "\n");
+        EXPECT_EQ(Entry("s", "k"), c.value);
+        EXPECT_EQ(Entry("s", "evil"), "(none)");
+        EXPECT_EQ(Entry("s", "next"), "2");
+    }
+}
+
 // What the writer writes the reader reads, however long (quoted, escaped,
 // as the last line without its line end); a line beyond the limit is left
 // out by both, with a warning.

@@ -281,7 +281,28 @@ void FXSettings::openForWriting(FXSettingsHandle& handle, const FXWString& file)
 }
 
 bool FXSettings::readLine(char* buffer, int32_t capacity, FXSettingsHandle handle) {
-    return std::fgets(buffer, capacity, stream_of(handle)) != nullptr;
+    if (capacity <= 0) return false;
+    FILE* stream = stream_of(handle);
+    int32_t stored = 0;
+    bool consumed = false;
+    while (stored < capacity - 1) {
+        const int c = std::getc(stream);
+        if (c == EOF) break;
+        consumed = true;
+        if (c == '\0') {
+            // The line's text ends here: its rest, however long, must not
+            // come as a piece of its own, which the parser would take for
+            // a line.
+            int rest = 0;
+            while ((rest = std::getc(stream)) != EOF && rest != '\n') {
+            }
+            break;
+        }
+        buffer[stored++] = static_cast<char>(c);
+        if (c == '\n') break;
+    }
+    buffer[stored] = '\0';
+    return consumed;
 }
 
 bool FXSettings::closeFile(FXSettingsHandle handle, bool reading) {

@@ -12,10 +12,14 @@ public:
     ~FXQRegistry() override;
 
     // Every entry read is the user's own (mark 1), so entries nobody
-    // touched are written back too.
+    // touched are written back too. Only a missing file starts from the
+    // defaults and is made at the end; one that is there and cannot be
+    // read whole, or is no plain file, is kept as it is: one warning, and
+    // this run's settings stay in memory.
     bool readAll() override;
-    // Writes every time: a new file beside the old one, renamed over it
-    // once written whole. False (the old file untouched) otherwise.
+    // Writes every time: a new file beside the old one with its
+    // permissions, renamed over it once written whole. False (the old file
+    // untouched) otherwise, and always for a file readAll kept.
     bool writeUser() override;
     // The file WIPER_SETTINGS names, else the executable's path followed
     // by ".ini"; tests point it elsewhere.
@@ -24,13 +28,18 @@ public:
 protected:
     void openForReading(FXSettingsHandle& handle, const FXWString& file) override;
     void openForWriting(FXSettingsHandle& handle, const FXWString& file) override;
-    // One byte at a time: a line feed ends the line and is not kept, every
-    // carriage return is dropped; a line longer than the buffer comes in
-    // pieces. True when a byte was consumed.
+    // Through a buffer of the file's bytes: a line feed ends the line and
+    // is not kept, every carriage return is dropped, a NUL byte ends the
+    // line's text (the rest of the line is skipped); a line longer than
+    // the buffer comes in pieces. True when a byte was consumed.
     bool readLine(char* buffer, int32_t capacity, FXSettingsHandle handle) override;
     bool closeFile(FXSettingsHandle handle, bool reading) override;
     void writeText(const char* text, FXSettingsHandle handle) override;
     void writeNewline(FXSettingsHandle handle) override;
     // The handle remembers whether the last piece filled the buffer first.
     bool readLineEnded(const char* piece, size_t length, FXSettingsHandle handle) override;
+
+private:
+    bool kept_ = false;         // the file there is the user's, never written over
+    bool read_failed_ = false;  // the last reading stopped before the file's end
 };

@@ -84,7 +84,8 @@ protected:
     virtual void openForWriting(FXSettingsHandle& handle, const FXWString& file);
     // One line of at most capacity - 1 bytes, NUL-terminated, with its line
     // end kept; a longer line comes in pieces, its rest with the next calls.
-    // False at the end.
+    // A NUL byte ends the line's text: the rest of that line is skipped, so
+    // the piece before it is the line's last. False at the end.
     virtual bool readLine(char* buffer, int32_t capacity, FXSettingsHandle handle);
     // Whether the piece (length bytes) readLine just gave ends its line:
     // here, when it is shorter than the buffer or ends with a line feed.
