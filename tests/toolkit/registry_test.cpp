@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -219,8 +220,60 @@ TEST_F(RegistryTest, PlainFileInPlaceOfTheDirectoryStays) {
     WriteFile(Path("home/.fxrc/A/x"), "mine");
     testing::internal::CaptureStderr();
     EXPECT_FALSE(registry.writeUser());
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unable to save registry.\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              Path("home/.fxrc/A") + ": cannot be read, so it is left as it is and the settings of this run are not "
+                                     "saved.\n");
     EXPECT_EQ(ReadFile(Path("home/.fxrc/A/x")), "mine");
+}
+
+// A file of the user's that was not read in (no plain file, or one this
+// process may not read) is left as it is; so is what a link planted at the
+// temporary file's name points to.
+TEST_F(RegistryTest, WhatWasNotReadIsNeverWrittenOver) {
+    MakeDirs("home/.fxrc");
+    const std::string file = Path("home/.fxrc/A");
+    WriteFile(Path("elsewhere"), "other");
+    const struct {
+        const char* name;
+        void (*make)(const std::string& file, const std::string& other);
+    } cases[] = {
+        {"a pipe", [](const std::string& f, const std::string&) { ASSERT_EQ(::mkfifo(f.c_str(), 0644), 0); }},
+        {"a link to nothing",
+         [](const std::string& f, const std::string& o) { ASSERT_EQ(::symlink((o + "-gone").c_str(), f.c_str()), 0); }},
+        {"a file this process may not read",
+         [](const std::string& f, const std::string&) {
+             WriteFile(f, "[S]\nK=mine\n");
+             ::chmod(f.c_str(), 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(file);
+        c.make(file, Path("elsewhere"));
+        const bool readable = ::access(file.c_str(), R_OK) == 0;
+        if (readable && std::string(c.name) == "a file this process may not read") continue;  // root reads it
+        struct stat before {};
+        ::lstat(file.c_str(), &before);
+        FXRegistry registry(W("A"));
+        registry.readAll();
+        registry.writeStringEntry(W("S"), W("k"), u"v");
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(registry.writeUser());
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot be read"), std::string::npos);
+        struct stat after {};
+        ::lstat(file.c_str(), &after);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(Listing("home/.fxrc"), "A\n");
+    }
+
+    std::filesystem::remove(file);
+    ASSERT_EQ(::symlink(Path("elsewhere").c_str(), (file + "_" + std::to_string(::getpid())).c_str()), 0);
+    FXRegistry registry(W("A"));
+    registry.writeStringEntry(W("S"), W("k"), u"v");
+    EXPECT_TRUE(registry.writeUser());
+    EXPECT_EQ(ReadFile(Path("elsewhere")), "other");
+    EXPECT_EQ(ReadFile(file), "[S]\nK=v\n\n");
 }
 
 // Ends the process once the temporary file is complete, before the rename.

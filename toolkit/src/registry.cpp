@@ -6,6 +6,12 @@
 #include "toolkit/process.h"
 #include "toolkit/wide_path.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 namespace {
 
 constexpr char16_t kSystemDirs[] = u"/etc:/usr/lib:/usr/local/lib";
@@ -25,6 +31,19 @@ FXWString joined(const FXWString& directory, const FXWString& name) {
 }
 
 FXWString user_dir() { return joined(FXFileSystem::homeDir(), FXWString(u".fxrc")); }
+
+// Whether the user's file may be written over: it is missing, or a plain
+// file this process can read. One that is there but cannot be read, or is
+// no plain file, was never read in: writing over it would lose it.
+bool replaceable(const std::string& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) return errno == ENOENT;
+    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
 
 }  // namespace
 
@@ -81,6 +100,13 @@ bool FXRegistry::writeUser() {
     FXWString suffix;
     suffix.format(L"_%d", fxprocessid());
     const FXWString temporary = FXWString::concat(target, suffix);
+    if (!replaceable(bytes_of(target))) {
+        fxwarn("%s: cannot be read, so it is left as it is and the settings of this run are not saved.\n",
+               bytes_of(target).c_str());
+        return false;
+    }
+    // Made afresh: a link planted at its name is never written through.
+    ::unlink(bytes_of(temporary).c_str());
     if (!saveText(temporary)) {
         FXFileSystem::removeTree(temporary);
         return false;

@@ -1,5 +1,7 @@
 // The settings file: reading it line by line, writing it back, and the
 // default file hooks on C streams.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -273,7 +275,19 @@ bool FXSettings::saveText(const FXWString& file) {
 }
 
 void FXSettings::openForReading(FXSettingsHandle& handle, const FXWString& file) {
-    handle = reinterpret_cast<FXSettingsHandle>(fxwfopen(file, FXWString(u"r")));
+    handle = 0;
+    const std::string name = file_name_bytes(file);
+    if (name.empty()) return;
+    // Only a plain file is read: opening a pipe would wait for a writer.
+    const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat status {};
+    FILE* stream = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) ? ::fdopen(fd, "r") : nullptr;
+    if (!stream) {
+        ::close(fd);
+        return;
+    }
+    handle = reinterpret_cast<FXSettingsHandle>(stream);
 }
 
 void FXSettings::openForWriting(FXSettingsHandle& handle, const FXWString& file) {
