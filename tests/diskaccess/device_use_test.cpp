@@ -5,6 +5,7 @@
 // with a real second process holding the device open.
 #include "diskaccess/device_use.h"
 
+#include "device_holders.h"
 #include "held_open.h"
 #include "hung_attr_mount.h"
 #include "loop_device.h"
@@ -258,6 +259,69 @@ TEST_F(DeviceUse, AProcessHoldingTheImageFileUsesIt) {
     EXPECT_EQ(use.pid, static_cast<long>(machine.pid()));
 }
 
+// Users that no descriptor shows, or whose descriptor names the device by a
+// node the look may not walk to: a process that mapped the device or the
+// image file and closed the descriptor, and one holding open a node of the
+// device on an overlay mount.
+TEST_F(DeviceUse, AMappingOrANodeOnAnOverlayMountIsAUse) {
+    const da_device_use_sources real = da_device_use_sources::from_environment();
+    struct Case {
+        wipertest::DeviceHolder::Kind kind;
+        std::string held;    // what the holder maps or holds a node of
+        std::string chosen;  // what is asked about
+    };
+    const Case cases[] = {
+        {wipertest::DeviceHolder::mapping, loop->device(), loop->device()},
+        {wipertest::DeviceHolder::mapping, loop->image(), loop->image()},
+        {wipertest::DeviceHolder::overlay_node, loop->device(), loop->device()},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(wipertest::DeviceHolder::name(c.kind)) + " of " + c.held);
+        if (auto reason = wipertest::DeviceHolder::unavailable_reason(c.kind); !reason.empty()) GTEST_SKIP() << reason;
+        ASSERT_FALSE(da_find_device_use(c.chosen, 0, 0, real));
+        wipertest::DeviceHolder holder(c.kind, dir.file("holder" + std::to_string(++number)), c.held, "", 1);
+        ASSERT_TRUE(holder.ok());
+        const da_device_use use = da_find_device_use(c.chosen, 1 << 20, 512, real);
+        EXPECT_EQ(use.kind, da_device_use::open);
+        EXPECT_EQ(use.device, c.chosen);
+        EXPECT_EQ(use.pid, static_cast<long>(holder.pid()));
+        holder.Release();
+        EXPECT_FALSE(da_find_device_use(c.chosen, 0, 0, real));
+    }
+}
+
+// A second loop device over the chosen loop device's image file, by the
+// file's own name or by a hard link to it, showing bytes 1 MiB to 2 MiB of
+// it: held open, it uses those bytes of the chosen device, and no others.
+TEST_F(DeviceUse, AnotherLoopDeviceOverTheSameImageFileIsAUseOfWhatItShows) {
+    if (!wipertest::have_program("losetup")) GTEST_SKIP() << "losetup is not installed";
+    const da_device_use_sources real = da_device_use_sources::from_environment();
+    const std::string link = dir.file("other-name.img");
+    ASSERT_EQ(::link(loop->image().c_str(), link.c_str()), 0);
+    for (const std::string& name : {loop->image(), link}) {
+        SCOPED_TRACE(name);
+        const auto attached = wipertest::run_output("losetup -f --show -o 1048576 --sizelimit 1048576 " +
+                                                    wipertest::shell_quote(name) + " 2>/dev/null");
+        ASSERT_EQ(attached.status, 0);
+        ASSERT_EQ(attached.lines.size(), 1u);
+        const std::string second = attached.lines.front();
+        struct Detach {
+            std::string device;
+            ~Detach() { wipertest::run_command("losetup -d " + device); }
+        } detach{second};
+        wipertest::HeldOpen holder(second, O_RDONLY);
+        ASSERT_TRUE(holder.opened());
+        const da_device_use use = da_find_device_use(loop->device(), (1 << 20) + 4096, 512, real);
+        EXPECT_EQ(use.kind, da_device_use::open);
+        EXPECT_EQ(use.device, second);
+        EXPECT_EQ(use.pid, static_cast<long>(holder.pid()));
+        EXPECT_EQ(da_find_device_use(loop->device(), 0, 0, real).device, second);
+        EXPECT_FALSE(da_find_device_use(loop->device(), 0, 1 << 20, real)) << "before what it shows";
+        EXPECT_FALSE(da_find_device_use(loop->device(), 2 << 20, 4096, real)) << "after it";
+    }
+}
+
 // Held 30 ms, closed 3 ms, over and over: every look sees it.
 TEST_F(DeviceUse, AProcessThatClosesAndReopensTheDiskStillHoldsIt) {
     wipertest::FlickeringOpen flicker(loop->device(), O_RDONLY, 30, 3);
@@ -292,14 +356,17 @@ TEST_F(DeviceUse, AProbeRunOverAndOverHoldsNothing) {
     ::waitpid(loop_of_probes, nullptr, 0);
 }
 
-// One file held open on a file system that no longer answers for its
-// files: the look does not ask it, and ends as soon as without it.
+// One file held open and mapped on a file system that no longer answers
+// for its files: the look does not wait on it, and ends as soon as without
+// it.
 TEST_F(DeviceUse, AFileSystemThatDoesNotAnswerDoesNotStopTheLook) {
     if (auto reason = wipertest::HungAttrMount::unavailable_reason(); !reason.empty()) GTEST_SKIP() << reason;
     wipertest::HungAttrMount hung(dir.file("hung"));
     ASSERT_TRUE(hung.ok());
     wipertest::HeldOpen holder(hung.file(), O_RDONLY);
     ASSERT_TRUE(holder.opened());
+    wipertest::HeldMapped mapper(hung.file(), O_RDONLY);
+    ASSERT_TRUE(mapper.mapped());
     hung.Hang();
     const auto start = std::chrono::steady_clock::now();
     const da_device_use use = da_find_device_use(loop->device(), 0, 0, da_device_use_sources::from_environment());
