@@ -89,12 +89,15 @@ public:
             const std::string known((std::istreambuf_iterator<char>(filesystems)), std::istreambuf_iterator<char>());
             if (known.find("\toverlay\n") == std::string::npos) return "the kernel has no overlay file system";
         }
-        if (kind == second_loop && !have_program("losetup")) return "losetup is not installed";
+        if (kind == second_loop)
+            for (const char* tool : {"losetup", "partx"})
+                if (!have_program(tool)) return std::string(tool) + " is not installed";
         return {};
     }
 
     // Holds partition `number` of the disk over `image`, whose node is
-    // `partition`, in `folder` (made here, and empty).
+    // `partition` (number 0: the whole disk), in `folder` (made here, and
+    // empty).
     DeviceHolder(Kind kind, const std::string& folder, const std::string& partition, const std::string& image,
                  int number, const std::string& mount_type = "")
         : folder_(folder) {
@@ -119,15 +122,19 @@ public:
             // The image under another name: the same inode.
             const std::string link = folder + "/other-name.img";
             if (::link(image.c_str(), link.c_str()) != 0) return;
-            const auto attached = run_output("losetup -f --show -P " + shell_quote(link) + " 2>/dev/null");
+            const auto attached = run_output("losetup -f --show " + shell_quote(link) + " 2>/dev/null");
             if (attached.status != 0 || attached.lines.size() != 1) return;
             loop_ = attached.lines.front();
+            // The kernel is told of its partitions, as for the disk's own loop device.
+            if (number != 0 && run_command("partx -a " + shell_quote(loop_)) != 0) return;
+            partitioned_ = number != 0;
             const std::string name = loop_.substr(loop_.rfind('/') + 1);
-            std::ifstream numbers("/sys/block/" + name + "/" + name + "p" + std::to_string(number) + "/dev");
+            const std::string shown = number == 0 ? name : name + "p" + std::to_string(number);
+            std::ifstream numbers("/sys/block/" + name + (number == 0 ? "" : "/" + shown) + "/dev");
             unsigned major_number = 0, minor_number = 0;
             char colon = 0;
             if (!(numbers >> major_number >> colon >> minor_number)) return;
-            loop_partition_ = "/dev/" + name + "p" + std::to_string(number);
+            loop_partition_ = "/dev/" + shown;
             const std::string node = folder + "/partition";
             if (::mknod(node.c_str(), S_IFBLK | 0600, makedev(major_number, minor_number)) != 0) return;
             if (!mount_type.empty()) {
@@ -153,8 +160,8 @@ public:
     // The process that holds it (mapping, overlay node, a second loop held
     // open), or -1.
     pid_t pid() const { return pid_; }
-    // second_loop: the second loop device's partition, as the kernel names
-    // it, and where it is mounted ("" when held open).
+    // second_loop: the second loop device's partition (or the device), as
+    // the kernel names it, and where it is mounted ("" when held open).
     const std::string& loop_partition() const { return loop_partition_; }
     const std::string& mount_point() const { return point_; }
 
@@ -165,6 +172,8 @@ public:
         point_.clear();
         if (overlay_) ::umount2((folder_ + "/merged").c_str(), MNT_DETACH);
         overlay_ = false;
+        if (partitioned_) run_command("partx -d " + shell_quote(loop_));
+        partitioned_ = false;
         if (!loop_.empty()) run_command("losetup -d " + shell_quote(loop_));
         loop_.clear();
         pid_ = -1;
@@ -177,7 +186,7 @@ private:
     pid_t pid_ = -1;
     std::unique_ptr<HeldMapped> mapped_;
     std::unique_ptr<HeldOpen> held_;
-    bool overlay_ = false;
+    bool overlay_ = false, partitioned_ = false;
     std::string loop_, loop_partition_, point_;
 };
 
