@@ -34,6 +34,7 @@ public:
         if (::pipe(ready) != 0) return;
         pid_ = ::fork();
         if (pid_ == 0) {
+            CloseInherited(ready[1]);
             const int fd = ::open(path.c_str(), flags);
             const int protection = (flags & O_ACCMODE) == O_RDWR ? PROT_READ | PROT_WRITE : PROT_READ;
             void* map = fd >= 0 ? ::mmap(nullptr, 4096, protection, MAP_SHARED, fd, 0) : MAP_FAILED;
