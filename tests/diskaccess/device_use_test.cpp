@@ -261,8 +261,9 @@ TEST_F(DeviceUse, AProcessHoldingTheImageFileUsesIt) {
 
 // Users that no descriptor shows, or whose descriptor names the device by a
 // node the look may not walk to: a process that mapped the device or the
-// image file and closed the descriptor, and one holding open a node of the
-// device on an overlay mount.
+// image file (asked about itself, or through the loop device over it) and
+// closed the descriptor, and one holding open a node of the device on an
+// overlay mount.
 TEST_F(DeviceUse, AMappingOrANodeOnAnOverlayMountIsAUse) {
     const da_device_use_sources real = da_device_use_sources::from_environment();
     struct Case {
@@ -273,6 +274,8 @@ TEST_F(DeviceUse, AMappingOrANodeOnAnOverlayMountIsAUse) {
     const Case cases[] = {
         {wipertest::DeviceHolder::mapping, loop->device(), loop->device()},
         {wipertest::DeviceHolder::mapping, loop->image(), loop->image()},
+        // The file under the loop device: what it maps the device shows.
+        {wipertest::DeviceHolder::mapping, loop->image(), loop->device()},
         {wipertest::DeviceHolder::overlay_node, loop->device(), loop->device()},
     };
     int number = 0;
@@ -284,7 +287,7 @@ TEST_F(DeviceUse, AMappingOrANodeOnAnOverlayMountIsAUse) {
         ASSERT_TRUE(holder.ok());
         const da_device_use use = da_find_device_use(c.chosen, 1 << 20, 512, real);
         EXPECT_EQ(use.kind, da_device_use::open);
-        EXPECT_EQ(use.device, c.chosen);
+        EXPECT_EQ(use.device, c.held);
         EXPECT_EQ(use.pid, static_cast<long>(holder.pid()));
         holder.Release();
         EXPECT_FALSE(da_find_device_use(c.chosen, 0, 0, real));
