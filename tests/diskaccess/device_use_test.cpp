@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -185,6 +186,39 @@ TEST_F(DeviceUse, LoopDevicesOverThePartitionAndOverThoseCarryTheirUses) {
     EXPECT_EQ(use.kind, da_device_use::open);
     EXPECT_EQ(use.where, "qemu");
     EXPECT_FALSE(Find(kPartFirst, 4096));
+}
+
+// A process's mappings as the kernel lists them: anonymous memory and
+// files of no interest, a deleted image file known by its device and inode
+// numbers (hex device numbers, a blank in the name), and a node on a file
+// system the look may not ask, known by its name alone.
+TEST_F(DeviceUse, AMappingInTheTablesIsAUseOfTheFileOrDeviceItNames) {
+    struct stat image {};
+    ASSERT_EQ(::stat(loop->image().c_str(), &image), 0);
+    char numbers[32];
+    std::snprintf(numbers, sizeof numbers, "%02x:%02x", major(image.st_dev), minor(image.st_dev));
+    Write(sources.proc + "/4244/comm", "mapper\n");
+    std::filesystem::create_directories(sources.proc + "/4244/fd");
+    const std::string quiet = "00400000-00452000 r-xp 00000000 08:01 1234        /usr/bin/mapper\n"
+                              "00651000-00672000 rw-p 00000000 00:00 0           [heap]\n"
+                              "7f0000000000-7f0000021000 rw-p 00000000 00:00 0 \n";
+    Write(sources.proc + "/4244/maps", quiet);
+    EXPECT_FALSE(da_find_device_use(loop->image(), 0, 0, sources));
+    EXPECT_FALSE(Find());
+
+    Write(sources.proc + "/4244/maps", quiet + "7f0000100000-7f0000101000 rw-s 00000000 " + numbers + " " +
+                                           std::to_string(image.st_ino) + "   /old name.img (deleted)\n");
+    da_device_use use = da_find_device_use(loop->image(), 0, 0, sources);
+    EXPECT_EQ(use.kind, da_device_use::open);
+    EXPECT_EQ(use.device, loop->image());
+    EXPECT_EQ(use.pid, 4244);
+    EXPECT_FALSE(Find()) << "the loop device does not show this file";
+
+    Write(sources.proc + "/4244/maps", quiet + "7f0000100000-7f0000101000 rw-s 00000000 00:06 99 " + Part() + "\n");
+    use = Find(kPartFirst, 512);
+    EXPECT_EQ(use.kind, da_device_use::open);
+    EXPECT_EQ(use.device, Part());
+    EXPECT_FALSE(Find(kPartFirst + kPartBytes, 4096));
 }
 
 // A process folder that cannot be listed may hide a holder: no answer is
