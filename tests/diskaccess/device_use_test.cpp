@@ -330,10 +330,27 @@ TEST_F(DeviceUse, AMappingOrANodeOnAnOverlayMountIsAUse) {
 
 // A second loop device over the chosen loop device's image file, by the
 // file's own name or by a hard link to it, showing bytes 1 MiB to 2 MiB of
-// it: held open, it uses those bytes of the chosen device, and no others.
+// it: held open, it uses those bytes of the chosen device, and no others;
+// asked about a partition of the chosen device (sectors 2048 to 6143), it
+// uses the partition's first MiB.
 TEST_F(DeviceUse, AnotherLoopDeviceOverTheSameImageFileIsAUseOfWhatItShows) {
-    if (!wipertest::have_program("losetup")) GTEST_SKIP() << "losetup is not installed";
+    for (const char* tool : {"losetup", "sfdisk", "partx"})
+        if (!wipertest::have_program(tool)) GTEST_SKIP() << tool << " is not installed";
     const da_device_use_sources real = da_device_use_sources::from_environment();
+    ASSERT_EQ(wipertest::run_command("printf 'label: dos\\n2048,4096,83\\n' | sfdisk -q " + loop->device() +
+                                     " >/dev/null 2>&1"),
+              0);
+    if (wipertest::run_command("partx -a " + loop->device()) != 0)
+        GTEST_SKIP() << "the kernel gives the loop device no partitions";
+    struct Unpartition {
+        std::string device;
+        ~Unpartition() { wipertest::run_command("partx -d " + device); }
+    } unpartition{loop->device()};
+    unsigned numbers[2] = {};
+    char colon = 0;
+    std::ifstream("/sys/block/" + name + "/" + name + "p1/dev") >> numbers[0] >> colon >> numbers[1];
+    const std::string partition = dir.file("partition1");
+    ASSERT_EQ(::mknod(partition.c_str(), S_IFBLK | 0600, makedev(numbers[0], numbers[1])), 0);
     const std::string link = dir.file("other-name.img");
     ASSERT_EQ(::link(loop->image().c_str(), link.c_str()), 0);
     for (const std::string& name : {loop->image(), link}) {
@@ -356,6 +373,8 @@ TEST_F(DeviceUse, AnotherLoopDeviceOverTheSameImageFileIsAUseOfWhatItShows) {
         EXPECT_EQ(da_find_device_use(loop->device(), 0, 0, real).device, second);
         EXPECT_FALSE(da_find_device_use(loop->device(), 0, 1 << 20, real)) << "before what it shows";
         EXPECT_FALSE(da_find_device_use(loop->device(), 2 << 20, 4096, real)) << "after it";
+        EXPECT_EQ(da_find_device_use(partition, 4096, 512, real).device, second);
+        EXPECT_FALSE(da_find_device_use(partition, 1 << 20, 4096, real)) << "the partition past what it shows";
     }
 }
 
