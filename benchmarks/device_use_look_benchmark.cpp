@@ -33,7 +33,7 @@
 namespace {
 
 double cpu_seconds() {
-    timespec now {};
+    timespec now{};
     ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
@@ -47,8 +47,7 @@ double median(std::vector<double> values) {
 int processes() {
     int count = 0;
     if (DIR* dir = ::opendir("/proc")) {
-        while (const dirent* entry = ::readdir(dir))
-            count += entry->d_name[0] >= '1' && entry->d_name[0] <= '9';
+        while (const dirent* entry = ::readdir(dir)) count += entry->d_name[0] >= '1' && entry->d_name[0] <= '9';
         ::closedir(dir);
     }
     return count;

@@ -75,9 +75,12 @@ public:
 
     static const char* name(Kind kind) {
         switch (kind) {
-        case mapping: return "Mapping";
-        case overlay_node: return "OverlayNode";
-        case second_loop: return "SecondLoop";
+            case mapping:
+                return "Mapping";
+            case overlay_node:
+                return "OverlayNode";
+            case second_loop:
+                return "SecondLoop";
         }
         return "";
     }
@@ -110,10 +113,10 @@ public:
         } else if (kind == overlay_node) {
             struct stat st {};
             if (::stat(partition.c_str(), &st) != 0) return;
-            for (const char* sub : {"/lower", "/upper", "/work", "/merged"})
-                ::mkdir((folder + sub).c_str(), 0755);
+            for (const char* sub : {"/lower", "/upper", "/work", "/merged"}) ::mkdir((folder + sub).c_str(), 0755);
             if (::mknod((folder + "/lower/node").c_str(), S_IFBLK | 0600, st.st_rdev) != 0) return;
-            const std::string options = "lowerdir=" + folder + "/lower,upperdir=" + folder + "/upper,workdir=" + folder + "/work";
+            const std::string options =
+                "lowerdir=" + folder + "/lower,upperdir=" + folder + "/upper,workdir=" + folder + "/work";
             if (::mount("overlay", (folder + "/merged").c_str(), "overlay", 0, options.c_str()) != 0) return;
             overlay_ = true;
             held_ = std::make_unique<HeldOpen>(folder + "/merged/node", O_RDONLY);
