@@ -88,6 +88,20 @@ const use_candidate* use_match_device(dev_t device, const std::vector<use_candid
     return nullptr;
 }
 
+// Whether a candidate stands for what one already found does: the same
+// device, or the same file (by its inode where known, else by its name).
+bool use_reached(const use_candidate& c, const std::vector<use_candidate>& found) {
+    if (!c.file)
+        return use_match_device(c.device, found) != nullptr;
+    for (const use_candidate& f : found) {
+        if (!f.file)
+            continue;
+        if (c.ino != 0 ? f.dev == c.dev && f.ino == c.ino : f.ino == 0 && f.real_path == c.real_path)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 struct da_device_use_snapshot::state {
@@ -98,7 +112,9 @@ struct da_device_use_snapshot::state {
 
     // The devices and files whose use makes [range] of `path` in use: the
     // device and its partitions in the range, every loop device over one of
-    // them (or over the file) in the range, and so on down.
+    // them (or over the file) in the range, and so on down; and what a loop
+    // device (or a partition of one) shows those bytes of, its backing file
+    // or device, with every other loop device over them.
     std::vector<use_candidate> candidates(const std::string& path, use_range range);
     // The second look, taken once, a settling time after the first.
     const use_look& second_look();
@@ -138,9 +154,35 @@ std::vector<use_candidate> da_device_use_snapshot::state::candidates(const std::
     while (!queue.empty()) {
         use_candidate c = queue.front();
         queue.pop_front();
-        if (!c.file && use_match_device(c.device, out))
-            continue;  // reached twice: a loop over a loop of itself
+        if (use_reached(c, out))
+            continue;  // reached twice: a loop over a loop of itself, or a file from its loop devices
         out.push_back(c);
+        if (!c.file && c.entry) {
+            const use_block_device* loop = c.entry;
+            std::uint64_t base = 0;
+            if (loop->partition && loop->disk < tables.devices().size()) {
+                base = loop->start;
+                loop = &tables.devices()[loop->disk];
+            }
+            const use_identity& backing = loop->backing;
+            if (loop->loop && (backing.kind == use_identity::block || backing.kind == use_identity::file ||
+                               backing.kind == use_identity::named)) {
+                use_candidate b;
+                b.range.first = loop->loop_offset + base + c.range.first;
+                b.range.count = c.range.count != 0 ? c.range.count : c.entry->size;
+                if (backing.kind == use_identity::block) {
+                    b.device = backing.rdev;
+                    b.entry = tables.device(backing.rdev);
+                    b.node = b.entry ? "/dev/" + b.entry->name : backing.text;
+                } else {
+                    b.file = true;
+                    b.dev = backing.dev;
+                    b.ino = backing.ino;
+                    b.node = b.real_path = backing.text;
+                }
+                queue.push_back(b);
+            }
+        }
         if (!c.file && c.entry) {
             for (std::size_t index : c.entry->parts) {
                 const use_block_device& part = tables.devices()[index];
@@ -191,7 +233,7 @@ da_device_use da_device_use_snapshot::find(const std::string& path, std::uint64_
     const std::vector<use_candidate> candidates = state_->candidates(path, {first, count});
     if (candidates.empty())
         return use;
-    auto shown = [&](const use_candidate* c) { return c->file ? path : c->node; };
+    auto shown = [&](const use_candidate* c) { return c->node; };
 
     // A mount by device number (the kernel's own and FUSE block mounts) or
     // by a source that names the device or the image file.

@@ -102,15 +102,84 @@ std::string tables_link(const std::string& path) {
     return std::string(buffer, static_cast<std::size_t>(length));
 }
 
-// Whether files of a mount may be looked at: memory file systems and those
-// of a local block device answer from the kernel; FUSE, network and stacked
-// file systems may ask someone who does not answer.
-bool tables_may_look(dev_t device, const std::string& type) {
+// How far files of a mount may be asked. Memory file systems and those of a
+// local block device answer from the kernel, whatever the way. FUSE,
+// network and stacked file systems may ask someone who does not answer: a
+// walk to a name of theirs may wait on a lookup, but the attributes of an
+// inode an open file holds come from what they keep when told not to sync.
+// Others (those that ask their server all the same) are not asked at all.
+use_access tables_access(dev_t device, const std::string& type) {
     if (type.rfind("fuse", 0) == 0)
-        return false;
+        return use_access::through_link;
+    for (const char* kind : {"overlay", "nfs", "nfs4", "cifs", "smb3", "ceph"})
+        if (type == kind)
+            return use_access::through_link;
     if (type == "tmpfs" || type == "devtmpfs" || type == "ramfs" || type == "btrfs")
-        return true;
-    return major(device) != 0;
+        return use_access::by_path;
+    return major(device) != 0 ? use_access::by_path : use_access::none;
+}
+
+// A whole small file of the kernel's; false when it cannot be read.
+bool tables_read_file(const std::string& path, std::string* text) {
+    text->clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        text->append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return true;
+}
+
+// One line of a process's mappings: "START-END PERMS OFFSET MAJ:MIN INODE
+// PATH", the numbers in hex but the inode. False for a line that maps no
+// file (anonymous memory, the stack) or does not parse.
+struct tables_mapping {
+    std::string range;  // the name of its link in map_files
+    dev_t dev = 0;
+    ino_t ino = 0;
+    std::string path;
+};
+
+bool tables_parse_mapping(const char* line, const char* end, tables_mapping* m) {
+    char* next = nullptr;
+    const unsigned long start = std::strtoul(line, &next, 16);
+    if (next >= end || *next != '-')
+        return false;
+    const unsigned long stop = std::strtoul(next + 1, &next, 16);
+    const char* p = next;
+    auto skip_field = [&] {
+        while (p < end && *p == ' ')
+            ++p;
+        while (p < end && *p != ' ')
+            ++p;
+    };
+    skip_field();  // permissions
+    skip_field();  // offset
+    const unsigned long major_number = std::strtoul(p, &next, 16);
+    if (next >= end || *next != ':')
+        return false;
+    const unsigned long minor_number = std::strtoul(next + 1, &next, 16);
+    const unsigned long long inode = std::strtoull(next, &next, 10);
+    p = next;
+    while (p < end && *p == ' ')
+        ++p;
+    if (inode == 0 || p >= end || *p != '/')
+        return false;
+    char range[40];
+    std::snprintf(range, sizeof range, "%lx-%lx", start, stop);
+    m->range = range;
+    m->dev = makedev(major_number, minor_number);
+    m->ino = static_cast<ino_t>(inode);
+    m->path.assign(p, end);
+    return true;
 }
 
 bool tables_within(const std::string& point, const std::string& path) {
@@ -122,10 +191,11 @@ bool tables_within(const std::string& point, const std::string& path) {
 // Asks the file's own inode, from the cache where the file system keeps
 // one. A file that cannot be asked (gone, or not there yet) is left known by
 // its name; one that is neither a block device nor a regular file is no use.
-void tables_stat(const std::string& path, use_identity* id) {
+// False when it could not be asked.
+bool tables_stat(const std::string& path, use_identity* id) {
     struct statx st {};
     if (::statx(AT_FDCWD, path.c_str(), AT_STATX_DONT_SYNC, STATX_TYPE | STATX_INO, &st) != 0)
-        return;
+        return false;
     if (S_ISBLK(st.stx_mode)) {
         id->kind = use_identity::block;
         id->rdev = makedev(st.stx_rdev_major, st.stx_rdev_minor);
@@ -136,6 +206,7 @@ void tables_stat(const std::string& path, use_identity* id) {
     } else {
         id->kind = use_identity::other;
     }
+    return true;
 }
 
 }  // namespace
@@ -143,7 +214,7 @@ void tables_stat(const std::string& path, use_identity* id) {
 use_tables::use_tables(const da_device_use_sources& sources) : sources_(sources) {
     read_mounts(sources_.mountinfo, &mounts_);
     for (const use_mount& m : mounts_)
-        may_look_by_id_[m.id] = m.may_look;
+        learn(m);
     // The sources after every mount is known: a source may lie below a
     // later line's mount point.
     for (use_mount& m : mounts_)
@@ -171,7 +242,7 @@ void use_tables::read_mounts(const std::string& table, std::vector<use_mount>* i
         m.point = tables_unescape(words[4]);
         m.type = tables_unescape(words[dash + 1]);
         m.source.text = tables_unescape(words[dash + 2]);
-        m.may_look = tables_may_look(m.device, m.type);
+        m.access = tables_access(m.device, m.type);
         into->push_back(std::move(m));
     }
 }
@@ -225,6 +296,7 @@ void use_tables::read_devices() {
             p.start = start * kTablesSysfsSector;
             p.size = size * kTablesSysfsSector;
             p.holders = tables_entries(folder + "/holders");
+            p.disk = disk;
             devices_[disk].parts.push_back(devices_.size());
             devices_.push_back(std::move(p));
         }
@@ -251,7 +323,7 @@ bool use_tables::may_look_at_path(const std::string& path) const {
     for (const use_mount& m : mounts_) {
         if (!tables_within(m.point, path))
             continue;
-        if (!m.may_look)
+        if (m.access != use_access::by_path)
             return false;
         any = true;
     }
@@ -282,16 +354,36 @@ int use_tables::mount_of_open(long pid, const std::string& fd) {
             id = std::atoi(line.c_str() + 7);
             break;
         }
-    if (id < 0 || may_look_by_id_.count(id))
-        return id;
-    const std::string space = tables_link(process + "/ns/mnt");
-    if (!space.empty() && namespaces_read_.insert(space).second) {
-        std::vector<use_mount> theirs;
-        read_mounts(process + "/mountinfo", &theirs);
-        for (const use_mount& m : theirs)
-            may_look_by_id_.emplace(m.id, m.may_look);
-    }
+    if (id >= 0 && !access_by_id_.count(id))
+        read_namespace(pid);
     return id;
+}
+
+void use_tables::learn(const use_mount& m) {
+    access_by_id_.emplace(m.id, m.access);
+    access_by_device_.emplace(m.device, m.access);
+}
+
+// The mounts of the process's own mount namespace, once per namespace.
+void use_tables::read_namespace(long pid) {
+    const std::string process = sources_.proc + "/" + std::to_string(pid);
+    const std::string space = tables_link(process + "/ns/mnt");
+    if (space.empty() || !namespaces_read_.insert(space).second)
+        return;
+    std::vector<use_mount> theirs;
+    read_mounts(process + "/mountinfo", &theirs);
+    for (const use_mount& m : theirs)
+        learn(m);
+}
+
+// A mapping names no mount, only the file system's device number.
+use_access use_tables::access_of_device(long pid, dev_t device) {
+    auto known = access_by_device_.find(device);
+    if (known == access_by_device_.end()) {
+        read_namespace(pid);
+        known = access_by_device_.find(device);
+    }
+    return known != access_by_device_.end() ? known->second : use_access::none;
 }
 
 use_identity use_tables::identify_open(long pid, const std::string& fd, const std::string& text) {
@@ -304,11 +396,12 @@ use_identity use_tables::identify_open(long pid, const std::string& fd, const st
     id.text = name;
     id.kind = use_identity::named;
     const int mount = mount_of_open(pid, fd);
-    const auto by_id = may_look_by_id_.find(mount);
-    const bool may_look = by_id != may_look_by_id_.end() ? by_id->second : mount < 0 && may_look_at_path(name);
-    if (may_look) {
+    const auto by_id = access_by_id_.find(mount);
+    const bool may_ask = by_id != access_by_id_.end() ? by_id->second != use_access::none
+                                                      : mount < 0 && may_look_at_path(name);
+    if (may_ask) {
         // Through the process's own link: the file it has, whatever its
-        // name now.
+        // name now, and wherever that name lies.
         tables_stat(sources_.proc + "/" + std::to_string(pid) + "/fd/" + fd, &id);
     }
     known_[key] = {text, id};
@@ -346,6 +439,61 @@ void use_tables::scan(use_look* look) {
             const use_identity id = identify_open(pid, fd, text);
             if (id.kind != use_identity::other)
                 look->open[pid].insert(id);
+        }
+        // A mapping outlives the descriptor it was made from: the process
+        // still reads and writes the file's pages.
+        std::set<use_identity> mapped;
+        scan_maps(pid, &mapped);
+        if (!mapped.empty())
+            look->open[pid].insert(mapped.begin(), mapped.end());
+    }
+}
+
+// The files a process maps. Each is known by the inode the kernel names
+// (a regular file by those numbers alone); a device node is asked through
+// the process's own link to the mapping, under the same rule as an open
+// file, once per inode. Mappings that cannot be read are skipped as links
+// that cannot be read are.
+void use_tables::scan_maps(long pid, std::set<use_identity>* into) {
+    const std::string process = sources_.proc + "/" + std::to_string(pid);
+    if (!tables_read_file(process + "/maps", &maps_text_))
+        return;
+    std::pair<dev_t, ino_t> last{0, 0};
+    tables_mapping m;
+    for (std::size_t at = 0; at < maps_text_.size();) {
+        std::size_t end = maps_text_.find('\n', at);
+        if (end == std::string::npos)
+            end = maps_text_.size();
+        const char* line = maps_text_.data() + at;
+        const char* stop = maps_text_.data() + end;
+        at = end + 1;
+        if (!tables_parse_mapping(line, stop, &m))
+            continue;
+        const std::pair<dev_t, ino_t> key{m.dev, m.ino};
+        if (key == last)
+            continue;  // the next segment of the same file
+        last = key;
+        use_identity file;
+        file.kind = use_identity::file;
+        file.dev = m.dev;
+        file.ino = m.ino;
+        into->insert(file);
+        const auto known = mapped_.find(key);
+        if (known != mapped_.end()) {
+            if (known->second.kind != use_identity::other)
+                into->insert(known->second);
+            continue;
+        }
+        use_identity id;
+        id.kind = use_identity::named;
+        id.text = tables_without_deleted(m.path);
+        if (access_of_device(pid, m.dev) != use_access::none &&
+            tables_stat(process + "/map_files/" + m.range, &id)) {
+            mapped_[key] = id;
+            if (id.kind != use_identity::other)
+                into->insert(id);
+        } else {
+            into->insert(id);
         }
     }
 }

@@ -1,8 +1,11 @@
 #pragma once
 // The kernel's tables that tell who uses a device (the mount table, swaps,
-// the block class folder, every process's open files), read without asking
-// another file system about its files: a name is looked at for its device
-// or inode numbers only where it lies on a memory or local disk file system.
+// the block class folder, every process's open files and mappings), read
+// without waiting on another file system: a name is looked at for its
+// device or inode numbers only where it lies on a memory or local disk file
+// system, and an open or mapped file through the process's own link, which
+// reaches its inode without a walk, only where the file system answers that
+// from what it holds.
 #include "diskaccess/device_use.h"
 
 #include <sys/types.h>
@@ -45,14 +48,20 @@ struct use_block_device {
     bool loop = false;
     use_identity backing;  // a loop device's backing file
     std::uint64_t loop_offset = 0;
+    std::size_t disk = SIZE_MAX;  // a partition's disk (index into the list)
 };
+
+// How far the files of a mount may be asked: not at all, through a
+// process's own link to an open or mapped file (the inode it holds, without
+// a walk and without a request to a server), or by path as well.
+enum class use_access { none, through_link, by_path };
 
 struct use_mount {
     int id = 0;
     dev_t device = 0;
     std::string point, type;
     use_identity source;
-    bool may_look = false;  // a memory or local disk file system: its files may be looked at
+    use_access access = use_access::none;
 };
 
 // Every process's open files that a use can be, seen in one look.
@@ -86,16 +95,26 @@ private:
     void read_swaps();
     void read_devices();
     void scan(use_look* look);
+    void scan_maps(long pid, std::set<use_identity>* into);
     use_identity identify_open(long pid, const std::string& fd, const std::string& text);
     bool may_look_at_path(const std::string& path) const;
     int mount_of_open(long pid, const std::string& fd);
+    use_access access_of_device(long pid, dev_t device);
+    void read_namespace(long pid);
+    void learn(const use_mount& m);
 
     da_device_use_sources sources_;
     std::vector<use_mount> mounts_;
-    std::map<int, bool> may_look_by_id_;  // every mount namespace seen so far
+    // Every mount namespace seen so far: by mount id, and by the device
+    // number that a mapping gives.
+    std::map<int, use_access> access_by_id_;
+    std::map<dev_t, use_access> access_by_device_;
     std::set<std::string> namespaces_read_;
     std::vector<use_identity> swaps_;
     std::vector<use_block_device> devices_;
     // Open files already told apart, by "PID/FD", with the name they had.
     std::map<std::string, std::pair<std::string, use_identity>> known_;
+    // Mapped inodes already told apart, by their device and inode numbers.
+    std::map<std::pair<dev_t, ino_t>, use_identity> mapped_;
+    std::string maps_text_;  // the buffer a process's mappings are read into
 };

@@ -12,6 +12,13 @@
 
 namespace wipertest {
 
+// In a forked holder: the test's own descriptors (a disk it opened among
+// them) are not the holder's, and would make it hold what it never opened.
+inline void CloseInherited(int keep) {
+    for (int fd = 3; fd < 1024; ++fd)
+        if (fd != keep) ::close(fd);
+}
+
 class HeldOpen {
 public:
     // Returns once the process has tried the open. With a time, the process
@@ -22,6 +29,7 @@ public:
         if (::pipe(ready) != 0) return;
         pid_ = ::fork();
         if (pid_ == 0) {
+            CloseInherited(ready[1]);
             const int fd = ::open(path.c_str(), flags);
             const char byte = fd >= 0 ? 1 : 0;
             (void)!::write(ready[1], &byte, 1);
@@ -68,6 +76,7 @@ public:
         if (::pipe(ready) != 0) return;
         pid_ = ::fork();
         if (pid_ == 0) {
+            CloseInherited(ready[1]);
             for (bool first = true;; first = false) {
                 const int fd = ::open(path.c_str(), flags);
                 if (first) {

@@ -5,6 +5,7 @@
 // with a real second process holding the device open.
 #include "diskaccess/device_use.h"
 
+#include "device_holders.h"
 #include "held_open.h"
 #include "hung_attr_mount.h"
 #include "loop_device.h"
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -186,6 +188,39 @@ TEST_F(DeviceUse, LoopDevicesOverThePartitionAndOverThoseCarryTheirUses) {
     EXPECT_FALSE(Find(kPartFirst, 4096));
 }
 
+// A process's mappings as the kernel lists them: anonymous memory and
+// files of no interest, a deleted image file known by its device and inode
+// numbers (hex device numbers, a blank in the name), and a node on a file
+// system the look may not ask, known by its name alone.
+TEST_F(DeviceUse, AMappingInTheTablesIsAUseOfTheFileOrDeviceItNames) {
+    struct stat image {};
+    ASSERT_EQ(::stat(loop->image().c_str(), &image), 0);
+    char numbers[32];
+    std::snprintf(numbers, sizeof numbers, "%02x:%02x", major(image.st_dev), minor(image.st_dev));
+    Write(sources.proc + "/4244/comm", "mapper\n");
+    std::filesystem::create_directories(sources.proc + "/4244/fd");
+    const std::string quiet = "00400000-00452000 r-xp 00000000 08:01 1234        /usr/bin/mapper\n"
+                              "00651000-00672000 rw-p 00000000 00:00 0           [heap]\n"
+                              "7f0000000000-7f0000021000 rw-p 00000000 00:00 0 \n";
+    Write(sources.proc + "/4244/maps", quiet);
+    EXPECT_FALSE(da_find_device_use(loop->image(), 0, 0, sources));
+    EXPECT_FALSE(Find());
+
+    Write(sources.proc + "/4244/maps", quiet + "7f0000100000-7f0000101000 rw-s 00000000 " + numbers + " " +
+                                           std::to_string(image.st_ino) + "   /old name.img (deleted)\n");
+    da_device_use use = da_find_device_use(loop->image(), 0, 0, sources);
+    EXPECT_EQ(use.kind, da_device_use::open);
+    EXPECT_EQ(use.device, loop->image());
+    EXPECT_EQ(use.pid, 4244);
+    EXPECT_FALSE(Find()) << "the loop device does not show this file";
+
+    Write(sources.proc + "/4244/maps", quiet + "7f0000100000-7f0000101000 rw-s 00000000 00:06 99 " + Part() + "\n");
+    use = Find(kPartFirst, 512);
+    EXPECT_EQ(use.kind, da_device_use::open);
+    EXPECT_EQ(use.device, Part());
+    EXPECT_FALSE(Find(kPartFirst + kPartBytes, 4096));
+}
+
 // A process folder that cannot be listed may hide a holder: no answer is
 // "free" then.
 TEST_F(DeviceUse, AProcessWhoseOpenFilesCannotBeListedMakesTheAnswerUnknown) {
@@ -258,6 +293,91 @@ TEST_F(DeviceUse, AProcessHoldingTheImageFileUsesIt) {
     EXPECT_EQ(use.pid, static_cast<long>(machine.pid()));
 }
 
+// Users that no descriptor shows, or whose descriptor names the device by a
+// node the look may not walk to: a process that mapped the device or the
+// image file (asked about itself, or through the loop device over it) and
+// closed the descriptor, and one holding open a node of the device on an
+// overlay mount.
+TEST_F(DeviceUse, AMappingOrANodeOnAnOverlayMountIsAUse) {
+    const da_device_use_sources real = da_device_use_sources::from_environment();
+    struct Case {
+        wipertest::DeviceHolder::Kind kind;
+        std::string held;    // what the holder maps or holds a node of
+        std::string chosen;  // what is asked about
+    };
+    const Case cases[] = {
+        {wipertest::DeviceHolder::mapping, loop->device(), loop->device()},
+        {wipertest::DeviceHolder::mapping, loop->image(), loop->image()},
+        // The file under the loop device: what it maps the device shows.
+        {wipertest::DeviceHolder::mapping, loop->image(), loop->device()},
+        {wipertest::DeviceHolder::overlay_node, loop->device(), loop->device()},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(wipertest::DeviceHolder::name(c.kind)) + " of " + c.held);
+        if (auto reason = wipertest::DeviceHolder::unavailable_reason(c.kind); !reason.empty()) GTEST_SKIP() << reason;
+        ASSERT_FALSE(da_find_device_use(c.chosen, 0, 0, real));
+        wipertest::DeviceHolder holder(c.kind, dir.file("holder" + std::to_string(++number)), c.held, "", 1);
+        ASSERT_TRUE(holder.ok());
+        const da_device_use use = da_find_device_use(c.chosen, 1 << 20, 512, real);
+        EXPECT_EQ(use.kind, da_device_use::open);
+        EXPECT_EQ(use.device, c.held);
+        EXPECT_EQ(use.pid, static_cast<long>(holder.pid()));
+        holder.Release();
+        EXPECT_FALSE(da_find_device_use(c.chosen, 0, 0, real));
+    }
+}
+
+// A second loop device over the chosen loop device's image file, by the
+// file's own name or by a hard link to it, showing bytes 1 MiB to 2 MiB of
+// it: held open, it uses those bytes of the chosen device, and no others;
+// asked about a partition of the chosen device (sectors 2048 to 6143), it
+// uses the partition's first MiB.
+TEST_F(DeviceUse, AnotherLoopDeviceOverTheSameImageFileIsAUseOfWhatItShows) {
+    for (const char* tool : {"losetup", "sfdisk", "partx"})
+        if (!wipertest::have_program(tool)) GTEST_SKIP() << tool << " is not installed";
+    const da_device_use_sources real = da_device_use_sources::from_environment();
+    ASSERT_EQ(wipertest::run_command("printf 'label: dos\\n2048,4096,83\\n' | sfdisk -q " + loop->device() +
+                                     " >/dev/null 2>&1"),
+              0);
+    if (wipertest::run_command("partx -a " + loop->device()) != 0)
+        GTEST_SKIP() << "the kernel gives the loop device no partitions";
+    struct Unpartition {
+        std::string device;
+        ~Unpartition() { wipertest::run_command("partx -d " + device); }
+    } unpartition{loop->device()};
+    unsigned numbers[2] = {};
+    char colon = 0;
+    std::ifstream("/sys/block/" + name + "/" + name + "p1/dev") >> numbers[0] >> colon >> numbers[1];
+    const std::string partition = dir.file("partition1");
+    ASSERT_EQ(::mknod(partition.c_str(), S_IFBLK | 0600, makedev(numbers[0], numbers[1])), 0);
+    const std::string link = dir.file("other-name.img");
+    ASSERT_EQ(::link(loop->image().c_str(), link.c_str()), 0);
+    for (const std::string& name : {loop->image(), link}) {
+        SCOPED_TRACE(name);
+        const auto attached = wipertest::run_output("losetup -f --show -o 1048576 --sizelimit 1048576 " +
+                                                    wipertest::shell_quote(name) + " 2>/dev/null");
+        ASSERT_EQ(attached.status, 0);
+        ASSERT_EQ(attached.lines.size(), 1u);
+        const std::string second = attached.lines.front();
+        struct Detach {
+            std::string device;
+            ~Detach() { wipertest::run_command("losetup -d " + device); }
+        } detach{second};
+        wipertest::HeldOpen holder(second, O_RDONLY);
+        ASSERT_TRUE(holder.opened());
+        const da_device_use use = da_find_device_use(loop->device(), (1 << 20) + 4096, 512, real);
+        EXPECT_EQ(use.kind, da_device_use::open);
+        EXPECT_EQ(use.device, second);
+        EXPECT_EQ(use.pid, static_cast<long>(holder.pid()));
+        EXPECT_EQ(da_find_device_use(loop->device(), 0, 0, real).device, second);
+        EXPECT_FALSE(da_find_device_use(loop->device(), 0, 1 << 20, real)) << "before what it shows";
+        EXPECT_FALSE(da_find_device_use(loop->device(), 2 << 20, 4096, real)) << "after it";
+        EXPECT_EQ(da_find_device_use(partition, 4096, 512, real).device, second);
+        EXPECT_FALSE(da_find_device_use(partition, 1 << 20, 4096, real)) << "the partition past what it shows";
+    }
+}
+
 // Held 30 ms, closed 3 ms, over and over: every look sees it.
 TEST_F(DeviceUse, AProcessThatClosesAndReopensTheDiskStillHoldsIt) {
     wipertest::FlickeringOpen flicker(loop->device(), O_RDONLY, 30, 3);
@@ -292,14 +412,17 @@ TEST_F(DeviceUse, AProbeRunOverAndOverHoldsNothing) {
     ::waitpid(loop_of_probes, nullptr, 0);
 }
 
-// One file held open on a file system that no longer answers for its
-// files: the look does not ask it, and ends as soon as without it.
+// One file held open and mapped on a file system that no longer answers
+// for its files: the look does not wait on it, and ends as soon as without
+// it.
 TEST_F(DeviceUse, AFileSystemThatDoesNotAnswerDoesNotStopTheLook) {
     if (auto reason = wipertest::HungAttrMount::unavailable_reason(); !reason.empty()) GTEST_SKIP() << reason;
     wipertest::HungAttrMount hung(dir.file("hung"));
     ASSERT_TRUE(hung.ok());
     wipertest::HeldOpen holder(hung.file(), O_RDONLY);
     ASSERT_TRUE(holder.opened());
+    wipertest::HeldMapped mapper(hung.file(), O_RDONLY);
+    ASSERT_TRUE(mapper.mapped());
     hung.Hang();
     const auto start = std::chrono::steady_clock::now();
     const da_device_use use = da_find_device_use(loop->device(), 0, 0, da_device_use_sources::from_environment());

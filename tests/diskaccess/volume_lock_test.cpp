@@ -9,6 +9,7 @@
 #include "disk/disk_u.h"
 #include "tables/table_refresh.h"
 
+#include "device_holders.h"
 #include "held_open.h"
 #include "loop_device.h"
 #include "table_fixtures.h"
@@ -422,6 +423,41 @@ TEST_F(VolumeLock, ARetryLooksAgainAndAReadingLockDoesNotLook) {
     EXPECT_TRUE(da_lock_disk_volumes(disk, LOCK_WRITING, nullptr, true));
     EXPECT_EQ(log.names.size(), 1u);
     da_unlock_all_volumes(LOCK_WRITING | LOCK_DISMOUNT | VOL_LOCK_IGNORED, nullptr);
+}
+
+// Uses of the disk that no descriptor of it shows: a mapping, a node on an
+// overlay mount held open, a second loop device over its image file held
+// open. Each is refused through the question; gone, the lock is taken
+// without one.
+TEST_F(VolumeLock, AUseNoDescriptorShowsIsRefusedThroughTheLockQuestion) {
+    const std::string why = wipertest::LoopDevice::unavailable_reason();
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    ASSERT_EQ(da_get_volume_mounter(), nullptr);
+    using Holder = wipertest::DeviceHolder;
+    for (Holder::Kind kind : {Holder::mapping, Holder::overlay_node, Holder::second_loop}) {
+        SCOPED_TRACE(Holder::name(kind));
+        if (const std::string reason = Holder::unavailable_reason(kind); !reason.empty())
+            GTEST_SKIP() << reason;
+        wipertest::TempDir dir;
+        wipertest::LoopDevice loop(dir.file("held.img"), 4 << 20);
+        ASSERT_TRUE(loop.ok());
+        test_computer computer;
+        disk_u* disk = loop_disk_in(computer, loop.device());
+        ASSERT_NE(disk, nullptr);
+        Holder holder(kind, dir.file("holder"), loop.device(), loop.image(), 0);
+        ASSERT_TRUE(holder.ok());
+        EXPECT_TRUE(disk->is_writable());
+        log = with_answers({LOCK_ANSWER_RETRY, LOCK_ANSWER_FAIL});
+        EXPECT_FALSE(da_lock_disk_volumes(disk, LOCK_WRITING, nullptr, true));
+        ASSERT_EQ(log.names.size(), 2u);
+        EXPECT_EQ(log.names[0], loop.device());
+        holder.Release();
+        log = with_answers({});
+        EXPECT_TRUE(da_lock_disk_volumes(disk, LOCK_WRITING, nullptr, true));
+        EXPECT_TRUE(log.names.empty());
+        da_unlock_all_volumes(LOCK_WRITING | LOCK_DISMOUNT | VOL_LOCK_IGNORED, nullptr);
+    }
 }
 
 }  // namespace

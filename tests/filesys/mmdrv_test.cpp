@@ -16,8 +16,10 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "device_holders.h"
 #include "loop_device.h"
 #include "runtime/file_object.h"
 #include "temp_dir.h"
@@ -343,6 +345,102 @@ TEST_P(FuseMountedPartition, PutIsRefusedNamingTheDaemonAndWritesNothing)
 // from its first primary partition.
 INSTANTIATE_TEST_SUITE_P(Drives, FuseMountedPartition, ::testing::Values(ft_volume, ft_removable),
                          [](const auto& info) { return std::string(info.param == ft_volume ? "Disks" : "Removable"); });
+
+// The FAT partition held by a use no descriptor of the device shows (a
+// mapping, a node on an overlay mount, a second loop device over the image
+// file): a put onto its drive is refused naming the holder, with not one
+// sector written; released, the same put writes inside the partition only.
+using HolderCase = std::tuple<file_type, wipertest::DeviceHolder::Kind>;
+
+class HeldPartition : public ::testing::TestWithParam<HolderCase> {
+protected:
+    void SetUp() override
+    {
+        if (const std::string reason = LoopDevice::unavailable_reason(); !reason.empty())
+            GTEST_SKIP() << reason;
+        if (const std::string reason = wipertest::DeviceHolder::unavailable_reason(Kind()); !reason.empty())
+            GTEST_SKIP() << reason;
+        for (const char* tool : {"sfdisk", "partx", "mkfs.fat", "mknod", "mtype"})
+            if (!have_program(tool))
+                GTEST_SKIP() << tool << " is not installed";
+        loop_ = std::make_unique<LoopDevice>(dir_.file("disk.img"), 16 << 20);
+        ASSERT_TRUE(loop_->ok());
+        ASSERT_EQ(run_command("printf 'label: dos\\n2048,8192,c\\n' | sfdisk -q " + loop_->device() +
+                              " 2>/dev/null"),
+                  0);
+        if (run_command("partx -a " + loop_->device()) != 0)
+            GTEST_SKIP() << "the kernel gives the loop device no partitions";
+        partitioned_ = true;
+        name_ = loop_->device().substr(loop_->device().rfind('/') + 1);
+        const std::string numbers = read_file("/sys/block/" + name_ + "/" + name_ + "p1/dev");
+        const std::size_t colon = numbers.find(':');
+        ASSERT_NE(colon, std::string::npos) << numbers;
+        partition_ = dir_.file("partition1");
+        ASSERT_EQ(run_command("mknod " + shell_quote(partition_) + " b " + numbers.substr(0, colon) + " " +
+                              numbers.substr(colon + 1)),
+                  0);
+        ASSERT_EQ(run_command("mkfs.fat -n HELD " + shell_quote(partition_) + " >/dev/null"), 0);
+    }
+    void TearDown() override
+    {
+        holder_.reset();
+        if (partitioned_)
+            run_command("partx -d " + loop_->device());
+    }
+    static wipertest::DeviceHolder::Kind Kind() { return std::get<1>(GetParam()); }
+    std::string Put(std::string* out)
+    {
+        std::ofstream(dir_.file("x.txt")) << "x\n";
+        const std::string device = shell_quote(loop_->device());
+        const bool volume = std::get<0>(GetParam()) == ft_volume;
+        const std::string drive = volume ? "WIPER_DISKS=" + device + " " + MMDRV_PATH + " --disks "
+                                         : std::string(MMDRV_PATH) + " --removable " + device + " ";
+        return std::to_string(run_captured(
+            drive + "put " + shell_quote(dir_.file("x.txt")) + " '" + (volume ? "C" : "A") + ":\\X.TXT' 2>&1", out));
+    }
+
+    TempDir dir_;
+    std::unique_ptr<LoopDevice> loop_;
+    std::unique_ptr<wipertest::DeviceHolder> holder_;
+    std::string name_, partition_;
+    bool partitioned_ = false;
+};
+
+TEST_P(HeldPartition, PutIsRefusedNamingTheHolderAndWritesNothing)
+{
+    holder_ = std::make_unique<wipertest::DeviceHolder>(Kind(), dir_.file("holder"), partition_, loop_->image(), 1);
+    ASSERT_TRUE(holder_->ok());
+    const std::string image = read_file(loop_->image());
+    const std::string written = written_sectors(loop_->device());
+    std::string out;
+    EXPECT_EQ(Put(&out), "12") << out;
+    const std::string held = Kind() == wipertest::DeviceHolder::second_loop ? holder_->loop_partition()
+                                                                            : "/dev/" + name_ + "p1";
+    EXPECT_NE(out.find("(process " + std::to_string(holder_->pid()) + ") holds " + held + " open"), std::string::npos)
+        << out;
+    EXPECT_EQ(written_sectors(loop_->device()), written);
+    EXPECT_TRUE(read_file(loop_->image()) == image);
+
+    holder_->Release();
+    EXPECT_EQ(Put(&out), "0") << out;
+    EXPECT_EQ(run_captured("mtype -i " + shell_quote(loop_->image()) + "@@1M ::X.TXT", &out), 0) << out;
+    EXPECT_EQ(out, "x\n");
+    // Written inside the partition (sectors 2048 to 10239) only.
+    const std::string after = read_file(loop_->image());
+    ASSERT_EQ(after.size(), image.size());
+    EXPECT_TRUE(after.compare(0, 2048 * 512, image, 0, 2048 * 512) == 0);
+    EXPECT_TRUE(after.compare(10240 * 512, std::string::npos, image, 10240 * 512, std::string::npos) == 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Holders, HeldPartition,
+                         ::testing::Combine(::testing::Values(ft_volume, ft_removable),
+                                            ::testing::Values(wipertest::DeviceHolder::mapping,
+                                                              wipertest::DeviceHolder::overlay_node,
+                                                              wipertest::DeviceHolder::second_loop)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) == ft_volume ? "Disks" : "Removable") +
+                                    wipertest::DeviceHolder::name(std::get<1>(info.param));
+                         });
 
 TEST(HeldDevice, LargeSectorsAreTakenFromTheDevice)
 {

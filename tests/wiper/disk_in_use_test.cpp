@@ -3,8 +3,9 @@
 // the user told what holds it: a loop device over the partition with a file
 // system mounted on it, a process holding the image file given as the
 // disk, a process that closes and reopens the partition all the time, and
-// a look that may not see every process. A file held open on a file system
-// that no longer answers does not hold up a wipe of an idle disk.
+// a look that may not see every process, and uses that no descriptor of the
+// partition shows. A file held open on a file system that no longer answers
+// does not hold up a wipe of an idle disk.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -17,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "device_holders.h"
 #include "held_open.h"
 #include "hung_attr_mount.h"
 #include "loop_device.h"
@@ -178,6 +180,42 @@ TEST_F(DiskInUse, AProcessThatClosesAndReopensThePartitionHoldsIt) {
     }
     EXPECT_EQ(wipertest::ImageHash(loop->image()), image_before);
     WipeAndJudge(loop->device(), loop->image(), 3);
+}
+
+// Partition 2 used where no descriptor of it shows: a second loop device
+// over the image (through a hard link) with the partition's ext2 mounted
+// read-only, a program that mapped the partition and closed it, and one
+// holding open a node of it on an overlay mount. Each is refused before the
+// first write; released, the partition is wiped as any other.
+TEST_F(DiskInUse, UsesThatNoDescriptorOfThePartitionShows) {
+    using Holder = wipertest::DeviceHolder;
+    for (Holder::Kind kind : {Holder::second_loop, Holder::mapping, Holder::overlay_node})
+        if (auto reason = Holder::unavailable_reason(kind); !reason.empty()) GTEST_SKIP() << reason;
+    if (auto reason = wipertest::ext_mount_unavailable(); !reason.empty()) GTEST_SKIP() << reason;
+    if (!wipertest::have_program("mkfs.ext2")) GTEST_SKIP() << "mkfs.ext2 is not installed";
+    MakeDisk(kDiskBytes, kTable);
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_EQ(Shell("mkfs.ext2 -q " + partition + " && sync"), 0);
+    int row = 0;
+    // The second loop first: it mounts the file system that a wipe ends.
+    for (Holder::Kind kind : {Holder::second_loop, Holder::mapping, Holder::overlay_node}) {
+        SCOPED_TRACE(Holder::name(kind));
+        Holder holder(kind, dir.file("holder" + std::to_string(++row)), partition, loop->image(), 2, "ext2");
+        ASSERT_TRUE(holder.ok());
+        const std::string use = kind == Holder::second_loop
+                                    ? holder.loop_partition() + " is mounted at " + holder.mount_point() + " (ext2)."
+                                    : "(process " + std::to_string(holder.pid()) + ") holds /dev/" + name + "p2 open.";
+        const std::string image_before = wipertest::ImageHash(loop->image());
+        const std::string written_before = wipertest::WrittenSectors(loop->device());
+        const auto run = wipertest::RunWiper(dir, loop->device(), RefusedRoad(2));
+        ExpectRefusal({use});
+        EXPECT_EQ(run.status, 3) << run.out;
+        EXPECT_EQ(wipertest::WrittenSectors(loop->device()), written_before);
+        EXPECT_EQ(wipertest::ImageHash(loop->image()), image_before);
+        holder.Release();
+        WipeAndJudge(loop->device(), loop->image(), 2);
+        if (HasFailure()) break;
+    }
 }
 
 // Running where it may not read another process's open files, the wiper

@@ -2,16 +2,16 @@
 // Whether the system uses a disk's device by other means than this program:
 // mounted (by the kernel, or through FUSE), used as swap, held by another
 // device (device mapper, RAID), shown by a loop device that someone uses, or
-// held open by another process (a FUSE daemon, a virtual machine running
-// from an image file). The exclusive open of a disk catches only the
+// held open or mapped by another process (a FUSE daemon, a virtual machine
+// running from an image file). The exclusive open of a disk catches only the
 // kernel's own claims: a FUSE daemon opens the device without O_EXCL, and
 // the disk opens for writing all the same.
 //
-// Looks never ask another file system about its files: a FUSE or network
-// file system that does not answer would stop the look. Open files and
-// table entries are told by the names the kernel gives them; only files of
-// memory and local disk file systems are looked at for their device
-// numbers.
+// Looks never wait on another file system: a FUSE or network file system
+// that does not answer would stop the look. Table entries are told by the
+// names the kernel gives them, looked at for their device numbers only on
+// memory and local disk file systems; an open or mapped file is asked
+// through the process's own link to it, from what its file system keeps.
 #include "diskaccess/da_types.h"
 
 #include <cstdint>
@@ -80,7 +80,9 @@ public:
     // it. A whole disk is in use when it, one of the kernel's partitions of
     // it in that range, or a loop device over that range (and so on down)
     // is; an image file when it is mounted, swap, held open, or a loop
-    // device over the range is in use.
+    // device over the range is in use. What a loop device shows is its
+    // backing file's (or device's): those bytes of it, under any name, and
+    // every other loop device over them count too.
     da_device_use find(const std::string& path, std::uint64_t first, std::uint64_t count) const;
     // The same for sectors [first, first + count) of a disk of the model
     // (count 0: the whole disk). None for a disk that has no device of this
