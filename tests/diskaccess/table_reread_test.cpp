@@ -3,8 +3,9 @@
 // are then written again behind the library's back: the same tables (boot
 // code aside) let the wipe run, another entry, another extended chain or a
 // table sector that cannot be read stop it before its first write, with a
-// text that names the disk. Reading again changes nothing of the model, and
-// a table this program wrote itself is no change.
+// text that names the disk. Reading again changes nothing of the model, a
+// table this program wrote itself is no change, and a table edit is not
+// written over another program's table either.
 #include "diskaccess/da_init.h"
 #include "diskaccess/disk.h"
 #include "diskaccess/front.h"
@@ -23,6 +24,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -225,6 +227,26 @@ TEST_F(TablesReadAgain, ATableThisProgramWroteIsNoChange) {
     EXPECT_EQ(da_reread_tables(Disk()), DA_TABLES_SAME);
     ASSERT_TRUE(SelectAt(12288));
     EXPECT_EQ(da_get_value(DA_PARTITION_TYPE), 0x82u);
+}
+
+// A type change logged on the layout read at the start, committed after
+// another program moved partition 1: the model's table is not written over
+// the other program's, and the text names the disk.
+TEST_F(TablesReadAgain, ATableEditIsNotWrittenOverAnotherProgramsTable) {
+    Start();
+    ASSERT_TRUE(SelectAt(2048));
+    da_command(DA_PARTITION_TYPE, 0x82);
+    ASSERT_EQ(da_get_value(DA_ERROR), 0u);
+    ASSERT_EQ(Partition("start=4096, size=6144, type=83\\n"), 0);
+    const std::vector<std::uint8_t> before = wipertest::read_bytes(image);
+    const std::uint64_t written_before = Faulty().sectors_written.load();
+    EXPECT_EQ(da_commit(), static_cast<std::uint32_t>(DA_ERR_OPERATION));
+    EXPECT_EQ(Faulty().sectors_written.load(), written_before);
+    EXPECT_TRUE(wipertest::read_bytes(image) == before) << "the image was written";
+    const std::string said =
+        "The partition table of disk 1 was not written: another program changed it after it was read, and this "
+        "table written over it would undo that change. Read the disks again and make the change anew.";
+    EXPECT_NE(std::find(reports.begin(), reports.end(), said), reports.end());
 }
 
 }  // namespace
