@@ -121,7 +121,12 @@ table_holder::table_holder(stddisk* d, da_sector sector, std::uint8_t index, tab
     : holder(d, sector, 1, index, p) {}
 
 table_holder::table_holder(stddisk* d, const table_holder& source, table_holder* p)
-    : holder(d, source, p), read(source.read), disk_bytes(source.disk_bytes), on_disk(source.on_disk) {
+    : holder(d, source, p), read(source.read) {
+    // What a sector held is known of its own disk only.
+    if (d == source.disk) {
+        disk_bytes = source.disk_bytes;
+        on_disk = source.on_disk;
+    }
     for (int i = 0; i < 4; ++i) {
         entry[i].raw = source.entry[i].raw;
         entry[i].hidden = source.entry[i].hidden;

@@ -65,6 +65,13 @@ private:
     bool remapped_;
 };
 
+bool read_from_disk(const holder* root) {
+    if (!root || !root->is_table())
+        return false;
+    const auto* t = static_cast<const table_holder*>(root);
+    return t->on_disk || (t->flags & kPrintFailures) != 0;
+}
+
 }  // namespace
 
 bool same_tables_on_disk(holder* a, holder* b) { return chain_prints(a) == chain_prints(b); }
@@ -88,6 +95,10 @@ da_tables_state da_reread_tables(stddisk* disk) {
     // The tables as read before, or as this program wrote them since (the
     // model of a run that is writing).
     if ((real && now == chain_prints(real->get())) || now == chain_prints(model->get()))
+        return DA_TABLES_SAME;
+    // A model not read from this disk (another disk's layout copied onto
+    // it) is written whatever the disk held: it replaces the layout whole.
+    if (!read_from_disk(model->get()))
         return DA_TABLES_SAME;
     return DA_TABLES_CHANGED;
 }
