@@ -229,6 +229,22 @@ TEST_F(TablesReadAgain, ATableThisProgramWroteIsNoChange) {
     EXPECT_EQ(da_get_value(DA_PARTITION_TYPE), 0x82u);
 }
 
+// Another program changes a type and nothing else: a rescan takes the new
+// table, so that reading again finds it the same from then on.
+TEST_F(TablesReadAgain, ARescanTakesATableThatChangedOnlyATypeSoItIsTheSameAfterwards) {
+    Start();
+    ASSERT_EQ(wipertest::run_command("sfdisk -q --force --no-reread --no-tell-kernel --part-type " + image +
+                                     " 1 7 >/dev/null 2>&1"),
+              0);
+    ASSERT_EQ(da_reread_tables(Disk()), DA_TABLES_CHANGED);
+    da_command(DA_WATCH_DISK_CHANGES, 1);
+    EXPECT_NE(da_rescan() & 3u, 0u);
+    da_command(DA_WATCH_DISK_CHANGES, 0);
+    EXPECT_EQ(da_reread_tables(Disk()), DA_TABLES_SAME);
+    ASSERT_TRUE(SelectAt(2048));
+    EXPECT_EQ(da_get_value(DA_PARTITION_TYPE), 0x07u);
+}
+
 // A type change logged on the layout read at the start, committed after
 // another program moved partition 1: the model's table is not written over
 // the other program's, and the text names the disk.
