@@ -408,6 +408,7 @@ void FXQWizardDialog::beforeShowPage(int32_t) {}
 void FXQWizardDialog::beforeLeavePage(int32_t) {}
 void FXQWizardDialog::afterShowPage(int32_t) {}
 int32_t FXQWizardDialog::canClose() { return 1; }
+int32_t FXQWizardDialog::canFinish() { return 1; }
 
 FXQWizardDialog::pageInfo* FXQWizardDialog::findPage(int32_t id) {
     const int32_t mapped = mapPageId(id);
@@ -459,6 +460,10 @@ long FXQWizardDialog::onNext(FXObject*, FXSelector, void*) {
     for (;;) {
         d = nextValidPage(d);
         if (d == kFinished && !parentWizard) {
+            if (!canFinish()) {
+                unlockButtons();
+                return 1;
+            }
             showPage(kFinished);
             onFinish();
             if (getOwner())

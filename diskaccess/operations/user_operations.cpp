@@ -7,6 +7,7 @@
 #include "diskaccess/front.h"
 #include "diskaccess/hooks.h"
 #include "diskaccess/operation_list.h"
+#include "diskaccess/table_reread.h"
 #include "operations/operation_texts.h"
 #include "diskaccess/wipe_algorithm.h"
 #include "front/front_selection.h"
@@ -18,10 +19,25 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
 
 namespace DaProcessor {
 
 namespace {
+
+// A partition's range comes from the tables the wipe was chosen by: when
+// the disk holds others now, the wipe writes nothing, and says so.
+bool PartitionTablesAsChosen(stddisk* disk) {
+    const da_tables_state state = da_reread_tables(disk);
+    if (state == DA_TABLES_SAME)
+        return true;
+    std::string text;
+    Processor::format_message_text(state == DA_TABLES_UNREADABLE ? 1329 : 1328,
+                                   static_cast<std::int64_t>(disk->disk_number()))
+        .toUTF8String(text);
+    da_call_error_hook(disk->handle(), 0, DA_QUEUE_USER_OPERATION, 0, text.c_str(), 0);
+    return false;
+}
 
 bool describe_registered(std::uint32_t id, Processor::String& description) {
     auto it = UserOperation::Find(static_cast<std::int32_t>(id));
@@ -192,6 +208,8 @@ bool AlgorithmWipeOperation::Execute() {
         return false;
     }
     disk = found;
+    if (partition && !PartitionTablesAsChosen(disk))
+        return false;
     // The wipe asks about every error itself: neither an "ignore all" nor a
     // cancelled transfer of the disk layer from before may carry into it.
     const bool ignore_all = disk->ignore_all.exchange(false);

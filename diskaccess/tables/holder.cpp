@@ -122,6 +122,11 @@ table_holder::table_holder(stddisk* d, da_sector sector, std::uint8_t index, tab
 
 table_holder::table_holder(stddisk* d, const table_holder& source, table_holder* p)
     : holder(d, source, p), read(source.read) {
+    // What a sector held is known of its own disk only.
+    if (d == source.disk) {
+        disk_bytes = source.disk_bytes;
+        on_disk = source.on_disk;
+    }
     for (int i = 0; i < 4; ++i) {
         entry[i].raw = source.entry[i].raw;
         entry[i].hidden = source.entry[i].hidden;

@@ -10,6 +10,7 @@
 #include "tables/table_entry.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -179,6 +180,11 @@ public:
     bool read = false;
     bool changed = false;
     std::array<decoded_entry, 4> entry{};
+    // The entries and signature as the sector held them when it was last
+    // read or written here; what a second read is compared with.
+    static constexpr std::size_t kDiskBytesOffset = 446;
+    std::array<std::uint8_t, 66> disk_bytes{};
+    bool on_disk = false;
 };
 
 class partition_holder : public holder {

@@ -8,11 +8,15 @@
 #include "tables/table_entry.h"
 #include "tables/table_walker.h"
 #include "tables/partition_types.h"
+#include "tables/table_reread.h"
+#include "diskaccess/hooks.h"
+#include "runtime/message_catalogue.h"
 #include "runtime/trace.h"
 
 #include <algorithm>
 #include <cassert>
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -38,6 +42,21 @@ table_holder* root_of(stddisk* d) {
 
 void finish_disk(da_computer* computer, stddisk* d);
 
+// The model's tables are written over the disk's only while the disk holds
+// what they were read from (or what was written here since): another
+// program's table is never undone by them.
+bool tables_still_as_read(stddisk* d) {
+    const da_tables_state state = da_reread_tables(d);
+    if (state == DA_TABLES_SAME)
+        return true;
+    std::string text;
+    Processor::format_message_text(state == DA_TABLES_UNREADABLE ? 1334 : 1333,
+                                   static_cast<std::int64_t>(d->disk_number()))
+        .toUTF8String(text);
+    da_call_error_hook(d->handle(), 0, 0, 0, text.c_str(), 0);
+    return false;
+}
+
 // Rebuilds the holder list of one disk from its model table, numbering the
 // partitions, and finds its free space.
 // False when the walk met a table it could not read or follow, or, asked
@@ -51,6 +70,9 @@ bool check_disk(da_computer* computer, stddisk* d, std::uint32_t mode) {
         // A chain that failed its check is never written.
         Processor::trace(3, 0x0002, 2, ("Partition tables of " + d->device_path +
                                         " failed their check: nothing is written").c_str());
+        mode &= ~WALK_WRITE;
+        sound = false;
+    } else if ((mode & WALK_WRITE) && !tables_still_as_read(d)) {
         mode &= ~WALK_WRITE;
         sound = false;
     }

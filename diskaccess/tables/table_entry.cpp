@@ -63,6 +63,8 @@ bool table_sector_read(stddisk* disk, table_holder* t) {
         return false;
     }
     t->mark_read();
+    std::memcpy(t->disk_bytes.data(), sector + table_holder::kDiskBytesOffset, t->disk_bytes.size());
+    t->on_disk = true;
     if (sector[510] != 0x55 || sector[511] != 0xAA) {
         t->flags |= HOLDER_NO_SIGNATURE;
         return true;
@@ -137,7 +139,11 @@ bool table_sector_write(stddisk* disk, table_holder* t) {
         write_boot_area(sector, type_map, start, bytes);
     }
     const bool written = disk->op(DISK_OP_WRITE, t->first, sector, 1, nullptr);
-    if (!written)
+    // A sector whose write failed holds what nobody knows.
+    t->on_disk = written;
+    if (written)
+        std::memcpy(t->disk_bytes.data(), sector + table_holder::kDiskBytesOffset, t->disk_bytes.size());
+    else
         t->flags |= HOLDER_WRITE_FAILED;
     t->flags &= ~HOLDER_NO_SIGNATURE;
     t->changed = false;

@@ -4,6 +4,7 @@
 #include "disk/volume.h"
 #include "tables/holder_list.h"
 #include "tables/table_check.h"
+#include "tables/table_reread.h"
 #include "tables/table_walker.h"
 
 #include <vector>
@@ -109,7 +110,10 @@ std::uint32_t table_refresh(da_computer* computer, std::uint32_t result, std::ui
         d->set_state(0xBB);
         if (!ptable_walk(d, WALK_EXISTING))
             ptable_warn("Partition tables of " + d->device_path + " read again with errors");
-        if (real && *real && chain_shape(d, model) == chain_shape(d, real)) {
+        // The same places with other bytes (a type, a boot flag) is another
+        // table too: a second read must not find it changed again.
+        if (real && *real && chain_shape(d, model) == chain_shape(d, real) &&
+            same_tables_on_disk(model->get(), real->get())) {
             drop_chain(model);
             *model = std::move(old_model);
             continue;

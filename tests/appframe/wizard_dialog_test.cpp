@@ -134,6 +134,7 @@ public:
         return answer == validate.end() ? 1 : answer->second;
     }
     int32_t canGoBack(int32_t) override { return refuseBack-- > 0 ? 0 : 1; }
+    int32_t canFinish() override { return refuseFinish-- > 0 ? 0 : 1; }
     void afterShowPage(int32_t id) override { log->push_back("show " + std::to_string(id)); }
     void beforeLeavePage(int32_t id) override { log->push_back("leave " + std::to_string(id)); }
     void onFinish() override { log->push_back("finish"); }
@@ -153,6 +154,7 @@ public:
     std::vector<std::string>* log;
     std::map<int32_t, int32_t> validate;
     int refuseBack = 0;
+    int refuseFinish = 0;
 };
 
 class WizardDialogTest : public appframetest::QuorvelFixture {
@@ -202,6 +204,24 @@ TEST_F(WizardDialogTest, NextWalksIdsInOrderAndFinishes) {
     w->next();
     EXPECT_EQ(Shown(), (Lines{"show 2", "show 5"}));
     EXPECT_TRUE(w->getBackButton()->enableState & FXQWizardButton::WANTED);
+    w->next();
+    EXPECT_EQ(Shown(), (Lines{"finish"}));
+    EXPECT_EQ(w->getCurrentId(), FXQWizardDialog::kFinished);
+}
+
+// A finish refused stays on the last page, unfinished and with the buttons
+// unlocked; the next Next finishes.
+TEST_F(WizardDialogTest, ARefusedFinishStaysOnTheLastPage) {
+    TestWizard* w = Make({{0, 0}, {1, 0}});
+    w->create();
+    w->next();
+    Shown();
+    w->refuseFinish = 1;
+    w->next();
+    EXPECT_EQ(Shown(), Lines{});
+    EXPECT_EQ(w->getCurrentId(), 1);
+    EXPECT_EQ(w->historySize(), 1u);
+    EXPECT_FALSE(w->getNextButton()->enableState & FXQWizardButton::LOCKED);
     w->next();
     EXPECT_EQ(Shown(), (Lines{"finish"}));
     EXPECT_EQ(w->getCurrentId(), FXQWizardDialog::kFinished);

@@ -151,6 +151,9 @@ public:
     virtual void beforeLeavePage(int32_t id);
     virtual void afterShowPage(int32_t id);
     virtual int32_t canClose();
+    // Asked before Next finishes: 0 keeps the wizard open (on the page the
+    // application may have moved it to), and onFinish is not called.
+    virtual int32_t canFinish();
 
     long onClose(FXObject*, FXSelector, void*);
     long onCancel(FXObject*, FXSelector, void*);

@@ -21,6 +21,7 @@
 #include "wiper_final.h"
 #include "wiper_page_three.h"
 #include "wiper_startup_images.h"
+#include "wiper_table_reread.h"
 #include "wizard_texts.h"
 
 namespace {
@@ -399,6 +400,40 @@ int32_t FXWiperWizard::canClose() {
     const uint32_t answer = FXQMessageBox::execute(question) & MBOX_BUTTONS_MASK;
     g_close_question_open = false;
     return answer == MBOX_YES ? 1 : 0;
+}
+
+int32_t FXWiperWizard::canFinish() {
+    const FXWString changed = wiper_changed_tables_text(diskBrowser);
+    if (changed.isEmpty()) return 1;
+    FXQMessageBox::request box;
+    box.owner = this;
+    box.flags = MBOX_ERROR;
+    box.buttons = MBOX_OK;
+    box.text = changed;
+    FXQMessageBox::execute(box);
+    backToDisks();
+    return 0;
+}
+
+void FXWiperWizard::backToDisks() {
+    undoToCheckpoint(kWipeCheckpoint);
+    leftOut_.clear();
+    // The library reads disks again only while it watches for changes.
+    if (auto* app = dynamic_cast<FXQDaApp*>(getApp())) {
+        da_command(DA_WATCH_DISK_CHANGES, 1);
+        app->onDisksChanged();
+        da_command(DA_WATCH_DISK_CHANGES, 0);
+    }
+    // A check made on the old layout says nothing about the new one.
+    diskBrowser->clearList(LIST_CHECKED, true);
+    diskBrowser->invalidate(UINT32_MAX);
+    while (!history.empty()) {
+        const int32_t id = history.back().requestedId;
+        history.pop_back();
+        if (id == PAGE_DISKS) break;
+    }
+    sectionHeadId = history.empty() ? -1 : history.back().sectionHead;
+    showPage(PAGE_DISKS);
 }
 
 void FXWiperWizard::onMenuCommand() { wiper_open_about(this); }

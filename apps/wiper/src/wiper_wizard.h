@@ -73,6 +73,9 @@ public:
     long onItemUpdate(FXObject* sender, int32_t pageId, void* data) override;
     void afterShowPage(int32_t id) override;
     int32_t canClose() override;
+    // Finishing writes nothing by tables the disks no longer hold: the
+    // user is told and the wizard goes back to the disks, read again.
+    int32_t canFinish() override;
 
     const FXWString& getTitleText() const { return titleText; }
     // Queues the wipe; false (and nothing left in the log) when nothing could
@@ -135,6 +138,9 @@ private:
     // Entering page 14: the wipe queued, and the user asked about anything
     // that could not be; 1 goes on, 0 stays.
     int32_t enterSchedule();
+    // Page 2 again after the disks were read again: the queueing taken
+    // back, every check cleared, the path back to page 2 kept.
+    void backToDisks();
     // The file pages: the browser the constructor makes, the item tree that
     // pages 4 and 11 share, and what the window's end stores.
     void makeFileBrowser(FXQuorvelApp* app);

@@ -1,0 +1,201 @@
+// A disk re-partitioned by another program while the wizard is open, over
+// an image file of the test's own: the user checked partition 2, went on to
+// the list of queued wipes, then sfdisk wrote a new table in which partition
+// 1 reaches over the old partition 2. Back to the disk page shows the layout
+// read at the start, and Finish must not wipe by it: a box names the disk,
+// nothing is written, and the wizard is back on the disk page with the disk
+// read again and no check left. Checking the new partition 2 then wipes it
+// and nothing else.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "appframe/message_box.h"
+#include "diskaccess/front.h"
+#include "diskviews/da_browser.h"
+#include "diskviews/da_browser_item.h"
+#include "disktools_fixture.h"
+#include "seeded_bytes.h"
+#include "temp_dir.h"
+#include "widgets/radio_button.h"
+#include "wiper_application.h"
+#include "wiper_wizard.h"
+
+namespace table_changed_test {
+
+constexpr uint64_t kSector = 512;
+constexpr uint64_t kImageBytes = 16ull << 20;
+constexpr const char* kTable = "start=2048, size=8192, type=83\\nstart=10240, size=8192, type=83\\n";
+// What the other program writes: partition 1 over the old partition 2's first half.
+constexpr const char* kNewTable = "start=2048, size=12288, type=83\\nstart=14336, size=4096, type=83\\n";
+constexpr const char* kAlgorithms = "[COMMON]\r\nCP = UTF-8\r\n\r\n[Ones]\r\nwrite = 0xFF\r\n";
+
+using disktoolstest::Answerer;
+
+class TableChanged : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!wipertest::have_program("sfdisk")) GTEST_SKIP() << "sfdisk missing";
+        image = dir.file("disk.img");
+        wipertest::write_bytes(image, wipertest::seeded_bytes(kImageBytes, 23));
+        ASSERT_EQ(WriteTable(kTable), 0);
+        appframetest::FixedClock::now = 1'000'000;
+        previous_clock = fxsetclock(&appframetest::FixedClock::read);
+        previous_wait = fxseteventwait(&appframetest::never_block);
+        disktoolstest::AllowOnly({image});
+        GrSetPlatform(GrMemoryFramebuffer::Preset(800, 600, 32), std::make_unique<GrTestConsole>());
+        app = std::make_unique<WiperApplication>(FXWString(u"test"), FXWString(u"vendor"), nullptr);
+        ASSERT_TRUE(app->openScreen());
+        app->create();
+        created = true;
+        wizard = app->getWizard();
+        ASSERT_TRUE(wizard);
+        wizard->getAlgorithms().Clear();
+        ASSERT_TRUE(wizard->getAlgorithms().Parse(kAlgorithms, &wizard->getRandom()));
+        wizard->show();
+    }
+    void TearDown() override {
+        if (created) app->destroy();
+        app.reset();
+        disktoolstest::AllowOnly({});
+        if (previous_clock) fxsetclock(previous_clock);
+        if (previous_wait) fxseteventwait(previous_wait);
+    }
+    int WriteTable(const char* table) const {
+        return wipertest::run_command(std::string("printf 'label: dos\\n") + table +
+                                      "' | sfdisk -q --force --no-reread --no-tell-kernel " + image +
+                                      " >/dev/null 2>&1");
+    }
+    // The partitions the browser shows on the disk: (first sector, count).
+    std::vector<std::pair<uint64_t, uint64_t>> Shown() {
+        std::vector<std::pair<uint64_t, uint64_t>> shown;
+        FXQDaBrowser* browser = wizard->getDiskBrowser();
+        std::unique_ptr<FXQBrowserIterator> disks = browser->newChildIterator(nullptr);
+        disks->first();
+        if (!disks->isValid()) return shown;
+        std::unique_ptr<FXQBrowserItem> disk(disks->current()->clone());
+        std::unique_ptr<FXQBrowserIterator> it = browser->newChildIterator(disk.get());
+        for (it->first(); it->isValid(); it->next()) {
+            const auto* holder = dynamic_cast<const FXQDaHolder*>(it->current());
+            if (holder && holder->getKind() >= FXQDaBrowserItem::KIND_PRIMARY)
+                shown.emplace_back(holder->firstSector(), holder->sectorCount());
+        }
+        return shown;
+    }
+    // The partition at `first`, loaded as the graph view shows it, checked
+    // as a click checks it.
+    void Check(uint64_t first) {
+        FXQDaBrowser* browser = wizard->getDiskBrowser();
+        std::unique_ptr<FXQBrowserIterator> disks = browser->newChildIterator(nullptr);
+        disks->first();
+        ASSERT_TRUE(disks->isValid());
+        std::unique_ptr<FXQBrowserItem> disk(disks->current()->clone());
+        std::unique_ptr<FXQBrowserIterator> it = browser->newChildIterator(disk.get());
+        for (it->first(); it->isValid(); it->next()) {
+            std::unique_ptr<FXQBrowserItem> item(it->current()->clone());
+            auto* holder = dynamic_cast<FXQDaHolder*>(item.get());
+            if (!holder || holder->getKind() < FXQDaBrowserItem::KIND_PRIMARY || holder->firstSector() != first)
+                continue;
+            holder->load();
+            browser->markItem(LIST_CHECKED, holder, true, true);
+            return;
+        }
+        FAIL() << "no partition at " << first;
+    }
+    static FXRadioButton* Radio(FXWindow* window, uint32_t selector) {
+        for (FXWindow* child = window->getFirst(); child; child = child->getNext()) {
+            auto* radio = dynamic_cast<FXRadioButton*>(child);
+            if (radio && radio->shown() && radio->getSelector() == selector && radio->getTarget()) return radio;
+            if (FXRadioButton* found = Radio(child, selector)) return found;
+        }
+        return nullptr;
+    }
+    int32_t Next() {
+        wizard->onNext(nullptr, 0, nullptr);
+        return wizard->getCurrentId();
+    }
+    int32_t Back() {
+        wizard->onBack(nullptr, 0, nullptr);
+        return wizard->getCurrentId();
+    }
+    // From the disk page with the partition at `first` checked to the list
+    // of queued wipes, wiped partitions left as they are.
+    void ToSchedule(uint64_t first) {
+        ASSERT_EQ(wizard->getCurrentId(), FXWiperWizard::PAGE_DISKS);
+        Check(first);
+        ASSERT_EQ(Next(), FXWiperWizard::PAGE_PARTITIONS);
+        FXRadioButton* leave = Radio(wizard, 10000);
+        ASSERT_TRUE(leave);
+        leave->setCheck(1);
+        leave->getTarget()->dispatchMessage(leave, fxsel(SEL_COMMAND, leave->getSelector()), reinterpret_cast<void*>(1));
+        ASSERT_EQ(Next(), FXWiperWizard::PAGE_ALGORITHM);
+        ASSERT_EQ(Next(), FXWiperWizard::PAGE_SCHEDULE);
+    }
+
+    wipertest::TempDir dir;
+    std::string image;
+    std::unique_ptr<WiperApplication> app;
+    FXWiperWizard* wizard = nullptr;
+    bool created = false;
+    FXClock previous_clock = nullptr;
+    FXEventWait previous_wait = nullptr;
+};
+
+TEST_F(TableChanged, FinishWritesNothingByTheOldLayoutAndShowsTheNewOne) {
+    ASSERT_EQ(Next(), FXWiperWizard::PAGE_DISKS);
+    const std::vector<std::pair<uint64_t, uint64_t>> old_layout = {{2048, 8192}, {10240, 8192}};
+    ASSERT_EQ(Shown(), old_layout);
+    ToSchedule(10240);
+    ASSERT_EQ(WriteTable(kNewTable), 0);
+    const std::vector<uint8_t> before = wipertest::read_bytes(image);
+
+    // Back to the disk page: the layout read at the start, the check kept.
+    EXPECT_EQ(Back(), FXWiperWizard::PAGE_ALGORITHM);
+    EXPECT_EQ(Back(), FXWiperWizard::PAGE_PARTITIONS);
+    EXPECT_EQ(Back(), FXWiperWizard::PAGE_DISKS);
+    EXPECT_EQ(Shown(), old_layout);
+    ASSERT_EQ(Next(), FXWiperWizard::PAGE_PARTITIONS);
+    ASSERT_EQ(Next(), FXWiperWizard::PAGE_ALGORITHM);
+    ASSERT_EQ(Next(), FXWiperWizard::PAGE_SCHEDULE);
+    {
+        Answerer ok(app.get(), "FXQMessageBox", FXQMessageBox::ID_BUTTON_BASE + MBOX_OK);
+        Answerer final_dialog(app.get(), "Congratulation", FXDialogBox::ID_ACCEPT);
+        EXPECT_EQ(Next(), FXWiperWizard::PAGE_DISKS);
+        EXPECT_EQ(final_dialog.answered, 0);
+        EXPECT_EQ(ok.answered, 1);
+        EXPECT_EQ(ok.seen.text,
+                  "The partition table of disk 1 was changed by another program after the disks were read. Nothing "
+                  "has been written. The disks have been read again: check what to wipe on the layout they have "
+                  "now.");
+    }
+    EXPECT_TRUE(wipertest::read_bytes(image) == before) << "the image was written";
+    EXPECT_TRUE(wizard->shown());
+    EXPECT_FALSE(wizard->ranWipes());
+    EXPECT_EQ(app->exitStatus(), WiperApplication::kExitDone);
+    EXPECT_EQ(Shown(), (std::vector<std::pair<uint64_t, uint64_t>>{{2048, 12288}, {14336, 4096}}));
+    EXPECT_TRUE(wizard->getDiskBrowser()->isListEmpty(LIST_CHECKED));
+    EXPECT_FALSE(wizard->getNextButton()->isEnabled());
+
+    // Back goes to the welcome page, as from the disk page at the start.
+    EXPECT_EQ(Back(), FXWiperWizard::PAGE_WELCOME);
+    ASSERT_EQ(Next(), FXWiperWizard::PAGE_DISKS);
+    // The new partition 2 checked: its wipe writes it and nothing else.
+    ToSchedule(14336);
+    {
+        Answerer final_dialog(app.get(), "Congratulation", FXDialogBox::ID_ACCEPT);
+        Next();
+        EXPECT_EQ(final_dialog.answered, 1);
+    }
+    EXPECT_TRUE(wizard->ranWipes());
+    EXPECT_EQ(wizard->runResult(), 0);
+    EXPECT_EQ(app->exitStatus(), WiperApplication::kExitDone);
+    std::vector<uint8_t> want = before;
+    std::fill(want.begin() + 14336 * kSector, want.begin() + 18432 * kSector, 0xFF);
+    EXPECT_TRUE(wipertest::read_bytes(image) == want) << "the image is not as the wipe of partition 2 leaves it";
+}
+
+}  // namespace table_changed_test
