@@ -2,6 +2,7 @@
 
 #include "disk/computer.h"
 #include "diskaccess/da_param.h"
+#include "diskaccess/device_use.h"
 #include "diskaccess/disk.h"
 #include "diskaccess/disk_objects.h"
 #include "diskaccess/front.h"
@@ -45,6 +46,23 @@ struct registry_holder {
 UserOperation::Registry& registry() {
     static registry_holder holder;
     return holder.list;
+}
+
+// Who uses an object, said after a colon: the device, what holds it.
+icu::UnicodeString use_sentence(const da_device_use& use) {
+    const Processor::String device = Processor::String::fromUTF8(use.device);
+    const Processor::String where = Processor::String::fromUTF8(use.where);
+    switch (use.kind) {
+    case da_device_use::mounted:
+        return Processor::format_message_text(1306, device, where, Processor::String::fromUTF8(use.fs_type));
+    case da_device_use::swap: return Processor::format_message_text(1307, device);
+    case da_device_use::held: return Processor::format_message_text(1308, device, where);
+    case da_device_use::open:
+        return Processor::format_message_text(1309, device, where, static_cast<std::int64_t>(use.pid));
+    case da_device_use::unknown:
+    case da_device_use::none: break;
+    }
+    return Processor::format_message_text(1310, static_cast<std::int64_t>(use.pid));
 }
 
 // The size text of a byte count, in the unit that suits it.
@@ -132,7 +150,9 @@ AlgorithmWipeOperation::AlgorithmWipeOperation(WAlgorithm* algorithm, bool parti
     }
     const double sector_size = static_cast<double>(da_get_value(DA_SECTOR_SIZE));
 
+    const auto disk_number = static_cast<std::int64_t>(da_get_value(DA_DISK_NUMBER));
     if (!partition) {
+        object_name = Processor::format_message_text(1763, disk_number);
         first_sector = 0;
         sector_count = disk ? da_get_value(DA_LAST_SECTOR) + 1 : 0;
         description = Processor::format_message_text(
@@ -143,6 +163,13 @@ AlgorithmWipeOperation::AlgorithmWipeOperation(WAlgorithm* algorithm, bool parti
 
     first_sector = da_get_value(DA_FIRST_SECTOR);
     sector_count = da_get_value(DA_SECTOR_COUNT);
+    const auto own_first = static_cast<std::int64_t>(first_sector);
+    if (holder && holder->IsFreeSpace())
+        object_name = Processor::format_message_text(1765, disk_number, own_first);
+    else if (const da_value number = da_get_value(DA_PARTITION_NUMBER); number != 0)
+        object_name = Processor::format_message_text(1764, disk_number, static_cast<std::int64_t>(number));
+    else
+        object_name = Processor::format_message_text(1766, disk_number, own_first);
     const double own_bytes = sector_size * static_cast<double>(da_get_value(DA_SECTOR_COUNT));
     WipeRangeOfSelection(&first_sector, &sector_count);
 
@@ -153,7 +180,6 @@ AlgorithmWipeOperation::AlgorithmWipeOperation(WAlgorithm* algorithm, bool parti
     }
     // The disk by its number, as the user sees it in every other text (the
     // handle counts every disk object ever made).
-    const da_value disk_number = da_get_value(DA_DISK_NUMBER);
     const auto type = static_cast<std::uint8_t>(da_get_value(DA_PARTITION_TYPE));
     Processor::String type_name;
     PartitionTypeName(type_name, type);
@@ -192,6 +218,27 @@ bool AlgorithmWipeOperation::Execute() {
         return false;
     }
     disk = found;
+    // The guard of this wipe: one look at who uses the range it writes,
+    // taken just before the first write and outside every lock (a run of
+    // several objects may have lasted hours since the wizard looked). The
+    // engine writes only where it found no use.
+    da_device_use_scope guard;
+    left_out = false;
+    for (da_device_use use = guard.guard(disk, first_sector, sector_count); use;
+         use = guard.guard(disk, first_sector, sector_count)) {
+        std::string question;
+        Processor::format_message_text(1305, object_name, use_sentence(use)).toUTF8String(question);
+        const int answer = da_call_lock_hook(0, LOCK_QUESTION_IN_USE, question.c_str());
+        if (answer == LOCK_ANSWER_RETRY || answer == LOCK_ANSWER_DISMOUNT) {
+            guard.renew();
+            continue;
+        }
+        if (answer == LOCK_ANSWER_CONTINUE || answer == LOCK_ANSWER_IGNORE) {
+            left_out = true;
+            return true;
+        }
+        return false;
+    }
     // The wipe asks about every error itself: neither an "ignore all" nor a
     // cancelled transfer of the disk layer from before may carry into it.
     const bool ignore_all = disk->ignore_all.exchange(false);
@@ -227,6 +274,10 @@ bool SimpleWipeOperation::Execute() {
     if (!found || found->device_path != device_path)
         return false;
     disk = found;
+    // Written only where a look just now found no other user.
+    da_device_use_scope guard;
+    if (guard.guard(disk, first_sector, sector_count))
+        return false;
     da_simple_wipe wipe(disk, passes);
     wipe.log = &log;
     // The run counts its finished passes itself; the reports cover all

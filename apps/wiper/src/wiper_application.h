@@ -4,6 +4,7 @@
 // error the user chose to ignore, so that such a run is not called a
 // success.
 #include <cstdint>
+#include <vector>
 
 #include "disktools/da_app.h"
 #include "toolkit/wstring.h"
@@ -53,7 +54,13 @@ public:
     // The text of the first question of the run answered Ignore or Ignore
     // all; empty when there was none. A run clears it.
     const FXWString& firstIgnoredError() const { return first_ignored_; }
-    void clearIgnoredErrors() { first_ignored_.remove(); }
+    void clearIgnoredErrors() {
+        first_ignored_.remove();
+        in_use_left_out_.clear();
+    }
+    // The objects the run found in use and left out, as the user chose:
+    // nothing of them was written.
+    const std::vector<FXWString>& inUseLeftOut() const { return in_use_left_out_; }
     // What the run of the wizard's wipes came to; read before destroy.
     int exitStatus() const;
 
@@ -65,6 +72,7 @@ private:
     FXTooltip* tooltip = nullptr;
     const WiperStartupImages* images_ = nullptr;
     FXWString first_ignored_;
+    std::vector<FXWString> in_use_left_out_;
     // What could not be read of the algorithm file; shown when the run starts.
     FXWString algorithm_problem_;
 };
