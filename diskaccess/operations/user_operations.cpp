@@ -3,6 +3,7 @@
 #include "disk/computer.h"
 #include "diskaccess/da_param.h"
 #include "diskaccess/device_use.h"
+#include "disk/in_use_question.h"
 #include "diskaccess/disk.h"
 #include "diskaccess/disk_objects.h"
 #include "diskaccess/front.h"
@@ -46,23 +47,6 @@ struct registry_holder {
 UserOperation::Registry& registry() {
     static registry_holder holder;
     return holder.list;
-}
-
-// Who uses an object, said after a colon: the device, what holds it.
-icu::UnicodeString use_sentence(const da_device_use& use) {
-    const Processor::String device = Processor::String::fromUTF8(use.device);
-    const Processor::String where = Processor::String::fromUTF8(use.where);
-    switch (use.kind) {
-    case da_device_use::mounted:
-        return Processor::format_message_text(1306, device, where, Processor::String::fromUTF8(use.fs_type));
-    case da_device_use::swap: return Processor::format_message_text(1307, device);
-    case da_device_use::held: return Processor::format_message_text(1308, device, where);
-    case da_device_use::open:
-        return Processor::format_message_text(1309, device, where, static_cast<std::int64_t>(use.pid));
-    case da_device_use::unknown:
-    case da_device_use::none: break;
-    }
-    return Processor::format_message_text(1310, static_cast<std::int64_t>(use.pid));
 }
 
 // The size text of a byte count, in the unit that suits it.
@@ -224,20 +208,10 @@ bool AlgorithmWipeOperation::Execute() {
     // engine writes only where it found no use.
     da_device_use_scope guard;
     left_out = false;
-    for (da_device_use use = guard.guard(disk, first_sector, sector_count); use;
-         use = guard.guard(disk, first_sector, sector_count)) {
-        std::string question;
-        Processor::format_message_text(1305, object_name, use_sentence(use)).toUTF8String(question);
-        const int answer = da_call_lock_hook(0, LOCK_QUESTION_IN_USE, question.c_str());
-        if (answer == LOCK_ANSWER_RETRY || answer == LOCK_ANSWER_DISMOUNT) {
-            guard.renew();
-            continue;
-        }
-        if (answer == LOCK_ANSWER_CONTINUE || answer == LOCK_ANSWER_IGNORE) {
-            left_out = true;
-            return true;
-        }
-        return false;
+    switch (da_guard_or_ask(guard, disk, first_sector, sector_count, object_name)) {
+    case da_in_use_answer::free: break;
+    case da_in_use_answer::left_out: left_out = true; return true;
+    case da_in_use_answer::stopped: return false;
     }
     // The wipe asks about every error itself: neither an "ignore all" nor a
     // cancelled transfer of the disk layer from before may carry into it.

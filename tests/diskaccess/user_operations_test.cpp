@@ -559,6 +559,45 @@ TEST_F(WipeOperations, AnObjectTakenInUseDuringTheRunIsAskedAboutBeforeItsFirstW
     }
 }
 
+
+// A whole disk's wipe first writes an empty table: the disk's look comes
+// before that. Held by another program, left out or stopped, it keeps
+// every byte, and the wipe after the table asks no second time.
+TEST_F(WipeOperations, AWholeDiskInUseKeepsItsTableToo) {
+    const std::string image = dir.file("whole.img");
+    make_image(image, 8 << 20, 0xE5);
+    write_mbr(image, {{0x83, 2048, 8192}});
+    const std::vector<std::uint8_t> before = wipertest::read_bytes(image);
+    for (const int answer : {LOCK_ANSWER_CONTINUE, LOCK_ANSWER_FAIL}) {
+        SCOPED_TRACE(answer);
+        start({image});
+        wipertest::HeldOpen program(image, O_RDONLY);
+        ASSERT_TRUE(program.opened());
+        da_command(DA_DISK_NUMBER, 1);
+        da_command(DA_UNLOGGED, 0);
+        da_command(DA_WIPE_DISK, 0);
+        AlgorithmWipeOperation op(pattern, false);
+        da_command(DA_QUEUE_USER_OPERATION, op.id);
+        in_use_questions questions;
+        questions.answers = {answer};
+        in_use = &questions;
+        da_set_lock_hook(answer_in_use);
+        da_set_user_op_run_hook([](std::uint32_t, std::uint32_t, std::uint32_t* id) -> std::uint8_t {
+            return id && UserOperation::RunRegistered(*id) ? 1 : 0;
+        });
+        const std::uint32_t result = da_commit();
+        da_set_user_op_run_hook(nullptr);
+        da_set_lock_hook(nullptr);
+        in_use = nullptr;
+        EXPECT_EQ(result == 0, answer == LOCK_ANSWER_CONTINUE) << result;
+        ASSERT_EQ(questions.texts.size(), 1u);
+        EXPECT_EQ(questions.texts[0].rfind("Nothing of disk 1 has been written", 0), 0u) << questions.texts[0];
+        EXPECT_EQ(op.left_out, answer == LOCK_ANSWER_CONTINUE);
+        EXPECT_TRUE(wipertest::read_bytes(image) == before);
+        da_shutdown();
+    }
+}
+
 }  // namespace
 
 }  // namespace user_operations_test

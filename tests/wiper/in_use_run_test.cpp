@@ -115,9 +115,9 @@ protected:
         ::close(fd);
         return data;
     }
-    // Both partitions checked as clicks check them, left as they are after
-    // the wipe, the one algorithm: page 14.
-    void ToSchedule() {
+    // Both partitions checked as clicks check them, what becomes of them
+    // after the wipe (0: left as they are), the one algorithm: page 14.
+    void ToSchedule(int32_t mode = 0) {
         ASSERT_EQ(Next(), FXWiperWizard::PAGE_DISKS);
         FXQDaBrowser* browser = wizard->getDiskBrowser();
         std::unique_ptr<FXQBrowserIterator> disks = browser->newChildIterator(nullptr);
@@ -136,20 +136,24 @@ protected:
         }
         ASSERT_EQ(checked, 2);
         ASSERT_EQ(Next(), FXWiperWizard::PAGE_PARTITIONS);
-        FXRadioButton* leave = Radio(wizard, 10000);
-        ASSERT_TRUE(leave);
-        leave->setCheck(1);
-        leave->getTarget()->dispatchMessage(leave, fxsel(SEL_COMMAND, leave->getSelector()), reinterpret_cast<void*>(1));
+        std::vector<FXRadioButton*> radios;
+        Radios(wizard, &radios);
+        ASSERT_EQ(radios.size(), 3u);
+        FXRadioButton* choice = radios[static_cast<size_t>(mode)];
+        choice->setCheck(1);
+        choice->getTarget()->dispatchMessage(choice, fxsel(SEL_COMMAND, choice->getSelector()),
+                                             reinterpret_cast<void*>(1));
+        ASSERT_EQ(wizard->getPartitionMode(), mode);
         ASSERT_EQ(Next(), FXWiperWizard::PAGE_ALGORITHM);
         ASSERT_EQ(Next(), FXWiperWizard::PAGE_SCHEDULE);
     }
-    static FXRadioButton* Radio(FXWindow* window, uint32_t selector) {
+    // The shown radio buttons, in the page's order.
+    static void Radios(FXWindow* window, std::vector<FXRadioButton*>* out) {
         for (FXWindow* child = window->getFirst(); child; child = child->getNext()) {
             auto* radio = dynamic_cast<FXRadioButton*>(child);
-            if (radio && radio->shown() && radio->getSelector() == selector && radio->getTarget()) return radio;
-            if (FXRadioButton* found = Radio(child, selector)) return found;
+            if (radio && radio->shown() && radio->getTarget()) out->push_back(radio);
+            Radios(child, out);
         }
-        return nullptr;
     }
     int32_t Next() {
         wizard->onNext(nullptr, 0, nullptr);
@@ -217,6 +221,24 @@ TEST_F(InUseRun, LookedAtAgainOnceTheProgramIsGoneItIsWiped) {
     EXPECT_EQ(app->questions, 1);
     EXPECT_EQ(app->exitStatus(), WiperApplication::kExitDone);
     EXPECT_TRUE(Image() == Wiped({1, 2}));
+}
+
+// A run that deletes the wiped partitions afterwards would delete one left
+// out all the same: the box offers only to look again or to stop. Stopped,
+// partition 2 and the table keep every byte, and the status is 3.
+TEST_F(InUseRun, WhenTheWipedPartitionsAreDeletedAfterwardsItCanOnlyBeLookedAtAgainOrStopped) {
+    ToSchedule(1);
+    {
+        Answerer stop(app.get(), "FXQDaLockDialog", FXQDaLockDialog::ID_ANSWER_CANCEL);
+        Answerer ok(app.get(), "FXQMessageBox", FXQMessageBox::ID_BUTTON_BASE + MBOX_OK);
+        Next();
+        EXPECT_EQ(stop.answered, 1);
+        EXPECT_EQ(stop.seen.buttons, (std::vector<std::string>{"Retry", "Cancel"}));
+        EXPECT_EQ(ok.answered, 1);
+    }
+    EXPECT_NE(wizard->runResult(), 0);
+    EXPECT_EQ(app->exitStatus(), WiperApplication::kExitFailed);
+    EXPECT_TRUE(Image() == Wiped({1}));
 }
 
 }  // namespace in_use_run_test

@@ -99,10 +99,10 @@ int FXQDaApp::onDiskLockFailed(da_value volume, uint32_t flags, const char* name
     // uses it; the user looks again, leaves it out, or stops the run.
     if ((flags & LOCK_QUESTION_IN_USE) && name) {
         const int32_t waiting = endWaitCursor(true);
+        const uint32_t leave_out = mayLeaveOutInUse() ? uint32_t{FXQDaLockDialog::LOCK_LEAVE_OUT} : 0u;
         auto* dialog = new FXQDaLockDialog(
             getRootWindow(),
-            FXQDaLockDialog::LOCK_RETRY | FXQDaLockDialog::LOCK_LEAVE_OUT | FXQDaLockDialog::LOCK_CANCEL |
-                kLockWindowOptions,
+            FXQDaLockDialog::LOCK_RETRY | leave_out | FXQDaLockDialog::LOCK_CANCEL | kLockWindowOptions,
             FXWString(icu::UnicodeString::fromUTF8(name)));
         const int32_t answer = dialog->execute(PLACEMENT_OWNER);
         delete dialog;

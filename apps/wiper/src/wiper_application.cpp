@@ -9,6 +9,7 @@
 #include "appframe/quorvel_registry.h"
 #include "diskaccess/user_operations.h"
 #include "diskeditor/host.h"
+#include "diskviews/wipe_queue.h"
 #include "runtime/message_catalogue.h"
 #include "runtime/resources.h"
 #include "toolkit/file_system.h"
@@ -125,6 +126,8 @@ void WiperApplication::getUserOperationSize(uint32_t, uint32_t*, uint32_t* id_co
     if (id_copy) *id_copy = static_cast<uint32_t>(*id);
     if (out) DaProcessor::UserOperation::SizeRegistered(static_cast<uint32_t>(*id), out);
 }
+
+bool WiperApplication::mayLeaveOutInUse() { return !wizard || wizard->getPartitionMode() == WIPE_MODE_PLAIN; }
 
 int WiperApplication::onDiskError(da_value disk_name, int operation, da_sector sector, da_value extra) {
     const int answer = FXQDaApp::onDiskError(disk_name, operation, sector, extra);

@@ -48,6 +48,9 @@ public:
     void getUserOperationSize(uint32_t context, uint32_t* holder, uint32_t* id_copy, da_value* id,
                               uint64_t* out) override;
     int onDiskError(da_value disk_name, int operation, da_sector sector, da_value extra) override;
+    // Only where nothing follows a wipe: a partition deleted or formatted
+    // afterwards would be changed under its user all the same.
+    bool mayLeaveOutInUse() override;
 
     FXWiperWizard* getWizard() const { return wizard; }
     void setTooltip(FXTooltip* window) { tooltip = window; }
