@@ -308,7 +308,6 @@ da_sector guard_end(da_sector first, da_sector count) {
 
 }  // namespace
 
-
 da_device_use_scope::da_device_use_scope(mode_t mode) : outer_(current_scope), mode_(mode) {
     if (mode_ == writing && outer_) {
         da_device_use_scope* owner = outer_->joined_ ? outer_->joined_ : outer_;

@@ -536,8 +536,8 @@ void da_empty_disk(stddisk* d, std::uint32_t passes, bool as_command) {
             da_call_operation_hook(DA_WIPE_DISK);
         // The empty table is the first write of a disk's wipe: the disk gets
         // its look now, and a disk left out or held keeps its table.
-        da_device_use_scope guard;
         if (as_command) {
+            da_device_use_scope guard;
             const da_in_use_answer answer = da_guard_or_ask(
                 guard, d, 0, d->last_sector + 1,
                 Processor::format_message_text(1763, static_cast<std::int64_t>(d->disk_number())));
