@@ -411,8 +411,8 @@ TEST_F(Diskappdrv, AMountedPartitionIsLeftWhole) {
     MountedPartition mounted(loop.device(), dir.file("mounted"));
     ASSERT_TRUE(mounted.ok());
     const std::vector<uint8_t> before = ReadFile(loop.image(), bytes);
-    const RunResult r = Wipe("Zeros", "1:1",
-                             "wait shown FXQDaLockDialog 20\ndump " + dir.file("question") + "\n" + Keys({"Escape"}));
+    const RunResult r =
+        Wipe("Zeros", "1:1", "wait shown FXQDaLockDialog 20\ndump " + dir.file("question") + "\n" + Keys({"Escape"}));
     EXPECT_TRUE(WipedExactly(ReadFile(loop.image(), bytes), before, 0, 0, {}));
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_EQ(r.starting("lock-question "), std::vector<std::string>{"lock-question 32768"}) << r.out;
@@ -494,7 +494,8 @@ TEST_F(Diskappdrv, APartitionHeldByAnotherProgramIsAskedAboutBeforeItsFirstWrite
     auto& loop = AddDisk(bytes);
     ASSERT_TRUE(loop.ok());
     ASSERT_EQ(Shell("printf 'label: dos\\nstart=2048, size=8192, type=83\\nstart=12288, size=8192, type=83\\n' | "
-                    "sfdisk -q " + loop.device()),
+                    "sfdisk -q " +
+                    loop.device()),
               0);
     struct Partitions {
         std::string device;
@@ -515,9 +516,8 @@ TEST_F(Diskappdrv, APartitionHeldByAnotherProgramIsAskedAboutBeforeItsFirstWrite
             const std::vector<std::string> queued = r.starting(std::string("queued ") + target + " range ");
             uint64_t first = 0, count = 0;
             EXPECT_EQ(queued.size(), 1u) << r.out;
-            if (queued.size() != 1 ||
-                std::sscanf(queued[0].c_str() + std::strlen("queued 1:1 range "), "%" SCNu64 " %" SCNu64, &first,
-                            &count) != 2)
+            if (queued.size() != 1 || std::sscanf(queued[0].c_str() + std::strlen("queued 1:1 range "),
+                                                  "%" SCNu64 " %" SCNu64, &first, &count) != 2)
                 return want;
             std::fill(want.begin() + first * 512, want.begin() + (first + count) * 512, 0);
         }

@@ -16,10 +16,10 @@
 
 #include "appframe/message_box.h"
 #include "diskaccess/front.h"
-#include "diskviews/da_browser.h"
-#include "diskviews/da_browser_item.h"
 #include "disktools/da_lock_dialog.h"
 #include "disktools_fixture.h"
+#include "diskviews/da_browser.h"
+#include "diskviews/da_browser_item.h"
 #include "held_open.h"
 #include "seeded_bytes.h"
 #include "temp_dir.h"
@@ -186,9 +186,8 @@ TEST_F(InUseRun, LeftOutItKeepsEveryByteAndTheRunIsNoSuccess) {
         Next();
         EXPECT_EQ(leave.answered, 1);
         const std::string& text = leave.seen.text;
-        EXPECT_EQ(text.rfind("Nothing of partition 2 of disk 1 has been written, because it is in use: the program ",
-                             0),
-                  0u)
+        EXPECT_EQ(
+            text.rfind("Nothing of partition 2 of disk 1 has been written, because it is in use: the program ", 0), 0u)
             << text;
         EXPECT_NE(text.find(" (process " + std::to_string(app->pid) + ") holds " + image +
                             " open. Close what uses it and look again, or leave it out and go on with the rest of "

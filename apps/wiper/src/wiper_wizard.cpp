@@ -448,8 +448,8 @@ void FXWiperWizard::onFinish() {
         }
         if (const std::vector<FXWString>& in_use = app->inUseLeftOut(); !in_use.empty()) {
             if (!failure.isEmpty()) failure.append(u' ');
-            failure.append(FXWString(Processor::format_message_text(1304, static_cast<int64_t>(in_use.size()),
-                                                                    wizard_name_list(in_use))));
+            failure.append(FXWString(
+                Processor::format_message_text(1304, static_cast<int64_t>(in_use.size()), wizard_name_list(in_use))));
         }
     }
     if (failure.isEmpty()) {
