@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "disk/disk_u.h"
+#include "diskaccess/device_use.h"
 #include "diskaccess/wipe_algorithm.h"
 #include "exit_cleanup.h"
 #include "wipe/wipe_engine.h"
@@ -50,6 +51,12 @@ void engine_wipe(benchmark::State& state, bool verify) {
         return;
     }
     auto algorithm = zeros(verify);
+    // The engine writes only what its action's guard looked at.
+    da_device_use_scope guard;
+    if (guard.guard(&disk, 0, 0)) {
+        state.SkipWithError("the target is in use");
+        return;
+    }
     for (auto _ : state) {
         da_algorithm_wipe wipe(&disk, algorithm.get());
         if (!wipe.run(0, disk.sector_count())) {

@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdlib>
 #include <deque>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -337,7 +338,17 @@ da_device_use da_find_device_use(const std::string& path, std::uint64_t first, s
     return da_device_use_snapshot(sources).find(path, first, count);
 }
 
-// --- scopes -----------------------------------------------------------------------------------
+// --- scopes and guards ------------------------------------------------------------------------
+
+namespace {
+
+// A range [first, first + count) of a disk; count 0 runs to its end.
+da_sector guard_end(da_sector first, da_sector count) {
+    const da_sector max = std::numeric_limits<da_sector>::max();
+    return count == 0 || count > max - first ? max : first + count;
+}
+
+}  // namespace
 
 da_device_use_scope::da_device_use_scope(mode_t mode) : outer_(current_scope), mode_(mode) {
     if (mode_ == writing && outer_) {
@@ -352,16 +363,43 @@ da_device_use_scope::da_device_use_scope(mode_t mode) : outer_(current_scope), m
 
 da_device_use_scope::~da_device_use_scope() { current_scope = outer_; }
 
+da_device_use_scope* da_device_use_scope::owner() { return joined_ ? joined_ : this; }
+
 void da_device_use_scope::renew() {
-    da_device_use_scope* owner = joined_ ? joined_ : this;
-    if (owner->mode_ == writing)
-        owner->snapshot_ = std::make_shared<da_device_use_snapshot>(da_device_use_sources::from_environment());
+    da_device_use_scope* o = owner();
+    if (o->mode_ != writing)
+        return;
+    o->snapshot_ = std::make_shared<da_device_use_snapshot>(da_device_use_sources::from_environment());
+    for (guarded_range& range : o->guarded_)
+        range.use = o->snapshot_->find(range.disk, range.first, range.count);
 }
 
 void da_device_use_scope::prepare(const stddisk* disk, da_sector first, da_sector count) {
-    const da_device_use_scope* owner = joined_ ? joined_ : this;
-    if (owner->snapshot_)
-        owner->snapshot_->find(disk, first, count);
+    const da_device_use_scope* o = owner();
+    if (o->snapshot_)
+        o->snapshot_->find(disk, first, count);
+}
+
+da_device_use da_device_use_scope::guard(const stddisk* disk, da_sector first, da_sector count) {
+    da_device_use_scope* o = owner();
+    if (o->mode_ != writing || !o->snapshot_ || !disk) {
+        da_device_use refused;
+        refused.kind = da_device_use::unknown;
+        return refused;
+    }
+    guarded_range range;
+    range.disk = disk;
+    range.first = first;
+    range.count = count;
+    range.use = o->snapshot_->find(disk, first, count);
+    // The same range named again is looked at once.
+    for (guarded_range& known : o->guarded_)
+        if (known.disk == disk && known.first == first && known.count == count) {
+            known.use = range.use;
+            return range.use;
+        }
+    o->guarded_.push_back(range);
+    return range.use;
 }
 
 bool da_device_use_looks() {
@@ -380,4 +418,32 @@ da_device_use da_disk_use(const stddisk* disk, da_sector first, da_sector count)
         return owner->snapshot_->find(disk, first, count);
     }
     return da_device_use_snapshot(da_device_use_sources::from_environment()).find(disk, first, count);
+}
+
+bool da_write_guarded(const stddisk* disk, da_sector first, da_sector count) {
+    da_device_use_scope* scope = current_scope;
+    if (!scope || !disk || count == 0)
+        return false;
+    const da_device_use_scope* owner = scope->owner();
+    if (owner->mode_ != da_device_use_scope::writing)
+        return false;
+    const da_sector end = guard_end(first, count);
+    for (const auto& range : owner->guarded_)
+        if (range.disk == disk && range.first <= first && end <= guard_end(range.first, range.count) && !range.use)
+            return true;
+    return false;
+}
+
+da_device_use da_guarded_use(const stddisk* disk, da_sector first, da_sector count) {
+    da_device_use_scope* scope = current_scope;
+    if (!scope || !disk)
+        return {};
+    const da_device_use_scope* owner = scope->owner();
+    if (owner->mode_ != da_device_use_scope::writing)
+        return {};
+    const da_sector end = guard_end(first, count);
+    for (const auto& range : owner->guarded_)
+        if (range.disk == disk && range.first < end && first < guard_end(range.first, range.count) && range.use)
+            return range.use;
+    return {};
 }

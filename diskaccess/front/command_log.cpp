@@ -1,4 +1,6 @@
 #include "front/command_log.h"
+
+#include "disk/in_use_question.h"
 #include "front/image_computer.h"
 
 #include "disk/cancel_flag.h"
@@ -364,6 +366,8 @@ void da_rebuild_if_needed(std::uint32_t sizing) {
 std::uint32_t da_commit() {
     da_context& ctx = da_ctx();
     commit_cancelled = false;
+    // What an earlier run left out as in use is looked at again in this one.
+    da_forget_left_out();
     lock_marked_volumes();
     da_reread_model();
     da_call_letters_changed_hook(0);

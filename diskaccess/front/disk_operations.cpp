@@ -21,6 +21,7 @@
 #include "resizer/entry_points.h"
 #include "runtime/message_catalogue.h"
 #include "runtime/trace.h"
+#include "disk/in_use_question.h"
 #include "front/front_context.h"
 #include "front/front_selection.h"
 
@@ -533,6 +534,18 @@ void da_empty_disk(stddisk* d, std::uint32_t passes, bool as_command) {
     if (operation_real_mode()) {
         if (as_command)
             da_call_operation_hook(DA_WIPE_DISK);
+        // The empty table is the first write of a disk's wipe: the disk gets
+        // its look now, and a disk left out or held keeps its table.
+        if (as_command) {
+            da_device_use_scope guard;
+            const da_in_use_answer answer = da_guard_or_ask(
+                guard, d, 0, d->last_sector + 1,
+                Processor::format_message_text(1763, static_cast<std::int64_t>(d->disk_number())));
+            if (answer == da_in_use_answer::stopped)
+                da_set_error(DA_ERR_OPERATION);
+            if (answer != da_in_use_answer::free)
+                return;
+        }
         if (root)
             root->set_changed(true);
         if (!write_tables(d, WALK_REMOVE_EMPTY))

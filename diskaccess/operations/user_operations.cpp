@@ -2,6 +2,8 @@
 
 #include "disk/computer.h"
 #include "diskaccess/da_param.h"
+#include "diskaccess/device_use.h"
+#include "disk/in_use_question.h"
 #include "diskaccess/disk.h"
 #include "diskaccess/disk_objects.h"
 #include "diskaccess/front.h"
@@ -148,7 +150,9 @@ AlgorithmWipeOperation::AlgorithmWipeOperation(WAlgorithm* algorithm, bool parti
     }
     const double sector_size = static_cast<double>(da_get_value(DA_SECTOR_SIZE));
 
+    const auto disk_number = static_cast<std::int64_t>(da_get_value(DA_DISK_NUMBER));
     if (!partition) {
+        object_name = Processor::format_message_text(1763, disk_number);
         first_sector = 0;
         sector_count = disk ? da_get_value(DA_LAST_SECTOR) + 1 : 0;
         description = Processor::format_message_text(
@@ -159,6 +163,13 @@ AlgorithmWipeOperation::AlgorithmWipeOperation(WAlgorithm* algorithm, bool parti
 
     first_sector = da_get_value(DA_FIRST_SECTOR);
     sector_count = da_get_value(DA_SECTOR_COUNT);
+    const auto own_first = static_cast<std::int64_t>(first_sector);
+    if (holder && holder->IsFreeSpace())
+        object_name = Processor::format_message_text(1765, disk_number, own_first);
+    else if (const da_value number = da_get_value(DA_PARTITION_NUMBER); number != 0)
+        object_name = Processor::format_message_text(1764, disk_number, static_cast<std::int64_t>(number));
+    else
+        object_name = Processor::format_message_text(1766, disk_number, own_first);
     const double own_bytes = sector_size * static_cast<double>(da_get_value(DA_SECTOR_COUNT));
     WipeRangeOfSelection(&first_sector, &sector_count);
 
@@ -169,7 +180,6 @@ AlgorithmWipeOperation::AlgorithmWipeOperation(WAlgorithm* algorithm, bool parti
     }
     // The disk by its number, as the user sees it in every other text (the
     // handle counts every disk object ever made).
-    const da_value disk_number = da_get_value(DA_DISK_NUMBER);
     const auto type = static_cast<std::uint8_t>(da_get_value(DA_PARTITION_TYPE));
     Processor::String type_name;
     PartitionTypeName(type_name, type);
@@ -210,6 +220,17 @@ bool AlgorithmWipeOperation::Execute() {
     disk = found;
     if (partition && !PartitionTablesAsChosen(disk))
         return false;
+    // The guard of this wipe: one look at who uses the range it writes,
+    // taken just before the first write and outside every lock (a run of
+    // several objects may have lasted hours since the wizard looked). The
+    // engine writes only where it found no use.
+    da_device_use_scope guard;
+    left_out = false;
+    switch (da_guard_or_ask(guard, disk, first_sector, sector_count, object_name)) {
+    case da_in_use_answer::free: break;
+    case da_in_use_answer::left_out: left_out = true; return true;
+    case da_in_use_answer::stopped: return false;
+    }
     // The wipe asks about every error itself: neither an "ignore all" nor a
     // cancelled transfer of the disk layer from before may carry into it.
     const bool ignore_all = disk->ignore_all.exchange(false);
@@ -245,6 +266,10 @@ bool SimpleWipeOperation::Execute() {
     if (!found || found->device_path != device_path)
         return false;
     disk = found;
+    // Written only where a look just now found no other user.
+    da_device_use_scope guard;
+    if (guard.guard(disk, first_sector, sector_count))
+        return false;
     da_simple_wipe wipe(disk, passes);
     wipe.log = &log;
     // The run counts its finished passes itself; the reports cover all

@@ -97,8 +97,11 @@ bool da_lock_volume(vol_handler* v, std::uint32_t flags, da_value context, bool 
         }
         // One look at who uses what for this lock, taken out here and not
         // under the volume's own lock, and again after the user was asked
-        // to free the volume.
+        // to free the volume. It guards the volume's sectors, and answers
+        // too for what the action that takes the lock guarded around them
+        // (a partition's wipe writes the unallocated sectors beside it).
         std::optional<da_device_use_scope> uses;
+        const stddisk* volume_disk = da_find_disk(v->disk_handle);
         auto look = [&] {
             if (flags & LOCK_CHECK)
                 return;
@@ -106,13 +109,16 @@ bool da_lock_volume(vol_handler* v, std::uint32_t flags, da_value context, bool 
                 uses->renew();
             else
                 uses.emplace();
-            uses->prepare(da_find_disk(v->disk_handle), v->base, v->sector_count());
+            uses->guard(volume_disk, v->base, v->sector_count());
+        };
+        auto guarded_in_use = [&] {
+            return !(flags & LOCK_CHECK) && da_guarded_use(volume_disk, v->base, v->sector_count());
         };
         look();
         bool dismount_tried = false;
         locked = false;
         for (;;) {
-            if ((flags & LOCK_CHECK) ? v->try_check_lock() : v->try_lock()) {
+            if (!guarded_in_use() && ((flags & LOCK_CHECK) ? v->try_check_lock() : v->try_lock())) {
                 locked = true;
                 break;
             }
@@ -295,6 +301,12 @@ exclusive_disk_volume::exclusive_disk_volume(stddisk* disk) : disk_(disk) {
 
 bool exclusive_disk_volume::raw_op(int code, da_sector first, void* buffer, da_sector count,
                                    da_sector* done) {
+    // A write goes only where the action's guard found no other user.
+    if (code == DISK_OP_WRITE && !da_write_guarded(disk_, first, count)) {
+        if (done)
+            *done = 0;
+        return false;
+    }
     return disk_->raw_op(code, first, buffer, count, done);
 }
 

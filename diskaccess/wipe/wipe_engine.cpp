@@ -4,13 +4,16 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "disk/cancel_flag.h"
+#include "diskaccess/device_use.h"
 #include "diskaccess/disk.h"
 #include "diskaccess/hooks.h"
 #include "wipe/pass_writer.h"
 #include "diskaccess/wipe_algorithm.h"
 #include "diskaccess/wipe_log.h"
+#include "runtime/trace.h"
 
 namespace {
 
@@ -108,6 +111,14 @@ bool simple_wipe::run(da_sector first, da_sector count) {
 bool simple_wipe::write_pass(da_sector first, da_sector count, const std::uint8_t* pattern,
                              std::uint32_t pattern_length) {
     log_pass(log, wipe_log_record::write, *disk, first, count, pattern, pattern_length);
+    if (!write_allowed(first, count)) {
+        Processor::trace(4, 0x0002, 3,
+                         ("Wipe of " + disk->device_path + ": sectors " + std::to_string(first) + " to " +
+                          std::to_string(first + count - 1) + " were not looked at for other users; not written")
+                             .c_str());
+        log_pass_end(log, wipe_log_record::stopped);
+        return false;
+    }
     engine_observer observer(*this);
     const pass_status result =
         write_pattern_pass(*disk, first, count, pattern, pattern_length, wipe_chunk_bytes, observer, answerer());
@@ -283,6 +294,10 @@ bool da_algorithm_wipe::is_cancelled() {
     return da_cancel_requested();
 }
 
+bool da_algorithm_wipe::write_allowed(da_sector first, da_sector count) {
+    return da_write_guarded(disk, first, count);
+}
+
 int da_algorithm_wipe::on_mismatch(da_sector sector) {
     return recorder_.answer(disk->handle(), wipe_log_record::verify, sector + disk->base_sector(), 0);
 }
@@ -297,4 +312,8 @@ void da_simple_wipe::progress(da_sector done, da_sector total) {
 
 bool da_simple_wipe::is_cancelled() {
     return da_cancel_requested();
+}
+
+bool da_simple_wipe::write_allowed(da_sector first, da_sector count) {
+    return da_write_guarded(disk, first, count);
 }

@@ -55,6 +55,9 @@ protected:
     // Who answers the read/write error question for the wipe's own
     // transfers; none: the process-wide hook.
     virtual io_error_answerer* answerer() { return nullptr; }
+    // Whether the pass may write the range at all; a refused pass writes
+    // nothing and fails.
+    virtual bool write_allowed(da_sector, da_sector) { return true; }
 };
 
 class algorithm_wipe : public simple_wipe {
@@ -91,6 +94,8 @@ public:
 
 protected:
     io_error_answerer* answerer() override { return &recorder_; }
+    // Only into what the action's guard looked at and found free.
+    bool write_allowed(da_sector first, da_sector count) override;
 
 private:
     // Records every error and mismatch of the run in the wipe log and asks
@@ -119,4 +124,8 @@ public:
     std::uint64_t report_counter = 1;
     std::uint32_t total_factor = 1;
     std::uint32_t done_factor = 0;
+
+protected:
+    // Only into what the action's guard looked at and found free.
+    bool write_allowed(da_sector first, da_sector count) override;
 };

@@ -46,6 +46,28 @@ LoopDevice::LoopDevice(const std::string& image, std::uint64_t bytes, unsigned s
     }
 }
 
+LoopOverRange::LoopOverRange(const std::string& path, std::uint64_t offset, std::uint64_t size) {
+    const std::string cmd = "losetup -f --show -o " + std::to_string(offset) + " --sizelimit " +
+                            std::to_string(size) + " '" + path + "' 2>/dev/null";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(cmd.c_str(), "r"), ::pclose);
+    if (!pipe)
+        return;
+    std::array<char, 256> line{};
+    if (std::fgets(line.data(), line.size(), pipe.get())) {
+        std::string dev(line.data());
+        while (!dev.empty() && (dev.back() == '\n' || dev.back() == '\r'))
+            dev.pop_back();
+        if (dev.rfind("/dev/loop", 0) == 0)
+            device_ = dev;
+    }
+}
+
+void LoopOverRange::Detach() {
+    if (!device_.empty())
+        run_command("losetup -d '" + device_ + "' 2>/dev/null");
+    device_.clear();
+}
+
 LoopDevice::~LoopDevice() {
     if (!device_.empty())
         run_command("losetup -d '" + device_ + "' 2>/dev/null");

@@ -28,6 +28,24 @@ private:
     std::string device_;
 };
 
+// A loop device over bytes [offset, offset + size) of a device or file the
+// test made, as a program that maps a piece of a disk sets one up; detached
+// on destruction (or by Detach).
+class LoopOverRange {
+public:
+    LoopOverRange(const std::string& path, std::uint64_t offset, std::uint64_t size);
+    ~LoopOverRange() { Detach(); }
+    LoopOverRange(const LoopOverRange&) = delete;
+    LoopOverRange& operator=(const LoopOverRange&) = delete;
+
+    bool ok() const { return !device_.empty(); }
+    const std::string& device() const { return device_; }
+    void Detach();
+
+private:
+    std::string device_;
+};
+
 // A loop device over a sparse file of 16 MiB on a tmpfs of 4 MiB mounted at
 // `folder`: every write past the first 4 MiB fails.
 class FullMedium {

@@ -14,6 +14,7 @@
 #include "diskaccess/wipe_algorithm.h"
 #include "diskaccess/wipe_random.h"
 
+#include "held_open.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,9 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -430,6 +434,168 @@ TEST_F(WipeOperations, AnIgnoreAllFromBeforeDoesNotSilenceTheWipe) {
     EXPECT_EQ(questions, 1);
     // The disk layer's own choice is left as it was.
     EXPECT_TRUE(op.disk->ignore_all.load());
+}
+
+
+// What the run's questions about an object in use were, and how they are
+// answered: each answer in turn (the last one repeats), with what the user
+// does before answering.
+struct in_use_questions {
+    std::vector<std::uint32_t> flags;
+    std::vector<std::string> texts;
+    std::vector<int> answers{LOCK_ANSWER_FAIL};
+    std::function<void()> before_answer;
+};
+in_use_questions* in_use = nullptr;
+
+int answer_in_use(da_value, std::uint32_t flags, const char* name) {
+    in_use->flags.push_back(flags);
+    in_use->texts.push_back(name ? name : "");
+    if (in_use->before_answer)
+        in_use->before_answer();
+    return in_use->answers[std::min(in_use->texts.size() - 1, in_use->answers.size() - 1)];
+}
+
+// Another program opens the disk while a run of two partitions writes the
+// first: the second gets its own look just before its first write, and is
+// not written while the program holds it. The question names the program;
+// the user leaves the partition out and the run goes on (nothing of it
+// written), looks again once the program is gone (written), or stops the
+// run (nothing written, the run fails).
+TEST_F(WipeOperations, AnObjectTakenInUseDuringTheRunIsAskedAboutBeforeItsFirstWrite) {
+    const std::string image = dir.file("held.img");
+    const std::uint64_t bytes = 32 << 20;
+    struct answer_case {
+        const char* what;
+        std::vector<int> answers;
+        bool release_before_answer;
+        bool second_written;
+        bool run_succeeds;
+    };
+    const std::vector<answer_case> cases = {
+        {"left out", {LOCK_ANSWER_CONTINUE}, false, false, true},
+        {"looked at again once the program is gone", {LOCK_ANSWER_RETRY}, true, true, true},
+        {"looked at again while the program still holds it, then left out",
+         {LOCK_ANSWER_RETRY, LOCK_ANSWER_IGNORE}, false, false, true},
+        {"the run stopped", {LOCK_ANSWER_FAIL}, false, false, false},
+    };
+    for (const answer_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        make_image(image, bytes, 0xE5);
+        write_mbr(image, {{0x83, 2048, 8192}, {0x83, 12288, 8192}});
+        const std::vector<std::uint8_t> before = wipertest::read_bytes(image);
+        start({image});
+        ASSERT_TRUE(select(1, 1));
+        AlgorithmWipeOperation first(pattern, true);
+        ASSERT_TRUE(select(1, 2));
+        AlgorithmWipeOperation second(pattern, true);
+        ASSERT_LE(first.first_sector + first.sector_count, second.first_sector);
+        da_command(DA_UNLOGGED, 0);
+        da_command(DA_QUEUE_USER_OPERATION, first.id);
+        da_command(DA_QUEUE_USER_OPERATION, second.id);
+
+        // The program opens the image once the first partition's wipe has
+        // written its first chunks.
+        std::unique_ptr<wipertest::HeldOpen> program;
+        long pid = 0;
+        static std::function<void()> on_progress;
+        on_progress = [&] {
+            if (program)
+                return;
+            program = std::make_unique<wipertest::HeldOpen>(image, O_RDONLY);
+            pid = program->pid();
+        };
+        da_set_step_progress_hook([](std::uint64_t, std::uint64_t) {
+            on_progress();
+            return 0;
+        });
+        in_use_questions questions;
+        questions.answers = c.answers;
+        if (c.release_before_answer)
+            questions.before_answer = [&] { program->Release(); };
+        in_use = &questions;
+        da_set_lock_hook(answer_in_use);
+        da_set_user_op_run_hook([](std::uint32_t, std::uint32_t, std::uint32_t* id) -> std::uint8_t {
+            return id && UserOperation::RunRegistered(*id) ? 1 : 0;
+        });
+        const std::uint32_t result = da_commit();
+        da_set_user_op_run_hook(nullptr);
+        da_set_lock_hook(nullptr);
+        da_set_step_progress_hook(nullptr);
+        in_use = nullptr;
+        ASSERT_TRUE(program && pid > 0);
+        program.reset();
+
+        EXPECT_EQ(result == 0, c.run_succeeds) << result;
+        EXPECT_EQ(second.left_out, !c.second_written && c.run_succeeds);
+        EXPECT_FALSE(first.left_out);
+        ASSERT_FALSE(questions.texts.empty());
+        EXPECT_EQ(questions.texts.size(), c.answers.size());
+        for (std::size_t i = 0; i < questions.texts.size(); ++i) {
+            EXPECT_TRUE(questions.flags[i] & LOCK_QUESTION_IN_USE);
+            const std::string& text = questions.texts[i];
+            EXPECT_NE(text.find("Nothing of partition 2 of disk 1 has been written"), std::string::npos) << text;
+            EXPECT_NE(text.find("(process " + std::to_string(pid) + ") holds " + image + " open."),
+                      std::string::npos)
+                << text;
+        }
+        // The first partition's range written whole; the second's only when
+        // the look found it free; nothing else.
+        const std::vector<std::uint8_t> after = wipertest::read_bytes(image);
+        ASSERT_EQ(after.size(), before.size());
+        const std::uint8_t bytes3[] = {0x55, 0xAA, 0x92};
+        auto written = [&](const AlgorithmWipeOperation& op, std::size_t o) {
+            const std::size_t begin = op.first_sector * 512, end = (op.first_sector + op.sector_count) * 512;
+            return o >= begin && o < end ? std::optional<std::uint8_t>(bytes3[((o - begin) % 0x20000) % 3])
+                                         : std::nullopt;
+        };
+        for (std::size_t o = 0; o < after.size(); ++o) {
+            std::optional<std::uint8_t> want = written(first, o);
+            if (!want && c.second_written)
+                want = written(second, o);
+            ASSERT_EQ(after[o], want.value_or(before[o])) << "byte " << o;
+        }
+        da_shutdown();
+    }
+}
+
+
+// A whole disk's wipe first writes an empty table: the disk's look comes
+// before that. Held by another program, left out or stopped, it keeps
+// every byte, and the wipe after the table asks no second time.
+TEST_F(WipeOperations, AWholeDiskInUseKeepsItsTableToo) {
+    const std::string image = dir.file("whole.img");
+    make_image(image, 8 << 20, 0xE5);
+    write_mbr(image, {{0x83, 2048, 8192}});
+    const std::vector<std::uint8_t> before = wipertest::read_bytes(image);
+    for (const int answer : {LOCK_ANSWER_CONTINUE, LOCK_ANSWER_FAIL}) {
+        SCOPED_TRACE(answer);
+        start({image});
+        wipertest::HeldOpen program(image, O_RDONLY);
+        ASSERT_TRUE(program.opened());
+        da_command(DA_DISK_NUMBER, 1);
+        da_command(DA_UNLOGGED, 0);
+        da_command(DA_WIPE_DISK, 0);
+        AlgorithmWipeOperation op(pattern, false);
+        da_command(DA_QUEUE_USER_OPERATION, op.id);
+        in_use_questions questions;
+        questions.answers = {answer};
+        in_use = &questions;
+        da_set_lock_hook(answer_in_use);
+        da_set_user_op_run_hook([](std::uint32_t, std::uint32_t, std::uint32_t* id) -> std::uint8_t {
+            return id && UserOperation::RunRegistered(*id) ? 1 : 0;
+        });
+        const std::uint32_t result = da_commit();
+        da_set_user_op_run_hook(nullptr);
+        da_set_lock_hook(nullptr);
+        in_use = nullptr;
+        EXPECT_EQ(result == 0, answer == LOCK_ANSWER_CONTINUE) << result;
+        ASSERT_EQ(questions.texts.size(), 1u);
+        EXPECT_EQ(questions.texts[0].rfind("Nothing of disk 1 has been written", 0), 0u) << questions.texts[0];
+        EXPECT_EQ(op.left_out, answer == LOCK_ANSWER_CONTINUE);
+        EXPECT_TRUE(wipertest::read_bytes(image) == before);
+        da_shutdown();
+    }
 }
 
 }  // namespace

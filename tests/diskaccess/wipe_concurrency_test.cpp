@@ -2,6 +2,7 @@
 // disk's read/write errors reach its own caller. The wipe's error policy
 // travels with the wipe's own transfers; the other disk's question goes to
 // the client's hook, never to the wipe.
+#include "diskaccess/device_use.h"
 #include "diskaccess/da_init.h"
 #include "diskaccess/front.h"
 #include "diskaccess/hooks.h"
@@ -90,6 +91,8 @@ TEST(WipeBesideARescan, EachDisksErrorsReachItsOwnCaller) {
     wipe_log log;
     bool wipe_ok = false;
     std::thread wipe_thread([&] {
+        da_device_use_scope guard;
+        guard.guard(&wiped_disk, 0, 4096);
         da_algorithm_wipe wipe(&wiped_disk, algorithms.Algorithms()[0].get());
         wipe.log = &log;
         wipe_ok = wipe.run(0, 4096);
@@ -152,6 +155,8 @@ TEST(WipeBesideARescan, TheOverlayStateIsSharedSafely) {
     std::atomic<bool> done{false};
     bool wipe_ok = false;
     std::thread wipe_thread([&] {
+        da_device_use_scope guard;
+        guard.guard(&disk, 2048, 2048);
         da_algorithm_wipe wipe(&disk, algorithms.Algorithms()[0].get());
         wipe_ok = wipe.run(2048, 2048);
         done.store(true);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "disk/cancel_flag.h"
+#include "diskaccess/device_use.h"
 #include "diskaccess/disk.h"
 #include "disk/disk_u.h"
 #include "diskaccess/hooks.h"
@@ -28,6 +30,10 @@ namespace {
 
 constexpr std::uint8_t old_byte = 0xE5;
 
+// The guard of the test's write action: the engine writes only what a guard
+// looked at, and every disk in memory is guarded whole when it is made.
+da_device_use_scope* the_writes = nullptr;
+
 // A disk in memory. Raw transfers fail on chosen sectors, and reads may
 // return chosen sectors damaged (byte 7 inverted), each for a number of
 // transfers (-1: always).
@@ -39,6 +45,8 @@ public:
         set_sector_size(this, size);
         last_sector = sectors - 1;
         data.assign(sectors * size, old_byte);
+        if (the_writes)
+            the_writes->guard(this, 0, 0);
     }
 
     bool raw_op(int code, da_sector first, void* buffer, da_sector count, da_sector* done) override {
@@ -130,12 +138,16 @@ protected:
         da_set_io_error_hook(answer_question);
         da_set_step_progress_hook(keep_report);
         da_set_cancel(false);
+        writes.emplace();
+        the_writes = &*writes;
     }
     void TearDown() override {
         da_set_io_error_hook(saved_question);
         da_set_step_progress_hook(saved_progress);
         da_set_cancel(false);
         the_client = nullptr;
+        the_writes = nullptr;
+        writes.reset();
     }
 
     // An algorithm from its pass lines.
@@ -180,6 +192,7 @@ protected:
     std::vector<wipe_log_record> kept;
     da_io_error_hook saved_question = nullptr;
     da_step_progress_hook saved_progress = nullptr;
+    std::optional<da_device_use_scope> writes;
 };
 
 TEST_F(WipeEngine, ChunksStartWithThePatternAndCoverOnlyTheRange) {
@@ -537,6 +550,7 @@ protected:
             disk_u disk(loop.device(), true, &ok);
             ASSERT_TRUE(ok);
             ASSERT_EQ(disk.sector_size, sector_size ? sector_size : 512u);
+            ASSERT_FALSE(writes->guard(&disk, first, count));
             struct watched_wipe : da_algorithm_wipe {
                 using da_algorithm_wipe::da_algorithm_wipe;
                 void progress(da_sector done, da_sector total) override {

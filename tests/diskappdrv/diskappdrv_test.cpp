@@ -13,6 +13,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -22,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "held_open.h"
 #include "loop_device.h"
 #include "mounted_volume.h"
 #include "temp_dir.h"
@@ -398,9 +400,9 @@ private:
     bool mounted_ = false;
 };
 
-// A partition mounted from the shell keeps the disk from being opened for
-// writing: the wipe of that partition meets a write error at once, and
-// Cancel leaves every byte of the medium.
+// A partition mounted from the shell: the wipe of that partition finds it
+// mounted before its first write and asks, naming the mount; Cancel stops
+// the run and leaves every byte of the medium.
 TEST_F(Diskappdrv, AMountedPartitionIsLeftWhole) {
     if (const std::string reason = MountedPartition::Unavailable(); !reason.empty()) GTEST_SKIP() << reason;
     const uint64_t bytes = 32 << 20;
@@ -409,11 +411,17 @@ TEST_F(Diskappdrv, AMountedPartitionIsLeftWhole) {
     MountedPartition mounted(loop.device(), dir.file("mounted"));
     ASSERT_TRUE(mounted.ok());
     const std::vector<uint8_t> before = ReadFile(loop.image(), bytes);
-    const RunResult r = Wipe("Zeros", "1:1", "wait shown FXQMessageBox 20\n" + Keys({"Escape"}));
+    const RunResult r =
+        Wipe("Zeros", "1:1", "wait shown FXQDaLockDialog 20\ndump " + dir.file("question") + "\n" + Keys({"Escape"}));
     EXPECT_TRUE(WipedExactly(ReadFile(loop.image(), bytes), before, 0, 0, {}));
     EXPECT_EQ(r.status, 1) << r.out;
-    EXPECT_TRUE(r.has("answer 1")) << r.out;
+    EXPECT_EQ(r.starting("lock-question "), std::vector<std::string>{"lock-question 32768"}) << r.out;
+    EXPECT_TRUE(r.has("lock-answer 1")) << r.out;
     EXPECT_TRUE(r.has("result 1")) << r.out;
+    std::ifstream file(dir.file("question"));
+    const std::string dump((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(dump.find(loop.device() + "p1 is mounted at " + dir.file("mounted") + " (ext2)."), std::string::npos)
+        << dump;
 }
 
 // Locking that disk first asks the lock question: Retry and Cancel (no
@@ -472,6 +480,87 @@ TEST_F(Diskappdrv, TheLockQuestionOnAMountedPartition) {
     EXPECT_EQ(r.starting("lock-answer "), (std::vector<std::string>{"lock-answer 5", "lock-answer 1"})) << r.out;
     EXPECT_TRUE(r.has("lock 1:1 refused")) << r.out;
     EXPECT_TRUE(WipedExactly(ReadFile(loop.image(), bytes), before, 0, 0, {}));
+}
+
+// Another program holds partition 2 open, as a daemon does, while a run of
+// partitions 1 and 2 goes: partition 1 is wiped, and partition 2 is looked
+// at just before its first write. The question names the program and
+// offers to look again, to leave the partition out or to stop; left out or
+// stopped, nothing of it is written. Once the program is gone the same run
+// writes exactly both ranges.
+TEST_F(Diskappdrv, APartitionHeldByAnotherProgramIsAskedAboutBeforeItsFirstWrite) {
+    if (Shell("(command -v sfdisk && command -v partx)") != 0) GTEST_SKIP() << "sfdisk or partx is missing";
+    const uint64_t bytes = 32 << 20;
+    auto& loop = AddDisk(bytes);
+    ASSERT_TRUE(loop.ok());
+    ASSERT_EQ(Shell("printf 'label: dos\\nstart=2048, size=8192, type=83\\nstart=12288, size=8192, type=83\\n' | "
+                    "sfdisk -q " +
+                    loop.device()),
+              0);
+    struct Partitions {
+        std::string device;
+        ~Partitions() { Shell("partx -d " + device); }
+    } partitions{loop.device()};
+    if (Shell("partx -a " + loop.device()) != 0) GTEST_SKIP() << "the kernel gives the loop device no partitions";
+    const std::string second = loop.device() + "p2";
+    for (int i = 0; i < 50 && Shell("test -b " + second) != 0; ++i) ::usleep(20000);
+    auto program = std::make_unique<wipertest::HeldOpen>(second, O_RDONLY);
+    ASSERT_TRUE(program->opened());
+    const std::vector<uint8_t> before = ReadFile(loop.image(), bytes);
+
+    // The bytes after a run that wrote zeros over the queued ranges it names.
+    auto expected = [&](const RunResult& r, bool second_written) {
+        std::vector<uint8_t> want = before;
+        for (const char* target : {"1:1", "1:2"}) {
+            if (std::string(target) == "1:2" && !second_written) continue;
+            const std::vector<std::string> queued = r.starting(std::string("queued ") + target + " range ");
+            uint64_t first = 0, count = 0;
+            EXPECT_EQ(queued.size(), 1u) << r.out;
+            if (queued.size() != 1 || std::sscanf(queued[0].c_str() + std::strlen("queued 1:1 range "),
+                                                  "%" SCNu64 " %" SCNu64, &first, &count) != 2)
+                return want;
+            std::fill(want.begin() + first * 512, want.begin() + (first + count) * 512, 0);
+        }
+        return want;
+    };
+    const std::string ask = "wait shown FXQDaLockDialog 60\n";
+    RunResult r = Wipe("Zeros", "1:1 1:2", ask + "dump " + dir.file("question") + "\n" + Keys({"Escape"}));
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_EQ(r.starting("lock-question "), std::vector<std::string>{"lock-question 32768"}) << r.out;
+    EXPECT_TRUE(r.has("lock-answer 1")) << r.out;
+    EXPECT_TRUE(r.has("result 1")) << r.out;
+    EXPECT_TRUE(WipedExactly(ReadFile(loop.image(), bytes), expected(r, false), 0, 0, {}));
+    std::ifstream file(dir.file("question"));
+    const std::string dump((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(dump.find("Nothing of partition 2 of disk 1 has been written"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("(process " + std::to_string(program->pid()) + ") holds " + second + " open."),
+              std::string::npos)
+        << dump;
+    std::vector<windowdump::DumpedWindow> buttons;
+    for (const windowdump::DumpedWindow& window : windowdump::ReadWindowDump(dump))
+        if (window.name == "FXButton" && window.target == "FXQDaLockDialog") buttons.push_back(window);
+    ASSERT_EQ(buttons.size(), 3u) << dump;
+    EXPECT_EQ(buttons[0].text, "Retry");
+    EXPECT_EQ(buttons[1].text, "Leave it out and go on");
+    EXPECT_EQ(buttons[2].text, "Cancel");
+
+    // Looked at again while it is still held, then left out: the run goes
+    // on and ends well, partition 2 untouched.
+    auto click = [](const windowdump::DumpedWindow& at) {
+        const std::string xy = std::to_string(at.x + at.w / 2) + " " + std::to_string(at.y + at.h / 2);
+        return "move " + xy + "\nbutton-press left " + xy + "\nbutton-release left " + xy + "\n";
+    };
+    r = Wipe("Zeros", "1:1 1:2", ask + click(buttons[0]) + ask + click(buttons[1]));
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.starting("lock-answer "), (std::vector<std::string>{"lock-answer 5", "lock-answer 3"})) << r.out;
+    EXPECT_TRUE(r.has("result 0")) << r.out;
+    EXPECT_TRUE(WipedExactly(ReadFile(loop.image(), bytes), expected(r, false), 0, 0, {}));
+
+    program.reset();
+    r = Wipe("Zeros", "1:1 1:2");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(r.starting("lock-question ").empty()) << r.out;
+    EXPECT_TRUE(WipedExactly(ReadFile(loop.image(), bytes), expected(r, true), 0, 0, {}));
 }
 
 // A wait that never holds ends the driver with status 2, naming the line.

@@ -1,7 +1,8 @@
 // Uses of a chosen partition or disk that the exclusive open does not see,
 // each met on the wizard's road and refused before the first write, with
 // the user told what holds it: a loop device over the partition with a file
-// system mounted on it, a process holding the image file given as the
+// system mounted on it, a held loop device over the unallocated sectors
+// that a partition's wipe writes beside it, a process holding the image file given as the
 // disk, a process that closes and reopens the partition all the time, and
 // a look that may not see every process, and uses that no descriptor of the
 // partition shows. A file held open on a file system that no longer answers
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "device_holders.h"
 #include "held_open.h"
@@ -24,6 +26,7 @@
 #include "loop_device.h"
 #include "mounted_volume.h"
 #include "partitioned_loop.h"
+#include "seeded_bytes.h"
 #include "widgets/gallery_run.h"
 #include "wiper_run.h"
 
@@ -39,6 +42,10 @@ const char kTable[] = "label: dos\n2048,8192,83\n10240,8192,83\n18432,8192,83\n"
 // Where partitions 1 to 3 of the table lie, in sectors.
 constexpr uint64_t kFirstOf[] = {0, 2048, 10240, 18432};
 constexpr uint64_t kPartitionSectors = 8192;
+// Where a wipe of partition 1 starts: the free space before it ends on a
+// cylinder's end (1008 sectors), and the sectors up to the partition belong
+// to nobody.
+constexpr uint64_t kPartition1WipeFrom = 2016;
 
 class DiskInUse : public wipertest::PartitionedLoop {
 protected:
@@ -52,8 +59,9 @@ protected:
     // partition all 0xFF, every other byte of the image as before. (Before
     // partition 1 only the table is judged: the gap up to it is no
     // partition's, and what a wipe of the partition does with its last
-    // sectors is not this test's question.)
-    void WipeAndJudge(const std::string& disks, const std::string& image, int number) {
+    // sectors is not this test's question.) With `from`, the wipe must
+    // start exactly at that sector, and everything before it is judged.
+    void WipeAndJudge(const std::string& disks, const std::string& image, int number, uint64_t from = 0) {
         const std::string before = ReadText(image);
         Events wipe = RoadToPartition(number);
         wipe.key("Return").line(std::string("wait shown ") + wipertest::kFinalDialog + " 60").line("wait idle 30");
@@ -64,9 +72,10 @@ protected:
         EXPECT_EQ(run.status, 0) << run.out;
         const std::string after = ReadText(image);
         ASSERT_EQ(after.size(), before.size());
-        const uint64_t first = kFirstOf[number] * kSector, end = first + kPartitionSectors * kSector;
+        const uint64_t end = (kFirstOf[number] + kPartitionSectors) * kSector;
+        const uint64_t first = from != 0 ? from * kSector : kFirstOf[number] * kSector;
         EXPECT_EQ(after.find_first_not_of('\xff', first), end) << "partition " << number << " not all wiped";
-        const uint64_t judged = number == 1 ? kSector : first;
+        const uint64_t judged = number == 1 && from == 0 ? kSector : first;
         EXPECT_EQ(FirstDifference(after.substr(0, judged), before.substr(0, judged)), judged) << "before the partition";
         EXPECT_EQ(FirstDifference(after.substr(end), before.substr(end)), after.size() - end) << "after it";
     }
@@ -140,6 +149,41 @@ TEST_F(DiskInUse, ALoopDeviceOverThePartitionWithAMountedFileSystem) {
     // The loop device gone, the partition is wiped as any other.
     stack.TakeDown();
     WipeAndJudge(loop->device(), loop->image(), 1);
+}
+
+// A loop device over sectors 2016 to 2047, just before partition 1, held
+// open by another program. The partition's own sectors start at 2048, but
+// its wipe writes the unallocated sectors before it too: refused, nothing
+// written. Without the program the wipe writes exactly its range.
+TEST_F(DiskInUse, ALoopDeviceOverTheSectorsBeforeThePartitionThatItsWipeWrites) {
+    MakeDisk(kDiskBytes, kTable);
+    if (IsSkipped() || HasFatalFailure()) return;
+    // Noise after the table, so that every sector written shows.
+    {
+        const std::vector<uint8_t> noise = wipertest::seeded_bytes(kDiskBytes - kSector, 2016);
+        const int fd = ::open(loop->device().c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        const bool written = ::pwrite(fd, noise.data(), noise.size(), kSector) == static_cast<ssize_t>(noise.size());
+        EXPECT_EQ(::fsync(fd), 0);
+        ::close(fd);
+        ASSERT_TRUE(written);
+    }
+    wipertest::LoopOverRange beside(loop->device(), kPartition1WipeFrom * kSector, 32 * kSector);
+    ASSERT_TRUE(beside.ok());
+    wipertest::HeldOpen program(beside.device(), O_RDONLY);
+    ASSERT_TRUE(program.opened());
+
+    const std::string image_before = wipertest::ImageHash(loop->image());
+    const std::string written_before = wipertest::WrittenSectors(loop->device());
+    const auto run = wipertest::RunWiper(dir, loop->device(), RefusedRoad(1));
+    ExpectRefusal({"(process " + std::to_string(program.pid()) + ") holds " + beside.device() + " open."});
+    EXPECT_EQ(run.status, 3) << run.out;
+    EXPECT_EQ(wipertest::WrittenSectors(loop->device()), written_before);
+    EXPECT_EQ(wipertest::ImageHash(loop->image()), image_before);
+
+    program.Release();
+    beside.Detach();
+    WipeAndJudge(loop->device(), loop->image(), 1, kPartition1WipeFrom);
 }
 
 // A virtual machine running from the image file given as the disk: it

@@ -38,6 +38,7 @@ constexpr LockButtonRow kLockButtons[] = {
     {FXQDaLockDialog::LOCK_CONTINUE, 71, Processor::message_number(905), "lock_continue.png"},
     {FXQDaLockDialog::LOCK_SKIP, 71, Processor::message_number(904), "lock_continue.png"},
     {FXQDaLockDialog::LOCK_SKIP_VOLUME, 71, Processor::message_number(906), "lock_continue.png"},
+    {FXQDaLockDialog::LOCK_LEAVE_OUT, 71, Processor::message_number(1311), "lock_continue.png"},
     {FXQDaLockDialog::LOCK_CANCEL, 68, Processor::message_number(902), "lock_cancel.png"},
 };
 
@@ -54,13 +55,13 @@ constexpr int32_t kLockButtonPad = 2;
 
 FX_CLASS_RECORD(FXQDaLockDialog, FXDialogBox, kLockDialogMap, std::size(kLockDialogMap))
 
-FXQDaLockDialog::FXQDaLockDialog(FXWindow* owner, uint32_t flags)
+FXQDaLockDialog::FXQDaLockDialog(FXWindow* owner, uint32_t flags, const FXWString& question)
     : FXDialogBox(owner, FXWString(Processor::message_text(909)), flags, 0, 0, 0, 0, kLockMargin, kLockMargin,
                   kLockMargin, kLockMargin, kLockSpacing, kLockSpacing) {
     auto* text_frame = new FXHorizontalFrame(this, kLockTextFrameOptions, 0, 0, 0, 0, 0, 0, 0, 0, kLockSpacing,
                                              kLockSpacing);
     auto* text = new FXQTextView(text_frame, this, ID_TEXT, kLockTextOptions);
-    text->setText(FXWString(Processor::message_text(908)));
+    text->setText(question.isEmpty() ? FXWString(Processor::message_text(908)) : question);
     auto* buttons = new FXVerticalFrame(this, kLockButtonFrameOptions, 0, 0, 0, 0, 0, 0, 0, 0, kLockSpacing,
                                         kLockSpacing);
     auto* app = dynamic_cast<FXQuorvelApp*>(getApp());
@@ -91,9 +92,25 @@ int32_t FXQDaLockDialog::getDefaultWidth() { return std::min(FXDialogBox::getDef
 
 // --- the application's question -------------------------------------------------------------
 
-int FXQDaApp::onDiskLockFailed(da_value volume, uint32_t flags, const char*) {
+int FXQDaApp::onDiskLockFailed(da_value volume, uint32_t flags, const char* name) {
     const bool shown = hideProgressWindow();
     if (pending_) pending_->closeQuestion();
+    // An object found in use before its first write: the text names who
+    // uses it; the user looks again, leaves it out, or stops the run.
+    if ((flags & LOCK_QUESTION_IN_USE) && name) {
+        const int32_t waiting = endWaitCursor(true);
+        const uint32_t leave_out = mayLeaveOutInUse() ? uint32_t{FXQDaLockDialog::LOCK_LEAVE_OUT} : 0u;
+        auto* dialog = new FXQDaLockDialog(
+            getRootWindow(),
+            FXQDaLockDialog::LOCK_RETRY | leave_out | FXQDaLockDialog::LOCK_CANCEL | kLockWindowOptions,
+            FXWString(icu::UnicodeString::fromUTF8(name)));
+        const int32_t answer = dialog->execute(PLACEMENT_OWNER);
+        delete dialog;
+        if (waiting > 0) beginWaitCursor(waiting);
+        restoreProgressWindow(shown);
+        if (answer == 1) return LOCK_ANSWER_RETRY;
+        return answer == 3 ? LOCK_ANSWER_CONTINUE : LOCK_ANSWER_FAIL;
+    }
     // The library keeps no disks of volumes: every volume is a partition.
     (void)volume;
     const bool holds_volumes = false;

@@ -9,6 +9,7 @@
 #include "appframe/quorvel_registry.h"
 #include "diskaccess/user_operations.h"
 #include "diskeditor/host.h"
+#include "diskviews/wipe_queue.h"
 #include "runtime/message_catalogue.h"
 #include "runtime/resources.h"
 #include "toolkit/file_system.h"
@@ -91,8 +92,9 @@ int WiperApplication::exitStatus() const {
     const int32_t result = wizard->runResult();
     if (result == kCancelledResult) return kExitCancelled;
     if (result != 0) return kExitFailed;
-    // A checked object that was never queued is not wiped at all.
-    if (!wizard->leftOut().empty()) return kExitFailed;
+    // A checked object that was never queued, or that the run left out as
+    // in use, is not wiped at all.
+    if (!wizard->leftOut().empty() || !in_use_left_out_.empty()) return kExitFailed;
     return first_ignored_.isEmpty() ? kExitDone : kExitIgnoredErrors;
 }
 
@@ -104,7 +106,14 @@ void* WiperApplication::getModalWindowHandle() {
 
 uint8_t WiperApplication::runUserOperation(uint32_t, uint32_t, uint32_t* id) {
     if (!id) return 0;
-    return DaProcessor::UserOperation::RunRegistered(*id) ? 1 : 0;
+    const bool ok = DaProcessor::UserOperation::RunRegistered(*id);
+    // A wipe told to leave out an object in use went on without writing it:
+    // the run is no success, and the object is named at its end.
+    const auto it = DaProcessor::UserOperation::Find(static_cast<int32_t>(*id));
+    if (ok && it != DaProcessor::UserOperation::End())
+        if (const auto* wipe = dynamic_cast<const DaProcessor::AlgorithmWipeOperation*>(*it); wipe && wipe->left_out)
+            in_use_left_out_.push_back(FXWString(wipe->object_name));
+    return ok ? 1 : 0;
 }
 
 // The operations are the disk library's; one whose log entry goes (Back
@@ -117,6 +126,8 @@ void WiperApplication::getUserOperationSize(uint32_t, uint32_t*, uint32_t* id_co
     if (id_copy) *id_copy = static_cast<uint32_t>(*id);
     if (out) DaProcessor::UserOperation::SizeRegistered(static_cast<uint32_t>(*id), out);
 }
+
+bool WiperApplication::mayLeaveOutInUse() { return !wizard || wizard->getPartitionMode() == WIPE_MODE_PLAIN; }
 
 int WiperApplication::onDiskError(da_value disk_name, int operation, da_sector sector, da_value extra) {
     const int answer = FXQDaApp::onDiskError(disk_name, operation, sector, extra);

@@ -4,6 +4,7 @@
 // error the user chose to ignore, so that such a run is not called a
 // success.
 #include <cstdint>
+#include <vector>
 
 #include "disktools/da_app.h"
 #include "toolkit/wstring.h"
@@ -47,13 +48,22 @@ public:
     void getUserOperationSize(uint32_t context, uint32_t* holder, uint32_t* id_copy, da_value* id,
                               uint64_t* out) override;
     int onDiskError(da_value disk_name, int operation, da_sector sector, da_value extra) override;
+    // Only where nothing follows a wipe: a partition deleted or formatted
+    // afterwards would be changed under its user all the same.
+    bool mayLeaveOutInUse() override;
 
     FXWiperWizard* getWizard() const { return wizard; }
     void setTooltip(FXTooltip* window) { tooltip = window; }
     // The text of the first question of the run answered Ignore or Ignore
     // all; empty when there was none. A run clears it.
     const FXWString& firstIgnoredError() const { return first_ignored_; }
-    void clearIgnoredErrors() { first_ignored_.remove(); }
+    void clearIgnoredErrors() {
+        first_ignored_.remove();
+        in_use_left_out_.clear();
+    }
+    // The objects the run found in use and left out, as the user chose:
+    // nothing of them was written.
+    const std::vector<FXWString>& inUseLeftOut() const { return in_use_left_out_; }
     // What the run of the wizard's wipes came to; read before destroy.
     int exitStatus() const;
 
@@ -65,6 +75,7 @@ private:
     FXTooltip* tooltip = nullptr;
     const WiperStartupImages* images_ = nullptr;
     FXWString first_ignored_;
+    std::vector<FXWString> in_use_left_out_;
     // What could not be read of the algorithm file; shown when the run starts.
     FXWString algorithm_problem_;
 };

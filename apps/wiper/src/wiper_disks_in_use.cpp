@@ -4,6 +4,7 @@
 
 #include "diskaccess/device_use.h"
 #include "diskaccess/front.h"
+#include "diskaccess/user_operations.h"
 #include "diskviews/da_browser.h"
 #include "diskviews/da_browser_item.h"
 #include "runtime/message_catalogue.h"
@@ -61,8 +62,10 @@ FXWString wiper_disks_in_use_text(FXQDaBrowser* browser) {
             text = refusal_text(number, da_disk_use(disk, 0, 0));
             break;
         }
+        // What the wipe will write: a partition's wipe takes the unallocated
+        // sectors beside it too.
         da_sector first = 0, count = 0;
-        if (item->getKind() != FXQDaBrowserItem::KIND_DISK) {
+        if (item->getKind() != FXQDaBrowserItem::KIND_DISK && !DaProcessor::WipeRangeOfSelection(&first, &count)) {
             first = da_get_value(DA_FIRST_SECTOR);
             count = da_get_value(DA_SECTOR_COUNT);
         }

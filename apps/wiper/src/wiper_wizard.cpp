@@ -481,6 +481,11 @@ void FXWiperWizard::onFinish() {
             failure.append(FXWString(Processor::format_message_text(
                 1774, static_cast<int64_t>(leftOut_.size()), wizard_name_list(leftOut_))));
         }
+        if (const std::vector<FXWString>& in_use = app->inUseLeftOut(); !in_use.empty()) {
+            if (!failure.isEmpty()) failure.append(u' ');
+            failure.append(FXWString(
+                Processor::format_message_text(1304, static_cast<int64_t>(in_use.size()), wizard_name_list(in_use))));
+        }
     }
     if (failure.isEmpty()) {
         wiper_show_final_dialog(app);

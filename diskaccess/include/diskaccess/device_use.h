@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class stddisk;
 
@@ -103,6 +104,11 @@ da_device_use da_find_device_use(const std::string& path, std::uint64_t first, s
 // snapshot (writing), or without any look (reading: a lock taken only to
 // read needs none). A writing scope made while another is current joins it.
 // The snapshot is taken when the scope is made, outside any volume's lock.
+//
+// A writing scope is also the guard of one write action: the action names
+// the sectors it will write (guard), each is looked at then, outside every
+// lock, and the action's writes go only where a guard found no use
+// (da_write_guarded). A reading scope guards nothing.
 class da_device_use_scope {
 public:
     enum mode_t { writing, reading };
@@ -111,19 +117,35 @@ public:
     da_device_use_scope(const da_device_use_scope&) = delete;
     da_device_use_scope& operator=(const da_device_use_scope&) = delete;
 
-    // A fresh snapshot from now on: the user may have freed the disk.
+    // A fresh snapshot from now on: the user may have freed the disk. The
+    // guarded ranges are looked at again in it.
     void renew();
     // Asks about the range now, so that a second look it needs is taken
     // here and not under the lock that asks next.
     void prepare(const stddisk* disk, da_sector first, da_sector count);
+    // Sectors [first, first + count) of the disk (count 0: all of it) are
+    // what this action will write: looked at now, and open to its writes
+    // while no use is found in them. The first use found, or none. In a
+    // reading scope nothing is guarded and the answer is "unknown".
+    da_device_use guard(const stddisk* disk, da_sector first, da_sector count);
 
 private:
+    struct guarded_range {
+        const stddisk* disk = nullptr;
+        da_sector first = 0;
+        da_sector count = 0;  // 0: the whole disk
+        da_device_use use;    // what the latest look found in it
+    };
     friend da_device_use da_disk_use(const stddisk* disk, da_sector first, da_sector count);
     friend bool da_device_use_looks();
+    friend bool da_write_guarded(const stddisk* disk, da_sector first, da_sector count);
+    friend da_device_use da_guarded_use(const stddisk* disk, da_sector first, da_sector count);
+    da_device_use_scope* owner();
     da_device_use_scope* outer_ = nullptr;
     da_device_use_scope* joined_ = nullptr;  // the scope this one joined, or none
     mode_t mode_;
     std::shared_ptr<const da_device_use_snapshot> snapshot_;
+    std::vector<guarded_range> guarded_;
 };
 
 // Whether da_disk_use looks on this thread: false in a reading scope, whose
@@ -134,3 +156,15 @@ bool da_device_use_looks();
 // 0: the whole disk): from the thread's scope when one lives, else from a
 // snapshot of its own with the sources of the environment.
 da_device_use da_disk_use(const stddisk* disk, da_sector first, da_sector count);
+
+// Whether this thread's action may write sectors [first, first + count) of
+// the disk: a writing scope is current and one range it guarded on the disk
+// holds them all, with no use found by its latest look. With no scope, or
+// under a reading one, nothing may be written.
+bool da_write_guarded(const stddisk* disk, da_sector first, da_sector count);
+
+// The first use that the current writing scope's latest look found in a
+// range it guarded on the disk that meets [first, first + count) (count 0:
+// the whole disk); none without a scope or such a range. What a lock of a
+// volume in that span must answer for, besides the volume's own sectors.
+da_device_use da_guarded_use(const stddisk* disk, da_sector first, da_sector count);

@@ -33,6 +33,12 @@ enum : int {
     LOCK_ANSWER_DISMOUNT = 6,  // force a dismount and retry
 };
 
+// A flag of the volume-lock question: the object to be written is in use by
+// the system or another program, and the name is the text that says by
+// whom. Retry looks again; continue or ignore leaves the object out and the
+// run goes on; any other answer stops the run.
+enum : std::uint32_t { LOCK_QUESTION_IN_USE = 0x8000 };
+
 // Disk-layer hooks.
 // (disk handle, disk_op code, absolute sector, owner identity) -> answer
 using da_io_error_hook = int (*)(da_value disk, int code, da_sector sector, da_value owner);

@@ -87,6 +87,9 @@ public:
     void GetDescription(Processor::String& out) override;
     // Runs the algorithm over the range; false when the wipe failed, was
     // cancelled, or the disk (its handle and device) is no longer there.
+    // Just before its first write it looks at who uses the range; while
+    // something does, the lock question (LOCK_QUESTION_IN_USE) decides
+    // whether to look again, leave the object out (true, left_out) or stop.
     bool Execute() override;
 
     WAlgorithm* algorithm;        // not owned
@@ -100,6 +103,11 @@ public:
     da_sector sector_count = 0;
     bool partition;
     Processor::String description;
+    // How the user knows the object: "partition 2 of disk 1".
+    Processor::String object_name;
+    // The last run found the object in use and was told to leave it out:
+    // nothing of it was written, and the run went on with the rest.
+    bool left_out = false;
     // What the runs of this operation did; the host reads it, also while
     // the wipe runs on the committing thread.
     wipe_log log;

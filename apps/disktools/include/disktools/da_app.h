@@ -80,6 +80,10 @@ public:
     // on a disk of volumes), 2 skip; anything else none.
     virtual int32_t getLockPolicy() { return 0; }
     virtual int32_t getLockSkipAnswer() { return LOCK_ANSWER_IGNORE; }
+    // Whether an object found in use before its first write may be left out
+    // of the run while the rest goes on; otherwise only looking again or
+    // stopping is offered.
+    virtual bool mayLeaveOutInUse() { return true; }
     virtual bool beginCommit();
 
     // Runs the pending operations with the dialog; 0 only when every one

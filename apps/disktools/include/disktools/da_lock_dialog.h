@@ -4,6 +4,7 @@
 // bits are the dialog's window options).
 #include <cstdint>
 
+#include "toolkit/wstring.h"
 #include "widgets/dialog_box.h"
 
 class FXQDaLockDialog : public FXDialogBox {
@@ -17,12 +18,15 @@ public:
         LOCK_CONTINUE = 0x20000000,       // answer 3
         LOCK_SKIP = 0x40000000,           // answer 3
         LOCK_SKIP_VOLUME = 0x80000000,    // answer 3
+        LOCK_LEAVE_OUT = 0x04000000,      // answer 3: an object in use is left out of the run
         LOCK_CANCEL = 0x00100000,         // answer 0
     };
     enum : uint32_t { ID_TEXT = 67, ID_ANSWER_CANCEL = 68, ID_ANSWER_LAST = 73 };
     static constexpr int32_t kMaxDefaultWidth = 400;
 
-    FXQDaLockDialog(FXWindow* owner, uint32_t flags);
+    // With a text, the text says what keeps the object from being written;
+    // without one, the dialog's own text about a volume.
+    FXQDaLockDialog(FXWindow* owner, uint32_t flags, const FXWString& text = FXWString());
 
     // The answer: the button's id less 68.
     long onAnswer(FXObject* sender, FXSelector selector, void* data);

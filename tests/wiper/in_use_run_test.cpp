@@ -1,0 +1,243 @@
+// An object the run finds in use just before its first write, over an
+// image file of the test's own with two partitions, both checked: another
+// program opens the image after the finish looked and after partition 1's
+// wipe began its turn, as the second wipe starts. The box names the
+// program; left out, partition 2 keeps every byte, the end names it in
+// place of the final dialog and the exit status is no success; looked at
+// again once the program is gone, it is wiped and the run ends well.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "appframe/message_box.h"
+#include "diskaccess/front.h"
+#include "disktools/da_lock_dialog.h"
+#include "disktools_fixture.h"
+#include "diskviews/da_browser.h"
+#include "diskviews/da_browser_item.h"
+#include "held_open.h"
+#include "seeded_bytes.h"
+#include "temp_dir.h"
+#include "widgets/radio_button.h"
+#include "wiper_application.h"
+#include "wiper_wizard.h"
+
+namespace in_use_run_test {
+
+constexpr uint64_t kSector = 512;
+constexpr uint64_t kImageBytes = 16ull << 20;
+// What the wipe of partition 1 or 2 writes: the partition, and before
+// partition 1 the sectors from the end of the free space before it (a
+// cylinder's end) that belong to nobody.
+constexpr uint64_t kWipeFrom[] = {0, 2016, 10240};
+constexpr uint64_t kWipeEnd[] = {0, 10240, 18432};
+constexpr const char* kAlgorithms = "[COMMON]\r\nCP = UTF-8\r\n\r\n[Ones]\r\nwrite = 0xFF\r\n";
+// The lock dialog's buttons, as their commands.
+constexpr uint32_t kLookAgain = FXQDaLockDialog::ID_ANSWER_CANCEL + 1;
+constexpr uint32_t kLeaveOut = FXQDaLockDialog::ID_ANSWER_CANCEL + 3;
+
+using disktoolstest::Answerer;
+
+// The wiper, with another program that opens the image as the second wipe
+// starts (the run waits for the notice), and is gone before the user
+// answers when the test says so.
+class HeldDuringTheRun : public WiperApplication {
+public:
+    using WiperApplication::WiperApplication;
+    void onOperationStart(uint32_t code) override {
+        WiperApplication::onOperationStart(code);
+        if (code == DA_QUEUE_USER_OPERATION && ++wipes == 2) {
+            program = std::make_unique<wipertest::HeldOpen>(image, O_RDONLY);
+            pid = program->pid();
+        }
+    }
+    int onDiskLockFailed(da_value volume, uint32_t flags, const char* name) override {
+        ++questions;
+        if (gone_when_asked) program.reset();
+        return WiperApplication::onDiskLockFailed(volume, flags, name);
+    }
+    std::string image;
+    std::unique_ptr<wipertest::HeldOpen> program;
+    long pid = 0;
+    int wipes = 0;
+    int questions = 0;
+    bool gone_when_asked = false;
+};
+
+class InUseRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!wipertest::have_program("sfdisk")) GTEST_SKIP() << "sfdisk missing";
+        image = dir.file("disk.img");
+        const std::vector<uint8_t> noise = wipertest::seeded_bytes(kImageBytes, 2);
+        const int fd = ::open(image.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, noise.data(), noise.size()), static_cast<ssize_t>(noise.size()));
+        ::close(fd);
+        ASSERT_EQ(wipertest::run_command("printf 'label: dos\\nstart=2048, size=8192, type=83\\nstart=10240, "
+                                         "size=8192, type=83\\n' | sfdisk -q " +
+                                         image + " >/dev/null 2>&1"),
+                  0);
+        before = Image();
+        appframetest::FixedClock::now = 1'000'000;
+        previous_clock = fxsetclock(&appframetest::FixedClock::read);
+        previous_wait = fxseteventwait(&appframetest::never_block);
+        disktoolstest::AllowOnly({image});
+        GrSetPlatform(GrMemoryFramebuffer::Preset(800, 600, 32), std::make_unique<GrTestConsole>());
+        app = std::make_unique<HeldDuringTheRun>(FXWString(u"test"), FXWString(u"vendor"), nullptr);
+        app->image = image;
+        ASSERT_TRUE(app->openScreen());
+        app->create();
+        created = true;
+        wizard = app->getWizard();
+        ASSERT_TRUE(wizard);
+        wizard->getAlgorithms().Clear();
+        ASSERT_TRUE(wizard->getAlgorithms().Parse(kAlgorithms, &wizard->getRandom()));
+        wizard->show();
+    }
+    void TearDown() override {
+        if (created) app->destroy();
+        app.reset();
+        disktoolstest::AllowOnly({});
+        if (previous_clock) fxsetclock(previous_clock);
+        if (previous_wait) fxseteventwait(previous_wait);
+    }
+    std::vector<uint8_t> Image() {
+        std::vector<uint8_t> data(kImageBytes);
+        const int fd = ::open(image.c_str(), O_RDONLY);
+        EXPECT_GE(fd, 0);
+        EXPECT_EQ(::pread(fd, data.data(), data.size(), 0), static_cast<ssize_t>(data.size()));
+        ::close(fd);
+        return data;
+    }
+    // Both partitions checked as clicks check them, what becomes of them
+    // after the wipe (0: left as they are), the one algorithm: page 14.
+    void ToSchedule(int32_t mode = 0) {
+        ASSERT_EQ(Next(), FXWiperWizard::PAGE_DISKS);
+        FXQDaBrowser* browser = wizard->getDiskBrowser();
+        std::unique_ptr<FXQBrowserIterator> disks = browser->newChildIterator(nullptr);
+        disks->first();
+        ASSERT_TRUE(disks->isValid());
+        std::unique_ptr<FXQBrowserItem> disk(disks->current()->clone());
+        std::unique_ptr<FXQBrowserIterator> it = browser->newChildIterator(disk.get());
+        int checked = 0;
+        for (it->first(); it->isValid(); it->next()) {
+            std::unique_ptr<FXQBrowserItem> item(it->current()->clone());
+            auto* holder = dynamic_cast<FXQDaHolder*>(item.get());
+            if (!holder || holder->getKind() < FXQDaBrowserItem::KIND_PRIMARY) continue;
+            holder->load();
+            browser->markItem(LIST_CHECKED, holder, true, true);
+            ++checked;
+        }
+        ASSERT_EQ(checked, 2);
+        ASSERT_EQ(Next(), FXWiperWizard::PAGE_PARTITIONS);
+        std::vector<FXRadioButton*> radios;
+        Radios(wizard, &radios);
+        ASSERT_EQ(radios.size(), 3u);
+        FXRadioButton* choice = radios[static_cast<size_t>(mode)];
+        choice->setCheck(1);
+        choice->getTarget()->dispatchMessage(choice, fxsel(SEL_COMMAND, choice->getSelector()),
+                                             reinterpret_cast<void*>(1));
+        ASSERT_EQ(wizard->getPartitionMode(), mode);
+        ASSERT_EQ(Next(), FXWiperWizard::PAGE_ALGORITHM);
+        ASSERT_EQ(Next(), FXWiperWizard::PAGE_SCHEDULE);
+    }
+    // The shown radio buttons, in the page's order.
+    static void Radios(FXWindow* window, std::vector<FXRadioButton*>* out) {
+        for (FXWindow* child = window->getFirst(); child; child = child->getNext()) {
+            auto* radio = dynamic_cast<FXRadioButton*>(child);
+            if (radio && radio->shown() && radio->getTarget()) out->push_back(radio);
+            Radios(child, out);
+        }
+    }
+    int32_t Next() {
+        wizard->onNext(nullptr, 0, nullptr);
+        return wizard->getCurrentId();
+    }
+    // The image as it was, with the wipes of these partitions all 0xFF.
+    std::vector<uint8_t> Wiped(std::initializer_list<int> partitions) {
+        std::vector<uint8_t> want = before;
+        for (int number : partitions)
+            std::fill(want.begin() + kWipeFrom[number] * kSector, want.begin() + kWipeEnd[number] * kSector, 0xFF);
+        return want;
+    }
+
+    wipertest::TempDir dir;
+    std::string image;
+    std::vector<uint8_t> before;
+    std::unique_ptr<HeldDuringTheRun> app;
+    FXWiperWizard* wizard = nullptr;
+    bool created = false;
+    FXClock previous_clock = nullptr;
+    FXEventWait previous_wait = nullptr;
+};
+
+TEST_F(InUseRun, LeftOutItKeepsEveryByteAndTheRunIsNoSuccess) {
+    ToSchedule();
+    {
+        Answerer leave(app.get(), "FXQDaLockDialog", kLeaveOut);
+        Answerer ok(app.get(), "FXQMessageBox", FXQMessageBox::ID_BUTTON_BASE + MBOX_OK);
+        Answerer final_dialog(app.get(), "Congratulation", FXDialogBox::ID_ACCEPT);
+        Next();
+        EXPECT_EQ(leave.answered, 1);
+        const std::string& text = leave.seen.text;
+        EXPECT_EQ(
+            text.rfind("Nothing of partition 2 of disk 1 has been written, because it is in use: the program ", 0), 0u)
+            << text;
+        EXPECT_NE(text.find(" (process " + std::to_string(app->pid) + ") holds " + image +
+                            " open. Close what uses it and look again, or leave it out and go on with the rest of "
+                            "the wipe."),
+                  std::string::npos)
+            << text;
+        EXPECT_EQ(leave.seen.buttons, (std::vector<std::string>{"Retry", "Leave it out and go on", "Cancel"}));
+        EXPECT_EQ(final_dialog.answered, 0);
+        EXPECT_EQ(ok.answered, 1);
+        EXPECT_EQ(ok.seen.text,
+                  "The wipe ended, but not everything checked was wiped: this object was left out, because the "
+                  "system or another program was using it: partition 2 of disk 1.");
+    }
+    EXPECT_EQ(app->questions, 1);
+    EXPECT_EQ(wizard->runResult(), 0);
+    EXPECT_EQ(app->exitStatus(), WiperApplication::kExitFailed);
+    EXPECT_TRUE(Image() == Wiped({1}));
+}
+
+TEST_F(InUseRun, LookedAtAgainOnceTheProgramIsGoneItIsWiped) {
+    ToSchedule();
+    app->gone_when_asked = true;
+    {
+        Answerer again(app.get(), "FXQDaLockDialog", kLookAgain);
+        Answerer final_dialog(app.get(), "Congratulation", FXDialogBox::ID_ACCEPT);
+        Next();
+        EXPECT_EQ(again.answered, 1);
+        EXPECT_EQ(final_dialog.answered, 1);
+    }
+    EXPECT_EQ(app->questions, 1);
+    EXPECT_EQ(app->exitStatus(), WiperApplication::kExitDone);
+    EXPECT_TRUE(Image() == Wiped({1, 2}));
+}
+
+// A run that deletes the wiped partitions afterwards would delete one left
+// out all the same: the box offers only to look again or to stop. Stopped,
+// partition 2 and the table keep every byte, and the status is 3.
+TEST_F(InUseRun, WhenTheWipedPartitionsAreDeletedAfterwardsItCanOnlyBeLookedAtAgainOrStopped) {
+    ToSchedule(1);
+    {
+        Answerer stop(app.get(), "FXQDaLockDialog", FXQDaLockDialog::ID_ANSWER_CANCEL);
+        Answerer ok(app.get(), "FXQMessageBox", FXQMessageBox::ID_BUTTON_BASE + MBOX_OK);
+        Next();
+        EXPECT_EQ(stop.answered, 1);
+        EXPECT_EQ(stop.seen.buttons, (std::vector<std::string>{"Retry", "Cancel"}));
+        EXPECT_EQ(ok.answered, 1);
+    }
+    EXPECT_NE(wizard->runResult(), 0);
+    EXPECT_EQ(app->exitStatus(), WiperApplication::kExitFailed);
+    EXPECT_TRUE(Image() == Wiped({1}));
+}
+
+}  // namespace in_use_run_test
