@@ -297,7 +297,9 @@ da_device_use da_device_use_snapshot::find(const std::string& path, std::uint64_
         blind_pid = state_->second->blind_pid;
     }
     if (blind) {
+        // What could not be told about is the device asked about.
         use.kind = da_device_use::unknown;
+        use.device = shown(&candidates.front());
         use.pid = blind_pid;
     }
     return use;

@@ -229,6 +229,7 @@ TEST_F(DeviceUse, AProcessWhoseOpenFilesCannotBeListedMakesTheAnswerUnknown) {
     const da_device_use use = Find();
     EXPECT_EQ(use.kind, da_device_use::unknown);
     EXPECT_EQ(use.pid, 4243);
+    EXPECT_EQ(use.device, loop->device()) << "the answer names what it could not tell about";
     // A use that is certain is named all the same.
     Write(sources.mountinfo, "40 22 " + Numbers(part) + " / /mnt/p rw - ext2 /dev/x rw\n");
     EXPECT_EQ(Find().kind, da_device_use::mounted);

@@ -24,6 +24,7 @@
 #include "seeded_bytes.h"
 #include "temp_dir.h"
 #include "widgets/radio_button.h"
+#include "in_process_wiper.h"
 #include "wiper_application.h"
 #include "wiper_wizard.h"
 
@@ -36,7 +37,6 @@ constexpr uint64_t kImageBytes = 16ull << 20;
 // cylinder's end) that belong to nobody.
 constexpr uint64_t kWipeFrom[] = {0, 2016, 10240};
 constexpr uint64_t kWipeEnd[] = {0, 10240, 18432};
-constexpr const char* kAlgorithms = "[COMMON]\r\nCP = UTF-8\r\n\r\n[Ones]\r\nwrite = 0xFF\r\n";
 // The lock dialog's buttons, as their commands.
 constexpr uint32_t kLookAgain = FXQDaLockDialog::ID_ANSWER_CANCEL + 1;
 constexpr uint32_t kLeaveOut = FXQDaLockDialog::ID_ANSWER_CANCEL + 3;
@@ -69,7 +69,7 @@ public:
     bool gone_when_asked = false;
 };
 
-class InUseRun : public ::testing::Test {
+class InUseRun : public ::testing::Test, protected wipertest::InProcessWiper<HeldDuringTheRun> {
 protected:
     void SetUp() override {
         if (!wipertest::have_program("sfdisk")) GTEST_SKIP() << "sfdisk missing";
@@ -84,29 +84,11 @@ protected:
                                          image + " >/dev/null 2>&1"),
                   0);
         before = Image();
-        appframetest::FixedClock::now = 1'000'000;
-        previous_clock = fxsetclock(&appframetest::FixedClock::read);
-        previous_wait = fxseteventwait(&appframetest::never_block);
-        disktoolstest::AllowOnly({image});
-        GrSetPlatform(GrMemoryFramebuffer::Preset(800, 600, 32), std::make_unique<GrTestConsole>());
-        app = std::make_unique<HeldDuringTheRun>(FXWString(u"test"), FXWString(u"vendor"), nullptr);
-        app->image = image;
-        ASSERT_TRUE(app->openScreen());
-        app->create();
-        created = true;
-        wizard = app->getWizard();
-        ASSERT_TRUE(wizard);
-        wizard->getAlgorithms().Clear();
-        ASSERT_TRUE(wizard->getAlgorithms().Parse(kAlgorithms, &wizard->getRandom()));
-        wizard->show();
+        auto made = std::make_unique<HeldDuringTheRun>(FXWString(u"test"), FXWString(u"vendor"), nullptr);
+        made->image = image;
+        ASSERT_NO_FATAL_FAILURE(Start(std::move(made), {image}));
     }
-    void TearDown() override {
-        if (created) app->destroy();
-        app.reset();
-        disktoolstest::AllowOnly({});
-        if (previous_clock) fxsetclock(previous_clock);
-        if (previous_wait) fxseteventwait(previous_wait);
-    }
+    void TearDown() override { Stop(); }
     std::vector<uint8_t> Image() {
         std::vector<uint8_t> data(kImageBytes);
         const int fd = ::open(image.c_str(), O_RDONLY);
@@ -170,11 +152,6 @@ protected:
     wipertest::TempDir dir;
     std::string image;
     std::vector<uint8_t> before;
-    std::unique_ptr<HeldDuringTheRun> app;
-    FXWiperWizard* wizard = nullptr;
-    bool created = false;
-    FXClock previous_clock = nullptr;
-    FXEventWait previous_wait = nullptr;
 };
 
 TEST_F(InUseRun, LeftOutItKeepsEveryByteAndTheRunIsNoSuccess) {

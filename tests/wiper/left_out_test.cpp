@@ -25,6 +25,7 @@
 #include "seeded_bytes.h"
 #include "temp_dir.h"
 #include "widgets/radio_button.h"
+#include "in_process_wiper.h"
 #include "wiper_application.h"
 #include "wiper_wizard.h"
 
@@ -36,11 +37,10 @@ constexpr uint64_t kPartitionSectors = 8192;
 constexpr const char* kTable = "start=2048, size=8192, type=83\\nstart=10240, size=8192, type=83\\n";
 // The first disk's table as another program writes it: partition 1 gone.
 constexpr const char* kTableWithoutFirst = "start=10240, size=8192, type=83\\n";
-constexpr const char* kAlgorithms = "[COMMON]\r\nCP = UTF-8\r\n\r\n[Ones]\r\nwrite = 0xFF\r\n";
 
 using disktoolstest::Answerer;
 
-class WipeLeftOut : public ::testing::Test {
+class WipeLeftOut : public ::testing::Test, protected wipertest::InProcessWiper<WiperApplication> {
 protected:
     void SetUp() override {
         if (!wipertest::have_program("sfdisk")) GTEST_SKIP() << "sfdisk missing";
@@ -54,28 +54,9 @@ protected:
             ASSERT_EQ(WriteTable(images.back(), kTable), 0);
             before.push_back(Image(i));
         }
-        appframetest::FixedClock::now = 1'000'000;
-        previous_clock = fxsetclock(&appframetest::FixedClock::read);
-        previous_wait = fxseteventwait(&appframetest::never_block);
-        disktoolstest::AllowOnly(images);
-        GrSetPlatform(GrMemoryFramebuffer::Preset(800, 600, 32), std::make_unique<GrTestConsole>());
-        app = std::make_unique<WiperApplication>(FXWString(u"test"), FXWString(u"vendor"), nullptr);
-        ASSERT_TRUE(app->openScreen());
-        app->create();
-        created = true;
-        wizard = app->getWizard();
-        ASSERT_TRUE(wizard);
-        wizard->getAlgorithms().Clear();
-        ASSERT_TRUE(wizard->getAlgorithms().Parse(kAlgorithms, &wizard->getRandom()));
-        wizard->show();
+        ASSERT_NO_FATAL_FAILURE(Start(images));
     }
-    void TearDown() override {
-        if (created) app->destroy();
-        app.reset();
-        disktoolstest::AllowOnly({});
-        if (previous_clock) fxsetclock(previous_clock);
-        if (previous_wait) fxseteventwait(previous_wait);
-    }
+    void TearDown() override { Stop(); }
     static int WriteTable(const std::string& image, const char* table) {
         return wipertest::run_command(std::string("printf 'label: dos\\n") + table +
                                       "' | sfdisk -q --force --no-reread --no-tell-kernel " + image +
@@ -154,12 +135,7 @@ protected:
     wipertest::TempDir dir;
     std::vector<std::string> images;
     std::vector<std::vector<uint8_t>> before;
-    std::unique_ptr<WiperApplication> app;
-    FXWiperWizard* wizard = nullptr;
-    bool created = false;
     uint32_t log_before = 0;
-    FXClock previous_clock = nullptr;
-    FXEventWait previous_wait = nullptr;
 };
 
 const char kQuestion[] =

@@ -22,6 +22,7 @@
 #include "seeded_bytes.h"
 #include "temp_dir.h"
 #include "widgets/radio_button.h"
+#include "in_process_wiper.h"
 #include "wiper_application.h"
 #include "wiper_wizard.h"
 
@@ -32,39 +33,19 @@ constexpr uint64_t kImageBytes = 16ull << 20;
 constexpr const char* kTable = "start=2048, size=8192, type=83\\nstart=10240, size=8192, type=83\\n";
 // What the other program writes: partition 1 over the old partition 2's first half.
 constexpr const char* kNewTable = "start=2048, size=12288, type=83\\nstart=14336, size=4096, type=83\\n";
-constexpr const char* kAlgorithms = "[COMMON]\r\nCP = UTF-8\r\n\r\n[Ones]\r\nwrite = 0xFF\r\n";
 
 using disktoolstest::Answerer;
 
-class TableChanged : public ::testing::Test {
+class TableChanged : public ::testing::Test, protected wipertest::InProcessWiper<WiperApplication> {
 protected:
     void SetUp() override {
         if (!wipertest::have_program("sfdisk")) GTEST_SKIP() << "sfdisk missing";
         image = dir.file("disk.img");
         wipertest::write_bytes(image, wipertest::seeded_bytes(kImageBytes, 23));
         ASSERT_EQ(WriteTable(kTable), 0);
-        appframetest::FixedClock::now = 1'000'000;
-        previous_clock = fxsetclock(&appframetest::FixedClock::read);
-        previous_wait = fxseteventwait(&appframetest::never_block);
-        disktoolstest::AllowOnly({image});
-        GrSetPlatform(GrMemoryFramebuffer::Preset(800, 600, 32), std::make_unique<GrTestConsole>());
-        app = std::make_unique<WiperApplication>(FXWString(u"test"), FXWString(u"vendor"), nullptr);
-        ASSERT_TRUE(app->openScreen());
-        app->create();
-        created = true;
-        wizard = app->getWizard();
-        ASSERT_TRUE(wizard);
-        wizard->getAlgorithms().Clear();
-        ASSERT_TRUE(wizard->getAlgorithms().Parse(kAlgorithms, &wizard->getRandom()));
-        wizard->show();
+        ASSERT_NO_FATAL_FAILURE(Start({image}));
     }
-    void TearDown() override {
-        if (created) app->destroy();
-        app.reset();
-        disktoolstest::AllowOnly({});
-        if (previous_clock) fxsetclock(previous_clock);
-        if (previous_wait) fxseteventwait(previous_wait);
-    }
+    void TearDown() override { Stop(); }
     int WriteTable(const char* table) const {
         return wipertest::run_command(std::string("printf 'label: dos\\n") + table +
                                       "' | sfdisk -q --force --no-reread --no-tell-kernel " + image +
@@ -138,11 +119,6 @@ protected:
 
     wipertest::TempDir dir;
     std::string image;
-    std::unique_ptr<WiperApplication> app;
-    FXWiperWizard* wizard = nullptr;
-    bool created = false;
-    FXClock previous_clock = nullptr;
-    FXEventWait previous_wait = nullptr;
 };
 
 TEST_F(TableChanged, FinishWritesNothingByTheOldLayoutAndShowsTheNewOne) {
