@@ -27,46 +27,18 @@ namespace wipertest {
 
 // A second process that maps 4 KiB of a file or device shared, closes the
 // descriptor and goes on running until released.
-class HeldMapped {
+class HeldMapped : public HoldingProcess {
 public:
     HeldMapped(const std::string& path, int flags) {
-        int ready[2];
-        if (::pipe(ready) != 0) return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            CloseInherited(ready[1]);
+        Start([&](auto tell) {
             const int fd = ::open(path.c_str(), flags);
             const int protection = (flags & O_ACCMODE) == O_RDWR ? PROT_READ | PROT_WRITE : PROT_READ;
             void* map = fd >= 0 ? ::mmap(nullptr, 4096, protection, MAP_SHARED, fd, 0) : MAP_FAILED;
             if (fd >= 0) ::close(fd);
-            const char byte = map != MAP_FAILED ? 1 : 0;
-            (void)!::write(ready[1], &byte, 1);
-            ::pause();
-            ::_exit(0);
-        }
-        char byte = 0;
-        mapped_ = pid_ > 0 && ::read(ready[0], &byte, 1) == 1 && byte == 1;
-        ::close(ready[0]);
-        ::close(ready[1]);
+            tell(map != MAP_FAILED);
+        });
     }
-    ~HeldMapped() { Release(); }
-    HeldMapped(const HeldMapped&) = delete;
-    HeldMapped& operator=(const HeldMapped&) = delete;
-
-    bool mapped() const { return mapped_; }
-    pid_t pid() const { return pid_; }
-    void Release() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        pid_ = -1;
-        mapped_ = false;
-    }
-
-private:
-    pid_t pid_ = -1;
-    bool mapped_ = false;
+    bool mapped() const { return held_; }
 };
 
 class DeviceHolder {
