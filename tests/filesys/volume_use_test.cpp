@@ -223,7 +223,8 @@ TEST(ReadingCheck, WritesNothingBesideAFuseMount)
     EXPECT_TRUE(read_file(loop.image()) == image);
 
     mount.Unmount();
-    std::unique_ptr<i_dir::iterator> listed(drives.root()->open_dir(u"C:\\")->iterate());
+    std::unique_ptr<i_dir> folder(drives.root()->open_dir(u"C:\\"));
+    std::unique_ptr<i_dir::iterator> listed(folder->iterate());
     EXPECT_EQ(drives.Flush(u"C:\\"), fe_none);
     std::string out;
     EXPECT_EQ(run_captured("mtype -i " + shell_quote(loop.image()) + "@@1M ::A.TXT", &out), 0) << out;

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "graphics/terminal_chain.h"
@@ -142,8 +143,10 @@ TEST(WiperStart, WithoutProcAPseudoTerminalIsRefusedBeforeTheFramebuffer) {
             ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
             ::_exit(kNoNamespace);
         char* const argv[] = {const_cast<char*>(WIPER_PATH), nullptr};
+        // A sanitizer build's leak check needs the /proc this run hides.
         char* const envp[] = {const_cast<char*>("LC_ALL=C.UTF-8"), const_cast<char*>(disks.c_str()),
-                              const_cast<char*>(named.c_str()), nullptr};
+                              const_cast<char*>(named.c_str()), const_cast<char*>("ASAN_OPTIONS=detect_leaks=0"),
+                              nullptr};
         ::execve(WIPER_PATH, argv, envp);
         ::_exit(127);
     }
@@ -159,6 +162,12 @@ TEST(WiperStart, WithoutProcAPseudoTerminalIsRefusedBeforeTheFramebuffer) {
     ASSERT_TRUE(WIFEXITED(status)) << output;
     if (WEXITSTATUS(status) == kNoNamespace) GTEST_SKIP() << "no mount namespace of its own here";
     output.erase(std::remove(output.begin(), output.end(), '\r'), output.end());
+    // A sanitizer build warns that it cannot name its own executable.
+    std::string program_output;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("==", 0) != 0) program_output += line + "\n";
+    output = program_output;
     EXPECT_EQ(WEXITSTATUS(status), 1) << output;
     EXPECT_EQ(output, "wiper: " + terminal +
                           " is not a Linux text console: run the program on the machine's own console, not over "
