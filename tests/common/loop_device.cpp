@@ -10,6 +10,24 @@
 
 namespace wipertest {
 
+namespace {
+
+// The loop device a "losetup -f --show" command made, or "".
+std::string attached_loop(const std::string& command) {
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+    if (!pipe)
+        return "";
+    std::array<char, 256> line{};
+    if (!std::fgets(line.data(), line.size(), pipe.get()))
+        return "";
+    std::string dev(line.data());
+    while (!dev.empty() && (dev.back() == '\n' || dev.back() == '\r'))
+        dev.pop_back();
+    return dev.rfind("/dev/loop", 0) == 0 ? dev : "";
+}
+
+}  // namespace
+
 std::string LoopDevice::unavailable_reason() {
     if (!is_root())
         return "loop devices need root";
@@ -33,33 +51,13 @@ LoopDevice::LoopDevice(const std::string& image, std::uint64_t bytes, unsigned s
     if (sector_size)
         cmd += " -b " + std::to_string(sector_size);
     cmd += " '" + image + "' 2>/dev/null";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(cmd.c_str(), "r"), ::pclose);
-    if (!pipe)
-        return;
-    std::array<char, 256> line{};
-    if (std::fgets(line.data(), line.size(), pipe.get())) {
-        std::string dev(line.data());
-        while (!dev.empty() && (dev.back() == '\n' || dev.back() == '\r'))
-            dev.pop_back();
-        if (dev.rfind("/dev/loop", 0) == 0)
-            device_ = dev;
-    }
+    device_ = attached_loop(cmd);
 }
 
 LoopOverRange::LoopOverRange(const std::string& path, std::uint64_t offset, std::uint64_t size) {
     const std::string cmd = "losetup -f --show -o " + std::to_string(offset) + " --sizelimit " +
                             std::to_string(size) + " '" + path + "' 2>/dev/null";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(cmd.c_str(), "r"), ::pclose);
-    if (!pipe)
-        return;
-    std::array<char, 256> line{};
-    if (std::fgets(line.data(), line.size(), pipe.get())) {
-        std::string dev(line.data());
-        while (!dev.empty() && (dev.back() == '\n' || dev.back() == '\r'))
-            dev.pop_back();
-        if (dev.rfind("/dev/loop", 0) == 0)
-            device_ = dev;
-    }
+    device_ = attached_loop(cmd);
 }
 
 void LoopOverRange::Detach() {

@@ -6,6 +6,7 @@
 #include "diskaccess/front.h"
 #include "diskaccess/user_operations.h"
 #include "diskviews/da_browser.h"
+#include "diskviews/da_browser_codes.h"
 #include "diskviews/da_browser_item.h"
 #include "runtime/message_catalogue.h"
 
@@ -41,11 +42,7 @@ FXWString wiper_disks_in_use_text(FXQDaBrowser* browser) {
     if (!browser || !browser->getItems(LIST_CHECKED, checked)) return FXWString();
     // Selecting to look must neither enter the log nor move the selection
     // the queued commands rely on.
-    // The selection comes back computer first, partition last.
-    da_command(DA_PUSH_SETTING, DA_SETTINGS_MARK);
-    if (da_get_value(DA_IMAGE_COMPUTER)) da_command(DA_PUSH_SETTING, DA_IMAGE_INDEX);
-    for (uint32_t code : {DA_PARTITION, DA_ENUM_DISK, DA_DISK, DA_COMPUTER, DA_UNLOGGED})
-        da_command(DA_PUSH_SETTING, code);
+    const disktools::BrowserFrame selection({DA_UNLOGGED});
     da_command(DA_UNLOGGED, 1);
     // One look at who uses what, for every disk and partition checked.
     da_device_use_scope uses;
@@ -74,6 +71,5 @@ FXWString wiper_disks_in_use_text(FXQDaBrowser* browser) {
             break;
         }
     }
-    da_command(DA_POP_SETTING, DA_SETTINGS_MARK);
     return text;
 }

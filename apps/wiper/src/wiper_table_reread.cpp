@@ -8,6 +8,7 @@
 #include "diskaccess/front.h"
 #include "diskaccess/table_reread.h"
 #include "diskviews/da_browser.h"
+#include "diskviews/da_browser_codes.h"
 #include "diskviews/da_browser_item.h"
 #include "runtime/message_catalogue.h"
 
@@ -30,10 +31,7 @@ FXWString wiper_changed_tables_text(FXQDaBrowser* browser) {
     if (!browser || !browser->getItems(LIST_CHECKED, checked)) return FXWString();
     // Selecting to find the disks neither enters the log nor moves the
     // selection the queued commands rely on.
-    da_command(DA_PUSH_SETTING, DA_SETTINGS_MARK);
-    if (da_get_value(DA_IMAGE_COMPUTER)) da_command(DA_PUSH_SETTING, DA_IMAGE_INDEX);
-    for (uint32_t code : {DA_PARTITION, DA_ENUM_DISK, DA_DISK, DA_COMPUTER, DA_UNLOGGED})
-        da_command(DA_PUSH_SETTING, code);
+    const disktools::BrowserFrame selection({DA_UNLOGGED});
     da_command(DA_UNLOGGED, 1);
     std::vector<stddisk*> seen;
     std::vector<int64_t> changed, unreadable;
@@ -51,7 +49,6 @@ FXWString wiper_changed_tables_text(FXQDaBrowser* browser) {
         case DA_TABLES_UNREADABLE: unreadable.push_back(number); break;
         }
     }
-    da_command(DA_POP_SETTING, DA_SETTINGS_MARK);
     if (changed.empty() && unreadable.empty()) return FXWString();
     icu::UnicodeString text;
     if (!changed.empty())
