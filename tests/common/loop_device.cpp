@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdio>
 #include <fcntl.h>
+#include <fstream>
 #include <memory>
 #include <unistd.h>
 
@@ -52,6 +53,14 @@ LoopDevice::LoopDevice(const std::string& image, std::uint64_t bytes, unsigned s
         cmd += " -b " + std::to_string(sector_size);
     cmd += " '" + image + "' 2>/dev/null";
     device_ = attached_loop(cmd);
+}
+
+std::string WrittenSectors(const std::string& device) {
+    std::ifstream stat("/sys/block/" + device.substr(device.rfind('/') + 1) + "/stat");
+    std::string field;
+    for (int i = 0; i < 7 && stat >> field; ++i) {
+    }
+    return field;
 }
 
 LoopOverRange::LoopOverRange(const std::string& path, std::uint64_t offset, std::uint64_t size) {

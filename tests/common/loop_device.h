@@ -31,6 +31,10 @@ private:
 // A loop device over bytes [offset, offset + size) of a device or file the
 // test made, as a program that maps a piece of a disk sets one up; detached
 // on destruction (or by Detach).
+// The sectors a block device has written so far, its partitions' included,
+// as the kernel counts them (a loop device's: what reached its image).
+std::string WrittenSectors(const std::string& device);
+
 class LoopOverRange {
 public:
     LoopOverRange(const std::string& path, std::uint64_t offset, std::uint64_t size);

@@ -231,16 +231,6 @@ TEST(HeldDevice, RefusesWritesAndStaysUnchanged)
     EXPECT_TRUE(read_file(loop.image()) == before);
 }
 
-// The sectors the whole device has written so far (its partitions included).
-std::string written_sectors(const std::string& device)
-{
-    std::ifstream stat("/sys/block/" + device.substr(device.rfind('/') + 1) + "/stat");
-    std::string field;
-    for (int i = 0; i < 7 && stat >> field; ++i) {
-    }
-    return field;
-}
-
 // A FAT partition mounted read-write through FUSE: the daemon opens the
 // partition without claiming it, so the disk opens for writing all the same.
 // A file put onto its drive must be refused, naming the daemon, with not one
@@ -322,14 +312,14 @@ protected:
 TEST_P(FuseMountedPartition, PutIsRefusedNamingTheDaemonAndWritesNothing)
 {
     const std::string image = read_file(loop_->image());
-    const std::string written = written_sectors(loop_->device());
+    const std::string written = wipertest::WrittenSectors(loop_->device());
     std::string out;
     EXPECT_EQ(Put(&out), "12") << out;
     const std::string name = loop_->device().substr(loop_->device().rfind('/') + 1);
     EXPECT_NE(out.find("refused: The volume was not written: the program fusefat (process "), std::string::npos)
         << out;
     EXPECT_NE(out.find(") holds /dev/" + name + "p1 open"), std::string::npos) << out;
-    EXPECT_EQ(written_sectors(loop_->device()), written);
+    EXPECT_EQ(wipertest::WrittenSectors(loop_->device()), written);
     EXPECT_TRUE(read_file(loop_->image()) == image);
 
     // Reading stays allowed, and once the daemon is gone the same put lands.
@@ -411,14 +401,14 @@ TEST_P(HeldPartition, PutIsRefusedNamingTheHolderAndWritesNothing)
     holder_ = std::make_unique<wipertest::DeviceHolder>(Kind(), dir_.file("holder"), partition_, loop_->image(), 1);
     ASSERT_TRUE(holder_->ok());
     const std::string image = read_file(loop_->image());
-    const std::string written = written_sectors(loop_->device());
+    const std::string written = wipertest::WrittenSectors(loop_->device());
     std::string out;
     EXPECT_EQ(Put(&out), "12") << out;
     const std::string held = Kind() == wipertest::DeviceHolder::second_loop ? holder_->loop_partition()
                                                                             : "/dev/" + name_ + "p1";
     EXPECT_NE(out.find("(process " + std::to_string(holder_->pid()) + ") holds " + held + " open"), std::string::npos)
         << out;
-    EXPECT_EQ(written_sectors(loop_->device()), written);
+    EXPECT_EQ(wipertest::WrittenSectors(loop_->device()), written);
     EXPECT_TRUE(read_file(loop_->image()) == image);
 
     holder_->Release();

@@ -132,16 +132,6 @@ TEST(CannotTell, RefusalNamesTheDevice)
     EXPECT_TRUE(read_file(image) == before);
 }
 
-// The written sectors of a whole device so far (its partitions included).
-std::string written_sectors(const std::string& device)
-{
-    std::ifstream stat("/sys/block/" + device.substr(device.rfind('/') + 1) + "/stat");
-    std::string field;
-    for (int i = 0; i < 7 && stat >> field; ++i) {
-    }
-    return field;
-}
-
 // A file saved to C: stays in the driver's blocks; then a FUSE daemon mounts
 // the partition, and the file-system check holds the volume to read it. The
 // check writes none of those blocks beside the mount, and the flush that
@@ -213,13 +203,13 @@ TEST(ReadingCheck, WritesNothingBesideAFuseMount)
         ~Mount() { Unmount(); }
     } mount{mount_point};
     const std::string image = read_file(loop.image());
-    const std::string written = written_sectors(device);
+    const std::string written = wipertest::WrittenSectors(device);
 
     da_fs_info_get(partition, nullptr, true, nullptr, 0, 0);
-    EXPECT_EQ(written_sectors(device), written);
+    EXPECT_EQ(wipertest::WrittenSectors(device), written);
     EXPECT_EQ(drives.Flush(u"C:\\"), fe_write);
     EXPECT_NE(drives.Refusal(u"C:\\").find("fusefat"), std::string::npos) << drives.Refusal(u"C:\\");
-    EXPECT_EQ(written_sectors(device), written);
+    EXPECT_EQ(wipertest::WrittenSectors(device), written);
     EXPECT_TRUE(read_file(loop.image()) == image);
 
     mount.Unmount();

@@ -27,16 +27,6 @@ inline std::string ImageHash(const std::string& path) {
     return hash.hex();
 }
 
-// The sectors written to the whole device so far (partitions included).
-inline std::string WrittenSectors(const std::string& device) {
-    const std::string name = device.substr(device.rfind('/') + 1);
-    std::ifstream stat("/sys/block/" + name + "/stat");
-    std::string field;
-    for (int i = 0; i < 7 && stat >> field; ++i) {
-    }
-    return field;
-}
-
 class PartitionedLoop : public ::testing::Test {
 protected:
     // The algorithm file, the loop device of `bytes` with the sfdisk
