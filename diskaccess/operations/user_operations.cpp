@@ -266,9 +266,13 @@ bool SimpleWipeOperation::Execute() {
     if (!found || found->device_path != device_path)
         return false;
     disk = found;
-    // Written only where a look just now found no other user.
+    // Written only where a look just now found no other user; a held range
+    // is asked about as an algorithm's wipe is. This operation has no way
+    // to go on without its range, so one left out is not wiped: a failure.
     da_device_use_scope guard;
-    if (guard.guard(disk, first_sector, sector_count))
+    if (da_guard_or_ask(guard, disk, first_sector, sector_count,
+                        Processor::format_message_text(1763, static_cast<std::int64_t>(disk_number))) !=
+        da_in_use_answer::free)
         return false;
     da_simple_wipe wipe(disk, passes);
     wipe.log = &log;
