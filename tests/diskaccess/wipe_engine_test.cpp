@@ -550,7 +550,11 @@ protected:
             disk_u disk(loop.device(), true, &ok);
             ASSERT_TRUE(ok);
             ASSERT_EQ(disk.sector_size, sector_size ? sector_size : 512u);
-            ASSERT_FALSE(writes->guard(&disk, first, count));
+            // The fixture's scope looked before this loop device was set
+            // up (another program's, maybe, at that moment): look again.
+            writes->renew();
+            const da_device_use use = writes->guard(&disk, first, count);
+            ASSERT_FALSE(use) << use.kind << " " << use.device << " " << use.where << " " << use.pid;
             struct watched_wipe : da_algorithm_wipe {
                 using da_algorithm_wipe::da_algorithm_wipe;
                 void progress(da_sector done, da_sector total) override {
