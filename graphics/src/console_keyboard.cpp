@@ -5,7 +5,9 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -117,6 +119,12 @@ bool GrLinuxKeyboard::Open() {
     if (!GrSmartKeyboard::Open()) return false;
     fd_ = console.InputDescriptor();
     relay_fd_ = console.RelayedInputDescriptor();
+    // A program in between reads the same console: the bytes a poll
+    // announced may be its by the time of the read, which must then not
+    // wait on that source while the other one holds keys. The console
+    // layer's descriptors are its own, so this changes no other reader.
+    for (int fd : {fd_, relay_fd_})
+        if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
 
     GrConsoleSetKeyboardMode(K_MEDIUMRAW);
     termios saved{};
@@ -149,12 +157,59 @@ bool GrLinuxKeyboard::Open() {
     return true;
 }
 
+bool GrKeyOrder::Take(uint8_t scancode, int64_t now_ms) {
+    const int code = scancode & 0x7F;
+    if (!(scancode & 0x80)) {
+        bool queued = GrPushScancode(scancode);
+        down_[code] = true;
+        if (waiting_[code] != 0) {
+            queued = GrPushScancode(scancode | 0x80) || queued;
+            down_[code] = false;
+            waiting_[code] = 0;
+        }
+        return queued;
+    }
+    if (!down_[code]) {
+        waiting_[code] = now_ms > 0 ? now_ms : 1;
+        return false;
+    }
+    down_[code] = false;
+    return GrPushScancode(scancode);
+}
+
+bool GrKeyOrder::Expire(int64_t now_ms) {
+    bool queued = false;
+    for (int code = 0; code < 128; ++code)
+        if (waiting_[code] != 0 && now_ms - waiting_[code] >= kWaitMs) {
+            waiting_[code] = 0;
+            queued = GrPushScancode(static_cast<uint8_t>(code | 0x80)) || queued;
+        }
+    return queued;
+}
+
+int GrKeyOrder::WaitMs(int64_t now_ms) const {
+    int64_t wait = -1;
+    for (int64_t since : waiting_)
+        if (since != 0) {
+            const int64_t left = std::max<int64_t>(0, since + kWaitMs - now_ms);
+            wait = wait < 0 ? left : std::min(wait, left);
+        }
+    return static_cast<int>(wait);
+}
+
 namespace {
 
 enum class KeySource { kOpen, kGone };
 
-// One read of a scancode source into the ring.
-KeySource ReadScancodes(int fd, short revents, GrScancodeDecoder* decoder) {
+int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// One read of a scancode source into the ring, in key order when another
+// source passes keys on too.
+KeySource ReadScancodes(int fd, short revents, GrScancodeDecoder* decoder, GrKeyOrder* order) {
     if (!(revents & POLLIN)) return (revents & (POLLERR | POLLHUP | POLLNVAL)) ? KeySource::kGone : KeySource::kOpen;
     uint8_t bytes[64];
     const ssize_t n = ::read(fd, bytes, sizeof bytes);
@@ -163,7 +218,8 @@ KeySource ReadScancodes(int fd, short revents, GrScancodeDecoder* decoder) {
     bool queued = false;
     for (ssize_t i = 0; i < n; ++i) {
         uint8_t scancode = 0;
-        if (decoder->Feed(bytes[i], &scancode) && GrPushScancode(scancode)) queued = true;
+        if (!decoder->Feed(bytes[i], &scancode)) continue;
+        if (order ? order->Take(scancode, NowMs()) : GrPushScancode(scancode)) queued = true;
     }
     if (queued) GrWakeEventLoop();
     return KeySource::kOpen;
@@ -176,6 +232,7 @@ int GrLinuxKeyboard::ReaderThread(void* self) {
     // A program in between that reads the console too takes some of its
     // bytes and passes them on: both streams are read, each whole.
     GrScancodeDecoder decoder, relay_decoder;
+    GrKeyOrder key_order;
     pollfd fds[3] = {{keyboard->stop_[0], POLLIN, 0}, {keyboard->fd_, POLLIN, 0}, {keyboard->relay_fd_, POLLIN, 0}};
     // A hung-up terminal reads as end of file (or fails) for good while
     // poll keeps reporting it readable: the reader ends there and says so.
@@ -185,15 +242,17 @@ int GrLinuxKeyboard::ReaderThread(void* self) {
         return 0;
     };
     for (;;) {
-        if (::poll(fds, 3, -1) < 0) {
+        GrKeyOrder* order = fds[2].fd >= 0 ? &key_order : nullptr;
+        if (::poll(fds, 3, key_order.WaitMs(NowMs())) < 0) {
             if (errno == EINTR) continue;
             return lost();
         }
         if (fds[0].revents) return 0;
-        if (ReadScancodes(fds[1].fd, fds[1].revents, &decoder) == KeySource::kGone) return lost();
+        if (ReadScancodes(fds[1].fd, fds[1].revents, &decoder, order) == KeySource::kGone) return lost();
         // The program in between may end before this one; the console stays.
-        if (fds[2].fd >= 0 && ReadScancodes(fds[2].fd, fds[2].revents, &relay_decoder) == KeySource::kGone)
+        if (fds[2].fd >= 0 && ReadScancodes(fds[2].fd, fds[2].revents, &relay_decoder, order) == KeySource::kGone)
             fds[2].fd = -1;
+        if (key_order.Expire(NowMs())) GrWakeEventLoop();
     }
 }
 

@@ -115,7 +115,10 @@ private:
         char type = 0;
         if (!::isatty(0) || ::ioctl(0, KDGKBTYPE, &type) == 0 || ::tcgetsid(0) != ::getsid(0)) return;
         if (!StartTerminalFailure().empty()) return;
-        relay_fd_ = ::fcntl(0, F_DUPFD_CLOEXEC, 3);
+        // A description of its own, opened anew: the keyboard reads it
+        // without blocking, which must leave standard input as it is.
+        const char* name = ::ttyname(0);
+        relay_fd_ = ::open(name ? name : "/proc/self/fd/0", O_RDONLY | O_NOCTTY | O_CLOEXEC);
         if (relay_fd_ < 0) return;
         relay_saved_valid_ = ::tcgetattr(relay_fd_, &relay_saved_) == 0;
         if (!relay_saved_valid_) return;

@@ -128,6 +128,10 @@ TEST_F(ConsoleKeyboard, KeysPassedOnByAProgramInBetweenArriveToo) {
     GrTestConsole* raw = console.get();
     MemoryScreen screen(GrMemoryFramebuffer::Preset(16, 16, 32), std::move(console));
     ASSERT_TRUE(screen.Open());
+    // The program in between may take the bytes a poll announced: a read
+    // then must not wait while the other source holds keys.
+    for (int fd : {raw->InputDescriptor(), raw->RelayedInputDescriptor()})
+        EXPECT_TRUE(::fcntl(fd, F_GETFL) & O_NONBLOCK) << fd;
     const int keys[] = {kKeyShift, kKeyA, -kKeyA, -kKeyShift, kKeyE, -kKeyE};
     for (std::size_t i = 0; i < std::size(keys); ++i) {
         const int k = keys[i];
@@ -270,6 +274,70 @@ TEST(ConsoleKeyboardExit, ModesRestoredOnEveryWayOut) {
         EXPECT_EQ(vt_modes, (std::vector<int32_t>{VT_PROCESS, VT_AUTO}));
         EXPECT_EQ(attributes, 2);  // raw, then the saved ones
     }
+}
+
+// The program in between passed the press on late: its release, read
+// first, waits for it, and the button that acts on the release still gets
+// the key.
+TEST_F(ConsoleKeyboard, AReleaseAheadOfItsPressWaitsForIt) {
+    auto console = std::make_unique<GrTestConsole>();
+    console->relayed = true;
+    GrTestConsole* raw = console.get();
+    MemoryScreen screen(GrMemoryFramebuffer::Preset(16, 16, 32), std::move(console));
+    ASSERT_TRUE(screen.Open());
+    raw->ReleaseKey(kKeyA);
+    EXPECT_EQ(NextKey(0.3).type, 0);
+    raw->SendKey(kKeyA, true, true);
+    GrEvent event = NextKey();
+    EXPECT_EQ(event.type, kGrKeyPress);
+    EXPECT_EQ(event.keysym, 'a');
+    event = NextKey();
+    EXPECT_EQ(event.type, kGrKeyRelease);
+    EXPECT_EQ(event.keysym, 'a');
+}
+
+// The order kept by the time each scancode came (milliseconds): presses go
+// at once, a release of a key that is down too, one ahead of its press
+// waits for it, and one whose press never comes goes on after the wait
+// (the keyboard then drops it as a release of a key it never saw).
+TEST(KeyOrder, AReleaseWaitsForItsPressForAWhile) {
+    constexpr int64_t kWait = GrKeyOrder::kWaitMs;
+    struct Case {
+        std::vector<std::pair<uint8_t, int64_t>> taken;
+        int64_t expire_at;
+        std::vector<uint8_t> queued;
+        int wait_after;
+    };
+    const Case cases[] = {
+        {{{0x1E, 10}, {0x9E, 20}}, 30, {0x1E, 0x9E}, -1},
+        {{{0x9E, 10}, {0x1E, 20}}, 30, {0x1E, 0x9E}, -1},
+        {{{0x9E, 10}, {0x1C, 20}, {0x9C, 30}, {0x1E, 40}}, 50, {0x1C, 0x9C, 0x1E, 0x9E}, -1},
+        {{{0x9E, 10}}, 10 + kWait - 1, {}, 1},
+        {{{0x9E, 10}}, 10 + kWait, {0x9E}, -1},
+        {{{0x9E, 10}, {0x1E, 20 + kWait}}, 10 + kWait, {0x9E, 0x1E}, -1},
+        {{{0x1E, 10}, {0x1E, 20}, {0x9E, 30}, {0x9E, 40}}, 50, {0x1E, 0x1E, 0x9E}, 40 + kWait - 50},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        GrClearScancodes();
+        GrKeyOrder order;
+        std::vector<uint8_t> queued;
+        auto drain = [&] {
+            for (uint8_t b; GrPopScancode(&b);) queued.push_back(b);
+        };
+        for (const auto& [scancode, at] : c.taken) {
+            if (at > c.expire_at) {
+                order.Expire(c.expire_at);
+                drain();
+            }
+            order.Take(scancode, at);
+        }
+        if (c.taken.back().second <= c.expire_at) order.Expire(c.expire_at);
+        drain();
+        EXPECT_EQ(queued, c.queued) << "case " << i;
+        EXPECT_EQ(order.WaitMs(c.expire_at), c.wait_after) << "case " << i;
+    }
+    GrClearScancodes();
 }
 
 TEST(ScancodeDecoder, ShortAndLongForms) {

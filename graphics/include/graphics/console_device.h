@@ -29,7 +29,9 @@ public:
     virtual bool RequestPorts(unsigned from, unsigned count) = 0;
     virtual void WritePort16(uint16_t value, unsigned port) = 0;
     virtual void Beep() = 0;
-    // Where the keyboard reads its medium-raw scancodes.
+    // Where the keyboard reads its medium-raw scancodes. Both input
+    // descriptors are this layer's own open files: the keyboard makes them
+    // non-blocking.
     virtual int InputDescriptor() const { return Descriptor(); }
     // Where a program between the user's console and this one (sudo on a
     // pseudo-terminal of its own) passes on the console's bytes that it

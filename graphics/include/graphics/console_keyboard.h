@@ -22,6 +22,27 @@ private:
     int pending_ = 0;  // bytes of a long form still to skip
 };
 
+// With a program in between that reads the console too (sudo on a
+// pseudo-terminal of its own), one key's bytes may come by two ways, and
+// its release, read at once, ahead of its press, which the program in
+// between passes on late. Such a release waits for its press (a button
+// acts on the release: dropped, the key would be lost); one whose press
+// never comes goes on after `kWaitMs`.
+class GrKeyOrder {
+public:
+    static constexpr int kWaitMs = 1000;
+    // Queues one scancode, or keeps a release back; true when one was queued.
+    bool Take(uint8_t scancode, int64_t now_ms);
+    // Queues the releases that waited long enough; true when one was.
+    bool Expire(int64_t now_ms);
+    // How long until the next release waits long enough; -1: none waits.
+    int WaitMs(int64_t now_ms) const;
+
+private:
+    bool down_[128] = {};
+    int64_t waiting_[128] = {};  // since when a release waits; 0: none
+};
+
 class GrLinuxKeyboard : public GrSmartKeyboard {
 public:
     GrLinuxKeyboard() = default;
