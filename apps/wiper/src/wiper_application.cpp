@@ -74,14 +74,7 @@ int32_t WiperApplication::run() {
     if (!wizard) return 0;
     wizard->showPlaced(PLACEMENT_SCREEN);
     wizard->setFocus();
-    if (!algorithm_problem_.isEmpty()) {
-        FXQMessageBox::request box;
-        box.owner = wizard;
-        box.flags = MBOX_ERROR;
-        box.text = algorithm_problem_;
-        box.buttons = MBOX_OK;
-        FXQMessageBox::execute(box);
-    }
+    if (!algorithm_problem_.isEmpty()) wiper_show_error(wizard, algorithm_problem_);
     runModalWhileShown(wizard);
     return 0;
 }

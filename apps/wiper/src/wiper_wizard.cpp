@@ -270,17 +270,14 @@ int32_t FXWiperWizard::enterSchedule() {
     const bool queued = startWipe();
     if (leftOut_.empty()) return queued ? 1 : 0;
     const auto count = static_cast<int64_t>(leftOut_.size());
-    FXQMessageBox::request box;
-    box.owner = this;
     if (!queued) {
         // Every checked object gone: nothing to show or run, and said so.
-        box.flags = MBOX_ERROR;
-        box.buttons = MBOX_OK;
-        box.text = FXWString(Processor::format_message_text(1768, count, wizard_name_list(leftOut_)));
-        FXQMessageBox::execute(box);
+        wiper_show_error(this, FXWString(Processor::format_message_text(1768, count, wizard_name_list(leftOut_))));
         leftOut_.clear();
         return 0;
     }
+    FXQMessageBox::request box;
+    box.owner = this;
     // Before anything is written the user decides whether the rest is
     // wiped without them; No is the default, and takes the queueing back.
     box.flags = MBOX_WARNING;
@@ -405,12 +402,7 @@ int32_t FXWiperWizard::canClose() {
 int32_t FXWiperWizard::canFinish() {
     const FXWString changed = wiper_changed_tables_text(diskBrowser);
     if (changed.isEmpty()) return 1;
-    FXQMessageBox::request box;
-    box.owner = this;
-    box.flags = MBOX_ERROR;
-    box.buttons = MBOX_OK;
-    box.text = changed;
-    FXQMessageBox::execute(box);
+    wiper_show_error(this, changed);
     backToDisks();
     return 0;
 }
@@ -438,18 +430,14 @@ void FXWiperWizard::backToDisks() {
 
 void FXWiperWizard::onMenuCommand() { wiper_open_about(this); }
 
-namespace {
-
-void wiper_show_error(FXApp* app, const FXWString& text) {
+void wiper_show_error(FXWindow* owner, const FXWString& text) {
     FXQMessageBox::request box;
-    box.owner = app->getRootWindow();
+    box.owner = owner;
     box.flags = MBOX_ERROR;
     box.text = text;
     box.buttons = MBOX_OK;
     FXQMessageBox::execute(box);
 }
-
-}  // namespace
 
 void FXWiperWizard::onFinish() {
     hide();
@@ -461,7 +449,7 @@ void FXWiperWizard::onFinish() {
     // both are refused before anything is written.
     if (const FXWString refusal = wiper_disks_in_use_text(diskBrowser); !refusal.isEmpty()) {
         runResult_ = DA_ERR_NOT_WRITABLE;
-        wiper_show_error(app, refusal);
+        wiper_show_error(app->getRootWindow(), refusal);
         return;
     }
     app->clearIgnoredErrors();
@@ -491,5 +479,5 @@ void FXWiperWizard::onFinish() {
         wiper_show_final_dialog(app);
         return;
     }
-    wiper_show_error(app, failure);
+    wiper_show_error(app->getRootWindow(), failure);
 }

@@ -184,3 +184,6 @@ private:
     bool ranWipes_ = false;
     std::vector<FXWString> leftOut_;
 };
+
+// An error box over `owner` with one OK button, waited for.
+void wiper_show_error(FXWindow* owner, const FXWString& text);
