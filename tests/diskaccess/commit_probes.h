@@ -5,6 +5,7 @@
 #include "disk/cancel_flag.h"
 #include "disk/computer.h"
 #include "diskaccess/disk.h"
+#include "diskaccess/user_operations.h"
 #include "tables/holder.h"
 #include "temp_dir.h"
 
@@ -22,6 +23,11 @@ inline std::vector<std::string> errors;
 inline int error_hook(da_value, da_value, std::uint32_t, std::uint8_t, const char* text, std::uint8_t) {
     errors.emplace_back(text ? text : "");
     return 0;
+}
+
+// The user-operation hook of a commit: runs the queued operation.
+inline std::uint8_t run_user_operation(std::uint32_t, std::uint32_t, std::uint32_t* id) {
+    return id && DaProcessor::UserOperation::RunRegistered(*id) ? 1 : 0;
 }
 
 inline bool cancel_on_progress = false;

@@ -14,6 +14,7 @@
 #include "diskaccess/wipe_algorithm.h"
 #include "diskaccess/wipe_random.h"
 
+#include "commit_probes.h"
 #include "fault_disk.h"
 #include "loop_device.h"
 #include "temp_dir.h"
@@ -94,15 +95,8 @@ std::size_t first_difference(const std::vector<std::uint8_t>& a, const std::vect
     return from;
 }
 
-std::uint8_t run_registered(std::uint32_t, std::uint32_t, std::uint32_t* id) {
-    return UserOperation::RunRegistered(*id) ? 1 : 0;
-}
-
-std::vector<std::string> reports;
-int keep_report(da_value, da_value, std::uint32_t, std::uint8_t, const char* text, std::uint8_t) {
-    reports.emplace_back(text ? text : "");
-    return 0;
-}
+// What the error hook was told.
+auto& reports = commit_probes::errors;
 
 class FailureReachesTheCaller : public ::testing::Test {
 public:
@@ -114,8 +108,8 @@ public:
                                      &random));
         saved_run = da_get_user_op_run_hook();
         saved_error = da_get_error_hook();
-        da_set_user_op_run_hook(run_registered);
-        da_set_error_hook(keep_report);
+        da_set_user_op_run_hook(commit_probes::run_user_operation);
+        da_set_error_hook(commit_probes::error_hook);
         reports.clear();
     }
     void TearDown() override {
@@ -224,7 +218,7 @@ TEST_F(FailureReachesTheCaller, EveryCommandReturnsItsErrorAndWritesNothingElse)
     std::size_t not_run_reports = 0;
     for (const failure_case& c : cases) {
         SCOPED_TRACE(c.name);
-        da_set_user_op_run_hook(run_registered);
+        da_set_user_op_run_hook(commit_probes::run_user_operation);
         start();
         const std::vector<std::uint8_t> before = wipertest::read_bytes(target);
         const std::vector<std::uint8_t> source_before = wipertest::read_bytes(source);

@@ -15,6 +15,7 @@
 #include "diskaccess/wipe_algorithm.h"
 #include "diskaccess/wipe_random.h"
 
+#include "commit_probes.h"
 #include "fault_disk.h"
 #include "seeded_bytes.h"
 #include "temp_dir.h"
@@ -48,15 +49,8 @@ constexpr const char* kLayout =
     "start=12288, size=4096, type=83\\nstart=18432, size=4096, type=83\\n";
 constexpr da_sector kFirstLogicalTable = 10240;
 
-std::uint8_t run_wipe(std::uint32_t, std::uint32_t, std::uint32_t* id) {
-    return UserOperation::RunRegistered(*id) ? 1 : 0;
-}
-
-std::vector<std::string> reports;
-int keep_report(da_value, da_value, std::uint32_t, std::uint8_t, const char* text, std::uint8_t) {
-    reports.emplace_back(text ? text : "");
-    return 0;
-}
+// What the error hook was told.
+auto& reports = commit_probes::errors;
 
 class TablesReadAgain : public ::testing::Test {
 public:
@@ -68,8 +62,8 @@ public:
         ASSERT_TRUE(algorithms.Parse("[Ones]\r\nwrite = 0xFF\r\n", &random));
         saved_run = da_get_user_op_run_hook();
         saved_error = da_get_error_hook();
-        da_set_user_op_run_hook(run_wipe);
-        da_set_error_hook(keep_report);
+        da_set_user_op_run_hook(commit_probes::run_user_operation);
+        da_set_error_hook(commit_probes::error_hook);
         reports.clear();
         image = dir.file("disk.img");
     }

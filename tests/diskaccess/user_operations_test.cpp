@@ -14,6 +14,7 @@
 #include "diskaccess/wipe_algorithm.h"
 #include "diskaccess/wipe_random.h"
 
+#include "commit_probes.h"
 #include "held_open.h"
 #include "temp_dir.h"
 
@@ -515,9 +516,7 @@ TEST_F(WipeOperations, AnObjectTakenInUseDuringTheRunIsAskedAboutBeforeItsFirstW
             questions.before_answer = [&] { program->Release(); };
         in_use = &questions;
         da_set_lock_hook(answer_in_use);
-        da_set_user_op_run_hook([](std::uint32_t, std::uint32_t, std::uint32_t* id) -> std::uint8_t {
-            return id && UserOperation::RunRegistered(*id) ? 1 : 0;
-        });
+        da_set_user_op_run_hook(commit_probes::run_user_operation);
         const std::uint32_t result = da_commit();
         da_set_user_op_run_hook(nullptr);
         da_set_lock_hook(nullptr);
@@ -582,9 +581,7 @@ TEST_F(WipeOperations, AWholeDiskInUseKeepsItsTableToo) {
         questions.answers = {answer};
         in_use = &questions;
         da_set_lock_hook(answer_in_use);
-        da_set_user_op_run_hook([](std::uint32_t, std::uint32_t, std::uint32_t* id) -> std::uint8_t {
-            return id && UserOperation::RunRegistered(*id) ? 1 : 0;
-        });
+        da_set_user_op_run_hook(commit_probes::run_user_operation);
         const std::uint32_t result = da_commit();
         da_set_user_op_run_hook(nullptr);
         da_set_lock_hook(nullptr);
