@@ -231,11 +231,50 @@ TEST(HeldDevice, RefusesWritesAndStaysUnchanged)
     EXPECT_TRUE(read_file(loop.image()) == before);
 }
 
+// A 16 MiB loop device in the test's folder with one FAT partition
+// (sectors 2048 to 10239), which the kernel knows and a node of the test's
+// own reaches; the kernel forgets the partition at the end.
+template <class Param>
+class FatPartitionTest : public ::testing::TestWithParam<Param> {
+protected:
+    // Skips the test where the kernel gives loop devices no partitions.
+    void MakeFatPartition(const std::string& label)
+    {
+        loop_ = std::make_unique<LoopDevice>(dir_.file("disk.img"), 16 << 20);
+        ASSERT_TRUE(loop_->ok());
+        ASSERT_EQ(run_command("printf 'label: dos\\n2048,8192,c\\n' | sfdisk -q " + loop_->device() +
+                              " 2>/dev/null"),
+                  0);
+        if (run_command("partx -a " + loop_->device()) != 0)
+            GTEST_SKIP() << "the kernel gives the loop device no partitions";
+        partitioned_ = true;
+        name_ = loop_->device().substr(loop_->device().rfind('/') + 1);
+        const std::string numbers = read_file("/sys/block/" + name_ + "/" + name_ + "p1/dev");
+        const std::size_t colon = numbers.find(':');
+        ASSERT_NE(colon, std::string::npos) << numbers;
+        partition_ = dir_.file("partition1");
+        ASSERT_EQ(run_command("mknod " + shell_quote(partition_) + " b " + numbers.substr(0, colon) + " " +
+                              numbers.substr(colon + 1)),
+                  0);
+        ASSERT_EQ(run_command("mkfs.fat -n " + label + " " + shell_quote(partition_) + " >/dev/null"), 0);
+    }
+    void TearDown() override
+    {
+        if (partitioned_)
+            run_command("partx -d " + loop_->device());
+    }
+
+    TempDir dir_;
+    std::unique_ptr<LoopDevice> loop_;
+    std::string name_, partition_;
+    bool partitioned_ = false;
+};
+
 // A FAT partition mounted read-write through FUSE: the daemon opens the
 // partition without claiming it, so the disk opens for writing all the same.
 // A file put onto its drive must be refused, naming the daemon, with not one
 // sector written; unmounted, the same put goes through.
-class FuseMountedPartition : public ::testing::TestWithParam<file_type> {
+class FuseMountedPartition : public FatPartitionTest<file_type> {
 protected:
     void SetUp() override
     {
@@ -246,23 +285,9 @@ protected:
         for (const char* tool : {"sfdisk", "partx", "mkfs.fat", "mknod", "fusefat", "pgrep", "mtype"})
             if (!have_program(tool))
                 GTEST_SKIP() << tool << " is not installed";
-        loop_ = std::make_unique<LoopDevice>(dir_.file("disk.img"), 16 << 20);
-        ASSERT_TRUE(loop_->ok());
-        ASSERT_EQ(run_command("printf 'label: dos\\n2048,8192,c\\n' | sfdisk -q " + loop_->device() +
-                              " 2>/dev/null"),
-                  0);
-        if (run_command("partx -a " + loop_->device()) != 0)
-            GTEST_SKIP() << "the kernel gives the loop device no partitions";
-        partitioned_ = true;
-        const std::string name = loop_->device().substr(loop_->device().rfind('/') + 1);
-        const std::string numbers = read_file("/sys/block/" + name + "/" + name + "p1/dev");
-        const std::size_t colon = numbers.find(':');
-        ASSERT_NE(colon, std::string::npos) << numbers;
-        partition_ = dir_.file("partition1");
-        ASSERT_EQ(run_command("mknod " + shell_quote(partition_) + " b " + numbers.substr(0, colon) + " " +
-                              numbers.substr(colon + 1)),
-                  0);
-        ASSERT_EQ(run_command("mkfs.fat -n FUSED " + shell_quote(partition_) + " >/dev/null"), 0);
+        MakeFatPartition("FUSED");
+        if (IsSkipped() || HasFatalFailure())
+            return;
         mount_point_ = dir_.file("mnt");
         ASSERT_EQ(run_command("mkdir -p " + shell_quote(mount_point_) + " && fusefat -o rw+ " +
                               shell_quote(partition_) + " " + shell_quote(mount_point_) + " >/dev/null"),
@@ -272,8 +297,7 @@ protected:
     void TearDown() override
     {
         Unmount();
-        if (partitioned_)
-            run_command("partx -d " + loop_->device());
+        FatPartitionTest::TearDown();
     }
     // Unmounts and waits until the daemon has let the partition go.
     void Unmount()
@@ -303,10 +327,8 @@ protected:
     }
     static std::string Letter() { return GetParam() == ft_volume ? "C" : "A"; }
 
-    TempDir dir_;
-    std::unique_ptr<LoopDevice> loop_;
-    std::string partition_, mount_point_;
-    bool partitioned_ = false, mounted_ = false;
+    std::string mount_point_;
+    bool mounted_ = false;
 };
 
 TEST_P(FuseMountedPartition, PutIsRefusedNamingTheDaemonAndWritesNothing)
@@ -342,7 +364,7 @@ INSTANTIATE_TEST_SUITE_P(Drives, FuseMountedPartition, ::testing::Values(ft_volu
 // sector written; released, the same put writes inside the partition only.
 using HolderCase = std::tuple<file_type, wipertest::DeviceHolder::Kind>;
 
-class HeldPartition : public ::testing::TestWithParam<HolderCase> {
+class HeldPartition : public FatPartitionTest<HolderCase> {
 protected:
     void SetUp() override
     {
@@ -353,29 +375,12 @@ protected:
         for (const char* tool : {"sfdisk", "partx", "mkfs.fat", "mknod", "mtype"})
             if (!have_program(tool))
                 GTEST_SKIP() << tool << " is not installed";
-        loop_ = std::make_unique<LoopDevice>(dir_.file("disk.img"), 16 << 20);
-        ASSERT_TRUE(loop_->ok());
-        ASSERT_EQ(run_command("printf 'label: dos\\n2048,8192,c\\n' | sfdisk -q " + loop_->device() +
-                              " 2>/dev/null"),
-                  0);
-        if (run_command("partx -a " + loop_->device()) != 0)
-            GTEST_SKIP() << "the kernel gives the loop device no partitions";
-        partitioned_ = true;
-        name_ = loop_->device().substr(loop_->device().rfind('/') + 1);
-        const std::string numbers = read_file("/sys/block/" + name_ + "/" + name_ + "p1/dev");
-        const std::size_t colon = numbers.find(':');
-        ASSERT_NE(colon, std::string::npos) << numbers;
-        partition_ = dir_.file("partition1");
-        ASSERT_EQ(run_command("mknod " + shell_quote(partition_) + " b " + numbers.substr(0, colon) + " " +
-                              numbers.substr(colon + 1)),
-                  0);
-        ASSERT_EQ(run_command("mkfs.fat -n HELD " + shell_quote(partition_) + " >/dev/null"), 0);
+        MakeFatPartition("HELD");
     }
     void TearDown() override
     {
         holder_.reset();
-        if (partitioned_)
-            run_command("partx -d " + loop_->device());
+        FatPartitionTest::TearDown();
     }
     static wipertest::DeviceHolder::Kind Kind() { return std::get<1>(GetParam()); }
     std::string Put(std::string* out)
@@ -389,11 +394,7 @@ protected:
             drive + "put " + shell_quote(dir_.file("x.txt")) + " '" + (volume ? "C" : "A") + ":\\X.TXT' 2>&1", out));
     }
 
-    TempDir dir_;
-    std::unique_ptr<LoopDevice> loop_;
     std::unique_ptr<wipertest::DeviceHolder> holder_;
-    std::string name_, partition_;
-    bool partitioned_ = false;
 };
 
 TEST_P(HeldPartition, PutIsRefusedNamingTheHolderAndWritesNothing)

@@ -33,6 +33,27 @@ using wipertest::run_captured;
 using wipertest::run_command;
 using wipertest::shell_quote;
 
+// The mount platform of a machine with no floppy and no CD drive.
+void UseNoFloppyOrCd(const wipertest::TempDir& dir)
+{
+    auto platform = std::make_unique<MountPlatform>();
+    platform->floppy_names = {dir.file("none")};
+    platform->cdrom_dir = dir.file("none");
+    set_mount_platform(std::move(platform));
+}
+
+// A 40 MiB disk image with one FAT partition from sector 2048 that holds
+// F.TXT ("data").
+void MakeFatDiskWithAFile(const wipertest::TempDir& dir, const std::string& image)
+{
+    const std::string q = shell_quote(image);
+    ASSERT_EQ(run_command("truncate -s 40M " + q + " && printf 'label: dos\\n2048,,c\\n' | sfdisk -q " + q +
+                          " && mkfs.fat -n VOL --offset=2048 " + q + " 39936 >/dev/null && echo data > " +
+                          shell_quote(dir.file("f")) + " && mcopy -i " + q + "@@1048576 " +
+                          shell_quote(dir.file("f")) + " ::F.TXT"),
+              0);
+}
+
 TEST(LetterTable, RescansWhileDirectoriesAreUsed)
 {
     if (!have_program("mkfs.fat") || !have_program("mcopy"))
@@ -43,10 +64,7 @@ TEST(LetterTable, RescansWhileDirectoriesAreUsed)
                           shell_quote(dir.file("f")) + " && mcopy -i " + shell_quote(image) + " " +
                           shell_quote(dir.file("f")) + " ::F.TXT"),
               0);
-    auto platform = std::make_unique<MountPlatform>();
-    platform->floppy_names = {dir.file("none")};
-    platform->cdrom_dir = dir.file("none");
-    set_mount_platform(std::move(platform));
+    UseNoFloppyOrCd(dir);
     da_removable_devices() = {image};
     auto manager = std::make_unique<LinuxMountManager>(filesys::NetworkPaths::offline());
     manager->ScanDrives();
@@ -96,16 +114,8 @@ TEST(VolumeLocks, LockedAndDismountedWhileAnotherThreadReadsFiles)
         GTEST_SKIP() << "sfdisk, mkfs.fat or mtools is missing";
     wipertest::TempDir dir;
     const std::string image = dir.file("disk.img");
-    const std::string q = shell_quote(image);
-    ASSERT_EQ(run_command("truncate -s 40M " + q + " && printf 'label: dos\\n2048,,c\\n' | sfdisk -q " + q +
-                          " && mkfs.fat -n VOL --offset=2048 " + q + " 39936 >/dev/null && echo data > " +
-                          shell_quote(dir.file("f")) + " && mcopy -i " + q + "@@1048576 " +
-                          shell_quote(dir.file("f")) + " ::F.TXT"),
-              0);
-    auto platform = std::make_unique<MountPlatform>();
-    platform->floppy_names = {dir.file("none")};
-    platform->cdrom_dir = dir.file("none");
-    set_mount_platform(std::move(platform));
+    ASSERT_NO_FATAL_FAILURE(MakeFatDiskWithAFile(dir, image));
+    UseNoFloppyOrCd(dir);
     setenv("WIPER_DISKS", image.c_str(), 1);
     auto manager = std::make_unique<LinuxMountManager>(filesys::NetworkPaths::offline());
     da_init(DA_INIT_LOGGED);
@@ -190,15 +200,8 @@ TEST_P(LookBeforeLocks, AFileIsReadWhileAWriteLooks)
     wipertest::TempDir dir;
     const std::string image = dir.file("disk.img");
     const std::string q = shell_quote(image);
-    ASSERT_EQ(run_command("truncate -s 40M " + q + " && printf 'label: dos\\n2048,,c\\n' | sfdisk -q " + q +
-                          " && mkfs.fat -n VOL --offset=2048 " + q + " 39936 >/dev/null && echo data > " +
-                          shell_quote(dir.file("f")) + " && mcopy -i " + q + "@@1048576 " +
-                          shell_quote(dir.file("f")) + " ::F.TXT"),
-              0);
-    auto platform = std::make_unique<MountPlatform>();
-    platform->floppy_names = {dir.file("none")};
-    platform->cdrom_dir = dir.file("none");
-    set_mount_platform(std::move(platform));
+    ASSERT_NO_FATAL_FAILURE(MakeFatDiskWithAFile(dir, image));
+    UseNoFloppyOrCd(dir);
     auto manager = std::make_unique<LinuxMountManager>(filesys::NetworkPaths::offline());
     if (disks) {
         setenv("WIPER_DISKS", image.c_str(), 1);
