@@ -399,12 +399,14 @@ use_identity use_tables::identify_open(long pid, const std::string& fd, const st
     const auto by_id = access_by_id_.find(mount);
     const bool may_ask = by_id != access_by_id_.end() ? by_id->second != use_access::none
                                                       : mount < 0 && may_look_at_path(name);
-    if (may_ask) {
-        // Through the process's own link: the file it has, whatever its
-        // name now, and wherever that name lies.
-        tables_stat(sources_.proc + "/" + std::to_string(pid) + "/fd/" + fd, &id);
-    }
-    known_[key] = {text, id};
+    // Through the process's own link: the file it has, whatever its name
+    // now, and wherever that name lies.
+    const bool told = may_ask && tables_stat(sources_.proc + "/" + std::to_string(pid) + "/fd/" + fd, &id);
+    // A descriptor closed between reading its link and asking for its file
+    // is known by its name this once: kept, that name would hide a program
+    // that reopens the file from every later scan.
+    if (mount >= 0 && (told || !may_ask))
+        known_[key] = {text, id};
     return id;
 }
 

@@ -4,6 +4,7 @@
 // partition, and each kind of use is found or not. Last, the real tables
 // with a real second process holding the device open.
 #include "diskaccess/device_use.h"
+#include "disk/device_use_tables.h"
 
 #include "device_holders.h"
 #include "held_open.h"
@@ -389,6 +390,28 @@ TEST_F(DeviceUse, AProcessThatClosesAndReopensTheDiskStillHoldsIt) {
         EXPECT_EQ(use.kind, da_device_use::open) << "run " << run;
         EXPECT_EQ(use.pid, static_cast<long>(flicker.pid())) << "run " << run;
     }
+}
+
+// A descriptor that closed between the reading of its link and the
+// question for its file (a program that reopens the partition, caught in
+// between) says nothing of the scans after it: reopened, it is seen.
+TEST_F(DeviceUse, ADescriptorThatClosedWhileItWasReadIsAskedAgainInTheNextScan) {
+    const std::string node = dir.file("reopened");
+    Write(sources.proc + "/4242/comm", "reopener\n");
+    std::filesystem::create_directories(sources.proc + "/4242/fd");
+    std::filesystem::create_symlink(node, sources.proc + "/4242/fd/3");
+    Write(sources.proc + "/4242/fdinfo/3", "pos:\t0\nflags:\t0100000\nmnt_id:\t22\n");
+    auto holds_partition = [&](const use_look& look) {
+        const auto files = look.open.find(4242);
+        if (files == look.open.end()) return false;
+        for (const use_identity& id : files->second)
+            if (id.kind == use_identity::block && id.rdev == part) return true;
+        return false;
+    };
+    use_tables tables(sources);
+    EXPECT_FALSE(holds_partition(tables.look())) << "its link read, its file gone";
+    ASSERT_EQ(::mknod(node.c_str(), S_IFBLK | 0600, part), 0);
+    EXPECT_TRUE(holds_partition(tables.look())) << "open again";
 }
 
 // blkid run over and over: each run is a new process that opens the disk
