@@ -368,10 +368,15 @@ void use_tables::learn(const use_mount& m) {
 void use_tables::read_namespace(long pid) {
     const std::string process = sources_.proc + "/" + std::to_string(pid);
     const std::string space = tables_link(process + "/ns/mnt");
-    if (space.empty() || !namespaces_read_.insert(space).second)
+    if (space.empty() || namespaces_read_.count(space))
         return;
     std::vector<use_mount> theirs;
     read_mounts(process + "/mountinfo", &theirs);
+    // A process that ended before its table was read tells nothing of its
+    // namespace: the next one in it is asked.
+    if (theirs.empty())
+        return;
+    namespaces_read_.insert(space);
     for (const use_mount& m : theirs)
         learn(m);
 }
@@ -405,7 +410,7 @@ use_identity use_tables::identify_open(long pid, const std::string& fd, const st
     // A descriptor closed between reading its link and asking for its file
     // is known by its name this once: kept, that name would hide a program
     // that reopens the file from every later scan.
-    if (mount >= 0 && (told || !may_ask))
+    if (by_id != access_by_id_.end() && (told || !may_ask))
         known_[key] = {text, id};
     return id;
 }

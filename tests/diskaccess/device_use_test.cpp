@@ -392,26 +392,40 @@ TEST_F(DeviceUse, AProcessThatClosesAndReopensTheDiskStillHoldsIt) {
     }
 }
 
-// A descriptor that closed between the reading of its link and the
-// question for its file (a program that reopens the partition, caught in
-// between) says nothing of the scans after it: reopened, it is seen.
-TEST_F(DeviceUse, ADescriptorThatClosedWhileItWasReadIsAskedAgainInTheNextScan) {
+// What a scan could not tell, it does not keep for the scans after it: a
+// descriptor that closed between the reading of its link and the question
+// for its file (a program that reopens the partition, caught in between),
+// and the mount table of a namespace whose process had not yet shown it.
+// Once both are there, both processes are seen holding the partition.
+TEST_F(DeviceUse, WhatAScanCouldNotTellIsAskedAgainInTheNextScan) {
     const std::string node = dir.file("reopened");
-    Write(sources.proc + "/4242/comm", "reopener\n");
-    std::filesystem::create_directories(sources.proc + "/4242/fd");
-    std::filesystem::create_symlink(node, sources.proc + "/4242/fd/3");
-    Write(sources.proc + "/4242/fdinfo/3", "pos:\t0\nflags:\t0100000\nmnt_id:\t22\n");
-    auto holds_partition = [&](const use_look& look) {
-        const auto files = look.open.find(4242);
+    for (const char* pid : {"4242", "4243"}) {
+        const std::string process = sources.proc + "/" + pid;
+        Write(process + "/comm", "holder\n");
+        std::filesystem::create_directories(process + "/fd");
+        std::filesystem::create_directories(process + "/ns");
+        std::filesystem::create_symlink(pid == std::string("4242") ? part_node : node, process + "/fd/3");
+    }
+    // 4242 lies in a namespace of its own, whose table is not there yet.
+    std::filesystem::create_symlink("mnt:[4026532999]", sources.proc + "/4242/ns/mnt");
+    Write(sources.proc + "/4242/fdinfo/3", "pos:\t0\nflags:\t0100000\nmnt_id:\t77\n");
+    Write(sources.proc + "/4243/fdinfo/3", "pos:\t0\nflags:\t0100000\nmnt_id:\t22\n");
+    auto holds_partition = [&](const use_look& look, long pid) {
+        const auto files = look.open.find(pid);
         if (files == look.open.end()) return false;
         for (const use_identity& id : files->second)
             if (id.kind == use_identity::block && id.rdev == part) return true;
         return false;
     };
     use_tables tables(sources);
-    EXPECT_FALSE(holds_partition(tables.look())) << "its link read, its file gone";
+    use_look look = tables.look();
+    EXPECT_FALSE(holds_partition(look, 4242)) << "its namespace unknown";
+    EXPECT_FALSE(holds_partition(look, 4243)) << "its link read, its file gone";
+    Write(sources.proc + "/4242/mountinfo", "77 1 8:1 / / rw - ext4 /dev/sda1 rw\n");
     ASSERT_EQ(::mknod(node.c_str(), S_IFBLK | 0600, part), 0);
-    EXPECT_TRUE(holds_partition(tables.look())) << "open again";
+    look = tables.look();
+    EXPECT_TRUE(holds_partition(look, 4242)) << "its namespace read";
+    EXPECT_TRUE(holds_partition(look, 4243)) << "open again";
 }
 
 // blkid run over and over: each run is a new process that opens the disk
