@@ -406,10 +406,11 @@ use_identity use_tables::identify_open(long pid, const std::string& fd, const st
                                                       : mount < 0 && may_look_at_path(name);
     // Through the process's own link: the file it has, whatever its name
     // now, and wherever that name lies.
-    const bool told = may_ask && tables_stat(sources_.proc + "/" + std::to_string(pid) + "/fd/" + fd, &id);
-    // A descriptor closed between reading its link and asking for its file
-    // is known by its name this once: kept, that name would hide a program
-    // that reopens the file from every later scan.
+    const std::string link = sources_.proc + "/" + std::to_string(pid) + "/fd/" + fd;
+    const bool told = may_ask && tables_stat(link, &id) && tables_link(link) == text;
+    // A descriptor closed (or opened on another file) between reading its
+    // link and asking for its file is known this once: kept, that answer
+    // would hide a program that reopens the file from every later scan.
     if (by_id != access_by_id_.end() && (told || !may_ask))
         known_[key] = {text, id};
     return id;
