@@ -43,6 +43,14 @@ protected:
         }
         return GrEvent{};
     }
+    // The screen over a test console whose keys a program in between
+    // passes on too; `raw` is that console.
+    static std::unique_ptr<MemoryScreen> RelayedScreen(GrTestConsole** raw) {
+        auto console = std::make_unique<GrTestConsole>();
+        console->relayed = true;
+        *raw = console.get();
+        return std::make_unique<MemoryScreen>(GrMemoryFramebuffer::Preset(16, 16, 32), std::move(console));
+    }
     // Positive keycodes are presses, negative ones releases.
     static void Type(GrTestConsole* console, const std::vector<int>& keys) {
         for (int k : keys) k > 0 ? console->PressKey(k) : console->ReleaseKey(-k);
@@ -123,11 +131,9 @@ TEST_F(ConsoleKeyboard, KeysArriveThroughTheEventWait) {
 // on what it takes. Every key arrives, in order, whichever way it came,
 // and keys still come from the console once the program in between ends.
 TEST_F(ConsoleKeyboard, KeysPassedOnByAProgramInBetweenArriveToo) {
-    auto console = std::make_unique<GrTestConsole>();
-    console->relayed = true;
-    GrTestConsole* raw = console.get();
-    MemoryScreen screen(GrMemoryFramebuffer::Preset(16, 16, 32), std::move(console));
-    ASSERT_TRUE(screen.Open());
+    GrTestConsole* raw = nullptr;
+    const auto screen = RelayedScreen(&raw);
+    ASSERT_TRUE(screen->Open());
     // The program in between may take the bytes a poll announced: a read
     // then must not wait while the other source holds keys.
     for (int fd : {raw->InputDescriptor(), raw->RelayedInputDescriptor()})
@@ -280,11 +286,9 @@ TEST(ConsoleKeyboardExit, ModesRestoredOnEveryWayOut) {
 // first, waits for it, and the button that acts on the release still gets
 // the key.
 TEST_F(ConsoleKeyboard, AReleaseAheadOfItsPressWaitsForIt) {
-    auto console = std::make_unique<GrTestConsole>();
-    console->relayed = true;
-    GrTestConsole* raw = console.get();
-    MemoryScreen screen(GrMemoryFramebuffer::Preset(16, 16, 32), std::move(console));
-    ASSERT_TRUE(screen.Open());
+    GrTestConsole* raw = nullptr;
+    const auto screen = RelayedScreen(&raw);
+    ASSERT_TRUE(screen->Open());
     raw->ReleaseKey(kKeyA);
     EXPECT_EQ(NextKey(0.3).type, 0);
     raw->SendKey(kKeyA, true, true);
