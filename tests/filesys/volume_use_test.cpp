@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -47,9 +48,11 @@ std::string read_file(const std::string& path)
 // C:) and the removable disks given.
 class Drives {
 public:
-    Drives(const wipertest::TempDir& dir, const std::string& disks, const std::string& removable)
+    Drives(const wipertest::TempDir& dir, const std::string& disks, const std::string& removable,
+           std::unique_ptr<MountPlatform> platform = nullptr)
     {
-        auto platform = std::make_unique<MountPlatform>();
+        if (!platform)
+            platform = std::make_unique<MountPlatform>();
         platform->floppy_names = {dir.file("none")};
         platform->cdrom_dir = dir.file("none");
         set_mount_platform(std::move(platform));
@@ -130,6 +133,61 @@ TEST(CannotTell, RefusalNamesTheDevice)
     unsetenv("WIPER_PROC");
     da_allow_device_use_overrides(false);
     EXPECT_TRUE(read_file(image) == before);
+}
+
+// A platform whose clock the test moves.
+class ClockPlatform : public MountPlatform {
+public:
+    std::int64_t NowMs() override { return now; }
+    std::atomic<std::int64_t> now{1000};
+};
+
+// A file written for long in one access: the look that cleared the access
+// holds for a minute of writing, then the next write looks again and meets
+// what came meanwhile (here a look that cannot tell). It is refused and
+// writes nothing. A partition (C:) and a removable disk (A:).
+TEST(LongAccess, WritesLookAgainAfterAMinute)
+{
+    if (!have_program("sfdisk") || !have_program("mkfs.fat"))
+        GTEST_SKIP() << "sfdisk or mkfs.fat is missing";
+    wipertest::TempDir dir;
+    const std::string disk = dir.file("disk.img"), removable = dir.file("removable.img");
+    for (const std::string& image : {disk, removable}) {
+        const std::string q = shell_quote(image);
+        ASSERT_EQ(run_command("truncate -s 40M " + q + " && printf 'label: dos\\n2048,,c\\n' | sfdisk -q " + q +
+                              " && mkfs.fat -n VOL --offset=2048 " + q + " 39936 >/dev/null"),
+                  0);
+    }
+    auto platform = std::make_unique<ClockPlatform>();
+    ClockPlatform* clock = platform.get();
+    Drives drives(dir, disk, removable, std::move(platform));
+    for (const std::u16string drive : {u"C:\\", u"A:\\"}) {
+        SCOPED_TRACE(drive == u"C:\\" ? "partition" : "removable disk");
+        const std::string image = drive == u"C:\\" ? disk : removable;
+        std::unique_ptr<o_file> file(drives.root()->create_file((drive + u"LONG.TXT").c_str()));
+        ASSERT_NE(file, nullptr) << drives.root()->error();
+        const auto write = [&](const char* text) {
+            std::size_t done = 0;
+            file->write(text, 2, done);
+            file->flush();
+            return file->error();
+        };
+        EXPECT_EQ(write("a\n"), fe_none);
+        da_allow_device_use_overrides(true);
+        setenv("WIPER_PROC", dir.file("unlisted").c_str(), 1);
+        clock->now += 59000;
+        EXPECT_EQ(write("b\n"), fe_none) << "looked again within the minute";
+        const std::string before = read_file(image);
+        clock->now += 2000;
+        EXPECT_EQ(write("c\n"), fe_write);
+        EXPECT_TRUE(read_file(image) == before);
+        EXPECT_EQ(drives.Refusal(drive), "The volume was not written: the program may not look at the files that "
+                                         "every other program holds open, so it cannot tell whether one of them "
+                                         "uses " +
+                                             image + ". Run the program as root, then try again.");
+        unsetenv("WIPER_PROC");
+        da_allow_device_use_overrides(false);
+    }
 }
 
 // A file saved to C: stays in the driver's blocks; then a FUSE daemon mounts
