@@ -254,7 +254,8 @@ bool LinuxMountManager::GenericHandler::raw_op(int code, da_sector first, void* 
 bool LinuxMountManager::GenericHandler::Transfer(int code, da_sector first, void* buffer, da_sector count,
                                                  da_sector* done)
 {
-    // A write has passed its gate in op just before.
+    // A write has passed its gate in op just before; once a look has found
+    // a use since, it is refused all the same (TransferLocked).
     Processor::MutexLock lock(device_lock_.get());
     return TransferLocked(code, first, buffer, count, done);
 }
@@ -271,6 +272,8 @@ bool LinuxMountManager::GenericHandler::TransferLocked(int code, da_sector first
         fd_ = -1;
         return false;
     }
+    if (code == 3 && write_check_->IsRefused())
+        return false;
     if (code == 3 && !writable_) {
         // Exclusively: a device the system has mounted is never written.
         const int rw = open(device_.c_str(), O_RDWR | O_EXCL | O_CLOEXEC);

@@ -15,13 +15,17 @@ class MountManager::VolHandler::Link : public WriteLookingDevice {
 public:
     // One transfer relative to the partition; false once the partition is let
     // go or for a device that was cut off (cut, guarded by this lock). A
-    // driver's write has passed its gate (WriteGate) just before.
-    bool Transfer(int code, da_sector first, void* buffer, da_sector count, da_sector* done, const bool* cut)
+    // driver's write (checked) has passed its gate (WriteGate) just before;
+    // once a look has found a use since, it is refused all the same.
+    bool Transfer(int code, da_sector first, void* buffer, da_sector count, da_sector* done, const bool* cut,
+                  bool checked)
     {
         Processor::MutexLock lock(lock_.get());
         if (done != nullptr)
             *done = 0;
         if (disk == nullptr || (cut != nullptr && *cut))
+            return false;
+        if (code == 3 && checked && write_check_.IsRefused())
             return false;
         if (code == 3)
             ++writes;
@@ -133,7 +137,7 @@ public:
     }
     bool raw_op(int code, da_sector first, void* buffer, da_sector count, da_sector* done) override
     {
-        return link_->Transfer(code, first, buffer, count, done, &cut_);
+        return link_->Transfer(code, first, buffer, count, done, &cut_, true);
     }
     bool flush() override { return link_->Flush(&cut_); }
     void LookBeforeWrites() override
@@ -277,7 +281,7 @@ std::uint64_t MountManager::VolHandler::write_count() const
 
 bool MountManager::VolHandler::raw_op(int code, da_sector first, void* buffer, da_sector count, da_sector* done)
 {
-    return link_->Transfer(code, first, buffer, count, done, nullptr);
+    return link_->Transfer(code, first, buffer, count, done, nullptr, false);
 }
 
 bool MountManager::VolHandler::flush() { return link_->Flush(nullptr); }

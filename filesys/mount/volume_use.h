@@ -60,17 +60,19 @@ public:
     }
     // Whether the last look found nothing.
     bool IsCleared() const { return state_ == State::cleared; }
+    // Whether the last look found a use (or the writes gave up).
+    bool IsRefused() const { return state_ == State::refused; }
     void Recheck()
     {
         state_ = State::unchecked;
         ++round_;
     }
     // Writes put off too often, as new accesses kept coming: refused until
-    // the next access.
+    // the next access. A look that counted meanwhile keeps its answer.
     void GiveUp(const std::string& device)
     {
-        if (state_ == State::cleared)
-            return;  // a look cleared them meanwhile
+        if (state_ != State::unchecked)
+            return;
         state_ = State::refused;
         refusal_ = {};
         refusal_.device = device;
