@@ -173,18 +173,20 @@ file_error LinuxMountManager::GenericHandler::Dismount()
     // The look its writes need, before the locks that reads wait on.
     if (look)
         WritesCleared();
-    Processor::MutexLock lock(handler_lock_.get());
-    if (!driver_)
-        return fe_none;
-    if (const file_error error = flush_mounted_driver(*driver_); error != fe_none)
-        return error;
-    return flush() ? fe_none : fe_write;
+    return WriteLookingDevice::Retrying(this, [this] {
+        Processor::MutexLock lock(handler_lock_.get());
+        if (!driver_)
+            return fe_none;
+        if (const file_error error = flush_mounted_driver(*driver_); error != fe_none)
+            return error;
+        return flush() ? fe_none : fe_write;
+    });
 }
 
 std::string LinuxMountManager::GenericHandler::WriteRefusal()
 {
     Processor::MutexLock lock(device_lock_.get());
-    return volume_use_text(write_check_->refusal());
+    return write_check_->RefusalText();
 }
 
 bool LinuxMountManager::GenericHandler::flush()
@@ -196,10 +198,22 @@ bool LinuxMountManager::GenericHandler::flush()
 bool LinuxMountManager::GenericHandler::op(int code, da_sector first, void* buffer, da_sector count,
                                            da_sector* done)
 {
-    if (code == 3 && !WritesCleared()) {
-        if (done != nullptr)
-            *done = 0;
-        return false;
+    // Under the driver's locks: a write whose look is due is put off, not
+    // looked at here.
+    if (code == 3) {
+        const std::int64_t now = mount_platform().NowMs();
+        VolumeWriteCheck::Gate gate = VolumeWriteCheck::Gate::go;
+        {
+            Processor::MutexLock lock(device_lock_.get());
+            gate = write_check_->Pass(now);
+        }
+        if (gate != VolumeWriteCheck::Gate::go) {
+            if (gate == VolumeWriteCheck::Gate::put_off)
+                PutOff();
+            if (done != nullptr)
+                *done = 0;
+            return false;
+        }
     }
     return smart_op_disk::op(code, first, buffer, count, done);
 }
@@ -210,19 +224,26 @@ bool LinuxMountManager::GenericHandler::WritesCleared()
     // daemon or another program holds the device without one. Any use of
     // the device counts, as the handler may read a partition of it.
     std::uint64_t round = 0;
+    const std::int64_t started = mount_platform().NowMs();
     {
         Processor::MutexLock lock(device_lock_.get());
-        if (!write_check_->Due())
+        if (!write_check_->Due(started))
             return write_check_->IsCleared();
         round = write_check_->Looking();
     }
     const da_device_use use = device_write_use(device_);
     Processor::MutexLock lock(device_lock_.get());
-    write_check_->Found(use, round);
+    write_check_->Found(use, round, started);
     return !use;
 }
 
 void LinuxMountManager::GenericHandler::LookBeforeWrites() { WritesCleared(); }
+
+void LinuxMountManager::GenericHandler::GiveUpWrites()
+{
+    Processor::MutexLock lock(device_lock_.get());
+    write_check_->GiveUp(device_);
+}
 
 bool LinuxMountManager::GenericHandler::raw_op(int code, da_sector first, void* buffer, da_sector count,
                                                da_sector* done)
@@ -233,16 +254,10 @@ bool LinuxMountManager::GenericHandler::raw_op(int code, da_sector first, void* 
 bool LinuxMountManager::GenericHandler::Transfer(int code, da_sector first, void* buffer, da_sector count,
                                                  da_sector* done)
 {
-    for (;;) {
-        {
-            Processor::MutexLock lock(device_lock_.get());
-            if (code != 3 || !write_check_->Due())
-                return TransferLocked(code, first, buffer, count, done);
-        }
-        // A new access began since the op looked: the look again runs
-        // outside the lock, so that reads go on meanwhile.
-        WritesCleared();
-    }
+    // A write has passed its gate in op just before; once a look has found
+    // a use since, it is refused all the same (TransferLocked).
+    Processor::MutexLock lock(device_lock_.get());
+    return TransferLocked(code, first, buffer, count, done);
 }
 
 bool LinuxMountManager::GenericHandler::TransferLocked(int code, da_sector first, void* buffer, da_sector count,
@@ -257,7 +272,7 @@ bool LinuxMountManager::GenericHandler::TransferLocked(int code, da_sector first
         fd_ = -1;
         return false;
     }
-    if (code == 3 && !write_check_->IsCleared())
+    if (code == 3 && write_check_->IsRefused())
         return false;
     if (code == 3 && !writable_) {
         // Exclusively: a device the system has mounted is never written.

@@ -12,13 +12,22 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
 constexpr unsigned long kScsiDoorUnlock = 0x5381;
+
+// The first call of mount_platform may come from any drive's writer.
+std::mutex& platform_mutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
 
 std::unique_ptr<MountPlatform>& platform_cell()
 {
@@ -64,13 +73,24 @@ std::unique_ptr<MountPlatform> environment_platform()
 
 MountPlatform& mount_platform()
 {
+    std::lock_guard<std::mutex> lock(platform_mutex());
     std::unique_ptr<MountPlatform>& cell = platform_cell();
     if (!cell)
         cell = environment_platform();
     return *cell;
 }
 
-void set_mount_platform(std::unique_ptr<MountPlatform> platform) { platform_cell() = std::move(platform); }
+std::int64_t MountPlatform::NowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void set_mount_platform(std::unique_ptr<MountPlatform> platform)
+{
+    std::lock_guard<std::mutex> lock(platform_mutex());
+    platform_cell() = std::move(platform);
+}
 
 std::string MountPlatform::FloppyDevice(int unit)
 {

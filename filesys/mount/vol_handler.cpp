@@ -6,41 +6,32 @@
 #include "filesys/driver_adapters.h"
 #include "filesys/driver_factory.h"
 #include "driver_flush.h"
+#include "filesys/mount/mount_platform.h"
 #include "volume_use.h"
 
 // Shared by the handler and the devices of its drivers: a driver that
 // outlives its handler finds the partition gone, not freed memory.
-class MountManager::VolHandler::Link {
+class MountManager::VolHandler::Link : public WriteLookingDevice {
 public:
     // One transfer relative to the partition; false once the partition is let
     // go or for a device that was cut off (cut, guarded by this lock). A
-    // driver's write (checked) waits for the check that nobody else uses the
-    // partition; when a look is due it is taken outside the lock, so that
-    // reads go on meanwhile.
+    // driver's write (checked) has passed its gate (WriteGate) just before;
+    // once a look has found a use since, it is refused all the same.
     bool Transfer(int code, da_sector first, void* buffer, da_sector count, da_sector* done, const bool* cut,
                   bool checked)
     {
-        for (;;) {
-            {
-                Processor::MutexLock lock(lock_.get());
-                if (done != nullptr)
-                    *done = 0;
-                if (disk == nullptr || (cut != nullptr && *cut))
-                    return false;
-                const bool write = code == 3;
-                if (!write || !checked || !write_check_.Due()) {
-                    if (write && checked && !write_check_.IsCleared())
-                        return false;
-                    if (write)
-                        ++writes;
-                    // Under the lock: once the partition is let go, no
-                    // transfer of it is still on its way.
-                    return disk->raw_op(code, first + start, buffer, count, done);
-                }
-            }
-            // Another access began since the driver's op looked.
-            WritesCleared(false);
-        }
+        Processor::MutexLock lock(lock_.get());
+        if (done != nullptr)
+            *done = 0;
+        if (disk == nullptr || (cut != nullptr && *cut))
+            return false;
+        if (code == 3 && checked && write_check_.IsRefused())
+            return false;
+        if (code == 3)
+            ++writes;
+        // Under the lock: once the partition is let go, no transfer of it is
+        // still on its way.
+        return disk->raw_op(code, first + start, buffer, count, done);
     }
     bool Flush(const bool* cut)
     {
@@ -49,21 +40,33 @@ public:
     }
     Processor::Mutex* lock() const { return lock_.get(); }
 
-    // Whether a driver's writes may go on, looking when no look is current
-    // or, fresh, in any case. The look runs outside the lock, so reads go on
+    // Whether a driver's write may go: called under the driver's locks, so
+    // a write whose look is due never looks here, it is put off.
+    VolumeWriteCheck::Gate WriteGate()
+    {
+        const std::int64_t now = mount_platform().NowMs();
+        Processor::MutexLock lock(lock_.get());
+        if (disk == nullptr)
+            return VolumeWriteCheck::Gate::go;  // the transfer itself fails
+        return write_check_.Pass(now);
+    }
+
+    // Whether a driver's writes may go on, looking when a look is due or,
+    // fresh, in any case. The look runs outside the lock, so reads go on
     // meanwhile.
     bool WritesCleared(bool fresh)
     {
         stddisk* target = nullptr;
         da_sector first = 0, sectors = 0;
         std::uint64_t round = 0;
+        const std::int64_t started = mount_platform().NowMs();
         {
             Processor::MutexLock lock(lock_.get());
             if (fresh)
                 write_check_.Recheck();
             if (disk == nullptr)
                 return true;  // the transfer itself fails
-            if (!write_check_.Due())
+            if (!write_check_.Due(started))
                 return write_check_.IsCleared();
             target = disk;
             first = start;
@@ -72,7 +75,7 @@ public:
         }
         const da_device_use use = volume_write_use(target, first, sectors);
         Processor::MutexLock lock(lock_.get());
-        write_check_.Found(use, round);
+        write_check_.Found(use, round, started);
         return !use;
     }
     // The drivers' next write checks again.
@@ -81,10 +84,17 @@ public:
         Processor::MutexLock lock(lock_.get());
         write_check_.Recheck();
     }
-    da_device_use Refusal() const
+    void LookBeforeWrites() override { WritesCleared(false); }
+    void GiveUpWrites() override
     {
         Processor::MutexLock lock(lock_.get());
-        return write_check_.refusal();
+        if (disk != nullptr)
+            write_check_.GiveUp(disk->device_path);
+    }
+    std::string RefusalText() const
+    {
+        Processor::MutexLock lock(lock_.get());
+        return write_check_.RefusalText();
     }
 
     stddisk* disk = nullptr;  // guarded by the lock, as the rest
@@ -111,11 +121,17 @@ public:
 
     bool op(int code, da_sector first, void* buffer, da_sector count, da_sector* done) override
     {
-        // A refused write is no medium error: nobody is asked to retry it.
-        if (code == 3 && !link_->WritesCleared(false)) {
-            if (done != nullptr)
-                *done = 0;
-            return false;
+        // A refused or put-off write is no medium error: nobody is asked to
+        // retry it.
+        if (code == 3) {
+            const VolumeWriteCheck::Gate gate = link_->WriteGate();
+            if (gate != VolumeWriteCheck::Gate::go) {
+                if (gate == VolumeWriteCheck::Gate::put_off)
+                    PutOff();
+                if (done != nullptr)
+                    *done = 0;
+                return false;
+            }
         }
         return smart_op_disk::op(code, first, buffer, count, done);
     }
@@ -133,6 +149,7 @@ public:
         }
         link_->WritesCleared(false);
     }
+    void GiveUpWrites() override { link_->GiveUpWrites(); }
     da_value handle() const override { return handle_; }
     da_value error_tag() const override { return tag_; }
     da_sector base_sector() const override { return base_; }
@@ -286,14 +303,18 @@ bool MountManager::VolHandler::try_lock()
     // volume's lock, so that the drive's users go on meanwhile.
     if (look && !link_->WritesCleared(true))
         return false;
-    Processor::MutexLock lock(volume_lock_.get());
-    if (!locked_) {
-        if (!driver_)
-            locked_ = true;
-        else
-            locked_ = driver_->FlushIfIdle();
-    }
-    return locked_;
+    // A write that finds a look due all the same is put off: looked at
+    // here again, outside the volume's lock.
+    return WriteLookingDevice::Retrying(link_.get(), [this] {
+        Processor::MutexLock lock(volume_lock_.get());
+        if (!locked_) {
+            if (!driver_)
+                locked_ = true;
+            else
+                locked_ = driver_->FlushIfIdle(false);
+        }
+        return locked_;
+    });
 }
 
 bool MountManager::VolHandler::apply_letter(char letter, bool* changed)
@@ -355,15 +376,17 @@ file_error MountManager::VolHandler::Dismount()
     // The look its writes need, before the locks that reads wait on.
     if (look)
         link_->WritesCleared(false);
-    Processor::MutexLock lock(volume_lock_.get());
-    if (!driver_ || locked_)
-        return fe_none;
-    if (const file_error error = flush_mounted_driver(*driver_); error != fe_none)
-        return error;
-    return flush() ? fe_none : fe_write;
+    return WriteLookingDevice::Retrying(link_.get(), [this] {
+        Processor::MutexLock lock(volume_lock_.get());
+        if (!driver_ || locked_)
+            return fe_none;
+        if (const file_error error = flush_mounted_driver(*driver_); error != fe_none)
+            return error;
+        return flush() ? fe_none : fe_write;
+    });
 }
 
 std::string MountManager::VolHandler::WriteRefusal()
 {
-    return volume_use_text(link_->Refusal());
+    return link_->RefusalText();
 }

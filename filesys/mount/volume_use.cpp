@@ -3,6 +3,7 @@
 #include <unicode/unistr.h>
 
 #include "diskaccess/disk.h"
+#include "filesys/mount/mount_platform.h"
 #include "runtime/message_catalogue.h"
 
 namespace {
@@ -24,6 +25,7 @@ da_device_use volume_write_use(const stddisk* disk, da_sector first, da_sector c
 {
     if (disk == nullptr)
         return {};
+    mount_platform().Looking(disk->device_path);
     if (da_device_use_looks())
         return naming(da_disk_use(disk, first, count), disk->device_path);
     const da_device_use_snapshot own(da_device_use_sources::from_environment());
@@ -32,6 +34,7 @@ da_device_use volume_write_use(const stddisk* disk, da_sector first, da_sector c
 
 da_device_use device_write_use(const std::string& device)
 {
+    mount_platform().Looking(device);
     return naming(da_find_device_use(device, 0, 0, da_device_use_sources::from_environment()), device);
 }
 
@@ -53,5 +56,14 @@ std::string volume_use_text(const da_device_use& use)
     }
     std::string out;
     text.toUTF8String(out);
+    return out;
+}
+
+std::string VolumeWriteCheck::RefusalText() const
+{
+    if (!gave_up_)
+        return volume_use_text(refusal_);
+    std::string out;
+    Processor::format_message_text(1372, use_part(refusal_.device)).toUTF8String(out);
     return out;
 }

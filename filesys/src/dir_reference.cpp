@@ -479,16 +479,17 @@ void FileSystemDriver::DirReference::query(file_query* request)
     }
     case driver_control::kFlushVolume: {
         driver_->LookBeforeFlush();
-        Processor::MutexLock lock(driver_->driver_lock());
-        driver_->TakeWriteFailure();
-        try {
-            driver_->Flush();
-        } catch (file_error error) {
-            set_error(error);
-            return;
-        }
-        // A block the device refused stays dirty: the flush has not done its work.
-        set_error(driver_->TakeWriteFailure() ? fe_write : fe_none);
+        set_error(WriteLookingDevice::Retrying(driver_->LookingDevice(), [this] {
+            Processor::MutexLock lock(driver_->driver_lock());
+            driver_->TakeWriteFailure();
+            try {
+                driver_->Flush();
+            } catch (file_error error) {
+                return error;
+            }
+            // A block the device refused stays dirty: the flush has not done its work.
+            return driver_->TakeWriteFailure() ? fe_write : fe_none;
+        }));
         return;
     }
     default:

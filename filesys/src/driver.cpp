@@ -224,9 +224,11 @@ bool FileSystemDriver::HasDirtyBlocks()
     return false;
 }
 
+WriteLookingDevice* FileSystemDriver::LookingDevice() const { return dynamic_cast<WriteLookingDevice*>(&device_); }
+
 void FileSystemDriver::LookBeforeWrites()
 {
-    if (auto* looking = dynamic_cast<WriteLookingDevice*>(&device_))
+    if (WriteLookingDevice* looking = LookingDevice())
         looking->LookBeforeWrites();
 }
 
@@ -236,9 +238,16 @@ void FileSystemDriver::LookBeforeFlush()
         LookBeforeWrites();
 }
 
-bool FileSystemDriver::FlushIfIdle()
+bool FileSystemDriver::FlushIfIdle(bool look)
 {
+    if (!look)
+        return FlushIdle();
     LookBeforeFlush();
+    return WriteLookingDevice::Retrying(LookingDevice(), [this] { return FlushIdle(); });
+}
+
+bool FileSystemDriver::FlushIdle()
+{
     Processor::MutexLock structure(structure_lock_.get());
     if (refs != 0)
         return false;
@@ -306,8 +315,18 @@ void FileSystemDriver::WriteProbe(std::uint32_t sector)
                                               AlignedFree{sector_size_});
     if (!Transfer(DISK_OP_READ, sector, buffer.get(), 1))
         throw fe_read;
-    if (!Transfer(DISK_OP_WRITE, sector, buffer.get(), 1))
+    const bool earlier = WriteLookingDevice::TakePutOff();
+    const bool written = Transfer(DISK_OP_WRITE, sector, buffer.get(), 1);
+    const bool put_off = WriteLookingDevice::TakePutOff();
+    if (earlier || put_off)
+        WriteLookingDevice::PutOff();
+    if (!written) {
+        // Put off until the device has looked: the change goes on in the
+        // blocks, whose writes wait for that look; the next change probes.
+        if (put_off)
+            return;
         throw fe_read_only;
+    }
     probed_ = true;
 }
 

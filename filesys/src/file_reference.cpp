@@ -123,18 +123,24 @@ void FileSystemDriver::FileReference::flush()
         driver_->LookBeforeWrites();
     else
         driver_->LookBeforeFlush();
-    Processor::MutexLock lock(driver_->structure_lock());
-    try {
-        object_->Commit();
-        Processor::MutexLock blocks(driver_->driver_lock());
-        driver_->TakeWriteFailure();
-        driver_->Flush();
-        // A block the device refused stays dirty: nothing may claim it is stored.
-        if (driver_->TakeWriteFailure())
-            set_error(fe_write);
-    } catch (file_error error) {
+    bool committed = false;
+    const file_error error = WriteLookingDevice::Retrying(driver_->LookingDevice(), [&] {
+        Processor::MutexLock lock(driver_->structure_lock());
+        try {
+            if (!committed)
+                object_->Commit();
+            committed = true;
+            Processor::MutexLock blocks(driver_->driver_lock());
+            driver_->TakeWriteFailure();
+            driver_->Flush();
+            // A block the device refused stays dirty: nothing may claim it is stored.
+            return driver_->TakeWriteFailure() ? fe_write : fe_none;
+        } catch (file_error thrown) {
+            return thrown;
+        }
+    });
+    if (error != fe_none)
         set_error(error);
-    }
 }
 
 std::uint64_t FileSystemDriver::FileReference::size()

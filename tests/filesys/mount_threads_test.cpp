@@ -11,9 +11,14 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <vector>
 
 #include "diskaccess/da_init.h"
 #include "diskaccess/device_use.h"
@@ -21,6 +26,7 @@
 #include "filesys/mount/mount_directory.h"
 #include "filesys/mount/mount_platform.h"
 #include "filesys/mount/vol_handler.h"
+#include "filesys/driver.h"
 #include "named_disks.h"
 #include "temp_dir.h"
 
@@ -301,6 +307,213 @@ TEST_P(LookBeforeLocks, AFileIsReadWhileAWriteLooks)
 
 INSTANTIATE_TEST_SUITE_P(Drives, LookBeforeLocks, ::testing::Bool(),
                          [](const auto& info) { return std::string(info.param ? "Partition" : "Removable"); });
+
+// The platform of UseNoFloppyOrCd with a hook that runs on the thread of
+// every look the mount manager takes.
+class HookedPlatform : public MountPlatform {
+public:
+    void Looking(const std::string&) override
+    {
+        if (hook)
+            hook();
+    }
+    std::function<void()> hook;  // set while no drive is written
+};
+
+// The disk of MakeFatDiskWithAFile as C: (a partition of the disk-access
+// layer) or A: (a removable disk), on the hooked platform.
+class HookedDrive {
+public:
+    HookedDrive(const wipertest::TempDir& dir, bool partition) : image(dir.file("disk.img")), partition_(partition)
+    {
+        MakeFatDiskWithAFile(dir, image);
+        auto made = std::make_unique<HookedPlatform>();
+        made->floppy_names = {dir.file("none")};
+        made->cdrom_dir = dir.file("none");
+        platform = made.get();
+        set_mount_platform(std::move(made));
+        manager_ = std::make_unique<LinuxMountManager>(filesys::NetworkPaths::offline());
+        if (partition) {
+            setenv("WIPER_DISKS", image.c_str(), 1);
+            if (wipertest::UseOnlyNamedDisks().empty())
+                da_init(DA_INIT_LOGGED);
+        } else {
+            da_removable_devices().push_back(image);
+            manager_->ScanDrives();
+        }
+        drive = partition ? u"C:\\" : u"A:\\";
+    }
+    ~HookedDrive()
+    {
+        if (partition_)
+            da_shutdown();
+        manager_->ReleaseDrives();
+        manager_.reset();
+        unsetenv("WIPER_DISKS");
+        da_removable_devices().clear();
+        set_mount_platform(nullptr);
+    }
+    rio_dir* root() { return dynamic_cast<rio_dir*>(manager_->GetComputerDir()); }
+    // A new access of the drive: its next write looks again.
+    void Access() { std::unique_ptr<si_file>(root()->open_file((drive + u"F.TXT").c_str())); }
+    std::string Bytes() const
+    {
+        std::ifstream in(image, std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        return bytes.str();
+    }
+
+    std::string image;
+    std::u16string drive;
+    HookedPlatform* platform = nullptr;
+
+private:
+    std::unique_ptr<LinuxMountManager> manager_;
+    bool partition_;
+};
+
+// Whether another thread reads the file while this one waits: a lock that
+// this thread holds would hold it up. A reader held up is kept in stuck, to
+// be joined once the lock is let go. The deadline only stops a hang.
+bool ReadsMeanwhile(si_file& file, std::vector<std::thread>& stuck)
+{
+    auto read = std::make_shared<std::atomic<bool>>(false);
+    std::thread reader([&file, read] {
+        file.rewind();
+        char buffer[16] = {};
+        std::size_t done = 0;
+        file.read(buffer, sizeof buffer, done);
+        *read = true;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!*read && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!*read) {
+        stuck.push_back(std::move(reader));
+        return false;
+    }
+    reader.join();
+    return true;
+}
+
+// A new access begins while a write looks, and again while the look it
+// takes then runs: the look falls due after the write looked before its
+// locks. The write is put off and looks again outside them (another thread
+// reads the drive during every look), then goes through. The drive's flush
+// (dismount) and a file's own flush, on C: and on A:.
+class PutOffWrites : public ::testing::TestWithParam<std::tuple<bool, bool>> {
+protected:
+    void SetUp() override
+    {
+        if (!have_program("sfdisk") || !have_program("mkfs.fat") || !have_program("mcopy"))
+            GTEST_SKIP() << "sfdisk, mkfs.fat or mtools is missing";
+    }
+    // Writes NEW.TXT's blocks, the drive's way or the file's; the error.
+    static file_error Flush(bool dismount, i_dir& top, o_file* file)
+    {
+        if (!dismount) {
+            file->flush();
+            return file->error();
+        }
+        file_query query;
+        query.code = file_query_code("DMNT");
+        top.query(&query);
+        return top.error();
+    }
+};
+
+TEST_P(PutOffWrites, LookAgainOutsideTheDriversLocks)
+{
+    const auto [partition, dismount] = GetParam();
+    wipertest::TempDir dir;
+    HookedDrive drive(dir, partition);
+    std::unique_ptr<o_file> file(drive.root()->create_file((drive.drive + u"NEW.TXT").c_str()));
+    ASSERT_NE(file, nullptr) << drive.root()->error();
+    std::size_t done = 0;
+    file->write("new\n", 4, done);
+    ASSERT_EQ(done, 4u);
+    std::unique_ptr<i_dir> top(drive.root()->open_dir(drive.drive.c_str()));
+    std::unique_ptr<si_file> reading(drive.root()->open_file((drive.drive + u"F.TXT").c_str()));
+    ASSERT_NE(reading, nullptr);
+    int looks = 0, held = 0;
+    std::vector<std::thread> stuck;
+    drive.platform->hook = [&] {
+        ++looks;
+        if (!ReadsMeanwhile(*reading, stuck))
+            ++held;
+        if (looks <= 2)
+            drive.Access();
+    };
+    const file_error error = Flush(dismount, *top, file.get());
+    drive.platform->hook = nullptr;
+    for (std::thread& reader : stuck)
+        reader.join();
+    EXPECT_EQ(held, 0) << "looks taken with a lock that reads wait on";
+    EXPECT_GE(looks, 3);
+    EXPECT_EQ(error, fe_none);
+
+    // The file's size goes in as it closes.
+    file.reset();
+    reading.reset();
+    EXPECT_EQ(Flush(true, *top, nullptr), fe_none);
+    top.reset();
+    std::string out;
+    EXPECT_EQ(run_captured("mtype -i " + shell_quote(drive.image) + "@@1048576 ::NEW.TXT", &out), 0);
+    EXPECT_EQ(out, "new\n");
+}
+
+// New accesses keep coming while the write looks: after a few looks the
+// write is refused with the drive's words, and nothing is written; in the
+// next access, with no other in its way, it goes through.
+TEST_P(PutOffWrites, RefusedWhenAccessesKeepComing)
+{
+    const auto [partition, dismount] = GetParam();
+    wipertest::TempDir dir;
+    HookedDrive drive(dir, partition);
+    std::unique_ptr<o_file> file(drive.root()->create_file((drive.drive + u"NEW.TXT").c_str()));
+    ASSERT_NE(file, nullptr) << drive.root()->error();
+    std::size_t done = 0;
+    file->write("new\n", 4, done);
+    ASSERT_EQ(done, 4u);
+    std::unique_ptr<i_dir> top(drive.root()->open_dir(drive.drive.c_str()));
+    drive.Access();
+    const std::string before = drive.Bytes();
+    int looks = 0;
+    // Stops after many, so that a write that never gives up ends too.
+    drive.platform->hook = [&] {
+        if (++looks <= 4 * WriteLookingDevice::kWriteTries)
+            drive.Access();
+    };
+    const file_error error = Flush(dismount, *top, file.get());
+    drive.platform->hook = nullptr;
+    EXPECT_EQ(error, fe_write);
+    EXPECT_LE(looks, WriteLookingDevice::kWriteTries);
+    EXPECT_TRUE(drive.Bytes() == before);
+    WriteRefusalRequest why;
+    top->query(&why);
+    EXPECT_EQ(why.text, "The volume was not written: while the program looked whether another program uses " +
+                            drive.image +
+                            ", the drive was opened again and again, so no look could clear the write. Try again "
+                            "when the drive is not in use.");
+
+    file->clear_error();
+    top->clear_error();
+    drive.Access();
+    EXPECT_EQ(Flush(dismount, *top, file.get()), fe_none);
+    file.reset();
+    EXPECT_EQ(Flush(true, *top, nullptr), fe_none);
+    top.reset();
+    std::string out;
+    EXPECT_EQ(run_captured("mtype -i " + shell_quote(drive.image) + "@@1048576 ::NEW.TXT", &out), 0);
+    EXPECT_EQ(out, "new\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Drives, PutOffWrites, ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) ? "Partition" : "Removable") +
+                                    (std::get<1>(info.param) ? "Dismount" : "FileFlush");
+                         });
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -47,9 +48,11 @@ std::string read_file(const std::string& path)
 // C:) and the removable disks given.
 class Drives {
 public:
-    Drives(const wipertest::TempDir& dir, const std::string& disks, const std::string& removable)
+    Drives(const wipertest::TempDir& dir, const std::string& disks, const std::string& removable,
+           std::unique_ptr<MountPlatform> platform = nullptr)
     {
-        auto platform = std::make_unique<MountPlatform>();
+        if (!platform)
+            platform = std::make_unique<MountPlatform>();
         platform->floppy_names = {dir.file("none")};
         platform->cdrom_dir = dir.file("none");
         set_mount_platform(std::move(platform));
@@ -132,42 +135,140 @@ TEST(CannotTell, RefusalNamesTheDevice)
     EXPECT_TRUE(read_file(image) == before);
 }
 
+// A platform whose clock the test moves.
+class ClockPlatform : public MountPlatform {
+public:
+    std::int64_t NowMs() override { return now; }
+    std::atomic<std::int64_t> now{1000};
+};
+
+// A file written for long in one access: the look that cleared the access
+// holds for a minute of writing, then the next write looks again and meets
+// what came meanwhile (here a look that cannot tell). It is refused and
+// writes nothing. A partition (C:) and a removable disk (A:).
+TEST(LongAccess, WritesLookAgainAfterAMinute)
+{
+    if (!have_program("sfdisk") || !have_program("mkfs.fat"))
+        GTEST_SKIP() << "sfdisk or mkfs.fat is missing";
+    wipertest::TempDir dir;
+    const std::string disk = dir.file("disk.img"), removable = dir.file("removable.img");
+    for (const std::string& image : {disk, removable}) {
+        const std::string q = shell_quote(image);
+        ASSERT_EQ(run_command("truncate -s 40M " + q + " && printf 'label: dos\\n2048,,c\\n' | sfdisk -q " + q +
+                              " && mkfs.fat -n VOL --offset=2048 " + q + " 39936 >/dev/null"),
+                  0);
+    }
+    auto platform = std::make_unique<ClockPlatform>();
+    ClockPlatform* clock = platform.get();
+    Drives drives(dir, disk, removable, std::move(platform));
+    for (const std::u16string drive : {u"C:\\", u"A:\\"}) {
+        SCOPED_TRACE(drive == u"C:\\" ? "partition" : "removable disk");
+        const std::string image = drive == u"C:\\" ? disk : removable;
+        std::unique_ptr<o_file> file(drives.root()->create_file((drive + u"LONG.TXT").c_str()));
+        ASSERT_NE(file, nullptr) << drives.root()->error();
+        const auto write = [&](const char* text) {
+            std::size_t done = 0;
+            file->write(text, 2, done);
+            file->flush();
+            return file->error();
+        };
+        EXPECT_EQ(write("a\n"), fe_none);
+        da_allow_device_use_overrides(true);
+        setenv("WIPER_PROC", dir.file("unlisted").c_str(), 1);
+        clock->now += 59000;
+        EXPECT_EQ(write("b\n"), fe_none) << "looked again within the minute";
+        const std::string before = read_file(image);
+        clock->now += 2000;
+        EXPECT_EQ(write("c\n"), fe_write);
+        EXPECT_TRUE(read_file(image) == before);
+        EXPECT_EQ(drives.Refusal(drive), "The volume was not written: the program may not look at the files that "
+                                         "every other program holds open, so it cannot tell whether one of them "
+                                         "uses " +
+                                             image + ". Run the program as root, then try again.");
+        unsetenv("WIPER_PROC");
+        da_allow_device_use_overrides(false);
+    }
+}
+
+// A loop device with one FAT partition (1 MiB in, 4 MiB long), the
+// partition's own node in the test's folder, and a FUSE mount of it that
+// the test makes. Skips where any of it cannot be had.
+class FusePartition : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (const std::string reason = LoopDevice::unavailable_reason(); !reason.empty())
+            GTEST_SKIP() << reason;
+        if (access("/dev/fuse", R_OK | W_OK) != 0)
+            GTEST_SKIP() << "no /dev/fuse";
+        for (const char* tool : {"sfdisk", "partx", "mkfs.fat", "mknod", "fusefat", "pgrep", "mtype", "fsck.fat"})
+            if (!have_program(tool))
+                GTEST_SKIP() << tool << " is not installed";
+        loop_ = std::make_unique<LoopDevice>(dir_.file("disk.img"), 16 << 20);
+        ASSERT_TRUE(loop_->ok());
+        device = loop_->device();
+        ASSERT_EQ(run_command("printf 'label: dos\\n2048,8192,c\\n' | sfdisk -q " + device + " 2>/dev/null"), 0);
+        if (run_command("partx -a " + device) != 0)
+            GTEST_SKIP() << "the kernel gives the loop device no partitions";
+        partitioned_ = true;
+        const std::string name = device.substr(device.rfind('/') + 1);
+        const std::string numbers = read_file("/sys/block/" + name + "/" + name + "p1/dev");
+        const std::size_t colon = numbers.find(':');
+        ASSERT_NE(colon, std::string::npos) << numbers;
+        node = dir_.file("partition1");
+        ASSERT_EQ(run_command("mknod " + shell_quote(node) + " b " + numbers.substr(0, colon) + " " +
+                              numbers.substr(colon + 1)),
+                  0);
+        ASSERT_EQ(run_command("mkfs.fat -n FUSED " + shell_quote(node) + " >/dev/null"), 0);
+        mount_point_ = dir_.file("mnt");
+    }
+    void TearDown() override
+    {
+        Unmount();
+        if (partitioned_)
+            run_command("partx -d " + device);
+    }
+    void Mount()
+    {
+        ASSERT_EQ(run_command("mkdir -p " + shell_quote(mount_point_) + " && fusefat -o rw+ " + shell_quote(node) +
+                              " " + shell_quote(mount_point_) + " >/dev/null"),
+                  0);
+        mounted_ = true;
+    }
+    void Unmount()
+    {
+        if (!mounted_)
+            return;
+        run_command("umount " + shell_quote(mount_point_));
+        mounted_ = false;
+        // The bracket keeps the pattern from matching the shell that runs pgrep.
+        const std::string daemon = shell_quote("[f]usefat .*" + mount_point_);
+        for (int i = 0; i < 100 && run_command("pgrep -f " + daemon + " >/dev/null") == 0; ++i)
+            usleep(100000);
+    }
+    const std::string& image() const { return loop_->image(); }
+
+    wipertest::TempDir dir_;
+    std::string device;
+    std::string node;
+
+private:
+    std::unique_ptr<LoopDevice> loop_;
+    std::string mount_point_;
+    bool partitioned_ = false;
+    bool mounted_ = false;
+};
+
 // A file saved to C: stays in the driver's blocks; then a FUSE daemon mounts
 // the partition, and the file-system check holds the volume to read it. The
 // check writes none of those blocks beside the mount, and the flush that
 // comes later in the same access is refused, naming the daemon. Once the
 // daemon is gone, a new access writes them.
-TEST(ReadingCheck, WritesNothingBesideAFuseMount)
-{
-    if (const std::string reason = LoopDevice::unavailable_reason(); !reason.empty())
-        GTEST_SKIP() << reason;
-    if (access("/dev/fuse", R_OK | W_OK) != 0)
-        GTEST_SKIP() << "no /dev/fuse";
-    for (const char* tool : {"sfdisk", "partx", "mkfs.fat", "mknod", "fusefat", "pgrep", "mtype", "fsck.fat"})
-        if (!have_program(tool))
-            GTEST_SKIP() << tool << " is not installed";
-    wipertest::TempDir dir;
-    LoopDevice loop(dir.file("disk.img"), 16 << 20);
-    ASSERT_TRUE(loop.ok());
-    const std::string device = loop.device();
-    ASSERT_EQ(run_command("printf 'label: dos\\n2048,8192,c\\n' | sfdisk -q " + device + " 2>/dev/null"), 0);
-    if (run_command("partx -a " + device) != 0)
-        GTEST_SKIP() << "the kernel gives the loop device no partitions";
-    struct Partitions {
-        std::string device;
-        ~Partitions() { run_command("partx -d " + device); }
-    } partitions{device};
-    const std::string name = device.substr(device.rfind('/') + 1);
-    const std::string numbers = read_file("/sys/block/" + name + "/" + name + "p1/dev");
-    const std::size_t colon = numbers.find(':');
-    ASSERT_NE(colon, std::string::npos) << numbers;
-    const std::string node = dir.file("partition1");
-    ASSERT_EQ(run_command("mknod " + shell_quote(node) + " b " + numbers.substr(0, colon) + " " +
-                          numbers.substr(colon + 1)),
-              0);
-    ASSERT_EQ(run_command("mkfs.fat -n FUSED " + shell_quote(node) + " >/dev/null"), 0);
+using ReadingCheck = FusePartition;
 
-    Drives drives(dir, device, "");
+TEST_F(ReadingCheck, WritesNothingBesideAFuseMount)
+{
+    Drives drives(dir_, device, "");
     {
         std::unique_ptr<o_file> file(drives.root()->create_file(u"C:\\A.TXT"));
         ASSERT_NE(file, nullptr) << drives.root()->error();
@@ -182,27 +283,8 @@ TEST(ReadingCheck, WritesNothingBesideAFuseMount)
                 partition = h;
     ASSERT_NE(partition, nullptr);
 
-    const std::string mount_point = dir.file("mnt");
-    ASSERT_EQ(run_command("mkdir -p " + shell_quote(mount_point) + " && fusefat -o rw+ " + shell_quote(node) + " " +
-                          shell_quote(mount_point) + " >/dev/null"),
-              0);
-    struct Mount {
-        std::string point;
-        bool mounted = true;
-        void Unmount()
-        {
-            if (!mounted)
-                return;
-            run_command("umount " + shell_quote(point));
-            mounted = false;
-            // The bracket keeps the pattern from matching the shell that runs pgrep.
-            const std::string daemon = shell_quote("[f]usefat .*" + point);
-            for (int i = 0; i < 100 && run_command("pgrep -f " + daemon + " >/dev/null") == 0; ++i)
-                usleep(100000);
-        }
-        ~Mount() { Unmount(); }
-    } mount{mount_point};
-    const std::string image = read_file(loop.image());
+    ASSERT_NO_FATAL_FAILURE(Mount());
+    const std::string bytes = read_file(image());
     const std::string written = wipertest::WrittenSectors(device);
 
     da_fs_info_get(partition, nullptr, true, nullptr, 0, 0);
@@ -210,16 +292,46 @@ TEST(ReadingCheck, WritesNothingBesideAFuseMount)
     EXPECT_EQ(drives.Flush(u"C:\\"), fe_write);
     EXPECT_NE(drives.Refusal(u"C:\\").find("fusefat"), std::string::npos) << drives.Refusal(u"C:\\");
     EXPECT_EQ(wipertest::WrittenSectors(device), written);
-    EXPECT_TRUE(read_file(loop.image()) == image);
+    EXPECT_TRUE(read_file(image()) == bytes);
 
-    mount.Unmount();
+    Unmount();
     std::unique_ptr<i_dir> folder(drives.root()->open_dir(u"C:\\"));
     std::unique_ptr<i_dir::iterator> listed(folder->iterate());
     EXPECT_EQ(drives.Flush(u"C:\\"), fe_none);
     std::string out;
-    EXPECT_EQ(run_captured("mtype -i " + shell_quote(loop.image()) + "@@1M ::A.TXT", &out), 0) << out;
+    EXPECT_EQ(run_captured("mtype -i " + shell_quote(image()) + "@@1M ::A.TXT", &out), 0) << out;
     EXPECT_EQ(out, "a\n");
     EXPECT_EQ(run_captured("fsck.fat -n " + shell_quote(node), &out), 0) << out;
+}
+
+// A file of C: written in one access for more than a minute, with a FUSE
+// mount of the partition made meanwhile: the write after the minute looks
+// again, is refused naming the daemon, and writes nothing.
+using LongAccessBesideFuse = FusePartition;
+
+TEST_F(LongAccessBesideFuse, RefusedAfterAMinute)
+{
+    auto platform = std::make_unique<ClockPlatform>();
+    ClockPlatform* clock = platform.get();
+    Drives drives(dir_, device, "", std::move(platform));
+    std::unique_ptr<o_file> file(drives.root()->create_file(u"C:\\LONG.TXT"));
+    ASSERT_NE(file, nullptr) << drives.root()->error();
+    const auto write = [&](const char* text) {
+        std::size_t done = 0;
+        file->write(text, 2, done);
+        file->flush();
+        return file->error();
+    };
+    EXPECT_EQ(write("a\n"), fe_none);
+    ASSERT_NO_FATAL_FAILURE(Mount());
+    const std::string bytes = read_file(image());
+    const std::string written = wipertest::WrittenSectors(device);
+    clock->now += 61000;
+    EXPECT_EQ(write("b\n"), fe_write);
+    EXPECT_EQ(wipertest::WrittenSectors(device), written);
+    EXPECT_TRUE(read_file(image()) == bytes);
+    EXPECT_NE(drives.Refusal(u"C:\\").find("fusefat"), std::string::npos) << drives.Refusal(u"C:\\");
+    file.reset();
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "runtime/dir.h"
 #include "runtime/file_object.h"
@@ -25,14 +26,50 @@ struct cache_block;
 // A device whose writes wait for a look at who else uses it. The look may
 // take long (other programs' open files are read twice, half a second
 // apart), so the driver asks for it before it takes the locks that reads
-// wait on; the writes that follow then find it made.
+// wait on; the writes that follow then find it made. A write that finds a
+// look due all the same (a new access began meanwhile, or the last look is
+// old) never looks under those locks: it is put off, and the writer looks
+// outside them and tries again (Retrying).
 class WriteLookingDevice {
 public:
+    // How often writes are tried before a put-off write stays refused.
+    static constexpr int kWriteTries = 4;
+
     // Looks when the device's next write would.
     virtual void LookBeforeWrites() = 0;
+    // The writes put off too often: refused until the next access, with a
+    // refusal that says why.
+    virtual void GiveUpWrites() = 0;
+
+    // Runs writes, which take the driver's locks. When a write of this
+    // thread was put off under them, looks here, outside them, and runs
+    // writes again; after kWriteTries runs their answer stands and the
+    // device gives up. No device: writes once.
+    template <typename Writes>
+    static auto Retrying(WriteLookingDevice* device, Writes writes) -> decltype(writes())
+    {
+        put_off_ = false;
+        for (int tries = 1;; ++tries) {
+            auto answer = writes();
+            if (device == nullptr || !std::exchange(put_off_, false))
+                return answer;
+            if (tries == kWriteTries) {
+                device->GiveUpWrites();
+                return answer;
+            }
+            device->LookBeforeWrites();
+        }
+    }
+    // The device refuses a write of this thread until it has looked.
+    static void PutOff() { put_off_ = true; }
+    // Whether a write of this thread was put off since the last call.
+    static bool TakePutOff() { return std::exchange(put_off_, false); }
 
 protected:
     ~WriteLookingDevice() = default;
+
+private:
+    static inline thread_local bool put_off_ = false;
 };
 
 // Counted by hand; reaching zero destroys nothing by itself.
@@ -120,8 +157,9 @@ public:
 
     // Flushes when no adapter holds the driver; false when it is held or
     // when the device refuses a write (a refused block stays dirty, so every
-    // flush tries it again).
-    bool FlushIfIdle();
+    // flush tries it again). Without look, the caller has looked and runs
+    // it again for a put-off write.
+    bool FlushIfIdle(bool look = true);
     // True once when a write was refused since the last call.
     bool TakeWriteFailure() { return write_failed_.exchange(false); }
     // Whether a cached block waits to be written.
@@ -131,6 +169,8 @@ public:
     // of the driver's locks held.
     void LookBeforeWrites();
     void LookBeforeFlush();
+    // The device when its writes look, else none.
+    WriteLookingDevice* LookingDevice() const;
 
     // Drops the unheld cached block at that sector without writing it.
     void ForgetBlock(std::uint32_t sector);
@@ -180,6 +220,9 @@ protected:
 
 private:
     friend struct block_cache_access;
+
+    // FlushIfIdle's writes, under its locks.
+    bool FlushIdle();
 
     std::uint32_t volume_size_;
     std::uint32_t sector_size_;

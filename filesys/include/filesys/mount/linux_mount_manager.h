@@ -75,12 +75,13 @@ public:
     bool HasOpenObjects() override;
     std::string WriteRefusal() override;
 
-    // A write refused because the system uses the device fails at once,
-    // without the question a failing sector asks.
+    // A write refused because the system uses the device, or put off for a
+    // look, fails at once, without the question a failing sector asks.
     [[nodiscard]] bool op(int code, da_sector first, void* buffer, da_sector count, da_sector* done) override;
     [[nodiscard]] bool raw_op(int code, da_sector first, void* buffer, da_sector count, da_sector* done) override;
     bool flush() override;
     void LookBeforeWrites() override;
+    void GiveUpWrites() override;
 
 protected:
     virtual std::unique_ptr<FileSystemDriver> CreateDriver(std::uint64_t first, std::uint64_t count,

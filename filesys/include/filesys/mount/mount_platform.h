@@ -40,6 +40,13 @@ public:
     virtual bool SetFloppyParameters(const std::string& device, const floppy_struct& parameters);
     virtual void UnlockDoor(int fd);
 
+    // Milliseconds on a monotonic clock: how long a drive's writes go on
+    // after a look found nobody else using it.
+    virtual std::int64_t NowMs();
+    // Called on the looking thread as a look at who else uses a drive's
+    // device begins; nothing here.
+    virtual void Looking(const std::string& device) { (void)device; }
+
     // Overrides of the device names and the mount base; empty keeps the
     // defaults ("/dev/floppy/N", "/devfs/floppy/N", "/dev/fdN";
     // "/dev/cdroms", "/devfs/cdroms", the sr devices of /sys/block; "/mnt").
