@@ -126,7 +126,7 @@ public:
                 // The daemon holds the partition open, as any FUSE mount of a device does.
                 point_ = folder + "/mnt";
                 ::mkdir(point_.c_str(), 0755);
-                fuse_ = run_command("fusefat " + shell_quote(node) + " " + shell_quote(point_) + " >/dev/null") == 0;
+                fuse_ = run_command("fusefat -o ro " + shell_quote(node) + " " + shell_quote(point_) + " >/dev/null") == 0;
                 if (!fuse_) {
                     point_.clear();
                     return;
