@@ -212,11 +212,9 @@ bool tables_stat(const std::string& path, use_identity* id) {
 }
 
 // The file a loop device shows, as the kernel's loop status gives it: its
-// file system's device and inode numbers, or the device it is over. A name
-// is no proof: the kernel keeps the file, not the name, which may be gone
-// ("... (deleted)") or name another file by now. The node must be the
-// device the tables name (a test's own tables name devices no node has).
-// False when the kernel does not tell.
+// file system's device and inode numbers, or the device it is over. The
+// node must be the device the tables name (a test's own tables name
+// devices no node has). False when the kernel does not tell.
 bool tables_loop_backing(const std::string& node, dev_t device, use_identity* id) {
     struct stat st {};
     if (::stat(node.c_str(), &st) != 0 || !S_ISBLK(st.st_mode) || st.st_rdev != device)
@@ -318,15 +316,21 @@ void use_tables::read_devices() {
         if (!backing.empty()) {
             d.loop = true;
             d.backing_gone = backing != named;
-            // The kernel's answer asks the file system for the file's
+            // The kernel follows the file's renames, so a name that is not
+            // marked deleted is the file's; one that is may be another
+            // file's by now, and only the kernel's loop status tells which
+            // file it was. That asks the file system for the file's
             // attributes: only one that answers from what it holds is asked.
-            // A name that is gone is not asked for: another file may have
-            // it by now.
-            d.backing.text = backing;
-            d.backing.kind = use_identity::named;
-            if ((!may_look_at_path(backing) || !tables_loop_backing("/dev/" + name, d.device, &d.backing)) &&
-                !d.backing_gone)
+            if (!d.backing_gone)
                 d.backing = identify(backing);
+            if (d.backing.kind != use_identity::file && d.backing.kind != use_identity::block) {
+                use_identity told;
+                told.kind = use_identity::named;  // by its name alone, where the kernel does not tell
+                told.text = backing;
+                if ((may_look_at_path(backing) && tables_loop_backing("/dev/" + name, d.device, &told)) ||
+                    d.backing_gone)
+                    d.backing = told;
+            }
             tables_read_number(d.folder + "/loop/offset", &d.loop_offset);
         }
         const std::size_t disk = devices_.size();

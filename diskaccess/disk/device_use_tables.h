@@ -1,6 +1,7 @@
 #pragma once
 // The kernel's tables that tell who uses a device (the mount table, swaps,
-// the block class folder, every process's open files and mappings), read
+// the block class folder with each loop device's status, every process's
+// open files and mappings), read
 // without waiting on another file system: a name is looked at for its
 // device or inode numbers only where it lies on a memory or local disk file
 // system, and an open or mapped file through the process's own link, which

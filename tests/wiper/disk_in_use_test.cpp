@@ -257,7 +257,9 @@ TEST_F(DiskInUse, UsesThatNoDescriptorOfThePartitionShows) {
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(Holder::name(r.kind)) + (r.renamed ? " by the other name" : "") + " " + r.mount_type);
         // A wipe ends the file system that a mount needs.
-        if (*r.mount_type != '\0') ASSERT_EQ(Shell("mkfs.ext2 -q " + partition + " && sync"), 0);
+        if (*r.mount_type != '\0') {
+            ASSERT_EQ(Shell("mkfs.ext2 -q " + partition + " && sync"), 0);
+        }
         std::unique_ptr<wipertest::ImageUnderOtherName> renamed;
         if (r.renamed) {
             renamed = std::make_unique<wipertest::ImageUnderOtherName>(loop->image(), dir.file("other-name.img"));
