@@ -47,7 +47,7 @@ struct use_block_device {
     std::vector<std::size_t> parts;  // a disk's partitions (indexes into the list)
     std::vector<std::string> holders;
     bool loop = false;
-    use_identity backing;  // a loop device's backing file, by its numbers wherever the kernel tells them
+    use_identity backing;       // a loop device's backing file, by its numbers wherever the kernel tells them
     bool backing_gone = false;  // the name the kernel gives for it is deleted
     std::uint64_t loop_offset = 0;
     std::size_t disk = SIZE_MAX;  // a partition's disk (index into the list)

@@ -126,7 +126,8 @@ public:
                 // The daemon holds the partition open, as any FUSE mount of a device does.
                 point_ = folder + "/mnt";
                 ::mkdir(point_.c_str(), 0755);
-                fuse_ = run_command("fusefat -o ro " + shell_quote(node) + " " + shell_quote(point_) + " >/dev/null") == 0;
+                fuse_ =
+                    run_command("fusefat -o ro " + shell_quote(node) + " " + shell_quote(point_) + " >/dev/null") == 0;
                 if (!fuse_) {
                     point_.clear();
                     return;
@@ -169,8 +170,8 @@ public:
         if (!point_.empty()) ::umount2(point_.c_str(), 0);
         // The daemon lets the partition go a moment after the unmount.
         if (fuse_)
-            for (int i = 0; i < 300 && run_command("pgrep -f " + shell_quote("[f]usefat .*" + point_) + " >/dev/null") == 0;
-                 ++i)
+            for (int i = 0;
+                 i < 300 && run_command("pgrep -f " + shell_quote("[f]usefat .*" + point_) + " >/dev/null") == 0; ++i)
                 ::usleep(100000);
         fuse_ = false;
         point_.clear();

@@ -374,9 +374,9 @@ TEST_F(DeviceUse, AnotherLoopDeviceOverTheSameImageFileIsAUseOfWhatItShows) {
             renamed = std::make_unique<wipertest::ImageUnderOtherName>(loop->image(), dir.file("last-name.img"));
             ASSERT_TRUE(renamed->ok());
         }
-        const auto attached = wipertest::run_output("losetup -f --show -o 1048576 --sizelimit 1048576 " +
-                                                    wipertest::shell_quote(name.empty() ? renamed->name() : name) +
-                                                    " 2>/dev/null");
+        const auto attached =
+            wipertest::run_output("losetup -f --show -o 1048576 --sizelimit 1048576 " +
+                                  wipertest::shell_quote(name.empty() ? renamed->name() : name) + " 2>/dev/null");
         ASSERT_EQ(attached.status, 0);
         ASSERT_EQ(attached.lines.size(), 1u);
         const std::string second = attached.lines.front();

@@ -15,12 +15,12 @@
 #include "table_fixtures.h"
 #include "temp_dir.h"
 
+#include <fcntl.h>
 #include <cerrno>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
-#include <fcntl.h>
 
 #include <gtest/gtest.h>
 
@@ -444,11 +444,11 @@ TEST_F(VolumeLock, AUseNoDescriptorShowsIsRefusedThroughTheLockQuestion) {
         Holder::Kind kind;
         bool renamed;  // the image known by another name only
     };
-    for (const Row row : {Row{Holder::mapping, false}, Row{Holder::overlay_node, false}, Row{Holder::second_loop, false},
-                          Row{Holder::held_open, true}, Row{Holder::mapping, true}, Row{Holder::second_loop, true}}) {
+    for (const Row row :
+         {Row{Holder::mapping, false}, Row{Holder::overlay_node, false}, Row{Holder::second_loop, false},
+          Row{Holder::held_open, true}, Row{Holder::mapping, true}, Row{Holder::second_loop, true}}) {
         SCOPED_TRACE(std::string(Holder::name(row.kind)) + (row.renamed ? " by the other name" : ""));
-        if (const std::string reason = Holder::unavailable_reason(row.kind); !reason.empty())
-            GTEST_SKIP() << reason;
+        if (const std::string reason = Holder::unavailable_reason(row.kind); !reason.empty()) GTEST_SKIP() << reason;
         wipertest::TempDir dir;
         wipertest::LoopDevice loop(dir.file("held.img"), 4 << 20);
         ASSERT_TRUE(loop.ok());

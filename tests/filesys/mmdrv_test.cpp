@@ -367,7 +367,7 @@ INSTANTIATE_TEST_SUITE_P(Drives, FuseMountedPartition, ::testing::Values(ft_volu
 // written; released, the same put writes inside the partition only.
 struct Holding {
     wipertest::DeviceHolder::Kind kind;
-    bool renamed = false;        // the image known by another name only
+    bool renamed = false;         // the image known by another name only
     const char* mount_type = "";  // second_loop: "fusefat" mounts its partition
 };
 using HolderCase = std::tuple<file_type, Holding>;
@@ -419,8 +419,8 @@ TEST_P(HeldPartition, PutIsRefusedNamingTheHolderAndWritesNothing)
         image_name = renamed_->name();
     }
     const bool by_file = Case().renamed && Case().kind != Holder::second_loop;
-    holder_ = std::make_unique<Holder>(Case().kind, dir_.file("holder"), by_file ? image_name : partition_, image_name, 1,
-                                       Case().mount_type);
+    holder_ = std::make_unique<Holder>(Case().kind, dir_.file("holder"), by_file ? image_name : partition_, image_name,
+                                       1, Case().mount_type);
     ASSERT_TRUE(holder_->ok());
     const std::string image = read_file(image_name);
     const std::string written = wipertest::WrittenSectors(loop_->device());
@@ -445,22 +445,23 @@ TEST_P(HeldPartition, PutIsRefusedNamingTheHolderAndWritesNothing)
     EXPECT_TRUE(after.compare(10240 * 512, std::string::npos, image, 10240 * 512, std::string::npos) == 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Holders, HeldPartition,
-    ::testing::Combine(::testing::Values(ft_volume, ft_removable),
-                       ::testing::Values(Holding{wipertest::DeviceHolder::mapping},
-                                         Holding{wipertest::DeviceHolder::overlay_node},
-                                         Holding{wipertest::DeviceHolder::second_loop},
-                                         Holding{wipertest::DeviceHolder::held_open, true},
-                                         Holding{wipertest::DeviceHolder::mapping, true},
-                                         Holding{wipertest::DeviceHolder::second_loop, true},
-                                         Holding{wipertest::DeviceHolder::second_loop, true, "fusefat"})),
-    [](const auto& info) {
-        const Holding& holding = std::get<1>(info.param);
-        return std::string(std::get<0>(info.param) == ft_volume ? "Disks" : "Removable") +
-               wipertest::DeviceHolder::name(holding.kind) + (*holding.mount_type != '\0' ? "Mounted" : "") +
-               (holding.renamed ? "ByOtherName" : "");
-    });
+INSTANTIATE_TEST_SUITE_P(Holders, HeldPartition,
+                         ::testing::Combine(::testing::Values(ft_volume, ft_removable),
+                                            ::testing::Values(Holding{wipertest::DeviceHolder::mapping},
+                                                              Holding{wipertest::DeviceHolder::overlay_node},
+                                                              Holding{wipertest::DeviceHolder::second_loop},
+                                                              Holding{wipertest::DeviceHolder::held_open, true},
+                                                              Holding{wipertest::DeviceHolder::mapping, true},
+                                                              Holding{wipertest::DeviceHolder::second_loop, true},
+                                                              Holding{wipertest::DeviceHolder::second_loop, true,
+                                                                      "fusefat"})),
+                         [](const auto& info) {
+                             const Holding& holding = std::get<1>(info.param);
+                             return std::string(std::get<0>(info.param) == ft_volume ? "Disks" : "Removable") +
+                                    wipertest::DeviceHolder::name(holding.kind) +
+                                    (*holding.mount_type != '\0' ? "Mounted" : "") +
+                                    (holding.renamed ? "ByOtherName" : "");
+                         });
 
 TEST(HeldDevice, LargeSectorsAreTakenFromTheDevice)
 {

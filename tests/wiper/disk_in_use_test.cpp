@@ -245,12 +245,12 @@ TEST_F(DiskInUse, UsesThatNoDescriptorOfThePartitionShows) {
     if (IsSkipped() || HasFatalFailure()) return;
     struct Row {
         Holder::Kind kind;
-        bool renamed;           // the image known by another name only
+        bool renamed;            // the image known by another name only
         const char* mount_type;  // second_loop: mounted, or held open with none
     };
     const Row rows[] = {
-        {Holder::second_loop, false, "ext2"}, {Holder::mapping, false, ""},         {Holder::overlay_node, false, ""},
-        {Holder::held_open, true, ""},        {Holder::mapping, true, ""},          {Holder::second_loop, true, ""},
+        {Holder::second_loop, false, "ext2"}, {Holder::mapping, false, ""}, {Holder::overlay_node, false, ""},
+        {Holder::held_open, true, ""},        {Holder::mapping, true, ""},  {Holder::second_loop, true, ""},
         {Holder::second_loop, true, "ext2"},
     };
     int row = 0;
