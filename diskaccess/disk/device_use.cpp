@@ -60,6 +60,7 @@ struct use_candidate {
     ino_t ino = 0;
     std::string node;       // the name it goes by: /dev/NAME, or the path given
     std::string real_path;  // a file's
+    bool gone = false;      // a file whose name is deleted: its users' names for it are shown
     const use_block_device* entry = nullptr;
     use_range range;  // what of it is in the chosen range
 };
@@ -180,6 +181,7 @@ std::vector<use_candidate> da_device_use_snapshot::state::candidates(const std::
                     b.dev = backing.dev;
                     b.ino = backing.ino;
                     b.node = b.real_path = backing.text;
+                    b.gone = loop->backing_gone;
                 }
                 queue.push_back(b);
             }
@@ -234,7 +236,13 @@ da_device_use da_device_use_snapshot::find(const std::string& path, std::uint64_
     const std::vector<use_candidate> candidates = state_->candidates(path, {first, count});
     if (candidates.empty())
         return use;
-    auto shown = [&](const use_candidate* c) { return c->node; };
+    // What is in use goes by its name; a file whose name is deleted, by the
+    // name its user gives it, else as the kernel marks it.
+    auto shown = [&](const use_candidate* c, const std::string& users_name = {}) {
+        if (!c->gone)
+            return c->node;
+        return !users_name.empty() && users_name[0] == '/' ? users_name : c->node + " (deleted)";
+    };
 
     // A mount by device number (the kernel's own and FUSE block mounts) or
     // by a source that names the device or the image file.
@@ -245,7 +253,7 @@ da_device_use da_device_use_snapshot::find(const std::string& path, std::uint64_
         if (!hit)
             continue;
         use.kind = da_device_use::mounted;
-        use.device = shown(hit);
+        use.device = shown(hit, m.source.text);
         use.where = m.point;
         use.fs_type = m.type;
         return use;
@@ -253,7 +261,7 @@ da_device_use da_device_use_snapshot::find(const std::string& path, std::uint64_
     for (const use_identity& swap : tables.swaps()) {
         if (const use_candidate* hit = use_match(swap, candidates)) {
             use.kind = da_device_use::swap;
-            use.device = shown(hit);
+            use.device = shown(hit, swap.text);
             return use;
         }
     }
@@ -268,14 +276,25 @@ da_device_use da_device_use_snapshot::find(const std::string& path, std::uint64_
 
     // A process holds the device when both looks see it open: one that
     // opens it only for a moment does not.
-    auto opened = [&](const use_look& look, long pid) -> const use_candidate* {
+    // The name is the process's own for the file, where one of its ways
+    // to it gives one.
+    auto opened = [&](const use_look& look, long pid, std::string* name = nullptr) -> const use_candidate* {
         const auto files = look.open.find(pid);
         if (files == look.open.end())
             return nullptr;
-        for (const use_identity& id : files->second)
-            if (const use_candidate* hit = use_match(id, candidates))
-                return hit;
-        return nullptr;
+        const use_candidate* found = nullptr;
+        for (const use_identity& id : files->second) {
+            const use_candidate* hit = use_match(id, candidates);
+            if (!hit || (found && hit != found))
+                continue;
+            found = hit;
+            if (!name || !id.text.empty()) {
+                if (name)
+                    *name = id.text;
+                break;
+            }
+        }
+        return found;
     };
     bool blind = state_->first.blind_pid >= 0;
     long blind_pid = state_->first.blind_pid;
@@ -283,11 +302,12 @@ da_device_use da_device_use_snapshot::find(const std::string& path, std::uint64_
         if (!opened(state_->first, pid))
             continue;
         const use_look& again = state_->second_look();
-        const use_candidate* hit = opened(again, pid);
+        std::string name;
+        const use_candidate* hit = opened(again, pid, &name);
         if (!hit)
             continue;
         use.kind = da_device_use::open;
-        use.device = shown(hit);
+        use.device = shown(hit, name);
         use.where = tables.program(pid);
         use.pid = pid;
         return use;

@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/loop.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -209,6 +211,41 @@ bool tables_stat(const std::string& path, use_identity* id) {
     return true;
 }
 
+// The file a loop device shows, as the kernel's loop status gives it: its
+// file system's device and inode numbers, or the device it is over. The
+// node must be the device the tables name (a test's own tables name
+// devices no node has). False when the kernel does not tell.
+bool tables_loop_backing(const std::string& node, dev_t device, use_identity* id) {
+    struct stat st {};
+    if (::stat(node.c_str(), &st) != 0 || !S_ISBLK(st.st_mode) || st.st_rdev != device)
+        return false;
+    const int fd = ::open(node.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    loop_info64 info {};
+    const bool told = ::ioctl(fd, LOOP_GET_STATUS64, &info) == 0;
+    ::close(fd);
+    if (!told)
+        return false;
+    // The kernel's own encoding of device numbers (major in bits 8 to 19,
+    // minor in bits 0 to 7 and 20 to 31).
+    auto numbers = [](std::uint64_t value) {
+        return makedev(static_cast<unsigned>((value & 0xfff00) >> 8),
+                       static_cast<unsigned>((value & 0xff) | ((value >> 12) & 0xfff00)));
+    };
+    if (info.lo_rdevice != 0) {
+        id->kind = use_identity::block;
+        id->rdev = numbers(info.lo_rdevice);
+    } else if (info.lo_inode != 0) {
+        id->kind = use_identity::file;
+        id->dev = numbers(info.lo_device);
+        id->ino = static_cast<ino_t>(info.lo_inode);
+    } else {
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 use_tables::use_tables(const da_device_use_sources& sources) : sources_(sources) {
@@ -274,10 +311,26 @@ void use_tables::read_devices() {
         if (d.partition)
             continue;  // found again below its disk, with its place
         d.holders = tables_entries(d.folder + "/holders");
-        const std::string backing = tables_without_deleted(tables_read_line(d.folder + "/loop/backing_file"));
+        const std::string named = tables_read_line(d.folder + "/loop/backing_file");
+        const std::string backing = tables_without_deleted(named);
         if (!backing.empty()) {
             d.loop = true;
-            d.backing = identify(backing);
+            d.backing_gone = backing != named;
+            // The kernel follows the file's renames, so a name that is not
+            // marked deleted is the file's; one that is may be another
+            // file's by now, and only the kernel's loop status tells which
+            // file it was. That asks the file system for the file's
+            // attributes: only one that answers from what it holds is asked.
+            if (!d.backing_gone)
+                d.backing = identify(backing);
+            if (d.backing.kind != use_identity::file && d.backing.kind != use_identity::block) {
+                use_identity told;
+                told.kind = use_identity::named;  // by its name alone, where the kernel does not tell
+                told.text = backing;
+                if ((may_look_at_path(backing) && tables_loop_backing("/dev/" + name, d.device, &told)) ||
+                    d.backing_gone)
+                    d.backing = told;
+            }
             tables_read_number(d.folder + "/loop/offset", &d.loop_offset);
         }
         const std::size_t disk = devices_.size();

@@ -1,6 +1,7 @@
 #pragma once
 // The kernel's tables that tell who uses a device (the mount table, swaps,
-// the block class folder, every process's open files and mappings), read
+// the block class folder with each loop device's status, every process's
+// open files and mappings), read
 // without waiting on another file system: a name is looked at for its
 // device or inode numbers only where it lies on a memory or local disk file
 // system, and an open or mapped file through the process's own link, which
@@ -46,7 +47,8 @@ struct use_block_device {
     std::vector<std::size_t> parts;  // a disk's partitions (indexes into the list)
     std::vector<std::string> holders;
     bool loop = false;
-    use_identity backing;  // a loop device's backing file
+    use_identity backing;       // a loop device's backing file, by its numbers wherever the kernel tells them
+    bool backing_gone = false;  // the name the kernel gives for it is deleted
     std::uint64_t loop_offset = 0;
     std::size_t disk = SIZE_MAX;  // a partition's disk (index into the list)
 };

@@ -8,7 +8,10 @@
 //   on an overlay mount;
 // - second_loop: a second loop device over the disk's image file, reached
 //   through a hard link to it, whose partition is mounted read-only
-//   (`mount_type`) or, with no type, held open by a process.
+//   (`mount_type`; "fusefat" mounts it through FUSE) or, with no type, held
+//   open by a process;
+// - held_open: a process holding the path given open (the image file by a
+//   name its loop device does not show).
 #include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -43,7 +46,7 @@ public:
 
 class DeviceHolder {
 public:
-    enum Kind { mapping, overlay_node, second_loop };
+    enum Kind { mapping, overlay_node, second_loop, held_open };
 
     static const char* name(Kind kind) {
         switch (kind) {
@@ -53,6 +56,8 @@ public:
                 return "OverlayNode";
             case second_loop:
                 return "SecondLoop";
+            case held_open:
+                return "HeldOpen";
         }
         return "";
     }
@@ -82,6 +87,10 @@ public:
             mapped_ = std::make_unique<HeldMapped>(partition, O_RDWR);
             ok_ = mapped_->mapped();
             pid_ = mapped_->pid();
+        } else if (kind == held_open) {
+            held_ = std::make_unique<HeldOpen>(partition, O_RDONLY);
+            ok_ = held_->opened();
+            pid_ = held_->pid();
         } else if (kind == overlay_node) {
             struct stat st {};
             if (::stat(partition.c_str(), &st) != 0) return;
@@ -113,7 +122,21 @@ public:
             loop_partition_ = "/dev/" + shown;
             const std::string node = folder + "/partition";
             if (::mknod(node.c_str(), S_IFBLK | 0600, makedev(major_number, minor_number)) != 0) return;
-            if (!mount_type.empty()) {
+            if (mount_type == "fusefat") {
+                // The daemon holds the partition open, as any FUSE mount of a device does.
+                point_ = folder + "/mnt";
+                ::mkdir(point_.c_str(), 0755);
+                fuse_ =
+                    run_command("fusefat -o ro " + shell_quote(node) + " " + shell_quote(point_) + " >/dev/null") == 0;
+                if (!fuse_) {
+                    point_.clear();
+                    return;
+                }
+                const auto daemon = run_output("pgrep -f " + shell_quote("[f]usefat .*" + point_));
+                if (daemon.status != 0 || daemon.lines.size() != 1) return;
+                pid_ = static_cast<pid_t>(std::stol(daemon.lines.front()));
+                ok_ = true;
+            } else if (!mount_type.empty()) {
                 point_ = folder + "/mnt";
                 ::mkdir(point_.c_str(), 0755);
                 if (::mount(node.c_str(), point_.c_str(), mount_type.c_str(), MS_RDONLY, nullptr) != 0) {
@@ -145,6 +168,12 @@ public:
         mapped_.reset();
         held_.reset();
         if (!point_.empty()) ::umount2(point_.c_str(), 0);
+        // The daemon lets the partition go a moment after the unmount.
+        if (fuse_)
+            for (int i = 0;
+                 i < 300 && run_command("pgrep -f " + shell_quote("[f]usefat .*" + point_) + " >/dev/null") == 0; ++i)
+                ::usleep(100000);
+        fuse_ = false;
         point_.clear();
         if (overlay_) ::umount2((folder_ + "/merged").c_str(), MNT_DETACH);
         overlay_ = false;
@@ -162,8 +191,34 @@ private:
     pid_t pid_ = -1;
     std::unique_ptr<HeldMapped> mapped_;
     std::unique_ptr<HeldOpen> held_;
-    bool overlay_ = false, partitioned_ = false;
+    bool overlay_ = false, partitioned_ = false, fuse_ = false;
     std::string loop_, loop_partition_, point_;
+};
+
+// A disk's image file left with a second name only: a hard link to it is
+// made in `folder`'s place and the first name deleted, as when its loop
+// device was set up by a name that is gone ("... (deleted)" to the kernel).
+// The first name comes back with Restore() or the object's end.
+class ImageUnderOtherName {
+public:
+    ImageUnderOtherName(const std::string& image, const std::string& other) : image_(image), other_(other) {
+        ok_ = ::link(image.c_str(), other.c_str()) == 0 && ::unlink(image.c_str()) == 0;
+    }
+    ~ImageUnderOtherName() { Restore(); }
+    ImageUnderOtherName(const ImageUnderOtherName&) = delete;
+    ImageUnderOtherName& operator=(const ImageUnderOtherName&) = delete;
+
+    bool ok() const { return ok_; }
+    const std::string& name() const { return other_; }
+    void Restore() {
+        if (::access(image_.c_str(), F_OK) != 0) ::link(other_.c_str(), image_.c_str());
+        ::unlink(other_.c_str());
+        ok_ = false;
+    }
+
+private:
+    std::string image_, other_;
+    bool ok_ = false;
 };
 
 }  // namespace wipertest

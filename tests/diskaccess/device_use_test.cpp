@@ -299,13 +299,17 @@ TEST_F(DeviceUse, AProcessHoldingTheImageFileUsesIt) {
 // node the look may not walk to: a process that mapped the device or the
 // image file (asked about itself, or through the loop device over it) and
 // closed the descriptor, and one holding open a node of the device on an
-// overlay mount.
+// overlay mount. Last, the image file under the loop device left with
+// another name only, the one it was set up by deleted: mapped or held open
+// by the other name, it is still the file the loop device shows.
 TEST_F(DeviceUse, AMappingOrANodeOnAnOverlayMountIsAUse) {
     const da_device_use_sources real = da_device_use_sources::from_environment();
+    const std::string other = dir.file("other-name.img");
     struct Case {
         wipertest::DeviceHolder::Kind kind;
         std::string held;    // what the holder maps or holds a node of
         std::string chosen;  // what is asked about
+        bool renamed = false;  // the image known as `other` only
     };
     const Case cases[] = {
         {wipertest::DeviceHolder::mapping, loop->device(), loop->device()},
@@ -313,11 +317,18 @@ TEST_F(DeviceUse, AMappingOrANodeOnAnOverlayMountIsAUse) {
         // The file under the loop device: what it maps the device shows.
         {wipertest::DeviceHolder::mapping, loop->image(), loop->device()},
         {wipertest::DeviceHolder::overlay_node, loop->device(), loop->device()},
+        {wipertest::DeviceHolder::mapping, other, loop->device(), true},
+        {wipertest::DeviceHolder::held_open, other, loop->device(), true},
     };
     int number = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(wipertest::DeviceHolder::name(c.kind)) + " of " + c.held);
         if (auto reason = wipertest::DeviceHolder::unavailable_reason(c.kind); !reason.empty()) GTEST_SKIP() << reason;
+        std::unique_ptr<wipertest::ImageUnderOtherName> renamed;
+        if (c.renamed) {
+            renamed = std::make_unique<wipertest::ImageUnderOtherName>(loop->image(), other);
+            ASSERT_TRUE(renamed->ok());
+        }
         ASSERT_FALSE(da_find_device_use(c.chosen, 0, 0, real));
         wipertest::DeviceHolder holder(c.kind, dir.file("holder" + std::to_string(++number)), c.held, "", 1);
         ASSERT_TRUE(holder.ok());
@@ -331,10 +342,11 @@ TEST_F(DeviceUse, AMappingOrANodeOnAnOverlayMountIsAUse) {
 }
 
 // A second loop device over the chosen loop device's image file, by the
-// file's own name or by a hard link to it, showing bytes 1 MiB to 2 MiB of
-// it: held open, it uses those bytes of the chosen device, and no others;
-// asked about a partition of the chosen device (sectors 2048 to 6143), it
-// uses the partition's first MiB.
+// file's own name or by a hard link to it (also once the name the chosen
+// device was set up by is deleted), showing bytes 1 MiB to 2 MiB of it:
+// held open, it uses those bytes of the chosen device, and no others; asked
+// about a partition of the chosen device (sectors 2048 to 6143), it uses the
+// partition's first MiB.
 TEST_F(DeviceUse, AnotherLoopDeviceOverTheSameImageFileIsAUseOfWhatItShows) {
     for (const char* tool : {"losetup", "sfdisk", "partx"})
         if (!wipertest::have_program(tool)) GTEST_SKIP() << tool << " is not installed";
@@ -355,10 +367,16 @@ TEST_F(DeviceUse, AnotherLoopDeviceOverTheSameImageFileIsAUseOfWhatItShows) {
     ASSERT_EQ(::mknod(partition.c_str(), S_IFBLK | 0600, makedev(numbers[0], numbers[1])), 0);
     const std::string link = dir.file("other-name.img");
     ASSERT_EQ(::link(loop->image().c_str(), link.c_str()), 0);
-    for (const std::string& name : {loop->image(), link}) {
-        SCOPED_TRACE(name);
-        const auto attached = wipertest::run_output("losetup -f --show -o 1048576 --sizelimit 1048576 " +
-                                                    wipertest::shell_quote(name) + " 2>/dev/null");
+    for (const std::string& name : {loop->image(), link, std::string()}) {
+        SCOPED_TRACE(name.empty() ? "the first name deleted" : name);
+        std::unique_ptr<wipertest::ImageUnderOtherName> renamed;
+        if (name.empty()) {
+            renamed = std::make_unique<wipertest::ImageUnderOtherName>(loop->image(), dir.file("last-name.img"));
+            ASSERT_TRUE(renamed->ok());
+        }
+        const auto attached =
+            wipertest::run_output("losetup -f --show -o 1048576 --sizelimit 1048576 " +
+                                  wipertest::shell_quote(name.empty() ? renamed->name() : name) + " 2>/dev/null");
         ASSERT_EQ(attached.status, 0);
         ASSERT_EQ(attached.lines.size(), 1u);
         const std::string second = attached.lines.front();

@@ -15,11 +15,12 @@
 #include "table_fixtures.h"
 #include "temp_dir.h"
 
+#include <fcntl.h>
 #include <cerrno>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
-#include <fcntl.h>
 
 #include <gtest/gtest.h>
 
@@ -429,25 +430,39 @@ TEST_F(VolumeLock, ARetryLooksAgainAndAReadingLockDoesNotLook) {
 
 // Uses of the disk that no descriptor of it shows: a mapping, a node on an
 // overlay mount held open, a second loop device over its image file held
-// open. Each is refused through the question; gone, the lock is taken
-// without one.
+// open. Then the image left with another name only, the one its loop device
+// was set up by deleted: held open or mapped by the other name, or a second
+// loop device over that name held open. Each is refused through the
+// question; gone, the lock is taken without one.
 TEST_F(VolumeLock, AUseNoDescriptorShowsIsRefusedThroughTheLockQuestion) {
     const std::string why = wipertest::LoopDevice::unavailable_reason();
     if (!why.empty())
         GTEST_SKIP() << why;
     ASSERT_EQ(da_get_volume_mounter(), nullptr);
     using Holder = wipertest::DeviceHolder;
-    for (Holder::Kind kind : {Holder::mapping, Holder::overlay_node, Holder::second_loop}) {
-        SCOPED_TRACE(Holder::name(kind));
-        if (const std::string reason = Holder::unavailable_reason(kind); !reason.empty())
-            GTEST_SKIP() << reason;
+    struct Row {
+        Holder::Kind kind;
+        bool renamed;  // the image known by another name only
+    };
+    for (const Row row :
+         {Row{Holder::mapping, false}, Row{Holder::overlay_node, false}, Row{Holder::second_loop, false},
+          Row{Holder::held_open, true}, Row{Holder::mapping, true}, Row{Holder::second_loop, true}}) {
+        SCOPED_TRACE(std::string(Holder::name(row.kind)) + (row.renamed ? " by the other name" : ""));
+        if (const std::string reason = Holder::unavailable_reason(row.kind); !reason.empty()) GTEST_SKIP() << reason;
         wipertest::TempDir dir;
         wipertest::LoopDevice loop(dir.file("held.img"), 4 << 20);
         ASSERT_TRUE(loop.ok());
+        std::unique_ptr<wipertest::ImageUnderOtherName> renamed;
+        if (row.renamed) {
+            renamed = std::make_unique<wipertest::ImageUnderOtherName>(loop.image(), dir.file("other-name.img"));
+            ASSERT_TRUE(renamed->ok());
+        }
+        const std::string image = row.renamed ? renamed->name() : loop.image();
         test_computer computer;
         disk_u* disk = loop_disk_in(computer, loop.device());
         ASSERT_NE(disk, nullptr);
-        Holder holder(kind, dir.file("holder"), loop.device(), loop.image(), 0);
+        const bool by_file = row.renamed && row.kind != Holder::second_loop;
+        Holder holder(row.kind, dir.file("holder"), by_file ? image : loop.device(), image, 0);
         ASSERT_TRUE(holder.ok());
         EXPECT_TRUE(disk->is_writable());
         log = with_answers({LOCK_ANSWER_RETRY, LOCK_ANSWER_FAIL});

@@ -360,9 +360,17 @@ INSTANTIATE_TEST_SUITE_P(Drives, FuseMountedPartition, ::testing::Values(ft_volu
 
 // The FAT partition held by a use no descriptor of the device shows (a
 // mapping, a node on an overlay mount, a second loop device over the image
-// file): a put onto its drive is refused naming the holder, with not one
-// sector written; released, the same put writes inside the partition only.
-using HolderCase = std::tuple<file_type, wipertest::DeviceHolder::Kind>;
+// file), or, with the image left with another name only (the one its loop
+// device was set up by deleted), held open or mapped by that name or shown
+// by a second loop device over it, held open or mounted through FUSE: a put
+// onto its drive is refused naming the holder, with not one sector
+// written; released, the same put writes inside the partition only.
+struct Holding {
+    wipertest::DeviceHolder::Kind kind;
+    bool renamed = false;         // the image known by another name only
+    const char* mount_type = "";  // second_loop: "fusefat" mounts its partition
+};
+using HolderCase = std::tuple<file_type, Holding>;
 
 class HeldPartition : public FatPartitionTest<HolderCase> {
 protected:
@@ -370,19 +378,22 @@ protected:
     {
         if (const std::string reason = LoopDevice::unavailable_reason(); !reason.empty())
             GTEST_SKIP() << reason;
-        if (const std::string reason = wipertest::DeviceHolder::unavailable_reason(Kind()); !reason.empty())
+        if (const std::string reason = wipertest::DeviceHolder::unavailable_reason(Case().kind); !reason.empty())
             GTEST_SKIP() << reason;
         for (const char* tool : {"sfdisk", "partx", "mkfs.fat", "mknod", "mtype"})
             if (!have_program(tool))
                 GTEST_SKIP() << tool << " is not installed";
+        if (*Case().mount_type != '\0' && (access("/dev/fuse", R_OK | W_OK) != 0 || !have_program("fusefat")))
+            GTEST_SKIP() << "no FUSE or no fusefat";
         MakeFatPartition("HELD");
     }
     void TearDown() override
     {
         holder_.reset();
+        renamed_.reset();
         FatPartitionTest::TearDown();
     }
-    static wipertest::DeviceHolder::Kind Kind() { return std::get<1>(GetParam()); }
+    static const Holding& Case() { return std::get<1>(GetParam()); }
     std::string Put(std::string* out)
     {
         std::ofstream(dir_.file("x.txt")) << "x\n";
@@ -394,30 +405,41 @@ protected:
             drive + "put " + shell_quote(dir_.file("x.txt")) + " '" + (volume ? "C" : "A") + ":\\X.TXT' 2>&1", out));
     }
 
+    std::unique_ptr<wipertest::ImageUnderOtherName> renamed_;
     std::unique_ptr<wipertest::DeviceHolder> holder_;
 };
 
 TEST_P(HeldPartition, PutIsRefusedNamingTheHolderAndWritesNothing)
 {
-    holder_ = std::make_unique<wipertest::DeviceHolder>(Kind(), dir_.file("holder"), partition_, loop_->image(), 1);
+    using Holder = wipertest::DeviceHolder;
+    std::string image_name = loop_->image();
+    if (Case().renamed) {
+        renamed_ = std::make_unique<wipertest::ImageUnderOtherName>(loop_->image(), dir_.file("other-name.img"));
+        ASSERT_TRUE(renamed_->ok());
+        image_name = renamed_->name();
+    }
+    const bool by_file = Case().renamed && Case().kind != Holder::second_loop;
+    holder_ = std::make_unique<Holder>(Case().kind, dir_.file("holder"), by_file ? image_name : partition_, image_name,
+                                       1, Case().mount_type);
     ASSERT_TRUE(holder_->ok());
-    const std::string image = read_file(loop_->image());
+    const std::string image = read_file(image_name);
     const std::string written = wipertest::WrittenSectors(loop_->device());
     std::string out;
     EXPECT_EQ(Put(&out), "12") << out;
-    const std::string held = Kind() == wipertest::DeviceHolder::second_loop ? holder_->loop_partition()
-                                                                            : "/dev/" + name_ + "p1";
+    const std::string held = Case().kind == Holder::second_loop ? holder_->loop_partition()
+                             : by_file                          ? image_name
+                                                                : "/dev/" + name_ + "p1";
     EXPECT_NE(out.find("(process " + std::to_string(holder_->pid()) + ") holds " + held + " open"), std::string::npos)
         << out;
     EXPECT_EQ(wipertest::WrittenSectors(loop_->device()), written);
-    EXPECT_TRUE(read_file(loop_->image()) == image);
+    EXPECT_TRUE(read_file(image_name) == image);
 
     holder_->Release();
     EXPECT_EQ(Put(&out), "0") << out;
-    EXPECT_EQ(run_captured("mtype -i " + shell_quote(loop_->image()) + "@@1M ::X.TXT", &out), 0) << out;
+    EXPECT_EQ(run_captured("mtype -i " + shell_quote(image_name) + "@@1M ::X.TXT", &out), 0) << out;
     EXPECT_EQ(out, "x\n");
     // Written inside the partition (sectors 2048 to 10239) only.
-    const std::string after = read_file(loop_->image());
+    const std::string after = read_file(image_name);
     ASSERT_EQ(after.size(), image.size());
     EXPECT_TRUE(after.compare(0, 2048 * 512, image, 0, 2048 * 512) == 0);
     EXPECT_TRUE(after.compare(10240 * 512, std::string::npos, image, 10240 * 512, std::string::npos) == 0);
@@ -425,12 +447,20 @@ TEST_P(HeldPartition, PutIsRefusedNamingTheHolderAndWritesNothing)
 
 INSTANTIATE_TEST_SUITE_P(Holders, HeldPartition,
                          ::testing::Combine(::testing::Values(ft_volume, ft_removable),
-                                            ::testing::Values(wipertest::DeviceHolder::mapping,
-                                                              wipertest::DeviceHolder::overlay_node,
-                                                              wipertest::DeviceHolder::second_loop)),
+                                            ::testing::Values(Holding{wipertest::DeviceHolder::mapping},
+                                                              Holding{wipertest::DeviceHolder::overlay_node},
+                                                              Holding{wipertest::DeviceHolder::second_loop},
+                                                              Holding{wipertest::DeviceHolder::held_open, true},
+                                                              Holding{wipertest::DeviceHolder::mapping, true},
+                                                              Holding{wipertest::DeviceHolder::second_loop, true},
+                                                              Holding{wipertest::DeviceHolder::second_loop, true,
+                                                                      "fusefat"})),
                          [](const auto& info) {
+                             const Holding& holding = std::get<1>(info.param);
                              return std::string(std::get<0>(info.param) == ft_volume ? "Disks" : "Removable") +
-                                    wipertest::DeviceHolder::name(std::get<1>(info.param));
+                                    wipertest::DeviceHolder::name(holding.kind) +
+                                    (*holding.mount_type != '\0' ? "Mounted" : "") +
+                                    (holding.renamed ? "ByOtherName" : "");
                          });
 
 TEST(HeldDevice, LargeSectorsAreTakenFromTheDevice)

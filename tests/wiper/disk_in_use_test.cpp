@@ -229,35 +229,61 @@ TEST_F(DiskInUse, AProcessThatClosesAndReopensThePartitionHoldsIt) {
 // Partition 2 used where no descriptor of it shows: a second loop device
 // over the image (through a hard link) with the partition's ext2 mounted
 // read-only, a program that mapped the partition and closed it, and one
-// holding open a node of it on an overlay mount. Each is refused before the
-// first write; released, the partition is wiped as any other.
+// holding open a node of it on an overlay mount. Then the image left with
+// another name only, the one its loop device was set up by deleted: a
+// program holding it open or mapping it by the other name, and a second
+// loop device over that name, held open or with the partition mounted.
+// Each is refused before the first write; released, the partition is wiped
+// as any other.
 TEST_F(DiskInUse, UsesThatNoDescriptorOfThePartitionShows) {
     using Holder = wipertest::DeviceHolder;
-    for (Holder::Kind kind : {Holder::second_loop, Holder::mapping, Holder::overlay_node})
+    for (Holder::Kind kind : {Holder::second_loop, Holder::mapping, Holder::overlay_node, Holder::held_open})
         if (auto reason = Holder::unavailable_reason(kind); !reason.empty()) GTEST_SKIP() << reason;
     if (auto reason = wipertest::ext_mount_unavailable(); !reason.empty()) GTEST_SKIP() << reason;
     if (!wipertest::have_program("mkfs.ext2")) GTEST_SKIP() << "mkfs.ext2 is not installed";
     MakeDisk(kDiskBytes, kTable);
     if (IsSkipped() || HasFatalFailure()) return;
-    ASSERT_EQ(Shell("mkfs.ext2 -q " + partition + " && sync"), 0);
+    struct Row {
+        Holder::Kind kind;
+        bool renamed;            // the image known by another name only
+        const char* mount_type;  // second_loop: mounted, or held open with none
+    };
+    const Row rows[] = {
+        {Holder::second_loop, false, "ext2"}, {Holder::mapping, false, ""}, {Holder::overlay_node, false, ""},
+        {Holder::held_open, true, ""},        {Holder::mapping, true, ""},  {Holder::second_loop, true, ""},
+        {Holder::second_loop, true, "ext2"},
+    };
     int row = 0;
-    // The second loop first: it mounts the file system that a wipe ends.
-    for (Holder::Kind kind : {Holder::second_loop, Holder::mapping, Holder::overlay_node}) {
-        SCOPED_TRACE(Holder::name(kind));
-        Holder holder(kind, dir.file("holder" + std::to_string(++row)), partition, loop->image(), 2, "ext2");
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(Holder::name(r.kind)) + (r.renamed ? " by the other name" : "") + " " + r.mount_type);
+        // A wipe ends the file system that a mount needs.
+        if (*r.mount_type != '\0') {
+            ASSERT_EQ(Shell("mkfs.ext2 -q " + partition + " && sync"), 0);
+        }
+        std::unique_ptr<wipertest::ImageUnderOtherName> renamed;
+        if (r.renamed) {
+            renamed = std::make_unique<wipertest::ImageUnderOtherName>(loop->image(), dir.file("other-name.img"));
+            ASSERT_TRUE(renamed->ok());
+        }
+        const std::string image = r.renamed ? renamed->name() : loop->image();
+        const std::string held = r.renamed && r.kind != Holder::second_loop ? image : partition;
+        Holder holder(r.kind, dir.file("holder" + std::to_string(++row)), held, image, 2, r.mount_type);
         ASSERT_TRUE(holder.ok());
-        const std::string use = kind == Holder::second_loop
-                                    ? holder.loop_partition() + " is mounted at " + holder.mount_point() + " (ext2)."
-                                    : "(process " + std::to_string(holder.pid()) + ") holds /dev/" + name + "p2 open.";
-        const std::string image_before = wipertest::ImageHash(loop->image());
+        const std::string held_as = r.kind == Holder::second_loop ? holder.loop_partition()
+                                    : r.renamed                   ? image
+                                                                  : "/dev/" + name + "p2";
+        const std::string use = !holder.mount_point().empty()
+                                    ? held_as + " is mounted at " + holder.mount_point() + " (ext2)."
+                                    : "(process " + std::to_string(holder.pid()) + ") holds " + held_as + " open.";
+        const std::string image_before = wipertest::ImageHash(image);
         const std::string written_before = wipertest::WrittenSectors(loop->device());
         const auto run = wipertest::RunWiper(dir, loop->device(), RefusedRoad(2));
         ExpectRefusal({use});
         EXPECT_EQ(run.status, 3) << run.out;
         EXPECT_EQ(wipertest::WrittenSectors(loop->device()), written_before);
-        EXPECT_EQ(wipertest::ImageHash(loop->image()), image_before);
+        EXPECT_EQ(wipertest::ImageHash(image), image_before);
         holder.Release();
-        WipeAndJudge(loop->device(), loop->image(), 2);
+        WipeAndJudge(loop->device(), image, 2);
         if (HasFailure()) break;
     }
 }
