@@ -1,6 +1,7 @@
 // The disk-tool application: its questions, texts, dialogs and runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <string>
@@ -82,7 +83,13 @@ TEST_F(DaAppTest, ErrorTextsByCode) {
 // it; a third kind of answer by the lock policy. Never wider than 400.
 TEST_F(DaAppTest, LockQuestionButtonsByFlagsAndPolicy) {
     Create(false);
-    const std::string retry = CatalogueText(907), dismount = CatalogueText(903), cancel = CatalogueText(902);
+    // A caption as the button shows it, without the mark of its underlined letter.
+    const auto caption = [](int number) {
+        std::string text = CatalogueText(number);
+        text.erase(std::remove(text.begin(), text.end(), '&'), text.end());
+        return text;
+    };
+    const std::string retry = caption(907), dismount = caption(903), cancel = caption(902);
     const struct {
         uint32_t flags;
         int32_t policy;
@@ -90,8 +97,8 @@ TEST_F(DaAppTest, LockQuestionButtonsByFlagsAndPolicy) {
     } cases[] = {
         {0, 0, {retry, cancel}},
         {1, 0, {retry, dismount, cancel}},
-        {0, 1, {retry, CatalogueText(905), cancel}},
-        {1, 2, {retry, dismount, CatalogueText(904), cancel}},
+        {0, 1, {retry, caption(905), cancel}},
+        {1, 2, {retry, dismount, caption(904), cancel}},
     };
     for (const auto& c : cases) {
         app->policy = c.policy;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -6,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -322,6 +324,76 @@ TEST_F(RegistryTest, InterruptedWriteBackLeavesTheOldFileWhole) {
     EXPECT_TRUE(full.isModified());
     EXPECT_EQ(ReadFile(Path("home/.fxrc/A")), old_contents);
     EXPECT_EQ(Listing("home/.fxrc").substr(0, 2), "A\n");  // the stopped run's temporary file may stay
+}
+
+
+// The user's file keeps the mode it had: private settings stay private.
+TEST_F(RegistryTest, WriteBackKeepsTheFilesMode) {
+    MakeDirs("home/.fxrc");
+    const std::string file = Path("home/.fxrc/A");
+    for (const mode_t mode : {mode_t{0600}, mode_t{0640}, mode_t{0664}}) {
+        SCOPED_TRACE(testing::Message() << "mode " << std::oct << mode);
+        WriteFile(file, "[S]\nK=old\n\n");
+        ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+        FXRegistry registry(W("A"));
+        registry.readAll();
+        registry.writeStringEntry(W("S"), W("k"), u"new");
+        EXPECT_TRUE(registry.writeUser());
+        EXPECT_EQ(ReadFile(file), "[S]\nK=new\n\n");
+        struct stat status {};
+        ASSERT_EQ(::stat(file.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, mode);
+    }
+}
+
+// However the write-back fails, the user hears of it once, and the
+// settings stay marked as changed.
+TEST_F(RegistryTest, SettingsThatCannotBeSavedAreWarnedOfOnce) {
+    const std::string folder = Path("home/.fxrc");
+    struct Case {
+        const char* name;
+        // Makes the failure; false: it cannot be made here.
+        bool (*make)(const std::string& folder, const std::string& home);
+        bool full_disk;
+    };
+    const Case cases[] = {
+        {"a folder that may not be written",
+         [](const std::string& f, const std::string&) {
+             // Root writes anywhere: there the mount below stands for it.
+             return ::geteuid() != 0 && ::mkdir(f.c_str(), 0755) == 0 && ::chmod(f.c_str(), 0555) == 0;
+         },
+         false},
+        {"a read-only mount",
+         [](const std::string& f, const std::string&) {
+             return ::mkdir(f.c_str(), 0755) == 0 && ::mount("tmpfs", f.c_str(), "tmpfs", MS_RDONLY, nullptr) == 0;
+         },
+         false},
+        {"a home whose parent is missing",
+         [](const std::string&, const std::string& home) { return ::setenv("HOME", (home + "/gone/home").c_str(), 1) == 0; },
+         false},
+        {"a full disk", [](const std::string& f, const std::string&) { return ::mkdir(f.c_str(), 0755) == 0; }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::setenv("HOME", Path("home").c_str(), 1);
+        std::filesystem::remove_all(folder);
+        if (!c.make(folder, Path("home"))) {
+            std::cout << "skipped: " << c.name << " cannot be made here\n";
+            continue;
+        }
+        FullDiskRegistry full(W("A"));
+        FXRegistry plain(W("A"));
+        FXRegistry& registry = c.full_disk ? full : plain;
+        registry.writeStringEntry(W("S"), W("k"), u"v");
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(registry.writeUser());
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_TRUE(registry.isModified());
+        ::umount2(folder.c_str(), MNT_DETACH);
+        ::chmod(folder.c_str(), 0755);
+    }
+    ::setenv("HOME", Path("home").c_str(), 1);
 }
 
 }  // namespace

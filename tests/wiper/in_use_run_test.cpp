@@ -23,6 +23,8 @@
 #include "held_open.h"
 #include "seeded_bytes.h"
 #include "temp_dir.h"
+#include "widgets/events_file.h"
+#include "widgets/events_replay.h"
 #include "widgets/radio_button.h"
 #include "in_process_wiper.h"
 #include "wiper_application.h"
@@ -59,8 +61,11 @@ public:
     int onDiskLockFailed(da_value volume, uint32_t flags, const char* name) override {
         ++questions;
         if (gone_when_asked) program.reset();
-        return WiperApplication::onDiskLockFailed(volume, flags, name);
+        const int answer = WiperApplication::onDiskLockFailed(volume, flags, name);
+        answers.push_back(answer);
+        return answer;
     }
+    std::vector<int> answers;
     std::string image;
     std::unique_ptr<wipertest::HeldOpen> program;
     long pid = 0;
@@ -210,11 +215,89 @@ TEST_F(InUseRun, WhenTheWipedPartitionsAreDeletedAfterwardsItCanOnlyBeLookedAtAg
         Next();
         EXPECT_EQ(stop.answered, 1);
         EXPECT_EQ(stop.seen.buttons, (std::vector<std::string>{"Retry", "Cancel"}));
+        // Nor does its text offer to leave it out.
+        EXPECT_EQ(stop.seen.text.rfind("Nothing of partition 2 of disk 1 has been written, because it is in use: ", 0),
+                  0u)
+            << stop.seen.text;
+        EXPECT_NE(stop.seen.text.find(" open. Close what uses it and look again, or stop the wipe."), std::string::npos)
+            << stop.seen.text;
+        EXPECT_EQ(stop.seen.text.find("leave it out"), std::string::npos) << stop.seen.text;
         EXPECT_EQ(ok.answered, 1);
     }
     EXPECT_NE(wizard->runResult(), 0);
     EXPECT_EQ(app->exitStatus(), WiperApplication::kExitFailed);
     EXPECT_TRUE(Image() == Wiped({1}));
 }
+
+// On a console without a mouse every answer of the question is reached by
+// the keyboard alone, the focus starting on looking again; Escape stops.
+struct KeyedAnswer {
+    const char* name;
+    const char* keys;  // events-file lines once the question is shown
+    int answer;        // what the question answers the disk layer
+};
+
+void PrintTo(const KeyedAnswer& row, std::ostream* out) { *out << row.name; }
+
+class InUseRunByKeys : public InUseRun, public ::testing::WithParamInterface<KeyedAnswer> {};
+
+TEST_P(InUseRunByKeys, EachAnswerIsReachedByTheKeyboardAlone) {
+    const KeyedAnswer& row = GetParam();
+    ToSchedule();
+    const bool again = row.answer == LOCK_ANSWER_RETRY;
+    app->gone_when_asked = again;
+    std::vector<eventsfile::Event> events;
+    std::string error;
+    ASSERT_TRUE(eventsfile::ParseEvents(std::string("wait shown FXQDaLockDialog 120\n") + row.keys, &events, &error))
+        << error;
+    // Once the keys are over, the boxes after the question are answered as
+    // the loop waits (a chore would keep it from ever waiting for the
+    // keys); a question the keys left open is closed as a stop, and counted.
+    int left_open = 0, ok = 0, final_dialog = 0;
+    {
+        eventsreplay::Replay keys(*app, events, {}, {}, eventsreplay::Clock::kReal);
+        keys.setAfterEnd([&] {
+            auto* dialog = dynamic_cast<FXWindow*>(app->getModalWindow());
+            if (!dialog) return;
+            const std::string name = dialog->getClassName();
+            uint32_t command = 0;
+            if (name == "FXQDaLockDialog") ++left_open, command = FXQDaLockDialog::ID_ANSWER_CANCEL;
+            if (name == "FXQMessageBox") ++ok, command = FXQMessageBox::ID_BUTTON_BASE + MBOX_OK;
+            if (name == "Congratulation") ++final_dialog, command = FXDialogBox::ID_ACCEPT;
+            if (command) dialog->dispatchMessage(dialog, fxsel(SEL_COMMAND, command), nullptr);
+        });
+        Next();
+        EXPECT_TRUE(keys.ended());
+    }
+    EXPECT_EQ(left_open, 0);
+    EXPECT_EQ(final_dialog, again ? 1 : 0);
+    EXPECT_EQ(ok, again ? 0 : 1);
+    EXPECT_EQ(app->answers, std::vector<int>{row.answer});
+    EXPECT_EQ(app->exitStatus() == WiperApplication::kExitDone, again);
+    EXPECT_TRUE(Image() == (again ? Wiped({1, 2}) : Wiped({1})));
+}
+
+const KeyedAnswer kKeyedAnswers[] = {
+    {"ReturnLooksAgain", "key-press Return\nkey-release Return\n", LOCK_ANSWER_RETRY},
+    {"SpaceLooksAgain", "key-press space\nkey-release space\n", LOCK_ANSWER_RETRY},
+    {"ItsLetterLooksAgain", "key-press r\nkey-release r\n", LOCK_ANSWER_RETRY},
+    {"TabThenReturnLeavesItOut", "key-press Tab\nkey-release Tab\nkey-press Return\nkey-release Return\n",
+     LOCK_ANSWER_CONTINUE},
+    {"DownThenReturnLeavesItOut", "key-press Down\nkey-release Down\nkey-press Return\nkey-release Return\n",
+     LOCK_ANSWER_CONTINUE},
+    {"ItsLetterLeavesItOut", "key-press l\nkey-release l\n", LOCK_ANSWER_CONTINUE},
+    {"DownDownUpThenReturnLeavesItOut",
+     "key-press Down\nkey-release Down\nkey-press Down\nkey-release Down\nkey-press Up\nkey-release Up\n"
+     "key-press Return\nkey-release Return\n",
+     LOCK_ANSWER_CONTINUE},
+    {"TwiceTabThenReturnStops",
+     "key-press Tab\nkey-release Tab\nkey-press Tab\nkey-release Tab\nkey-press Return\nkey-release Return\n",
+     LOCK_ANSWER_FAIL},
+    {"ItsLetterStops", "key-press c\nkey-release c\n", LOCK_ANSWER_FAIL},
+    {"EscapeStops", "key-press Escape\nkey-release Escape\n", LOCK_ANSWER_FAIL},
+};
+
+INSTANTIATE_TEST_SUITE_P(Answers, InUseRunByKeys, ::testing::ValuesIn(kKeyedAnswers),
+                         [](const ::testing::TestParamInfo<KeyedAnswer>& info) { return std::string(info.param.name); });
 
 }  // namespace in_use_run_test

@@ -16,6 +16,7 @@ namespace {
 
 constexpr char16_t kSystemDirs[] = u"/etc:/usr/lib:/usr/local/lib";
 constexpr uint32_t kDirMode = 0777;
+constexpr uint32_t kModeBits = 07777;
 
 std::string bytes_of(const FXWString& path) {
     FXWString copy(path);
@@ -105,9 +106,18 @@ bool FXRegistry::writeUser() {
                bytes_of(target).c_str());
         return false;
     }
+    // A private file stays private: the new one takes the old one's mode.
+    struct stat kept {};
+    const bool keep_mode = ::stat(bytes_of(target).c_str(), &kept) == 0 && S_ISREG(kept.st_mode);
     // Made afresh: a link planted at its name is never written through.
     ::unlink(bytes_of(temporary).c_str());
+    // Made with that mode before the settings go in, so that they are never
+    // readable by others on their way.
+    if (keep_mode) (void)FXFileSystem::makeEmptyFile(temporary, kept.st_mode & kModeBits);
     if (!saveText(temporary)) {
+        // A folder that may not be written, or a full or read-only disk:
+        // the run's settings are lost, which the user is told.
+        fxwarn("%s: unable to save registry.\n", bytes_of(target).c_str());
         FXFileSystem::removeTree(temporary);
         return false;
     }
@@ -117,6 +127,8 @@ bool FXRegistry::writeUser() {
         fxwarn("Unable to save registry.\n");
         return false;
     }
+    // A file system without permissions has nothing to keep.
+    if (keep_mode) (void)FXFileSystem::changePermissions(temporary, kept.st_mode & kModeBits);
     // A directory in the target's place is the user's, not ours to clear.
     if (FXFileSystem::isDir(target) || !FXFileSystem::moveTree(temporary, target, true)) {
         fxwarn("Unable to save registry.\n");

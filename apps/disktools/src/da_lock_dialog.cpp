@@ -45,7 +45,9 @@ constexpr LockButtonRow kLockButtons[] = {
 constexpr uint32_t kLockTextFrameOptions = 1024;
 constexpr uint32_t kLockTextOptions = 0x140420;
 constexpr uint32_t kLockButtonFrameOptions = 0x8C00;
-constexpr uint32_t kLockButtonOptions = 0x210A400;
+// Push buttons, not tool-bar ones: a console without a mouse reaches each
+// answer by Tab, the arrow keys, its underlined letter and Return.
+constexpr uint32_t kLockButtonOptions = ICON_BEFORE_TEXT | JUSTIFY_LEFT | FRAME_RAISED | LAYOUT_FILL_X;
 constexpr uint32_t kLockWindowOptions = 0x320000;
 constexpr int32_t kLockMargin = 10;
 constexpr int32_t kLockSpacing = 4;
@@ -65,6 +67,8 @@ FXQDaLockDialog::FXQDaLockDialog(FXWindow* owner, uint32_t flags, const FXWStrin
     auto* buttons = new FXVerticalFrame(this, kLockButtonFrameOptions, 0, 0, 0, 0, 0, 0, 0, 0, kLockSpacing,
                                         kLockSpacing);
     auto* app = dynamic_cast<FXQuorvelApp*>(getApp());
+    // The first answer, looking again, is the safe one: the focus starts there.
+    uint32_t initial = BUTTON_INITIAL;
     for (const LockButtonRow& row : kLockButtons) {
         if (!(flags & row.bit)) continue;
         FXIcon* icon = nullptr;
@@ -72,8 +76,10 @@ FXQDaLockDialog::FXQDaLockDialog(FXWindow* owner, uint32_t flags, const FXWStrin
             if (const FXBuiltinPicture* picture = fxbuiltinpicture(row.icon))
                 // Each picture stacks the normal, hot and disabled looks.
                 icon = app->createPNGIcon(picture->data, picture->size, IMAGE_THREESTATES, 0);
-        new FXButton(buttons, FXWString(Processor::message_text(row.label)), icon, this, row.id, kLockButtonOptions,
-                     0, 0, 0, 0, kLockButtonPad, kLockButtonPad, kLockButtonPad, kLockButtonPad);
+        new FXButton(buttons, FXWString(Processor::message_text(row.label)), icon, this, row.id,
+                     kLockButtonOptions | initial, 0, 0, 0, 0, kLockButtonPad, kLockButtonPad, kLockButtonPad,
+                     kLockButtonPad);
+        initial = 0;
     }
 }
 
@@ -99,11 +105,15 @@ int FXQDaApp::onDiskLockFailed(da_value volume, uint32_t flags, const char* name
     // uses it; the user looks again, leaves it out, or stops the run.
     if ((flags & LOCK_QUESTION_IN_USE) && name) {
         const int32_t waiting = endWaitCursor(true);
-        const uint32_t leave_out = mayLeaveOutInUse() ? uint32_t{FXQDaLockDialog::LOCK_LEAVE_OUT} : 0u;
+        // The text offers the answers the buttons give, no other.
+        const bool may_leave_out = mayLeaveOutInUse();
+        const uint32_t leave_out = may_leave_out ? uint32_t{FXQDaLockDialog::LOCK_LEAVE_OUT} : 0u;
+        const Processor::String in_use = Processor::String::fromUTF8(name);
+        const FXWString question(may_leave_out ? Processor::format_message_text(1380, in_use)
+                                               : Processor::format_message_text(1381, in_use));
         auto* dialog = new FXQDaLockDialog(
             getRootWindow(),
-            FXQDaLockDialog::LOCK_RETRY | leave_out | FXQDaLockDialog::LOCK_CANCEL | kLockWindowOptions,
-            FXWString(icu::UnicodeString::fromUTF8(name)));
+            FXQDaLockDialog::LOCK_RETRY | leave_out | FXQDaLockDialog::LOCK_CANCEL | kLockWindowOptions, question);
         const int32_t answer = dialog->execute(PLACEMENT_OWNER);
         delete dialog;
         if (waiting > 0) beginWaitCursor(waiting);
