@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,6 +53,10 @@ public:
     void onOperationStart(uint32_t code) override {
         WiperApplication::onOperationStart(code);
         if (code == DA_QUEUE_USER_OPERATION && ++wipes == 2) {
+            if (in_place_of_the_program) {
+                in_place_of_the_program();
+                return;
+            }
             program = std::make_unique<wipertest::HeldOpen>(image, O_RDONLY);
             pid = program->pid();
         }
@@ -59,6 +64,7 @@ public:
     int onDiskLockFailed(da_value volume, uint32_t flags, const char* name) override {
         ++questions;
         if (gone_when_asked) program.reset();
+        if (when_asked) when_asked();
         return WiperApplication::onDiskLockFailed(volume, flags, name);
     }
     std::string image;
@@ -67,6 +73,10 @@ public:
     int wipes = 0;
     int questions = 0;
     bool gone_when_asked = false;
+    // What the program does, once it is gone, before the user answers.
+    std::function<void()> when_asked;
+    // What happens as the second wipe starts, with no program at all.
+    std::function<void()> in_place_of_the_program;
 };
 
 class InUseRun : public ::testing::Test, protected wipertest::InProcessWiper<HeldDuringTheRun> {
@@ -141,6 +151,15 @@ protected:
         wizard->onNext(nullptr, 0, nullptr);
         return wizard->getCurrentId();
     }
+    // Another program writes a new table on the image; what the image
+    // holds then.
+    std::vector<uint8_t> Repartition(const char* table) {
+        EXPECT_EQ(wipertest::run_command(std::string("printf 'label: dos\\n") + table +
+                                         "' | sfdisk -q --force --no-reread --no-tell-kernel " + image +
+                                         " >/dev/null 2>&1"),
+                  0);
+        return Image();
+    }
     // The image as it was, with the wipes of these partitions all 0xFF.
     std::vector<uint8_t> Wiped(std::initializer_list<int> partitions) {
         std::vector<uint8_t> want = before;
@@ -211,10 +230,77 @@ TEST_F(InUseRun, WhenTheWipedPartitionsAreDeletedAfterwardsItCanOnlyBeLookedAtAg
         EXPECT_EQ(stop.answered, 1);
         EXPECT_EQ(stop.seen.buttons, (std::vector<std::string>{"Retry", "Cancel"}));
         EXPECT_EQ(ok.answered, 1);
+        // Why the run ended, what it wrote and what not.
+        EXPECT_EQ(ok.seen.text,
+                  "The wipe was stopped at the question about partition 2 of disk 1, which is in use: nothing of it "
+                  "was written. This was wiped: partition 1 of disk 1. This was not written: partition 2 of disk 1.");
     }
     EXPECT_NE(wizard->runResult(), 0);
-    EXPECT_EQ(app->exitStatus(), WiperApplication::kExitFailed);
+    // The user stopped a run that had written: cancelled after it began.
+    EXPECT_EQ(app->exitStatus(), WiperApplication::kExitCancelled);
     EXPECT_TRUE(Image() == Wiped({1}));
+}
+
+// Partition 2 moved while its question waits: the program that held the
+// image writes a new table and exits, the user looks again. Nothing is
+// written by the old layout, and the end says why and what was wiped.
+TEST_F(InUseRun, ATableChangedWhileTheQuestionWaitsIsReadBeforeTheFirstWrite) {
+    ToSchedule();
+    std::vector<uint8_t> repartitioned;
+    app->when_asked = [&] {
+        app->program.reset();
+        repartitioned = Repartition("start=2048, size=8192, type=83\\nstart=12288, size=6144, type=83\\n");
+    };
+    {
+        Answerer again(app.get(), "FXQDaLockDialog", kLookAgain);
+        Answerer ok(app.get(), "FXQMessageBox", FXQMessageBox::ID_BUTTON_BASE + MBOX_OK);
+        Answerer final_dialog(app.get(), "Congratulation", FXDialogBox::ID_ACCEPT);
+        Next();
+        EXPECT_EQ(again.answered, 1);
+        EXPECT_EQ(final_dialog.answered, 0);
+        EXPECT_EQ(ok.answered, 1);
+        EXPECT_EQ(ok.seen.text,
+                  "Nothing of partition 2 of disk 1 was written: the partition table of disk 1 was changed by another "
+                  "program after this wipe was chosen, so its wipe stopped before its first write. Read the disks "
+                  "again and choose what to wipe on the layout they have now. This was wiped: partition 1 of disk 1. "
+                  "This was not written: partition 2 of disk 1.");
+    }
+    EXPECT_EQ(app->questions, 1);
+    EXPECT_EQ(app->exitStatus(), WiperApplication::kExitFailed);
+    ASSERT_FALSE(repartitioned.empty());
+    EXPECT_TRUE(Image() == repartitioned) << "written after the table changed";
+    std::vector<uint8_t> wiped_first = Wiped({1});
+    std::copy(repartitioned.begin(), repartitioned.begin() + kSector, wiped_first.begin());
+    EXPECT_TRUE(repartitioned == wiped_first) << "partition 1 not wiped, or more than the table changed";
+}
+
+// The table changed while partition 1 is wiped, with nobody holding the
+// image: the stop names what was wiped and what was not.
+TEST_F(InUseRun, ATableChangedDuringTheRunIsToldObjectByObject) {
+    ToSchedule();
+    std::vector<uint8_t> repartitioned;
+    app->in_place_of_the_program = [&] {
+        repartitioned = Repartition("start=2048, size=12288, type=83\\nstart=14336, size=4096, type=83\\n");
+    };
+    {
+        Answerer ok(app.get(), "FXQMessageBox", FXQMessageBox::ID_BUTTON_BASE + MBOX_OK);
+        Answerer final_dialog(app.get(), "Congratulation", FXDialogBox::ID_ACCEPT);
+        Next();
+        EXPECT_EQ(final_dialog.answered, 0);
+        EXPECT_EQ(ok.answered, 1);
+        EXPECT_EQ(ok.seen.text.rfind("Nothing of partition 2 of disk 1 was written: the partition table of disk 1 "
+                                     "was changed by another program",
+                                     0),
+                  0u)
+            << ok.seen.text;
+        EXPECT_NE(ok.seen.text.find("now. This was wiped: partition 1 of disk 1. This was not written: partition 2 "
+                                    "of disk 1."),
+                  std::string::npos)
+            << ok.seen.text;
+    }
+    EXPECT_EQ(app->questions, 0);
+    EXPECT_EQ(app->exitStatus(), WiperApplication::kExitFailed);
+    EXPECT_TRUE(Image() == repartitioned);
 }
 
 }  // namespace in_use_run_test
