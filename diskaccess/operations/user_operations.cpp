@@ -211,6 +211,8 @@ bool AlgorithmWipeOperation::Execute() {
     // The disk object may have been made again by a rescan since the
     // operation was built: never write through a pointer to one that went,
     // nor to another device that took its handle.
+    left_out = false;
+    result = outcome::not_written;
     stddisk* found = disk ? da_find_disk(disk_handle) : nullptr;
     if (!algorithm || !found || found->device_path != device_path)
         return false;
@@ -222,8 +224,6 @@ bool AlgorithmWipeOperation::Execute() {
         return false;
     }
     disk = found;
-    left_out = false;
-    result = outcome::not_written;
     // What a neighbour left out keeps its sectors: a range that reaches
     // over them at an end is cut there; one that holds them inside is not
     // written at all.

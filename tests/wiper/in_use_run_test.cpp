@@ -52,7 +52,7 @@ public:
     using WiperApplication::WiperApplication;
     void onOperationStart(uint32_t code) override {
         WiperApplication::onOperationStart(code);
-        if (code == DA_QUEUE_USER_OPERATION && ++wipes == 2) {
+        if (code == DA_QUEUE_USER_OPERATION && ++wipes == held_from) {
             if (in_place_of_the_program) {
                 in_place_of_the_program();
                 return;
@@ -71,6 +71,7 @@ public:
     std::unique_ptr<wipertest::HeldOpen> program;
     long pid = 0;
     int wipes = 0;
+    int held_from = 2;  // the wipe whose start the program waits for
     int questions = 0;
     bool gone_when_asked = false;
     // What the program does, once it is gone, before the user answers.
@@ -89,13 +90,13 @@ protected:
         ASSERT_GE(fd, 0);
         ASSERT_EQ(::write(fd, noise.data(), noise.size()), static_cast<ssize_t>(noise.size()));
         ::close(fd);
-        ASSERT_EQ(wipertest::run_command("printf 'label: dos\\nstart=2048, size=8192, type=83\\nstart=10240, "
-                                         "size=8192, type=83\\n' | sfdisk -q " +
-                                         image + " >/dev/null 2>&1"),
+        ASSERT_EQ(wipertest::run_command(std::string("printf 'label: dos\\n") + table + "' | sfdisk -q " + image +
+                                         " >/dev/null 2>&1"),
                   0);
         before = Image();
         auto made = std::make_unique<HeldDuringTheRun>(FXWString(u"test"), FXWString(u"vendor"), nullptr);
         made->image = image;
+        made->held_from = held_from;
         ASSERT_NO_FATAL_FAILURE(Start(std::move(made), {image}));
     }
     void TearDown() override { Stop(); }
@@ -171,6 +172,8 @@ protected:
     wipertest::TempDir dir;
     std::string image;
     std::vector<uint8_t> before;
+    const char* table = "start=2048, size=8192, type=83\\nstart=10240, size=8192, type=83\\n";
+    int held_from = 2;
 };
 
 TEST_F(InUseRun, LeftOutItKeepsEveryByteAndTheRunIsNoSuccess) {
@@ -301,6 +304,43 @@ TEST_F(InUseRun, ATableChangedDuringTheRunIsToldObjectByObject) {
     EXPECT_EQ(app->questions, 0);
     EXPECT_EQ(app->exitStatus(), WiperApplication::kExitFailed);
     EXPECT_TRUE(Image() == repartitioned);
+}
+
+// Partition 2 starts 60 sectors after partition 1 ends, with no free-space
+// holder between them: both wipe ranges take the gap. Partition 1 is held
+// as its wipe starts and left out; the program is gone by then. Partition 2
+// gets its own look and is wiped, gap and all, and only partition 1 is
+// named as in use.
+class InUseRunWithAGap : public InUseRun {
+protected:
+    InUseRunWithAGap() {
+        table = "start=2048, size=8192, type=83\\nstart=10300, size=8192, type=83\\n";
+        held_from = 1;
+    }
+};
+
+TEST_F(InUseRunWithAGap, LeavingOutPartitionOneStillWipesPartitionTwo) {
+    ToSchedule();
+    app->gone_when_asked = true;
+    {
+        Answerer leave(app.get(), "FXQDaLockDialog", kLeaveOut);
+        Answerer ok(app.get(), "FXQMessageBox", FXQMessageBox::ID_BUTTON_BASE + MBOX_OK);
+        Answerer final_dialog(app.get(), "Congratulation", FXDialogBox::ID_ACCEPT);
+        Next();
+        EXPECT_EQ(leave.answered, 1);
+        EXPECT_EQ(leave.seen.text.rfind("Nothing of partition 1 of disk 1 has been written", 0), 0u) << leave.seen.text;
+        EXPECT_EQ(final_dialog.answered, 0);
+        EXPECT_EQ(ok.answered, 1);
+        EXPECT_EQ(ok.seen.text,
+                  "The wipe ended, but not everything checked was wiped: this object was left out, because the "
+                  "system or another program was using it: partition 1 of disk 1.");
+    }
+    EXPECT_EQ(app->questions, 1);
+    EXPECT_EQ(wizard->runResult(), 0);
+    EXPECT_EQ(app->exitStatus(), WiperApplication::kExitFailed);
+    std::vector<uint8_t> want = before;
+    std::fill(want.begin() + 10240 * kSector, want.begin() + (10300 + 8192) * kSector, 0xFF);
+    EXPECT_TRUE(Image() == want) << "partition 2 and the gap before it are not all that was written";
 }
 
 }  // namespace in_use_run_test
