@@ -4,7 +4,9 @@
 // wipe began its turn, as the second wipe starts. The box names the
 // program; left out, partition 2 keeps every byte, the end names it in
 // place of the final dialog and the exit status is no success; looked at
-// again once the program is gone, it is wiped and the run ends well.
+// again once the program is gone, it is wiped and the run ends well. A
+// table another program writes meanwhile is read again before the first
+// write, and every stop says what was wiped and what was not.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -52,7 +54,7 @@ public:
     using WiperApplication::WiperApplication;
     void onOperationStart(uint32_t code) override {
         WiperApplication::onOperationStart(code);
-        if (code == DA_QUEUE_USER_OPERATION && ++wipes == held_from) {
+        if (code == held_at && ++wipes == held_from) {
             if (in_place_of_the_program) {
                 in_place_of_the_program();
                 return;
@@ -72,6 +74,7 @@ public:
     long pid = 0;
     int wipes = 0;
     int held_from = 2;  // the wipe whose start the program waits for
+    uint32_t held_at = DA_QUEUE_USER_OPERATION;  // the operation whose starts count
     int questions = 0;
     bool gone_when_asked = false;
     // What the program does, once it is gone, before the user answers.
@@ -341,6 +344,35 @@ TEST_F(InUseRunWithAGap, LeavingOutPartitionOneStillWipesPartitionTwo) {
     std::vector<uint8_t> want = before;
     std::fill(want.begin() + 10240 * kSector, want.begin() + (10300 + 8192) * kSector, 0xFF);
     EXPECT_TRUE(Image() == want) << "partition 2 and the gap before it are not all that was written";
+}
+
+// A whole disk held as its empty table is about to be written, the run
+// stopped at the question: nothing written, and the end says so.
+TEST_F(InUseRun, AWholeDiskStoppedAtTheQuestionKeepsEveryByte) {
+    app->held_at = DA_WIPE_DISK;
+    app->held_from = 1;
+    ASSERT_EQ(Next(), FXWiperWizard::PAGE_DISKS);
+    FXQDaBrowser* browser = wizard->getDiskBrowser();
+    std::unique_ptr<FXQBrowserIterator> disks = browser->newChildIterator(nullptr);
+    disks->first();
+    ASSERT_TRUE(disks->isValid());
+    std::unique_ptr<FXQBrowserItem> disk(disks->current()->clone());
+    browser->markItem(LIST_CHECKED, disk.get(), true, true);
+    int32_t page = Next();
+    while (page != FXWiperWizard::PAGE_SCHEDULE && page != FXWiperWizard::PAGE_DISKS) page = Next();
+    ASSERT_EQ(page, FXWiperWizard::PAGE_SCHEDULE);
+    {
+        Answerer stop(app.get(), "FXQDaLockDialog", FXQDaLockDialog::ID_ANSWER_CANCEL);
+        Answerer ok(app.get(), "FXQMessageBox", FXQMessageBox::ID_BUTTON_BASE + MBOX_OK);
+        Next();
+        EXPECT_EQ(stop.answered, 1);
+        EXPECT_EQ(ok.answered, 1);
+        EXPECT_EQ(ok.seen.text,
+                  "The wipe was stopped at the question about disk 1, which is in use: nothing of it was written. "
+                  "This was not written: disk 1.");
+    }
+    EXPECT_EQ(app->exitStatus(), WiperApplication::kExitCancelled);
+    EXPECT_TRUE(Image() == before);
 }
 
 }  // namespace in_use_run_test
