@@ -167,13 +167,13 @@ AlgorithmWipeOperation::AlgorithmWipeOperation(WAlgorithm* algorithm, bool parti
     sector_count = da_get_value(DA_SECTOR_COUNT);
     own_first = first_sector;
     own_count = sector_count;
-    const auto own_first = static_cast<std::int64_t>(first_sector);
+    const auto start = static_cast<std::int64_t>(first_sector);
     if (holder && holder->IsFreeSpace())
-        object_name = Processor::format_message_text(1765, disk_number, own_first);
+        object_name = Processor::format_message_text(1765, disk_number, start);
     else if (const da_value number = da_get_value(DA_PARTITION_NUMBER); number != 0)
         object_name = Processor::format_message_text(1764, disk_number, static_cast<std::int64_t>(number));
     else
-        object_name = Processor::format_message_text(1766, disk_number, own_first);
+        object_name = Processor::format_message_text(1766, disk_number, start);
     const double own_bytes = sector_size * static_cast<double>(da_get_value(DA_SECTOR_COUNT));
     WipeRangeOfSelection(&first_sector, &sector_count);
 
@@ -245,7 +245,10 @@ bool AlgorithmWipeOperation::Execute() {
     object.own_count = own_count;
     bool tables_changed = false;
     if (partition)
-        object.still_as_chosen = [&] { return !(tables_changed = !PartitionTablesAsChosen(disk, object_name)); };
+        object.still_as_chosen = [&] {
+            tables_changed = !PartitionTablesAsChosen(disk, object_name);
+            return !tables_changed;
+        };
     switch (da_guard_or_ask(guard, disk, first, count, object)) {
     case da_in_use_answer::free: break;
     case da_in_use_answer::left_out:

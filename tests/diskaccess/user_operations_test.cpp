@@ -613,6 +613,42 @@ TEST_F(WipeOperations, ANeighbourLeftOutKeepsOnlyItsOwnSectors) {
 }
 
 
+// A range that holds a left-out object inside it cannot be written around
+// it: the whole disk queued after its partition 1 was left out keeps every
+// byte, is asked about no more, and is not counted as found in use.
+TEST_F(WipeOperations, ARangeThatHoldsAnObjectLeftOutIsNotWritten) {
+    const std::string image = dir.file("inside.img");
+    make_image(image, 16 << 20, 0xE5);
+    write_mbr(image, {{0x83, 2048, 8192}});
+    const std::vector<std::uint8_t> before = wipertest::read_bytes(image);
+    start({image});
+    ASSERT_TRUE(select(1, 1));
+    AlgorithmWipeOperation partition(pattern, true);
+    AlgorithmWipeOperation disk(pattern, false);
+    da_command(DA_UNLOGGED, 0);
+    da_command(DA_QUEUE_USER_OPERATION, partition.id);
+    da_command(DA_QUEUE_USER_OPERATION, disk.id);
+    auto program = std::make_unique<wipertest::HeldOpen>(image, O_RDONLY);
+    ASSERT_TRUE(program->opened());
+    in_use_questions questions;
+    questions.answers = {LOCK_ANSWER_CONTINUE};
+    questions.before_answer = [&] { program->Release(); };
+    in_use = &questions;
+    da_set_lock_hook(answer_in_use);
+    da_set_user_op_run_hook(commit_probes::run_user_operation);
+    const std::uint32_t result = da_commit();
+    da_set_user_op_run_hook(nullptr);
+    da_set_lock_hook(nullptr);
+    in_use = nullptr;
+    program.reset();
+    EXPECT_EQ(result, 0u);
+    EXPECT_EQ(questions.texts.size(), 1u);
+    EXPECT_EQ(partition.result, AlgorithmWipeOperation::outcome::in_use_left_out);
+    EXPECT_EQ(disk.result, AlgorithmWipeOperation::outcome::beside_left_out);
+    EXPECT_TRUE(wipertest::read_bytes(image) == before);
+}
+
+
 // A whole disk's wipe first writes an empty table: the disk's look comes
 // before that. Held by another program, left out or stopped, it keeps
 // every byte, and the wipe after the table asks no second time.

@@ -482,7 +482,7 @@ void FXWiperWizard::onFinish() {
         if (const std::vector<FXWString>& beside = app->besideLeftOut(); !beside.empty()) {
             if (!failure.isEmpty()) failure.append(u' ');
             failure.append(FXWString(
-                Processor::format_message_text(1313, static_cast<int64_t>(beside.size()), wizard_name_list(beside))));
+                Processor::format_message_text(1318, static_cast<int64_t>(beside.size()), wizard_name_list(beside))));
         }
     }
     if (failure.isEmpty()) {
