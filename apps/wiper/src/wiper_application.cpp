@@ -112,7 +112,7 @@ uint8_t WiperApplication::runUserOperation(uint32_t, uint32_t, uint32_t* id) {
     if (ok && wipe->result == Outcome::in_use_left_out) in_use_left_out_.push_back(FXWString(wipe->object_name));
     if (ok && wipe->result == Outcome::beside_left_out) beside_left_out_.push_back(FXWString(wipe->object_name));
     for (RunWipe& noted : run_wipes_)
-        if (noted.id == wipe->id) noted.outcome = static_cast<int>(wipe->result);
+        if (noted.id == wipe->id) noted.outcome = wipe->result;
     return ok ? 1 : 0;
 }
 
@@ -124,17 +124,15 @@ void WiperApplication::beginRun() {
     for (const DaProcessor::UserOperation* op : DaProcessor::UserOperation::Registered())
         if (const auto* wipe = dynamic_cast<const DaProcessor::AlgorithmWipeOperation*>(op); wipe && wipe->queued != 0)
             run_wipes_.push_back(
-                {wipe->id, FXWString(wipe->object_name),
-                 static_cast<int>(DaProcessor::AlgorithmWipeOperation::outcome::not_run)});
+                {wipe->id, FXWString(wipe->object_name), DaProcessor::AlgorithmWipeOperation::outcome::not_run});
 }
 
 FXWString WiperApplication::runAccount() const {
     using Outcome = DaProcessor::AlgorithmWipeOperation::outcome;
     std::vector<FXWString> wiped, in_part, not_written;
     for (const RunWipe& noted : run_wipes_) {
-        const auto outcome = static_cast<Outcome>(noted.outcome);
-        if (outcome == Outcome::wiped) wiped.push_back(noted.name);
-        else if (outcome == Outcome::written_in_part) in_part.push_back(noted.name);
+        if (noted.outcome == Outcome::wiped) wiped.push_back(noted.name);
+        else if (noted.outcome == Outcome::written_in_part) in_part.push_back(noted.name);
         else not_written.push_back(noted.name);
     }
     FXWString account;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "diskaccess/user_operations.h"
 #include "disktools/da_app.h"
 #include "toolkit/wstring.h"
 
@@ -69,8 +70,6 @@ public:
     // What the run did, object by object: what was wiped, what was written
     // only in part and what was not written; empty when it queued no wipe.
     FXWString runAccount() const;
-    // The user stopped the run at the question about an object in use.
-    bool stoppedAtQuestion() const { return stopped_at_question_; }
     // Objects not written because one left out lies inside them.
     const std::vector<FXWString>& besideLeftOut() const { return beside_left_out_; }
     // The objects the run found in use and left out, as the user chose:
@@ -93,7 +92,7 @@ private:
     struct RunWipe {
         int32_t id;
         FXWString name;
-        int outcome;
+        DaProcessor::AlgorithmWipeOperation::outcome outcome;
     };
     std::vector<RunWipe> run_wipes_;
     bool stopped_at_question_ = false;
