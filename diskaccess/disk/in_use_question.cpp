@@ -1,8 +1,10 @@
 #include "disk/in_use_question.h"
 
+#include "diskaccess/disk.h"
 #include "diskaccess/hooks.h"
 #include "runtime/message_catalogue.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <mutex>
@@ -47,25 +49,44 @@ icu::UnicodeString in_use_sentence(const da_device_use& use) {
 }  // namespace
 
 da_in_use_answer da_guard_or_ask(da_device_use_scope& scope, const stddisk* disk, da_sector first,
-                                 da_sector count, const Processor::String& object) {
+                                 da_sector count, const da_in_use_object& object) {
     if (da_left_out(disk, first, count))
         return da_in_use_answer::left_out;
-    for (da_device_use use = scope.guard(disk, first, count); use; use = scope.guard(disk, first, count)) {
+    // The tables (or whatever else the object was chosen by) are read after
+    // each look: a holder may change them while the question waits.
+    auto still_as_chosen = [&object] { return !object.still_as_chosen || object.still_as_chosen(); };
+    for (da_device_use use = scope.guard(disk, first, count);; use = scope.guard(disk, first, count)) {
+        if (!still_as_chosen())
+            return da_in_use_answer::stopped;
+        if (!use)
+            return da_in_use_answer::free;
         std::string question;
-        Processor::format_message_text(1305, object, in_use_sentence(use)).toUTF8String(question);
+        Processor::format_message_text(1305, object.name, in_use_sentence(use)).toUTF8String(question);
         const int answer = da_call_lock_hook(0, LOCK_QUESTION_IN_USE, question.c_str());
         if (answer == LOCK_ANSWER_RETRY || answer == LOCK_ANSWER_DISMOUNT) {
             scope.renew();
             continue;
         }
         if (answer == LOCK_ANSWER_CONTINUE || answer == LOCK_ANSWER_IGNORE) {
+            const bool own = object.own_count != 0;
             std::lock_guard<std::mutex> hold(left_out_mutex);
-            left_out_ranges().push_back({disk, first, left_out_end(first, count)});
+            left_out_ranges().push_back({disk, own ? object.own_first : first,
+                                         own ? left_out_end(object.own_first, object.own_count)
+                                             : left_out_end(first, count)});
             return da_in_use_answer::left_out;
         }
+        std::string text;
+        Processor::format_message_text(1317, object.name).toUTF8String(text);
+        da_call_error_hook(disk ? disk->handle() : 0, 0, 0, 0, text.c_str(), 0);
         return da_in_use_answer::stopped;
     }
-    return da_in_use_answer::free;
+}
+
+da_in_use_answer da_guard_or_ask(da_device_use_scope& scope, const stddisk* disk, da_sector first,
+                                 da_sector count, const Processor::String& object) {
+    da_in_use_object named;
+    named.name = object;
+    return da_guard_or_ask(scope, disk, first, count, named);
 }
 
 bool da_left_out(const stddisk* disk, da_sector first, da_sector count) {
@@ -75,6 +96,31 @@ bool da_left_out(const stddisk* disk, da_sector first, da_sector count) {
         if (range.disk == disk && range.first < end && first < range.end)
             return true;
     return false;
+}
+
+bool da_trim_left_out(const stddisk* disk, da_sector& first, da_sector& count) {
+    if (count == 0)
+        return true;
+    da_sector end = left_out_end(first, count);
+    std::lock_guard<std::mutex> hold(left_out_mutex);
+    // A range cut at one end may then meet another at that end: cut until
+    // nothing changes.
+    for (bool cut = true; cut && first < end;) {
+        cut = false;
+        for (const left_out_range& range : left_out_ranges()) {
+            if (range.disk != disk || range.end <= first || end <= range.first)
+                continue;
+            if (range.first <= first) {
+                first = std::min(range.end, end);
+                cut = true;
+            } else if (range.end >= end) {
+                end = range.first;
+                cut = true;
+            }
+        }
+    }
+    count = end - first;
+    return count != 0;
 }
 
 void da_forget_left_out() {

@@ -4,19 +4,47 @@
 #include "diskaccess/device_use.h"
 #include "runtime/string.h"
 
+#include <functional>
+
 enum class da_in_use_answer { free, left_out, stopped };
+
+// What the question knows of the object beyond the range it guards.
+struct da_in_use_object {
+    // How the user knows it: "partition 2 of disk 1".
+    Processor::String name;
+    // Its own sectors (own_count 0: the guarded range): what "leave it
+    // out" keeps for the rest of the run. A wipe range may reach over
+    // sectors beside it that a neighbour's range takes too; those are not
+    // the object's to keep.
+    da_sector own_first = 0;
+    da_sector own_count = 0;
+    // Called after every look (before a question is put, and once one
+    // finds the object free): whether what the object was chosen by still
+    // holds. False stops it; the check says why itself.
+    std::function<bool()> still_as_chosen;
+};
 
 // Guards sectors [first, first + count) of the disk in `scope` (count 0:
 // all of it) and, while its look finds a use, asks the lock question with
-// LOCK_QUESTION_IN_USE and a text naming `object` and the use. Looking
-// again renews the scope's look; leaving it out records the range as left
-// out for the rest of the run; any other answer stops. A range that meets
-// one left out before in the run is left out without a look or a question.
+// LOCK_QUESTION_IN_USE and a text naming the object and the use. Looking
+// again renews the scope's look; leaving it out records the object's own
+// sectors as left out for the rest of the run; stopping reports through
+// the error hook that the run stopped there; a failed check stops too. A
+// range that meets sectors left out before in the run is left out without
+// a look or a question: callers that can write around them trim their
+// range first (da_trim_left_out).
+da_in_use_answer da_guard_or_ask(da_device_use_scope& scope, const stddisk* disk, da_sector first,
+                                 da_sector count, const da_in_use_object& object);
 da_in_use_answer da_guard_or_ask(da_device_use_scope& scope, const stddisk* disk, da_sector first,
                                  da_sector count, const Processor::String& object);
 
 // Whether a range left out in this run meets [first, first + count) of the
 // disk (count 0: all of it).
 bool da_left_out(const stddisk* disk, da_sector first, da_sector count);
+// Cuts the sectors left out in this run from either end of the range
+// (count 0: all of the disk, which is then left as it is). Nothing is cut
+// from its middle: the caller finds that with da_left_out afterwards.
+// False when nothing is left of the range.
+bool da_trim_left_out(const stddisk* disk, da_sector& first, da_sector& count);
 // A new run: nothing is left out.
 void da_forget_left_out();

@@ -28,13 +28,14 @@ namespace DaProcessor {
 namespace {
 
 // A partition's range comes from the tables the wipe was chosen by: when
-// the disk holds others now, the wipe writes nothing, and says so.
-bool PartitionTablesAsChosen(stddisk* disk) {
+// the disk holds others now, the wipe writes nothing of the object, and
+// says so.
+bool PartitionTablesAsChosen(stddisk* disk, const Processor::String& object) {
     const da_tables_state state = da_reread_tables(disk);
     if (state == DA_TABLES_SAME)
         return true;
     std::string text;
-    Processor::format_message_text(state == DA_TABLES_UNREADABLE ? 1329 : 1328,
+    Processor::format_message_text(state == DA_TABLES_UNREADABLE ? 1316 : 1315, object,
                                    static_cast<std::int64_t>(disk->disk_number()))
         .toUTF8String(text);
     da_call_error_hook(disk->handle(), 0, DA_QUEUE_USER_OPERATION, 0, text.c_str(), 0);
@@ -155,6 +156,7 @@ AlgorithmWipeOperation::AlgorithmWipeOperation(WAlgorithm* algorithm, bool parti
         object_name = Processor::format_message_text(1763, disk_number);
         first_sector = 0;
         sector_count = disk ? da_get_value(DA_LAST_SECTOR) + 1 : 0;
+        own_count = sector_count;
         description = Processor::format_message_text(
             1121, da_get_value(DA_DISK_NUMBER), size_text(sector_size * static_cast<double>(sector_count)), name,
             passes);
@@ -163,13 +165,15 @@ AlgorithmWipeOperation::AlgorithmWipeOperation(WAlgorithm* algorithm, bool parti
 
     first_sector = da_get_value(DA_FIRST_SECTOR);
     sector_count = da_get_value(DA_SECTOR_COUNT);
-    const auto own_first = static_cast<std::int64_t>(first_sector);
+    own_first = first_sector;
+    own_count = sector_count;
+    const auto start = static_cast<std::int64_t>(first_sector);
     if (holder && holder->IsFreeSpace())
-        object_name = Processor::format_message_text(1765, disk_number, own_first);
+        object_name = Processor::format_message_text(1765, disk_number, start);
     else if (const da_value number = da_get_value(DA_PARTITION_NUMBER); number != 0)
         object_name = Processor::format_message_text(1764, disk_number, static_cast<std::int64_t>(number));
     else
-        object_name = Processor::format_message_text(1766, disk_number, own_first);
+        object_name = Processor::format_message_text(1766, disk_number, start);
     const double own_bytes = sector_size * static_cast<double>(da_get_value(DA_SECTOR_COUNT));
     WipeRangeOfSelection(&first_sector, &sector_count);
 
@@ -207,6 +211,8 @@ bool AlgorithmWipeOperation::Execute() {
     // The disk object may have been made again by a rescan since the
     // operation was built: never write through a pointer to one that went,
     // nor to another device that took its handle.
+    left_out = false;
+    result = outcome::not_written;
     stddisk* found = disk ? da_find_disk(disk_handle) : nullptr;
     if (!algorithm || !found || found->device_path != device_path)
         return false;
@@ -218,18 +224,41 @@ bool AlgorithmWipeOperation::Execute() {
         return false;
     }
     disk = found;
-    if (partition && !PartitionTablesAsChosen(disk))
-        return false;
+    // What a neighbour left out keeps its sectors: a range that reaches
+    // over them at an end is cut there; one that holds them inside is not
+    // written at all.
+    da_sector first = first_sector;
+    da_sector count = sector_count;
+    if (!da_trim_left_out(disk, first, count) || da_left_out(disk, first, count)) {
+        left_out = true;
+        result = count == 0 ? outcome::in_use_left_out : outcome::beside_left_out;
+        return true;
+    }
     // The guard of this wipe: one look at who uses the range it writes,
     // taken just before the first write and outside every lock (a run of
     // several objects may have lasted hours since the wizard looked). The
     // engine writes only where it found no use.
     da_device_use_scope guard;
-    left_out = false;
-    switch (da_guard_or_ask(guard, disk, first_sector, sector_count, object_name)) {
+    da_in_use_object object;
+    object.name = object_name;
+    object.own_first = own_first;
+    object.own_count = own_count;
+    bool tables_changed = false;
+    if (partition)
+        object.still_as_chosen = [&] {
+            tables_changed = !PartitionTablesAsChosen(disk, object_name);
+            return !tables_changed;
+        };
+    switch (da_guard_or_ask(guard, disk, first, count, object)) {
     case da_in_use_answer::free: break;
-    case da_in_use_answer::left_out: left_out = true; return true;
-    case da_in_use_answer::stopped: return false;
+    case da_in_use_answer::left_out:
+        left_out = true;
+        result = outcome::in_use_left_out;
+        return true;
+    case da_in_use_answer::stopped:
+        if (!tables_changed)
+            result = outcome::stopped_at_question;
+        return false;
     }
     // The wipe asks about every error itself: neither an "ignore all" nor a
     // cancelled transfer of the disk layer from before may carry into it.
@@ -237,9 +266,12 @@ bool AlgorithmWipeOperation::Execute() {
     disk->cancelled.store(false);
     da_algorithm_wipe wipe(disk, algorithm);
     wipe.log = &log;
-    const bool ok = wipe.run(first_sector, sector_count);
+    result = outcome::written_in_part;
+    const bool ok = wipe.run(first, count);
     if (ignore_all)
         disk->ignore_all.store(true);
+    if (ok)
+        result = outcome::wiped;
     return ok;
 }
 

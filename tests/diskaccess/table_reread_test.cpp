@@ -198,7 +198,8 @@ TEST_F(TablesReadAgain, AChangedTableStopsThePartitionWipeBeforeItsFirstWrite) {
             EXPECT_EQ(Faulty().sectors_written.load(), written_before);
             EXPECT_TRUE(wipertest::read_bytes(image) == before) << "the image was written";
             ASSERT_FALSE(reports.empty());
-            EXPECT_NE(reports.back().find("Nothing was written to disk 1: its partition table"), std::string::npos)
+            EXPECT_NE(reports.back().find("Nothing of partition 1 of disk 1 was written: the partition table of disk 1"),
+                      std::string::npos)
                 << reports.back();
         }
         Stop();

@@ -559,6 +559,96 @@ TEST_F(WipeOperations, AnObjectTakenInUseDuringTheRunIsAskedAboutBeforeItsFirstW
 }
 
 
+// A small gap between two partitions that no free-space holder covers lies
+// in both wipe ranges. Partition 1 found in use and left out keeps its own
+// sectors only: partition 2 gets its own look (the program is gone by
+// then), is written with the gap, and is not counted as in use.
+TEST_F(WipeOperations, ANeighbourLeftOutKeepsOnlyItsOwnSectors) {
+    const std::string image = dir.file("gap.img");
+    make_image(image, 32 << 20, 0xE5);
+    write_mbr(image, {{0x83, 2048, 8192}, {0x83, 10300, 8192}});
+    const std::vector<std::uint8_t> before = wipertest::read_bytes(image);
+    start({image});
+    ASSERT_TRUE(select(1, 1));
+    AlgorithmWipeOperation first(pattern, true);
+    ASSERT_TRUE(select(1, 2));
+    AlgorithmWipeOperation second(pattern, true);
+    // Both ranges take the gap.
+    ASSERT_EQ(first.own_first + first.own_count, 10240u);
+    ASSERT_EQ(second.first_sector, 10240u);
+    ASSERT_GT(first.first_sector + first.sector_count, second.first_sector);
+    da_command(DA_UNLOGGED, 0);
+    da_command(DA_QUEUE_USER_OPERATION, first.id);
+    da_command(DA_QUEUE_USER_OPERATION, second.id);
+
+    auto program = std::make_unique<wipertest::HeldOpen>(image, O_RDONLY);
+    ASSERT_TRUE(program->opened());
+    in_use_questions questions;
+    questions.answers = {LOCK_ANSWER_CONTINUE};
+    questions.before_answer = [&] { program->Release(); };
+    in_use = &questions;
+    da_set_lock_hook(answer_in_use);
+    da_set_user_op_run_hook(commit_probes::run_user_operation);
+    const std::uint32_t result = da_commit();
+    da_set_user_op_run_hook(nullptr);
+    da_set_lock_hook(nullptr);
+    in_use = nullptr;
+    program.reset();
+
+    EXPECT_EQ(result, 0u);
+    ASSERT_EQ(questions.texts.size(), 1u);
+    EXPECT_EQ(questions.texts[0].rfind("Nothing of partition 1 of disk 1 has been written", 0), 0u)
+        << questions.texts[0];
+    EXPECT_EQ(first.result, AlgorithmWipeOperation::outcome::in_use_left_out);
+    EXPECT_EQ(second.result, AlgorithmWipeOperation::outcome::wiped);
+    EXPECT_FALSE(second.left_out);
+    const std::vector<std::uint8_t> after = wipertest::read_bytes(image);
+    ASSERT_EQ(after.size(), before.size());
+    const std::uint8_t bytes3[] = {0x55, 0xAA, 0x92};
+    const std::size_t begin = second.first_sector * 512, end = (second.first_sector + second.sector_count) * 512;
+    for (std::size_t o = 0; o < after.size(); ++o) {
+        const std::uint8_t want = o >= begin && o < end ? bytes3[((o - begin) % 0x20000) % 3] : before[o];
+        ASSERT_EQ(after[o], want) << "byte " << o;
+    }
+}
+
+
+// A range that holds a left-out object inside it cannot be written around
+// it: the whole disk queued after its partition 1 was left out keeps every
+// byte, is asked about no more, and is not counted as found in use.
+TEST_F(WipeOperations, ARangeThatHoldsAnObjectLeftOutIsNotWritten) {
+    const std::string image = dir.file("inside.img");
+    make_image(image, 16 << 20, 0xE5);
+    write_mbr(image, {{0x83, 2048, 8192}});
+    const std::vector<std::uint8_t> before = wipertest::read_bytes(image);
+    start({image});
+    ASSERT_TRUE(select(1, 1));
+    AlgorithmWipeOperation partition(pattern, true);
+    AlgorithmWipeOperation disk(pattern, false);
+    da_command(DA_UNLOGGED, 0);
+    da_command(DA_QUEUE_USER_OPERATION, partition.id);
+    da_command(DA_QUEUE_USER_OPERATION, disk.id);
+    auto program = std::make_unique<wipertest::HeldOpen>(image, O_RDONLY);
+    ASSERT_TRUE(program->opened());
+    in_use_questions questions;
+    questions.answers = {LOCK_ANSWER_CONTINUE};
+    questions.before_answer = [&] { program->Release(); };
+    in_use = &questions;
+    da_set_lock_hook(answer_in_use);
+    da_set_user_op_run_hook(commit_probes::run_user_operation);
+    const std::uint32_t result = da_commit();
+    da_set_user_op_run_hook(nullptr);
+    da_set_lock_hook(nullptr);
+    in_use = nullptr;
+    program.reset();
+    EXPECT_EQ(result, 0u);
+    EXPECT_EQ(questions.texts.size(), 1u);
+    EXPECT_EQ(partition.result, AlgorithmWipeOperation::outcome::in_use_left_out);
+    EXPECT_EQ(disk.result, AlgorithmWipeOperation::outcome::beside_left_out);
+    EXPECT_TRUE(wipertest::read_bytes(image) == before);
+}
+
+
 // A whole disk's wipe first writes an empty table: the disk's look comes
 // before that. Held by another program, left out or stopped, it keeps
 // every byte, and the wipe after the table asks no second time.

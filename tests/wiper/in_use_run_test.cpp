@@ -4,12 +4,15 @@
 // wipe began its turn, as the second wipe starts. The box names the
 // program; left out, partition 2 keeps every byte, the end names it in
 // place of the final dialog and the exit status is no success; looked at
-// again once the program is gone, it is wiped and the run ends well.
+// again once the program is gone, it is wiped and the run ends well. A
+// table another program writes meanwhile is read again before the first
+// write, and every stop says what was wiped and what was not.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,7 +56,11 @@ public:
     using WiperApplication::WiperApplication;
     void onOperationStart(uint32_t code) override {
         WiperApplication::onOperationStart(code);
-        if (code == DA_QUEUE_USER_OPERATION && ++wipes == 2) {
+        if (code == held_at && ++wipes == held_from) {
+            if (in_place_of_the_program) {
+                in_place_of_the_program();
+                return;
+            }
             program = std::make_unique<wipertest::HeldOpen>(image, O_RDONLY);
             pid = program->pid();
         }
@@ -61,6 +68,7 @@ public:
     int onDiskLockFailed(da_value volume, uint32_t flags, const char* name) override {
         ++questions;
         if (gone_when_asked) program.reset();
+        if (when_asked) when_asked();
         const int answer = WiperApplication::onDiskLockFailed(volume, flags, name);
         answers.push_back(answer);
         return answer;
@@ -70,8 +78,14 @@ public:
     std::unique_ptr<wipertest::HeldOpen> program;
     long pid = 0;
     int wipes = 0;
+    int held_from = 2;  // the wipe whose start the program waits for
+    uint32_t held_at = DA_QUEUE_USER_OPERATION;  // the operation whose starts count
     int questions = 0;
     bool gone_when_asked = false;
+    // What the program does, once it is gone, before the user answers.
+    std::function<void()> when_asked;
+    // What happens as the second wipe starts, with no program at all.
+    std::function<void()> in_place_of_the_program;
 };
 
 class InUseRun : public ::testing::Test, protected wipertest::InProcessWiper<HeldDuringTheRun> {
@@ -84,13 +98,13 @@ protected:
         ASSERT_GE(fd, 0);
         ASSERT_EQ(::write(fd, noise.data(), noise.size()), static_cast<ssize_t>(noise.size()));
         ::close(fd);
-        ASSERT_EQ(wipertest::run_command("printf 'label: dos\\nstart=2048, size=8192, type=83\\nstart=10240, "
-                                         "size=8192, type=83\\n' | sfdisk -q " +
-                                         image + " >/dev/null 2>&1"),
+        ASSERT_EQ(wipertest::run_command(std::string("printf 'label: dos\\n") + table + "' | sfdisk -q " + image +
+                                         " >/dev/null 2>&1"),
                   0);
         before = Image();
         auto made = std::make_unique<HeldDuringTheRun>(FXWString(u"test"), FXWString(u"vendor"), nullptr);
         made->image = image;
+        made->held_from = held_from;
         ASSERT_NO_FATAL_FAILURE(Start(std::move(made), {image}));
     }
     void TearDown() override { Stop(); }
@@ -146,6 +160,15 @@ protected:
         wizard->onNext(nullptr, 0, nullptr);
         return wizard->getCurrentId();
     }
+    // Another program writes a new table on the image; what the image
+    // holds then.
+    std::vector<uint8_t> Repartition(const char* table) {
+        EXPECT_EQ(wipertest::run_command(std::string("printf 'label: dos\\n") + table +
+                                         "' | sfdisk -q --force --no-reread --no-tell-kernel " + image +
+                                         " >/dev/null 2>&1"),
+                  0);
+        return Image();
+    }
     // The image as it was, with the wipes of these partitions all 0xFF.
     std::vector<uint8_t> Wiped(std::initializer_list<int> partitions) {
         std::vector<uint8_t> want = before;
@@ -157,6 +180,8 @@ protected:
     wipertest::TempDir dir;
     std::string image;
     std::vector<uint8_t> before;
+    const char* table = "start=2048, size=8192, type=83\\nstart=10240, size=8192, type=83\\n";
+    int held_from = 2;
 };
 
 TEST_F(InUseRun, LeftOutItKeepsEveryByteAndTheRunIsNoSuccess) {
@@ -223,9 +248,14 @@ TEST_F(InUseRun, WhenTheWipedPartitionsAreDeletedAfterwardsItCanOnlyBeLookedAtAg
             << stop.seen.text;
         EXPECT_EQ(stop.seen.text.find("leave it out"), std::string::npos) << stop.seen.text;
         EXPECT_EQ(ok.answered, 1);
+        // Why the run ended, what it wrote and what not.
+        EXPECT_EQ(ok.seen.text,
+                  "The wipe was stopped at the question about partition 2 of disk 1, which is in use: nothing of it "
+                  "was written. This was wiped: partition 1 of disk 1. This was not written: partition 2 of disk 1.");
     }
     EXPECT_NE(wizard->runResult(), 0);
-    EXPECT_EQ(app->exitStatus(), WiperApplication::kExitFailed);
+    // The user stopped a run that had written: cancelled after it began.
+    EXPECT_EQ(app->exitStatus(), WiperApplication::kExitCancelled);
     EXPECT_TRUE(Image() == Wiped({1}));
 }
 
@@ -299,5 +329,133 @@ const KeyedAnswer kKeyedAnswers[] = {
 
 INSTANTIATE_TEST_SUITE_P(Answers, InUseRunByKeys, ::testing::ValuesIn(kKeyedAnswers),
                          [](const ::testing::TestParamInfo<KeyedAnswer>& info) { return std::string(info.param.name); });
+
+// Partition 2 moved while its question waits: the program that held the
+// image writes a new table and exits, the user looks again. Nothing is
+// written by the old layout, and the end says why and what was wiped.
+TEST_F(InUseRun, ATableChangedWhileTheQuestionWaitsIsReadBeforeTheFirstWrite) {
+    ToSchedule();
+    std::vector<uint8_t> repartitioned;
+    app->when_asked = [&] {
+        app->program.reset();
+        repartitioned = Repartition("start=2048, size=8192, type=83\\nstart=12288, size=6144, type=83\\n");
+    };
+    {
+        Answerer again(app.get(), "FXQDaLockDialog", kLookAgain);
+        Answerer ok(app.get(), "FXQMessageBox", FXQMessageBox::ID_BUTTON_BASE + MBOX_OK);
+        Answerer final_dialog(app.get(), "Congratulation", FXDialogBox::ID_ACCEPT);
+        Next();
+        EXPECT_EQ(again.answered, 1);
+        EXPECT_EQ(final_dialog.answered, 0);
+        EXPECT_EQ(ok.answered, 1);
+        EXPECT_EQ(ok.seen.text,
+                  "Nothing of partition 2 of disk 1 was written: the partition table of disk 1 was changed by another "
+                  "program after this wipe was chosen, so its wipe stopped before its first write. Read the disks "
+                  "again and choose what to wipe on the layout they have now. This was wiped: partition 1 of disk 1. "
+                  "This was not written: partition 2 of disk 1.");
+    }
+    EXPECT_EQ(app->questions, 1);
+    EXPECT_EQ(app->exitStatus(), WiperApplication::kExitFailed);
+    ASSERT_FALSE(repartitioned.empty());
+    EXPECT_TRUE(Image() == repartitioned) << "written after the table changed";
+    std::vector<uint8_t> wiped_first = Wiped({1});
+    std::copy(repartitioned.begin(), repartitioned.begin() + kSector, wiped_first.begin());
+    EXPECT_TRUE(repartitioned == wiped_first) << "partition 1 not wiped, or more than the table changed";
+}
+
+// The table changed while partition 1 is wiped, with nobody holding the
+// image: the stop names what was wiped and what was not.
+TEST_F(InUseRun, ATableChangedDuringTheRunIsToldObjectByObject) {
+    ToSchedule();
+    std::vector<uint8_t> repartitioned;
+    app->in_place_of_the_program = [&] {
+        repartitioned = Repartition("start=2048, size=12288, type=83\\nstart=14336, size=4096, type=83\\n");
+    };
+    {
+        Answerer ok(app.get(), "FXQMessageBox", FXQMessageBox::ID_BUTTON_BASE + MBOX_OK);
+        Answerer final_dialog(app.get(), "Congratulation", FXDialogBox::ID_ACCEPT);
+        Next();
+        EXPECT_EQ(final_dialog.answered, 0);
+        EXPECT_EQ(ok.answered, 1);
+        EXPECT_EQ(ok.seen.text.rfind("Nothing of partition 2 of disk 1 was written: the partition table of disk 1 "
+                                     "was changed by another program",
+                                     0),
+                  0u)
+            << ok.seen.text;
+        EXPECT_NE(ok.seen.text.find("now. This was wiped: partition 1 of disk 1. This was not written: partition 2 "
+                                    "of disk 1."),
+                  std::string::npos)
+            << ok.seen.text;
+    }
+    EXPECT_EQ(app->questions, 0);
+    EXPECT_EQ(app->exitStatus(), WiperApplication::kExitFailed);
+    EXPECT_TRUE(Image() == repartitioned);
+}
+
+// Partition 2 starts 60 sectors after partition 1 ends, with no free-space
+// holder between them: both wipe ranges take the gap. Partition 1 is held
+// as its wipe starts and left out; the program is gone by then. Partition 2
+// gets its own look and is wiped, gap and all, and only partition 1 is
+// named as in use.
+class InUseRunWithAGap : public InUseRun {
+protected:
+    InUseRunWithAGap() {
+        table = "start=2048, size=8192, type=83\\nstart=10300, size=8192, type=83\\n";
+        held_from = 1;
+    }
+};
+
+TEST_F(InUseRunWithAGap, LeavingOutPartitionOneStillWipesPartitionTwo) {
+    ToSchedule();
+    app->gone_when_asked = true;
+    {
+        Answerer leave(app.get(), "FXQDaLockDialog", kLeaveOut);
+        Answerer ok(app.get(), "FXQMessageBox", FXQMessageBox::ID_BUTTON_BASE + MBOX_OK);
+        Answerer final_dialog(app.get(), "Congratulation", FXDialogBox::ID_ACCEPT);
+        Next();
+        EXPECT_EQ(leave.answered, 1);
+        EXPECT_EQ(leave.seen.text.rfind("Nothing of partition 1 of disk 1 has been written", 0), 0u) << leave.seen.text;
+        EXPECT_EQ(final_dialog.answered, 0);
+        EXPECT_EQ(ok.answered, 1);
+        EXPECT_EQ(ok.seen.text,
+                  "The wipe ended, but not everything checked was wiped: this object was left out, because the "
+                  "system or another program was using it: partition 1 of disk 1.");
+    }
+    EXPECT_EQ(app->questions, 1);
+    EXPECT_EQ(wizard->runResult(), 0);
+    EXPECT_EQ(app->exitStatus(), WiperApplication::kExitFailed);
+    std::vector<uint8_t> want = before;
+    std::fill(want.begin() + 10240 * kSector, want.begin() + (10300 + 8192) * kSector, 0xFF);
+    EXPECT_TRUE(Image() == want) << "partition 2 and the gap before it are not all that was written";
+}
+
+// A whole disk held as its empty table is about to be written, the run
+// stopped at the question: nothing written, and the end says so.
+TEST_F(InUseRun, AWholeDiskStoppedAtTheQuestionKeepsEveryByte) {
+    app->held_at = DA_WIPE_DISK;
+    app->held_from = 1;
+    ASSERT_EQ(Next(), FXWiperWizard::PAGE_DISKS);
+    FXQDaBrowser* browser = wizard->getDiskBrowser();
+    std::unique_ptr<FXQBrowserIterator> disks = browser->newChildIterator(nullptr);
+    disks->first();
+    ASSERT_TRUE(disks->isValid());
+    std::unique_ptr<FXQBrowserItem> disk(disks->current()->clone());
+    browser->markItem(LIST_CHECKED, disk.get(), true, true);
+    int32_t page = Next();
+    while (page != FXWiperWizard::PAGE_SCHEDULE && page != FXWiperWizard::PAGE_DISKS) page = Next();
+    ASSERT_EQ(page, FXWiperWizard::PAGE_SCHEDULE);
+    {
+        Answerer stop(app.get(), "FXQDaLockDialog", FXQDaLockDialog::ID_ANSWER_CANCEL);
+        Answerer ok(app.get(), "FXQMessageBox", FXQMessageBox::ID_BUTTON_BASE + MBOX_OK);
+        Next();
+        EXPECT_EQ(stop.answered, 1);
+        EXPECT_EQ(ok.answered, 1);
+        EXPECT_EQ(ok.seen.text,
+                  "The wipe was stopped at the question about disk 1, which is in use: nothing of it was written. "
+                  "This was not written: disk 1.");
+    }
+    EXPECT_EQ(app->exitStatus(), WiperApplication::kExitCancelled);
+    EXPECT_TRUE(Image() == before);
+}
 
 }  // namespace in_use_run_test

@@ -7,6 +7,7 @@
 
 #include "appframe/message_box.h"
 #include "appframe/quorvel_registry.h"
+#include "diskaccess/hooks.h"
 #include "diskaccess/user_operations.h"
 #include "diskeditor/host.h"
 #include "diskviews/wipe_queue.h"
@@ -83,11 +84,12 @@ int WiperApplication::exitStatus() const {
     // A wizard left before the finish queued nothing that ran.
     if (!wizard || !wizard->ranWipes()) return kExitDone;
     const int32_t result = wizard->runResult();
-    if (result == kCancelledResult) return kExitCancelled;
+    // A stop at the question about an object in use is the user's cancel.
+    if (result == kCancelledResult || (result != 0 && stopped_at_question_)) return kExitCancelled;
     if (result != 0) return kExitFailed;
     // A checked object that was never queued, or that the run left out as
-    // in use, is not wiped at all.
-    if (!wizard->leftOut().empty() || !in_use_left_out_.empty()) return kExitFailed;
+    // in use or beside one, is not wiped at all.
+    if (!wizard->leftOut().empty() || !in_use_left_out_.empty() || !beside_left_out_.empty()) return kExitFailed;
     return first_ignored_.isEmpty() ? kExitDone : kExitIgnoredErrors;
 }
 
@@ -103,10 +105,57 @@ uint8_t WiperApplication::runUserOperation(uint32_t, uint32_t, uint32_t* id) {
     // A wipe told to leave out an object in use went on without writing it:
     // the run is no success, and the object is named at its end.
     const auto it = DaProcessor::UserOperation::Find(static_cast<int32_t>(*id));
-    if (ok && it != DaProcessor::UserOperation::End())
-        if (const auto* wipe = dynamic_cast<const DaProcessor::AlgorithmWipeOperation*>(*it); wipe && wipe->left_out)
-            in_use_left_out_.push_back(FXWString(wipe->object_name));
+    if (it == DaProcessor::UserOperation::End()) return ok ? 1 : 0;
+    const auto* wipe = dynamic_cast<const DaProcessor::AlgorithmWipeOperation*>(*it);
+    if (!wipe) return ok ? 1 : 0;
+    using Outcome = DaProcessor::AlgorithmWipeOperation::outcome;
+    if (ok && wipe->result == Outcome::in_use_left_out) in_use_left_out_.push_back(FXWString(wipe->object_name));
+    if (ok && wipe->result == Outcome::beside_left_out) beside_left_out_.push_back(FXWString(wipe->object_name));
+    for (RunWipe& noted : run_wipes_)
+        if (noted.id == wipe->id) noted.outcome = wipe->result;
     return ok ? 1 : 0;
+}
+
+void WiperApplication::beginRun() {
+    clearIgnoredErrors();
+    beside_left_out_.clear();
+    stopped_at_question_ = false;
+    run_wipes_.clear();
+    for (const DaProcessor::UserOperation* op : DaProcessor::UserOperation::Registered())
+        if (const auto* wipe = dynamic_cast<const DaProcessor::AlgorithmWipeOperation*>(op); wipe && wipe->queued != 0)
+            run_wipes_.push_back(
+                {wipe->id, FXWString(wipe->object_name), DaProcessor::AlgorithmWipeOperation::outcome::not_run});
+}
+
+FXWString WiperApplication::runAccount() const {
+    using Outcome = DaProcessor::AlgorithmWipeOperation::outcome;
+    std::vector<FXWString> wiped, in_part, not_written;
+    for (const RunWipe& noted : run_wipes_) {
+        if (noted.outcome == Outcome::wiped) wiped.push_back(noted.name);
+        else if (noted.outcome == Outcome::written_in_part) in_part.push_back(noted.name);
+        else not_written.push_back(noted.name);
+    }
+    FXWString account;
+    auto add = [&account](int number, const std::vector<FXWString>& names) {
+        if (names.empty()) return;
+        FXWString list;
+        for (const FXWString& name : names) {
+            if (!list.isEmpty()) list.append(u"; ");
+            list.append(name);
+        }
+        if (!account.isEmpty()) account.append(u' ');
+        account.append(FXWString(Processor::format_message_text(number, static_cast<int64_t>(names.size()), list)));
+    };
+    add(1312, wiped);
+    add(1314, in_part);
+    add(1313, not_written);
+    return account;
+}
+
+int WiperApplication::onDiskLockFailed(da_value volume, uint32_t flags, const char* name) {
+    const int answer = FXQDaApp::onDiskLockFailed(volume, flags, name);
+    if ((flags & LOCK_QUESTION_IN_USE) && answer == LOCK_ANSWER_FAIL) stopped_at_question_ = true;
+    return answer;
 }
 
 // The operations are the disk library's; one whose log entry goes (Back

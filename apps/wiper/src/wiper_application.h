@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "diskaccess/user_operations.h"
 #include "disktools/da_app.h"
 #include "toolkit/wstring.h"
 
@@ -48,6 +49,8 @@ public:
     void getUserOperationSize(uint32_t context, uint32_t* holder, uint32_t* id_copy, da_value* id,
                               uint64_t* out) override;
     int onDiskError(da_value disk_name, int operation, da_sector sector, da_value extra) override;
+    // Notes a stop at the question about an object in use.
+    int onDiskLockFailed(da_value volume, uint32_t flags, const char* name) override;
     // Only where nothing follows a wipe: a partition deleted or formatted
     // afterwards would be changed under its user all the same.
     bool mayLeaveOutInUse() override;
@@ -61,6 +64,14 @@ public:
         first_ignored_.remove();
         in_use_left_out_.clear();
     }
+    // A run of the queued wipes begins: what an earlier one left is
+    // forgotten, and the wipes it runs are noted, in their order.
+    void beginRun();
+    // What the run did, object by object: what was wiped, what was written
+    // only in part and what was not written; empty when it queued no wipe.
+    FXWString runAccount() const;
+    // Objects not written because one left out lies inside them.
+    const std::vector<FXWString>& besideLeftOut() const { return beside_left_out_; }
     // The objects the run found in use and left out, as the user chose:
     // nothing of them was written.
     const std::vector<FXWString>& inUseLeftOut() const { return in_use_left_out_; }
@@ -76,6 +87,15 @@ private:
     const WiperStartupImages* images_ = nullptr;
     FXWString first_ignored_;
     std::vector<FXWString> in_use_left_out_;
+    std::vector<FXWString> beside_left_out_;
+    // The run's wipes by their operation's id, with what became of them.
+    struct RunWipe {
+        int32_t id;
+        FXWString name;
+        DaProcessor::AlgorithmWipeOperation::outcome outcome;
+    };
+    std::vector<RunWipe> run_wipes_;
+    bool stopped_at_question_ = false;
     // What could not be read of the algorithm file; shown when the run starts.
     FXWString algorithm_problem_;
 };

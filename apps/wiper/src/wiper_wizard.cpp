@@ -452,7 +452,7 @@ void FXWiperWizard::onFinish() {
         wiper_show_error(app->getRootWindow(), refusal);
         return;
     }
-    app->clearIgnoredErrors();
+    app->beginRun();
     runResult_ = app->runPending();
     // A cancel the user asked for and was granted ends without a word.
     if (runResult_ == FXQDaApp::kCancelledResult) return;
@@ -461,6 +461,11 @@ void FXWiperWizard::onFinish() {
         failure = app->getErrorText(0, nullptr);
         // A failed run never ends in the final dialog, with or without a text.
         if (failure.isEmpty()) failure = FXWString(Processor::message_text(1471));
+        // Where the run stopped, what it wrote and what not, object by object.
+        if (const FXWString account = app->runAccount(); !account.isEmpty()) {
+            failure.append(u' ');
+            failure.append(account);
+        }
     } else {
         failure = app->firstIgnoredError();
         // What was checked but never queued is not wiped: no success either.
@@ -473,6 +478,11 @@ void FXWiperWizard::onFinish() {
             if (!failure.isEmpty()) failure.append(u' ');
             failure.append(FXWString(
                 Processor::format_message_text(1304, static_cast<int64_t>(in_use.size()), wizard_name_list(in_use))));
+        }
+        if (const std::vector<FXWString>& beside = app->besideLeftOut(); !beside.empty()) {
+            if (!failure.isEmpty()) failure.append(u' ');
+            failure.append(FXWString(
+                Processor::format_message_text(1318, static_cast<int64_t>(beside.size()), wizard_name_list(beside))));
         }
     }
     if (failure.isEmpty()) {

@@ -90,6 +90,9 @@ public:
     // Just before its first write it looks at who uses the range; while
     // something does, the lock question (LOCK_QUESTION_IN_USE) decides
     // whether to look again, leave the object out (true, left_out) or stop.
+    // The tables it was chosen by are read again after every look: when
+    // another program changed them, nothing is written and the run stops.
+    // Sectors left out before in the run are cut from the ends of its range.
     bool Execute() override;
 
     WAlgorithm* algorithm;        // not owned
@@ -105,9 +108,23 @@ public:
     Processor::String description;
     // How the user knows the object: "partition 2 of disk 1".
     Processor::String object_name;
+    // The object's own sectors, within the range its wipe covers.
+    da_sector own_first = 0;
+    da_sector own_count = 0;
     // The last run found the object in use and was told to leave it out:
     // nothing of it was written, and the run went on with the rest.
     bool left_out = false;
+    // What the last run did with the object, for the host's account of it.
+    enum class outcome {
+        not_run,
+        wiped,
+        in_use_left_out,  // a look found it in use and the user left it out
+        beside_left_out,  // not written: an object left out lies inside its range
+        not_written,      // stopped before its first write (its tables changed, or the user stopped)
+        stopped_at_question,  // the user stopped the run at the question about it: not written
+        written_in_part,  // its wipe began and failed or was cancelled
+    };
+    outcome result = outcome::not_run;
     // What the runs of this operation did; the host reads it, also while
     // the wipe runs on the committing thread.
     wipe_log log;
