@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -36,7 +37,21 @@ constexpr const char* kNewTable = "start=2048, size=12288, type=83\\nstart=14336
 
 using disktoolstest::Answerer;
 
-class TableChanged : public ::testing::Test, protected wipertest::InProcessWiper<WiperApplication> {
+// The wiper whose first queued wipe, once done, lets the test act, as
+// another program would while the run goes on.
+class MidRunApp : public WiperApplication {
+public:
+    using WiperApplication::WiperApplication;
+    uint8_t runUserOperation(uint32_t context, uint32_t holder, uint32_t* id) override {
+        const uint8_t ran = WiperApplication::runUserOperation(context, holder, id);
+        if (++wipes_run == 1 && after_first_wipe) after_first_wipe();
+        return ran;
+    }
+    std::function<void()> after_first_wipe;
+    int wipes_run = 0;
+};
+
+class TableChanged : public ::testing::Test, protected wipertest::InProcessWiper<MidRunApp> {
 protected:
     void SetUp() override {
         if (!wipertest::have_program("sfdisk")) GTEST_SKIP() << "sfdisk missing";
@@ -44,6 +59,9 @@ protected:
         wipertest::write_bytes(image, wipertest::seeded_bytes(kImageBytes, 23));
         ASSERT_EQ(WriteTable(kTable), 0);
         ASSERT_NO_FATAL_FAILURE(Start({image}));
+        // As in the program's own loop: progress shows in the plain dialog,
+        // with its animation.
+        app->setRunning();
     }
     void TearDown() override { Stop(); }
     int WriteTable(const char* table) const {
@@ -117,27 +135,24 @@ protected:
         ASSERT_EQ(Next(), FXWiperWizard::PAGE_SCHEDULE);
     }
 
-    wipertest::TempDir dir;
-    std::string image;
-};
+    // Partition 2 of the old layout queued, the table changed meanwhile,
+    // and Finish: the box about the change answered. The image as it was
+    // before Finish.
+    void ToTableBox(std::vector<uint8_t>* before) {
+        ASSERT_EQ(Next(), FXWiperWizard::PAGE_DISKS);
+        ASSERT_EQ(Shown(), kOldLayout);
+        ToSchedule(10240);
+        ASSERT_EQ(WriteTable(kNewTable), 0);
+        *before = wipertest::read_bytes(image);
 
-TEST_F(TableChanged, FinishWritesNothingByTheOldLayoutAndShowsTheNewOne) {
-    ASSERT_EQ(Next(), FXWiperWizard::PAGE_DISKS);
-    const std::vector<std::pair<uint64_t, uint64_t>> old_layout = {{2048, 8192}, {10240, 8192}};
-    ASSERT_EQ(Shown(), old_layout);
-    ToSchedule(10240);
-    ASSERT_EQ(WriteTable(kNewTable), 0);
-    const std::vector<uint8_t> before = wipertest::read_bytes(image);
-
-    // Back to the disk page: the layout read at the start, the check kept.
-    EXPECT_EQ(Back(), FXWiperWizard::PAGE_ALGORITHM);
-    EXPECT_EQ(Back(), FXWiperWizard::PAGE_PARTITIONS);
-    EXPECT_EQ(Back(), FXWiperWizard::PAGE_DISKS);
-    EXPECT_EQ(Shown(), old_layout);
-    ASSERT_EQ(Next(), FXWiperWizard::PAGE_PARTITIONS);
-    ASSERT_EQ(Next(), FXWiperWizard::PAGE_ALGORITHM);
-    ASSERT_EQ(Next(), FXWiperWizard::PAGE_SCHEDULE);
-    {
+        // Back to the disk page: the layout read at the start, the check kept.
+        EXPECT_EQ(Back(), FXWiperWizard::PAGE_ALGORITHM);
+        EXPECT_EQ(Back(), FXWiperWizard::PAGE_PARTITIONS);
+        EXPECT_EQ(Back(), FXWiperWizard::PAGE_DISKS);
+        EXPECT_EQ(Shown(), kOldLayout);
+        ASSERT_EQ(Next(), FXWiperWizard::PAGE_PARTITIONS);
+        ASSERT_EQ(Next(), FXWiperWizard::PAGE_ALGORITHM);
+        ASSERT_EQ(Next(), FXWiperWizard::PAGE_SCHEDULE);
         Answerer ok(app.get(), "FXQMessageBox", FXQMessageBox::ID_BUTTON_BASE + MBOX_OK);
         Answerer final_dialog(app.get(), "Congratulation", FXDialogBox::ID_ACCEPT);
         EXPECT_EQ(Next(), FXWiperWizard::PAGE_DISKS);
@@ -148,6 +163,16 @@ TEST_F(TableChanged, FinishWritesNothingByTheOldLayoutAndShowsTheNewOne) {
                   "has been written. The disks have been read again: check what to wipe on the layout they have "
                   "now.");
     }
+
+    static inline const std::vector<std::pair<uint64_t, uint64_t>> kOldLayout = {{2048, 8192}, {10240, 8192}};
+
+    wipertest::TempDir dir;
+    std::string image;
+};
+
+TEST_F(TableChanged, FinishWritesNothingByTheOldLayoutAndShowsTheNewOne) {
+    std::vector<uint8_t> before;
+    ASSERT_NO_FATAL_FAILURE(ToTableBox(&before));
     EXPECT_TRUE(wipertest::read_bytes(image) == before) << "the image was written";
     EXPECT_TRUE(wizard->shown());
     EXPECT_FALSE(wizard->ranWipes());
@@ -172,6 +197,76 @@ TEST_F(TableChanged, FinishWritesNothingByTheOldLayoutAndShowsTheNewOne) {
     std::vector<uint8_t> want = before;
     std::fill(want.begin() + 14336 * kSector, want.begin() + 18432 * kSector, 0xFF);
     EXPECT_TRUE(wipertest::read_bytes(image) == want) << "the image is not as the wipe of partition 2 leaves it";
+}
+
+// After the box the run may go on in any way a user has; each ends as a run
+// that wiped nothing, and takes the program down cleanly: the disks' second
+// reading showed its progress with an animation, whose picture must be
+// freed once (the address build tells).
+enum class WayOn { kQuitAtOnce, kCloseTheWindow, kCancelButton };
+
+class TableChangedThen : public TableChanged, public ::testing::WithParamInterface<WayOn> {};
+
+TEST_P(TableChangedThen, EndsCleanlyWithNothingWritten) {
+    std::vector<uint8_t> before;
+    ASSERT_NO_FATAL_FAILURE(ToTableBox(&before));
+    switch (GetParam()) {
+    case WayOn::kQuitAtOnce: break;
+    case WayOn::kCloseTheWindow:
+    case WayOn::kCancelButton: {
+        Answerer yes(app.get(), "FXQMessageBox", FXQMessageBox::ID_BUTTON_BASE + MBOX_YES);
+        if (GetParam() == WayOn::kCloseTheWindow)
+            wizard->dispatchMessage(wizard, fxsel(SEL_CLOSE, 0), nullptr);
+        else
+            wizard->dispatchMessage(wizard, fxsel(SEL_COMMAND, FXQWizardDialog::ID_CANCEL_BUTTON), nullptr);
+        EXPECT_EQ(yes.answered, 1);
+        EXPECT_FALSE(wizard->shown());
+        break;
+    }
+    }
+    EXPECT_FALSE(wizard->ranWipes());
+    EXPECT_EQ(app->exitStatus(), WiperApplication::kExitDone);
+    Stop();
+    EXPECT_TRUE(wipertest::read_bytes(image) == before) << "the image was written";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, TableChangedThen,
+                         ::testing::Values(WayOn::kQuitAtOnce, WayOn::kCloseTheWindow, WayOn::kCancelButton));
+
+// Both partitions queued over an image file, and the table changed while
+// partition 1 is wiped: partition 2's wipe stops before its first write,
+// the run's box says why, and after OK the run is over with a failed
+// status, as on a device.
+TEST_F(TableChanged, MidRunChangeOnAnImageFileEndsTheRun) {
+    ASSERT_EQ(Next(), FXWiperWizard::PAGE_DISKS);
+    ASSERT_NO_FATAL_FAILURE(Check(2048));
+    ASSERT_NO_FATAL_FAILURE(ToSchedule(10240));
+    const std::vector<uint8_t> before = wipertest::read_bytes(image);
+    std::vector<uint8_t> after_change;
+    app->after_first_wipe = [&] {
+        EXPECT_EQ(WriteTable(kNewTable), 0);
+        after_change = wipertest::read_bytes(image);
+    };
+    {
+        Answerer ok(app.get(), "FXQMessageBox", FXQMessageBox::ID_BUTTON_BASE + MBOX_OK);
+        Answerer final_dialog(app.get(), "Congratulation", FXDialogBox::ID_ACCEPT);
+        Next();
+        EXPECT_EQ(final_dialog.answered, 0);
+        EXPECT_GE(ok.answered, 1);
+        EXPECT_NE(ok.seen.text.find("disk 1"), std::string::npos) << ok.seen.text;
+    }
+    EXPECT_EQ(app->wipes_run, 2);  // the second stopped at its check
+    EXPECT_FALSE(wizard->shown());
+    EXPECT_TRUE(wizard->ranWipes());
+    EXPECT_NE(wizard->runResult(), 0);
+    EXPECT_NE(app->exitStatus(), WiperApplication::kExitDone);
+    // Partition 1 wiped, nothing written after the change.
+    ASSERT_FALSE(after_change.empty());
+    std::vector<uint8_t> want = before;
+    std::fill(want.begin() + 2048 * kSector, want.begin() + 10240 * kSector, 0xFF);
+    EXPECT_TRUE(std::equal(want.begin() + 2048 * kSector, want.end(), after_change.begin() + 2048 * kSector))
+        << "partition 1 is not as its wipe leaves it";
+    EXPECT_TRUE(wipertest::read_bytes(image) == after_change) << "the image was written after its table changed";
 }
 
 }  // namespace table_changed_test
