@@ -257,6 +257,10 @@ TEST_F(TableChanged, MidRunChangeOnAnImageFileEndsTheRun) {
     }
     EXPECT_EQ(app->wipes_run, 2);  // the second stopped at its check
     EXPECT_FALSE(wizard->shown());
+    // Nothing left that would hold the program's loop: no progress level,
+    // no window waiting for input.
+    EXPECT_EQ(app->getProgressLevel(), 0);
+    EXPECT_EQ(app->getModalWindow(), nullptr);
     EXPECT_TRUE(wizard->ranWipes());
     EXPECT_NE(wizard->runResult(), 0);
     EXPECT_NE(app->exitStatus(), WiperApplication::kExitDone);
