@@ -261,6 +261,8 @@ TEST_F(TableChanged, MidRunChangeOnAnImageFileEndsTheRun) {
     // no window waiting for input.
     EXPECT_EQ(app->getProgressLevel(), 0);
     EXPECT_EQ(app->getModalWindow(), nullptr);
+    EXPECT_FALSE(app->libraryBusy());
+    EXPECT_EQ(FXQuorvelApp::runningWorkers(), 0);
     EXPECT_TRUE(wizard->ranWipes());
     EXPECT_NE(wizard->runResult(), 0);
     EXPECT_NE(app->exitStatus(), WiperApplication::kExitDone);
