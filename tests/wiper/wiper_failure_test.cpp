@@ -53,6 +53,22 @@ protected:
     wipertest::TempDir dir;
 };
 
+// A script whose lines end while the committing worker's question shows:
+// the question is closed as any box left open at the end is, so the run
+// stops there and ends, never waiting for a key nobody will press.
+TEST_F(WiperFailures, AWorkersQuestionLeftOpenAtTheEndOfTheLinesEndsTheRun) {
+    FullMedium medium(dir.file("full"));
+    ASSERT_TRUE(medium.ok());
+    const wipertest::WizardLayout layout = wipertest::ProbeLayout(dir, medium.device());
+    ASSERT_EQ(layout.boxes.size(), 2u);
+    Events events = ToSchedule(layout);
+    events.click(layout.next).line("wait shown FXQMessageBox 30").line("wait idle 30");
+    events.line("dump " + dir.file("question"));
+    const auto run = wipertest::RunWiper(dir, medium.device(), events, wipertest::kScreen, "", "timeout 300 env");
+    EXPECT_EQ(run.status, 3) << run.out;
+    EXPECT_NE(Dump("question").find("could not be written"), std::string::npos) << Dump("question");
+}
+
 // A write the medium refuses: Cancel at the question, or Ignore all and the
 // run that then goes on; either way the error box, no final dialog, and an
 // exit status a script can tell from success.
@@ -73,8 +89,10 @@ TEST_F(WiperFailures, AFailedWriteEndsInTheErrorBox) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         Events events = ToSchedule(layout);
-        // The worker waits for the answer: no "wait idle" while the question shows.
-        events.click(layout.next).line("wait shown FXQMessageBox 30").line("advance 300");
+        // The committing worker asks from inside its call to the screen, and
+        // waits for the answer: a script waits for the question as for any
+        // other box, the run idle while it shows.
+        events.click(layout.next).line("wait shown FXQMessageBox 30").line("wait idle 30");
         for (const std::string& key : row.keys) events.key(key);
         // After Ignore all the rest of the disk fails sector by sector, a
         // quarter of a millisecond each in the loop driver, more under load.

@@ -33,6 +33,7 @@ constexpr int32_t kPendingMargin = 10;
 constexpr int32_t kPendingSpacing = 4;
 constexpr const char* kProgressStripName = "disk_progress_strip.png";
 constexpr int32_t kProgressStripFrames = 14;  // 448 pixels, frames of 32
+constexpr uint32_t kProgressStripOptions = 16;  // what the application's cache makes of 0
 // The shortest time between two step-progress updates of the dialog; the
 // last notice of a step always goes.
 constexpr std::chrono::milliseconds kStepInterval{40};
@@ -231,10 +232,13 @@ void da_app_show_progress(FXQDaApp* app, int pattern, const FXWString& volume, u
         record.flags = kEngineProgressFlags;
         const icu::Formattable args[] = {Processor::message_argument(volume)};
         record.text = FXWString(Processor::format_catalogue_message(pattern, args, 1));
-        if (animated && app->isRunning()) {
+        // The progress window owns and deletes the strip it is given, so it
+        // gets one of its own, not the application's cached picture; once
+        // per level, as it keeps showing it until the level closes.
+        if (animated && done == 0 && app->isRunning()) {
             if (const FXBuiltinPicture* strip = fxbuiltinpicture(kProgressStripName)) {
                 record.flags |= FXQuorvelApp::PROGRESS_IMAGE | FXQuorvelApp::PROGRESS_FRAMES;
-                record.image = app->createPNGImage(strip->data, strip->size, 0);
+                record.image = app->FXApp::createPNGImage(strip->data, strip->size, kProgressStripOptions);
                 record.frames = kProgressStripFrames;
             }
         }

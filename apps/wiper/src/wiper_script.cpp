@@ -36,7 +36,12 @@ bool script_name_pending(const FXWindow* window) {
 }
 
 bool script_busy() {
-    if (FXQuorvelApp::runningWorkers() > 0 || (g_script_app && g_script_app->libraryBusy())) return true;
+    // Asked from a worker's own question, whose loop runs on the worker:
+    // that worker and the library work it belongs to wait for the answer,
+    // as a user would see, so they are no work in the background.
+    const bool worker_asks = g_script_app && !g_script_app->isGuiThread();
+    if (!worker_asks && (FXQuorvelApp::runningWorkers() > 0 || (g_script_app && g_script_app->libraryBusy())))
+        return true;
     const FXWindow* root = g_script_app ? g_script_app->getRootWindow() : nullptr;
     return root && script_name_pending(root);
 }
