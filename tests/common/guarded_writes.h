@@ -5,6 +5,8 @@
 // disk, for the thread that makes it (and the workers of that action).
 #include "diskaccess/device_use.h"
 
+#include <string>
+
 namespace wipertest {
 
 class GuardedWrites {
@@ -19,6 +21,19 @@ public:
 private:
     da_device_use_scope scope_;
     bool guarded_ = false;
+};
+
+// A test's image file or device as a disk whose writes are the test's own
+// action: guarded whole for as long as the disk lives (made and dropped in
+// the order of the thread's other scopes, as locals are).
+template <class Disk>
+class Guarded : public Disk {
+public:
+    Guarded(const std::string& path, bool skip_removable, bool* success)
+        : Disk(path, skip_removable, success), writes_(this) {}
+
+private:
+    GuardedWrites writes_;
 };
 
 }  // namespace wipertest
