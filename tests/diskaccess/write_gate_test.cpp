@@ -141,8 +141,8 @@ TEST_F(WriteGate, EachWritePathIsRefusedBesideAHolderAndGoesThroughOnceItIsGone)
             start();
             EXPECT_FALSE(work(path));
             if (!path.direct) {
-                ASSERT_FALSE(asked.empty());
-                EXPECT_TRUE(asked.front() & LOCK_QUESTION_IN_USE);
+                EXPECT_FALSE(asked.empty()) << "not asked";
+                EXPECT_TRUE(!asked.empty() && (asked.front() & LOCK_QUESTION_IN_USE));
             }
             da_shutdown();
             EXPECT_TRUE(wipertest::read_bytes(image) == before) << "written beside the holder";
