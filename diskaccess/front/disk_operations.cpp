@@ -214,8 +214,15 @@ void delete_partition(da_command_outcome&) {
         end_edit();
     if (operation_sizing_mode() && !recorded)
         da_estimate_operation(DA_DELETE_PARTITION, copy_of(h), nullptr, nullptr, 0, 0);
-    if (operation_real_mode())
+    // A partition another program uses keeps its entry: the delete looks at
+    // it just before the table is written, and asks.
+    std::optional<da_device_use_scope> guard;
+    if (operation_real_mode()) {
         da_call_operation_hook(DA_DELETE_PARTITION);
+        guard.emplace();
+        if (!da_guard_front_write(*guard, d, h->first, h->count, da_holder_object_name(h)))
+            return;
+    }
     da_remove_partition(h, false);
     if (operation_real_mode())
         write_tables(d);
