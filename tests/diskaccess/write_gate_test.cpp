@@ -61,6 +61,8 @@ protected:
         if (run("command -v sfdisk > /dev/null") != 0)
             GTEST_SKIP() << "sfdisk missing";
         image = dir.file("disk.img");
+        source_image = dir.file("source.img");
+        source = 0;
     }
     void TearDown() override {
         da_shutdown();
@@ -69,18 +71,37 @@ protected:
         da_context_reset();
     }
 
-    // A 32 MiB image of 0xE5 with one partition at 2048 + 8192.
-    void make_disk() {
-        ASSERT_EQ(run("head -c 33554432 /dev/zero | tr '\\0' '\\345' > '" + image + "'"), 0);
-        ASSERT_EQ(run("printf 'label: dos\\nstart=2048, size=8192, type=83\\n' | sfdisk -q '" + image + "'"), 0);
+    // A 32 MiB image of `fill` bytes with one partition at 2048 + 8192.
+    static void make_disk(const std::string& path, const char* fill) {
+        ASSERT_EQ(run("head -c 33554432 /dev/zero | tr '\\0' '" + std::string(fill) + "' > '" + path + "'"), 0);
+        ASSERT_EQ(run("printf 'label: dos\\nstart=2048, size=8192, type=83\\n' | sfdisk -q '" + path + "'"), 0);
     }
+    void make_disk() {
+        make_disk(image, "\\345");
+        // The disk the copies take their bytes from: another fill.
+        make_disk(source_image, "\\132");
+    }
+    // Opens both images; the image under test is the current disk.
     void start() {
         da_context_reset();
         da_register_processors();
-        da_set_discovery_config(only({image}));
+        da_set_discovery_config(only({image, source_image}));
         da_init(DA_INIT_LOGGED);
-        da_command(DA_DISK_NUMBER, 1);
-        ASSERT_EQ(da_get_value(DA_ERROR), 0u);
+        for (da_value n = 1; n <= 2; ++n) {
+            da_command(DA_DISK_NUMBER, n);
+            ASSERT_EQ(da_get_value(DA_ERROR), 0u);
+            const auto* d = reinterpret_cast<stddisk*>(da_get_value(DA_DISK_OBJECT));
+            if (d && d->device_path == source_image)
+                source = d->handle();
+        }
+        ASSERT_NE(source, 0u);
+        for (da_value n = 1; n <= 2; ++n) {
+            da_command(DA_DISK_NUMBER, n);
+            const auto* d = reinterpret_cast<stddisk*>(da_get_value(DA_DISK_OBJECT));
+            if (d && d->device_path == image)
+                return;
+        }
+        FAIL() << "the image is not a disk";
     }
     // Runs the row's work; true when it reports success.
     bool work(const gate_path& path) {
@@ -95,7 +116,13 @@ protected:
 
     wipertest::TempDir dir;
     std::string image;
+    std::string source_image;
+
+public:
+    static da_value source;
 };
+
+da_value WriteGate::source = 0;
 
 TEST_F(WriteGate, EachWritePathIsRefusedBesideAHolderAndGoesThroughOnceItIsGone) {
     const std::vector<gate_path> paths = {
@@ -125,6 +152,8 @@ TEST_F(WriteGate, EachWritePathIsRefusedBesideAHolderAndGoesThroughOnceItIsGone)
              da_command(DA_END_EDIT, 0);
          },
          nullptr},
+        {"DA_COPY_BOOT_TRACK", [] { da_command(DA_COPY_BOOT_TRACK, source); }, nullptr},
+        {"DA_COPY_DISK", [] { da_command(DA_COPY_DISK, source); }, nullptr},
         {"da_overwrite under an action's guard", nullptr,
          [](stddisk* disk) {
              wipertest::GuardedWrites action(disk);
