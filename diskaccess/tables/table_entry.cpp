@@ -144,13 +144,15 @@ bool table_sector_write(stddisk* disk, table_holder* t) {
     }
     // A table sector the action did not guard with the rest of what it
     // writes (a partition edit's table) is looked at and asked about now;
-    // one left out or in use is not written, and the command fails.
+    // one left out or in use is not written, and the command fails. An
+    // overlay's sector 0 is written to sector 1.
+    const da_sector guarded = t->first == 0 && disk->sector0_remapped() ? 2 : 1;
     std::optional<da_device_use_scope> guard;
-    if (!disk->device_path.empty() && !da_write_guarded(disk, t->first, 1)) {
+    if (!disk->device_path.empty() && !da_write_guarded(disk, t->first, guarded)) {
         guard.emplace();
         const Processor::String name =
             Processor::format_message_text(1763, static_cast<std::int64_t>(disk->disk_number()));
-        if (da_guard_or_ask(*guard, disk, t->first, 1, name) != da_in_use_answer::free) {
+        if (da_guard_or_ask(*guard, disk, t->first, guarded, name) != da_in_use_answer::free) {
             t->flags |= HOLDER_WRITE_FAILED;
             return false;
         }

@@ -23,6 +23,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -182,6 +183,33 @@ TEST_F(WriteGate, EachWritePathIsRefusedBesideAHolderAndGoesThroughOnceItIsGone)
         da_shutdown();
         EXPECT_FALSE(wipertest::read_bytes(image) == before) << "nothing written once the holder is gone";
     }
+}
+
+// An overlay keeps the disk's table in sector 1: a partition edit's table
+// write goes there under the edit's own look, and sector 0 keeps the overlay.
+TEST_F(WriteGate, AnOverlaysTableIsWrittenWhereItLives) {
+    make_disk();
+    std::vector<std::uint8_t> bytes = wipertest::read_bytes(image);
+    std::copy(bytes.begin(), bytes.begin() + 512, bytes.begin() + 512);
+    std::uint8_t* overlay = bytes.data() + 446;
+    std::fill(overlay, overlay + 64, 0);
+    overlay[4] = 0x55;
+    overlay[8] = 1;    // from sector 1
+    overlay[12] = 62;  // 62 sectors
+    wipertest::write_bytes(image, bytes);
+    start();
+    da_command(DA_NEXT_PARTITION, 0);
+    ASSERT_EQ(da_get_value(DA_IS_PARTITION), 1u);
+    da_command(DA_PARTITION_TYPE, 0x82);
+    ASSERT_EQ(da_get_value(DA_ERROR), 0u);
+    asked.clear();
+    da_set_lock_hook(answer_stop);
+    EXPECT_EQ(da_commit(), 0u);
+    EXPECT_TRUE(asked.empty());
+    da_shutdown();
+    const std::vector<std::uint8_t> after = wipertest::read_bytes(image);
+    EXPECT_EQ(after[512 + 446 + 4], 0x82);
+    EXPECT_TRUE(std::equal(after.begin(), after.begin() + 512, bytes.begin()));
 }
 
 // With no action running, nothing reaches a device or image file through the
