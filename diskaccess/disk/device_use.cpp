@@ -2,6 +2,7 @@
 
 #include "diskaccess/disk.h"
 #include "disk/device_use_tables.h"
+#include "disk/in_use_question.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -370,6 +371,16 @@ da_sector guard_end(da_sector first, da_sector count) {
     return count == 0 || count > max - first ? max : first + count;
 }
 
+// The writing scopes that guard an action, each the owner of those that
+// joined it. An action's own worker threads (the resizer's writers) have no
+// scope of their own: they write where one of these guarded. The guarded
+// ranges are changed and read under the lock.
+std::mutex guards_mutex;
+std::vector<const da_device_use_scope*>& live_guards() {
+    static std::vector<const da_device_use_scope*> list;
+    return list;
+}
+
 }  // namespace
 
 da_device_use_scope::da_device_use_scope(mode_t mode) : outer_(current_scope), mode_(mode) {
@@ -378,12 +389,22 @@ da_device_use_scope::da_device_use_scope(mode_t mode) : outer_(current_scope), m
         if (owner->mode_ == writing)
             joined_ = owner;
     }
-    if (mode_ == writing && !joined_)
+    if (mode_ == writing && !joined_) {
         snapshot_ = std::make_shared<da_device_use_snapshot>(da_device_use_sources::from_environment());
+        std::lock_guard<std::mutex> hold(guards_mutex);
+        live_guards().push_back(this);
+    }
     current_scope = this;
 }
 
-da_device_use_scope::~da_device_use_scope() { current_scope = outer_; }
+da_device_use_scope::~da_device_use_scope() {
+    current_scope = outer_;
+    if (mode_ == writing && !joined_) {
+        std::lock_guard<std::mutex> hold(guards_mutex);
+        auto& list = live_guards();
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    }
+}
 
 da_device_use_scope* da_device_use_scope::owner() { return joined_ ? joined_ : this; }
 
@@ -392,8 +413,15 @@ void da_device_use_scope::renew() {
     if (o->mode_ != writing)
         return;
     o->snapshot_ = std::make_shared<da_device_use_snapshot>(da_device_use_sources::from_environment());
-    for (guarded_range& range : o->guarded_)
+    std::vector<guarded_range> looked;
+    {
+        std::lock_guard<std::mutex> hold(guards_mutex);
+        looked = o->guarded_;
+    }
+    for (guarded_range& range : looked)
         range.use = o->snapshot_->find(range.disk, range.first, range.count);
+    std::lock_guard<std::mutex> hold(guards_mutex);
+    o->guarded_ = std::move(looked);
 }
 
 void da_device_use_scope::prepare(const stddisk* disk, da_sector first, da_sector count) {
@@ -414,6 +442,7 @@ da_device_use da_device_use_scope::guard(const stddisk* disk, da_sector first, d
     range.first = first;
     range.count = count;
     range.use = o->snapshot_->find(disk, first, count);
+    std::lock_guard<std::mutex> hold(guards_mutex);
     // The same range named again is looked at once.
     for (guarded_range& known : o->guarded_)
         if (known.disk == disk && known.first == first && known.count == count) {
@@ -442,30 +471,32 @@ da_device_use da_disk_use(const stddisk* disk, da_sector first, da_sector count)
     return da_device_use_snapshot(da_device_use_sources::from_environment()).find(disk, first, count);
 }
 
-bool da_write_guarded(const stddisk* disk, da_sector first, da_sector count) {
-    da_device_use_scope* scope = current_scope;
-    if (!scope || !disk || count == 0)
-        return false;
-    const da_device_use_scope* owner = scope->owner();
-    if (owner->mode_ != da_device_use_scope::writing)
-        return false;
-    const da_sector end = guard_end(first, count);
-    for (const auto& range : owner->guarded_)
+bool da_device_use_scope::guards_free(const stddisk* disk, da_sector first, da_sector end) const {
+    for (const guarded_range& range : guarded_)
         if (range.disk == disk && range.first <= first && end <= guard_end(range.first, range.count) && !range.use)
             return true;
     return false;
 }
 
-da_device_use da_guarded_use(const stddisk* disk, da_sector first, da_sector count) {
-    da_device_use_scope* scope = current_scope;
-    if (!scope || !disk)
-        return {};
-    const da_device_use_scope* owner = scope->owner();
-    if (owner->mode_ != da_device_use_scope::writing)
-        return {};
+bool da_write_guarded(const stddisk* disk, da_sector first, da_sector count) {
+    if (!disk || count == 0)
+        return false;
     const da_sector end = guard_end(first, count);
-    for (const auto& range : owner->guarded_)
-        if (range.disk == disk && range.first < end && first < guard_end(range.first, range.count) && range.use)
-            return range.use;
-    return {};
+    std::lock_guard<std::mutex> hold(guards_mutex);
+    if (da_device_use_scope* scope = current_scope) {
+        const da_device_use_scope* owner = scope->owner();
+        // A thread inside an action answers for its own guard only.
+        return owner->mode_ == da_device_use_scope::writing && owner->guards_free(disk, first, end);
+    }
+    // A thread of no action of its own: an action's worker.
+    for (const da_device_use_scope* owner : live_guards())
+        if (owner->guards_free(disk, first, end))
+            return true;
+    return false;
+}
+
+bool da_guard_write(da_device_use_scope& scope, const stddisk* disk, da_sector first, da_sector count,
+                    const std::string& object) {
+    return da_guard_or_ask(scope, disk, first, count, Processor::String::fromUTF8(object)) ==
+           da_in_use_answer::free;
 }

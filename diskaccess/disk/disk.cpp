@@ -2,6 +2,7 @@
 
 #include "disk/computer.h"
 #include "diskaccess/hooks.h"
+#include "diskaccess/device_use.h"
 
 #include <chrono>
 #include <cstring>
@@ -117,11 +118,23 @@ bool stddisk::op_answered(int code, da_sector first, void* buffer, da_sector cou
 
 bool stddisk::transfer(int code, da_sector first, void* buffer, da_sector count, da_sector* done,
                        io_error_answerer* answerer) {
-    if (code == DISK_OP_READ)
+    if (code == DISK_OP_READ) {
         sectors_read.fetch_add(count);
-    else if (code == DISK_OP_WRITE)
+    } else if (code == DISK_OP_WRITE && count != 0) {
+        if (!write_let_through(first, count)) {
+            if (done)
+                *done = 0;
+            return false;
+        }
         written.store(true);
+    }
     return recover(code, first, buffer, count, done, answerer);
+}
+
+bool stddisk::write_let_through(da_sector first, da_sector count) const {
+    // A disk with no device of this machine (a disk in memory) has nobody
+    // else to write beside.
+    return device_path.empty() || da_write_guarded(this, first, count);
 }
 
 std::uint32_t stddisk::disk_number() const {

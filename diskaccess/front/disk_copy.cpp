@@ -10,6 +10,8 @@
 // image writes the rest of the disk.
 #include "front/disk_copy.h"
 
+#include "front/write_guard.h"
+
 #include "disk/cancel_flag.h"
 #include "disk/computer.h"
 #include "diskaccess/da_param.h"
@@ -32,6 +34,7 @@
 #include "front/image_computer.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -314,6 +317,14 @@ void da_copy_disk(da_command_outcome& r) {
 
     std::vector<set_aside> aside = take_set_aside_records(source, table_source->model_table(), target);
 
+    // The copy writes the whole target: looked at just before it is
+    // emptied, and written under that guard to the end of the copy.
+    std::optional<da_device_use_scope> guard;
+    if (in_real_mode()) {
+        guard.emplace();
+        if (!da_guard_front_write(*guard, target, 0, target->last_sector + 1, da_disk_object_name(target)))
+            return;
+    }
     da_empty_disk(target, 0, false);
     if (owned_holder* model = target->model_table_ref()) {
         target->clear_holders();

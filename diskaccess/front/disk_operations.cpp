@@ -21,7 +21,7 @@
 #include "resizer/entry_points.h"
 #include "runtime/message_catalogue.h"
 #include "runtime/trace.h"
-#include "disk/in_use_question.h"
+#include "front/write_guard.h"
 #include "front/front_context.h"
 #include "front/front_selection.h"
 
@@ -29,6 +29,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -213,8 +214,15 @@ void delete_partition(da_command_outcome&) {
         end_edit();
     if (operation_sizing_mode() && !recorded)
         da_estimate_operation(DA_DELETE_PARTITION, copy_of(h), nullptr, nullptr, 0, 0);
-    if (operation_real_mode())
+    // A partition another program uses keeps its entry: the delete looks at
+    // it just before the table is written, and asks.
+    std::optional<da_device_use_scope> guard;
+    if (operation_real_mode()) {
         da_call_operation_hook(DA_DELETE_PARTITION);
+        guard.emplace();
+        if (!da_guard_front_write(*guard, d, h->first, h->count, da_holder_object_name(h)))
+            return;
+    }
     da_remove_partition(h, false);
     if (operation_real_mode())
         write_tables(d);
@@ -252,6 +260,10 @@ void wipe_partition(da_command_outcome& r) {
         da_estimate_operation(DA_WIPE_PARTITION, copy_of(h), nullptr, nullptr, 0, passes);
     if (operation_real_mode()) {
         da_call_operation_hook(DA_WIPE_PARTITION);
+        // Written only where a look just before found no other user.
+        da_device_use_scope guard;
+        if (!da_guard_front_write(guard, d, h->first, h->count, da_holder_object_name(h)))
+            return;
         if (!da_overwrite(d, h->first, h->count, passes))
             da_set_error(DA_ERR_OVERWRITE);
         // What is left is raw sectors.
@@ -336,6 +348,10 @@ void set_label(da_command_outcome& r) {
             da_set_error(DA_ERR_LABEL);
             return;
         }
+        // The label is written into the partition's own sectors.
+        da_device_use_scope guard;
+        if (!da_guard_front_write(guard, d, h->first, h->count, da_holder_object_name(h)))
+            return;
         resizer::PartitionParameters params = record->entry->params;
         std::uint8_t modified = 0;
         if (const resizer::MessageRecord* m = resizer::SetPartitionLabel(&params, &record->options, &modified)) {
@@ -374,6 +390,14 @@ void copy_boot_track(da_command_outcome& r) {
     if (!operation_real_mode())
         return;
     da_call_operation_hook(DA_COPY_BOOT_TRACK);
+    // The first track, up to the first sector anything lives in.
+    da_sector limit = std::min<da_sector>(source->sectors_per_track, d->sectors_per_track);
+    for (holder* h = d->holders.first; h; h = h->next)
+        if (!h->is_free_space() && h != root)
+            limit = std::min(limit, h->first);
+    da_device_use_scope guard;
+    if (!da_guard_front_write(guard, d, 0, std::max<da_sector>(limit, 1), da_disk_object_name(d)))
+        return;
     // Every sector that could not be read or written counts; any of them
     // fails the command. A sector that cannot be read is not written.
     std::uint64_t failed = 0;
@@ -382,11 +406,6 @@ void copy_boot_track(da_command_outcome& r) {
         !write_boot_code(sector.data(), d, !source->boot_area_marked()))
         ++failed;
     read_signature(d);
-    // The rest of the first track, up to the first sector anything lives in.
-    da_sector limit = std::min<da_sector>(source->sectors_per_track, d->sectors_per_track);
-    for (holder* h = d->holders.first; h; h = h->next)
-        if (!h->is_free_space() && h != root)
-            limit = std::min(limit, h->first);
     for (da_sector s = 1; s < limit; ++s)
         if (!source->op(DISK_OP_READ, s, sector.data(), 1, nullptr) ||
             !d->op(DISK_OP_WRITE, s, sector.data(), 1, nullptr))
@@ -535,15 +554,13 @@ void da_empty_disk(stddisk* d, std::uint32_t passes, bool as_command) {
         if (as_command)
             da_call_operation_hook(DA_WIPE_DISK);
         // The empty table is the first write of a disk's wipe: the disk gets
-        // its look now, and a disk left out or held keeps its table.
+        // its look now, and a disk left out or held keeps its table. The
+        // overwrite after it is written under the same guard. A copy that
+        // empties its target has guarded it already.
+        std::optional<da_device_use_scope> guard;
         if (as_command) {
-            da_device_use_scope guard;
-            const da_in_use_answer answer = da_guard_or_ask(
-                guard, d, 0, d->last_sector + 1,
-                Processor::format_message_text(1763, static_cast<std::int64_t>(d->disk_number())));
-            if (answer == da_in_use_answer::stopped)
-                da_set_error(DA_ERR_OPERATION);
-            if (answer != da_in_use_answer::free)
+            guard.emplace();
+            if (!da_guard_front_write(*guard, d, 0, d->last_sector + 1, da_disk_object_name(d)))
                 return;
         }
         if (root)

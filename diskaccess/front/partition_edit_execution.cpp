@@ -1,5 +1,7 @@
 #include "front/partition_edit_execution.h"
 
+#include "front/write_guard.h"
+
 #include "disk/cancel_flag.h"
 #include "disk/computer.h"
 #include "diskaccess/hooks.h"
@@ -201,6 +203,24 @@ bool execute_on_disk() {
     if (e.edit_holder)
         if (vol_handler* v = e.edit_holder->volume())
             v->force_dismount();
+
+    // What the resizer writes is looked at just before: the partition's new
+    // place, and its old one where it is edited in place or moved on this
+    // disk (a format queued after the wipes may run hours after their looks).
+    // Left out, nothing is written and the commit goes on.
+    da_device_use_scope guard;
+    {
+        const holder* named = state.inherit ? state.inherit : e.edit_holder;
+        const Processor::String object = named ? da_holder_object_name(named) : da_disk_object_name(d);
+        if (!da_guard_front_write(guard, d, first, count, object))
+            return false;
+        const da_fs_info* old_info = state.formats ? nullptr : r->entry;
+        const stddisk* old_place = old_info ? old_info->disk() : nullptr;
+        if (old_place == d && old_info->params.partitionSize != 0 &&
+            !da_write_guarded(d, old_info->params.start, old_info->params.partitionSize) &&
+            !da_guard_front_write(guard, d, old_info->params.start, old_info->params.partitionSize, object))
+            return false;
+    }
 
     // An image's partition is restored by its image; the others are copied
     // from their file-system information, or formatted without one.

@@ -2,6 +2,8 @@
 
 #include "disk/chs.h"
 #include "disk/computer.h"
+#include "disk/in_use_question.h"
+#include "runtime/message_catalogue.h"
 #include "tables/boot_area.h"
 #include "tables/boot_code.h"
 #include "tables/holder.h"
@@ -9,6 +11,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cstdint>
+#include <optional>
 
 #include "runtime/le_bytes.h"
 
@@ -137,6 +141,21 @@ bool table_sector_write(stddisk* disk, table_holder* t) {
                 bytes = {area->bytes[0], area->bytes[1], area->bytes[2]};
             }
         write_boot_area(sector, type_map, start, bytes);
+    }
+    // A table sector the action did not guard with the rest of what it
+    // writes (a partition edit's table) is looked at and asked about now;
+    // one left out or in use is not written, and the command fails. An
+    // overlay's sector 0 is written to sector 1.
+    const da_sector guarded = t->first == 0 && disk->sector0_remapped() ? 2 : 1;
+    std::optional<da_device_use_scope> guard;
+    if (!disk->device_path.empty() && !da_write_guarded(disk, t->first, guarded)) {
+        guard.emplace();
+        const Processor::String name =
+            Processor::format_message_text(1763, static_cast<std::int64_t>(disk->disk_number()));
+        if (da_guard_or_ask(*guard, disk, t->first, guarded, name) != da_in_use_answer::free) {
+            t->flags |= HOLDER_WRITE_FAILED;
+            return false;
+        }
     }
     const bool written = disk->op(DISK_OP_WRITE, t->first, sector, 1, nullptr);
     // A sector whose write failed holds what nobody knows.

@@ -97,9 +97,8 @@ bool da_lock_volume(vol_handler* v, std::uint32_t flags, da_value context, bool 
         }
         // One look at who uses what for this lock, taken out here and not
         // under the volume's own lock, and again after the user was asked
-        // to free the volume. It guards the volume's sectors, and answers
-        // too for what the action that takes the lock guarded around them
-        // (a partition's wipe writes the unallocated sectors beside it).
+        // to free the volume. It guards the volume's sectors for the action
+        // that takes the lock.
         std::optional<da_device_use_scope> uses;
         const stddisk* volume_disk = da_find_disk(v->disk_handle);
         auto look = [&] {
@@ -111,14 +110,11 @@ bool da_lock_volume(vol_handler* v, std::uint32_t flags, da_value context, bool 
                 uses.emplace();
             uses->guard(volume_disk, v->base, v->sector_count());
         };
-        auto guarded_in_use = [&] {
-            return !(flags & LOCK_CHECK) && da_guarded_use(volume_disk, v->base, v->sector_count());
-        };
         look();
         bool dismount_tried = false;
         locked = false;
         for (;;) {
-            if (!guarded_in_use() && ((flags & LOCK_CHECK) ? v->try_check_lock() : v->try_lock())) {
+            if ((flags & LOCK_CHECK) ? v->try_check_lock() : v->try_lock()) {
                 locked = true;
                 break;
             }

@@ -237,7 +237,9 @@ bool de_clipboard_paste(const de_position& target) {
     const bool backward = clip.source == target.disk && target.sector >= clip.first_sector &&
                           target.sector <= clip.last_sector;
     ClipCopier copier(clip, target);
-    return copier.Run(backward);
+    const de_write_action action(target.disk, target.sector,
+                                 (std::uint64_t(target.offset) + clip.length - 1) / target.disk->sector_size + 1);
+    return action.ok() && copier.Run(backward);
 }
 
 void de_clipboard_clear() {

@@ -5,6 +5,9 @@
 #include "diskeditor/open_dialog.h"
 
 #include "appframe/quorvel_app.h"
+#include "runtime/message_catalogue.h"
+
+#include <string>
 
 namespace {
 
@@ -42,4 +45,12 @@ bool de_write_sectors(stddisk* disk, std::uint64_t first, const void* buffer, st
         return false;
     da_sector done = 0;
     return disk->op(kDiskOpWrite, first, const_cast<void*>(buffer), count, &done) && done == count;
+}
+
+de_write_action::de_write_action(const stddisk* disk, std::uint64_t first, std::uint64_t count) {
+    if (!disk || count == 0)
+        return;
+    std::string object;
+    Processor::format_message_text(1763, static_cast<std::int64_t>(disk->disk_number())).toUTF8String(object);
+    ok_ = da_guard_write(scope_, disk, first, count, object);
 }

@@ -141,6 +141,9 @@ bool de_read_from_file(const icu::UnicodeString& name, const de_position& start,
     std::uint32_t offset = start.offset;
     std::uint64_t remaining = count;
     CopyProgress progress(count / size, 1426);
+    const de_write_action action(disk, sector, (std::uint64_t(offset) + count + size - 1) / size);
+    if (!action.ok())
+        return false;
     while (remaining != 0 && !progress.Cancelled()) {
         const std::size_t part = std::min<std::uint64_t>(size - offset, remaining);
         if (part != size && !de_read_sectors(disk, sector, buffer.data(), 1))

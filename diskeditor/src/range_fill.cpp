@@ -52,8 +52,9 @@ bool de_fill_range(const de_position& range, std::uint8_t byte) {
         de_progress_begin(Processor::message_text(1610), &cancelled);
     std::uint64_t left = sectors;
     std::uint64_t since_step = 0;
-    bool ok = true;
-    while (remaining != 0 && !cancelled) {
+    const de_write_action action(disk, sector, (std::uint64_t(first_offset) + length + size - 1) / size);
+    bool ok = action.ok();
+    while (ok && remaining != 0 && !cancelled) {
         std::uint64_t part = size - first_offset;
         if (first_offset != 0 || remaining < part) {
             part = std::min(part, remaining);

@@ -137,6 +137,9 @@ bool de_sector::write_back() {
     if (modified_) {
         if (!de_may_write(disk))
             return false;
+        const de_write_action action(disk, sector, 1);
+        if (!action.ok())
+            return false;  // the edits stay
         if (!de_write_sectors(disk, sector, modified_.get(), 1)) {
             // The edits stay, so the user can try again or discard them.
             de_write_error_box(de_dialog_owner(), sector);

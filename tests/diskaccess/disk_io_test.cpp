@@ -4,6 +4,7 @@
 #include "disk/disk_u.h"
 #include "diskaccess/hooks.h"
 
+#include "guarded_writes.h"
 #include "loop_device.h"
 #include "temp_dir.h"
 
@@ -385,6 +386,7 @@ TEST(ImageFileDisk, ReadsAndWritesRunsOfSectors) {
     bool ok = false;
     disk_u disk(image, true, &ok);
     ASSERT_TRUE(ok);
+    wipertest::GuardedWrites writes(&disk);
     EXPECT_TRUE(disk.valid);
     EXPECT_TRUE(disk.is_writable());
     EXPECT_EQ(disk.sector_size, 512u);
@@ -424,6 +426,7 @@ TEST(ImageFileDisk, OnlyAReadOfWrittenPagesDropsTheCache) {
     bool ok = false;
     disk_u disk(image, true, &ok);
     ASSERT_TRUE(ok);
+    wipertest::GuardedWrites writes(&disk);
     aligned_buffer buffer(8 * 512);
     std::memset(buffer.data, 0x5A, 8 * 512);
     const da_sector written = 16, elsewhere = 8192;  // 8 KiB and 4 MiB in
@@ -452,6 +455,7 @@ TEST(ImageFileDisk, ZeroedRunsReadAsZeros) {
     bool ok = false;
     disk_u disk(image, true, &ok);
     ASSERT_TRUE(ok);
+    wipertest::GuardedWrites writes(&disk);
     exercise_zero(disk, image);
 }
 
@@ -476,6 +480,7 @@ TEST(ImageFileDisk, HolesReadAsZerosWithoutFillingTheCache) {
     bool ok = false;
     disk_u disk(image, true, &ok);
     ASSERT_TRUE(ok);
+    wipertest::GuardedWrites writes(&disk);
     aligned_buffer buffer(size);
     std::memset(buffer.data, 0xEE, size);
     ASSERT_TRUE(disk.op(DISK_OP_READ, 0, buffer.data, size / 512, nullptr));
@@ -499,6 +504,7 @@ TEST(ImageFileDisk, DiskOfMoreThan2To32SectorsIsModelledWhole) {
     bool ok = false;
     disk_u disk(image, true, &ok);
     ASSERT_TRUE(ok);
+    wipertest::GuardedWrites writes(&disk);
     EXPECT_EQ(disk.sector_count(), sectors);
     const da_sector far = (1ull << 32) + 9;
     aligned_buffer out(2 * 512);
@@ -520,6 +526,7 @@ TEST(ImageFileDisk, NothingIsWrittenBeyondTheLastSector) {
     bool ok = false;
     disk_u disk(image, true, &ok);
     ASSERT_TRUE(ok);
+    wipertest::GuardedWrites writes(&disk);
     std::vector<std::uint8_t> buffer(4 * 512, 0x55);
     da_sector done = 0;
     EXPECT_FALSE(disk.op(DISK_OP_WRITE, 14, buffer.data(), 4, &done));
@@ -556,6 +563,7 @@ TEST_F(LoopDiskTest, LoopDeviceReadsAndWritesRunsOfSectors) {
     bool ok = false;
     disk_u disk(loop.device(), true, &ok);
     ASSERT_TRUE(ok);
+    wipertest::GuardedWrites writes(&disk);
     EXPECT_TRUE(disk.is_block_device());
     EXPECT_TRUE(disk.is_writable());
     EXPECT_EQ(disk.write_refusal(), 0);
@@ -576,6 +584,7 @@ TEST_F(LoopDiskTest, LoopDeviceWith4096ByteSectors) {
     bool ok = false;
     disk_u disk(loop.device(), true, &ok);
     ASSERT_TRUE(ok);
+    wipertest::GuardedWrites writes(&disk);
     EXPECT_EQ(disk.sector_size, 4096u);
     EXPECT_EQ(disk.sector_count(), (16u << 20) / 4096);
     exercise_runs(disk, loop.image());
@@ -589,6 +598,7 @@ TEST_F(LoopDiskTest, ZeroedRunsReadAsZeros) {
         bool ok = false;
         disk_u disk(loop.device(), true, &ok);
         ASSERT_TRUE(ok);
+        wipertest::GuardedWrites writes(&disk);
         exercise_zero(disk, loop.image());
     }
 }
@@ -599,6 +609,7 @@ TEST_F(LoopDiskTest, CachedDiskReadsTheMediumAfterItsOwnWrites) {
     bool ok = false;
     disk_u disk(loop.device(), true, &ok);
     ASSERT_TRUE(ok);
+    wipertest::GuardedWrites writes(&disk);
     ASSERT_TRUE(disk.use_cached_io());
     EXPECT_FALSE(disk.direct_io());
     std::vector<std::uint8_t> written(512, 0xA1);
@@ -630,6 +641,7 @@ TEST_F(LoopDiskTest, ACachedDiskSyncsWhenItGoesWhileTheDeviceIsHeld) {
         bool ok = false;
         disk_u disk(loop.device(), true, &ok);
         ASSERT_TRUE(ok);
+        wipertest::GuardedWrites writes(&disk);
         ASSERT_TRUE(disk.use_cached_io());
         ASSERT_TRUE(disk.op(DISK_OP_WRITE, 7, written.data(), 1, nullptr));
     }
@@ -656,6 +668,7 @@ TEST_F(LoopDiskTest, MountedFileSystemIsNotOpenedForWriting) {
     bool ok = false;
     disk_u disk(loop.device(), true, &ok);
     ASSERT_TRUE(ok);
+    wipertest::GuardedWrites writes(&disk);
     EXPECT_FALSE(disk.is_writable());
     EXPECT_EQ(disk.write_refusal(), EBUSY);
     std::vector<std::uint8_t> buffer(4096);
@@ -688,6 +701,7 @@ TEST(ImageFileDisk, ThreadsShareOneDisk) {
     bool ok = false;
     disk_u disk(image, true, &ok);
     ASSERT_TRUE(ok);
+    wipertest::GuardedWrites writes(&disk);
     auto worker = [&disk](unsigned id) {
         aligned_buffer buffer(64 * 512, id == 1 ? 5 : 0);
         for (int round = 0; round < 20; ++round) {

@@ -527,57 +527,9 @@ TEST_F(VolumeLock, AWriteGoesOnlyWhereItsActionsGuardFoundNoUse) {
     da_device_use_scope writing;
     EXPECT_EQ(writing.guard(disk, 100, 100).kind, da_device_use::open);
     EXPECT_FALSE(da_write_guarded(disk, 100, 100));
-    EXPECT_EQ(da_guarded_use(disk, 150, 1).kind, da_device_use::open);
-    EXPECT_FALSE(da_guarded_use(disk, 200, 10));
     other.Release();
     writing.renew();
     EXPECT_TRUE(da_write_guarded(disk, 100, 100));
-    EXPECT_FALSE(da_guarded_use(disk, 150, 1));
-}
-
-// A partition's wipe writes the unallocated sectors before it too. A loop
-// device over sectors 2016 to 2047, held open by another program, does not
-// touch the partition's own sectors (from 2048): the lock of its volume
-// alone is taken, but under the guard of the wipe's range it is refused
-// through the question, and taken once the program is gone.
-TEST_F(VolumeLock, TheLockAnswersForTheSectorsItsActionGuarded) {
-    const std::string why = wipertest::LoopDevice::unavailable_reason();
-    if (!why.empty())
-        GTEST_SKIP() << why;
-    ASSERT_EQ(da_get_volume_mounter(), nullptr);
-    wipertest::TempDir dir;
-    wipertest::LoopDevice loop(dir.file("beside.img"), 16 << 20);
-    ASSERT_TRUE(loop.ok());
-    wipertest::LoopOverRange beside(loop.device(), 2016 * 512, 32 * 512);
-    ASSERT_TRUE(beside.ok());
-    wipertest::HeldOpen other(beside.device(), O_RDONLY);
-    ASSERT_TRUE(other.opened());
-    test_computer computer;
-    disk_u* disk = loop_disk_in(computer, loop.device());
-    ASSERT_NE(disk, nullptr);
-    scripted_volume volume;
-    volume.attach_to_disk(disk, 2048);
-    volume.last_sector = 8192 - 1;
-
-    log = with_answers({LOCK_ANSWER_FAIL});
-    EXPECT_TRUE(da_lock_volume(&volume, LOCK_WRITING, 0, true));
-    EXPECT_TRUE(log.names.empty());
-    da_unlock_volume(&volume, LOCK_WRITING);
-
-    da_device_use_scope wipe;
-    EXPECT_EQ(wipe.guard(disk, 63, 2048 + 8192 - 63).kind, da_device_use::open);
-    EXPECT_FALSE(da_lock_volume(&volume, LOCK_WRITING, 0, true));
-    EXPECT_EQ(log.names.size(), 1u);
-
-    log = with_answers({LOCK_ANSWER_RETRY, LOCK_ANSWER_FAIL});
-    log.on_question = [&] {
-        other.Release();
-        beside.Detach();
-    };
-    EXPECT_TRUE(da_lock_volume(&volume, LOCK_WRITING, 0, true));
-    EXPECT_EQ(log.names.size(), 1u);
-    EXPECT_TRUE(da_write_guarded(disk, 63, 2048 + 8192 - 63));
-    da_unlock_volume(&volume, LOCK_WRITING);
 }
 
 }  // namespace

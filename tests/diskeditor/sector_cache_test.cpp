@@ -7,7 +7,11 @@
 #include "diskeditor/globals.h"
 #include "diskeditor/range_ops.h"
 #include "diskeditor/sector.h"
+#include "diskaccess/hooks.h"
 #include "editor_disk.h"
+#include "held_open.h"
+
+#include <fcntl.h>
 
 namespace sector_cache_test {
 
@@ -170,6 +174,37 @@ TEST_F(SectorCache, AFailedWriteBackKeepsTheEditsAndNamesTheSector) {
     EXPECT_FALSE(s->write_back());
     EXPECT_TRUE(s->has_changes());
     EXPECT_TRUE(changed_sectors().empty());
+}
+
+// A sector's edits are written under a guard of their own: beside another
+// program that holds the disk the user is asked, and the answer "stop"
+// writes nothing and keeps the edits; once the program is gone they go in.
+int in_use_questions = 0;
+int stop_when_in_use(da_value, std::uint32_t flags, const char*) {
+    if (flags & LOCK_QUESTION_IN_USE)
+        ++in_use_questions;
+    return LOCK_ANSWER_FAIL;
+}
+
+TEST_F(SectorCache, AWriteBackBesideAProgramThatHoldsTheDiskAsksAndWritesNothing) {
+    open(32);
+    de_sector* s = entry(9);
+    de_position p = cursor(9, 0);
+    s->set_byte(p, 3, static_cast<std::uint8_t>(~image[9 * kSector + 3]), false);
+    da_set_lock_hook(stop_when_in_use);
+    in_use_questions = 0;
+    {
+        wipertest::HeldOpen other(path, O_RDONLY);
+        ASSERT_TRUE(other.opened());
+        EXPECT_FALSE(s->write_back());
+        EXPECT_EQ(in_use_questions, 1);
+        EXPECT_TRUE(s->has_changes());
+        EXPECT_TRUE(changed_sectors().empty());
+    }
+    EXPECT_TRUE(s->write_back());
+    da_set_lock_hook(nullptr);
+    EXPECT_EQ(in_use_questions, 1);
+    EXPECT_EQ(changed_sectors(), std::vector<std::uint64_t>{9});
 }
 
 TEST_F(SectorCache, OnlyTheLookupThatCreatesAnEntryCountsAReference) {

@@ -67,7 +67,7 @@ protected:
         if (dirty) command += " && printf '\\125%.0s' $(seq 4096) | dd of=" + shell_quote(image) + " conv=notrunc 2>/dev/null";
         EXPECT_EQ(wipertest::run_command(command), 0);
         bool opened = false;
-        disk_u disk(image, false, &opened);
+        wipertest::Guarded<disk_u> disk(image, false, &opened);
         EXPECT_TRUE(opened);
         resizer::PartitionParameters out;
         out.disk = &disk;
@@ -311,10 +311,10 @@ TEST_F(Ext2FormatTest, CalculationFromACheckedRecord) {
 
 // A disk of this machine that counts the sectors its medium zeroed by its
 // own call, or refuses that call so that every zero is written.
-class ZeroCountingDisk : public disk_u {
+class ZeroCountingDisk : public wipertest::Guarded<disk_u> {
 public:
     ZeroCountingDisk(const std::string& path, bool zeroes, bool* opened)
-        : disk_u(path, false, opened), zeroes_(zeroes) {}
+        : wipertest::Guarded<disk_u>(path, false, opened), zeroes_(zeroes) {}
     bool raw_zero(da_sector first, da_sector count) override {
         if (!zeroes_ || !disk_u::raw_zero(first, count)) return false;
         zeroed += count;
@@ -513,7 +513,7 @@ TEST_F(Ext2FormatTest, CopyOfANewVolumeIsAVolume) {
     ASSERT_EQ(Format(image, 8 << 20, Options(resizer::kFsExt2)), nullptr);
     ASSERT_EQ(wipertest::run_command("truncate -s 16M " + shell_quote(image)), 0);
     bool opened = false;
-    disk_u disk(image, false, &opened);
+    wipertest::Guarded<disk_u> disk(image, false, &opened);
     ASSERT_TRUE(opened);
     resizer::PartitionParameters src;
     src.disk = &disk;

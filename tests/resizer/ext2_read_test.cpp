@@ -111,9 +111,9 @@ protected:
     // file at least as large; a refusal fails the test.
     void StreamOut(const std::string& image, const std::string& copy, std::int32_t fs_index) {
         bool opened = false;
-        disk_u source(image, false, &opened);
+        wipertest::Guarded<disk_u> source(image, false, &opened);
         ASSERT_TRUE(opened);
-        disk_u target(copy, false, &opened);
+        wipertest::Guarded<disk_u> target(copy, false, &opened);
         ASSERT_TRUE(opened);
         resizer::PartitionParameters p;
         p.disk = &source;
@@ -177,7 +177,7 @@ TEST_F(Ext2Test, EachTypeRefusesTheOther) {
     for (const auto& [image, index, ok] : {std::tuple{ext2, resizer::kFsExt2, true}, std::tuple{ext2, resizer::kFsExt3, false},
                                           std::tuple{ext3, resizer::kFsExt3, true}, std::tuple{ext3, resizer::kFsExt2, false}}) {
         bool opened = false;
-        disk_u disk(image, false, &opened);
+        wipertest::Guarded<disk_u> disk(image, false, &opened);
         ASSERT_TRUE(opened);
         resizer::PartitionParameters p;
         p.disk = &disk;
@@ -465,7 +465,7 @@ TEST_F(Ext2Test, KnownParametersGiveTheSameCounts) {
     const Analysis first = Analyse(image, Depth::Strict);
     ASSERT_EQ(first.record, nullptr) << Text(first.record);
     bool opened = false;
-    disk_u disk(image, false, &opened);
+    wipertest::Guarded<disk_u> disk(image, false, &opened);
     ASSERT_TRUE(opened);
     resizer::PartitionParameters again = first.params;
     again.disk = &disk;
@@ -517,7 +517,7 @@ TEST_F(Ext2Test, LabelIsCutToSixteenBytesAndOnlyThePrimaryChanges) {
     MakeExt(image, 16384, "ext3", "-b 1024 -L before");
     const std::vector<std::uint8_t> backup = ReadBytes(image, 8193 * 1024, 1024);
     bool opened = false;
-    disk_u disk(image, false, &opened);
+    wipertest::Guarded<disk_u> disk(image, false, &opened);
     ASSERT_TRUE(opened);
     resizer::PartitionParameters p;
     p.disk = &disk;
@@ -546,7 +546,7 @@ TEST_F(Ext2Test, UpdateBootSectorRewritesEveryCopy) {
     PutLe(image, 8193 * 1024 + 120, 0x41414141, 4);
     PutLe(image, (3 * 8192 + 1 + 1) * 1024, 0, 4);
     bool opened = false;
-    disk_u disk(image, false, &opened);
+    wipertest::Guarded<disk_u> disk(image, false, &opened);
     ASSERT_TRUE(opened);
     resizer::PartitionParameters p;
     p.disk = &disk;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "disk/disk_u.h"
+#include "guarded_writes.h"
 #include "resizer/entry_points.h"
 #include "resizer/factory.h"
 #include "resizer/fat/fs_fat.h"
@@ -111,7 +112,7 @@ enum class Depth { Superblock, Lenient, Strict };
 inline Analysis Analyse(const std::string& path, Depth depth, std::uint64_t first = 0, std::uint64_t count = 0) {
     Analysis a;
     bool ok = false;
-    disk_u disk(path, false, &ok);
+    wipertest::Guarded<disk_u> disk(path, false, &ok);
     EXPECT_TRUE(ok) << path;
     if (!ok) return a;
     a.params.disk = &disk;

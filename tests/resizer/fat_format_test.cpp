@@ -143,7 +143,7 @@ TEST_F(FatFormatTest, ReservedSectorsAndFatCountsPassTheChecker) {
         MakeEmpty(image, 204800);
         bool ok = false;
         {
-            disk_u disk(image, false, &ok);
+            wipertest::Guarded<disk_u> disk(image, false, &ok);
             ASSERT_TRUE(ok);
             resizer::PartitionParameters out;
             out.disk = &disk;
@@ -387,7 +387,7 @@ namespace {
 
 const resizer::MessageRecord* SetLabel(const std::string& image, const char* text, std::uint8_t* modified) {
     bool ok = false;
-    disk_u disk(image, false, &ok);
+    wipertest::Guarded<disk_u> disk(image, false, &ok);
     EXPECT_TRUE(ok);
     resizer::PartitionParameters p;
     p.disk = &disk;
@@ -490,7 +490,7 @@ TEST_F(FatFormatTest, BootSectorUpkeepSetsHiddenSectorsAndSynchronisesTheFats) {
         WriteBytes(image, fat1 + 8, {0x12, 0x34});
 
         bool ok = false;
-        disk_u disk(image, false, &ok);
+        wipertest::Guarded<disk_u> disk(image, false, &ok);
         ASSERT_TRUE(ok);
         resizer::PartitionParameters p;
         p.disk = &disk;
@@ -529,8 +529,8 @@ TEST_F(FatFormatTest, StreamOutCarriesWhatARestoreNeeds) {
     MakeEmpty(stream, 40 * 2048);
 
     bool ok = false;
-    disk_u disk(image, false, &ok);
-    disk_u target(stream, false, &ok);
+    wipertest::Guarded<disk_u> disk(image, false, &ok);
+    wipertest::Guarded<disk_u> target(stream, false, &ok);
     ASSERT_TRUE(ok);
     resizer::PartitionParameters p;
     p.disk = &disk;

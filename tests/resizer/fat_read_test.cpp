@@ -358,7 +358,7 @@ TEST_F(FatReadTest, Fat32SuperblockFaults) {
         PutLe(image, k.offset, k.value, k.width);
         // Named as FAT32: recognition failures are "Invalid format".
         bool ok = false;
-        disk_u disk(image, false, &ok);
+        wipertest::Guarded<disk_u> disk(image, false, &ok);
         ASSERT_TRUE(ok);
         resizer::PartitionParameters p;
         p.disk = &disk;

@@ -80,12 +80,12 @@ CopyResult Copy(const Place& from, const Place& to, int fsIndex, resizer::Partit
                 resizer::CancelFlag cancel = nullptr) {
     CopyResult r;
     bool ok = false;
-    disk_u source(from.image, false, &ok);
+    wipertest::Guarded<disk_u> source(from.image, false, &ok);
     EXPECT_TRUE(ok);
     std::unique_ptr<disk_u> other;
     disk_u* target = &source;
     if (to.image != from.image) {
-        other = std::make_unique<disk_u>(to.image, false, &ok);
+        other = std::make_unique<wipertest::Guarded<disk_u>>(to.image, false, &ok);
         EXPECT_TRUE(ok);
         target = other.get();
     }

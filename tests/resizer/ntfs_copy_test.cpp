@@ -145,7 +145,7 @@ int IndexRootUnit(const std::string& image, const std::string& path) {
     std::smatch m;
     if (!std::regex_search(out, m, std::regex(R"(Dumping Inode (\d+))"))) return -1;
     bool ok = false;
-    disk_u disk(image, false, &ok);
+    wipertest::Guarded<disk_u> disk(image, false, &ok);
     if (!ok) return -1;
     try {
         resizer::NTFSProcessor volume;
@@ -372,7 +372,7 @@ namespace {
 std::int64_t MarkBadCluster(const std::string& image) {
     namespace ntfs = resizer::ntfs;
     bool ok = false;
-    disk_u disk(image, false, &ok);
+    wipertest::Guarded<disk_u> disk(image, false, &ok);
     if (!ok) return -1;
     std::int64_t bad = -1;
     try {

@@ -29,7 +29,7 @@ protected:
                                 resizer::PartitionParameters* out) {
         MakeEmpty(image, sectors);
         bool ok = false;
-        disk_u disk(image, false, &ok);
+        wipertest::Guarded<disk_u> disk(image, false, &ok);
         EXPECT_TRUE(ok);
         *out = resizer::PartitionParameters{};
         out->disk = &disk;
@@ -181,7 +181,7 @@ TEST_F(NtfsFormatTest, MarkedMiddleClusterHoldsTheBackupBootSector) {
     EXPECT_EQ(a.params.fsSize, a.params.blockCount * a.params.blockSize);
 
     bool ok = false;
-    disk_u disk(image, false, &ok);
+    wipertest::Guarded<disk_u> disk(image, false, &ok);
     ASSERT_TRUE(ok);
     resizer::NTFSProcessor p;
     p.SetPlacement(&disk, 0, 0, disk.sector_count(), nullptr, nullptr, nullptr);

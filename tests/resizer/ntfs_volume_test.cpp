@@ -284,7 +284,7 @@ TEST_F(NtfsVolumeTest, LabelIsWrittenWhereTheToolsReadIt) {
     const auto setLabel = [&](const std::vector<std::uint8_t>& utf16) {
         resizer::PartitionParameters params = a.params;
         bool ok = false;
-        disk_u disk(image, false, &ok);
+        wipertest::Guarded<disk_u> disk(image, false, &ok);
         EXPECT_TRUE(ok);
         params.disk = &disk;
         resizer::PartitionOptions opts;
@@ -322,7 +322,7 @@ TEST_F(NtfsVolumeTest, BootSectorUpkeepWritesBothCopies) {
     const Analysis a = Analyse(image, Depth::Strict);
     ASSERT_EQ(a.record, nullptr);
     bool ok = false;
-    disk_u disk(image, false, &ok);
+    wipertest::Guarded<disk_u> disk(image, false, &ok);
     ASSERT_TRUE(ok);
     {
         resizer::NTFSProcessor p;
@@ -356,9 +356,9 @@ TEST_F(NtfsVolumeTest, StreamOutCopiesEveryClusterInUse) {
     const std::string target = dir.file("target.img");
     MakeEmpty(target, 16 * 2048);
     bool ok = false;
-    disk_u source(image, false, &ok);
+    wipertest::Guarded<disk_u> source(image, false, &ok);
     ASSERT_TRUE(ok);
-    disk_u sink(target, false, &ok);
+    wipertest::Guarded<disk_u> sink(target, false, &ok);
     ASSERT_TRUE(ok);
     resizer::NTFSProcessor p;
     p.SetPlacement(&source, 0, 0, source.sector_count(), nullptr, nullptr, nullptr);

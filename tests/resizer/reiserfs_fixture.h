@@ -63,7 +63,7 @@ struct Part {
         params.detect = 1;
     }
     bool ok = false;
-    disk_u disk;
+    wipertest::Guarded<disk_u> disk;
     resizer::PartitionParameters params;
 };
 

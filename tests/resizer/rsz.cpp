@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "disk/disk_u.h"
+#include "guarded_writes.h"
 #include "disk/medium.h"
 #include "device_target.h"
 #include "resizer/dispatcher.h"
@@ -103,7 +104,7 @@ public:
         for (Entry& e : disks_)
             if (e.id == id) return e.disk.get();
         bool ok = false;
-        auto disk = std::make_unique<disk_u>(path, false, &ok);
+        auto disk = std::make_unique<wipertest::Guarded<disk_u>>(path, false, &ok);
         if (!ok) {
             std::fprintf(stderr, "rsz: cannot open %s as a disk\n", path.c_str());
             return nullptr;

@@ -98,9 +98,9 @@ TEST_F(StoredVolumes, AnEmptyFileCrossLinkedIntoAnotherFileLeavesTheCopyWithoutT
     MakeEmpty(target, 8 * 2048);
     {
         bool ok = false;
-        disk_u from(source, false, &ok);
+        wipertest::Guarded<disk_u> from(source, false, &ok);
         ASSERT_TRUE(ok);
-        disk_u to(target, false, &ok);
+        wipertest::Guarded<disk_u> to(target, false, &ok);
         ASSERT_TRUE(ok);
         resizer::PartitionParameters src = checked.params;
         src.disk = &from;
@@ -157,7 +157,7 @@ TEST_F(StoredVolumes, ALabelChangeBringsAStaleMftMirrorBackInStep) {
 
     {
         bool ok = false;
-        disk_u disk(image, false, &ok);
+        wipertest::Guarded<disk_u> disk(image, false, &ok);
         ASSERT_TRUE(ok);
         resizer::PartitionParameters params = checked.params;
         params.disk = &disk;

@@ -103,7 +103,7 @@ TEST_F(SwapTest, FormatWritesAHeaderThatBlkidAndTheProcessorRead) {
               0);
     {
         bool ok = false;
-        disk_u disk(image, false, &ok);
+        wipertest::Guarded<disk_u> disk(image, false, &ok);
         ASSERT_TRUE(ok);
         PartitionParameters out = Place(disk, 0, disk.sector_count());
         PartitionOptions opts = SwapOptions("scratch");
@@ -151,7 +151,7 @@ TEST_F(SwapTest, FormatLeavesNoEarlierFileSystemBehind) {
     ASSERT_EQ(Probe(image)["TYPE"], "reiserfs");
     {
         bool ok = false;
-        disk_u disk(image, false, &ok);
+        wipertest::Guarded<disk_u> disk(image, false, &ok);
         ASSERT_TRUE(ok);
         PartitionParameters target = Place(disk, 0, disk.sector_count());
         PartitionOptions opts = SwapOptions();
@@ -214,9 +214,9 @@ TEST_F(SwapTest, CopyAndResizeKeepIdentifierAndLabelButNotBadPages) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         bool ok = false;
-        disk_u sourceDisk(source, false, &ok);
+        wipertest::Guarded<disk_u> sourceDisk(source, false, &ok);
         ASSERT_TRUE(ok);
-        disk_u targetDisk(target, false, &ok);
+        wipertest::Guarded<disk_u> targetDisk(target, false, &ok);
         ASSERT_TRUE(ok);
         PartitionParameters in = src.params;
         in.disk = &sourceDisk;
@@ -263,7 +263,7 @@ TEST_F(SwapTest, InPlaceGrowRewritesTheHeader) {
     ASSERT_EQ(src.params.fsIndex, kFsSwap);
 
     bool ok = false;
-    disk_u disk(image, false, &ok);
+    wipertest::Guarded<disk_u> disk(image, false, &ok);
     ASSERT_TRUE(ok);
     PartitionParameters in = src.params;
     in.disk = &disk;
@@ -307,7 +307,7 @@ TEST_F(SwapTest, StreamOutCopiesOnlyTheHeaderPage) {
     ASSERT_EQ(src.record, nullptr) << Text(src.record);
 
     bool ok = false;
-    disk_u disk(image, false, &ok);
+    wipertest::Guarded<disk_u> disk(image, false, &ok);
     ASSERT_TRUE(ok);
     PartitionParameters in = src.params;
     in.disk = &disk;

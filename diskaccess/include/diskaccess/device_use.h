@@ -108,7 +108,7 @@ da_device_use da_find_device_use(const std::string& path, std::uint64_t first, s
 // A writing scope is also the guard of one write action: the action names
 // the sectors it will write (guard), each is looked at then, outside every
 // lock, and the action's writes go only where a guard found no use
-// (da_write_guarded). A reading scope guards nothing.
+// (da_write_guarded, the disk layer's gate). A reading scope guards nothing.
 class da_device_use_scope {
 public:
     enum mode_t { writing, reading };
@@ -139,8 +139,9 @@ private:
     friend da_device_use da_disk_use(const stddisk* disk, da_sector first, da_sector count);
     friend bool da_device_use_looks();
     friend bool da_write_guarded(const stddisk* disk, da_sector first, da_sector count);
-    friend da_device_use da_guarded_use(const stddisk* disk, da_sector first, da_sector count);
     da_device_use_scope* owner();
+    // Whether one range guarded here holds [first, end) with no use found.
+    bool guards_free(const stddisk* disk, da_sector first, da_sector end) const;
     da_device_use_scope* outer_ = nullptr;
     da_device_use_scope* joined_ = nullptr;  // the scope this one joined, or none
     mode_t mode_;
@@ -159,12 +160,18 @@ da_device_use da_disk_use(const stddisk* disk, da_sector first, da_sector count)
 
 // Whether this thread's action may write sectors [first, first + count) of
 // the disk: a writing scope is current and one range it guarded on the disk
-// holds them all, with no use found by its latest look. With no scope, or
-// under a reading one, nothing may be written.
+// holds them all, with no use found by its latest look. Under a reading
+// scope nothing may be written. A thread with no scope (a worker an action
+// started, as the resizer's writer threads) may write where a live action's
+// guard holds the sectors so; with no action running, nothing may be
+// written. The disk layer lets every write to a device or image file
+// through only where this answers true.
 bool da_write_guarded(const stddisk* disk, da_sector first, da_sector count);
 
-// The first use that the current writing scope's latest look found in a
-// range it guarded on the disk that meets [first, first + count) (count 0:
-// the whole disk); none without a scope or such a range. What a lock of a
-// volume in that span must answer for, besides the volume's own sectors.
-da_device_use da_guarded_use(const stddisk* disk, da_sector first, da_sector count);
+// For the layers above the disk-access library (the disk editor): guards
+// sectors [first, first + count) of the disk in `scope` (count 0: all of
+// it) and, while a use is found, asks the in-use question naming `object`
+// (UTF-8) with its answers: look again, leave it out, stop. True when the
+// action may write the range.
+bool da_guard_write(da_device_use_scope& scope, const stddisk* disk, da_sector first, da_sector count,
+                    const std::string& object);

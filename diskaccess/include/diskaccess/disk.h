@@ -146,7 +146,7 @@ public:
     // Marks the disk written like a write; an overlay's sector 0 is left to
     // the caller's write, which remaps it.
     bool Zero(std::uint64_t first, std::uint64_t count) override {
-        if (count == 0 || (first == 0 && sector0_remapped()))
+        if (count == 0 || (first == 0 && sector0_remapped()) || !write_let_through(first, count))
             return false;
         written.store(true);
         return raw_zero(first, count);
@@ -238,6 +238,12 @@ public:
     std::uint8_t spare = 0;
     std::uint32_t user_word = 0;
     std::uint8_t marked = 0;
+
+    // The one gate of every write to a device or image file: a write goes
+    // through only where the current action's guard found no other user
+    // (da_write_guarded); without a guard nothing is written. The mount
+    // manager's drives write through their own look instead.
+    bool write_let_through(da_sector first, da_sector count) const;
 
 private:
     bool transfer(int code, da_sector first, void* buffer, da_sector count, da_sector* done,

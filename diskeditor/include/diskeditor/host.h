@@ -4,6 +4,8 @@
 // write of the editor goes through de_write_sectors, which asks both.
 #include <cstdint>
 
+#include "diskaccess/device_use.h"
+
 class FXQuorvelApp;
 class stddisk;
 
@@ -30,3 +32,21 @@ bool de_may_write(const stddisk* disk);
 // The one way the editor writes a disk: refused (false, nothing written)
 // unless de_may_write holds right now; otherwise the write's own result.
 bool de_write_sectors(stddisk* disk, std::uint64_t first, const void* buffer, std::uint64_t count);
+
+// One write action of the editor (a sector's edits, a fill, a paste, a file
+// read into a range): the sectors it will write are looked at before its
+// first write, and asked about while another program uses them (look again,
+// leave it out, stop). Its writes reach the disk only while it lives and
+// only where the look found no use.
+class de_write_action {
+public:
+    de_write_action(const stddisk* disk, std::uint64_t first, std::uint64_t count);
+    de_write_action(const de_write_action&) = delete;
+    de_write_action& operator=(const de_write_action&) = delete;
+    // The range may be written.
+    bool ok() const { return ok_; }
+
+private:
+    da_device_use_scope scope_;
+    bool ok_ = false;
+};
