@@ -13,6 +13,7 @@
 #include "temp_dir.h"
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -497,6 +498,43 @@ TEST_F(DeviceUse, WhatAScanCouldNotTellIsAskedAgainInTheNextScan) {
     look = tables.look();
     EXPECT_TRUE(holds_partition(look, 4242)) << "its namespace read";
     EXPECT_TRUE(holds_partition(look, 4243)) << "open again";
+}
+
+// A namespace whose table reads empty (its process gone) is read once in a
+// look, however many files of however many scans ask for it, and asked
+// again in the next look.
+TEST_F(DeviceUse, ANamespaceWhoseTableReadsEmptyIsReadOncePerLook) {
+    const std::string process = sources.proc + "/4242";
+    Write(process + "/comm", "holder\n");
+    Write(process + "/mountinfo", "");
+    std::filesystem::create_directories(process + "/ns");
+    std::filesystem::create_symlink("mnt:[4026532999]", process + "/ns/mnt");
+    for (const char* fd : {"3", "4", "5"}) {
+        std::filesystem::create_directories(process + "/fd");
+        std::filesystem::create_symlink(part_node, process + "/fd/" + fd);
+        Write(process + "/fdinfo/" + fd, "pos:\t0\nflags:\t0100000\nmnt_id:\t77\n");
+    }
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    // Closes too: the kernel merges an event into the same one just before it.
+    ASSERT_GE(::inotify_add_watch(watch, (process + "/mountinfo").c_str(), IN_OPEN | IN_CLOSE_NOWRITE), 0);
+    auto opens = [&] {
+        int count = 0;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t got; (got = ::read(watch, buffer, sizeof buffer)) > 0;)
+            for (char* p = buffer; p < buffer + got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(p);
+                count += (event->mask & IN_OPEN) != 0;
+                p += sizeof(inotify_event) + event->len;
+            }
+        return count;
+    };
+    use_tables tables(sources);
+    tables.look();
+    EXPECT_EQ(opens(), 1) << "three files in each of six scans";
+    tables.look();
+    EXPECT_EQ(opens(), 1) << "the next look";
+    ::close(watch);
 }
 
 // blkid run over and over: each run is a new process that opens the disk
