@@ -174,6 +174,24 @@ std::string tables_link_at(int folder, const std::string& name, int* error) {
     return std::string(buffer, static_cast<std::size_t>(length));
 }
 
+// The names in an open folder as the kernel lists them, without a stream
+// of the C library's (a buffer of its own and two more calls per folder).
+template <class Each>
+void tables_list(int folder, Each each) {
+    alignas(dirent64) char buffer[8192];
+    for (;;) {
+        const ssize_t got = ::getdents64(folder, buffer, sizeof buffer);
+        if (got <= 0)
+            return;
+        for (ssize_t at = 0; at < got;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+            at += entry->d_reclen;
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                each(entry->d_name);
+        }
+    }
+}
+
 // The answers kept between scans (open files and mapped inodes told apart)
 // are forgotten whole past this many, so that a machine whose processes
 // come and go does not grow them without end.
@@ -331,8 +349,9 @@ void use_maps_reader::feed(const char* data, std::size_t size, const sink& each)
         const char* const newline = static_cast<const char*>(std::memchr(data, '\n', static_cast<std::size_t>(end - data)));
         const char* const stop = newline ? newline : end;
         if (newline && held_.empty() && !skipping_) {
-            // A whole line in this piece: read where it lies.
-            line(data, newline, each);
+            // A whole line in this piece: read where it lies, its head as
+            // much as the buffer would hold.
+            line(data, std::min(newline, data + kBuffer), each);
             data = newline + 1;
             continue;
         }
@@ -595,40 +614,38 @@ void use_tables::scan(use_look* look) {
             blind(pid, errno);
             continue;
         }
-        const int listed = ::openat(process.fd, "fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        DIR* const fds = listed >= 0 ? ::fdopendir(listed) : nullptr;
-        if (!fds) {
-            const int error = errno;
-            if (listed >= 0)
-                ::close(listed);
-            blind(pid, error);
+        const tables_fd listed(::openat(process.fd, "fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (listed.fd < 0) {
+            blind(pid, errno);
             continue;
         }
         // Links the kernel shields even from root (a process of an
         // enclosing system) tell nothing of the process, and neither do its
         // mappings then, which the same rule shields.
         bool shielded = false;
-        while (const dirent* found = ::readdir(fds)) {
-            const std::string fd = found->d_name;
-            if (fd == "." || fd == "..")
-                continue;
+        tables_list(listed.fd, [&](const char* name) {
             // Sockets, pipes and the like have no path; a link that cannot
             // be read belongs to a process that ended, or to a shielded one:
             // neither is told by running otherwise.
             int error = 0;
-            const std::string text = tables_link_at(::dirfd(fds), fd, &error);
+            const std::string fd = name;
+            const std::string text = tables_link_at(listed.fd, fd, &error);
             if (text.empty())
                 shielded = shielded || error == EACCES || error == EPERM;
             if (text.empty() || text[0] != '/')
-                continue;
+                return;
             const use_identity id = identify_open(pid, process.fd, fd, text);
             if (id.kind != use_identity::other)
                 look->open[pid].insert(id);
-        }
-        ::closedir(fds);
+        });
         // A mapping outlives the descriptor it was made from: the process
         // still reads and writes the file's pages. Mappings that may not be
-        // read may hide one.
+        // read may hide one. A mapping is made to be used, not made again
+        // and again as a descriptor may be reopened: a process's mappings
+        // are read in one scan of each look (the kernel's writing of them is
+        // the dearest part of a scan on a machine of many processes).
+        if (!maps_read_.insert(pid).second)
+            continue;
         std::set<use_identity>& files = look->open[pid];
         if (scan_maps(pid, process.fd, files) == maps_read::refused && !shielded)
             blind(pid, EACCES);
@@ -686,6 +703,7 @@ use_tables::maps_read use_tables::scan_maps(long pid, int process, std::set<use_
 use_look use_tables::look() {
     use_look result;
     namespaces_empty_.clear();
+    maps_read_.clear();
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(sources_.look_ms);
     scan(&result);
     for (int scans = 1; scans < sources_.look_scans || std::chrono::steady_clock::now() < until; ++scans) {

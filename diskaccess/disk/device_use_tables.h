@@ -169,5 +169,6 @@ private:
     // Both are forgotten whole when they grow past a bound.
     std::map<std::pair<long, std::string>, std::pair<std::string, use_identity>> known_;
     std::map<std::pair<dev_t, ino_t>, use_identity> mapped_;
+    std::set<long> maps_read_;  // processes whose mappings this look has read
     std::vector<char> maps_buffer_;  // what a read of a process's mappings gets, one piece at a time
 };

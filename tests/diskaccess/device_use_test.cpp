@@ -501,12 +501,13 @@ TEST_F(DeviceUse, WhatAScanCouldNotTellIsAskedAgainInTheNextScan) {
 }
 
 // A namespace whose table reads empty (its process gone) is read once in a
-// look, however many files of however many scans ask for it, and asked
-// again in the next look.
-TEST_F(DeviceUse, ANamespaceWhoseTableReadsEmptyIsReadOncePerLook) {
+// look, however many files of however many scans ask for it, and so are a
+// process's mappings; the next look reads both again.
+TEST_F(DeviceUse, ANamespaceTableAndAProcessesMappingsAreReadOncePerLook) {
     const std::string process = sources.proc + "/4242";
     Write(process + "/comm", "holder\n");
     Write(process + "/mountinfo", "");
+    Write(process + "/maps", "00400000-00452000 r-xp 00000000 08:01 1234 /usr/bin/holder\n");
     std::filesystem::create_directories(process + "/ns");
     std::filesystem::create_symlink("mnt:[4026532999]", process + "/ns/mnt");
     for (const char* fd : {"3", "4", "5"}) {
@@ -517,23 +518,26 @@ TEST_F(DeviceUse, ANamespaceWhoseTableReadsEmptyIsReadOncePerLook) {
     const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE(watch, 0);
     // Closes too: the kernel merges an event into the same one just before it.
-    ASSERT_GE(::inotify_add_watch(watch, (process + "/mountinfo").c_str(), IN_OPEN | IN_CLOSE_NOWRITE), 0);
-    auto opens = [&] {
-        int count = 0;
+    const int table = ::inotify_add_watch(watch, (process + "/mountinfo").c_str(), IN_OPEN | IN_CLOSE_NOWRITE);
+    const int maps = ::inotify_add_watch(watch, (process + "/maps").c_str(), IN_OPEN | IN_CLOSE_NOWRITE);
+    ASSERT_GE(table, 0);
+    ASSERT_GE(maps, 0);
+    sources.look_scans = 4;
+    use_tables tables(sources);
+    for (const char* look : {"the first look", "the next look"}) {
+        SCOPED_TRACE(look);
+        tables.look();
         alignas(inotify_event) char buffer[4096];
+        int table_opens = 0, maps_opens = 0;
         for (ssize_t got; (got = ::read(watch, buffer, sizeof buffer)) > 0;)
             for (char* p = buffer; p < buffer + got;) {
                 const auto* event = reinterpret_cast<const inotify_event*>(p);
-                count += (event->mask & IN_OPEN) != 0;
+                if (event->mask & IN_OPEN) ++(event->wd == table ? table_opens : maps_opens);
                 p += sizeof(inotify_event) + event->len;
             }
-        return count;
-    };
-    use_tables tables(sources);
-    tables.look();
-    EXPECT_EQ(opens(), 1) << "three files in each of six scans";
-    tables.look();
-    EXPECT_EQ(opens(), 1) << "the next look";
+        EXPECT_EQ(table_opens, 1) << "three files in each of four scans";
+        EXPECT_EQ(maps_opens, 1) << "four scans";
+    }
     ::close(watch);
 }
 
