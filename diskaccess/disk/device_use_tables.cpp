@@ -506,9 +506,9 @@ use_identity use_tables::identify(const std::string& path) {
 // The mount an open file lies on, by the id the kernel gives for it: known
 // from this process's table, else from the table of the process's own mount
 // namespace. -1 when the kernel does not tell.
-int use_tables::mount_of_open(long pid, int process, const std::string& fd) {
+int use_tables::mount_of_open(long pid, int fds, const std::string& fd) {
     std::string text;
-    tables_read_small(process, "fdinfo/" + fd, &text);
+    tables_read_small(fds, "../fdinfo/" + fd, &text);
     int id = -1;
     for (std::size_t at = 0; at < text.size();) {
         std::size_t end = text.find('\n', at);
@@ -559,7 +559,7 @@ use_access use_tables::access_of_device(long pid, dev_t device) {
     return known != access_by_device_.end() ? known->second : use_access::none;
 }
 
-use_identity use_tables::identify_open(long pid, int process, const std::string& fd, const std::string& text) {
+use_identity use_tables::identify_open(long pid, int fds, const std::string& fd, const std::string& text) {
     const std::pair<long, std::string> key{pid, fd};
     auto known = known_.find(key);
     if (known != known_.end() && known->second.first == text)
@@ -568,15 +568,14 @@ use_identity use_tables::identify_open(long pid, int process, const std::string&
     use_identity id;
     id.text = name;
     id.kind = use_identity::named;
-    const int mount = mount_of_open(pid, process, fd);
+    const int mount = mount_of_open(pid, fds, fd);
     const auto by_id = access_by_id_.find(mount);
     const bool may_ask = by_id != access_by_id_.end() ? by_id->second != use_access::none
                                                       : mount < 0 && may_look_at_path(name);
     // Through the process's own link: the file it has, whatever its name
     // now, and wherever that name lies.
-    const std::string link = "fd/" + fd;
     int error = 0;
-    const bool told = may_ask && tables_stat(process, link, &id) && tables_link_at(process, link, &error) == text;
+    const bool told = may_ask && tables_stat(fds, fd, &id) && tables_link_at(fds, fd, &error) == text;
     // A descriptor closed (or opened on another file) between reading its
     // link and asking for its file is known this once: kept, that answer
     // would hide a program that reopens the file from every later scan.
@@ -606,15 +605,10 @@ void use_tables::scan(use_look* look) {
         const long pid = std::strtol(entry.c_str(), &end, 10);
         if (entry.empty() || *end != '\0' || pid <= 0 || pid == sources_.self_pid)
             continue;
-        // The process's folder is walked to once; its files are reached
-        // from there.
-        const tables_fd process(
-            ::open((sources_.proc + "/" + entry).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (process.fd < 0) {
-            blind(pid, errno);
-            continue;
-        }
-        const tables_fd listed(::openat(process.fd, "fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        // The descriptor folder is walked to once a scan; the process's other
+        // files are reached from there.
+        const tables_fd listed(
+            ::open((sources_.proc + "/" + entry + "/fd").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (listed.fd < 0) {
             blind(pid, errno);
             continue;
@@ -634,7 +628,7 @@ void use_tables::scan(use_look* look) {
                 shielded = shielded || error == EACCES || error == EPERM;
             if (text.empty() || text[0] != '/')
                 return;
-            const use_identity id = identify_open(pid, process.fd, fd, text);
+            const use_identity id = identify_open(pid, listed.fd, fd, text);
             if (id.kind != use_identity::other)
                 look->open[pid].insert(id);
         });
@@ -647,7 +641,7 @@ void use_tables::scan(use_look* look) {
         if (!maps_read_.insert(pid).second)
             continue;
         std::set<use_identity>& files = look->open[pid];
-        if (scan_maps(pid, process.fd, files) == maps_read::refused && !shielded)
+        if (scan_maps(pid, listed.fd, files) == maps_read::refused && !shielded)
             blind(pid, EACCES);
         if (files.empty())
             look->open.erase(pid);
@@ -658,8 +652,8 @@ void use_tables::scan(use_look* look) {
 // (a regular file by those numbers alone); a device node is asked through
 // the process's own link to the mapping, under the same rule as an open
 // file, once per inode.
-use_tables::maps_read use_tables::scan_maps(long pid, int process, std::set<use_identity>& into) {
-    const tables_fd maps(::openat(process, "maps", O_RDONLY | O_CLOEXEC));
+use_tables::maps_read use_tables::scan_maps(long pid, int fds, std::set<use_identity>& into) {
+    const tables_fd maps(::openat(fds, "../maps", O_RDONLY | O_CLOEXEC));
     if (maps.fd < 0)
         return errno == ENOENT || errno == ESRCH ? maps_read::gone : maps_read::refused;
     maps_buffer_.resize(use_maps_reader::kBuffer);
@@ -683,7 +677,7 @@ use_tables::maps_read use_tables::scan_maps(long pid, int process, std::set<use_
         use_identity id;
         id.kind = use_identity::named;
         id.text = tables_without_deleted(std::string(m.path));
-        if (access_of_device(pid, m.dev) != use_access::none && tables_stat(process, "map_files/" + m.range(), &id)) {
+        if (access_of_device(pid, m.dev) != use_access::none && tables_stat(fds, "../map_files/" + m.range(), &id)) {
             mapped_[key] = id;
             if (id.kind != use_identity::other)
                 into.insert(id);
@@ -704,10 +698,15 @@ use_look use_tables::look() {
     use_look result;
     namespaces_empty_.clear();
     maps_read_.clear();
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(sources_.look_ms);
+    auto started = std::chrono::steady_clock::now();
+    const auto until = started + std::chrono::milliseconds(sources_.look_ms);
     scan(&result);
+    // Each process is seen once a scan: what spreads those sights over the
+    // look is the time from one scan's start to the next, so a scan that
+    // took the gap already is followed at once.
     for (int scans = 1; scans < sources_.look_scans || std::chrono::steady_clock::now() < until; ++scans) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(sources_.scan_gap_ms));
+        std::this_thread::sleep_until(started + std::chrono::milliseconds(sources_.scan_gap_ms));
+        started = std::chrono::steady_clock::now();
         scan(&result);
     }
     return result;

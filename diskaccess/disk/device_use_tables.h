@@ -141,12 +141,12 @@ private:
     void read_devices();
     void scan(use_look* look);
     // What became of a process's mappings: read, its process gone, or
-    // refused.
+    // refused. `fds` is the process's descriptor folder, open.
     enum class maps_read { read, gone, refused };
-    maps_read scan_maps(long pid, int process, std::set<use_identity>& into);
-    use_identity identify_open(long pid, int process, const std::string& fd, const std::string& text);
+    maps_read scan_maps(long pid, int fds, std::set<use_identity>& into);
+    use_identity identify_open(long pid, int fds, const std::string& fd, const std::string& text);
     bool may_look_at_path(const std::string& path) const;
-    int mount_of_open(long pid, int process, const std::string& fd);
+    int mount_of_open(long pid, int fds, const std::string& fd);
     use_access access_of_device(long pid, dev_t device);
     void read_namespace(long pid);
     void learn(const use_mount& m);
