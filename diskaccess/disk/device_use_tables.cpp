@@ -149,8 +149,8 @@ bool tables_read_pieces(int fd, std::vector<char>* buffer, Each each) {
     }
 }
 
-// A small file of the kernel's under a process's folder, whole; false when
-// it cannot be read.
+// A small file of the kernel's under a process's folder (its first 64 KiB
+// at most); false when it cannot be opened or read.
 bool tables_read_small(int folder, const std::string& name, std::string* text) {
     text->clear();
     const tables_fd file(::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC));

@@ -164,9 +164,8 @@ private:
     std::vector<use_identity> swaps_;
     std::vector<use_block_device> devices_;
     // Open files already told apart, by process and descriptor, with the
-    // name they had;
-    // mapped inodes already told apart, by their device and inode numbers.
-    // Both are forgotten whole when they grow past a bound.
+    // name they had; mapped inodes already told apart, by their device and
+    // inode numbers. Both are forgotten whole when they grow past a bound.
     std::map<std::pair<long, std::string>, std::pair<std::string, use_identity>> known_;
     std::map<std::pair<dev_t, ino_t>, use_identity> mapped_;
     std::set<long> maps_read_;  // processes whose mappings this look has read
