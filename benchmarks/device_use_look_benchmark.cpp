@@ -5,14 +5,23 @@
 // write action takes it (at least six scans over at least 80 ms, and the
 // second look half a second later where a holder is seen), and of a bare
 // look: one scan of every process (two where a holder is seen, the second
-// at once). Prints the number of processes scanned.
+// at once). Prints the number of processes scanned. Last, nothing held
+// again, each round once with the machine as it is and once beside a crowd
+// of processes that each map small files of their own and closed them
+// (200 processes of 20 files unless told otherwise), with the ratio of the
+// two looks' medians.
 //
-//   device_use_look_benchmark [--rounds=N]
+//   device_use_look_benchmark [--rounds=N] [--crowd=PROCESSES] [--files=N]
 //
 // Needs root (loop device, every process's files).
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -68,15 +77,64 @@ bool measure(const std::string& device, const da_device_use_sources& sources, bo
     return static_cast<bool>(use) == held;
 }
 
+// Processes that each map `files` small files of their own (a page each)
+// and closed them, as a busy desktop's programs map their libraries and
+// data: the look reads every one's mappings. Killed and reaped at the end.
+class Crowd {
+public:
+    Crowd(const std::string& folder, int processes, int files) {
+        for (int p = 0; p < processes; ++p) {
+            int ready[2];
+            if (::pipe(ready) != 0) return;
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                // Its own standard descriptors, as a program has, and the files it maps.
+                wipertest::CloseInherited(ready[1]);
+                bool made = true;
+                for (int f = 0; f < files && made; ++f) {
+                    const std::string name = folder + "/" + std::to_string(p) + "-" + std::to_string(f);
+                    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+                    made = fd >= 0 && ::ftruncate(fd, 4096) == 0 &&
+                           ::mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 0) != MAP_FAILED;
+                    if (fd >= 0) ::close(fd);
+                }
+                const char byte = made ? 1 : 0;
+                (void)!::write(ready[1], &byte, 1);
+                ::close(ready[1]);
+                ::pause();
+                ::_exit(0);
+            }
+            ::close(ready[1]);
+            char byte = 0;
+            if (pid > 0) pids_.push_back(pid);
+            ok_ = ok_ && pid > 0 && ::read(ready[0], &byte, 1) == 1 && byte == 1;
+            ::close(ready[0]);
+        }
+    }
+    ~Crowd() {
+        for (pid_t pid : pids_) ::kill(pid, SIGKILL);
+        for (pid_t pid : pids_) ::waitpid(pid, nullptr, 0);
+    }
+    bool ok() const { return ok_; }
+
+private:
+    std::vector<pid_t> pids_;
+    bool ok_ = true;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    int rounds = 9;
+    int rounds = 9, crowd = 200, files = 20;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--rounds=", 9) == 0)
             rounds = std::max(1, std::atoi(argv[i] + 9));
+        else if (std::strncmp(argv[i], "--crowd=", 8) == 0)
+            crowd = std::max(0, std::atoi(argv[i] + 8));
+        else if (std::strncmp(argv[i], "--files=", 8) == 0)
+            files = std::max(1, std::atoi(argv[i] + 8));
         else
-            return std::fprintf(stderr, "usage: device_use_look_benchmark [--rounds=N]\n"), 2;
+            return std::fprintf(stderr, "usage: device_use_look_benchmark [--rounds=N] [--crowd=N] [--files=N]\n"), 2;
     }
     if (const std::string reason = wipertest::LoopDevice::unavailable_reason(); !reason.empty()) {
         std::fprintf(stderr, "device_use_look_benchmark: %s\n", reason.c_str());
@@ -116,5 +174,30 @@ int main(int argc, char** argv) {
         std::printf("%-13s look %.3f s wall, %.1f ms CPU; bare %.2f ms wall, %.2f ms CPU\n", names[side],
                     median(looks[side].wall), median(looks[side].cpu) * 1e3, median(scans[side].wall) * 1e3,
                     median(scans[side].cpu) * 1e3);
+    if (crowd == 0)
+        return 0;
+
+    // Idle against beside the crowd, turn about.
+    Timings idle, busy;
+    int counted = 0;
+    for (int round = 0; round < rounds; ++round) {
+        for (int step = 0; step < 2; ++step) {
+            const bool beside = (step + round) % 2 == 1;
+            std::unique_ptr<Crowd> others;
+            if (beside) {
+                const std::string folder = dir.file("crowd" + std::to_string(round));
+                ::mkdir(folder.c_str(), 0700);
+                others = std::make_unique<Crowd>(folder, crowd, files);
+                if (!others->ok()) return std::fprintf(stderr, "device_use_look_benchmark: the crowd failed\n"), 1;
+                counted = processes();
+            }
+            if (!measure(loop.device(), real, false, beside ? &busy : &idle))
+                std::printf("round %d, %s: the look answered otherwise\n", round, beside ? "beside" : "idle");
+        }
+    }
+    std::printf("beside %d processes mapping %d files each (%d processes): look %.3f s wall, %.1f ms CPU;"
+                " idle %.3f s wall, %.1f ms CPU; %.2fx\n",
+                crowd, files, counted, median(busy.wall), median(busy.cpu) * 1e3, median(idle.wall),
+                median(idle.cpu) * 1e3, median(busy.wall) / median(idle.wall));
     return 0;
 }

@@ -8,12 +8,14 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 namespace {
@@ -111,7 +113,7 @@ std::string tables_link(const std::string& path) {
 // inode an open file holds come from what they keep when told not to sync.
 // Others (those that ask their server all the same) are not asked at all.
 use_access tables_access(dev_t device, const std::string& type) {
-    if (type.rfind("fuse", 0) == 0)
+    if (type.rfind("fuse", 0) == 0 || type == "virtiofs")
         return use_access::through_link;
     for (const char* kind : {"overlay", "nfs", "nfs4", "cifs", "smb3", "ceph"})
         if (type == kind)
@@ -121,42 +123,128 @@ use_access tables_access(dev_t device, const std::string& type) {
     return major(device) != 0 ? use_access::by_path : use_access::none;
 }
 
-// A whole small file of the kernel's; false when it cannot be read.
-bool tables_read_file(const std::string& path, std::string* text) {
-    text->clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    char buffer[16384];
+// A descriptor closed with its holder.
+struct tables_fd {
+    int fd = -1;
+    explicit tables_fd(int opened) : fd(opened) {}
+    ~tables_fd() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    tables_fd(const tables_fd&) = delete;
+    tables_fd& operator=(const tables_fd&) = delete;
+};
+
+// Reads what is left of `fd` piece by piece into `buffer`, handing each
+// piece on; false when a read fails, errno telling why.
+template <class Each>
+bool tables_read_pieces(int fd, std::vector<char>* buffer, Each each) {
     for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        const ssize_t got = ::read(fd, buffer->data(), buffer->size());
         if (got < 0 && errno == EINTR)
             continue;
-        if (got <= 0)
-            break;
-        text->append(buffer, static_cast<std::size_t>(got));
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        each(buffer->data(), static_cast<std::size_t>(got));
     }
-    ::close(fd);
-    return true;
+}
+
+// A small file of the kernel's under a process's folder (its first 64 KiB
+// at most); false when it cannot be opened or read.
+bool tables_read_small(int folder, const std::string& name, std::string* text) {
+    text->clear();
+    const tables_fd file(::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.fd < 0)
+        return false;
+    std::vector<char> buffer(4096);
+    return tables_read_pieces(file.fd, &buffer, [&](const char* data, std::size_t size) {
+        if (text->size() < 65536)
+            text->append(data, size);
+    });
+}
+
+// A link under a process's folder; empty when it cannot be read, `error`
+// telling why.
+std::string tables_link_at(int folder, const std::string& name, int* error) {
+    char buffer[4096];
+    const ssize_t length = ::readlinkat(folder, name.c_str(), buffer, sizeof buffer);
+    *error = length < 0 ? errno : 0;
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof buffer)
+        return {};
+    return std::string(buffer, static_cast<std::size_t>(length));
+}
+
+// The names in an open folder as the kernel lists them, without a stream
+// of the C library's (a buffer of its own and two more calls per folder).
+template <class Each>
+void tables_list(int folder, Each each) {
+    alignas(dirent64) char buffer[8192];
+    for (;;) {
+        const ssize_t got = ::getdents64(folder, buffer, sizeof buffer);
+        if (got <= 0)
+            return;
+        for (ssize_t at = 0; at < got;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+            at += entry->d_reclen;
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                each(entry->d_name);
+        }
+    }
+}
+
+// The answers kept between scans (open files and mapped inodes told apart)
+// are forgotten whole past this many, so that a machine whose processes
+// come and go does not grow them without end.
+constexpr std::size_t kTablesKeep = 1 << 16;
+
+// The fields of a line split at every single separator, as the kernel
+// writes them (a name's blanks are escaped, so none is part of a field;
+// an empty field stays one).
+std::vector<std::string> tables_fields(const std::string& line, char separator) {
+    std::vector<std::string> fields;
+    std::size_t at = 0;
+    for (;;) {
+        const std::size_t next = line.find(separator, at);
+        fields.push_back(line.substr(at, next == std::string::npos ? std::string::npos : next - at));
+        if (next == std::string::npos)
+            return fields;
+        at = next + 1;
+    }
+}
+
+// A hex or decimal number of at most `digits` digits in [p, end); null when
+// none is there.
+const char* tables_number(const char* p, const char* end, unsigned base, unsigned digits, std::uint64_t* value) {
+    *value = 0;
+    unsigned count = 0;
+    for (; p < end; ++p, ++count) {
+        unsigned digit;
+        if (*p >= '0' && *p <= '9')
+            digit = static_cast<unsigned>(*p - '0');
+        else if (base == 16 && *p >= 'a' && *p <= 'f')
+            digit = static_cast<unsigned>(*p - 'a' + 10);
+        else
+            break;
+        if (count == digits)
+            return nullptr;
+        *value = *value * base + digit;
+    }
+    return count == 0 ? nullptr : p;
 }
 
 // One line of a process's mappings: "START-END PERMS OFFSET MAJ:MIN INODE
 // PATH", the numbers in hex but the inode. False for a line that maps no
 // file (anonymous memory, the stack) or does not parse.
-struct tables_mapping {
-    std::string range;  // the name of its link in map_files
-    dev_t dev = 0;
-    ino_t ino = 0;
-    std::string path;
-};
-
-bool tables_parse_mapping(const char* line, const char* end, tables_mapping* m) {
-    char* next = nullptr;
-    const unsigned long start = std::strtoul(line, &next, 16);
-    if (next >= end || *next != '-')
+bool tables_parse_mapping(const char* p, const char* end, use_mapping* m) {
+    std::uint64_t start = 0, stop = 0, major_number = 0, minor_number = 0, inode = 0;
+    p = tables_number(p, end, 16, 16, &start);
+    if (!p || p >= end || *p != '-')
         return false;
-    const unsigned long stop = std::strtoul(next + 1, &next, 16);
-    const char* p = next;
+    p = tables_number(p + 1, end, 16, 16, &stop);
+    if (!p)
+        return false;
     auto skip_field = [&] {
         while (p < end && *p == ' ')
             ++p;
@@ -165,24 +253,29 @@ bool tables_parse_mapping(const char* line, const char* end, tables_mapping* m) 
     };
     skip_field();  // permissions
     skip_field();  // offset
-    const unsigned long major_number = std::strtoul(p, &next, 16);
-    if (next >= end || *next != ':')
-        return false;
-    const unsigned long minor_number = std::strtoul(next + 1, &next, 16);
-    const unsigned long long inode = std::strtoull(next, &next, 10);
-    p = next;
     while (p < end && *p == ' ')
         ++p;
-    if (inode == 0 || p >= end || *p != '/')
+    p = tables_number(p, end, 16, 8, &major_number);
+    if (!p || p >= end || *p != ':')
         return false;
-    char range[40];
-    std::snprintf(range, sizeof range, "%lx-%lx", start, stop);
-    m->range = range;
-    m->dev = makedev(major_number, minor_number);
+    p = tables_number(p + 1, end, 16, 8, &minor_number);
+    if (!p || p >= end || *p != ' ')
+        return false;
+    p = tables_number(p + 1, end, 10, 20, &inode);
+    if (!p || inode == 0)
+        return false;
+    while (p < end && *p == ' ')
+        ++p;
+    if (p >= end || *p != '/')
+        return false;
+    m->start = start;
+    m->stop = stop;
+    m->dev = makedev(static_cast<unsigned>(major_number), static_cast<unsigned>(minor_number));
     m->ino = static_cast<ino_t>(inode);
-    m->path.assign(p, end);
+    m->path = std::string_view(p, static_cast<std::size_t>(end - p));
     return true;
 }
+
 
 bool tables_within(const std::string& point, const std::string& path) {
     if (point == "/")
@@ -194,9 +287,9 @@ bool tables_within(const std::string& point, const std::string& path) {
 // one. A file that cannot be asked (gone, or not there yet) is left known by
 // its name; one that is neither a block device nor a regular file is no use.
 // False when it could not be asked.
-bool tables_stat(const std::string& path, use_identity* id) {
+bool tables_stat(int folder, const std::string& path, use_identity* id) {
     struct statx st {};
-    if (::statx(AT_FDCWD, path.c_str(), AT_STATX_DONT_SYNC, STATX_TYPE | STATX_INO, &st) != 0)
+    if (::statx(folder, path.c_str(), AT_STATX_DONT_SYNC, STATX_TYPE | STATX_INO, &st) != 0)
         return false;
     if (S_ISBLK(st.stx_mode)) {
         id->kind = use_identity::block;
@@ -248,6 +341,90 @@ bool tables_loop_backing(const std::string& node, dev_t device, use_identity* id
 
 }  // namespace
 
+bool use_read_mount_line(const std::string& line, use_mount* m) {
+    // ID PARENT MAJ:MIN ROOT POINT OPTIONS [OPTIONAL...] - TYPE SOURCE SUPER
+    const std::vector<std::string> fields = tables_fields(line, ' ');
+    std::size_t dash = 6;
+    while (dash < fields.size() && fields[dash] != "-")
+        ++dash;
+    if (dash + 2 >= fields.size())
+        return false;
+    char* end = nullptr;
+    const long id = std::strtol(fields[0].c_str(), &end, 10);
+    if (fields[0].empty() || *end != '\0' || id < 0 || id > INT_MAX)
+        return false;
+    m->id = static_cast<int>(id);
+    m->device = 0;
+    tables_parse_numbers(fields[2], &m->device);
+    m->point = tables_unescape(fields[4]);
+    m->type = tables_unescape(fields[dash + 1]);
+    m->source = {};
+    m->source.text = tables_unescape(fields[dash + 2]);
+    return true;
+}
+
+bool use_read_swap_line(const std::string& line, std::string* name) {
+    // NAME, blanks up to its column, then TYPE, SIZE, USED and PRIORITY
+    // after tabs.
+    const std::string written = line.substr(0, line.find_first_of(" \t"));
+    if (written.empty())
+        return false;
+    *name = tables_without_deleted(tables_unescape(written));
+    return true;
+}
+
+std::string use_mapping::range() const {
+    char text[40];
+    std::snprintf(text, sizeof text, "%llx-%llx", static_cast<unsigned long long>(start),
+                  static_cast<unsigned long long>(stop));
+    return text;
+}
+
+void use_maps_reader::feed(const char* data, std::size_t size, const sink& each) {
+    const char* const end = data + size;
+    while (data < end) {
+        const char* const newline = static_cast<const char*>(std::memchr(data, '\n', static_cast<std::size_t>(end - data)));
+        const char* const stop = newline ? newline : end;
+        if (newline && held_.empty() && !skipping_) {
+            // A whole line in this piece: read where it lies, its head as
+            // much as the buffer would hold.
+            line(data, std::min(newline, data + kBuffer), each);
+            data = newline + 1;
+            continue;
+        }
+        if (!skipping_) {
+            const std::size_t room = kBuffer - held_.size();
+            const std::size_t piece = std::min(room, static_cast<std::size_t>(stop - data));
+            held_.append(data, piece);
+            if (piece < static_cast<std::size_t>(stop - data)) {
+                // Longer than the buffer: its head tells the mapping.
+                line(held_.data(), held_.data() + held_.size(), each);
+                held_.clear();
+                skipping_ = true;
+            }
+        }
+        if (!newline)
+            return;
+        if (!skipping_)
+            line(held_.data(), held_.data() + held_.size(), each);
+        held_.clear();
+        skipping_ = false;
+        data = newline + 1;
+    }
+}
+
+void use_maps_reader::finish(const sink& each) {
+    if (!skipping_ && !held_.empty())
+        line(held_.data(), held_.data() + held_.size(), each);
+    held_.clear();
+    skipping_ = false;
+}
+
+void use_maps_reader::line(const char* begin, const char* end, const sink& each) {
+    if (tables_parse_mapping(begin, end, &mapping_))
+        each(mapping_);
+}
+
 use_tables::use_tables(const da_device_use_sources& sources) : sources_(sources) {
     read_mounts(sources_.mountinfo, &mounts_);
     for (const use_mount& m : mounts_)
@@ -264,21 +441,9 @@ void use_tables::read_mounts(const std::string& table, std::vector<use_mount>* i
     std::ifstream in(table);
     std::string line;
     while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::vector<std::string> words;
-        for (std::string word; fields >> word;)
-            words.push_back(word);
-        std::size_t dash = 6;
-        while (dash < words.size() && words[dash] != "-")
-            ++dash;
-        if (words.size() < 5 || dash + 2 >= words.size())
-            continue;
         use_mount m;
-        m.id = std::atoi(words[0].c_str());
-        tables_parse_numbers(words[2], &m.device);
-        m.point = tables_unescape(words[4]);
-        m.type = tables_unescape(words[dash + 1]);
-        m.source.text = tables_unescape(words[dash + 2]);
+        if (!use_read_mount_line(line, &m))
+            continue;
         m.access = tables_access(m.device, m.type);
         into->push_back(std::move(m));
     }
@@ -288,12 +453,9 @@ void use_tables::read_swaps() {
     std::ifstream in(sources_.swaps);
     std::string line;
     std::getline(in, line);  // the heading
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string name;
-        if (fields >> name)
-            swaps_.push_back(identify(tables_without_deleted(tables_unescape(name))));
-    }
+    for (std::string name; std::getline(in, line);)
+        if (use_read_swap_line(line, &name))
+            swaps_.push_back(identify(name));
 }
 
 void use_tables::read_devices() {
@@ -390,23 +552,27 @@ use_identity use_tables::identify(const std::string& path) {
         return id;
     id.kind = use_identity::named;
     if (may_look_at_path(path))
-        tables_stat(path, &id);
+        tables_stat(AT_FDCWD, path, &id);
     return id;
 }
 
 // The mount an open file lies on, by the id the kernel gives for it: known
 // from this process's table, else from the table of the process's own mount
 // namespace. -1 when the kernel does not tell.
-int use_tables::mount_of_open(long pid, const std::string& fd) {
-    const std::string process = sources_.proc + "/" + std::to_string(pid);
-    std::ifstream in(process + "/fdinfo/" + fd);
-    std::string line;
+int use_tables::mount_of_open(long pid, int fds, const std::string& fd) {
+    std::string text;
+    tables_read_small(fds, "../fdinfo/" + fd, &text);
     int id = -1;
-    while (std::getline(in, line))
-        if (line.rfind("mnt_id:", 0) == 0) {
-            id = std::atoi(line.c_str() + 7);
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        if (text.compare(at, 7, "mnt_id:") == 0) {
+            id = std::atoi(text.c_str() + at + 7);
             break;
         }
+        at = end + 1;
+    }
     if (id >= 0 && !access_by_id_.count(id))
         read_namespace(pid);
     return id;
@@ -421,14 +587,16 @@ void use_tables::learn(const use_mount& m) {
 void use_tables::read_namespace(long pid) {
     const std::string process = sources_.proc + "/" + std::to_string(pid);
     const std::string space = tables_link(process + "/ns/mnt");
-    if (space.empty() || namespaces_read_.count(space))
+    if (space.empty() || namespaces_read_.count(space) || namespaces_empty_.count(space))
         return;
     std::vector<use_mount> theirs;
     read_mounts(process + "/mountinfo", &theirs);
     // A process that ended before its table was read tells nothing of its
-    // namespace: the next one in it is asked.
-    if (theirs.empty())
+    // namespace: the next look asks again.
+    if (theirs.empty()) {
+        namespaces_empty_.insert(space);
         return;
+    }
     namespaces_read_.insert(space);
     for (const use_mount& m : theirs)
         learn(m);
@@ -444,8 +612,8 @@ use_access use_tables::access_of_device(long pid, dev_t device) {
     return known != access_by_device_.end() ? known->second : use_access::none;
 }
 
-use_identity use_tables::identify_open(long pid, const std::string& fd, const std::string& text) {
-    const std::string key = std::to_string(pid) + "/" + fd;
+use_identity use_tables::identify_open(long pid, int fds, const std::string& fd, const std::string& text) {
+    const std::pair<long, std::string> key{pid, fd};
     auto known = known_.find(key);
     if (known != known_.end() && known->second.first == text)
         return known->second.second;
@@ -453,14 +621,14 @@ use_identity use_tables::identify_open(long pid, const std::string& fd, const st
     use_identity id;
     id.text = name;
     id.kind = use_identity::named;
-    const int mount = mount_of_open(pid, fd);
+    const int mount = mount_of_open(pid, fds, fd);
     const auto by_id = access_by_id_.find(mount);
     const bool may_ask = by_id != access_by_id_.end() ? by_id->second != use_access::none
                                                       : mount < 0 && may_look_at_path(name);
     // Through the process's own link: the file it has, whatever its name
     // now, and wherever that name lies.
-    const std::string link = sources_.proc + "/" + std::to_string(pid) + "/fd/" + fd;
-    const bool told = may_ask && tables_stat(link, &id) && tables_link(link) == text;
+    int error = 0;
+    const bool told = may_ask && tables_stat(fds, fd, &id) && tables_link_at(fds, fd, &error) == text;
     // A descriptor closed (or opened on another file) between reading its
     // link and asking for its file is known this once: kept, that answer
     // would hide a program that reopens the file from every later scan.
@@ -470,101 +638,128 @@ use_identity use_tables::identify_open(long pid, const std::string& fd, const st
 }
 
 void use_tables::scan(use_look* look) {
+    if (known_.size() > kTablesKeep)
+        known_.clear();
+    if (mapped_.size() > kTablesKeep)
+        mapped_.clear();
     std::vector<std::string> processes;
     if (!tables_entries(sources_.proc, &processes)) {
         look->blind_pid = 0;
         return;
     }
+    // A process that ended meanwhile is no use; one whose files may not be
+    // read may be one.
+    auto blind = [&](long pid, int error) {
+        if (error != ENOENT && error != ESRCH && look->blind_pid < 0)
+            look->blind_pid = pid;
+    };
     for (const std::string& entry : processes) {
         char* end = nullptr;
         const long pid = std::strtol(entry.c_str(), &end, 10);
         if (entry.empty() || *end != '\0' || pid <= 0 || pid == sources_.self_pid)
             continue;
-        const std::string folder = sources_.proc + "/" + entry + "/fd";
-        std::vector<std::string> fds;
-        if (!tables_entries(folder, &fds)) {
-            // A process that ended meanwhile is no use; one whose files may
-            // not be listed may be one.
-            if (errno != ENOENT && errno != ESRCH && look->blind_pid < 0)
-                look->blind_pid = pid;
+        // The descriptor folder is walked to once a scan; the process's other
+        // files are reached from there.
+        const tables_fd listed(
+            ::open((sources_.proc + "/" + entry + "/fd").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (listed.fd < 0) {
+            blind(pid, errno);
             continue;
         }
-        for (const std::string& fd : fds) {
+        // Links the kernel shields even from root (a process of an
+        // enclosing system) tell nothing of the process, and neither do its
+        // mappings then, which the same rule shields.
+        bool shielded = false;
+        tables_list(listed.fd, [&](const char* name) {
             // Sockets, pipes and the like have no path; a link that cannot
-            // be read belongs to a process that ended, or to one that the
-            // kernel shields even from root (a process of an enclosing
-            // system): neither is told by running otherwise.
-            const std::string text = tables_link(folder + "/" + fd);
+            // be read belongs to a process that ended, or to a shielded one:
+            // neither is told by running otherwise.
+            int error = 0;
+            const std::string fd = name;
+            const std::string text = tables_link_at(listed.fd, fd, &error);
+            if (text.empty())
+                shielded = shielded || error == EACCES || error == EPERM;
             if (text.empty() || text[0] != '/')
-                continue;
-            const use_identity id = identify_open(pid, fd, text);
+                return;
+            const use_identity id = identify_open(pid, listed.fd, fd, text);
             if (id.kind != use_identity::other)
                 look->open[pid].insert(id);
-        }
+        });
         // A mapping outlives the descriptor it was made from: the process
-        // still reads and writes the file's pages.
-        std::set<use_identity> mapped;
-        scan_maps(pid, &mapped);
-        if (!mapped.empty())
-            look->open[pid].insert(mapped.begin(), mapped.end());
+        // still reads and writes the file's pages. Mappings that may not be
+        // read may hide one. A mapping is made to be used, not made again
+        // and again as a descriptor may be reopened: a process's mappings
+        // are read in one scan of each look (the kernel's writing of them is
+        // the dearest part of a scan on a machine of many processes).
+        if (!maps_read_.insert(pid).second)
+            continue;
+        std::set<use_identity>& files = look->open[pid];
+        if (scan_maps(pid, listed.fd, files) == maps_read::refused && !shielded)
+            blind(pid, EACCES);
+        if (files.empty())
+            look->open.erase(pid);
     }
 }
 
 // The files a process maps. Each is known by the inode the kernel names
 // (a regular file by those numbers alone); a device node is asked through
 // the process's own link to the mapping, under the same rule as an open
-// file, once per inode. Mappings that cannot be read are skipped as links
-// that cannot be read are.
-void use_tables::scan_maps(long pid, std::set<use_identity>* into) {
-    const std::string process = sources_.proc + "/" + std::to_string(pid);
-    if (!tables_read_file(process + "/maps", &maps_text_))
-        return;
+// file, once per inode.
+use_tables::maps_read use_tables::scan_maps(long pid, int fds, std::set<use_identity>& into) {
+    const tables_fd maps(::openat(fds, "../maps", O_RDONLY | O_CLOEXEC));
+    if (maps.fd < 0)
+        return errno == ENOENT || errno == ESRCH ? maps_read::gone : maps_read::refused;
+    maps_buffer_.resize(use_maps_reader::kBuffer);
     std::pair<dev_t, ino_t> last{0, 0};
-    tables_mapping m;
-    for (std::size_t at = 0; at < maps_text_.size();) {
-        std::size_t end = maps_text_.find('\n', at);
-        if (end == std::string::npos)
-            end = maps_text_.size();
-        const char* line = maps_text_.data() + at;
-        const char* stop = maps_text_.data() + end;
-        at = end + 1;
-        if (!tables_parse_mapping(line, stop, &m))
-            continue;
+    const use_maps_reader::sink each = [&](const use_mapping& m) {
         const std::pair<dev_t, ino_t> key{m.dev, m.ino};
         if (key == last)
-            continue;  // the next segment of the same file
+            return;  // the next segment of the same file
         last = key;
         use_identity file;
         file.kind = use_identity::file;
         file.dev = m.dev;
         file.ino = m.ino;
-        into->insert(file);
+        into.insert(file);
         const auto known = mapped_.find(key);
         if (known != mapped_.end()) {
             if (known->second.kind != use_identity::other)
-                into->insert(known->second);
-            continue;
+                into.insert(known->second);
+            return;
         }
         use_identity id;
         id.kind = use_identity::named;
-        id.text = tables_without_deleted(m.path);
-        if (access_of_device(pid, m.dev) != use_access::none &&
-            tables_stat(process + "/map_files/" + m.range, &id)) {
+        id.text = tables_without_deleted(std::string(m.path));
+        if (access_of_device(pid, m.dev) != use_access::none && tables_stat(fds, "../map_files/" + m.range(), &id)) {
             mapped_[key] = id;
             if (id.kind != use_identity::other)
-                into->insert(id);
+                into.insert(id);
         } else {
-            into->insert(id);
+            into.insert(id);
         }
-    }
+    };
+    use_maps_reader reader;
+    const bool read = tables_read_pieces(maps.fd, &maps_buffer_,
+                                         [&](const char* data, std::size_t size) { reader.feed(data, size, each); });
+    if (!read)
+        return errno == ESRCH ? maps_read::gone : maps_read::refused;
+    reader.finish(each);
+    return maps_read::read;
 }
 
 use_look use_tables::look() {
     use_look result;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(sources_.look_ms);
+    namespaces_empty_.clear();
+    maps_read_.clear();
+    auto started = std::chrono::steady_clock::now();
+    const auto until = started + std::chrono::milliseconds(sources_.look_ms);
     scan(&result);
+    // Each process is seen once a scan: what spreads those sights over the
+    // look is the time from one scan's start to the next, so a scan that
+    // took the gap already is followed at once.
     for (int scans = 1; scans < sources_.look_scans || std::chrono::steady_clock::now() < until; ++scans) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(sources_.scan_gap_ms));
+        std::this_thread::sleep_until(started + std::chrono::milliseconds(sources_.scan_gap_ms));
+        started = std::chrono::steady_clock::now();
         scan(&result);
     }
     return result;

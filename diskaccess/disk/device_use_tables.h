@@ -11,10 +11,13 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -66,6 +69,48 @@ struct use_mount {
     use_access access = use_access::none;
 };
 
+// One line of a mount table (the mount's id, device numbers, point, type
+// and source, the kernel's escapes decoded); false for a line that is not
+// one. Its access and the source's identity are left to the caller.
+bool use_read_mount_line(const std::string& line, use_mount* m);
+
+// The file or device named by one line of the swaps table (after its
+// heading), decoded; false for a line that names none.
+bool use_read_swap_line(const std::string& line, std::string* name);
+
+// One mapping of a file, as a process's mappings list it: its addresses
+// (that name its link in map_files), the file's device and inode numbers,
+// its path. Valid while the reader hands it on.
+struct use_mapping {
+    std::uint64_t start = 0, stop = 0;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    std::string_view path;
+
+    std::string range() const;  // the name of its link in map_files
+};
+
+// Reads a process's mappings as they come, through a buffer of a fixed
+// size: each mapping of a file is handed on once its line is whole. A line
+// longer than the buffer is read from its head (its numbers and the start
+// of its path); the rest of it is skipped.
+class use_maps_reader {
+public:
+    static constexpr std::size_t kBuffer = 64 * 1024;
+    using sink = std::function<void(const use_mapping&)>;
+
+    // The next bytes read, and the end of the text.
+    void feed(const char* data, std::size_t size, const sink& each);
+    void finish(const sink& each);
+
+private:
+    void line(const char* begin, const char* end, const sink& each);
+
+    std::string held_;  // a line not yet whole; never more than kBuffer
+    bool skipping_ = false;
+    use_mapping mapping_;
+};
+
 // Every process's open files that a use can be, seen in one look.
 struct use_look {
     std::map<long, std::set<use_identity>> open;
@@ -97,10 +142,13 @@ private:
     void read_swaps();
     void read_devices();
     void scan(use_look* look);
-    void scan_maps(long pid, std::set<use_identity>* into);
-    use_identity identify_open(long pid, const std::string& fd, const std::string& text);
+    // What became of a process's mappings: read, its process gone, or
+    // refused. `fds` is the process's descriptor folder, open.
+    enum class maps_read { read, gone, refused };
+    maps_read scan_maps(long pid, int fds, std::set<use_identity>& into);
+    use_identity identify_open(long pid, int fds, const std::string& fd, const std::string& text);
     bool may_look_at_path(const std::string& path) const;
-    int mount_of_open(long pid, const std::string& fd);
+    int mount_of_open(long pid, int fds, const std::string& fd);
     use_access access_of_device(long pid, dev_t device);
     void read_namespace(long pid);
     void learn(const use_mount& m);
@@ -112,11 +160,16 @@ private:
     std::map<int, use_access> access_by_id_;
     std::map<dev_t, use_access> access_by_device_;
     std::set<std::string> namespaces_read_;
+    // Namespaces whose table read empty in this look (their process had
+    // ended): asked again in the next look, not for every file of this one.
+    std::set<std::string> namespaces_empty_;
     std::vector<use_identity> swaps_;
     std::vector<use_block_device> devices_;
-    // Open files already told apart, by "PID/FD", with the name they had.
-    std::map<std::string, std::pair<std::string, use_identity>> known_;
-    // Mapped inodes already told apart, by their device and inode numbers.
+    // Open files already told apart, by process and descriptor, with the
+    // name they had; mapped inodes already told apart, by their device and
+    // inode numbers. Both are forgotten whole when they grow past a bound.
+    std::map<std::pair<long, std::string>, std::pair<std::string, use_identity>> known_;
     std::map<std::pair<dev_t, ino_t>, use_identity> mapped_;
-    std::string maps_text_;  // the buffer a process's mappings are read into
+    std::set<long> maps_read_;  // processes whose mappings this look has read
+    std::vector<char> maps_buffer_;  // what a read of a process's mappings gets, one piece at a time
 };

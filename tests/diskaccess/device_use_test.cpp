@@ -13,6 +13,7 @@
 #include "temp_dir.h"
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -23,6 +24,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -220,6 +222,76 @@ TEST_F(DeviceUse, AMappingInTheTablesIsAUseOfTheFileOrDeviceItNames) {
     EXPECT_EQ(use.kind, da_device_use::open);
     EXPECT_EQ(use.device, Part());
     EXPECT_FALSE(Find(kPartFirst + kPartBytes, 4096));
+}
+
+// Names that hold blanks the kernel writes raw (\f, \v, \r) or escapes
+// (\040, \011, \134): a FUSE mount of the image by such a name, at such a
+// point, and a swap file of such a name are each read whole.
+TEST_F(DeviceUse, NamesInTheMountTableAndSwapsAreReadWhole) {
+    struct Case {
+        const char* name;     // the image's other name, as the kernel writes it
+        const char* decoded;  // the same, as the file system has it
+    };
+    const Case cases[] = {
+        {"form\ffeed.img", "form\ffeed.img"},
+        {"vertical\vtab.img", "vertical\vtab.img"},
+        {"carriage\rreturn.img", "carriage\rreturn.img"},
+        {"blank\\040and\\011tab\\134.img", "blank and\ttab\\.img"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.decoded);
+        const std::string link = dir.file(c.decoded);
+        ASSERT_EQ(::link(loop->image().c_str(), link.c_str()), 0);
+        const std::string written = dir.file(c.name);
+        Write(sources.mountinfo, "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n41 22 0:80 / /mnt/" + std::string(c.name) +
+                                     " rw shared:7 - fuse " + written + " rw,user_id=0\n");
+        const da_device_use mount = da_find_device_use(loop->image(), 0, 0, sources);
+        EXPECT_EQ(mount.kind, da_device_use::mounted);
+        EXPECT_EQ(mount.where, "/mnt/" + std::string(c.decoded));
+        EXPECT_EQ(mount.fs_type, "fuse");
+        Write(sources.mountinfo, "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n");
+        // The kernel pads the name to its column with blanks.
+        Write(sources.swaps, "Filename\t\t\t\tType\t\tSize\t\tUsed\t\tPriority\n" + written +
+                                 "                    file\t\t8188\t\t0\t\t-2\n");
+        EXPECT_EQ(da_find_device_use(loop->image(), 0, 0, sources).kind, da_device_use::swap);
+        Write(sources.swaps, "Filename\t\t\t\tType\t\tSize\t\tUsed\t\tPriority\n");
+        ::unlink(link.c_str());
+    }
+}
+
+// A file open on a FUSE-backed file system is asked through the process's
+// own link, whatever name it has there: virtiofs as any FUSE file system.
+TEST_F(DeviceUse, AFileOpenOnVirtiofsIsAskedThroughTheLink) {
+    const std::string other = dir.file("guest-name.img");
+    ASSERT_EQ(::link(loop->image().c_str(), other.c_str()), 0);
+    for (const char* type : {"fuse.sshfs", "virtiofs"}) {
+        SCOPED_TRACE(type);
+        Write(sources.mountinfo,
+              "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n60 22 0:91 / /mnt/shared rw - " + std::string(type) + " myfs rw\n");
+        const std::string process = sources.proc + "/4246";
+        Write(process + "/comm", "guest\n");
+        std::filesystem::create_directories(process + "/fd");
+        Write(process + "/fdinfo/4", "pos:\t0\nflags:\t0100002\nmnt_id:\t60\n");
+        std::filesystem::remove(process + "/fd/4");
+        std::filesystem::create_symlink(other, process + "/fd/4");
+        const da_device_use use = da_find_device_use(loop->image(), 0, 0, sources);
+        EXPECT_EQ(use.kind, da_device_use::open);
+        EXPECT_EQ(use.pid, 4246);
+    }
+}
+
+// A process whose mappings cannot be read may map the disk; one that ended
+// meanwhile (its mappings gone) maps nothing.
+TEST_F(DeviceUse, AProcessWhoseMappingsCannotBeReadMakesTheAnswerUnknown) {
+    Write(sources.proc + "/4245/comm", "secret\n");
+    std::filesystem::create_directories(sources.proc + "/4245/fd");
+    EXPECT_FALSE(Find()) << "no mappings file: the process ended";
+    // A folder opens and cannot be read, as the mappings of a process the
+    // look may not read.
+    std::filesystem::create_directories(sources.proc + "/4245/maps");
+    const da_device_use use = Find();
+    EXPECT_EQ(use.kind, da_device_use::unknown);
+    EXPECT_EQ(use.pid, 4245);
 }
 
 // A process folder that cannot be listed may hide a holder: no answer is
@@ -446,6 +518,47 @@ TEST_F(DeviceUse, WhatAScanCouldNotTellIsAskedAgainInTheNextScan) {
     EXPECT_TRUE(holds_partition(look, 4243)) << "open again";
 }
 
+// A namespace whose table reads empty (its process gone) is read once in a
+// look, however many files of however many scans ask for it, and so are a
+// process's mappings; the next look reads both again.
+TEST_F(DeviceUse, ANamespaceTableAndAProcessesMappingsAreReadOncePerLook) {
+    const std::string process = sources.proc + "/4242";
+    Write(process + "/comm", "holder\n");
+    Write(process + "/mountinfo", "");
+    Write(process + "/maps", "00400000-00452000 r-xp 00000000 08:01 1234 /usr/bin/holder\n");
+    std::filesystem::create_directories(process + "/ns");
+    std::filesystem::create_symlink("mnt:[4026532999]", process + "/ns/mnt");
+    for (const char* fd : {"3", "4", "5"}) {
+        std::filesystem::create_directories(process + "/fd");
+        std::filesystem::create_symlink(part_node, process + "/fd/" + fd);
+        Write(process + "/fdinfo/" + fd, "pos:\t0\nflags:\t0100000\nmnt_id:\t77\n");
+    }
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    // Closes too: the kernel merges an event into the same one just before it.
+    const int table = ::inotify_add_watch(watch, (process + "/mountinfo").c_str(), IN_OPEN | IN_CLOSE_NOWRITE);
+    const int maps = ::inotify_add_watch(watch, (process + "/maps").c_str(), IN_OPEN | IN_CLOSE_NOWRITE);
+    ASSERT_GE(table, 0);
+    ASSERT_GE(maps, 0);
+    sources.look_scans = 4;
+    use_tables tables(sources);
+    for (const char* look : {"the first look", "the next look"}) {
+        SCOPED_TRACE(look);
+        tables.look();
+        alignas(inotify_event) char buffer[4096];
+        int table_opens = 0, maps_opens = 0;
+        for (ssize_t got; (got = ::read(watch, buffer, sizeof buffer)) > 0;)
+            for (char* p = buffer; p < buffer + got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(p);
+                if (event->mask & IN_OPEN) ++(event->wd == table ? table_opens : maps_opens);
+                p += sizeof(inotify_event) + event->len;
+            }
+        EXPECT_EQ(table_opens, 1) << "three files in each of four scans";
+        EXPECT_EQ(maps_opens, 1) << "four scans";
+    }
+    ::close(watch);
+}
+
 // blkid run over and over: each run is a new process that opens the disk
 // for a moment, and none of them holds it.
 TEST_F(DeviceUse, AProbeRunOverAndOverHoldsNothing) {
@@ -482,6 +595,31 @@ TEST_F(DeviceUse, AFileSystemThatDoesNotAnswerDoesNotStopTheLook) {
     hung.Hang();
     const auto start = std::chrono::steady_clock::now();
     const da_device_use use = da_find_device_use(loop->device(), 0, 0, da_device_use_sources::from_environment());
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_FALSE(use) << use.where;
+    // The file system would keep the look 30 s; a look takes well under 1 s.
+    EXPECT_LT(took, std::chrono::seconds(20));
+}
+
+// The same file system hung at a point whose name holds a form feed (the
+// kernel writes it raw): the mount table is read whole, so a file on it
+// named by a process (no mount id given for it), by another mount's source
+// or by swaps is known as lying on FUSE and never looked up by its path.
+TEST_F(DeviceUse, AFileSystemThatDoesNotAnswerAtAPointWithAFormFeedDoesNotStopTheLook) {
+    if (auto reason = wipertest::HungAttrMount::unavailable_reason(); !reason.empty()) GTEST_SKIP() << reason;
+    wipertest::HungAttrMount hung(dir.file("hung\fpoint"));
+    ASSERT_TRUE(hung.ok());
+    std::ifstream real("/proc/self/mountinfo");
+    std::string table((std::istreambuf_iterator<char>(real)), std::istreambuf_iterator<char>());
+    ASSERT_NE(table.find(" " + dir.file("hung\fpoint") + " "), std::string::npos);
+    Write(sources.mountinfo, table + "90 22 0:93 / /mnt/image rw - fuse " + hung.file() + " rw\n");
+    Write(sources.swaps, "Filename\tType\tSize\tUsed\tPriority\n" + hung.file() + "\tfile\t4\t0\t-2\n");
+    Write(sources.proc + "/4247/comm", "reader\n");
+    std::filesystem::create_directories(sources.proc + "/4247/fd");
+    std::filesystem::create_symlink(hung.file(), sources.proc + "/4247/fd/3");
+    hung.Hang();
+    const auto start = std::chrono::steady_clock::now();
+    const da_device_use use = Find();
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_FALSE(use) << use.where;
     // The file system would keep the look 30 s; a look takes well under 1 s.

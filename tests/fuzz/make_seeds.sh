@@ -252,3 +252,37 @@ mkdir -p "$corpus/dhcp_report"
 printf '\x10request=bound\ninterface=eth0\nip=10.0.0.5\nsubnet=255.255.255.0\ndomain=example.org\nrouter=10.0.0.1\ndns=10.0.0.53 10.0.1.53\nwins=10.0.0.9\n' > "$corpus/dhcp_report/seed-lease"
 printf '\x02a=b=c\nno equals\n=empty key\n\nrequest=renew\nrequest=deconfig\r\nx=\0nul\nunfinished=1' > "$corpus/dhcp_report/seed-edges"
 { printf '\x83request=bound\ninterface=eth0\n'; for i in $(seq 1 12); do printf 'pad=%s\n' "$(head -c 20 /dev/zero | tr '\0' x)"; done; } > "$corpus/dhcp_report/seed-over-bound"
+# The kernel's tables of who uses a disk: mount table lines with optional
+# fields, escapes (\040, \011, \134), an empty source and names holding raw
+# form feeds, vertical tabs and returns; swaps in the kernel's columns and
+# with raw blanks; mappings (the piece-size byte first) of files, deleted
+# ones, anonymous memory and a line longer than the reader's buffer.
+mkdir -p "$corpus/mount_table" "$corpus/swaps" "$corpus/maps"
+printf '%s\n' \
+  '22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw' \
+  '40 22 7:3 / /mnt/a\040b rw,nosuid shared:5 master:2 - ext2 /dev/loop3p1 rw' \
+  '41 22 0:77 / /mnt/img rw - fuseblk /tmp/disk\011tab\134.img rw,user_id=0' \
+  '43 22 0:80 / /srv/share rw - virtiofs myfs rw' \
+  '44 22 0:81 / /mnt/x rw - tmpfs  rw' \
+  '45 22 0:82 / /mnt/trailing\ rw - fuse \1 rw' > "$corpus/mount_table/seed-escapes"
+printf '50 22 0:90 / /tmp/hung\fpoint rw,nosuid,nodev - fuse.hung_attr_fs hung\vsrc rw,user_id=0\n51 50 0:91 / /tmp/hung\fpoint/in\rner rw - fuse /tmp/hung\fpoint/held rw\n52 22 0:92 /\x0b / rw -\n' > "$corpus/mount_table/seed-raw-blanks"
+printf 'Filename\t\t\t\tType\t\tSize\t\tUsed\t\tPriority\n/dev/sda2                               partition\t8388604\t\t0\t\t-2\n/swap\\040file\\134x\\011y                    file\t\t1048572\t\t0\t\t-3\n/var/old\\040(deleted)                  file\t\t4092\t\t0\t\t-4\n' > "$corpus/swaps/seed-kernel-columns"
+printf 'Filename\tType\tSize\tUsed\tPriority\n/tmp/form\ffeed.swap\tfile\t4\t0\t-2\n/tmp/v\vtab\rret.swap                     file\t4\t0\t-5\n\n \tfile\n' > "$corpus/swaps/seed-raw-blanks"
+python3 - "$corpus/maps" <<'PY'
+import sys
+folder = sys.argv[1]
+lines = [
+ "00400000-00452000 r-xp 00000000 08:01 1234                               /usr/bin/mapper",
+ "00651000-00672000 rw-p 00000000 00:00 0                                  [heap]",
+ "7f0000000000-7f0000021000 rw-p 00000000 00:00 0 ",
+ "7f0000100000-7f0000101000 rw-s 00000000 08:01 99   /old name.img (deleted)",
+ "7f0000200000-7f0000201000 rw-s 00000000 00:06 5 /dev/loop3p1",
+ "7f0000300000-7f0000301000 r--s 00000000 103:fffff 18446744073709551615 /dev/zero (deleted)",
+ "7f0000400000-7f0000401000 r--s 00000000 00:2d 77 /tmp/line\\012feed and\fform\vtab\rret",
+ "ffffffffff600000-ffffffffff601000 --xp 00000000 00:00 0                  [vsyscall]",
+ "7f0000500000-7f0000501000 r--p 00000000 fd:00 12 /no-newline-at-end",
+]
+open(folder + '/seed-kernel-lines', 'wb').write(bytes([7]) + "\n".join(lines).encode())
+long = "7f0000600000-7f0000601000 r--p 00000000 08:01 4242 /" + "d/" * 34000 + "file"
+open(folder + '/seed-long-line', 'wb').write(bytes([200]) + (lines[0] + "\n" + long + "\n" + lines[4] + "\n").encode())
+PY
