@@ -546,8 +546,14 @@ void da_empty_disk(stddisk* d, std::uint32_t passes, bool as_command) {
             if (answer != da_in_use_answer::free)
                 return;
         }
-        if (root)
+        if (root) {
+            // The empty table is the root alone: the logical chain it drops
+            // (one that cannot be read included) is neither read nor kept.
+            if (decoded_entry* entries = root->entries())
+                for (int i = 0; i < 4; ++i)
+                    entries[i].clear();
             root->set_changed(true);
+        }
         if (!write_tables(d, WALK_REMOVE_EMPTY))
             passes = 0;  // the command has failed: nothing more is written
         if (passes > 0) {
