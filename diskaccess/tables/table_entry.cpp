@@ -33,11 +33,11 @@ enum class table_read { ok, failed, skipped };
 
 // One sector read for the tables: asked about where it fails, or quietly.
 table_read read_table_sector(stddisk* disk, da_sector sector, std::uint8_t* buffer) {
-    const std::uint64_t skipped_before = disk->sectors_skipped.load();
+    const std::uint64_t skipped_before = disk->reads_skipped.load();
     refuse_all refuse;
     if (!disk->op_answered(DISK_OP_READ, sector, buffer, 1, nullptr, quiet_reads ? &refuse : nullptr))
         return table_read::failed;
-    if (disk->sectors_skipped.load() == skipped_before)
+    if (disk->reads_skipped.load() == skipped_before)
         return table_read::ok;
     // Zeros in place of the sector (an "ignore" now or from before).
     return quiet_reads ? table_read::failed : table_read::skipped;
