@@ -552,6 +552,8 @@ void da_empty_disk(stddisk* d, std::uint32_t passes, bool as_command) {
             if (decoded_entry* entries = root->entries())
                 for (int i = 0; i < 4; ++i)
                     entries[i].clear();
+            // It replaces the sector whole, one that could not be read too.
+            root->flags &= ~(HOLDER_READ_FAILED | HOLDER_CHAIN_BROKEN | HOLDER_NO_SIGNATURE);
             root->set_changed(true);
         }
         if (!write_tables(d, WALK_REMOVE_EMPTY))

@@ -108,11 +108,14 @@ bool table_sector_write(stddisk* disk, table_holder* t) {
         return false;
     }
     if (mbr) {
-        if (!disk->op(DISK_OP_READ, 0, sector, 1, nullptr)) {
-            t->flags |= HOLDER_READ_FAILED;
-            return false;
+        // Read for the boot code it keeps, and asked nothing: a sector that
+        // cannot be read (a weak one, that this write heals) gets a new one.
+        bool readable = false;
+        {
+            quiet_table_reads quiet;
+            readable = read_table_sector(disk, 0, sector) == table_read::ok;
         }
-        const bool signed_sector = sector[510] == 0x55 && sector[511] == 0xAA;
+        const bool signed_sector = readable && sector[510] == 0x55 && sector[511] == 0xAA;
         if (!signed_sector)
             std::memset(sector, 0, disk->sector_size);
         const boot_area_record* area = disk->boot_area();

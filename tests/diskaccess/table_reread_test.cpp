@@ -329,7 +329,11 @@ public:
         scan_answer = GetParam();
         questions = 0;
         scanning = true;
-        faults.arm = [](faulttest::fault_disk& disk) { disk.weaken_sector(kFirstLogicalTable); };
+        faults.arm = [this](faulttest::fault_disk& disk) {
+            disk.weaken_sector(kFirstLogicalTable);
+            if (weak_sector_zero)
+                disk.weaken_sector(0);
+        };
         ASSERT_NO_FATAL_FAILURE(Start());
         scanning = false;
         ASSERT_GE(questions, 1) << "the scan asks about the weak sector";
@@ -351,7 +355,21 @@ public:
 
     da_io_error_hook saved_io = nullptr;
     std::vector<std::uint8_t> before;
+    bool weak_sector_zero = false;
 };
+
+// Sector 0 weak as well: the disk's own table could not be read at the
+// start either, and the wipe writes its empty table over it.
+class WeakTableSectors : public WeakTableSector {
+public:
+    void SetUp() override {
+        weak_sector_zero = true;
+        WeakTableSector::SetUp();
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(ScanAnswers, WeakTableSectors,
+                         ::testing::Values(DA_IO_IGNORE_ALL, DA_IO_SKIP, DA_IO_ABORT));
 
 INSTANTIATE_TEST_SUITE_P(ScanAnswers, WeakTableSector,
                          ::testing::Values(DA_IO_IGNORE_ALL, DA_IO_SKIP, DA_IO_ABORT));
@@ -390,19 +408,27 @@ TEST_P(WeakTableSector, PartitionOneIsWipedAndNothingElse) {
     EXPECT_TRUE(Faulty().weak(kFirstLogicalTable));
 }
 
-TEST_P(WeakTableSector, TheDiskWipedWholeGetsThePatternInEverySector) {
+void WipeWhole(WeakTableSector& t) {
     da_command(DA_DISK_NUMBER, 1);
     da_command(DA_PARTITION, 0);
     da_command(DA_WIPE_DISK, 0);
     ASSERT_EQ(da_get_value(DA_ERROR), 0u);
-    operation = std::make_unique<AlgorithmWipeOperation>(algorithms.Algorithms()[0].get(), false);
-    da_command(DA_QUEUE_USER_OPERATION, static_cast<da_value>(operation->id));
+    t.operation = std::make_unique<AlgorithmWipeOperation>(t.algorithms.Algorithms()[0].get(), false);
+    da_command(DA_QUEUE_USER_OPERATION, static_cast<da_value>(t.operation->id));
     ASSERT_EQ(da_get_value(DA_ERROR), 0u);
     EXPECT_EQ(da_commit(), 0u);
     EXPECT_EQ(questions, 0);
     EXPECT_TRUE(reports.empty()) << reports.front();
-    EXPECT_TRUE(AllOnes(0, kImageBytes));
-    EXPECT_FALSE(Faulty().weak(kFirstLogicalTable));
+    EXPECT_GT(t.Faulty().sectors_written.load(), 0u) << commit_probes::notices.size();
+    EXPECT_TRUE(t.AllOnes(0, kImageBytes));
+    EXPECT_FALSE(t.Faulty().weak(kFirstLogicalTable));
+    EXPECT_FALSE(t.Faulty().weak(0));
+}
+
+TEST_P(WeakTableSectors, TheDiskWipedWholeGetsThePatternInEverySector) { WipeWhole(*this); }
+
+TEST_P(WeakTableSector, TheDiskWipedWholeGetsThePatternInEverySector) {
+    WipeWhole(*this);
 }
 
 }  // namespace
