@@ -67,6 +67,8 @@ bool smart_op_disk::recover(int code, da_sector first, void* buffer, da_sector c
                 continue;
             if (answer == DA_IO_IGNORE_ALL)
                 ignore_all.store(true);
+            if (code == DISK_OP_READ)
+                reads_skipped.fetch_add(1);
             break;  // skip the sector
         }
         if (done)

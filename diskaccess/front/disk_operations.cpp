@@ -563,8 +563,16 @@ void da_empty_disk(stddisk* d, std::uint32_t passes, bool as_command) {
             if (!da_guard_front_write(*guard, d, 0, d->last_sector + 1, da_disk_object_name(d)))
                 return;
         }
-        if (root)
+        if (root) {
+            // The empty table is the root alone: the logical chain it drops
+            // (one that cannot be read included) is neither read nor kept.
+            if (decoded_entry* entries = root->entries())
+                for (int i = 0; i < 4; ++i)
+                    entries[i].clear();
+            // It replaces the sector whole, one that could not be read too.
+            root->flags &= ~(HOLDER_READ_FAILED | HOLDER_CHAIN_BROKEN | HOLDER_NO_SIGNATURE);
             root->set_changed(true);
+        }
         if (!write_tables(d, WALK_REMOVE_EMPTY))
             passes = 0;  // the command has failed: nothing more is written
         if (passes > 0) {

@@ -126,6 +126,7 @@ table_holder::table_holder(stddisk* d, const table_holder& source, table_holder*
     if (d == source.disk) {
         disk_bytes = source.disk_bytes;
         on_disk = source.on_disk;
+        read_skipped = source.read_skipped;
     }
     for (int i = 0; i < 4; ++i) {
         entry[i].raw = source.entry[i].raw;

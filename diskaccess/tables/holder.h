@@ -185,6 +185,9 @@ public:
     static constexpr std::size_t kDiskBytesOffset = 446;
     std::array<std::uint8_t, 66> disk_bytes{};
     bool on_disk = false;
+    // The sector failed when it was read and the user had it skipped: its
+    // entries are zeros, not what the disk holds.
+    bool read_skipped = false;
 };
 
 class partition_holder : public holder {

@@ -66,7 +66,12 @@ bool check_disk(da_computer* computer, stddisk* d, std::uint32_t mode) {
     std::uint32_t counters[3] = {1, 1, 1};
     std::uint32_t walk_index = 0;
     bool sound = true;
-    if ((mode & WALK_WRITE) && !ptable_read_chain(d, nullptr)) {
+    // The chain's check before a write compares; it asks nothing.
+    const auto chain_reads = [d] {
+        quiet_table_reads quiet;
+        return ptable_read_chain(d, nullptr);
+    };
+    if ((mode & WALK_WRITE) && !chain_reads()) {
         // A chain that failed its check is never written.
         Processor::trace(3, 0x0002, 2, ("Partition tables of " + d->device_path +
                                         " failed their check: nothing is written").c_str());

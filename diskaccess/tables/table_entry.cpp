@@ -25,6 +25,28 @@ void decoded_entry::set_count(std::uint32_t value) { Processor::Put32(raw.data()
 
 namespace {
 
+thread_local bool quiet_reads = false;
+
+// Every failing sector of a quiet read ends the transfer.
+class refuse_all final : public io_error_answerer {
+public:
+    int answer(da_value, int, da_sector, da_value) override { return DA_IO_ABORT; }
+};
+
+enum class table_read { ok, failed, skipped };
+
+// One sector read for the tables: asked about where it fails, or quietly.
+table_read read_table_sector(stddisk* disk, da_sector sector, std::uint8_t* buffer) {
+    const std::uint64_t skipped_before = disk->reads_skipped.load();
+    refuse_all refuse;
+    if (!disk->op_answered(DISK_OP_READ, sector, buffer, 1, nullptr, quiet_reads ? &refuse : nullptr))
+        return table_read::failed;
+    if (disk->reads_skipped.load() == skipped_before)
+        return table_read::ok;
+    // Zeros in place of the sector (an "ignore" now or from before).
+    return quiet_reads ? table_read::failed : table_read::skipped;
+}
+
 // Decodes one sector's entries and boot-area record into a table.
 void decode_table(stddisk* disk, table_holder* t, const std::uint8_t* sector) {
     const boot_area_parse record = parse_boot_area(sector, disk);
@@ -62,13 +84,16 @@ bool table_sector_read(stddisk* disk, table_holder* t) {
         return true;  // an overlay or special disk: its MBR is not ours to read
     sector_buffer buffer(disk->sector_size);
     std::uint8_t* sector = buffer.data();
-    if (disk->sector_size < 512 || !sector || !disk->op(DISK_OP_READ, t->first, sector, 1, nullptr)) {
+    const table_read read =
+        disk->sector_size < 512 || !sector ? table_read::failed : read_table_sector(disk, t->first, sector);
+    if (read == table_read::failed) {
         t->flags |= HOLDER_READ_FAILED;
         return false;
     }
     t->mark_read();
     std::memcpy(t->disk_bytes.data(), sector + table_holder::kDiskBytesOffset, t->disk_bytes.size());
     t->on_disk = true;
+    t->read_skipped = read == table_read::skipped;
     if (sector[510] != 0x55 || sector[511] != 0xAA) {
         t->flags |= HOLDER_NO_SIGNATURE;
         return true;
@@ -87,11 +112,14 @@ bool table_sector_write(stddisk* disk, table_holder* t) {
         return false;
     }
     if (mbr) {
-        if (!disk->op(DISK_OP_READ, 0, sector, 1, nullptr)) {
-            t->flags |= HOLDER_READ_FAILED;
-            return false;
+        // Read for the boot code it keeps, and asked nothing: a sector that
+        // cannot be read (a weak one, that this write heals) gets a new one.
+        bool readable = false;
+        {
+            quiet_table_reads quiet;
+            readable = read_table_sector(disk, 0, sector) == table_read::ok;
         }
-        const bool signed_sector = sector[510] == 0x55 && sector[511] == 0xAA;
+        const bool signed_sector = readable && sector[510] == 0x55 && sector[511] == 0xAA;
         if (!signed_sector)
             std::memset(sector, 0, disk->sector_size);
         const boot_area_record* area = disk->boot_area();
@@ -225,7 +253,7 @@ bool disk_state_check(stddisk* disk) {
     sector_buffer buffer(disk->sector_size);
     for (;;) {
         std::uint8_t* sector = buffer.data();
-        if (disk->sector_size != 512 || !sector || !disk->op(DISK_OP_READ, 0, sector, 1, nullptr) ||
+        if (disk->sector_size != 512 || !sector || read_table_sector(disk, 0, sector) != table_read::ok ||
             sector[510] != 0x55 || sector[511] != 0xAA)
             break;
         std::uint8_t type = 0;
@@ -242,3 +270,6 @@ bool disk_state_check(stddisk* disk) {
     disk->set_state(found);
     return found != 0;
 }
+
+quiet_table_reads::quiet_table_reads() : outer_(quiet_reads) { quiet_reads = true; }
+quiet_table_reads::~quiet_table_reads() { quiet_reads = outer_; }

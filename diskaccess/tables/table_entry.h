@@ -21,3 +21,18 @@ bool table_sector_read(stddisk* disk, table_holder* table);
 bool table_sector_write(stddisk* disk, table_holder* table);
 // Whether the disk carries an overlay (or another special state) in sector 0.
 bool disk_state_check(stddisk* disk);
+
+// For its life, the table reads of this thread ask no read-error question:
+// a sector that fails, or that an earlier "ignore all" would skip, is a
+// failed read. A check of the tables compares; it is not a read the user
+// must answer.
+class quiet_table_reads {
+public:
+    quiet_table_reads();
+    ~quiet_table_reads();
+    quiet_table_reads(const quiet_table_reads&) = delete;
+    quiet_table_reads& operator=(const quiet_table_reads&) = delete;
+
+private:
+    bool outer_;
+};

@@ -1,6 +1,7 @@
 #include "tables/table_reread.h"
 
 #include "tables/holder.h"
+#include "tables/table_entry.h"
 #include "tables/table_walker.h"
 
 #include <array>
@@ -26,13 +27,17 @@ std::vector<table_print> chain_prints(holder* root) {
         if (!h->is_table())
             return;
         auto* t = static_cast<table_holder*>(h);
-        const std::uint32_t failed = t->flags & kPrintFailures;
+        std::uint32_t failed = t->flags & kPrintFailures;
+        // A sector the user had skipped was not read: it is as unreadable
+        // as one whose read failed, and its zeros are not the disk's.
+        if (t->on_disk && t->read_skipped)
+            failed |= HOLDER_READ_FAILED;
         if (!t->on_disk && !failed)
             return;
         table_print print;
         print.sector = t->first;
         print.failed = failed;
-        if (t->on_disk)
+        if (t->on_disk && !(failed & HOLDER_READ_FAILED))
             print.bytes = t->disk_bytes;
         prints.push_back(print);
     });
@@ -81,21 +86,35 @@ da_tables_state da_reread_tables(stddisk* disk) {
     if (!model)
         return DA_TABLES_SAME;
     owned_holder* real = disk->real_table_ref();
+    const bool remapped = disk->sector0_remapped();
     std::vector<table_print> now;
+    bool remapped_now = remapped;
     {
         disk_record_keeper keep(disk);
+        // An overlay's sector 0 is read again too: a plain table that
+        // another program wrote over it ends the overlay, and the disk's
+        // tables are then those of the real sector 0.
+        if (disk->state() == 0) {
+            disk->set_state(0xBB);
+            disk->set_sector0_remap(false);
+        }
+        // Nothing is asked: a sector that fails now is compared as such.
+        quiet_table_reads quiet;
         owned_holder fresh;
         // Read only: no holder list, no identities, nothing written.
         (void)ptable_walk(disk, WALK_EXISTING | WALK_NO_IDENTITY, &fresh);
         now = chain_prints(fresh.get());
+        remapped_now = disk->sector0_remapped();
     }
+    // The tables as read before, or as this program wrote them since (the
+    // model of a run that is writing). A sector that could not be read
+    // then and still cannot is no change.
+    if (remapped_now == remapped &&
+        ((real && now == chain_prints(real->get())) || now == chain_prints(model->get())))
+        return DA_TABLES_SAME;
     for (const table_print& print : now)
         if (print.failed & HOLDER_READ_FAILED)
             return DA_TABLES_UNREADABLE;
-    // The tables as read before, or as this program wrote them since (the
-    // model of a run that is writing).
-    if ((real && now == chain_prints(real->get())) || now == chain_prints(model->get()))
-        return DA_TABLES_SAME;
     // A model not read from this disk (another disk's layout copied onto
     // it) is written whatever the disk held: it replaces the layout whole.
     if (!read_from_disk(model->get()))

@@ -260,6 +260,178 @@ TEST_F(TablesReadAgain, ATableEditIsNotWrittenOverAnotherProgramsTable) {
     EXPECT_NE(std::find(reports.begin(), reports.end(), said), reports.end());
 }
 
+// An overlay disk: sector 0 holds an entry of type 0x55 and the real table
+// sits in sector 1, where the overlay keeps it. Another program that knows
+// nothing of the overlay writes a plain table over sector 0, the same
+// layout as sector 1's: the overlay is gone and the disk is another one,
+// though the remapped sector still reads the same.
+TEST_F(TablesReadAgain, APlainTableWrittenOverAnOverlaysSectorZeroIsAChange) {
+    wipertest::write_bytes(image, wipertest::seeded_bytes(kImageBytes, 43));
+    ASSERT_EQ(Partition(kLayout), 0);
+    std::vector<std::uint8_t> plain = wipertest::read_bytes(image);
+    plain.resize(512);
+    std::vector<std::uint8_t> overlay(512, 0);
+    overlay[446 + 4] = 0x55;
+    overlay[446 + 8] = 1;    // from sector 1
+    overlay[446 + 12] = 62;  // for 62 sectors
+    overlay[510] = 0x55;
+    overlay[511] = 0xAA;
+    const auto put = [&](const std::vector<std::uint8_t>& sector, off_t at) {
+        const int fd = ::open(image.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, sector.data(), sector.size(), at), 512);
+        ::close(fd);
+    };
+    put(plain, 512);
+    put(overlay, 0);
+    da_set_discovery_config(faults.config({image}));
+    da_init(DA_INIT_LOGGED);
+    ASSERT_EQ(da_get_value(DA_DISK_COUNT), 1u);
+    ASSERT_TRUE(Disk()->sector0_remapped());
+    ASSERT_TRUE(SelectAt(2048));
+
+    EXPECT_EQ(da_reread_tables(Disk()), DA_TABLES_SAME);
+    put(plain, 0);
+    EXPECT_EQ(da_reread_tables(Disk()), DA_TABLES_CHANGED);
+    // Reading again leaves the disk as the model knows it.
+    EXPECT_TRUE(Disk()->sector0_remapped());
+    EXPECT_EQ(Disk()->state(), 0u);
+
+    QueueWipeOfPartitionOne();
+    const std::vector<std::uint8_t> before = wipertest::read_bytes(image);
+    EXPECT_EQ(da_commit(), static_cast<std::uint32_t>(DA_ERR_USER_OPERATION));
+    EXPECT_TRUE(wipertest::read_bytes(image) == before) << "the image was written";
+}
+
+// A disk whose first logical table sits on a weak sector: its reads fail
+// until it is written. The user answered the scan's read error with
+// "ignore all", "ignore" or "stop". Checking the tables asks nothing again
+// and finds the sector as unreadable as it was (no change); partition 1,
+// whose table reads fine, is wiped and nothing else; the disk wiped whole
+// gets its empty table and the pattern in every sector, the weak one
+// included.
+int scan_answer = DA_IO_IGNORE_ALL;
+int questions = 0;
+bool scanning = false;
+// A question asked after the scan is stopped.
+int answer_question(da_value, int code, da_sector, da_value) {
+    ++questions;
+    return scanning && code == DISK_OP_READ ? scan_answer : DA_IO_ABORT;
+}
+
+class WeakTableSector : public TablesReadAgain, public ::testing::WithParamInterface<int> {
+public:
+    void SetUp() override {
+        TablesReadAgain::SetUp();
+        if (IsSkipped())
+            return;
+        saved_io = da_get_io_error_hook();
+        da_set_io_error_hook(answer_question);
+        scan_answer = GetParam();
+        questions = 0;
+        scanning = true;
+        faults.arm = [this](faulttest::fault_disk& disk) {
+            disk.weaken_sector(kFirstLogicalTable);
+            if (weak_sector_zero)
+                disk.weaken_sector(0);
+        };
+        ASSERT_NO_FATAL_FAILURE(Start());
+        scanning = false;
+        ASSERT_GE(questions, 1) << "the scan asks about the weak sector";
+        questions = 0;
+        // A run starts with no answer kept from the scan, as a commit's does.
+        Disk()->ignore_all.store(false);
+        before = wipertest::read_bytes(image);
+    }
+    void TearDown() override {
+        TablesReadAgain::TearDown();
+        da_set_io_error_hook(saved_io);
+    }
+    bool AllOnes(std::uint64_t first_byte, std::uint64_t end_byte) const {
+        const std::vector<std::uint8_t> now = wipertest::read_bytes(image);
+        return std::all_of(now.begin() + static_cast<std::ptrdiff_t>(first_byte),
+                           now.begin() + static_cast<std::ptrdiff_t>(end_byte),
+                           [](std::uint8_t b) { return b == 0xFF; });
+    }
+
+    da_io_error_hook saved_io = nullptr;
+    std::vector<std::uint8_t> before;
+    bool weak_sector_zero = false;
+};
+
+// Sector 0 weak as well: the disk's own table could not be read at the
+// start either, and the wipe writes its empty table over it.
+class WeakTableSectors : public WeakTableSector {
+public:
+    void SetUp() override {
+        weak_sector_zero = true;
+        WeakTableSector::SetUp();
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(ScanAnswers, WeakTableSectors,
+                         ::testing::Values(DA_IO_IGNORE_ALL, DA_IO_SKIP, DA_IO_ABORT));
+
+INSTANTIATE_TEST_SUITE_P(ScanAnswers, WeakTableSector,
+                         ::testing::Values(DA_IO_IGNORE_ALL, DA_IO_SKIP, DA_IO_ABORT));
+
+TEST_P(WeakTableSector, ATableCheckAsksNothingAndAnUnreadableSectorThatStaysSoIsNoChange) {
+    EXPECT_EQ(da_reread_tables(Disk()), DA_TABLES_SAME);
+    EXPECT_EQ(questions, 0);
+    EXPECT_TRUE(Faulty().weak(kFirstLogicalTable));
+    // Another program writes the sector: now it reads, and holds a table
+    // the first read never saw.
+    std::vector<std::uint8_t> table(512, 0);
+    table[510] = 0x55;
+    table[511] = 0xAA;
+    da_sector done = 0;
+    ASSERT_TRUE(Faulty().raw_op(DISK_OP_WRITE, kFirstLogicalTable, table.data(), 1, &done));
+    EXPECT_EQ(da_reread_tables(Disk()), DA_TABLES_CHANGED);
+    EXPECT_EQ(questions, 0);
+}
+
+TEST_P(WeakTableSector, PartitionOneIsWipedAndNothingElse) {
+    QueueWipeOfPartitionOne();
+    EXPECT_EQ(da_commit(), 0u);
+    EXPECT_EQ(questions, 0);
+    EXPECT_TRUE(reports.empty()) << reports.front();
+    const std::vector<std::uint8_t> now = wipertest::read_bytes(image);
+    ASSERT_EQ(now.size(), before.size());
+    const std::uint64_t first = operation->first_sector * 512;
+    const std::uint64_t end = first + operation->sector_count * 512;
+    EXPECT_LE(first, 2048u * 512);
+    EXPECT_GE(end, (2048u + 8192) * 512);
+    EXPECT_LE(end, kFirstLogicalTable * 512);
+    EXPECT_TRUE(AllOnes(first, end));
+    EXPECT_TRUE(std::equal(now.begin(), now.begin() + static_cast<std::ptrdiff_t>(first), before.begin()));
+    EXPECT_TRUE(std::equal(now.begin() + static_cast<std::ptrdiff_t>(end), now.end(),
+                           before.begin() + static_cast<std::ptrdiff_t>(end)));
+    EXPECT_TRUE(Faulty().weak(kFirstLogicalTable));
+}
+
+void WipeWhole(WeakTableSector& t) {
+    da_command(DA_DISK_NUMBER, 1);
+    da_command(DA_PARTITION, 0);
+    da_command(DA_WIPE_DISK, 0);
+    ASSERT_EQ(da_get_value(DA_ERROR), 0u);
+    t.operation = std::make_unique<AlgorithmWipeOperation>(t.algorithms.Algorithms()[0].get(), false);
+    da_command(DA_QUEUE_USER_OPERATION, static_cast<da_value>(t.operation->id));
+    ASSERT_EQ(da_get_value(DA_ERROR), 0u);
+    EXPECT_EQ(da_commit(), 0u);
+    EXPECT_EQ(questions, 0);
+    EXPECT_TRUE(reports.empty()) << reports.front();
+    EXPECT_GT(t.Faulty().sectors_written.load(), 0u) << commit_probes::notices.size();
+    EXPECT_TRUE(t.AllOnes(0, kImageBytes));
+    EXPECT_FALSE(t.Faulty().weak(kFirstLogicalTable));
+    EXPECT_FALSE(t.Faulty().weak(0));
+}
+
+TEST_P(WeakTableSectors, TheDiskWipedWholeGetsThePatternInEverySector) { WipeWhole(*this); }
+
+TEST_P(WeakTableSector, TheDiskWipedWholeGetsThePatternInEverySector) {
+    WipeWhole(*this);
+}
+
 }  // namespace
 
 }  // namespace table_reread_test

@@ -44,8 +44,39 @@ for layout in "${layouts[@]}"; do
     truncate -s 32M "$tmp/disk.img"
     printf '%s\n' "${layout#*|}" | sfdisk -q "$tmp/disk.img" >/dev/null
     seed partition_table "$name" "$tmp/disk.img"
+    seed table_reread "$name" "$tmp/disk.img"
     rm "$tmp/disk.img"
 done
+# The second read of the tables: a weak first logical table (its error
+# stopped, or skipped), the same sector written afterwards, an overlay disk,
+# and a plain table written over the overlay's sector 0 (marks in
+# fuzz_table_reread.cpp).
+python3 - "$corpus/table_reread" <<'PY'
+import struct, sys
+folder = sys.argv[1]
+def records(path):
+    data = open(path, 'rb').read()
+    count, out = struct.unpack('<I', data[:4])[0], {}
+    for at in range(4, len(data), 516):
+        out[struct.unpack('<I', data[at:at + 4])[0]] = data[at + 4:at + 516]
+    return count, out
+def write(name, count, out):
+    with open(f'{folder}/seed-{name}', 'wb') as f:
+        f.write(struct.pack('<I', count))
+        for n, sector in out.items():
+            f.write(struct.pack('<I', n) + sector)
+count, logicals = records(f'{folder}/seed-logicals')
+zero = bytes(512)
+write('weak-logical', count, {**logicals, 0x40000000 | 10240: zero})
+write('weak-skipped', count, {**logicals, 0x60000000 | 10240: zero})
+write('weak-written', count, {**logicals, 0x40000000 | 10240: zero, 0x80000000 | 10240: logicals[10240]})
+overlay = bytearray(512)
+overlay[446 + 4], overlay[446 + 8], overlay[446 + 12] = 0x55, 1, 62
+overlay[510:512] = b'\x55\xaa'
+moved = {**logicals, 0: bytes(overlay), 1: logicals[0]}
+write('overlay', count, moved)
+write('overlay-plain', count, {**moved, 0x80000000: logicals[0]})
+PY
 
 mkimage() {  # mkimage SIZE then a command on $tmp/fs.img
     rm -f "$tmp/fs.img"

@@ -6,6 +6,7 @@
 // before its own folders go.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -33,6 +34,7 @@ public:
         GrSetPlatform(GrMemoryFramebuffer::Preset(800, 600, 32), std::make_unique<GrTestConsole>());
         app = std::move(made);
         ASSERT_TRUE(app->openScreen());
+        if (beforeCreate) beforeCreate();
         app->create();
         created_ = true;
         wizard = app->getWizard();
@@ -58,6 +60,9 @@ public:
 
     std::unique_ptr<App> app;
     FXWiperWizard* wizard = nullptr;
+    // Run with the application made and its screen open, just before it
+    // reads the disks (another discovery, an answerer for its questions).
+    std::function<void()> beforeCreate;
 
 private:
     bool created_ = false;

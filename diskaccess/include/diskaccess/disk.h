@@ -95,6 +95,9 @@ public:
     da_sector highest_cylinder = 0;       // last sector / (heads) / sectors per track
     std::atomic<bool> cancelled{false};   // sticky
     std::atomic<bool> ignore_all{false};  // sticky: skip failing sectors without asking
+    // Sectors a recovering read skipped (answered "ignore"): they read as
+    // zeros, which a reader of structures must not take for the medium's.
+    std::atomic<std::uint64_t> reads_skipped{0};
 
     da_sector sector_count() const { return last_sector + 1; }
 
