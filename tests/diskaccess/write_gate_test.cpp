@@ -64,8 +64,8 @@ struct gate_path {
 class WriteGate : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (run("command -v sfdisk > /dev/null") != 0)
-            GTEST_SKIP() << "sfdisk missing";
+        if (run("command -v sfdisk > /dev/null") != 0 || run("command -v mkfs.fat > /dev/null") != 0)
+            GTEST_SKIP() << "sfdisk or mkfs.fat missing";
         image = dir.file("disk.img");
         source_image = dir.file("source.img");
         source = 0;
@@ -84,6 +84,8 @@ protected:
     }
     void make_disk() {
         make_disk(image, "\\345");
+        // A file system with a label on the partition under test.
+        ASSERT_EQ(run("mkfs.fat -F 16 -s 1 -n BEFORE --offset 2048 '" + image + "' 4096 > /dev/null"), 0);
         // The disk the copies take their bytes from: another fill.
         make_disk(source_image, "\\132");
     }
@@ -149,6 +151,19 @@ TEST_F(WriteGate, EachWritePathIsRefusedBesideAHolderAndGoesThroughOnceItIsGone)
          [] {
              da_command(DA_NEXT_PARTITION, 0);
              da_command(DA_PARTITION_TYPE, 0x82);
+         },
+         nullptr},
+        {"DA_EDIT_FS: the format queued after the wipes",
+         [] {
+             da_command(DA_NEXT_PARTITION, 0);
+             da_command(DA_EDIT_FS, da_get_value(DA_FS_INDEX));
+         },
+         nullptr},
+        {"DA_LABEL: the label the resizer writes",
+         [] {
+             static std::uint8_t label[64] = "AFTER";
+             da_command(DA_NEXT_PARTITION, 0);
+             da_command(DA_LABEL, reinterpret_cast<da_value>(label));
          },
          nullptr},
         {"a new partition formatted by the resizer",
