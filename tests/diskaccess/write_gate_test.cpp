@@ -85,7 +85,7 @@ protected:
     void make_disk() {
         make_disk(image, "\\345");
         // A file system with a label on the partition under test.
-        ASSERT_EQ(run("mkfs.fat -F 16 -s 1 -n BEFORE --offset 2048 '" + image + "' 4096 > /dev/null"), 0);
+        ASSERT_EQ(run("mkfs.fat -F 16 -s 1 -n BEFORE --offset 2048 '" + image + "' 4096 > /dev/null 2>&1"), 0);
         // The disk the copies take their bytes from: another fill.
         make_disk(source_image, "\\132");
     }
