@@ -3,6 +3,7 @@
 // image (3).
 #include "front/front_ops.h"
 #include "disk/cancel_flag.h"
+#include "diskaccess/device_use.h"
 #include "diskaccess/hooks.h"
 #include "front/front_context.h"
 #include "front/front_selection.h"
@@ -62,7 +63,13 @@ void run_image_job(archive_computer* c) {
     if (!da_ctx().real)
         return;
     da_call_operation_hook(DA_RUN_IMAGE_JOB);
-    const resizer::MessageRecord* m = image->run(da_cancel_requested, da_get_step_progress_hook());
+    const resizer::MessageRecord* m = nullptr;
+    {
+        // The image's job is given no disk and guards none: no write of it
+        // through the disk layer passes, beside another action's guard too.
+        da_device_use_scope reading_only(da_device_use_scope::reading);
+        m = image->run(da_cancel_requested, da_get_step_progress_hook());
+    }
     if (!m || m->code == resizer::kCodeCancelled)
         return;
     da_set_last_message(m);

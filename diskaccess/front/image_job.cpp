@@ -9,12 +9,14 @@
 #include "tables/pattern_search.h"
 #include "tables/volume_lock.h"
 
+#include "diskaccess/device_use.h"
 #include "runtime/le_bytes.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -387,6 +389,10 @@ void da_image_job_run(da_image_job_object* raw) {
         if (counting.count)
             da_call_progress_hook(0, 0, counting.count, counting.count);
     }
+    // The job reads the disks it images and guards nothing: none of the
+    // client's writes through the disk layer may pass, not even where
+    // another action's guard holds the sectors free.
+    std::optional<da_device_use_scope> reading_only(std::in_place, da_device_use_scope::reading);
     if (!job_cancelled()) {
         prepare_loop preparing(job.get());
         da_walk_plain(preparing);
@@ -412,6 +418,7 @@ void da_image_job_run(da_image_job_object* raw) {
         message = job->finish();
     }
     job.reset();
+    reading_only.reset();
     da_unlock_all_volumes(LOCK_WRITING, nullptr);
     if (message) {
         da_call_error_hook(writing.failed_disk, writing.failed_holder, DA_IMAGE_JOB_RUN, message->code, message->text,

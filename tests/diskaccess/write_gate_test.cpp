@@ -13,6 +13,8 @@
 #include "diskaccess/hooks.h"
 #include "front/command_log.h"
 #include "front/disk_operations.h"
+#include "front/image_computer.h"
+#include "front/image_job.h"
 
 #include "guarded_writes.h"
 #include "held_open.h"
@@ -27,8 +29,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <future>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "front/front_context.h"
@@ -59,8 +64,8 @@ struct gate_path {
 class WriteGate : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (run("command -v sfdisk > /dev/null") != 0)
-            GTEST_SKIP() << "sfdisk missing";
+        if (run("command -v sfdisk > /dev/null") != 0 || run("command -v mkfs.fat > /dev/null") != 0)
+            GTEST_SKIP() << "sfdisk or mkfs.fat missing";
         image = dir.file("disk.img");
         source_image = dir.file("source.img");
         source = 0;
@@ -79,6 +84,8 @@ protected:
     }
     void make_disk() {
         make_disk(image, "\\345");
+        // A file system with a label on the partition under test.
+        ASSERT_EQ(run("mkfs.fat -F 16 -s 1 -n BEFORE --offset 2048 '" + image + "' 4096 > /dev/null 2>&1"), 0);
         // The disk the copies take their bytes from: another fill.
         make_disk(source_image, "\\132");
     }
@@ -144,6 +151,19 @@ TEST_F(WriteGate, EachWritePathIsRefusedBesideAHolderAndGoesThroughOnceItIsGone)
          [] {
              da_command(DA_NEXT_PARTITION, 0);
              da_command(DA_PARTITION_TYPE, 0x82);
+         },
+         nullptr},
+        {"DA_EDIT_FS: the format queued after the wipes",
+         [] {
+             da_command(DA_NEXT_PARTITION, 0);
+             da_command(DA_EDIT_FS, da_get_value(DA_FS_INDEX));
+         },
+         nullptr},
+        {"DA_LABEL: the label the resizer writes",
+         [] {
+             static std::uint8_t label[64] = "AFTER";
+             da_command(DA_NEXT_PARTITION, 0);
+             da_command(DA_LABEL, reinterpret_cast<da_value>(label));
          },
          nullptr},
         {"a new partition formatted by the resizer",
@@ -239,6 +259,144 @@ TEST_F(WriteGate, NoGuardNoWrite) {
     std::vector<std::uint8_t> want = before;
     std::fill(want.begin() + 4100 * 512, want.begin() + 4101 * 512, 0x11);
     EXPECT_TRUE(wipertest::read_bytes(image) == want);
+}
+
+// What a client's image job does with a disk it is handed: reads all of it
+// for its image, and tries one write through it.
+std::vector<std::uint8_t> expected;
+int jobs_run = 0;
+bool read_all = false;
+bool wrote = false;
+
+void read_and_try_a_write(stddisk* disk) {
+    ++jobs_run;
+    std::vector<std::uint8_t> bytes(expected.size());
+    read_all = disk && disk->op(DISK_OP_READ, 0, bytes.data(), bytes.size() / 512, nullptr) && bytes == expected;
+    std::vector<std::uint8_t> sector(512, 0x11);
+    wrote = disk && disk->op(DISK_OP_WRITE, 100, sector.data(), 1, nullptr);
+}
+
+// The job object of the image job (code 97).
+struct probing_job : da_image_job_object {
+    void set_text_buffer(da_value) override {}
+    void add_partition(da_fs_info*) override {}
+    const resizer::MessageRecord* start() override { return nullptr; }
+    const resizer::MessageRecord* write_disk(const da_disk_description&, stddisk* disk,
+                                             const std::vector<sector_extent>&, resizer::CancelFlag,
+                                             da_step_progress_hook, bool) override {
+        read_and_try_a_write(disk);
+        return nullptr;
+    }
+    const resizer::MessageRecord* write_partition(da_fs_info*, const da_partition_description&,
+                                                  da_step_progress_hook, bool) override {
+        return nullptr;
+    }
+    const resizer::MessageRecord* finish() override { return nullptr; }
+    bool ordered() const override { return false; }
+};
+
+// An image with no items whose own job (code 3) uses a disk of the model.
+struct probing_image : da_image_object {
+    stddisk* disk = nullptr;
+    std::uint32_t describe_partition(std::uint32_t, da_fs_info*, da_partition_description&) override { return 1; }
+    std::uint32_t item_count() override { return 0; }
+    std::uint32_t item_kind(std::uint32_t) override { return 0; }
+    std::uint32_t info_a(std::uint32_t) override { return 0; }
+    std::uint32_t info_b(std::uint32_t) override { return 0; }
+    std::uint32_t describe_disk(std::uint32_t, da_disk_description&) override { return 1; }
+    const resizer::MessageRecord* check_partition(std::uint32_t, da_fs_info*) override { return nullptr; }
+    std::unique_ptr<smart_op_disk> sector_source(std::uint32_t) override { return nullptr; }
+    std::uint64_t size() override { return 0; }
+    const resizer::MessageRecord* run(resizer::CancelFlag, da_step_progress_hook) override {
+        read_and_try_a_write(disk);
+        return nullptr;
+    }
+    void commit_over() override {}
+    const resizer::MessageRecord* restore(std::uint32_t, resizer::PartitionParameters&,
+                                          const resizer::PartitionOptions&, std::uint8_t*) override {
+        return resizer::msg::ResizeImpossible;
+    }
+    std::uint64_t disk_image_sectors(std::int32_t) override { return 0; }
+    const resizer::MessageRecord* write_disk_image(std::int32_t, stddisk*, da_step_progress_hook) override {
+        return resizer::msg::ResizeImpossible;
+    }
+};
+
+// Another write action on a thread of its own, guarding the whole disk
+// until the object ends.
+class OtherAction {
+public:
+    explicit OtherAction(const stddisk* disk)
+        : thread_([this, disk] {
+              wipertest::GuardedWrites action(disk);
+              guarded_.set_value(action.ok());
+              ended_.get_future().wait();
+          }) {}
+    ~OtherAction() {
+        ended_.set_value();
+        thread_.join();
+    }
+    bool guarded() { return guarded_.get_future().get(); }
+
+private:
+    std::promise<bool> guarded_;
+    std::promise<void> ended_;
+    std::thread thread_;
+};
+
+// Both image jobs only read the disks: they are not held back by another
+// program's use (nothing is asked), and having no guard of their own, no
+// write of theirs passes, beside a holder or beside another action's guard.
+TEST_F(WriteGate, ImageJobsReadBesideAHolderAndNoneOfTheirWritesPasses) {
+    const std::vector<gate_path> jobs = {
+        {"the image job (code 97)", nullptr,
+         [](stddisk*) {
+             da_command(DA_NEXT_PARTITION, 0);
+             da_command(DA_HOLDER_CLIENT_WORD, 1);
+             da_command(DA_IMAGE_JOB_RUN, reinterpret_cast<da_value>(new probing_job));
+             return da_get_value(DA_ERROR) == 0;
+         }},
+        {"an image computer's own job (code 3)", nullptr,
+         [](stddisk* disk) {
+             auto* image = new probing_image;
+             image->disk = disk;
+             da_command(DA_OPEN_IMAGE_COMPUTER, reinterpret_cast<da_value>(image));
+             da_ctx().real = 1;
+             da_command(DA_RUN_IMAGE_JOB, 0);
+             da_ctx().real = 0;
+             return da_get_value(DA_ERROR) == 0;
+         }},
+    };
+    for (const gate_path& job : jobs) {
+        SCOPED_TRACE(job.name);
+        make_disk();
+        expected = wipertest::read_bytes(image);
+        for (const bool beside_holder : {true, false}) {
+            SCOPED_TRACE(beside_holder ? "beside a holder" : "beside another action's guard");
+            std::optional<wipertest::HeldOpen> other;
+            if (beside_holder) {
+                other.emplace(image, O_RDONLY);
+                ASSERT_TRUE(other->opened());
+            }
+            start();
+            auto* disk = reinterpret_cast<stddisk*>(da_get_value(DA_DISK_OBJECT));
+            std::optional<OtherAction> action;
+            if (!beside_holder) {
+                action.emplace(disk);
+                ASSERT_TRUE(action->guarded());
+            }
+            jobs_run = 0;
+            read_all = wrote = false;
+            EXPECT_TRUE(work(job));
+            EXPECT_EQ(jobs_run, 1);
+            EXPECT_TRUE(read_all) << "the disk was not read whole";
+            EXPECT_FALSE(wrote) << "a write with no guard of its own passed";
+            EXPECT_TRUE(asked.empty());
+            action.reset();
+            da_shutdown();
+            EXPECT_TRUE(wipertest::read_bytes(image) == expected) << "written";
+        }
+    }
 }
 
 }  // namespace
