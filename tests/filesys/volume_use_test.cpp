@@ -136,6 +136,15 @@ TEST(CannotTell, RefusalNamesTheDevice)
     EXPECT_TRUE(read_file(image) == before);
 }
 
+// Writes two bytes of `text` to the file and flushes them; the file's error.
+file_error WriteAndFlush(o_file& file, const char* text)
+{
+    std::size_t done = 0;
+    file.write(text, 2, done);
+    file.flush();
+    return file.error();
+}
+
 // A platform whose clock the test moves.
 class ClockPlatform : public MountPlatform {
 public:
@@ -167,20 +176,14 @@ TEST(LongAccess, WritesLookAgainAfterAMinute)
         const std::string image = drive == u"C:\\" ? disk : removable;
         std::unique_ptr<o_file> file(drives.root()->create_file((drive + u"LONG.TXT").c_str()));
         ASSERT_NE(file, nullptr) << drives.root()->error();
-        const auto write = [&](const char* text) {
-            std::size_t done = 0;
-            file->write(text, 2, done);
-            file->flush();
-            return file->error();
-        };
-        EXPECT_EQ(write("a\n"), fe_none);
+        EXPECT_EQ(WriteAndFlush(*file, "a\n"), fe_none);
         da_allow_device_use_overrides(true);
         setenv("WIPER_PROC", dir.file("unlisted").c_str(), 1);
         clock->now += 59000;
-        EXPECT_EQ(write("b\n"), fe_none) << "looked again within the minute";
+        EXPECT_EQ(WriteAndFlush(*file, "b\n"), fe_none) << "looked again within the minute";
         const std::string before = read_file(image);
         clock->now += 2000;
-        EXPECT_EQ(write("c\n"), fe_write);
+        EXPECT_EQ(WriteAndFlush(*file, "c\n"), fe_write);
         EXPECT_TRUE(read_file(image) == before);
         EXPECT_EQ(drives.Refusal(drive), "The volume was not written: the program may not look at the files that "
                                          "every other program holds open, so it cannot tell whether one of them "
@@ -265,18 +268,12 @@ TEST_F(LongAccessBesideFuse, RefusedAfterAMinute)
     Drives drives(dir_, loop_->device(), "", std::move(platform));
     std::unique_ptr<o_file> file(drives.root()->create_file(u"C:\\LONG.TXT"));
     ASSERT_NE(file, nullptr) << drives.root()->error();
-    const auto write = [&](const char* text) {
-        std::size_t done = 0;
-        file->write(text, 2, done);
-        file->flush();
-        return file->error();
-    };
-    EXPECT_EQ(write("a\n"), fe_none);
+    EXPECT_EQ(WriteAndFlush(*file, "a\n"), fe_none);
     ASSERT_NO_FATAL_FAILURE(Mount());
     const std::string bytes = read_file(loop_->image());
     const std::string written = wipertest::WrittenSectors(loop_->device());
     clock->now += 61000;
-    EXPECT_EQ(write("b\n"), fe_write);
+    EXPECT_EQ(WriteAndFlush(*file, "b\n"), fe_write);
     EXPECT_EQ(wipertest::WrittenSectors(loop_->device()), written);
     EXPECT_TRUE(read_file(loop_->image()) == bytes);
     EXPECT_NE(drives.Refusal(u"C:\\").find("fusefat"), std::string::npos) << drives.Refusal(u"C:\\");
