@@ -45,6 +45,15 @@ std::string read_file(const std::string& path)
     return text.str();
 }
 
+// A 40 MiB disk image with one FAT partition from sector 2048.
+void MakeFatDisk(const std::string& image)
+{
+    const std::string q = shell_quote(image);
+    ASSERT_EQ(run_command("truncate -s 40M " + q + " && printf 'label: dos\\n2048,,c\\n' | sfdisk -q " + q +
+                          " && mkfs.fat -n VOL --offset=2048 " + q + " 39936 >/dev/null"),
+              0);
+}
+
 // The mount manager over the disks WIPER_DISKS names (their partitions from
 // C:) and the removable disks given.
 class Drives {
@@ -113,10 +122,7 @@ TEST(CannotTell, RefusalNamesTheDevice)
         GTEST_SKIP() << "sfdisk or mkfs.fat is missing";
     wipertest::TempDir dir;
     const std::string image = dir.file("disk.img");
-    const std::string q = shell_quote(image);
-    ASSERT_EQ(run_command("truncate -s 40M " + q + " && printf 'label: dos\\n2048,,c\\n' | sfdisk -q " + q +
-                          " && mkfs.fat -n VOL --offset=2048 " + q + " 39936 >/dev/null"),
-              0);
+    ASSERT_NO_FATAL_FAILURE(MakeFatDisk(image));
     const std::string before = read_file(image);
     Drives drives(dir, image, image);
     da_allow_device_use_overrides(true);
@@ -162,12 +168,8 @@ TEST(LongAccess, WritesLookAgainAfterAMinute)
         GTEST_SKIP() << "sfdisk or mkfs.fat is missing";
     wipertest::TempDir dir;
     const std::string disk = dir.file("disk.img"), removable = dir.file("removable.img");
-    for (const std::string& image : {disk, removable}) {
-        const std::string q = shell_quote(image);
-        ASSERT_EQ(run_command("truncate -s 40M " + q + " && printf 'label: dos\\n2048,,c\\n' | sfdisk -q " + q +
-                              " && mkfs.fat -n VOL --offset=2048 " + q + " 39936 >/dev/null"),
-                  0);
-    }
+    for (const std::string& image : {disk, removable})
+        ASSERT_NO_FATAL_FAILURE(MakeFatDisk(image));
     auto platform = std::make_unique<ClockPlatform>();
     ClockPlatform* clock = platform.get();
     Drives drives(dir, disk, removable, std::move(platform));
