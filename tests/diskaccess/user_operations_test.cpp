@@ -476,6 +476,17 @@ std::uint32_t commit_answering(in_use_questions& questions) {
     return result;
 }
 
+// Runs the queued operations while another program holds `image` open: the
+// question is answered "leave it out", and the program lets go as it is
+// asked, so that any later look finds the image free.
+void commit_leaving_out_while_held(const std::string& image, in_use_questions& questions, std::uint32_t* result) {
+    auto program = std::make_unique<wipertest::HeldOpen>(image, O_RDONLY);
+    ASSERT_TRUE(program->opened());
+    questions.answers = {LOCK_ANSWER_CONTINUE};
+    questions.before_answer = [&] { program->Release(); };
+    *result = commit_answering(questions);
+}
+
 // Another program opens the disk while a run of two partitions writes the
 // first: the second gets its own look just before its first write, and is
 // not written while the program holds it. The question names the program;
@@ -593,13 +604,9 @@ TEST_F(WipeOperations, ANeighbourLeftOutKeepsOnlyItsOwnSectors) {
     da_command(DA_QUEUE_USER_OPERATION, first.id);
     da_command(DA_QUEUE_USER_OPERATION, second.id);
 
-    auto program = std::make_unique<wipertest::HeldOpen>(image, O_RDONLY);
-    ASSERT_TRUE(program->opened());
     in_use_questions questions;
-    questions.answers = {LOCK_ANSWER_CONTINUE};
-    questions.before_answer = [&] { program->Release(); };
-    const std::uint32_t result = commit_answering(questions);
-    program.reset();
+    std::uint32_t result = 0;
+    ASSERT_NO_FATAL_FAILURE(commit_leaving_out_while_held(image, questions, &result));
 
     EXPECT_EQ(result, 0u);
     ASSERT_EQ(questions.texts.size(), 1u);
@@ -633,13 +640,9 @@ TEST_F(WipeOperations, ARangeThatHoldsAnObjectLeftOutIsNotWritten) {
     da_command(DA_UNLOGGED, 0);
     da_command(DA_QUEUE_USER_OPERATION, partition.id);
     da_command(DA_QUEUE_USER_OPERATION, disk.id);
-    auto program = std::make_unique<wipertest::HeldOpen>(image, O_RDONLY);
-    ASSERT_TRUE(program->opened());
     in_use_questions questions;
-    questions.answers = {LOCK_ANSWER_CONTINUE};
-    questions.before_answer = [&] { program->Release(); };
-    const std::uint32_t result = commit_answering(questions);
-    program.reset();
+    std::uint32_t result = 0;
+    ASSERT_NO_FATAL_FAILURE(commit_leaving_out_while_held(image, questions, &result));
     EXPECT_EQ(result, 0u);
     EXPECT_EQ(questions.texts.size(), 1u);
     EXPECT_EQ(partition.result, AlgorithmWipeOperation::outcome::in_use_left_out);
