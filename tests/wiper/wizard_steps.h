@@ -48,8 +48,7 @@ inline void CheckPartition(FXQDaBrowser* browser, int disk, uint64_t first) {
     for (it->first(); it->isValid(); it->next()) {
         std::unique_ptr<FXQBrowserItem> item(it->current()->clone());
         auto* holder = dynamic_cast<FXQDaHolder*>(item.get());
-        if (!holder || holder->getKind() < FXQDaBrowserItem::KIND_PRIMARY || holder->firstSector() != first)
-            continue;
+        if (!holder || holder->getKind() < FXQDaBrowserItem::KIND_PRIMARY || holder->firstSector() != first) continue;
         holder->load();
         browser->markItem(LIST_CHECKED, holder, true, true);
         return;
