@@ -337,6 +337,13 @@ TEST_F(WipeOperations, PartitionTextNamesItsFileSystemAndLabel) {
     EXPECT_NE(utf8(text).find(", 4 MB) with Pattern, 1 pass"), std::string::npos) << utf8(text);
 }
 
+// What the Pattern algorithm writes `offset` bytes into its range: its three
+// bytes over and over, started afresh in every 128 KiB chunk.
+std::uint8_t pattern_byte(std::size_t offset) {
+    const std::uint8_t bytes[] = {0x55, 0xAA, 0x92};
+    return bytes[(offset % 0x20000) % 3];
+}
+
 TEST_F(WipeOperations, ExecuteWritesTheRangeAndRefusesADiskThatWent) {
     const std::string image = dir.file("run.img"), other = dir.file("other.img");
     const std::uint64_t bytes = 32 << 20;
@@ -352,10 +359,9 @@ TEST_F(WipeOperations, ExecuteWritesTheRangeAndRefusesADiskThatWent) {
     SimpleWipeOperation simple(reinterpret_cast<stddisk*>(da_get_value(DA_DISK_OBJECT)), 0, 100, 1);
     ASSERT_TRUE(op.Execute());
     const std::vector<std::uint8_t> after = wipertest::read_bytes(image);
-    const std::uint8_t bytes3[] = {0x55, 0xAA, 0x92};
     for (std::size_t o = 0; o < after.size(); ++o) {
         const std::size_t begin = 11088 * 512, end = 16000 * 512;
-        const std::uint8_t want = o < begin || o >= end ? before[o] : bytes3[((o - begin) % 0x20000) % 3];
+        const std::uint8_t want = o < begin || o >= end ? before[o] : pattern_byte(o - begin);
         ASSERT_EQ(after[o], want) << "byte " << o;
     }
 
@@ -457,6 +463,30 @@ int answer_in_use(da_value, std::uint32_t flags, const char* name) {
     return in_use->answers[std::min(in_use->texts.size() - 1, in_use->answers.size() - 1)];
 }
 
+// Runs the queued operations with the questions about objects in use
+// answered from `questions`.
+std::uint32_t commit_answering(in_use_questions& questions) {
+    in_use = &questions;
+    da_set_lock_hook(answer_in_use);
+    da_set_user_op_run_hook(commit_probes::run_user_operation);
+    const std::uint32_t result = da_commit();
+    da_set_user_op_run_hook(nullptr);
+    da_set_lock_hook(nullptr);
+    in_use = nullptr;
+    return result;
+}
+
+// Runs the queued operations while another program holds `image` open: the
+// question is answered "leave it out", and the program lets go as it is
+// asked, so that any later look finds the image free.
+void commit_leaving_out_while_held(const std::string& image, in_use_questions& questions, std::uint32_t* result) {
+    auto program = std::make_unique<wipertest::HeldOpen>(image, O_RDONLY);
+    ASSERT_TRUE(program->opened());
+    questions.answers = {LOCK_ANSWER_CONTINUE};
+    questions.before_answer = [&] { program->Release(); };
+    *result = commit_answering(questions);
+}
+
 // Another program opens the disk while a run of two partitions writes the
 // first: the second gets its own look just before its first write, and is
 // not written while the program holds it. The question names the program;
@@ -514,14 +544,8 @@ TEST_F(WipeOperations, AnObjectTakenInUseDuringTheRunIsAskedAboutBeforeItsFirstW
         questions.answers = c.answers;
         if (c.release_before_answer)
             questions.before_answer = [&] { program->Release(); };
-        in_use = &questions;
-        da_set_lock_hook(answer_in_use);
-        da_set_user_op_run_hook(commit_probes::run_user_operation);
-        const std::uint32_t result = da_commit();
-        da_set_user_op_run_hook(nullptr);
-        da_set_lock_hook(nullptr);
+        const std::uint32_t result = commit_answering(questions);
         da_set_step_progress_hook(nullptr);
-        in_use = nullptr;
         ASSERT_TRUE(program && pid > 0);
         program.reset();
 
@@ -542,10 +566,9 @@ TEST_F(WipeOperations, AnObjectTakenInUseDuringTheRunIsAskedAboutBeforeItsFirstW
         // the look found it free; nothing else.
         const std::vector<std::uint8_t> after = wipertest::read_bytes(image);
         ASSERT_EQ(after.size(), before.size());
-        const std::uint8_t bytes3[] = {0x55, 0xAA, 0x92};
         auto written = [&](const AlgorithmWipeOperation& op, std::size_t o) {
             const std::size_t begin = op.first_sector * 512, end = (op.first_sector + op.sector_count) * 512;
-            return o >= begin && o < end ? std::optional<std::uint8_t>(bytes3[((o - begin) % 0x20000) % 3])
+            return o >= begin && o < end ? std::optional<std::uint8_t>(pattern_byte(o - begin))
                                          : std::nullopt;
         };
         for (std::size_t o = 0; o < after.size(); ++o) {
@@ -581,19 +604,9 @@ TEST_F(WipeOperations, ANeighbourLeftOutKeepsOnlyItsOwnSectors) {
     da_command(DA_QUEUE_USER_OPERATION, first.id);
     da_command(DA_QUEUE_USER_OPERATION, second.id);
 
-    auto program = std::make_unique<wipertest::HeldOpen>(image, O_RDONLY);
-    ASSERT_TRUE(program->opened());
     in_use_questions questions;
-    questions.answers = {LOCK_ANSWER_CONTINUE};
-    questions.before_answer = [&] { program->Release(); };
-    in_use = &questions;
-    da_set_lock_hook(answer_in_use);
-    da_set_user_op_run_hook(commit_probes::run_user_operation);
-    const std::uint32_t result = da_commit();
-    da_set_user_op_run_hook(nullptr);
-    da_set_lock_hook(nullptr);
-    in_use = nullptr;
-    program.reset();
+    std::uint32_t result = 0;
+    ASSERT_NO_FATAL_FAILURE(commit_leaving_out_while_held(image, questions, &result));
 
     EXPECT_EQ(result, 0u);
     ASSERT_EQ(questions.texts.size(), 1u);
@@ -604,10 +617,9 @@ TEST_F(WipeOperations, ANeighbourLeftOutKeepsOnlyItsOwnSectors) {
     EXPECT_FALSE(second.left_out);
     const std::vector<std::uint8_t> after = wipertest::read_bytes(image);
     ASSERT_EQ(after.size(), before.size());
-    const std::uint8_t bytes3[] = {0x55, 0xAA, 0x92};
     const std::size_t begin = second.first_sector * 512, end = (second.first_sector + second.sector_count) * 512;
     for (std::size_t o = 0; o < after.size(); ++o) {
-        const std::uint8_t want = o >= begin && o < end ? bytes3[((o - begin) % 0x20000) % 3] : before[o];
+        const std::uint8_t want = o >= begin && o < end ? pattern_byte(o - begin) : before[o];
         ASSERT_EQ(after[o], want) << "byte " << o;
     }
 }
@@ -628,19 +640,9 @@ TEST_F(WipeOperations, ARangeThatHoldsAnObjectLeftOutIsNotWritten) {
     da_command(DA_UNLOGGED, 0);
     da_command(DA_QUEUE_USER_OPERATION, partition.id);
     da_command(DA_QUEUE_USER_OPERATION, disk.id);
-    auto program = std::make_unique<wipertest::HeldOpen>(image, O_RDONLY);
-    ASSERT_TRUE(program->opened());
     in_use_questions questions;
-    questions.answers = {LOCK_ANSWER_CONTINUE};
-    questions.before_answer = [&] { program->Release(); };
-    in_use = &questions;
-    da_set_lock_hook(answer_in_use);
-    da_set_user_op_run_hook(commit_probes::run_user_operation);
-    const std::uint32_t result = da_commit();
-    da_set_user_op_run_hook(nullptr);
-    da_set_lock_hook(nullptr);
-    in_use = nullptr;
-    program.reset();
+    std::uint32_t result = 0;
+    ASSERT_NO_FATAL_FAILURE(commit_leaving_out_while_held(image, questions, &result));
     EXPECT_EQ(result, 0u);
     EXPECT_EQ(questions.texts.size(), 1u);
     EXPECT_EQ(partition.result, AlgorithmWipeOperation::outcome::in_use_left_out);
@@ -669,13 +671,7 @@ TEST_F(WipeOperations, AWholeDiskInUseKeepsItsTableToo) {
         da_command(DA_QUEUE_USER_OPERATION, op.id);
         in_use_questions questions;
         questions.answers = {answer};
-        in_use = &questions;
-        da_set_lock_hook(answer_in_use);
-        da_set_user_op_run_hook(commit_probes::run_user_operation);
-        const std::uint32_t result = da_commit();
-        da_set_user_op_run_hook(nullptr);
-        da_set_lock_hook(nullptr);
-        in_use = nullptr;
+        const std::uint32_t result = commit_answering(questions);
         EXPECT_EQ(result == 0, answer == LOCK_ANSWER_CONTINUE) << result;
         ASSERT_EQ(questions.texts.size(), 1u);
         EXPECT_EQ(questions.texts[0].rfind("Nothing of disk 1 has been written", 0), 0u) << questions.texts[0];

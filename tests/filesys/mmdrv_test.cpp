@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "device_holders.h"
+#include "fat_partition_fixture.h"
 #include "loop_device.h"
 #include "runtime/file_object.h"
 #include "temp_dir.h"
@@ -231,44 +232,9 @@ TEST(HeldDevice, RefusesWritesAndStaysUnchanged)
     EXPECT_TRUE(read_file(loop.image()) == before);
 }
 
-// A 16 MiB loop device in the test's folder with one FAT partition
-// (sectors 2048 to 10239), which the kernel knows and a node of the test's
-// own reaches; the kernel forgets the partition at the end.
+// The FAT partition on a loop device of the test's own, as a parameterised test.
 template <class Param>
-class FatPartitionTest : public ::testing::TestWithParam<Param> {
-protected:
-    // Skips the test where the kernel gives loop devices no partitions.
-    void MakeFatPartition(const std::string& label)
-    {
-        loop_ = std::make_unique<LoopDevice>(dir_.file("disk.img"), 16 << 20);
-        ASSERT_TRUE(loop_->ok());
-        ASSERT_EQ(run_command("printf 'label: dos\\n2048,8192,c\\n' | sfdisk -q " + loop_->device() +
-                              " 2>/dev/null"),
-                  0);
-        if (run_command("partx -a " + loop_->device()) != 0)
-            GTEST_SKIP() << "the kernel gives the loop device no partitions";
-        partitioned_ = true;
-        name_ = loop_->device().substr(loop_->device().rfind('/') + 1);
-        const std::string numbers = read_file("/sys/block/" + name_ + "/" + name_ + "p1/dev");
-        const std::size_t colon = numbers.find(':');
-        ASSERT_NE(colon, std::string::npos) << numbers;
-        partition_ = dir_.file("partition1");
-        ASSERT_EQ(run_command("mknod " + shell_quote(partition_) + " b " + numbers.substr(0, colon) + " " +
-                              numbers.substr(colon + 1)),
-                  0);
-        ASSERT_EQ(run_command("mkfs.fat -n " + label + " " + shell_quote(partition_) + " >/dev/null"), 0);
-    }
-    void TearDown() override
-    {
-        if (partitioned_)
-            run_command("partx -d " + loop_->device());
-    }
-
-    TempDir dir_;
-    std::unique_ptr<LoopDevice> loop_;
-    std::string name_, partition_;
-    bool partitioned_ = false;
-};
+using FatPartitionTest = wipertest::FatPartitionFixture<::testing::TestWithParam<Param>>;
 
 // A FAT partition mounted read-write through FUSE: the daemon opens the
 // partition without claiming it, so the disk opens for writing all the same.
@@ -288,28 +254,7 @@ protected:
         MakeFatPartition("FUSED");
         if (IsSkipped() || HasFatalFailure())
             return;
-        mount_point_ = dir_.file("mnt");
-        ASSERT_EQ(run_command("mkdir -p " + shell_quote(mount_point_) + " && fusefat -o rw+ " +
-                              shell_quote(partition_) + " " + shell_quote(mount_point_) + " >/dev/null"),
-                  0);
-        mounted_ = true;
-    }
-    void TearDown() override
-    {
-        Unmount();
-        FatPartitionTest::TearDown();
-    }
-    // Unmounts and waits until the daemon has let the partition go.
-    void Unmount()
-    {
-        if (!mounted_)
-            return;
-        run_command("umount " + shell_quote(mount_point_));
-        mounted_ = false;
-        // The bracket keeps the pattern from matching the shell that runs pgrep.
-        const std::string daemon = shell_quote("[f]usefat .*" + mount_point_);
-        for (int i = 0; i < 100 && run_command("pgrep -f " + daemon + " >/dev/null") == 0; ++i)
-            usleep(100000);
+        Mount();
     }
     // mmdrv with the loop device as the case's drive.
     std::string Mmdrv(const std::string& command, std::string* out)
@@ -326,9 +271,6 @@ protected:
         return Mmdrv("put " + shell_quote(dir_.file("x.txt")) + " '" + Letter() + ":\\X.TXT'", out);
     }
     static std::string Letter() { return GetParam() == ft_volume ? "C" : "A"; }
-
-    std::string mount_point_;
-    bool mounted_ = false;
 };
 
 TEST_P(FuseMountedPartition, PutIsRefusedNamingTheDaemonAndWritesNothing)
@@ -391,7 +333,7 @@ protected:
     {
         holder_.reset();
         renamed_.reset();
-        FatPartitionTest::TearDown();
+        FatPartitionTest<HolderCase>::TearDown();
     }
     static const Holding& Case() { return std::get<1>(GetParam()); }
     std::string Put(std::string* out)

@@ -408,6 +408,13 @@ protected:
     {
         if (!have_program("sfdisk") || !have_program("mkfs.fat") || !have_program("mcopy"))
             GTEST_SKIP() << "sfdisk, mkfs.fat or mtools is missing";
+        drive = std::make_unique<HookedDrive>(dir, std::get<0>(GetParam()));
+        file.reset(drive->root()->create_file((drive->drive + u"NEW.TXT").c_str()));
+        ASSERT_NE(file, nullptr) << drive->root()->error();
+        std::size_t done = 0;
+        file->write("new\n", 4, done);
+        ASSERT_EQ(done, 4u);
+        top.reset(drive->root()->open_dir(drive->drive.c_str()));
     }
     // Writes NEW.TXT's blocks, the drive's way or the file's; the error.
     static file_error Flush(bool dismount, i_dir& top, o_file* file)
@@ -421,32 +428,41 @@ protected:
         top.query(&query);
         return top.error();
     }
+    // With NEW.TXT closed: the drive's flush writes what is left, and the
+    // file reads back as written.
+    void ExpectNewFileOnTheDisk()
+    {
+        EXPECT_EQ(Flush(true, *top, nullptr), fe_none);
+        top.reset();
+        std::string out;
+        EXPECT_EQ(run_captured("mtype -i " + shell_quote(drive->image) + "@@1048576 ::NEW.TXT", &out), 0);
+        EXPECT_EQ(out, "new\n");
+    }
+
+    wipertest::TempDir dir;
+    // The drive, with NEW.TXT's four bytes kept in the driver's blocks, and
+    // its top folder.
+    std::unique_ptr<HookedDrive> drive;
+    std::unique_ptr<o_file> file;
+    std::unique_ptr<i_dir> top;
 };
 
 TEST_P(PutOffWrites, LookAgainOutsideTheDriversLocks)
 {
-    const auto [partition, dismount] = GetParam();
-    wipertest::TempDir dir;
-    HookedDrive drive(dir, partition);
-    std::unique_ptr<o_file> file(drive.root()->create_file((drive.drive + u"NEW.TXT").c_str()));
-    ASSERT_NE(file, nullptr) << drive.root()->error();
-    std::size_t done = 0;
-    file->write("new\n", 4, done);
-    ASSERT_EQ(done, 4u);
-    std::unique_ptr<i_dir> top(drive.root()->open_dir(drive.drive.c_str()));
-    std::unique_ptr<si_file> reading(drive.root()->open_file((drive.drive + u"F.TXT").c_str()));
+    const bool dismount = std::get<1>(GetParam());
+    std::unique_ptr<si_file> reading(drive->root()->open_file((drive->drive + u"F.TXT").c_str()));
     ASSERT_NE(reading, nullptr);
     int looks = 0, held = 0;
     std::vector<std::thread> stuck;
-    drive.platform->hook = [&] {
+    drive->platform->hook = [&] {
         ++looks;
         if (!ReadsMeanwhile(*reading, stuck))
             ++held;
         if (looks <= 2)
-            drive.Access();
+            drive->Access();
     };
     const file_error error = Flush(dismount, *top, file.get());
-    drive.platform->hook = nullptr;
+    drive->platform->hook = nullptr;
     for (std::thread& reader : stuck)
         reader.join();
     EXPECT_EQ(held, 0) << "looks taken with a lock that reads wait on";
@@ -456,11 +472,7 @@ TEST_P(PutOffWrites, LookAgainOutsideTheDriversLocks)
     // The file's size goes in as it closes.
     file.reset();
     reading.reset();
-    EXPECT_EQ(Flush(true, *top, nullptr), fe_none);
-    top.reset();
-    std::string out;
-    EXPECT_EQ(run_captured("mtype -i " + shell_quote(drive.image) + "@@1048576 ::NEW.TXT", &out), 0);
-    EXPECT_EQ(out, "new\n");
+    ExpectNewFileOnTheDisk();
 }
 
 // New accesses keep coming while the write looks: after a few looks the
@@ -468,45 +480,33 @@ TEST_P(PutOffWrites, LookAgainOutsideTheDriversLocks)
 // next access, with no other in its way, it goes through.
 TEST_P(PutOffWrites, RefusedWhenAccessesKeepComing)
 {
-    const auto [partition, dismount] = GetParam();
-    wipertest::TempDir dir;
-    HookedDrive drive(dir, partition);
-    std::unique_ptr<o_file> file(drive.root()->create_file((drive.drive + u"NEW.TXT").c_str()));
-    ASSERT_NE(file, nullptr) << drive.root()->error();
-    std::size_t done = 0;
-    file->write("new\n", 4, done);
-    ASSERT_EQ(done, 4u);
-    std::unique_ptr<i_dir> top(drive.root()->open_dir(drive.drive.c_str()));
-    drive.Access();
-    const std::string before = drive.Bytes();
+    const bool dismount = std::get<1>(GetParam());
+    drive->Access();
+    const std::string before = drive->Bytes();
     int looks = 0;
     // Stops after many, so that a write that never gives up ends too.
-    drive.platform->hook = [&] {
+    drive->platform->hook = [&] {
         if (++looks <= 4 * WriteLookingDevice::kWriteTries)
-            drive.Access();
+            drive->Access();
     };
     const file_error error = Flush(dismount, *top, file.get());
-    drive.platform->hook = nullptr;
+    drive->platform->hook = nullptr;
     EXPECT_EQ(error, fe_write);
     EXPECT_LE(looks, WriteLookingDevice::kWriteTries);
-    EXPECT_TRUE(drive.Bytes() == before);
+    EXPECT_TRUE(drive->Bytes() == before);
     WriteRefusalRequest why;
     top->query(&why);
     EXPECT_EQ(why.text, "The volume was not written: while the program looked whether another program uses " +
-                            drive.image +
+                            drive->image +
                             ", the drive was opened again and again, so no look could clear the write. Try again "
                             "when the drive is not in use.");
 
     file->clear_error();
     top->clear_error();
-    drive.Access();
+    drive->Access();
     EXPECT_EQ(Flush(dismount, *top, file.get()), fe_none);
     file.reset();
-    EXPECT_EQ(Flush(true, *top, nullptr), fe_none);
-    top.reset();
-    std::string out;
-    EXPECT_EQ(run_captured("mtype -i " + shell_quote(drive.image) + "@@1048576 ::NEW.TXT", &out), 0);
-    EXPECT_EQ(out, "new\n");
+    ExpectNewFileOnTheDisk();
 }
 
 INSTANTIATE_TEST_SUITE_P(Drives, PutOffWrites, ::testing::Combine(::testing::Bool(), ::testing::Bool()),

@@ -17,6 +17,7 @@
 #include "diskaccess/da_init.h"
 #include "diskaccess/device_use.h"
 #include "disk/computer.h"
+#include "fat_partition_fixture.h"
 #include "filesys/mount/linux_mount_manager.h"
 #include "filesys/mount/mount_directory.h"
 #include "filesys/mount/mount_platform.h"
@@ -42,6 +43,15 @@ std::string read_file(const std::string& path)
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// A 40 MiB disk image with one FAT partition from sector 2048.
+void MakeFatDisk(const std::string& image)
+{
+    const std::string q = shell_quote(image);
+    ASSERT_EQ(run_command("truncate -s 40M " + q + " && printf 'label: dos\\n2048,,c\\n' | sfdisk -q " + q +
+                          " && mkfs.fat -n VOL --offset=2048 " + q + " 39936 >/dev/null"),
+              0);
 }
 
 // The mount manager over the disks WIPER_DISKS names (their partitions from
@@ -112,10 +122,7 @@ TEST(CannotTell, RefusalNamesTheDevice)
         GTEST_SKIP() << "sfdisk or mkfs.fat is missing";
     wipertest::TempDir dir;
     const std::string image = dir.file("disk.img");
-    const std::string q = shell_quote(image);
-    ASSERT_EQ(run_command("truncate -s 40M " + q + " && printf 'label: dos\\n2048,,c\\n' | sfdisk -q " + q +
-                          " && mkfs.fat -n VOL --offset=2048 " + q + " 39936 >/dev/null"),
-              0);
+    ASSERT_NO_FATAL_FAILURE(MakeFatDisk(image));
     const std::string before = read_file(image);
     Drives drives(dir, image, image);
     da_allow_device_use_overrides(true);
@@ -135,6 +142,15 @@ TEST(CannotTell, RefusalNamesTheDevice)
     EXPECT_TRUE(read_file(image) == before);
 }
 
+// Writes two bytes of `text` to the file and flushes them; the file's error.
+file_error WriteAndFlush(o_file& file, const char* text)
+{
+    std::size_t done = 0;
+    file.write(text, 2, done);
+    file.flush();
+    return file.error();
+}
+
 // A platform whose clock the test moves.
 class ClockPlatform : public MountPlatform {
 public:
@@ -152,12 +168,8 @@ TEST(LongAccess, WritesLookAgainAfterAMinute)
         GTEST_SKIP() << "sfdisk or mkfs.fat is missing";
     wipertest::TempDir dir;
     const std::string disk = dir.file("disk.img"), removable = dir.file("removable.img");
-    for (const std::string& image : {disk, removable}) {
-        const std::string q = shell_quote(image);
-        ASSERT_EQ(run_command("truncate -s 40M " + q + " && printf 'label: dos\\n2048,,c\\n' | sfdisk -q " + q +
-                              " && mkfs.fat -n VOL --offset=2048 " + q + " 39936 >/dev/null"),
-                  0);
-    }
+    for (const std::string& image : {disk, removable})
+        ASSERT_NO_FATAL_FAILURE(MakeFatDisk(image));
     auto platform = std::make_unique<ClockPlatform>();
     ClockPlatform* clock = platform.get();
     Drives drives(dir, disk, removable, std::move(platform));
@@ -166,20 +178,14 @@ TEST(LongAccess, WritesLookAgainAfterAMinute)
         const std::string image = drive == u"C:\\" ? disk : removable;
         std::unique_ptr<o_file> file(drives.root()->create_file((drive + u"LONG.TXT").c_str()));
         ASSERT_NE(file, nullptr) << drives.root()->error();
-        const auto write = [&](const char* text) {
-            std::size_t done = 0;
-            file->write(text, 2, done);
-            file->flush();
-            return file->error();
-        };
-        EXPECT_EQ(write("a\n"), fe_none);
+        EXPECT_EQ(WriteAndFlush(*file, "a\n"), fe_none);
         da_allow_device_use_overrides(true);
         setenv("WIPER_PROC", dir.file("unlisted").c_str(), 1);
         clock->now += 59000;
-        EXPECT_EQ(write("b\n"), fe_none) << "looked again within the minute";
+        EXPECT_EQ(WriteAndFlush(*file, "b\n"), fe_none) << "looked again within the minute";
         const std::string before = read_file(image);
         clock->now += 2000;
-        EXPECT_EQ(write("c\n"), fe_write);
+        EXPECT_EQ(WriteAndFlush(*file, "c\n"), fe_write);
         EXPECT_TRUE(read_file(image) == before);
         EXPECT_EQ(drives.Refusal(drive), "The volume was not written: the program may not look at the files that "
                                          "every other program holds open, so it cannot tell whether one of them "
@@ -190,10 +196,9 @@ TEST(LongAccess, WritesLookAgainAfterAMinute)
     }
 }
 
-// A loop device with one FAT partition (1 MiB in, 4 MiB long), the
-// partition's own node in the test's folder, and a FUSE mount of it that
-// the test makes. Skips where any of it cannot be had.
-class FusePartition : public ::testing::Test {
+// The FAT partition on a loop device of the test's own, and its FUSE
+// mount. Skips where any of it cannot be had.
+class FusePartition : public wipertest::FatPartitionFixture<::testing::Test> {
 protected:
     void SetUp() override
     {
@@ -204,59 +209,8 @@ protected:
         for (const char* tool : {"sfdisk", "partx", "mkfs.fat", "mknod", "fusefat", "pgrep", "mtype", "fsck.fat"})
             if (!have_program(tool))
                 GTEST_SKIP() << tool << " is not installed";
-        loop_ = std::make_unique<LoopDevice>(dir_.file("disk.img"), 16 << 20);
-        ASSERT_TRUE(loop_->ok());
-        device = loop_->device();
-        ASSERT_EQ(run_command("printf 'label: dos\\n2048,8192,c\\n' | sfdisk -q " + device + " 2>/dev/null"), 0);
-        if (run_command("partx -a " + device) != 0)
-            GTEST_SKIP() << "the kernel gives the loop device no partitions";
-        partitioned_ = true;
-        const std::string name = device.substr(device.rfind('/') + 1);
-        const std::string numbers = read_file("/sys/block/" + name + "/" + name + "p1/dev");
-        const std::size_t colon = numbers.find(':');
-        ASSERT_NE(colon, std::string::npos) << numbers;
-        node = dir_.file("partition1");
-        ASSERT_EQ(run_command("mknod " + shell_quote(node) + " b " + numbers.substr(0, colon) + " " +
-                              numbers.substr(colon + 1)),
-                  0);
-        ASSERT_EQ(run_command("mkfs.fat -n FUSED " + shell_quote(node) + " >/dev/null"), 0);
-        mount_point_ = dir_.file("mnt");
+        MakeFatPartition("FUSED");
     }
-    void TearDown() override
-    {
-        Unmount();
-        if (partitioned_)
-            run_command("partx -d " + device);
-    }
-    void Mount()
-    {
-        ASSERT_EQ(run_command("mkdir -p " + shell_quote(mount_point_) + " && fusefat -o rw+ " + shell_quote(node) +
-                              " " + shell_quote(mount_point_) + " >/dev/null"),
-                  0);
-        mounted_ = true;
-    }
-    void Unmount()
-    {
-        if (!mounted_)
-            return;
-        run_command("umount " + shell_quote(mount_point_));
-        mounted_ = false;
-        // The bracket keeps the pattern from matching the shell that runs pgrep.
-        const std::string daemon = shell_quote("[f]usefat .*" + mount_point_);
-        for (int i = 0; i < 100 && run_command("pgrep -f " + daemon + " >/dev/null") == 0; ++i)
-            usleep(100000);
-    }
-    const std::string& image() const { return loop_->image(); }
-
-    wipertest::TempDir dir_;
-    std::string device;
-    std::string node;
-
-private:
-    std::unique_ptr<LoopDevice> loop_;
-    std::string mount_point_;
-    bool partitioned_ = false;
-    bool mounted_ = false;
 };
 
 // A file saved to C: stays in the driver's blocks; then a FUSE daemon mounts
@@ -268,7 +222,7 @@ using ReadingCheck = FusePartition;
 
 TEST_F(ReadingCheck, WritesNothingBesideAFuseMount)
 {
-    Drives drives(dir_, device, "");
+    Drives drives(dir_, loop_->device(), "");
     {
         std::unique_ptr<o_file> file(drives.root()->create_file(u"C:\\A.TXT"));
         ASSERT_NE(file, nullptr) << drives.root()->error();
@@ -284,24 +238,24 @@ TEST_F(ReadingCheck, WritesNothingBesideAFuseMount)
     ASSERT_NE(partition, nullptr);
 
     ASSERT_NO_FATAL_FAILURE(Mount());
-    const std::string bytes = read_file(image());
-    const std::string written = wipertest::WrittenSectors(device);
+    const std::string bytes = read_file(loop_->image());
+    const std::string written = wipertest::WrittenSectors(loop_->device());
 
     da_fs_info_get(partition, nullptr, true, nullptr, 0, 0);
-    EXPECT_EQ(wipertest::WrittenSectors(device), written);
+    EXPECT_EQ(wipertest::WrittenSectors(loop_->device()), written);
     EXPECT_EQ(drives.Flush(u"C:\\"), fe_write);
     EXPECT_NE(drives.Refusal(u"C:\\").find("fusefat"), std::string::npos) << drives.Refusal(u"C:\\");
-    EXPECT_EQ(wipertest::WrittenSectors(device), written);
-    EXPECT_TRUE(read_file(image()) == bytes);
+    EXPECT_EQ(wipertest::WrittenSectors(loop_->device()), written);
+    EXPECT_TRUE(read_file(loop_->image()) == bytes);
 
     Unmount();
     std::unique_ptr<i_dir> folder(drives.root()->open_dir(u"C:\\"));
     std::unique_ptr<i_dir::iterator> listed(folder->iterate());
     EXPECT_EQ(drives.Flush(u"C:\\"), fe_none);
     std::string out;
-    EXPECT_EQ(run_captured("mtype -i " + shell_quote(image()) + "@@1M ::A.TXT", &out), 0) << out;
+    EXPECT_EQ(run_captured("mtype -i " + shell_quote(loop_->image()) + "@@1M ::A.TXT", &out), 0) << out;
     EXPECT_EQ(out, "a\n");
-    EXPECT_EQ(run_captured("fsck.fat -n " + shell_quote(node), &out), 0) << out;
+    EXPECT_EQ(run_captured("fsck.fat -n " + shell_quote(partition_), &out), 0) << out;
 }
 
 // A file of C: written in one access for more than a minute, with a FUSE
@@ -313,23 +267,17 @@ TEST_F(LongAccessBesideFuse, RefusedAfterAMinute)
 {
     auto platform = std::make_unique<ClockPlatform>();
     ClockPlatform* clock = platform.get();
-    Drives drives(dir_, device, "", std::move(platform));
+    Drives drives(dir_, loop_->device(), "", std::move(platform));
     std::unique_ptr<o_file> file(drives.root()->create_file(u"C:\\LONG.TXT"));
     ASSERT_NE(file, nullptr) << drives.root()->error();
-    const auto write = [&](const char* text) {
-        std::size_t done = 0;
-        file->write(text, 2, done);
-        file->flush();
-        return file->error();
-    };
-    EXPECT_EQ(write("a\n"), fe_none);
+    EXPECT_EQ(WriteAndFlush(*file, "a\n"), fe_none);
     ASSERT_NO_FATAL_FAILURE(Mount());
-    const std::string bytes = read_file(image());
-    const std::string written = wipertest::WrittenSectors(device);
+    const std::string bytes = read_file(loop_->image());
+    const std::string written = wipertest::WrittenSectors(loop_->device());
     clock->now += 61000;
-    EXPECT_EQ(write("b\n"), fe_write);
-    EXPECT_EQ(wipertest::WrittenSectors(device), written);
-    EXPECT_TRUE(read_file(image()) == bytes);
+    EXPECT_EQ(WriteAndFlush(*file, "b\n"), fe_write);
+    EXPECT_EQ(wipertest::WrittenSectors(loop_->device()), written);
+    EXPECT_TRUE(read_file(loop_->image()) == bytes);
     EXPECT_NE(drives.Refusal(u"C:\\").find("fusefat"), std::string::npos) << drives.Refusal(u"C:\\");
     file.reset();
 }

@@ -19,15 +19,13 @@
 #include "diskaccess/front.h"
 #include "diskaccess/log_cursor.h"
 #include "front/command_log.h"
-#include "diskviews/da_browser.h"
-#include "diskviews/da_browser_item.h"
 #include "disktools_fixture.h"
 #include "seeded_bytes.h"
 #include "temp_dir.h"
-#include "widgets/radio_button.h"
 #include "in_process_wiper.h"
 #include "wiper_application.h"
 #include "wiper_wizard.h"
+#include "wizard_steps.h"
 
 namespace left_out_test {
 
@@ -51,17 +49,12 @@ protected:
             ASSERT_GE(fd, 0);
             ASSERT_EQ(::write(fd, noise.data(), noise.size()), static_cast<ssize_t>(noise.size()));
             ::close(fd);
-            ASSERT_EQ(WriteTable(images.back(), kTable), 0);
+            ASSERT_EQ(wipertest::WriteDosTable(images.back(), kTable), 0);
             before.push_back(Image(i));
         }
         ASSERT_NO_FATAL_FAILURE(Start(images));
     }
     void TearDown() override { Stop(); }
-    static int WriteTable(const std::string& image, const char* table) {
-        return wipertest::run_command(std::string("printf 'label: dos\\n") + table +
-                                      "' | sfdisk -q --force --no-reread --no-tell-kernel " + image +
-                                      " >/dev/null 2>&1");
-    }
     std::vector<uint8_t> Image(int i) {
         std::vector<uint8_t> data(kImageBytes);
         const int fd = ::open(images[i].c_str(), O_RDONLY);
@@ -69,35 +62,6 @@ protected:
         EXPECT_EQ(::pread(fd, data.data(), data.size(), 0), static_cast<ssize_t>(data.size()));
         ::close(fd);
         return data;
-    }
-    // Partition `number` of disk `disk` (1 or 2, the browser's order),
-    // loaded as the graph view shows it, checked as a click checks it.
-    void Check(int disk, uint64_t first) {
-        FXQDaBrowser* browser = wizard->getDiskBrowser();
-        std::unique_ptr<FXQBrowserIterator> disks = browser->newChildIterator(nullptr);
-        disks->first();
-        for (int i = 1; i < disk && disks->isValid(); ++i) disks->next();
-        ASSERT_TRUE(disks->isValid());
-        std::unique_ptr<FXQBrowserItem> parent(disks->current()->clone());
-        std::unique_ptr<FXQBrowserIterator> it = browser->newChildIterator(parent.get());
-        for (it->first(); it->isValid(); it->next()) {
-            std::unique_ptr<FXQBrowserItem> item(it->current()->clone());
-            auto* holder = dynamic_cast<FXQDaHolder*>(item.get());
-            if (!holder || holder->getKind() < FXQDaBrowserItem::KIND_PRIMARY || holder->firstSector() != first)
-                continue;
-            holder->load();
-            browser->markItem(LIST_CHECKED, holder, true, true);
-            return;
-        }
-        FAIL() << "no partition at " << first << " on disk " << disk;
-    }
-    static FXRadioButton* Radio(FXWindow* window, uint32_t selector) {
-        for (FXWindow* child = window->getFirst(); child; child = child->getNext()) {
-            auto* radio = dynamic_cast<FXRadioButton*>(child);
-            if (radio && radio->shown() && radio->getSelector() == selector && radio->getTarget()) return radio;
-            if (FXRadioButton* found = Radio(child, selector)) return found;
-        }
-        return nullptr;
     }
     // Next, as its button sends it; the page the wizard then shows.
     int32_t Next() {
@@ -109,17 +73,13 @@ protected:
     void ToAlgorithm(std::initializer_list<std::pair<int, uint64_t>> partitions) {
         ASSERT_EQ(wizard->getCurrentId(), FXWiperWizard::PAGE_WELCOME);
         ASSERT_EQ(Next(), FXWiperWizard::PAGE_DISKS);
-        for (const auto& [disk, first] : partitions) Check(disk, first);
+        for (const auto& [disk, first] : partitions) wipertest::CheckPartition(wizard->getDiskBrowser(), disk, first);
         // The library tells of changes only while it watches for them.
         da_command(DA_WATCH_DISK_CHANGES, 1);
-        ASSERT_EQ(WriteTable(images[0], kTableWithoutFirst), 0);
+        ASSERT_EQ(wipertest::WriteDosTable(images[0], kTableWithoutFirst), 0);
         ASSERT_NE(app->onDisksChanged(), 0);
         ASSERT_EQ(Next(), FXWiperWizard::PAGE_PARTITIONS);
-        // Wiped partitions are left as they are (the first radio).
-        FXRadioButton* leave = Radio(wizard, 10000);
-        ASSERT_TRUE(leave);
-        leave->setCheck(1);
-        leave->getTarget()->dispatchMessage(leave, fxsel(SEL_COMMAND, leave->getSelector()), reinterpret_cast<void*>(1));
+        ASSERT_NO_FATAL_FAILURE(wipertest::LeaveWipedPartitions(wizard));
         ASSERT_EQ(wizard->getPartitionMode(), 0);
         ASSERT_EQ(Next(), FXWiperWizard::PAGE_ALGORITHM);
         log_before = da_log_cursor_index();

@@ -28,11 +28,11 @@
 #include "disktools_fixture.h"
 #include "seeded_bytes.h"
 #include "temp_dir.h"
-#include "widgets/radio_button.h"
 #include "in_process_wiper.h"
 #include "wiper_application.h"
 #include "wiper_run.h"
 #include "wiper_wizard.h"
+#include "wizard_steps.h"
 
 namespace table_changed_test {
 
@@ -64,26 +64,19 @@ protected:
         if (!wipertest::have_program("sfdisk")) GTEST_SKIP() << "sfdisk missing";
         image = dir.file("disk.img");
         wipertest::write_bytes(image, wipertest::seeded_bytes(kImageBytes, 23));
-        ASSERT_EQ(WriteTable(kTable), 0);
+        ASSERT_EQ(wipertest::WriteDosTable(image, kTable), 0);
         ASSERT_NO_FATAL_FAILURE(Start({image}));
         // As in the program's own loop: progress shows in the plain dialog,
         // with its animation.
         app->setRunning();
     }
     void TearDown() override { Stop(); }
-    int WriteTable(const char* table) const {
-        return wipertest::run_command(std::string("printf 'label: dos\\n") + table +
-                                      "' | sfdisk -q --force --no-reread --no-tell-kernel " + image +
-                                      " >/dev/null 2>&1");
-    }
     // The partitions the browser shows on the disk: (first sector, count).
     std::vector<std::pair<uint64_t, uint64_t>> Shown() {
         std::vector<std::pair<uint64_t, uint64_t>> shown;
         FXQDaBrowser* browser = wizard->getDiskBrowser();
-        std::unique_ptr<FXQBrowserIterator> disks = browser->newChildIterator(nullptr);
-        disks->first();
-        if (!disks->isValid()) return shown;
-        std::unique_ptr<FXQBrowserItem> disk(disks->current()->clone());
+        std::unique_ptr<FXQBrowserItem> disk = wipertest::BrowserDisk(browser, 1);
+        if (!disk) return shown;
         std::unique_ptr<FXQBrowserIterator> it = browser->newChildIterator(disk.get());
         for (it->first(); it->isValid(); it->next()) {
             const auto* holder = dynamic_cast<const FXQDaHolder*>(it->current());
@@ -91,34 +84,6 @@ protected:
                 shown.emplace_back(holder->firstSector(), holder->sectorCount());
         }
         return shown;
-    }
-    // The partition at `first`, loaded as the graph view shows it, checked
-    // as a click checks it.
-    void Check(uint64_t first) {
-        FXQDaBrowser* browser = wizard->getDiskBrowser();
-        std::unique_ptr<FXQBrowserIterator> disks = browser->newChildIterator(nullptr);
-        disks->first();
-        ASSERT_TRUE(disks->isValid());
-        std::unique_ptr<FXQBrowserItem> disk(disks->current()->clone());
-        std::unique_ptr<FXQBrowserIterator> it = browser->newChildIterator(disk.get());
-        for (it->first(); it->isValid(); it->next()) {
-            std::unique_ptr<FXQBrowserItem> item(it->current()->clone());
-            auto* holder = dynamic_cast<FXQDaHolder*>(item.get());
-            if (!holder || holder->getKind() < FXQDaBrowserItem::KIND_PRIMARY || holder->firstSector() != first)
-                continue;
-            holder->load();
-            browser->markItem(LIST_CHECKED, holder, true, true);
-            return;
-        }
-        FAIL() << "no partition at " << first;
-    }
-    static FXRadioButton* Radio(FXWindow* window, uint32_t selector) {
-        for (FXWindow* child = window->getFirst(); child; child = child->getNext()) {
-            auto* radio = dynamic_cast<FXRadioButton*>(child);
-            if (radio && radio->shown() && radio->getSelector() == selector && radio->getTarget()) return radio;
-            if (FXRadioButton* found = Radio(child, selector)) return found;
-        }
-        return nullptr;
     }
     int32_t Next() {
         wizard->onNext(nullptr, 0, nullptr);
@@ -132,12 +97,9 @@ protected:
     // of queued wipes, wiped partitions left as they are.
     void ToSchedule(uint64_t first) {
         ASSERT_EQ(wizard->getCurrentId(), FXWiperWizard::PAGE_DISKS);
-        Check(first);
+        wipertest::CheckPartition(wizard->getDiskBrowser(), 1, first);
         ASSERT_EQ(Next(), FXWiperWizard::PAGE_PARTITIONS);
-        FXRadioButton* leave = Radio(wizard, 10000);
-        ASSERT_TRUE(leave);
-        leave->setCheck(1);
-        leave->getTarget()->dispatchMessage(leave, fxsel(SEL_COMMAND, leave->getSelector()), reinterpret_cast<void*>(1));
+        ASSERT_NO_FATAL_FAILURE(wipertest::LeaveWipedPartitions(wizard));
         ASSERT_EQ(Next(), FXWiperWizard::PAGE_ALGORITHM);
         ASSERT_EQ(Next(), FXWiperWizard::PAGE_SCHEDULE);
     }
@@ -149,7 +111,7 @@ protected:
         ASSERT_EQ(Next(), FXWiperWizard::PAGE_DISKS);
         ASSERT_EQ(Shown(), kOldLayout);
         ToSchedule(10240);
-        ASSERT_EQ(WriteTable(kNewTable), 0);
+        ASSERT_EQ(wipertest::WriteDosTable(image, kNewTable), 0);
         *before = wipertest::read_bytes(image);
 
         // Back to the disk page: the layout read at the start, the check kept.
@@ -246,12 +208,12 @@ INSTANTIATE_TEST_SUITE_P(Ways, TableChangedThen,
 // status, as on a device.
 TEST_F(TableChanged, MidRunChangeOnAnImageFileEndsTheRun) {
     ASSERT_EQ(Next(), FXWiperWizard::PAGE_DISKS);
-    ASSERT_NO_FATAL_FAILURE(Check(2048));
+    ASSERT_NO_FATAL_FAILURE(wipertest::CheckPartition(wizard->getDiskBrowser(), 1, 2048));
     ASSERT_NO_FATAL_FAILURE(ToSchedule(10240));
     const std::vector<uint8_t> before = wipertest::read_bytes(image);
     std::vector<uint8_t> after_change;
     app->after_first_wipe = [&] {
-        EXPECT_EQ(WriteTable(kNewTable), 0);
+        EXPECT_EQ(wipertest::WriteDosTable(image, kNewTable), 0);
         after_change = wipertest::read_bytes(image);
     };
     {
@@ -316,14 +278,9 @@ protected:
         std::ofstream(dir.file("algoritm.ini"), std::ios::binary) << wipertest::kOnesAlgorithm;
         image = dir.file("disk.img");
         wipertest::write_bytes(image, wipertest::seeded_bytes(kImageBytes, 23));
-        ASSERT_EQ(WriteTable(image, kTable), 0);
+        ASSERT_EQ(wipertest::WriteDosTable(image, kTable), 0);
         ASSERT_EQ(::mkfifo(dir.file("before").c_str(), 0600), 0);
         ASSERT_EQ(::mkfifo(dir.file("after").c_str(), 0600), 0);
-    }
-    static int WriteTable(const std::string& path, const char* table) {
-        return wipertest::run_command(std::string("printf 'label: dos\\n") + table +
-                                      "' | sfdisk -q --force --no-reread --no-tell-kernel " + path +
-                                      " >/dev/null 2>&1");
     }
     // Partition 2 of the old layout queued, the table changed before Finish,
     // the box answered, then `then`; the run's output.
@@ -338,7 +295,8 @@ protected:
         then(events);
         bool changed = false;
         std::thread other_program([&] {
-            if (DrainPipe(dir.file("before"), std::chrono::seconds(240))) changed = WriteTable(image, kNewTable) == 0;
+            if (DrainPipe(dir.file("before"), std::chrono::seconds(240)))
+                changed = wipertest::WriteDosTable(image, kNewTable) == 0;
             DrainPipe(dir.file("after"), std::chrono::seconds(240));
         });
         wipertest::CommandOutput run =
@@ -369,7 +327,7 @@ TEST_F(TableChangedProgram, WipeTheNewLayoutAfterTheBox) {
     // Where the new layout's partition 2 stands on the disk page.
     const std::string probe = dir.file("probe.img");
     wipertest::write_bytes(probe, std::vector<uint8_t>(kImageBytes, 0));
-    ASSERT_EQ(WriteTable(probe, kNewTable), 0);
+    ASSERT_EQ(wipertest::WriteDosTable(probe, kNewTable), 0);
     const wipertest::WizardLayout layout = wipertest::ProbeLayout(dir, probe);
     const auto box = std::find_if(layout.boxes.begin(), layout.boxes.end(),
                                   [](const wipertest::Box& b) { return b.partition != 0 && b.first == 14336; });

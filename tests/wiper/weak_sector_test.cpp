@@ -15,16 +15,14 @@
 #include "appframe/message_box.h"
 #include "diskaccess/da_init.h"
 #include "diskaccess/front.h"
-#include "diskviews/da_browser.h"
-#include "diskviews/da_browser_item.h"
 #include "disktools_fixture.h"
 #include "fault_disk.h"
 #include "seeded_bytes.h"
 #include "temp_dir.h"
-#include "widgets/radio_button.h"
 #include "in_process_wiper.h"
 #include "wiper_application.h"
 #include "wiper_wizard.h"
+#include "wizard_steps.h"
 
 namespace weak_sector_test {
 
@@ -60,10 +58,7 @@ protected:
         if (!wipertest::have_program("sfdisk")) GTEST_SKIP() << "sfdisk missing";
         image = dir.file("disk.img");
         wipertest::write_bytes(image, wipertest::seeded_bytes(kImageBytes, 31));
-        ASSERT_EQ(wipertest::run_command(std::string("printf 'label: dos\\n") + kTable +
-                                         "' | sfdisk -q --force --no-reread --no-tell-kernel " + image +
-                                         " >/dev/null 2>&1"),
-                  0);
+        ASSERT_EQ(wipertest::WriteDosTable(image, kTable), 0);
         before = wipertest::read_bytes(image);
         faults.arm = [](faulttest::fault_disk& disk) { disk.weaken_sector(kWeakSector); };
         beforeCreate = [this] {
@@ -85,46 +80,11 @@ protected:
         wizard->onNext(nullptr, 0, nullptr);
         return wizard->getCurrentId();
     }
-    // The disk, or its partition at `first`, checked as a click checks it.
-    void Check(bool wholeDisk, uint64_t first = 0) {
-        FXQDaBrowser* browser = wizard->getDiskBrowser();
-        std::unique_ptr<FXQBrowserIterator> disks = browser->newChildIterator(nullptr);
-        disks->first();
-        ASSERT_TRUE(disks->isValid());
-        std::unique_ptr<FXQBrowserItem> disk(disks->current()->clone());
-        if (wholeDisk) {
-            browser->markItem(LIST_CHECKED, disk.get(), true, true);
-            return;
-        }
-        std::unique_ptr<FXQBrowserIterator> it = browser->newChildIterator(disk.get());
-        for (it->first(); it->isValid(); it->next()) {
-            std::unique_ptr<FXQBrowserItem> item(it->current()->clone());
-            auto* holder = dynamic_cast<FXQDaHolder*>(item.get());
-            if (!holder || holder->getKind() < FXQDaBrowserItem::KIND_PRIMARY || holder->firstSector() != first)
-                continue;
-            holder->load();
-            browser->markItem(LIST_CHECKED, holder, true, true);
-            return;
-        }
-        FAIL() << "no partition at " << first;
-    }
-    static FXRadioButton* Radio(FXWindow* window, uint32_t selector) {
-        for (FXWindow* child = window->getFirst(); child; child = child->getNext()) {
-            auto* radio = dynamic_cast<FXRadioButton*>(child);
-            if (radio && radio->shown() && radio->getSelector() == selector && radio->getTarget()) return radio;
-            if (FXRadioButton* found = Radio(child, selector)) return found;
-        }
-        return nullptr;
-    }
     // From the disk page to the list of queued wipes, wiped partitions left
     // as they are.
     void ToSchedule() {
         ASSERT_EQ(Next(), FXWiperWizard::PAGE_PARTITIONS);
-        FXRadioButton* leave = Radio(wizard, 10000);
-        ASSERT_TRUE(leave);
-        leave->setCheck(1);
-        leave->getTarget()->dispatchMessage(leave, fxsel(SEL_COMMAND, leave->getSelector()),
-                                            reinterpret_cast<void*>(1));
+        ASSERT_NO_FATAL_FAILURE(wipertest::LeaveWipedPartitions(wizard));
         ASSERT_EQ(Next(), FXWiperWizard::PAGE_ALGORITHM);
         ASSERT_EQ(Next(), FXWiperWizard::PAGE_SCHEDULE);
     }
@@ -159,7 +119,7 @@ protected:
 
 TEST_F(WeakSector, PartitionOneIsWipedAndNothingElse) {
     ASSERT_EQ(Next(), FXWiperWizard::PAGE_DISKS);
-    Check(false, 2048);
+    wipertest::CheckPartition(wizard->getDiskBrowser(), 1, 2048);
     ASSERT_NO_FATAL_FAILURE(ToSchedule());
     Finish();
     const std::vector<uint8_t> now = wipertest::read_bytes(image);
@@ -175,7 +135,7 @@ TEST_F(WeakSector, PartitionOneIsWipedAndNothingElse) {
 
 TEST_F(WeakSector, TheDiskWipedWholeHoldsThePatternInEverySector) {
     ASSERT_EQ(Next(), FXWiperWizard::PAGE_DISKS);
-    Check(true);
+    wipertest::CheckDisk(wizard->getDiskBrowser(), 1);
     ASSERT_NO_FATAL_FAILURE(ToSchedule());
     Finish();
     EXPECT_TRUE(AllOnes(wipertest::read_bytes(image), 0, kImageBytes / kSector));
