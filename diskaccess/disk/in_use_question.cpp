@@ -51,9 +51,9 @@ icu::UnicodeString in_use_sentence(const da_device_use& use) {
     return Processor::format_message_text(1310, static_cast<std::int64_t>(use.pid));
 }
 
-bool da_table_emptied_locked(const stddisk* disk) {
+bool da_table_emptied_locked(const std::string& device_path) {
     const std::vector<std::string>& paths = emptied_tables();
-    return std::find(paths.begin(), paths.end(), disk->device_path) != paths.end();
+    return std::find(paths.begin(), paths.end(), device_path) != paths.end();
 }
 
 }  // namespace
@@ -144,13 +144,11 @@ void da_note_table_emptied(const stddisk* disk) {
     if (!disk)
         return;
     std::lock_guard<std::mutex> hold(left_out_mutex);
-    if (!da_table_emptied_locked(disk))
+    if (!da_table_emptied_locked(disk->device_path))
         emptied_tables().push_back(disk->device_path);
 }
 
-bool da_table_emptied(const stddisk* disk) {
-    if (!disk)
-        return false;
+bool da_table_emptied(const std::string& device_path) {
     std::lock_guard<std::mutex> hold(left_out_mutex);
-    return da_table_emptied_locked(disk);
+    return da_table_emptied_locked(device_path);
 }

@@ -5,6 +5,7 @@
 #include "runtime/string.h"
 
 #include <functional>
+#include <string>
 
 enum class da_in_use_answer { free, left_out, stopped };
 
@@ -52,6 +53,7 @@ bool da_trim_left_out(const stddisk* disk, da_sector& first, da_sector& count);
 // A new run: nothing is left out, no table was emptied.
 void da_forget_left_out();
 // The disk's empty table was written in this run (a whole disk's wipe
-// writes it before its overwrite, which may yet write nothing).
+// writes it before its overwrite, which may yet write nothing). Asked by
+// the device's path: a rescan may have made a new disk object for it.
 void da_note_table_emptied(const stddisk* disk);
-bool da_table_emptied(const stddisk* disk);
+bool da_table_emptied(const std::string& device_path);

@@ -212,7 +212,7 @@ bool AlgorithmWipeOperation::Execute() {
     // operation was built: never write through a pointer to one that went,
     // nor to another device that took its handle.
     left_out = false;
-    table_emptied = false;
+    table_emptied = !partition && da_table_emptied(device_path);
     result = outcome::not_written;
     stddisk* found = disk ? da_find_disk(disk_handle) : nullptr;
     if (!algorithm || !found || found->device_path != device_path)
@@ -225,7 +225,6 @@ bool AlgorithmWipeOperation::Execute() {
         return false;
     }
     disk = found;
-    table_emptied = !partition && da_table_emptied(disk);
     // What a neighbour left out keeps its sectors: a range that reaches
     // over them at an end is cut there; one that holds them inside is not
     // written at all.
