@@ -23,6 +23,11 @@ std::vector<left_out_range>& left_out_ranges() {
     static std::vector<left_out_range> ranges;
     return ranges;
 }
+// By device path: a rescan may make new disk objects within a run.
+std::vector<std::string>& emptied_tables() {
+    static std::vector<std::string> paths;
+    return paths;
+}
 
 da_sector left_out_end(da_sector first, da_sector count) {
     const da_sector max = std::numeric_limits<da_sector>::max();
@@ -46,6 +51,11 @@ icu::UnicodeString in_use_sentence(const da_device_use& use) {
     return Processor::format_message_text(1310, static_cast<std::int64_t>(use.pid));
 }
 
+bool da_table_emptied_locked(const std::string& device_path) {
+    const std::vector<std::string>& paths = emptied_tables();
+    return std::find(paths.begin(), paths.end(), device_path) != paths.end();
+}
+
 }  // namespace
 
 da_in_use_answer da_guard_or_ask(da_device_use_scope& scope, const stddisk* disk, da_sector first,
@@ -61,7 +71,8 @@ da_in_use_answer da_guard_or_ask(da_device_use_scope& scope, const stddisk* disk
         if (!use)
             return da_in_use_answer::free;
         std::string question;
-        Processor::format_message_text(1305, object.name, in_use_sentence(use)).toUTF8String(question);
+        Processor::format_message_text(object.table_emptied ? 1319 : 1305, object.name, in_use_sentence(use))
+            .toUTF8String(question);
         const int answer = da_call_lock_hook(0, LOCK_QUESTION_IN_USE, question.c_str());
         if (answer == LOCK_ANSWER_RETRY || answer == LOCK_ANSWER_DISMOUNT) {
             scope.renew();
@@ -76,7 +87,7 @@ da_in_use_answer da_guard_or_ask(da_device_use_scope& scope, const stddisk* disk
             return da_in_use_answer::left_out;
         }
         std::string text;
-        Processor::format_message_text(1317, object.name).toUTF8String(text);
+        Processor::format_message_text(object.table_emptied ? 1320 : 1317, object.name).toUTF8String(text);
         da_call_error_hook(disk ? disk->handle() : 0, 0, 0, 0, text.c_str(), 0);
         return da_in_use_answer::stopped;
     }
@@ -126,4 +137,18 @@ bool da_trim_left_out(const stddisk* disk, da_sector& first, da_sector& count) {
 void da_forget_left_out() {
     std::lock_guard<std::mutex> hold(left_out_mutex);
     left_out_ranges().clear();
+    emptied_tables().clear();
+}
+
+void da_note_table_emptied(const stddisk* disk) {
+    if (!disk)
+        return;
+    std::lock_guard<std::mutex> hold(left_out_mutex);
+    if (!da_table_emptied_locked(disk->device_path))
+        emptied_tables().push_back(disk->device_path);
+}
+
+bool da_table_emptied(const std::string& device_path) {
+    std::lock_guard<std::mutex> hold(left_out_mutex);
+    return da_table_emptied_locked(device_path);
 }

@@ -5,6 +5,7 @@
 #include "runtime/string.h"
 
 #include <functional>
+#include <string>
 
 enum class da_in_use_answer { free, left_out, stopped };
 
@@ -22,6 +23,9 @@ struct da_in_use_object {
     // finds the object free): whether what the object was chosen by still
     // holds. False stops it; the check says why itself.
     std::function<bool()> still_as_chosen;
+    // Its empty partition table was written earlier in the run: the
+    // question and the stop say so in place of "nothing written".
+    bool table_emptied = false;
 };
 
 // Guards sectors [first, first + count) of the disk in `scope` (count 0:
@@ -46,5 +50,10 @@ bool da_left_out(const stddisk* disk, da_sector first, da_sector count);
 // from its middle: the caller finds that with da_left_out afterwards.
 // False when nothing is left of the range.
 bool da_trim_left_out(const stddisk* disk, da_sector& first, da_sector& count);
-// A new run: nothing is left out.
+// A new run: nothing is left out, no table was emptied.
 void da_forget_left_out();
+// The disk's empty table was written in this run (a whole disk's wipe
+// writes it before its overwrite, which may yet write nothing). Asked by
+// the device's path: a rescan may have made a new disk object for it.
+void da_note_table_emptied(const stddisk* disk);
+bool da_table_emptied(const std::string& device_path);

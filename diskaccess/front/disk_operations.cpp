@@ -1,6 +1,7 @@
 #include "front/disk_operations.h"
 
 #include "disk/cancel_flag.h"
+#include "disk/in_use_question.h"
 #include "front/command_log.h"
 #include "front/disk_copy.h"
 #include "disk/computer.h"
@@ -575,6 +576,8 @@ void da_empty_disk(stddisk* d, std::uint32_t passes, bool as_command) {
         }
         if (!write_tables(d, WALK_REMOVE_EMPTY))
             passes = 0;  // the command has failed: nothing more is written
+        else if (as_command)
+            da_note_table_emptied(d);
         if (passes > 0) {
             d->set_sector0_remap(false);
             if (!da_overwrite(d, 0, d->last_sector + 1, passes))

@@ -212,6 +212,7 @@ bool AlgorithmWipeOperation::Execute() {
     // operation was built: never write through a pointer to one that went,
     // nor to another device that took its handle.
     left_out = false;
+    table_emptied = !partition && da_table_emptied(device_path);
     result = outcome::not_written;
     stddisk* found = disk ? da_find_disk(disk_handle) : nullptr;
     if (!algorithm || !found || found->device_path != device_path)
@@ -243,6 +244,7 @@ bool AlgorithmWipeOperation::Execute() {
     object.name = object_name;
     object.own_first = own_first;
     object.own_count = own_count;
+    object.table_emptied = table_emptied;
     bool tables_changed = false;
     if (partition)
         object.still_as_chosen = [&] {

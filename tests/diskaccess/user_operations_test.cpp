@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -676,7 +677,60 @@ TEST_F(WipeOperations, AWholeDiskInUseKeepsItsTableToo) {
         ASSERT_EQ(questions.texts.size(), 1u);
         EXPECT_EQ(questions.texts[0].rfind("Nothing of disk 1 has been written", 0), 0u) << questions.texts[0];
         EXPECT_EQ(op.left_out, answer == LOCK_ANSWER_CONTINUE);
+        EXPECT_FALSE(op.table_emptied);
         EXPECT_TRUE(wipertest::read_bytes(image) == before);
+        da_shutdown();
+    }
+}
+
+// The disk is free at its empty table's look and held by the time of the
+// wipe's own: the table is gone, and the question and the operation say
+// so. Left out or stopped, nothing after the first sector is written.
+TEST_F(WipeOperations, AWholeDiskTakenInUseAfterItsEmptyTableIsNotCalledUnwritten) {
+    const std::string image = dir.file("whole.img");
+    make_image(image, 8 << 20, 0xE5);
+    write_mbr(image, {{0x83, 2048, 8192}});
+    const std::vector<std::uint8_t> before = wipertest::read_bytes(image);
+    for (const int answer : {LOCK_ANSWER_CONTINUE, LOCK_ANSWER_FAIL}) {
+        SCOPED_TRACE(answer);
+        start({image});
+        da_command(DA_DISK_NUMBER, 1);
+        da_command(DA_UNLOGGED, 0);
+        da_command(DA_WIPE_DISK, 0);
+        AlgorithmWipeOperation op(pattern, false);
+        da_command(DA_QUEUE_USER_OPERATION, op.id);
+        // The program opens the image as the wipe's turn comes.
+        static std::function<void()> as_the_wipe_runs;
+        std::unique_ptr<wipertest::HeldOpen> program;
+        as_the_wipe_runs = [&] { program = std::make_unique<wipertest::HeldOpen>(image, O_RDONLY); };
+        in_use_questions questions;
+        questions.answers = {answer};
+        in_use = &questions;
+        da_set_lock_hook(answer_in_use);
+        da_set_user_op_run_hook([](std::uint32_t context, std::uint32_t holder, std::uint32_t* id) {
+            as_the_wipe_runs();
+            return commit_probes::run_user_operation(context, holder, id);
+        });
+        const std::uint32_t result = da_commit();
+        da_set_user_op_run_hook(nullptr);
+        da_set_lock_hook(nullptr);
+        in_use = nullptr;
+        ASSERT_TRUE(program && program->opened());
+        program.reset();
+        EXPECT_EQ(result == 0, answer == LOCK_ANSWER_CONTINUE) << result;
+        ASSERT_EQ(questions.texts.size(), 1u);
+        EXPECT_EQ(questions.texts[0].rfind("The partition table of disk 1 has been emptied, but nothing else of it "
+                                           "has been written, because it is in use: ",
+                                           0),
+                  0u)
+            << questions.texts[0];
+        EXPECT_TRUE(op.table_emptied);
+        EXPECT_EQ(op.result, answer == LOCK_ANSWER_CONTINUE ? AlgorithmWipeOperation::outcome::in_use_left_out
+                                                            : AlgorithmWipeOperation::outcome::stopped_at_question);
+        const std::vector<std::uint8_t> now = wipertest::read_bytes(image);
+        ASSERT_EQ(now.size(), before.size());
+        EXPECT_TRUE(std::equal(now.begin() + 512, now.end(), before.begin() + 512)) << "more than the table";
+        EXPECT_TRUE(std::all_of(now.begin() + 446, now.begin() + 510, [](std::uint8_t b) { return b == 0; }));
         da_shutdown();
     }
 }

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -456,6 +457,105 @@ TEST_F(InUseRun, AWholeDiskStoppedAtTheQuestionKeepsEveryByte) {
     }
     EXPECT_EQ(app->exitStatus(), WiperApplication::kExitCancelled);
     EXPECT_TRUE(Image() == before);
+}
+
+// The empty table of a whole disk is written (its own look found the disk
+// free), then another program opens the image as the wipe after it starts:
+// the question and the stop say the table is gone and nothing else was
+// written, never "not written", and the status is the user's cancel.
+TEST_F(InUseRun, AWholeDiskStoppedAfterItsEmptyTableSaysTheTableWasEmptied) {
+    app->held_from = 1;
+    ASSERT_EQ(Next(), FXWiperWizard::PAGE_DISKS);
+    FXQDaBrowser* browser = wizard->getDiskBrowser();
+    std::unique_ptr<FXQBrowserIterator> disks = browser->newChildIterator(nullptr);
+    disks->first();
+    ASSERT_TRUE(disks->isValid());
+    std::unique_ptr<FXQBrowserItem> disk(disks->current()->clone());
+    browser->markItem(LIST_CHECKED, disk.get(), true, true);
+    int32_t page = Next();
+    while (page != FXWiperWizard::PAGE_SCHEDULE && page != FXWiperWizard::PAGE_DISKS) page = Next();
+    ASSERT_EQ(page, FXWiperWizard::PAGE_SCHEDULE);
+    {
+        Answerer stop(app.get(), "FXQDaLockDialog", FXQDaLockDialog::ID_ANSWER_CANCEL);
+        Answerer ok(app.get(), "FXQMessageBox", FXQMessageBox::ID_BUTTON_BASE + MBOX_OK);
+        Next();
+        EXPECT_EQ(stop.answered, 1);
+        EXPECT_EQ(stop.seen.text.rfind("The partition table of disk 1 has been emptied, but nothing else of it has "
+                                       "been written, because it is in use: the program ",
+                                       0),
+                  0u)
+            << stop.seen.text;
+        EXPECT_EQ(ok.answered, 1);
+        EXPECT_EQ(ok.seen.text,
+                  "The wipe was stopped at the question about disk 1, which is in use: its partition table had been "
+                  "emptied, but nothing else of it was written. The partition table of this was emptied, but none "
+                  "of its other sectors were overwritten: disk 1.");
+    }
+    EXPECT_EQ(app->questions, 1);
+    EXPECT_EQ(app->exitStatus(), WiperApplication::kExitCancelled);
+    const std::vector<uint8_t> now = Image();
+    EXPECT_TRUE(std::equal(now.begin() + kSector, now.end(), before.begin() + kSector)) << "more than the table";
+    EXPECT_TRUE(std::all_of(now.begin() + 446, now.begin() + 510, [](uint8_t b) { return b == 0; }))
+        << "the table was not emptied";
+    EXPECT_EQ(now[510], 0x55);
+    EXPECT_EQ(now[511], 0xAA);
+}
+
+// The same disk with a partition of it checked too, left as it is after
+// the wipe, where the question offers to leave the disk out: left out, the
+// end says its table is gone all the same, and the run is no success.
+TEST_F(InUseRun, AWholeDiskLeftOutAfterItsEmptyTableSaysTheTableWasEmptied) {
+    app->held_from = 1;
+    ASSERT_EQ(Next(), FXWiperWizard::PAGE_DISKS);
+    FXQDaBrowser* browser = wizard->getDiskBrowser();
+    std::unique_ptr<FXQBrowserIterator> disks = browser->newChildIterator(nullptr);
+    disks->first();
+    ASSERT_TRUE(disks->isValid());
+    std::unique_ptr<FXQBrowserItem> disk(disks->current()->clone());
+    browser->markItem(LIST_CHECKED, disk.get(), true, true);
+    std::unique_ptr<FXQBrowserIterator> it = browser->newChildIterator(disk.get());
+    for (it->first(); it->isValid(); it->next()) {
+        std::unique_ptr<FXQBrowserItem> item(it->current()->clone());
+        auto* holder = dynamic_cast<FXQDaHolder*>(item.get());
+        if (!holder || holder->getKind() < FXQDaBrowserItem::KIND_PRIMARY) continue;
+        holder->load();
+        browser->markItem(LIST_CHECKED, holder, true, true);
+        break;
+    }
+    ASSERT_EQ(Next(), FXWiperWizard::PAGE_PARTITIONS);
+    std::vector<FXRadioButton*> radios;
+    Radios(wizard, &radios);
+    ASSERT_EQ(radios.size(), 3u);
+    radios[0]->setCheck(1);
+    radios[0]->getTarget()->dispatchMessage(radios[0], fxsel(SEL_COMMAND, radios[0]->getSelector()),
+                                            reinterpret_cast<void*>(1));
+    ASSERT_EQ(wizard->getPartitionMode(), 0);
+    int32_t page = Next();
+    while (page != FXWiperWizard::PAGE_SCHEDULE && page != FXWiperWizard::PAGE_DISKS) page = Next();
+    ASSERT_EQ(page, FXWiperWizard::PAGE_SCHEDULE);
+    {
+        Answerer leave(app.get(), "FXQDaLockDialog", kLeaveOut);
+        Answerer ok(app.get(), "FXQMessageBox", FXQMessageBox::ID_BUTTON_BASE + MBOX_OK);
+        Answerer final_dialog(app.get(), "Congratulation", FXDialogBox::ID_ACCEPT);
+        Next();
+        EXPECT_EQ(leave.answered, 1);
+        EXPECT_EQ(leave.seen.text.rfind("The partition table of disk 1 has been emptied, but nothing else of it has "
+                                        "been written",
+                                        0),
+                  0u)
+            << leave.seen.text;
+        EXPECT_EQ(final_dialog.answered, 0);
+        EXPECT_EQ(ok.answered, 1);
+        EXPECT_EQ(ok.seen.text,
+                  "The wipe ended, but not everything checked was wiped: this object was left out, because the "
+                  "system or another program was using it: disk 1. The partition table of this was emptied, but "
+                  "none of its other sectors were overwritten: disk 1.");
+    }
+    EXPECT_EQ(app->exitStatus(), WiperApplication::kExitFailed);
+    const std::vector<uint8_t> now = Image();
+    EXPECT_TRUE(std::equal(now.begin() + kSector, now.end(), before.begin() + kSector)) << "more than the table";
+    EXPECT_TRUE(std::all_of(now.begin() + 446, now.begin() + 510, [](uint8_t b) { return b == 0; }))
+        << "the table was not emptied";
 }
 
 }  // namespace in_use_run_test

@@ -112,7 +112,10 @@ uint8_t WiperApplication::runUserOperation(uint32_t, uint32_t, uint32_t* id) {
     if (ok && wipe->result == Outcome::in_use_left_out) in_use_left_out_.push_back(FXWString(wipe->object_name));
     if (ok && wipe->result == Outcome::beside_left_out) beside_left_out_.push_back(FXWString(wipe->object_name));
     for (RunWipe& noted : run_wipes_)
-        if (noted.id == wipe->id) noted.outcome = wipe->result;
+        if (noted.id == wipe->id) {
+            noted.outcome = wipe->result;
+            noted.table_emptied = wipe->table_emptied;
+        }
     return ok ? 1 : 0;
 }
 
@@ -124,32 +127,50 @@ void WiperApplication::beginRun() {
     for (const DaProcessor::UserOperation* op : DaProcessor::UserOperation::Registered())
         if (const auto* wipe = dynamic_cast<const DaProcessor::AlgorithmWipeOperation*>(op); wipe && wipe->queued != 0)
             run_wipes_.push_back(
-                {wipe->id, FXWString(wipe->object_name), DaProcessor::AlgorithmWipeOperation::outcome::not_run});
+                {wipe->id, FXWString(wipe->object_name), DaProcessor::AlgorithmWipeOperation::outcome::not_run, false});
 }
+
+namespace {
+
+// One sentence of the account, the objects named in the run's order.
+void account_sentence(FXWString& account, int number, const std::vector<FXWString>& names) {
+    if (names.empty()) return;
+    FXWString list;
+    for (const FXWString& name : names) {
+        if (!list.isEmpty()) list.append(u"; ");
+        list.append(name);
+    }
+    if (!account.isEmpty()) account.append(u' ');
+    account.append(FXWString(Processor::format_message_text(number, static_cast<int64_t>(names.size()), list)));
+}
+
+}  // namespace
 
 FXWString WiperApplication::runAccount() const {
     using Outcome = DaProcessor::AlgorithmWipeOperation::outcome;
-    std::vector<FXWString> wiped, in_part, not_written;
+    std::vector<FXWString> wiped, in_part, table_only, not_written;
     for (const RunWipe& noted : run_wipes_) {
         if (noted.outcome == Outcome::wiped) wiped.push_back(noted.name);
         else if (noted.outcome == Outcome::written_in_part) in_part.push_back(noted.name);
+        else if (noted.table_emptied) table_only.push_back(noted.name);
         else not_written.push_back(noted.name);
     }
     FXWString account;
-    auto add = [&account](int number, const std::vector<FXWString>& names) {
-        if (names.empty()) return;
-        FXWString list;
-        for (const FXWString& name : names) {
-            if (!list.isEmpty()) list.append(u"; ");
-            list.append(name);
-        }
-        if (!account.isEmpty()) account.append(u' ');
-        account.append(FXWString(Processor::format_message_text(number, static_cast<int64_t>(names.size()), list)));
-    };
-    add(1312, wiped);
-    add(1314, in_part);
-    add(1313, not_written);
+    account_sentence(account, 1312, wiped);
+    account_sentence(account, 1314, in_part);
+    account_sentence(account, 1321, table_only);
+    account_sentence(account, 1313, not_written);
     return account;
+}
+
+FXWString WiperApplication::emptiedLeftOutText() const {
+    using Outcome = DaProcessor::AlgorithmWipeOperation::outcome;
+    std::vector<FXWString> table_only;
+    for (const RunWipe& noted : run_wipes_)
+        if (noted.table_emptied && noted.outcome == Outcome::in_use_left_out) table_only.push_back(noted.name);
+    FXWString text;
+    account_sentence(text, 1321, table_only);
+    return text;
 }
 
 int WiperApplication::onDiskLockFailed(da_value volume, uint32_t flags, const char* name) {

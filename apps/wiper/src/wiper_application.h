@@ -70,6 +70,9 @@ public:
     // What the run did, object by object: what was wiped, what was written
     // only in part and what was not written; empty when it queued no wipe.
     FXWString runAccount() const;
+    // The whole disks left out as in use after the run had emptied their
+    // tables; empty when there were none.
+    FXWString emptiedLeftOutText() const;
     // Objects not written because one left out lies inside them.
     const std::vector<FXWString>& besideLeftOut() const { return beside_left_out_; }
     // The objects the run found in use and left out, as the user chose:
@@ -93,6 +96,7 @@ private:
         int32_t id;
         FXWString name;
         DaProcessor::AlgorithmWipeOperation::outcome outcome;
+        bool table_emptied;  // its empty table was written, whatever came after
     };
     std::vector<RunWipe> run_wipes_;
     bool stopped_at_question_ = false;

@@ -478,6 +478,11 @@ void FXWiperWizard::onFinish() {
             if (!failure.isEmpty()) failure.append(u' ');
             failure.append(FXWString(
                 Processor::format_message_text(1304, static_cast<int64_t>(in_use.size()), wizard_name_list(in_use))));
+            // A whole disk left out at its wipe's look lost its table before.
+            if (const FXWString emptied = app->emptiedLeftOutText(); !emptied.isEmpty()) {
+                failure.append(u' ');
+                failure.append(emptied);
+            }
         }
         if (const std::vector<FXWString>& beside = app->besideLeftOut(); !beside.empty()) {
             if (!failure.isEmpty()) failure.append(u' ');

@@ -125,6 +125,9 @@ public:
         written_in_part,  // its wipe began and failed or was cancelled
     };
     outcome result = outcome::not_run;
+    // A whole disk whose empty table this run wrote before the wipe's own
+    // look: with any outcome short of a write, the table is gone all the same.
+    bool table_emptied = false;
     // What the runs of this operation did; the host reads it, also while
     // the wipe runs on the committing thread.
     wipe_log log;
