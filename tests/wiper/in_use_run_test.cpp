@@ -33,6 +33,7 @@
 #include "in_process_wiper.h"
 #include "wiper_application.h"
 #include "wiper_wizard.h"
+#include "wizard_steps.h"
 
 namespace in_use_run_test {
 
@@ -150,6 +151,22 @@ protected:
         ASSERT_EQ(Next(), FXWiperWizard::PAGE_SCHEDULE);
     }
     // The shown radio buttons, in the page's order.
+    // The disk checked whole (with its partition 1 too, left as it is after
+    // the wipe, where `with_partition` is set), the one algorithm: page 14.
+    void DiskToSchedule(bool with_partition = false) {
+        ASSERT_EQ(Next(), FXWiperWizard::PAGE_DISKS);
+        FXQDaBrowser* browser = wizard->getDiskBrowser();
+        ASSERT_NO_FATAL_FAILURE(wipertest::CheckDisk(browser, 1));
+        if (with_partition) {
+            ASSERT_NO_FATAL_FAILURE(wipertest::CheckPartition(browser, 1, 2048));
+            ASSERT_EQ(Next(), FXWiperWizard::PAGE_PARTITIONS);
+            ASSERT_NO_FATAL_FAILURE(wipertest::LeaveWipedPartitions(wizard));
+            ASSERT_EQ(wizard->getPartitionMode(), 0);
+        }
+        int32_t page = Next();
+        while (page != FXWiperWizard::PAGE_SCHEDULE && page != FXWiperWizard::PAGE_DISKS) page = Next();
+        ASSERT_EQ(page, FXWiperWizard::PAGE_SCHEDULE);
+    }
     static void Radios(FXWindow* window, std::vector<FXRadioButton*>* out) {
         for (FXWindow* child = window->getFirst(); child; child = child->getNext()) {
             auto* radio = dynamic_cast<FXRadioButton*>(child);
@@ -435,16 +452,7 @@ TEST_F(InUseRunWithAGap, LeavingOutPartitionOneStillWipesPartitionTwo) {
 TEST_F(InUseRun, AWholeDiskStoppedAtTheQuestionKeepsEveryByte) {
     app->held_at = DA_WIPE_DISK;
     app->held_from = 1;
-    ASSERT_EQ(Next(), FXWiperWizard::PAGE_DISKS);
-    FXQDaBrowser* browser = wizard->getDiskBrowser();
-    std::unique_ptr<FXQBrowserIterator> disks = browser->newChildIterator(nullptr);
-    disks->first();
-    ASSERT_TRUE(disks->isValid());
-    std::unique_ptr<FXQBrowserItem> disk(disks->current()->clone());
-    browser->markItem(LIST_CHECKED, disk.get(), true, true);
-    int32_t page = Next();
-    while (page != FXWiperWizard::PAGE_SCHEDULE && page != FXWiperWizard::PAGE_DISKS) page = Next();
-    ASSERT_EQ(page, FXWiperWizard::PAGE_SCHEDULE);
+    ASSERT_NO_FATAL_FAILURE(DiskToSchedule());
     {
         Answerer stop(app.get(), "FXQDaLockDialog", FXQDaLockDialog::ID_ANSWER_CANCEL);
         Answerer ok(app.get(), "FXQMessageBox", FXQMessageBox::ID_BUTTON_BASE + MBOX_OK);
@@ -465,16 +473,7 @@ TEST_F(InUseRun, AWholeDiskStoppedAtTheQuestionKeepsEveryByte) {
 // written, never "not written", and the status is the user's cancel.
 TEST_F(InUseRun, AWholeDiskStoppedAfterItsEmptyTableSaysTheTableWasEmptied) {
     app->held_from = 1;
-    ASSERT_EQ(Next(), FXWiperWizard::PAGE_DISKS);
-    FXQDaBrowser* browser = wizard->getDiskBrowser();
-    std::unique_ptr<FXQBrowserIterator> disks = browser->newChildIterator(nullptr);
-    disks->first();
-    ASSERT_TRUE(disks->isValid());
-    std::unique_ptr<FXQBrowserItem> disk(disks->current()->clone());
-    browser->markItem(LIST_CHECKED, disk.get(), true, true);
-    int32_t page = Next();
-    while (page != FXWiperWizard::PAGE_SCHEDULE && page != FXWiperWizard::PAGE_DISKS) page = Next();
-    ASSERT_EQ(page, FXWiperWizard::PAGE_SCHEDULE);
+    ASSERT_NO_FATAL_FAILURE(DiskToSchedule());
     {
         Answerer stop(app.get(), "FXQDaLockDialog", FXQDaLockDialog::ID_ANSWER_CANCEL);
         Answerer ok(app.get(), "FXQMessageBox", FXQMessageBox::ID_BUTTON_BASE + MBOX_OK);
@@ -488,8 +487,8 @@ TEST_F(InUseRun, AWholeDiskStoppedAfterItsEmptyTableSaysTheTableWasEmptied) {
         EXPECT_EQ(ok.answered, 1);
         EXPECT_EQ(ok.seen.text,
                   "The wipe was stopped at the question about disk 1, which is in use: its partition table had been "
-                  "emptied, but nothing else of it was written. The partition table of this was emptied, but none "
-                  "of its other sectors were overwritten: disk 1.");
+                  "emptied, but nothing else of it was written. This had only its partition table emptied, no "
+                  "other sector overwritten: disk 1.");
     }
     EXPECT_EQ(app->questions, 1);
     EXPECT_EQ(app->exitStatus(), WiperApplication::kExitCancelled);
@@ -506,33 +505,7 @@ TEST_F(InUseRun, AWholeDiskStoppedAfterItsEmptyTableSaysTheTableWasEmptied) {
 // end says its table is gone all the same, and the run is no success.
 TEST_F(InUseRun, AWholeDiskLeftOutAfterItsEmptyTableSaysTheTableWasEmptied) {
     app->held_from = 1;
-    ASSERT_EQ(Next(), FXWiperWizard::PAGE_DISKS);
-    FXQDaBrowser* browser = wizard->getDiskBrowser();
-    std::unique_ptr<FXQBrowserIterator> disks = browser->newChildIterator(nullptr);
-    disks->first();
-    ASSERT_TRUE(disks->isValid());
-    std::unique_ptr<FXQBrowserItem> disk(disks->current()->clone());
-    browser->markItem(LIST_CHECKED, disk.get(), true, true);
-    std::unique_ptr<FXQBrowserIterator> it = browser->newChildIterator(disk.get());
-    for (it->first(); it->isValid(); it->next()) {
-        std::unique_ptr<FXQBrowserItem> item(it->current()->clone());
-        auto* holder = dynamic_cast<FXQDaHolder*>(item.get());
-        if (!holder || holder->getKind() < FXQDaBrowserItem::KIND_PRIMARY) continue;
-        holder->load();
-        browser->markItem(LIST_CHECKED, holder, true, true);
-        break;
-    }
-    ASSERT_EQ(Next(), FXWiperWizard::PAGE_PARTITIONS);
-    std::vector<FXRadioButton*> radios;
-    Radios(wizard, &radios);
-    ASSERT_EQ(radios.size(), 3u);
-    radios[0]->setCheck(1);
-    radios[0]->getTarget()->dispatchMessage(radios[0], fxsel(SEL_COMMAND, radios[0]->getSelector()),
-                                            reinterpret_cast<void*>(1));
-    ASSERT_EQ(wizard->getPartitionMode(), 0);
-    int32_t page = Next();
-    while (page != FXWiperWizard::PAGE_SCHEDULE && page != FXWiperWizard::PAGE_DISKS) page = Next();
-    ASSERT_EQ(page, FXWiperWizard::PAGE_SCHEDULE);
+    ASSERT_NO_FATAL_FAILURE(DiskToSchedule(true));
     {
         Answerer leave(app.get(), "FXQDaLockDialog", kLeaveOut);
         Answerer ok(app.get(), "FXQMessageBox", FXQMessageBox::ID_BUTTON_BASE + MBOX_OK);
@@ -548,8 +521,8 @@ TEST_F(InUseRun, AWholeDiskLeftOutAfterItsEmptyTableSaysTheTableWasEmptied) {
         EXPECT_EQ(ok.answered, 1);
         EXPECT_EQ(ok.seen.text,
                   "The wipe ended, but not everything checked was wiped: this object was left out, because the "
-                  "system or another program was using it: disk 1. The partition table of this was emptied, but "
-                  "none of its other sectors were overwritten: disk 1.");
+                  "system or another program was using it: disk 1. This had only its partition table emptied, no "
+                  "other sector overwritten: disk 1.");
     }
     EXPECT_EQ(app->exitStatus(), WiperApplication::kExitFailed);
     const std::vector<uint8_t> now = Image();
