@@ -223,8 +223,16 @@ TEST(DiskObject, AnOverlaysSharedSectorIsNeverWrittenTwice) {
     } cases[] = {
         {0, 1, true}, {0, 2, false}, {0, 4, false}, {1, 1, false}, {1, 3, false}, {2, 2, true},
     };
+    // A medium that zeroes runs by its own call.
+    struct zeroing_disk : faulty_disk {
+        zeroing_disk() : faulty_disk(8) {}
+        bool raw_zero(da_sector first, da_sector count) override {
+            std::fill(data.begin() + first * 512, data.begin() + (first + count) * 512, 0);
+            return true;
+        }
+    };
     for (const auto& c : cases) {
-        faulty_disk disk(8);
+        zeroing_disk disk;
         disk.set_sector0_remap(true);
         const std::vector<std::uint8_t> before = disk.data;
         std::vector<std::uint8_t> buffer(c.count * 512);
@@ -237,6 +245,7 @@ TEST(DiskObject, AnOverlaysSharedSectorIsNeverWrittenTwice) {
             EXPECT_TRUE(disk.data == before) << c.first << "+" << c.count;
             EXPECT_TRUE(disk.log.empty());
             EXPECT_FALSE(disk.Zero(c.first, c.count));
+            EXPECT_TRUE(disk.data == before) << c.first << "+" << c.count;
         } else {
             const da_sector real = c.first == 0 ? 1 : c.first;
             EXPECT_EQ(disk.data[real * 512], 0xA0);
