@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -104,7 +105,8 @@ bool stddisk::op_answered(int code, da_sector first, void* buffer, da_sector cou
         if (done)
             *done = 0;
         Processor::trace(4, 0x0002, 3,
-                         ("Not written to " + device_path + ": sector 1 under the disk overlay is where sector 0 lies")
+                         ("A write of " + std::to_string(count) + " sectors from sector " + std::to_string(first) +
+                          " of " + device_path + " was refused: under its disk overlay sector 1 is sector 0's place")
                              .c_str());
         return false;
     }
