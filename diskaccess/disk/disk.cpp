@@ -3,12 +3,14 @@
 #include "disk/computer.h"
 #include "diskaccess/hooks.h"
 #include "diskaccess/device_use.h"
+#include "runtime/trace.h"
 
 #include <chrono>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -99,10 +101,20 @@ stddisk::~stddisk() {
 
 bool stddisk::op_answered(int code, da_sector first, void* buffer, da_sector count, da_sector* done,
                           io_error_answerer* answerer) {
+    if (code == DISK_OP_WRITE && overlay_shares(first, count)) {
+        if (done)
+            *done = 0;
+        Processor::trace(4, 0x0002, 3,
+                         ("A write of " + std::to_string(count) + " sectors from sector " + std::to_string(first) +
+                          " of " + device_path + " was refused: under its disk overlay sector 1 is sector 0's place")
+                             .c_str());
+        return false;
+    }
     if (first != 0 || !sector0_remapped())
         return transfer(code, first, buffer, count, done, answerer);
     // An overlay keeps the real sector 0 in sector 1: the run starts there
-    // and the rest of it goes on from the real sector 1.
+    // and the rest of it goes on from the real sector 1 (a read only: a
+    // write of more than sector 0 was refused above).
     if (done)
         *done = 0;
     bool ok = true;

@@ -310,6 +310,8 @@ void da_copy_disk(da_command_outcome& r) {
         da_set_error(DA_ERR_UNSUITABLE_DISK);
         return;
     }
+    if (da_refuse_overlay_target(target, DA_COPY_DISK))
+        return;
 
     da_lock_disk_volumes(source, LOCK_DISMOUNT, nullptr, true);
     end_edit_on(source);

@@ -377,7 +377,7 @@ void copy_boot_track(da_command_outcome& r) {
     if (!d || !need_writable(d))
         return;
     stddisk* source = suitable_source(d, r.argument);
-    if (!source)
+    if (!source || da_refuse_overlay_target(d, DA_COPY_BOOT_TRACK))
         return;
     const da_partition_edit& edit = da_ctx().edit;
     if (edit.open) {
@@ -482,6 +482,20 @@ bool da_overwrite(stddisk* disk, da_sector first, da_sector count, std::uint32_t
         case pass_status::unusable: return false;
         }
         pattern = static_cast<std::uint8_t>(~pattern);
+    }
+    return true;
+}
+
+bool da_refuse_overlay_target(stddisk* d, std::uint32_t code) {
+    if (!d->sector0_remapped())
+        return false;
+    if (operation_real_mode()) {
+        std::string text;
+        Processor::format_message_text(1023, static_cast<std::int64_t>(d->disk_number())).toUTF8String(text);
+        da_call_error_hook(d->handle(), 0, code, 0, text.c_str(), 0);
+        da_set_error(DA_ERR_OPERATION);
+    } else {
+        da_set_error(DA_ERR_UNSUITABLE_DISK);
     }
     return true;
 }

@@ -39,3 +39,10 @@ std::unique_ptr<da_holder_copy> da_first_holder_copy(stddisk* d);
 // real mode the empty table is written and `passes` overwrite passes run.
 // As a command it tells the operation hook and records its pending work.
 void da_empty_disk(stddisk* d, std::uint32_t passes, bool as_command);
+
+// A disk whose sector 0 is kept in sector 1 by an overlay takes no copy of
+// another disk's first track: sectors 0 and 1 of it are one real sector and
+// the copy would write over its table. True when refused: in real mode the
+// error hook says why and the command fails (error 8, the commit stops),
+// otherwise the target is unsuitable (error 11). Nothing is written.
+bool da_refuse_overlay_target(stddisk* d, std::uint32_t code);

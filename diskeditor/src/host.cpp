@@ -1,6 +1,7 @@
 #include "diskeditor/host.h"
 
 #include "diskaccess/disk.h"
+#include "diskeditor/dialog_kit.h"
 #include "diskeditor/globals.h"
 #include "diskeditor/open_dialog.h"
 
@@ -50,7 +51,15 @@ bool de_write_sectors(stddisk* disk, std::uint64_t first, const void* buffer, st
 de_write_action::de_write_action(const stddisk* disk, std::uint64_t first, std::uint64_t count) {
     if (!disk || count == 0)
         return;
+    // Under an overlay sectors 0 and 1 are one sector of the disk: a write
+    // that holds sector 1 would replace sector 0's bytes.
+    if (disk->overlay_shares(first, count)) {
+        de_error_box(Processor::message_text(1024));
+        return;
+    }
     std::string object;
     Processor::format_message_text(1763, static_cast<std::int64_t>(disk->disk_number())).toUTF8String(object);
-    ok_ = da_guard_write(scope_, disk, first, count, object);
+    // Sector 0 of an overlaid disk is written where the overlay keeps it.
+    const std::uint64_t guarded = first == 0 && disk->sector0_remapped() ? 2 : count;
+    ok_ = da_guard_write(scope_, disk, first, guarded, object);
 }

@@ -215,6 +215,53 @@ TEST_F(DiskCopy, BootTrackCopyKeepsTheTargetsTable) {
     EXPECT_TRUE(sectors(target->device(), 1, 62) == sectors(source->device(), 1, 62));
 }
 
+// An overlay disk as the target: its sector 0 holds the overlay's entry
+// (type 0x55) and its table lives in sector 1, which the model reads as its
+// sector 0. Sectors 0 and 1 are then one real sector, and either copy would
+// write the source's first track over the table: both are refused in the
+// model, and again at the commit, which fails with the reason before any
+// write; the target keeps every byte and its table.
+TEST_F(DiskCopy, CopiesOntoAnOverlayDiskAreRefusedBeforeAnyWrite) {
+    const std::string& t = target->device();
+    da_shutdown();
+    std::string zero = sectors(t, 0, 1);
+    std::ofstream(dir.file("table.bin"), std::ios::binary) << zero;
+    std::string overlay(512, '\0');
+    overlay[446 + 4] = 0x55;
+    overlay[446 + 8] = 1;    // from sector 1
+    overlay[446 + 12] = 62;  // 62 sectors
+    overlay[510] = 0x55;
+    overlay[511] = static_cast<char>(0xAA);
+    std::ofstream(dir.file("overlay.bin"), std::ios::binary) << overlay;
+    ASSERT_EQ(quiet("dd if=" + dir.file("table.bin") + " of=" + t + " bs=512 seek=1 conv=notrunc"), 0);
+    ASSERT_EQ(quiet("dd if=" + dir.file("overlay.bin") + " of=" + t + " bs=512 conv=notrunc"), 0);
+    quiet("blockdev --flushbufs " + t);
+    da_init(DA_INIT_LOGGED);
+    ASSERT_TRUE(disk_at(t)->sector0_remapped());
+    ASSERT_EQ(partitions(disk_at(t)).size(), 1u);
+    const std::string before = sectors(t, 0, 64);
+    const std::string partition_before = sectors(t, 4096, 64);
+
+    for (std::uint32_t code : {DA_COPY_DISK, DA_COPY_BOOT_TRACK}) {
+        da_command(DA_DISK, disk_at(t)->handle());
+        da_command(code, disk_at(source->device())->handle());
+        EXPECT_EQ(da_get_value(DA_ERROR), static_cast<da_value>(DA_ERR_UNSUITABLE_DISK)) << code;
+        EXPECT_EQ(partitions(disk_at(t)).size(), 1u) << code;
+        errors.clear();
+        notices.clear();
+        EXPECT_EQ(da_commit(), static_cast<std::uint32_t>(DA_ERR_OPERATION)) << code;
+        ASSERT_EQ(errors.size(), 1u) << code;
+        EXPECT_NE(errors[0].find("overlay"), std::string::npos) << errors[0];
+        EXPECT_EQ(notices, std::vector<std::uint32_t>{DA_COMMIT_DONE_NOTICE}) << code;
+        EXPECT_TRUE(sectors(t, 0, 64) == before) << code;
+        EXPECT_TRUE(sectors(t, 4096, 64) == partition_before) << code;
+        // The table is read back through the overlay as it was.
+        EXPECT_TRUE(disk_at(t)->sector0_remapped()) << code;
+        ASSERT_EQ(partitions(disk_at(t)).size(), 1u) << code;
+        EXPECT_EQ(partitions(disk_at(t))[0]->first, 4096u) << code;
+    }
+}
+
 TEST_F(DiskCopy, AFailedPartitionCopyStopsTheCommitAndLeavesTheTargetEmpty) {
     copy();
     // The source's file system breaks between the plan and the commit.

@@ -213,6 +213,52 @@ TEST(DiskObject, RemappedSectorZeroReadsSectorOneFirst) {
     EXPECT_EQ(disk.log.back(), 1u);
 }
 
+// Under an overlay sectors 0 and 1 are the one real sector 1: a write that
+// holds sector 1 would put its bytes over sector 0's, so it is refused whole
+// and nothing of it reaches the medium; sector 0 alone lands in sector 1.
+TEST(DiskObject, AnOverlaysSharedSectorIsNeverWrittenTwice) {
+    const struct {
+        da_sector first, count;
+        bool written;
+    } cases[] = {
+        {0, 1, true}, {0, 2, false}, {0, 4, false}, {1, 1, false}, {1, 3, false}, {2, 2, true},
+    };
+    // A medium that zeroes runs by its own call.
+    struct zeroing_disk : faulty_disk {
+        zeroing_disk() : faulty_disk(8) {}
+        bool raw_zero(da_sector first, da_sector count) override {
+            std::fill(data.begin() + first * 512, data.begin() + (first + count) * 512, 0);
+            return true;
+        }
+    };
+    for (const auto& c : cases) {
+        zeroing_disk disk;
+        disk.set_sector0_remap(true);
+        const std::vector<std::uint8_t> before = disk.data;
+        std::vector<std::uint8_t> buffer(c.count * 512);
+        for (std::size_t i = 0; i < buffer.size(); ++i)
+            buffer[i] = static_cast<std::uint8_t>(0xA0 + i / 512);
+        da_sector done = 9;
+        EXPECT_EQ(disk.op(DISK_OP_WRITE, c.first, buffer.data(), c.count, &done), c.written) << c.first << "+" << c.count;
+        EXPECT_EQ(done, c.written ? c.count : 0u) << c.first << "+" << c.count;
+        if (!c.written) {
+            EXPECT_TRUE(disk.data == before) << c.first << "+" << c.count;
+            EXPECT_TRUE(disk.log.empty());
+            EXPECT_FALSE(disk.Zero(c.first, c.count));
+            EXPECT_TRUE(disk.data == before) << c.first << "+" << c.count;
+        } else {
+            const da_sector real = c.first == 0 ? 1 : c.first;
+            EXPECT_EQ(disk.data[real * 512], 0xA0);
+            EXPECT_EQ(disk.data[0], before[0]);  // the overlay's own sector
+        }
+        EXPECT_TRUE(disk.sector0_remapped());
+    }
+    // Without the overlay the same runs are plain writes.
+    faulty_disk plain(8);
+    std::vector<std::uint8_t> two(2 * 512, 0xA5);
+    EXPECT_TRUE(plain.op(DISK_OP_WRITE, 0, two.data(), 2, nullptr));
+}
+
 TEST(DiskObject, WritesMarkTheDiskAndReadsAreCounted) {
     faulty_disk disk(8);
     std::vector<std::uint8_t> buffer(4 * 512);

@@ -207,6 +207,59 @@ TEST_F(SectorCache, AWriteBackBesideAProgramThatHoldsTheDiskAsksAndWritesNothing
     EXPECT_EQ(changed_sectors(), std::vector<std::uint64_t>{9});
 }
 
+// Under a disk overlay (type 0x55 in sector 0) the disk's sector 0 is kept
+// in its sector 1, and the two are one sector of the medium. Sector 0's
+// edits land there, where a later read finds them; a write of sector 1, or
+// of a range that holds it, would replace them: it is refused with the
+// reason before anything is written, and a sector's edits stay.
+TEST_F(SectorCache, AnOverlaysSectorsZeroAndOneLoseNoByte) {
+    path = dir.file("overlay.img");
+    image = wipertest::seeded_bytes(32 * kSector, 11);
+    std::fill(&image[446], &image[2 * kSector], 0);
+    image[446 + 4] = 0x55;
+    image[446 + 8] = 1;    // from sector 1
+    image[446 + 12] = 62;  // 62 sectors
+    image[kSector + 446 + 4] = 0x83;
+    image[kSector + 446 + 8] = 8;  // from sector 8, 16 sectors
+    image[kSector + 446 + 12] = 16;
+    for (std::size_t at : {std::size_t{510}, std::size_t{kSector} + 510}) {
+        image[at] = 0x55;
+        image[at + 1] = 0xAA;
+    }
+    wipertest::write_bytes(path, image);
+    open_path(path);
+    ASSERT_TRUE(disk->sector0_remapped());
+
+    de_sector* zero = entry(0);
+    de_sector* one = entry(1);
+    de_position p = cursor(0, 0);
+    zero->set_byte(p, 10, static_cast<std::uint8_t>(~image[kSector + 10]), false);
+    p = cursor(1, 0);
+    one->set_byte(p, 20, static_cast<std::uint8_t>(~image[kSector + 20]), false);
+    errors.clear();
+    EXPECT_FALSE(one->write_back());
+    EXPECT_TRUE(one->has_changes());
+    de_position both = cursor(1, 511);
+    both.prev_sector = 0;
+    both.prev_offset = 0;
+    EXPECT_FALSE(de_fill_range(both, 0xC3));
+    ASSERT_EQ(errors.size(), 2u);
+    for (const std::string& e : errors)
+        EXPECT_NE(e.find("overlay"), std::string::npos) << e;
+    EXPECT_TRUE(changed_sectors().empty());
+
+    ASSERT_TRUE(zero->write_back());
+    EXPECT_EQ(changed_sectors(), std::vector<std::uint64_t>{1});
+    EXPECT_EQ(on_disk()[kSector + 10], static_cast<std::uint8_t>(~image[kSector + 10]));
+    EXPECT_EQ(entry(0)->data()[10], static_cast<std::uint8_t>(~image[kSector + 10]));
+    // A range after the shared sector is written as ever.
+    de_position after = cursor(3, 511);
+    after.prev_sector = 2;
+    after.prev_offset = 0;
+    EXPECT_TRUE(de_fill_range(after, 0xC3));
+    EXPECT_EQ(changed_sectors(), (std::vector<std::uint64_t>{1, 2, 3}));
+}
+
 TEST_F(SectorCache, OnlyTheLookupThatCreatesAnEntryCountsAReference) {
     open(8);
     const de_position p = cursor(2, 0);

@@ -147,9 +147,10 @@ public:
     [[nodiscard]] bool op_answered(int code, da_sector first, void* buffer, da_sector count,
                                    da_sector* done, io_error_answerer* answerer);
     // Marks the disk written like a write; an overlay's sector 0 is left to
-    // the caller's write, which remaps it.
+    // the caller's write, which remaps it (or refuses it).
     bool Zero(std::uint64_t first, std::uint64_t count) override {
-        if (count == 0 || (first == 0 && sector0_remapped()) || !write_let_through(first, count))
+        if (count == 0 || (first == 0 && sector0_remapped()) || overlay_shares(first, count) ||
+            !write_let_through(first, count))
             return false;
         written.store(true);
         return raw_zero(first, count);
@@ -161,6 +162,15 @@ public:
         return transfer(code, first, buffer, count, done, nullptr);
     }
     da_value handle() const override { return handle_; }
+
+    // An overlay keeps the real sector 0 in sector 1, so sectors 0 and 1 of
+    // the disk are one sector of the medium: a write of a run that holds
+    // sector 1 would put its bytes over sector 0's. `op` refuses such a
+    // write whole, before anything is written; reads of sector 1 show the
+    // real sector 1 as ever.
+    bool overlay_shares(da_sector first, da_sector count) const {
+        return count != 0 && first <= 1 && count > 1 - first && sector0_remapped();
+    }
 
     // The virtual operations of a disk in their table order; the defaults
     // are those of a disk without tables.
