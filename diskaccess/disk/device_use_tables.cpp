@@ -671,9 +671,11 @@ use_identity use_tables::identify_open(long pid, int fds, const std::string& fd,
 // that may not be asked.
 bool use_tables::identify_long(long pid, int fds, const std::string& fd, use_identity* id) {
     const auto by_id = access_by_id_.find(mount_of_open(pid, fds, fd));
-    if (by_id == access_by_id_.end() || by_id->second != use_access::by_path)
-        return false;
-    return tables_stat(fds, fd, id);
+    if (by_id != access_by_id_.end() && by_id->second == use_access::by_path && tables_stat(fds, fd, id))
+        return true;
+    // A descriptor closed meanwhile is no use (the link itself, not followed).
+    struct stat st {};
+    return ::fstatat(fds, fd.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
 }
 
 void use_tables::scan(use_look* look) {
