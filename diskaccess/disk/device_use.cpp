@@ -115,7 +115,8 @@ struct da_device_use_snapshot::state {
 
     // The devices and files whose use makes [range] of `path` in use: the
     // device and its partitions in the range, every loop device over one of
-    // them (or over the file) in the range, and so on down; and what a loop
+    // them (or over the file) in the range, and so on down; a partition's
+    // whole disk over the partition's bytes; and what a loop
     // device (or a partition of one) shows those bytes of, its backing file
     // or device, with every other loop device over them.
     std::vector<use_candidate> candidates(const std::string& path, use_range range);
@@ -186,6 +187,19 @@ std::vector<use_candidate> da_device_use_snapshot::state::candidates(const std::
                 }
                 queue.push_back(b);
             }
+        }
+        if (!c.file && c.entry && c.entry->partition && c.entry->disk < tables.devices().size()) {
+            // A partition named for itself (given as the disk): whoever
+            // holds or mounts its whole disk reaches its bytes too.
+            const use_block_device& whole = tables.devices()[c.entry->disk];
+            const std::uint64_t left = c.entry->size > c.range.first ? c.entry->size - c.range.first : 1;
+            use_candidate w;
+            w.device = whole.device;
+            w.entry = &whole;
+            w.node = "/dev/" + whole.name;
+            w.range.first = c.entry->start + c.range.first;
+            w.range.count = c.range.count != 0 ? c.range.count : left;
+            queue.push_back(w);
         }
         if (!c.file && c.entry) {
             for (std::size_t index : c.entry->parts) {

@@ -2,8 +2,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <linux/loop.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -166,14 +168,38 @@ bool tables_read_small(int folder, const std::string& name, std::string* text) {
 }
 
 // A link under a process's folder; empty when it cannot be read, `error`
-// telling why.
+// telling why (ENAMETOOLONG for a name longer than the kernel gives back).
 std::string tables_link_at(int folder, const std::string& name, int* error) {
     char buffer[4096];
     const ssize_t length = ::readlinkat(folder, name.c_str(), buffer, sizeof buffer);
     *error = length < 0 ? errno : 0;
+    if (length > 0 && static_cast<std::size_t>(length) >= sizeof buffer)
+        *error = ENAMETOOLONG;
     if (length <= 0 || static_cast<std::size_t>(length) >= sizeof buffer)
         return {};
     return std::string(buffer, static_cast<std::size_t>(length));
+}
+
+// Whether this thread may read every process's links and mappings: it holds
+// CAP_SYS_PTRACE and no security module confines it. Without that right a
+// link refused may hide a holder; with it, only a process the kernel shields
+// from root itself refuses.
+bool tables_may_read_every_link() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] {};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return false;
+    if ((data[CAP_SYS_PTRACE / 32].effective & (1u << (CAP_SYS_PTRACE % 32))) == 0)
+        return false;
+    // The module's name for this process: none where no module gives one,
+    // "unconfined" where one gives it free rein.
+    std::ifstream in("/proc/thread-self/attr/current");
+    std::string label;
+    if (!in || !std::getline(in, label, '\0'))
+        return true;
+    while (!label.empty() && (label.back() == '\n' || label.back() == ' '))
+        label.pop_back();
+    return label.empty() || label == "unconfined" || label.find(":unconfined_t:") != std::string::npos;
 }
 
 // The names in an open folder as the kernel lists them, without a stream
@@ -425,7 +451,8 @@ void use_maps_reader::line(const char* begin, const char* end, const sink& each)
         each(mapping_);
 }
 
-use_tables::use_tables(const da_device_use_sources& sources) : sources_(sources) {
+use_tables::use_tables(const da_device_use_sources& sources)
+    : sources_(sources), may_read_every_link_(tables_may_read_every_link()) {
     read_mounts(sources_.mountinfo, &mounts_);
     for (const use_mount& m : mounts_)
         learn(m);
@@ -637,6 +664,20 @@ use_identity use_tables::identify_open(long pid, int fds, const std::string& fd,
     return id;
 }
 
+// A descriptor whose name is too long for the kernel to give back: asked
+// through the link itself, where its file system answers that from what it
+// holds and is never asked by name (a memory or local disk file system).
+// False when it cannot be told: the file may be anything, on a file system
+// that may not be asked.
+bool use_tables::identify_long(long pid, int fds, const std::string& fd, use_identity* id) {
+    const auto by_id = access_by_id_.find(mount_of_open(pid, fds, fd));
+    if (by_id != access_by_id_.end() && by_id->second == use_access::by_path && tables_stat(fds, fd, id))
+        return true;
+    // A descriptor closed meanwhile is no use (the link itself, not followed).
+    struct stat st {};
+    return ::fstatat(fds, fd.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+}
+
 void use_tables::scan(use_look* look) {
     if (known_.size() > kTablesKeep)
         known_.clear();
@@ -666,22 +707,31 @@ void use_tables::scan(use_look* look) {
             blind(pid, errno);
             continue;
         }
-        // Links the kernel shields even from root (a process of an
-        // enclosing system) tell nothing of the process, and neither do its
-        // mappings then, which the same rule shields.
+        // Links the kernel shields even from a program that holds the right
+        // to read them (a process of an enclosing system) tell nothing of
+        // the process, and neither do its mappings then, which the same rule
+        // shields. Refused to a program without that right, they may hide a
+        // holder.
         bool shielded = false;
         tables_list(listed.fd, [&](const char* name) {
             // Sockets, pipes and the like have no path; a link that cannot
-            // be read belongs to a process that ended, or to a shielded one:
-            // neither is told by running otherwise.
+            // be read belongs to a process that ended, or to a refused one.
             int error = 0;
             const std::string fd = name;
             const std::string text = tables_link_at(listed.fd, fd, &error);
-            if (text.empty())
-                shielded = shielded || error == EACCES || error == EPERM;
-            if (text.empty() || text[0] != '/')
-                return;
-            const use_identity id = identify_open(pid, listed.fd, fd, text);
+            if (text.empty() && (error == EACCES || error == EPERM)) {
+                if (may_read_every_link_)
+                    shielded = true;
+                else
+                    blind(pid, error);
+            }
+            use_identity id;
+            if (text.empty() && error == ENAMETOOLONG) {
+                if (!identify_long(pid, listed.fd, fd, &id))
+                    blind(pid, error);
+            } else if (!text.empty() && text[0] == '/') {
+                id = identify_open(pid, listed.fd, fd, text);
+            }
             if (id.kind != use_identity::other)
                 look->open[pid].insert(id);
         });

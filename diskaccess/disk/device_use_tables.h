@@ -147,6 +147,7 @@ private:
     enum class maps_read { read, gone, refused };
     maps_read scan_maps(long pid, int fds, std::set<use_identity>& into);
     use_identity identify_open(long pid, int fds, const std::string& fd, const std::string& text);
+    bool identify_long(long pid, int fds, const std::string& fd, use_identity* id);
     bool may_look_at_path(const std::string& path) const;
     int mount_of_open(long pid, int fds, const std::string& fd);
     use_access access_of_device(long pid, dev_t device);
@@ -154,6 +155,9 @@ private:
     void learn(const use_mount& m);
 
     da_device_use_sources sources_;
+    // Whether a link refused is the kernel's shield (this program holds the
+    // right to read every process's links) or may hide a holder.
+    bool may_read_every_link_ = false;
     std::vector<use_mount> mounts_;
     // Every mount namespace seen so far: by mount id, and by the device
     // number that a mapping gives.

@@ -9,11 +9,14 @@
 #include "device_holders.h"
 #include "held_open.h"
 #include "hung_attr_mount.h"
+#include "long_path.h"
 #include "loop_device.h"
 #include "temp_dir.h"
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <sys/inotify.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -641,6 +644,173 @@ TEST_F(DeviceUse, ALookThatMayNotSeeEveryProcessCannotTell) {
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_NE(WEXITSTATUS(status), 100) << "could not become another user";
     EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(da_device_use::unknown));
+}
+
+// A holder whose name for the file is longer than the kernel gives back
+// (4,096 bytes, nested folders): the image file or a node of the loop
+// device, held open or mapped, is seen all the same. On a file system the
+// look may not ask (here the same file, its mount told as FUSE), the
+// descriptor cannot be told: neither "free" nor "open".
+TEST_F(DeviceUse, AHolderThroughAPathLongerThanTheKernelGivesBackIsSeen) {
+    const da_device_use_sources real = da_device_use_sources::from_environment();
+    struct Case {
+        const char* what;
+        std::string target;
+        bool mapped;
+    };
+    const Case cases[] = {
+        {"the image held open", loop->image(), false},
+        {"the image mapped", loop->image(), true},
+        {"a node of the device held open", loop->device(), false},
+        {"a node of the device mapped", loop->device(), true},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = dir.file("deep" + std::to_string(++number));
+        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+        wipertest::LongPathLink link(folder, c.target);
+        ASSERT_TRUE(link.ok());
+        ASSERT_FALSE(da_find_device_use(c.target, 0, 0, real));
+        wipertest::HeldThroughLongPath holder(link, c.mapped);
+        ASSERT_TRUE(holder.held());
+        const da_device_use use = da_find_device_use(c.target, 1 << 20, 512, real);
+        EXPECT_EQ(use.kind, da_device_use::open);
+        EXPECT_EQ(use.device, c.target);
+        EXPECT_EQ(use.pid, static_cast<long>(holder.pid()));
+        if (c.mapped) continue;
+
+        // The holder alone in a process folder of the test's own, its
+        // descriptor's mount told as a FUSE one.
+        struct statx where {};
+        ASSERT_EQ(::statx(AT_FDCWD, folder.c_str(), 0, STATX_MNT_ID, &where), 0);
+        ASSERT_TRUE(where.stx_mask & STATX_MNT_ID);
+        const std::string mount = std::to_string(where.stx_mnt_id);
+        std::filesystem::create_directories(sources.proc);
+        const std::string process = sources.proc + "/" + std::to_string(holder.pid());
+        std::filesystem::create_symlink("/proc/" + std::to_string(holder.pid()), process);
+        Write(sources.mountinfo, "2147483000 1 8:1 / / rw - ext4 /dev/sda1 rw\n" + mount +
+                                     " 22 0:95 / /mnt/far rw - fuse.far far rw\n");
+        const da_device_use unsure = da_find_device_use(c.target, 0, 0, sources);
+        EXPECT_EQ(unsure.kind, da_device_use::unknown);
+        EXPECT_EQ(unsure.pid, static_cast<long>(holder.pid()));
+        std::filesystem::remove(process);
+    }
+}
+
+// A holder of another user, whose links the kernel refuses to a look that
+// lacks the right to read them (root without CAP_SYS_PTRACE): the look
+// cannot tell. With the right it sees the holder. The holder is alone in a
+// process folder of the test's own: the machine's other processes may be
+// refused too.
+TEST_F(DeviceUse, LinksRefusedToALookWithoutTheRightToReadThemCannotTell) {
+    class HeldByNobody : public wipertest::HoldingProcess {
+    public:
+        explicit HeldByNobody(const std::string& path) {
+            Start([&](auto tell) {
+                const int fd = ::open(path.c_str(), O_RDONLY);
+                tell(fd >= 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0);
+            });
+        }
+        bool held() const { return held_; }
+    };
+    HeldByNobody holder(loop->device());
+    ASSERT_TRUE(holder.held());
+    da_device_use_sources only = da_device_use_sources::from_environment();
+    only.proc = dir.file("proc-of-one");
+    std::filesystem::create_directories(only.proc);
+    std::filesystem::create_symlink("/proc/" + std::to_string(holder.pid()),
+                                    only.proc + "/" + std::to_string(holder.pid()));
+    const da_device_use seen = da_find_device_use(loop->device(), 0, 0, only);
+    if (seen.kind != da_device_use::open) GTEST_SKIP() << "this test runs without the right to read every link";
+    EXPECT_EQ(seen.pid, static_cast<long>(holder.pid()));
+
+    int answer[2];
+    ASSERT_EQ(::pipe(answer), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct caps[_LINUX_CAPABILITY_U32S_3] {};
+        const std::uint32_t ptrace = 1u << (CAP_SYS_PTRACE % 32);
+        bool dropped = ::syscall(SYS_capget, &header, caps) == 0;
+        caps[CAP_SYS_PTRACE / 32].effective &= ~ptrace;
+        caps[CAP_SYS_PTRACE / 32].permitted &= ~ptrace;
+        caps[CAP_SYS_PTRACE / 32].inheritable &= ~ptrace;
+        dropped = dropped && ::syscall(SYS_capset, &header, caps) == 0;
+        long reply[2] = {-1, -1};
+        if (dropped) {
+            const da_device_use use = da_find_device_use(loop->device(), 0, 0, only);
+            reply[0] = static_cast<long>(use.kind);
+            reply[1] = use.pid;
+        }
+        (void)!::write(answer[1], reply, sizeof reply);
+        ::_exit(0);
+    }
+    ::close(answer[1]);
+    long reply[2] = {-2, -2};
+    const bool read = ::read(answer[0], reply, sizeof reply) == static_cast<ssize_t>(sizeof reply);
+    ::close(answer[0]);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    ASSERT_TRUE(read);
+    ASSERT_NE(reply[0], -1) << "could not drop the right";
+    EXPECT_EQ(reply[0], static_cast<long>(da_device_use::unknown));
+    EXPECT_EQ(reply[1], static_cast<long>(holder.pid()));
+}
+
+// A partition node given as the disk: a holder, a mount or a holding
+// device of its whole disk, or a loop device over the disk that shows
+// bytes of the partition, uses it; a mount of another partition of the
+// disk, or a loop device over other bytes of it, does not.
+TEST_F(DeviceUse, APartitionNodeGivenAsTheDiskIsUsedThroughItsWholeDisk) {
+    const dev_t other = makedev(major(disk), 0xffffe), over = makedev(7, 0xffff2);
+    Write(block(name + "/" + name + "p2/dev"), Numbers(other) + "\n");
+    Write(block(name + "/" + name + "p2/partition"), "2\n");
+    Write(block(name + "/" + name + "p2/start"), "10240\n");
+    Write(block(name + "/" + name + "p2/size"), "8192\n");
+    Write(block("loop92/dev"), Numbers(over) + "\n");
+    Write(block("loop92/size"), "8\n");
+    Write(block("loop92/loop/backing_file"), loop->device() + "\n");
+    const std::string root = "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n";
+    struct Case {
+        const char* what;
+        std::string mountinfo;
+        std::string held_by;        // a process's descriptor of this
+        bool holder_device = false; // dm-3 holds the whole disk
+        std::string loop_offset;    // where loop92 shows the disk from
+        da_device_use::kind_t kind;
+        std::string device;
+    };
+    const Case cases[] = {
+        {"a process holding the whole disk", root, loop->device(), false, "0", da_device_use::open, loop->device()},
+        {"the whole disk mounted", root + "40 22 " + Numbers(disk) + " / /mnt/w rw - ext2 /dev/x rw\n", "", false,
+         "0", da_device_use::mounted, loop->device()},
+        {"a device holding the whole disk", root, "", true, "0", da_device_use::held, loop->device()},
+        {"a loop device over the partition's bytes", root + "41 22 " + Numbers(over) + " / /mnt/l rw - ext2 x rw\n",
+         "", false, std::to_string(kPartFirst + 4096), da_device_use::mounted, "/dev/loop92"},
+        {"another partition mounted", root + "40 22 " + Numbers(other) + " / /mnt/o rw - ext2 /dev/x rw\n", "",
+         false, "0", da_device_use::none, ""},
+        {"a loop device over other bytes", root + "41 22 " + Numbers(over) + " / /mnt/l rw - ext2 x rw\n", "",
+         false, "0", da_device_use::none, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write(sources.mountinfo, c.mountinfo);
+        Write(block("loop92/loop/offset"), c.loop_offset + "\n");
+        std::filesystem::remove_all(sources.proc + "/4242");
+        if (!c.held_by.empty()) {
+            Write(sources.proc + "/4242/comm", "holder\n");
+            std::filesystem::create_directories(sources.proc + "/4242/fd");
+            std::filesystem::create_symlink(c.held_by, sources.proc + "/4242/fd/3");
+        }
+        std::filesystem::remove_all(block(name + "/holders"));
+        std::filesystem::create_directories(block(name + "/holders"));
+        if (c.holder_device) std::filesystem::create_directories(block(name + "/holders/dm-3"));
+        for (const auto& range : {std::pair<std::uint64_t, std::uint64_t>{0, 0}, {4096, 512}}) {
+            const da_device_use use = da_find_device_use(part_node, range.first, range.second, sources);
+            EXPECT_EQ(use.kind, c.kind) << range.first;
+            EXPECT_EQ(use.device, c.device);
+        }
+    }
 }
 
 TEST(DeviceUseSources, TheEnvironmentNamesTablesOnlyWhereOverridesAreAllowed) {

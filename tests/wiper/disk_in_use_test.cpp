@@ -3,7 +3,7 @@
 // the user told what holds it: a loop device over the partition with a file
 // system mounted on it, a held loop device over the unallocated sectors
 // that a partition's wipe writes beside it, a process holding the image file given as the
-// disk, a process that closes and reopens the partition all the time, and
+// disk (also through a path longer than the kernel gives back), a process that closes and reopens the partition all the time, and
 // a look that may not see every process, and uses that no descriptor of the
 // partition shows. A file held open on a file system that no longer answers
 // does not hold up a wipe of an idle disk.
@@ -23,6 +23,7 @@
 #include "device_holders.h"
 #include "held_open.h"
 #include "hung_attr_mount.h"
+#include "long_path.h"
 #include "loop_device.h"
 #include "mounted_volume.h"
 #include "partitioned_loop.h"
@@ -205,6 +206,29 @@ TEST_F(DiskInUse, AnImageFileHeldOpenByAnotherProcess) {
 
     machine.Release();
     WipeAndJudge(image, image, 2);
+}
+
+// The same machine reaching its image through a path of 4,096 bytes
+// (nested folders), longer than the kernel gives back as the descriptor's
+// name: refused all the same, the image named, nothing written.
+TEST_F(DiskInUse, AnImageFileHeldThroughAPathLongerThanTheKernelGivesBack) {
+    const std::string image = dir.file("machine.img");
+    std::ofstream(dir.file("algoritm.ini"), std::ios::binary) << wipertest::kOnesAlgorithm;
+    std::ofstream(dir.file("table")) << kTable;
+    ASSERT_EQ(Shell("truncate -s " + std::to_string(kDiskBytes) + " " + image + " && sfdisk -q " + image + " < " +
+                    dir.file("table")),
+              0);
+    // Beside the run's folder, which the wizard's file pages may list.
+    wipertest::TempDir elsewhere;
+    wipertest::LongPathLink link(elsewhere.path(), image);
+    ASSERT_TRUE(link.ok());
+    wipertest::HeldThroughLongPath machine(link, false);
+    ASSERT_TRUE(machine.held());
+    const std::string before = wipertest::ImageHash(image);
+    const auto run = wipertest::RunWiper(dir, image, RefusedRoad(2));
+    ExpectRefusal({"(process " + std::to_string(machine.pid()) + ") holds " + image + " open."});
+    EXPECT_EQ(run.status, 3) << run.out;
+    EXPECT_EQ(wipertest::ImageHash(image), before);
 }
 
 // Open 30 ms, closed 3 ms, over and over: refused every time. The partition

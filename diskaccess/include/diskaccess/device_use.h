@@ -80,8 +80,9 @@ public:
     // touches its bytes [first, first + count); count 0 stands for all of
     // it. A whole disk is in use when it, one of the kernel's partitions of
     // it in that range, or a loop device over that range (and so on down)
-    // is; an image file when it is mounted, swap, held open, or a loop
-    // device over the range is in use. What a loop device shows is its
+    // is; a partition also when its whole disk is held or mounted, or a
+    // loop device over the disk shows the range; an image file when it is
+    // mounted, swap, held open, or a loop device over the range is in use. What a loop device shows is its
     // backing file's (or device's): those bytes of it, under any name, and
     // every other loop device over them count too.
     da_device_use find(const std::string& path, std::uint64_t first, std::uint64_t count) const;
