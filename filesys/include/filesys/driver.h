@@ -64,12 +64,22 @@ public:
     static void PutOff() { put_off_ = true; }
     // Whether a write of this thread was put off since the last call.
     static bool TakePutOff() { return std::exchange(put_off_, false); }
+    // The device refused a write of this thread as a look found the volume
+    // in use: the write's failure is a refusal that names the use, not a
+    // medium's error.
+    static void Refused() { refused_ = true; }
+    // Whether a write of this thread was refused since the last call.
+    static bool TakeRefused() { return std::exchange(refused_, false); }
+    // What a write that failed since the last TakeRefused meets: the
+    // refusal when the device refused it, else a write error.
+    static file_error FailedWriteError() { return TakeRefused() ? fe_read_only : fe_write; }
 
 protected:
     ~WriteLookingDevice() = default;
 
 private:
     static inline thread_local bool put_off_ = false;
+    static inline thread_local bool refused_ = false;
 };
 
 // Counted by hand; reaching zero destroys nothing by itself.
