@@ -152,7 +152,7 @@ FATDriver::~FATDriver()
             block_handle info(*this, info_sector_, 1);
             WriteProbe(info_sector_);
             Processor::Put32(info.data() + kInfoFreeCountOffset, count);
-            info.mark_dirty();
+            info.mark_structure_dirty();
             info_free_ = count;
         } catch (file_error) {
             // The count is only a hint: the next reader counts for itself.
@@ -193,6 +193,7 @@ bool FATDriver::WriteBlock(cache_block& block)
         NoteWriteFailure();
         return false;
     }
+    block.structure = false;
     block.dirty = false;
     return true;
 }

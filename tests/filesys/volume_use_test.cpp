@@ -198,12 +198,11 @@ TEST(LongAccess, WritesLookAgainAfterAMinute)
 }
 
 // A file written for long in one access and refused after the minute: the
-// volume stays as its own check
-// finds it clean, with no cluster allocated that no entry names. Disabled
-// until the driver holds back its table and directory blocks: the cache
-// writes them out in any order as it makes room, so a refusal may leave an
-// entry with its first cluster and no size, or a chain no entry names.
-TEST(LongAccess, DISABLED_ARefusedWriteLeavesTheVolumeClean)
+// volume stays as its own check finds it clean, with no cluster allocated
+// that no entry names. The cache makes room as the file grows (on A: the
+// blocks C: could not write fill it), yet only file data leaves it then:
+// the table and the directory wait for a flush that is never let through.
+TEST(LongAccess, ARefusedWriteLeavesTheVolumeClean)
 {
     if (!have_program("sfdisk") || !have_program("mkfs.fat") || !have_program("fsck.fat"))
         GTEST_SKIP() << "sfdisk, mkfs.fat or fsck.fat is missing";

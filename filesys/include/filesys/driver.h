@@ -130,8 +130,13 @@ public:
     // -1, 0 or 1.
     virtual int CompareNames(const i_dir::identifier* a, const i_dir::identifier* b) = 0;
     virtual void NormalizeName(std::u16string& name);
-    // Writes every dirty cached block of the driver.
+    // Writes every dirty cached block of the driver: the file data first,
+    // then the structure blocks in ascending order (tables before
+    // directories).
     virtual void Flush();
+    // Writes the dirty blocks that are not structure blocks: what the cache
+    // may write to make room. Called with the driver lock held.
+    void WriteData();
     virtual void PutFilesFirst(const char16_t* first, const char16_t* second);
 
     // Writes one cached block to the device and clears its dirty flag; a
