@@ -199,9 +199,9 @@ TEST(LongAccess, WritesLookAgainAfterAMinute)
 
 // A file written for long in one access and refused after the minute: the
 // volume stays as its own check finds it clean, with no cluster allocated
-// that no entry names. The cache makes room as the file grows (on A: the
-// blocks C: could not write fill it), yet only file data leaves it then:
-// the table and the directory wait for a flush that is never let through.
+// that no entry names. The cache makes room as the file grows, yet only
+// file data leaves it then: the table and the directory wait for a flush
+// that is never let through.
 TEST(LongAccess, ARefusedWriteLeavesTheVolumeClean)
 {
     if (!have_program("sfdisk") || !have_program("mkfs.fat") || !have_program("fsck.fat"))
@@ -220,7 +220,8 @@ TEST(LongAccess, ARefusedWriteLeavesTheVolumeClean)
             ASSERT_NE(file, nullptr) << drives.root()->error();
             const std::string chunk(64 * 1024, 'x');
             std::size_t done = 0;
-            for (int i = 0; i < 32 && !file->failed(); ++i)
+            // More than the cache holds: it makes room while the writes go.
+            for (int i = 0; i < 80 && !file->failed(); ++i)
                 file->write(chunk.data(), chunk.size(), done);
             ASSERT_EQ(file->error(), fe_none);
             da_allow_device_use_overrides(true);
