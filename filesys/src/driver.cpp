@@ -234,6 +234,15 @@ bool FileSystemDriver::HasDirtyBlocks()
     return false;
 }
 
+bool FileSystemDriver::HasDirtyStructure()
+{
+    Processor::MutexLock lock(driver_lock_.get());
+    for (const auto& [start, block] : blocks_)
+        if (block->dirty && block->structure)
+            return true;
+    return false;
+}
+
 WriteLookingDevice* FileSystemDriver::LookingDevice() const { return dynamic_cast<WriteLookingDevice*>(&device_); }
 
 void FileSystemDriver::LookBeforeWrites()

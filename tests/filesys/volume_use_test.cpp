@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -245,6 +246,64 @@ TEST(LongAccess, ARefusedWriteLeavesTheVolumeClean)
         std::string out;
         EXPECT_EQ(run_captured("fsck.fat -n " + shell_quote(volume) + " 2>&1", &out), 0) << out;
     }
+}
+
+// A file deleted in a long access keeps its clusters from the writes that
+// follow until a flush lets the deletion through: a write refused after the
+// minute leaves the deleted file whole on the volume, not holding the bytes
+// the cache wrote to make room.
+TEST(LongAccess, ARefusedWriteLeavesADeletedFileWhole)
+{
+    if (!have_program("sfdisk") || !have_program("mkfs.fat") || !have_program("fsck.fat"))
+        GTEST_SKIP() << "sfdisk, mkfs.fat or fsck.fat is missing";
+    wipertest::TempDir dir;
+    const std::string disk = dir.file("disk.img");
+    ASSERT_NO_FATAL_FAILURE(MakeFatDisk(disk));
+    const std::string old_bytes(1024 * 1024, 'o');
+    std::size_t done = 0;
+    {
+        Drives drives(dir, disk, "");
+        std::unique_ptr<o_file> file(drives.root()->create_file(u"C:\\OLD.BIN"));
+        ASSERT_NE(file, nullptr) << drives.root()->error();
+        file->write(old_bytes.data(), old_bytes.size(), done);
+        file->flush();
+        ASSERT_EQ(file->error(), fe_none);
+    }
+    auto platform = std::make_unique<ClockPlatform>();
+    ClockPlatform* clock = platform.get();
+    {
+        Drives drives(dir, disk, "", std::move(platform));
+        drives.root()->remove_file(u"C:\\OLD.BIN");
+        ASSERT_EQ(drives.root()->error(), fe_none);
+        std::unique_ptr<o_file> file(drives.root()->create_file(u"C:\\NEW.BIN"));
+        ASSERT_NE(file, nullptr) << drives.root()->error();
+        const std::string chunk(64 * 1024, 'n');
+        for (int i = 0; i < 80 && !file->failed(); ++i)
+            file->write(chunk.data(), chunk.size(), done);
+        ASSERT_EQ(file->error(), fe_none);
+        da_allow_device_use_overrides(true);
+        setenv("WIPER_PROC", dir.file("unlisted").c_str(), 1);
+        clock->now += 61000;
+        file->flush();
+        EXPECT_EQ(file->error(), fe_read_only);
+        file.reset();
+        unsetenv("WIPER_PROC");
+        da_allow_device_use_overrides(false);
+    }
+    {
+        Drives drives(dir, disk, "");
+        std::unique_ptr<si_file> file(drives.root()->open_file(u"C:\\OLD.BIN"));
+        ASSERT_NE(file, nullptr) << drives.root()->error();
+        std::string back(old_bytes.size() + 1, '\0');
+        file->read(back.data(), back.size(), done);
+        back.resize(done);
+        EXPECT_TRUE(back == old_bytes) << std::count(back.begin(), back.end(), 'n') << " bytes of the new file";
+    }
+    const std::string volume = disk + ".volume";
+    ASSERT_EQ(run_command("dd if=" + shell_quote(disk) + " of=" + shell_quote(volume) + " bs=512 skip=2048 status=none"),
+              0);
+    std::string out;
+    EXPECT_EQ(run_captured("fsck.fat -n " + shell_quote(volume) + " 2>&1", &out), 0) << out;
 }
 
 // The FAT partition on a loop device of the test's own, and its FUSE

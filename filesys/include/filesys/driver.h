@@ -179,6 +179,8 @@ public:
     bool TakeWriteFailure() { return write_failed_.exchange(false); }
     // Whether a cached block waits to be written.
     bool HasDirtyBlocks();
+    // Whether a structure block waits to be written.
+    bool HasDirtyStructure();
     // The device's look before a change (LookBeforeWrites) or before a
     // flush that has something to write (LookBeforeFlush); called with none
     // of the driver's locks held.
