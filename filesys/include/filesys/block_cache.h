@@ -24,7 +24,7 @@ struct cache_block {
     // A write refused before that flush then leaves the table and the
     // directories as the last flush did, naming no cluster that the device
     // holds no entry for.
-    bool structure = false;
+    std::atomic<bool> structure{false};
     FileSystemDriver* driver = nullptr;
     std::uint32_t start = 0;  // sector relative to the partition start
     std::uint32_t count = 0;  // sectors
