@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <new>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +15,8 @@
 #include "runtime/file_name_codec.h"
 #include "runtime/message_catalogue.h"
 #include "runtime/posix_dir.h"
+#include "runtime/posix_file.h"
+#include "runtime/replacement_file.h"
 #include "runtime/resources.h"
 #include "toolkit/diagnostics.h"
 #include "toolkit/wide_path.h"
@@ -27,17 +31,15 @@ constexpr size_t kSettingsReadChunk = size_t{64} << 10;
 struct SettingsFile {
     std::unique_ptr<i_file> in;
     std::unique_ptr<o_file> out;
-    FXWString target;     // writing: the file the new one replaces
-    FXWString temporary;  // writing: the new file until it is renamed
+    std::string target;     // writing: the file the new one replaces
+    std::string temporary;  // writing: the new file until it is renamed
     std::string name;     // for warnings
     bool cut = false;     // reading: the last piece filled the buffer before its line ended
     // reading: what was read of the file and not yet handed out
     std::vector<char> chunk;
     size_t at = 0;
     size_t end = 0;
-    // writing: the permissions of the file replaced, which the new one keeps
-    bool keep_mode = false;
-    mode_t mode = 0;
+    int error_number = 0;  // writing: why the first write failed
 };
 
 SettingsFile* settings_file(FXSettingsHandle handle) { return reinterpret_cast<SettingsFile*>(handle); }
@@ -78,11 +80,14 @@ SettingsFileKind settings_file_kind(const FXWString& path) {
     return S_ISREG(status.st_mode) ? SettingsFileKind::kPlain : SettingsFileKind::kNotPlain;
 }
 
-void write_settings_bytes(o_file& file, const char* bytes, size_t count) {
-    if (count == 0) return;
+void write_settings_bytes(SettingsFile& settings, const char* bytes, size_t count) {
+    o_file& file = *settings.out;
+    if (count == 0 || file.failed()) return;
     size_t done = 0;
+    errno = 0;
     file.write(bytes, count, done);
     if (!file.failed() && done < count) file.set_error(fe_disk_full);
+    if (file.failed()) settings.error_number = errno != 0 ? errno : ENOSPC;
 }
 
 }  // namespace
@@ -123,10 +128,22 @@ bool FXQRegistry::readAll() {
 }
 
 bool FXQRegistry::writeUser() {
-    if (kept_) return false;
-    const bool saved = saveText(settingsPath());
-    if (saved) setModified(false);
-    return saved;
+    if (kept_) return false;  // readAll said so already
+    write_error_ = 0;
+    const FXWString path = settingsPath();
+    const bool saved = saveText(path);
+    if (saved) {
+        setModified(false);
+        return true;
+    }
+    // A folder missing or not writable, a read-only or full disk: the user
+    // hears of it, once.
+    const icu::UnicodeString name = icu::UnicodeString::fromUTF8(settings_file_name(path));
+    const icu::UnicodeString reason = icu::UnicodeString::fromUTF8(std::strerror(write_error_ ? write_error_ : EIO));
+    std::string text;
+    Processor::format_message_text(1041, name, reason).toUTF8String(text);
+    fxwarn("%s\n", text.c_str());
+    return false;
 }
 
 void FXQRegistry::openForReading(FXSettingsHandle& handle, const FXWString& file) {
@@ -142,23 +159,23 @@ void FXQRegistry::openForReading(FXSettingsHandle& handle, const FXWString& file
 void FXQRegistry::openForWriting(FXSettingsHandle& handle, const FXWString& file) {
     handle = 0;
     auto opened = std::make_unique<SettingsFile>();
-    opened->target = file;
-    opened->temporary = file;
-    opened->temporary.append(FXWString::fromUTF8(".new" + std::to_string(::getpid())));
-    struct stat status;
-    if (fxwstat(file, &status) == 0 && S_ISREG(status.st_mode)) {
-        opened->keep_mode = true;
-        opened->mode = status.st_mode & 07777;
+    opened->target = settings_file_name(file);
+    // A new file no one else can have put in the way, renamed over the
+    // settings once complete: neither a link nor a file planted at its name
+    // (in a folder others may write) is ever written through.
+    const int fd = Processor::create_replacement_file(opened->target, &opened->temporary);
+    if (fd < 0) {
+        write_error_ = errno;
+        return;
     }
-    // Made where nothing stands: whatever is at the name (left by a run
-    // that died, or a link put there in a folder others may write) is
-    // neither written through nor renamed over the settings.
-    posix_dir* dir = get_current_dir();
-    dir->remove_file(opened->temporary.getTerminatedBuffer());
-    dir->clear_error();
-    opened->out.reset(dir->create_new(opened->temporary.getTerminatedBuffer()));
-    if (!opened->out) return;
-    opened->name = settings_file_name(file);
+    opened->out.reset(new (std::nothrow) posix_file(fd));
+    if (!opened->out) {
+        ::close(fd);
+        ::unlink(opened->temporary.c_str());
+        write_error_ = ENOMEM;
+        return;
+    }
+    opened->name = opened->target;
     handle = reinterpret_cast<FXSettingsHandle>(opened.release());
 }
 
@@ -214,20 +231,17 @@ bool FXQRegistry::closeFile(FXSettingsHandle handle, bool reading) {
     }
     if (!file->out) return true;
     file->out->flush();
-    const bool written = !file->out->failed();
+    bool written = !file->out->failed();
+    if (!written && file->error_number == 0) file->error_number = errno != 0 ? errno : EIO;
     file->out.reset();
-    // Settings kept private stay so; a file system without permissions
-    // has nothing to keep.
-    if (written && file->keep_mode) (void)fxwchmod(file->temporary, file->mode);
-    posix_dir* dir = get_current_dir();
-    if (written) {
-        dir->clear_error();
-        dir->rename(file->temporary.getTerminatedBuffer(), file->target.getTerminatedBuffer());
-        if (!dir->failed()) return true;
+    // A link at the settings' name is replaced, never written through.
+    if (written && ::rename(file->temporary.c_str(), file->target.c_str()) != 0) {
+        file->error_number = errno;
+        written = false;
     }
-    dir->remove_file(file->temporary.getTerminatedBuffer());
-    dir->clear_error();
-    fxwarn("%s: the settings cannot be written.\n", file->name.c_str());
+    if (written) return true;
+    ::unlink(file->temporary.c_str());
+    write_error_ = file->error_number;
     return false;
 }
 
@@ -236,10 +250,10 @@ void FXQRegistry::writeText(const char* text, FXSettingsHandle handle) {
     if (!file || !file->out) return;
     size_t length = 0;
     while (text[length]) ++length;
-    write_settings_bytes(*file->out, text, length);
+    write_settings_bytes(*file, text, length);
 }
 
 void FXQRegistry::writeNewline(FXSettingsHandle handle) {
     SettingsFile* file = settings_file(handle);
-    if (file && file->out) write_settings_bytes(*file->out, "\n", 1);
+    if (file && file->out) write_settings_bytes(*file, "\n", 1);
 }

@@ -64,7 +64,10 @@ void FATDriver::FATDirectory::Probe(std::uint32_t index) const
     driver.WriteProbe(blocks_[index / per_block_].start());
 }
 
-void FATDriver::FATDirectory::MarkDirty(std::uint32_t index) const { blocks_[index / per_block_].mark_dirty(); }
+void FATDriver::FATDirectory::MarkDirty(std::uint32_t index) const
+{
+    blocks_[index / per_block_].mark_structure_dirty();
+}
 
 bool FATDriver::FATDirectory::IsNamed(std::uint32_t index) const
 {

@@ -102,7 +102,7 @@ void FATDriver::FATDirectory::Grow()
     try {
         block_handle block(driver, driver.ClusterSector(cluster), driver.sectors_per_cluster(), true);
         std::memset(block.data(), 0, driver.cluster_bytes());
-        block.mark_dirty();
+        block.mark_structure_dirty();
         driver.handler().SetEntry(last_cluster_, cluster);
         blocks_.push_back(std::move(block));
     } catch (...) {
@@ -249,7 +249,7 @@ void FATDriver::FATDirectory::CreateDirectory(const char16_t* name)
             dotdot[fatentry::kAttributes] = fatentry::kDirectory;
             fatentry::set_first_cluster(dotdot, id);
             driver.WriteProbe(block.start());
-            block.mark_dirty();
+            block.mark_structure_dirty();
         }
         const std::uint32_t index = AddEntry(name, -1);
         std::uint8_t* e = Entry(index);
@@ -302,7 +302,7 @@ void FATDriver::FATDirectory::MoveEntry(const char16_t* name, DirectoryObject& t
             block_handle block(driver, driver.ClusterSector(cluster), driver.sectors_per_cluster());
             driver.WriteProbe(block.start());
             fatentry::set_first_cluster(block.data() + fatentry::kSize, target.id);
-            block.mark_dirty();
+            block.mark_structure_dirty();
         }
     }
 }

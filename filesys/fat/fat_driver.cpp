@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <iterator>
 
 #include "diskaccess/disk.h"
 #include "fat_fields.h"
@@ -152,7 +153,7 @@ FATDriver::~FATDriver()
             block_handle info(*this, info_sector_, 1);
             WriteProbe(info_sector_);
             Processor::Put32(info.data() + kInfoFreeCountOffset, count);
-            info.mark_dirty();
+            info.mark_structure_dirty();
             info_free_ = count;
         } catch (file_error) {
             // The count is only a hint: the next reader counts for itself.
@@ -193,18 +194,49 @@ bool FATDriver::WriteBlock(cache_block& block)
         NoteWriteFailure();
         return false;
     }
+    block.structure = false;
     block.dirty = false;
     return true;
 }
 
 std::uint32_t FATDriver::ValidCluster(std::uint32_t n) const { return IsCluster(n) ? n : 2; }
 
+void FATDriver::Flush()
+{
+    Processor::MutexLock lock(driver_lock());
+    FileSystemDriver::Flush();
+    if (!HasDirtyStructure()) {
+        freed_.clear();
+        freed_count_ = 0;
+    }
+}
+
 std::uint32_t FATDriver::AllocateCluster()
 {
-    // Skip what was taken since the window was found.
-    while (window_.start < window_.end && handler_->GetEntry(window_.start) != 0)
-        ++window_.start;
-    if (window_.start >= window_.end) {
+    // Passing more freed clusters than there are means a whole round found
+    // no other free one: then they are handed out after all.
+    std::uint64_t passed = 0;
+    for (;;) {
+        // Skip what was taken since the window was found, and what was freed
+        // since the last flush.
+        while (window_.start < window_.end) {
+            if (handler_->GetEntry(window_.start) != 0) {
+                ++window_.start;
+                continue;
+            }
+            const std::uint32_t after = FreedRunEnd(window_.start, window_.end);
+            if (after == window_.start)
+                break;
+            passed += after - window_.start;
+            window_.start = after;
+        }
+        if (window_.start < window_.end)
+            break;
+        if (passed > freed_count_) {
+            Processor::MutexLock lock(driver_lock());
+            freed_.clear();
+            freed_count_ = 0;
+        }
         FreeRunCursor found{window_.start, window_.end, window_.search};
         if (!handler_->FindFreeRun(found))
             throw fe_disk_full;
@@ -228,9 +260,38 @@ void FATDriver::FreeChain(std::uint32_t first)
                 return;
             ForgetBlock(ClusterSector(cluster));
             handler_->SetEntry(cluster, 0);
+            NoteFreed(cluster);
             ++free_;
         }
     }
+}
+
+void FATDriver::NoteFreed(std::uint32_t cluster)
+{
+    Processor::MutexLock lock(driver_lock());
+    auto after = freed_.upper_bound(cluster);
+    if (after != freed_.begin()) {
+        auto before = std::prev(after);
+        if (before->second > cluster)
+            return;
+        if (before->second == cluster) {
+            before->second = cluster + 1;
+            ++freed_count_;
+            return;
+        }
+    }
+    freed_[cluster] = cluster + 1;
+    ++freed_count_;
+}
+
+std::uint32_t FATDriver::FreedRunEnd(std::uint32_t n, std::uint32_t limit)
+{
+    Processor::MutexLock lock(driver_lock());
+    auto after = freed_.upper_bound(n);
+    if (after == freed_.begin())
+        return n;
+    const std::uint32_t end = std::prev(after)->second;
+    return end > n ? std::min(end, limit) : n;
 }
 
 std::uint32_t FATDriver::FreeCount(bool strict)

@@ -322,5 +322,6 @@ void FATDriver::FATFile::MakeContiguous(std::int64_t length)
         block_handle block(driver, driver.ClusterSector(old[i]), driver.sectors_per_cluster());
         driver.RekeyBlock(block.data(), driver.ClusterSector(start + i));
         handler.SetEntry(old[i], 0);
+        driver.NoteFreed(old[i]);
     }
 }

@@ -97,7 +97,7 @@ public:
         const std::uint32_t word = Processor::Get16(at);
         value &= 0xFFF;
         Processor::Put16(at, cluster & 1 ? (word & 0x000F) | value << 4 : (word & 0xF000) | value);
-        table_.mark_dirty();
+        table_.mark_structure_dirty();
     }
 
 private:
@@ -137,7 +137,7 @@ public:
             Processor::Put16(at, value & kMask);
         else
             Processor::Put32(at, value & kMask);  // the top four bits become 0
-        held_.mark_dirty();
+        held_.mark_structure_dirty();
     }
 
 private:

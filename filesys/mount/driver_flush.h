@@ -9,10 +9,11 @@ inline file_error flush_mounted_driver(FileSystemDriver& driver)
 {
     Processor::MutexLock lock(driver.driver_lock());
     driver.TakeWriteFailure();
+    WriteLookingDevice::TakeRefused();
     try {
         driver.Flush();
     } catch (file_error error) {
         return error;
     }
-    return driver.TakeWriteFailure() ? fe_write : fe_none;
+    return driver.TakeWriteFailure() ? WriteLookingDevice::FailedWriteError() : fe_none;
 }

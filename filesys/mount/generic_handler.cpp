@@ -210,6 +210,8 @@ bool LinuxMountManager::GenericHandler::op(int code, da_sector first, void* buff
         if (gate != VolumeWriteCheck::Gate::go) {
             if (gate == VolumeWriteCheck::Gate::put_off)
                 PutOff();
+            else
+                Refused();
             if (done != nullptr)
                 *done = 0;
             return false;

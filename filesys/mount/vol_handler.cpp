@@ -25,8 +25,10 @@ public:
             *done = 0;
         if (disk == nullptr || (cut != nullptr && *cut))
             return false;
-        if (code == 3 && checked && write_check_.IsRefused())
+        if (code == 3 && checked && write_check_.IsRefused()) {
+            WriteLookingDevice::Refused();
             return false;
+        }
         if (code == 3)
             ++writes;
         // Under the lock: once the partition is let go, no transfer of it is
@@ -128,6 +130,8 @@ public:
             if (gate != VolumeWriteCheck::Gate::go) {
                 if (gate == VolumeWriteCheck::Gate::put_off)
                     PutOff();
+                else
+                    Refused();
                 if (done != nullptr)
                     *done = 0;
                 return false;

@@ -83,7 +83,8 @@ void make_newest_cache_block(cache_block* block)
 // within the budget. A driver whose lock is busy keeps its blocks this time,
 // so the walk never waits for a driver while it holds the cache mutex. A
 // dirty block is written alone: the driver's other dirty blocks may be held
-// and changing on another thread.
+// and changing on another thread. A dirty structure block stays until its
+// driver flushes.
 void evict_cache_blocks()
 {
     BlockCacheState& state = block_cache_state();
@@ -100,7 +101,8 @@ void evict_cache_blocks()
                 Processor::unlock_mutex(locked->driver_lock());
             locked = pthread_mutex_trylock(driver->driver_lock()) == 0 ? driver : nullptr;
         }
-        if (locked == nullptr || block->use != 0 || (block->dirty && !driver->WriteBlock(*block))) {
+        if (locked == nullptr || block->use != 0 ||
+            (block->dirty && (block->structure || !driver->WriteBlock(*block)))) {
             block = next;
             continue;
         }
@@ -197,9 +199,10 @@ void release_block(FileSystemDriver& driver, std::uint8_t* data)
                 drop_cached_block(block);
                 return;
             }
-            // Within the budget, or a dirty block whose write was refused:
-            // kept as the newest.
-            if (state.total <= kBlockCacheLimit || (round > 0 && block->dirty)) {
+            // Within the budget, a dirty structure block (which waits for its
+            // driver's flush) or a dirty block whose write was refused: kept
+            // as the newest.
+            if (state.total <= kBlockCacheLimit || (block->dirty && (block->structure || round > 0))) {
                 make_newest_cache_block(block);
                 block->use = 0;
                 return;
@@ -210,7 +213,7 @@ void release_block(FileSystemDriver& driver, std::uint8_t* data)
                 return;
             }
         }
-        driver.Flush();
+        driver.WriteData();
     }
 }
 

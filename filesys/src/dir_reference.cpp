@@ -482,13 +482,14 @@ void FileSystemDriver::DirReference::query(file_query* request)
         set_error(WriteLookingDevice::Retrying(driver_->LookingDevice(), [this] {
             Processor::MutexLock lock(driver_->driver_lock());
             driver_->TakeWriteFailure();
+            WriteLookingDevice::TakeRefused();
             try {
                 driver_->Flush();
             } catch (file_error error) {
                 return error;
             }
             // A block the device refused stays dirty: the flush has not done its work.
-            return driver_->TakeWriteFailure() ? fe_write : fe_none;
+            return driver_->TakeWriteFailure() ? WriteLookingDevice::FailedWriteError() : fe_none;
         }));
         return;
     }

@@ -95,8 +95,17 @@ void FileSystemDriver::NormalizeName(std::u16string&) {}
 void FileSystemDriver::Flush()
 {
     Processor::MutexLock lock(driver_lock_.get());
+    WriteData();
     for (auto& [start, block] : blocks_)
-        if (block->dirty)
+        if (block->dirty && block->structure)
+            WriteBlock(*block);
+}
+
+void FileSystemDriver::WriteData()
+{
+    Processor::MutexLock lock(driver_lock_.get());
+    for (auto& [start, block] : blocks_)
+        if (block->dirty && !block->structure)
             WriteBlock(*block);
 }
 
@@ -108,6 +117,7 @@ bool FileSystemDriver::WriteBlock(cache_block& block)
         NoteWriteFailure();
         return false;
     }
+    block.structure = false;
     block.dirty = false;
     return true;
 }
@@ -220,6 +230,15 @@ bool FileSystemDriver::HasDirtyBlocks()
     Processor::MutexLock lock(driver_lock_.get());
     for (const auto& [start, block] : blocks_)
         if (block->dirty)
+            return true;
+    return false;
+}
+
+bool FileSystemDriver::HasDirtyStructure()
+{
+    Processor::MutexLock lock(driver_lock_.get());
+    for (const auto& [start, block] : blocks_)
+        if (block->dirty && block->structure)
             return true;
     return false;
 }

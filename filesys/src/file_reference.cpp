@@ -132,9 +132,10 @@ void FileSystemDriver::FileReference::flush()
             committed = true;
             Processor::MutexLock blocks(driver_->driver_lock());
             driver_->TakeWriteFailure();
+            WriteLookingDevice::TakeRefused();
             driver_->Flush();
             // A block the device refused stays dirty: nothing may claim it is stored.
-            return driver_->TakeWriteFailure() ? fe_write : fe_none;
+            return driver_->TakeWriteFailure() ? WriteLookingDevice::FailedWriteError() : fe_none;
         } catch (file_error thrown) {
             return thrown;
         }

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <iostream>
 #include <fstream>
 #include <optional>
 #include <set>
@@ -313,6 +314,167 @@ TEST_F(QuorvelRegistryTest, TheNewFileIsNeverWrittenThroughALinkAtItsName) {
     ASSERT_EQ(::lstat(Path().c_str(), &status), 0);
     EXPECT_TRUE(S_ISREG(status.st_mode));
     EXPECT_NE(ReadFile(Path()).find("MORE=2"), std::string::npos);
+}
+
+constexpr uid_t kOtherUser = 4242;
+
+uid_t NobodyId() {
+    const passwd* user = ::getpwnam("nobody");
+    return wipertest::is_root() && user ? user->pw_uid : 0;
+}
+
+// A file of that owner, mode and bytes.
+std::string Planted(const std::string& path, uid_t owner, mode_t mode, const std::string& bytes) {
+    WriteFile(path, bytes);
+    ::chown(path.c_str(), owner, owner);
+    ::chmod(path.c_str(), mode);
+    return path;
+}
+
+std::string SavedWarning(const std::string& path, const char* reason) {
+    std::string text;
+    Processor::format_message_text(1041, icu::UnicodeString::fromUTF8(path), icu::UnicodeString::fromUTF8(reason))
+        .toUTF8String(text);
+    return text + "\n";
+}
+
+// In a folder others may write too (sticky, as shared ones are), another
+// user planted, at the name the new file once had, a link to the user's
+// private file or a file anyone may write: the settings are saved all the
+// same, and neither is written through.
+TEST_F(QuorvelRegistryTest, NothingPlantedAtTheNewFilesNameIsWrittenThrough) {
+    const uid_t nobody = NobodyId();
+    if (!nobody) GTEST_SKIP() << "needs root and the user nobody to plant another user's files";
+    ASSERT_EQ(::chmod(dir_.path().c_str(), 01777), 0);
+    const std::string old_name = Path() + ".new" + std::to_string(::getpid());
+    for (const bool link : {true, false}) {
+        SCOPED_TRACE(link ? "a link to the user's private file" : "another user's file anyone may write");
+        ::unlink(Path().c_str());
+        ::unlink(old_name.c_str());
+        const std::string victim = Planted(dir_.file("private"), nobody, 0600, "[Mine]\nsecret=1\n\n");
+        if (link) {
+            ASSERT_EQ(::symlink(victim.c_str(), old_name.c_str()), 0);
+            ASSERT_EQ(::lchown(old_name.c_str(), kOtherUser, kOtherUser), 0);
+        } else {
+            Planted(old_name, kOtherUser, 0666, "theirs\n");
+        }
+        const std::string victim_before = Snapshot(victim), planted_before = Snapshot(old_name);
+        {
+            AsNormalUser user;
+            const mode_t mask = ::umask(022);
+            TestRegistry registry(Path());
+            registry.writeIntEntry(u"Keep", u"more", 2);
+            EXPECT_TRUE(registry.writeUser());
+            ::umask(mask);
+        }
+        EXPECT_EQ(Snapshot(victim), victim_before);
+        EXPECT_EQ(Snapshot(old_name), planted_before);
+        struct stat status;
+        ASSERT_EQ(::lstat(Path().c_str(), &status), 0);
+        EXPECT_TRUE(S_ISREG(status.st_mode));
+        EXPECT_EQ(status.st_uid, nobody);
+        EXPECT_EQ(status.st_mode & 07777, 0644u);
+        EXPECT_EQ(ReadFile(Path()), "[KEEP]\nMORE=2\n\n");
+    }
+}
+
+// A link at the settings file is replaced by the new file, never written
+// through; the new file takes the mode of what the link led to only when
+// that is the user's own. Another user's link, planted in a shared folder,
+// is left, and the user hears once that the settings are not saved.
+TEST_F(QuorvelRegistryTest, ALinkAtTheSettingsFileIsNeverWrittenThrough) {
+    const uid_t nobody = NobodyId();
+    if (!nobody) GTEST_SKIP() << "needs root and the user nobody to plant another user's files";
+    for (const uid_t link_owner : {nobody, kOtherUser}) {
+        const bool own = link_owner == nobody;
+        SCOPED_TRACE(own ? "the user's own link to another user's file" : "another user's link in a shared folder");
+        ::unlink(Path().c_str());
+        ASSERT_EQ(::chown(dir_.path().c_str(), own ? nobody : 0, 0), 0);
+        ASSERT_EQ(::chmod(dir_.path().c_str(), own ? 0755 : 01777), 0);
+        const std::string theirs = Planted(dir_.file("theirs"), kOtherUser, 0666, "[Keep]\nthis=1\n\n");
+        ASSERT_EQ(::symlink(theirs.c_str(), Path().c_str()), 0);
+        ASSERT_EQ(::lchown(Path().c_str(), link_owner, 0), 0);
+        const std::string before = Snapshot(theirs);
+        std::string said;
+        {
+            AsNormalUser user;
+            const mode_t mask = ::umask(022);
+            TestRegistry registry(Path());
+            registry.readAll();
+            registry.writeIntEntry(u"Keep", u"more", 2);
+            testing::internal::CaptureStderr();
+            EXPECT_EQ(registry.writeUser(), own);
+            said = testing::internal::GetCapturedStderr();
+            ::umask(mask);
+        }
+        EXPECT_EQ(Snapshot(theirs), before);
+        struct stat status;
+        ASSERT_EQ(::lstat(Path().c_str(), &status), 0);
+        if (own) {
+            EXPECT_EQ(said, "");
+            EXPECT_TRUE(S_ISREG(status.st_mode));
+            EXPECT_EQ(status.st_mode & 07777, 0644u);
+            EXPECT_NE(ReadFile(Path()).find("THIS=1\n"), std::string::npos);
+            EXPECT_NE(ReadFile(Path()).find("MORE=2\n"), std::string::npos);
+        } else {
+            EXPECT_EQ(said, SavedWarning(Path(), "Operation not permitted"));
+            EXPECT_TRUE(S_ISLNK(status.st_mode));
+            EXPECT_EQ(Names(dir_.path()), (std::set<std::string>{"app.ini", "theirs"}));
+        }
+    }
+    ::chown(dir_.path().c_str(), 0, 0);
+}
+
+// However the settings cannot be saved, the user hears of it once, the
+// reason named, and this run's settings stay marked as changed.
+TEST_F(QuorvelRegistryTest, SettingsThatCannotBeSavedAreWarnedOfOnce) {
+    const std::string mount_point = dir_.file("mounted");
+    struct Case {
+        const char* name;
+        const char* mount_options;  // a tmpfs at the folder; none: no mount
+        unsigned long flags;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a folder that is missing", nullptr, 0, "No such file or directory"},
+        {"a read-only mount", "size=64k", MS_RDONLY, "Read-only file system"},
+        {"no inodes left", "size=64k,nr_inodes=1", 0, "No space left on device"},
+        {"no space left", "size=4k", 0, "No space left on device"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = mount_point + "/app.ini";
+        if (c.mount_options) {
+            ::mkdir(mount_point.c_str(), 0755);
+            if (::mount("tmpfs", mount_point.c_str(), "tmpfs", c.flags, c.mount_options) != 0) {
+                std::cout << "skipped: " << c.name << ": tmpfs cannot be mounted here\n";
+                continue;
+            }
+            // A full one: a filler takes every block.
+            if (std::string(c.name) == "no space left") WriteFile(mount_point + "/filler", std::string(8192, 'f'));
+        }
+        std::string said;
+        bool saved = true, modified = false;
+        {
+            TestRegistry registry(path);
+            registry.writeIntEntry(u"Keep", u"more", 2);
+            registry.writeStringEntry(u"Keep", u"long", std::u16string(5000, u'l').c_str());
+            testing::internal::CaptureStderr();
+            saved = registry.writeUser();
+            said = testing::internal::GetCapturedStderr();
+            modified = registry.isModified();
+        }
+        if (c.mount_options) {
+            // Nothing is left behind: no settings, no new file.
+            const std::set<std::string> left = Names(mount_point);
+            EXPECT_EQ(left.size(), left.count("filler"));
+            ::umount2(mount_point.c_str(), MNT_DETACH);
+            ::rmdir(mount_point.c_str());
+        }
+        EXPECT_FALSE(saved);
+        EXPECT_TRUE(modified);
+        EXPECT_EQ(said, SavedWarning(path, c.reason));
+    }
 }
 
 // The read system calls this process made so far; -1 where the kernel does

@@ -185,6 +185,70 @@ TEST_F(BlockCache, RefusedWriteKeepsTheBlockDirtyAndIsReported)
     driver->refs = 0;
 }
 
+// Records the first sector of every write.
+class RecordingDevice : public TestDevice {
+public:
+    using TestDevice::TestDevice;
+    bool op(int code, da_sector first, void* buffer, da_sector count, da_sector* done) override
+    {
+        if (code == DISK_OP_WRITE)
+            written.push_back(first);
+        return TestDevice::op(code, first, buffer, count, done);
+    }
+    std::vector<da_sector> written;
+};
+
+// Dirty structure blocks (tables, directories) wait for their driver's
+// flush: making room writes only the data, whether the walk or a release
+// over the budget makes it, and the flush writes the data first, then the
+// structure in ascending order. A write refused before the flush leaves the
+// old structure on the device.
+TEST_F(BlockCache, StructureBlocksWaitForTheFlushAfterTheData)
+{
+    driver.reset();
+    filesystest::write_numbered_image(image, 16384);
+    device = std::make_unique<RecordingDevice>(image);
+    driver = std::make_unique<PlainDriver>(*device, 0, device->sector_count());
+    auto& recorded = static_cast<RecordingDevice&>(*device).written;
+    auto dirty = [&](std::uint32_t sector, std::uint8_t byte, bool structure) {
+        block_handle block(*driver, sector, 1);
+        std::memset(block.data(), byte, 512);
+        structure ? block.mark_structure_dirty() : block.mark_dirty();
+    };
+    dirty(5, 0x55, true);
+    dirty(6, 0x66, false);
+    for (std::uint32_t s = 100; s < 100 + kBlocksWithinBudget; ++s)
+        block_handle(*driver, s, 1);
+    EXPECT_EQ(recorded, std::vector<da_sector>{6});
+    EXPECT_EQ(read_sector(image, 5), numbered_sector(5));
+    EXPECT_FALSE(reads_again(5));
+
+    std::vector<block_handle> held;
+    for (std::uint32_t s = 8000; s < 8000 + kBlocksWithinBudget + 3; ++s)
+        held.emplace_back(*driver, s, 1);
+    ASSERT_GT(block_cache_bytes(), kBlockCacheLimit);
+    std::memset(held[0].data(), 0x11, 512);
+    held[0].mark_structure_dirty();
+    std::memset(held[1].data(), 0x22, 512);
+    held[1].mark_dirty();
+    held[0].reset();
+    held[1].reset();
+    EXPECT_EQ(recorded, (std::vector<da_sector>{6, 8001}));
+    EXPECT_FALSE(reads_again(8000));
+    held.clear();
+
+    recorded.clear();
+    dirty(3, 0x33, false);
+    dirty(1, 0x01, true);
+    {
+        Processor::MutexLock lock(driver->driver_lock());
+        driver->Flush();
+    }
+    EXPECT_EQ(recorded, (std::vector<da_sector>{3, 1, 5, 8000}));
+    EXPECT_EQ(read_sector(image, 5), std::vector<std::uint8_t>(512, 0x55));
+    EXPECT_EQ(read_sector(image, 8000), std::vector<std::uint8_t>(512, 0x11));
+}
+
 TEST_F(BlockCache, ForgetDropsUnheldBlocksWithoutWriting)
 {
     {

@@ -185,6 +185,36 @@ TEST_F(FatAllocation, AfterTheLastFreeClusterAllocationGivesDiskFullAndChangesNo
     EXPECT_TRUE(read_file(image) == full);
 }
 
+// Clusters freed since the last flush may still belong to a file on the
+// device: they are handed out only when no other cluster is free, and
+// first again once a flush has written their release.
+TEST_F(FatAllocation, ClustersFreedSinceTheFlushAreHandedOutLast)
+{
+    for (const bool flushed : {false, true}) {
+        SCOPED_TRACE(flushed ? "flushed" : "not flushed");
+        make(200u << 10, "-F 12 -s 1 -f 1");
+        TestDevice device(image);
+        ASSERT_EQ(allocate_chain(*open_fat(device), 10), 2u);
+        // A new driver looks for free clusters from the volume's start.
+        auto fat = open_fat(device);
+        fat->FreeChain(2);
+        if (flushed) {
+            fat->Flush();
+            EXPECT_EQ(fat->AllocateCluster(), 2u);
+            continue;
+        }
+        const std::uint32_t free = fat->FreeCount(false);
+        std::vector<std::uint32_t> got;
+        for (std::uint32_t i = 0; i < free; ++i)
+            got.push_back(fat->AllocateCluster());
+        for (std::uint32_t i = 0; i + 10 < free; ++i)
+            ASSERT_GE(got[i], 12u) << i;
+        EXPECT_EQ(std::vector<std::uint32_t>(got.end() - 10, got.end()),
+                  (std::vector<std::uint32_t>{2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+        EXPECT_THROW(fat->AllocateCluster(), file_error);
+    }
+}
+
 TEST_F(FatAllocation, InformationSectorCountNotBelowTheClustersIsCountedAgain)
 {
     make(64u << 20, "-F 32 -s 1 -f 2");

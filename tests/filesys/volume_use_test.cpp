@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -160,8 +161,9 @@ public:
 
 // A file written for long in one access: the look that cleared the access
 // holds for a minute of writing, then the next write looks again and meets
-// what came meanwhile (here a look that cannot tell). It is refused and
-// writes nothing. A partition (C:) and a removable disk (A:).
+// what came meanwhile (here a look that cannot tell). It is refused, as a
+// first write would be, naming the use, and writes nothing. A partition
+// (C:) and a removable disk (A:).
 TEST(LongAccess, WritesLookAgainAfterAMinute)
 {
     if (!have_program("sfdisk") || !have_program("mkfs.fat"))
@@ -185,7 +187,7 @@ TEST(LongAccess, WritesLookAgainAfterAMinute)
         EXPECT_EQ(WriteAndFlush(*file, "b\n"), fe_none) << "looked again within the minute";
         const std::string before = read_file(image);
         clock->now += 2000;
-        EXPECT_EQ(WriteAndFlush(*file, "c\n"), fe_write);
+        EXPECT_EQ(WriteAndFlush(*file, "c\n"), fe_read_only);
         EXPECT_TRUE(read_file(image) == before);
         EXPECT_EQ(drives.Refusal(drive), "The volume was not written: the program may not look at the files that "
                                          "every other program holds open, so it cannot tell whether one of them "
@@ -194,6 +196,114 @@ TEST(LongAccess, WritesLookAgainAfterAMinute)
         unsetenv("WIPER_PROC");
         da_allow_device_use_overrides(false);
     }
+}
+
+// A file written for long in one access and refused after the minute: the
+// volume stays as its own check finds it clean, with no cluster allocated
+// that no entry names. The cache makes room as the file grows, yet only
+// file data leaves it then: the table and the directory wait for a flush
+// that is never let through.
+TEST(LongAccess, ARefusedWriteLeavesTheVolumeClean)
+{
+    if (!have_program("sfdisk") || !have_program("mkfs.fat") || !have_program("fsck.fat"))
+        GTEST_SKIP() << "sfdisk, mkfs.fat or fsck.fat is missing";
+    wipertest::TempDir dir;
+    const std::string disk = dir.file("disk.img"), removable = dir.file("removable.img");
+    for (const std::string& image : {disk, removable})
+        ASSERT_NO_FATAL_FAILURE(MakeFatDisk(image));
+    auto platform = std::make_unique<ClockPlatform>();
+    ClockPlatform* clock = platform.get();
+    {
+        Drives drives(dir, disk, removable, std::move(platform));
+        for (const std::u16string drive : {u"C:\\", u"A:\\"}) {
+            SCOPED_TRACE(drive == u"C:\\" ? "partition" : "removable disk");
+            std::unique_ptr<o_file> file(drives.root()->create_file((drive + u"BIG.BIN").c_str()));
+            ASSERT_NE(file, nullptr) << drives.root()->error();
+            const std::string chunk(64 * 1024, 'x');
+            std::size_t done = 0;
+            // More than the cache holds: it makes room while the writes go.
+            for (int i = 0; i < 80 && !file->failed(); ++i)
+                file->write(chunk.data(), chunk.size(), done);
+            ASSERT_EQ(file->error(), fe_none);
+            da_allow_device_use_overrides(true);
+            setenv("WIPER_PROC", dir.file("unlisted").c_str(), 1);
+            clock->now += 61000;
+            for (int i = 0; i < 32 && !file->failed(); ++i)
+                file->write(chunk.data(), chunk.size(), done);
+            file->flush();
+            EXPECT_EQ(file->error(), fe_read_only);
+            file.reset();
+            unsetenv("WIPER_PROC");
+            da_allow_device_use_overrides(false);
+        }
+    }
+    for (const std::string& image : {disk, removable}) {
+        SCOPED_TRACE(image);
+        const std::string volume = image + ".volume";
+        ASSERT_EQ(run_command("dd if=" + shell_quote(image) + " of=" + shell_quote(volume) +
+                              " bs=512 skip=2048 status=none"),
+                  0);
+        std::string out;
+        EXPECT_EQ(run_captured("fsck.fat -n " + shell_quote(volume) + " 2>&1", &out), 0) << out;
+    }
+}
+
+// A file deleted in a long access keeps its clusters from the writes that
+// follow until a flush lets the deletion through: a write refused after the
+// minute leaves the deleted file whole on the volume, not holding the bytes
+// the cache wrote to make room.
+TEST(LongAccess, ARefusedWriteLeavesADeletedFileWhole)
+{
+    if (!have_program("sfdisk") || !have_program("mkfs.fat") || !have_program("fsck.fat"))
+        GTEST_SKIP() << "sfdisk, mkfs.fat or fsck.fat is missing";
+    wipertest::TempDir dir;
+    const std::string disk = dir.file("disk.img");
+    ASSERT_NO_FATAL_FAILURE(MakeFatDisk(disk));
+    const std::string old_bytes(1024 * 1024, 'o');
+    std::size_t done = 0;
+    {
+        Drives drives(dir, disk, "");
+        std::unique_ptr<o_file> file(drives.root()->create_file(u"C:\\OLD.BIN"));
+        ASSERT_NE(file, nullptr) << drives.root()->error();
+        file->write(old_bytes.data(), old_bytes.size(), done);
+        file->flush();
+        ASSERT_EQ(file->error(), fe_none);
+    }
+    auto platform = std::make_unique<ClockPlatform>();
+    ClockPlatform* clock = platform.get();
+    {
+        Drives drives(dir, disk, "", std::move(platform));
+        drives.root()->remove_file(u"C:\\OLD.BIN");
+        ASSERT_EQ(drives.root()->error(), fe_none);
+        std::unique_ptr<o_file> file(drives.root()->create_file(u"C:\\NEW.BIN"));
+        ASSERT_NE(file, nullptr) << drives.root()->error();
+        const std::string chunk(64 * 1024, 'n');
+        for (int i = 0; i < 80 && !file->failed(); ++i)
+            file->write(chunk.data(), chunk.size(), done);
+        ASSERT_EQ(file->error(), fe_none);
+        da_allow_device_use_overrides(true);
+        setenv("WIPER_PROC", dir.file("unlisted").c_str(), 1);
+        clock->now += 61000;
+        file->flush();
+        EXPECT_EQ(file->error(), fe_read_only);
+        file.reset();
+        unsetenv("WIPER_PROC");
+        da_allow_device_use_overrides(false);
+    }
+    {
+        Drives drives(dir, disk, "");
+        std::unique_ptr<si_file> file(drives.root()->open_file(u"C:\\OLD.BIN"));
+        ASSERT_NE(file, nullptr) << drives.root()->error();
+        std::string back(old_bytes.size() + 1, '\0');
+        file->read(back.data(), back.size(), done);
+        back.resize(done);
+        EXPECT_TRUE(back == old_bytes) << std::count(back.begin(), back.end(), 'n') << " bytes of the new file";
+    }
+    const std::string volume = disk + ".volume";
+    ASSERT_EQ(run_command("dd if=" + shell_quote(disk) + " of=" + shell_quote(volume) + " bs=512 skip=2048 status=none"),
+              0);
+    std::string out;
+    EXPECT_EQ(run_captured("fsck.fat -n " + shell_quote(volume) + " 2>&1", &out), 0) << out;
 }
 
 // The FAT partition on a loop device of the test's own, and its FUSE
@@ -243,7 +353,7 @@ TEST_F(ReadingCheck, WritesNothingBesideAFuseMount)
 
     da_fs_info_get(partition, nullptr, true, nullptr, 0, 0);
     EXPECT_EQ(wipertest::WrittenSectors(loop_->device()), written);
-    EXPECT_EQ(drives.Flush(u"C:\\"), fe_write);
+    EXPECT_EQ(drives.Flush(u"C:\\"), fe_read_only);
     EXPECT_NE(drives.Refusal(u"C:\\").find("fusefat"), std::string::npos) << drives.Refusal(u"C:\\");
     EXPECT_EQ(wipertest::WrittenSectors(loop_->device()), written);
     EXPECT_TRUE(read_file(loop_->image()) == bytes);
@@ -275,7 +385,7 @@ TEST_F(LongAccessBesideFuse, RefusedAfterAMinute)
     const std::string bytes = read_file(loop_->image());
     const std::string written = wipertest::WrittenSectors(loop_->device());
     clock->now += 61000;
-    EXPECT_EQ(WriteAndFlush(*file, "b\n"), fe_write);
+    EXPECT_EQ(WriteAndFlush(*file, "b\n"), fe_read_only);
     EXPECT_EQ(wipertest::WrittenSectors(loop_->device()), written);
     EXPECT_TRUE(read_file(loop_->image()) == bytes);
     EXPECT_NE(drives.Refusal(u"C:\\").find("fusefat"), std::string::npos) << drives.Refusal(u"C:\\");

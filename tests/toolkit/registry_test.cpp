@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/fsuid.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -394,6 +396,141 @@ TEST_F(RegistryTest, SettingsThatCannotBeSavedAreWarnedOfOnce) {
         ::chmod(folder.c_str(), 0755);
     }
     ::setenv("HOME", Path("home").c_str(), 1);
+}
+
+// Another user's id for what the tests plant, and this process working as
+// the user "nobody" (file-system ids only) for as long as it lives.
+constexpr uid_t kOtherUser = 4242;
+
+// The user "nobody", or 0 where there is none or this process may not
+// plant files of other users.
+uid_t Nobody() {
+    const passwd* user = ::getpwnam("nobody");
+    return ::geteuid() == 0 && user ? user->pw_uid : 0;
+}
+
+// This thread working as the user "nobody" (file-system ids only), with
+// the usual umask, while it lives.
+class AsNobody {
+public:
+    AsNobody() : mask_(::umask(022)) {
+        const passwd* user = ::getpwnam("nobody");
+        ::setfsgid(user->pw_gid);
+        ::setfsuid(user->pw_uid);
+    }
+    ~AsNobody() {
+        ::setfsuid(0);
+        ::setfsgid(0);
+        ::umask(mask_);
+    }
+
+private:
+    mode_t mask_;
+};
+
+std::string Owned(const std::string& path, uid_t owner, mode_t mode, const std::string& bytes) {
+    WriteFile(path, bytes);
+    ::chown(path.c_str(), owner, owner);
+    ::chmod(path.c_str(), mode);
+    return path;
+}
+
+std::string Described(const std::string& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) return "missing";
+    return std::to_string(status.st_uid) + " " + std::to_string(status.st_mode) + " " + ReadFile(path);
+}
+
+// A settings folder others may write too (sticky, as a shared one is), in
+// which another user planted a link to the user's private file, or a file
+// anyone may write, at the name the write-back once used for its new file:
+// the settings are saved all the same, and neither is written through.
+TEST_F(RegistryTest, NothingPlantedAtTheNewFilesNameIsWrittenThrough) {
+    ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
+    MakeDirs("home/.fxrc");
+    ASSERT_EQ(::chmod(Path("home/.fxrc").c_str(), 01777), 0);
+    const std::string file = Path("home/.fxrc/A");
+    const std::string old_name = file + "_" + std::to_string(::getpid());
+    for (const bool link : {true, false}) {
+        SCOPED_TRACE(link ? "a link to the user's private file" : "another user's file anyone may write");
+        std::filesystem::remove(file);
+        std::filesystem::remove(old_name);
+        const uid_t nobody = Nobody();
+        if (!nobody) GTEST_SKIP() << "needs root and the user nobody to plant another user's files";
+        const std::string victim = Owned(Path("home/private"), nobody, 0600, "[S]\nK=secret\n\n");
+        if (link) {
+            ASSERT_EQ(::symlink(victim.c_str(), old_name.c_str()), 0);
+            ASSERT_EQ(::lchown(old_name.c_str(), kOtherUser, kOtherUser), 0);
+        } else {
+            Owned(old_name, kOtherUser, 0666, "theirs\n");
+        }
+        const std::string victim_before = Described(victim), planted_before = Described(old_name);
+        {
+            AsNobody user;
+            FXRegistry registry(W("A"));
+            registry.writeStringEntry(W("S"), W("k"), u"v");
+            EXPECT_TRUE(registry.writeUser());
+        }
+        EXPECT_EQ(Described(victim), victim_before);
+        EXPECT_EQ(Described(old_name), planted_before);
+        EXPECT_EQ(ReadFile(file), "[S]\nK=v\n\n");
+        struct stat status {};
+        ASSERT_EQ(::lstat(file.c_str(), &status), 0);
+        EXPECT_TRUE(S_ISREG(status.st_mode));
+        EXPECT_EQ(status.st_uid, nobody);
+        EXPECT_EQ(status.st_mode & 07777, 0644u);
+    }
+}
+
+// A link at the user's file itself is replaced by the new file, never
+// written through; the new file takes the mode of what the link led to only
+// when that was the user's own. Where the link is another user's, planted
+// in a shared folder, nothing is written and the user hears of it once.
+TEST_F(RegistryTest, ALinkAtTheUsersFileIsNeverWrittenThrough) {
+    ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
+    MakeDirs("home/.fxrc");
+    const std::string file = Path("home/.fxrc/A");
+    struct Case {
+        const char* name;
+        uid_t link_owner;  // 0: the user's own
+        bool saved;
+    };
+    for (const Case& c : {Case{"the user's own link to another user's file", 0, true},
+                          Case{"another user's link in a shared folder", kOtherUser, false}}) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(file);
+        ASSERT_EQ(::chmod(Path("home/.fxrc").c_str(), c.link_owner ? 01777 : 0755), 0);
+        const uid_t nobody = Nobody();
+        if (!nobody) GTEST_SKIP() << "needs root and the user nobody to plant another user's files";
+        ASSERT_EQ(::chown(Path("home/.fxrc").c_str(), c.link_owner ? 0 : nobody, 0), 0);
+        const std::string theirs = Owned(Path("home/theirs"), kOtherUser, 0666, "[S]\nK=theirs\n\n");
+        ASSERT_EQ(::symlink(theirs.c_str(), file.c_str()), 0);
+        ASSERT_EQ(::lchown(file.c_str(), c.link_owner ? c.link_owner : nobody, 0), 0);
+        const std::string before = Described(theirs);
+        std::string said;
+        {
+            AsNobody user;
+            FXRegistry registry(W("A"));
+            registry.readAll();
+            registry.writeStringEntry(W("S"), W("k"), u"v");
+            testing::internal::CaptureStderr();
+            EXPECT_EQ(registry.writeUser(), c.saved);
+            said = testing::internal::GetCapturedStderr();
+        }
+        EXPECT_EQ(Described(theirs), before);
+        struct stat status {};
+        ASSERT_EQ(::lstat(file.c_str(), &status), 0);
+        if (c.saved) {
+            EXPECT_EQ(said, "");
+            EXPECT_TRUE(S_ISREG(status.st_mode));
+            EXPECT_EQ(status.st_mode & 07777, 0644u);
+            EXPECT_EQ(ReadFile(file), "[S]\nK=v\n\n");
+        } else {
+            EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+            EXPECT_TRUE(S_ISLNK(status.st_mode));
+            EXPECT_EQ(Listing("home/.fxrc"), "A\n");
+        }
+    }
 }
 
 }  // namespace

@@ -59,4 +59,27 @@ TEST(WiperSettingsFile, AFileANormalUserCannotReadIsLeftAsItIs) {
     }
 }
 
+// Started by the user "nobody" in a folder only root may write, the run
+// ends as usual and says once that its settings cannot be saved there.
+TEST(WiperSettingsFile, SettingsThatCannotBeSavedAreWarnedOfOnce) {
+    if (!wipertest::is_root()) GTEST_SKIP() << "needs root to start the wiper as another user";
+    if (!wipertest::have_program("setpriv")) GTEST_SKIP() << "setpriv is missing";
+    if (!::getpwnam("nobody") || !::getgrnam("nogroup")) GTEST_SKIP() << "no user nobody or group nogroup";
+    wipertest::TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    std::ofstream(dir.file("disk.img")).close();
+    ASSERT_EQ(::truncate(dir.file("disk.img").c_str(), 8 << 20), 0);
+    ASSERT_EQ(::chmod(dir.file("disk.img").c_str(), 0644), 0);
+    const wipertest::CommandOutput run =
+        wipertest::RunWiper(dir, dir.file("disk.img"), wipertest::Events(), wipertest::kScreen, "",
+                            "setpriv --reuid=nobody --regid=nogroup --clear-groups env");
+    EXPECT_EQ(run.status, 0) << run.out;
+    std::string warning;
+    Processor::format_message_text(1041, icu::UnicodeString::fromUTF8(dir.file("wiper.ini")),
+                                   icu::UnicodeString::fromUTF8("Permission denied"))
+        .toUTF8String(warning);
+    EXPECT_EQ(run.out, warning + "\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("wiper.ini")));
+}
+
 }  // namespace settings_file_test

@@ -1,9 +1,9 @@
 #include "toolkit/registry.h"
 
 #include "runtime/file_name_codec.h"
+#include "runtime/replacement_file.h"
 #include "toolkit/diagnostics.h"
 #include "toolkit/file_system.h"
-#include "toolkit/process.h"
 #include "toolkit/wide_path.h"
 
 #include <fcntl.h>
@@ -11,12 +11,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
 constexpr char16_t kSystemDirs[] = u"/etc:/usr/lib:/usr/local/lib";
 constexpr uint32_t kDirMode = 0777;
-constexpr uint32_t kModeBits = 07777;
 
 std::string bytes_of(const FXWString& path) {
     FXWString copy(path);
@@ -29,6 +30,11 @@ FXWString joined(const FXWString& directory, const FXWString& name) {
     if (!path.endsWith(u'/')) path.append(u'/');
     path.append(name);
     return path;
+}
+
+FXWString wide_of(const std::string& bytes) {
+    wide_name wide(from_native_name(bytes.c_str()));
+    return wide ? FXWString(wide.get()) : FXWString();
 }
 
 FXWString user_dir() { return joined(FXFileSystem::homeDir(), FXWString(u".fxrc")); }
@@ -77,6 +83,17 @@ bool FXRegistry::readAll() {
     return read;
 }
 
+void FXRegistry::openForWriting(FXSettingsHandle& handle, const FXWString& file) {
+    if (pending_fd_ < 0 || bytes_of(file) != pending_name_) {
+        FXSettings::openForWriting(handle, file);
+        return;
+    }
+    // The new file made for the write-back, by its descriptor: opening its
+    // name again could meet something else by then.
+    handle = reinterpret_cast<FXSettingsHandle>(::fdopen(pending_fd_, "w"));
+    if (handle) pending_fd_ = -1;
+}
+
 bool FXRegistry::haveDir(const FXWString& directory) {
     if (FXFileSystem::pathExists(directory)) {
         if (FXFileSystem::isDir(directory)) return true;
@@ -98,41 +115,43 @@ bool FXRegistry::writeUser() {
         if (!haveDir(directory)) return false;
     }
     const FXWString target = joined(directory, application_);
-    FXWString suffix;
-    suffix.format(L"_%d", fxprocessid());
-    const FXWString temporary = FXWString::concat(target, suffix);
-    if (!replaceable(bytes_of(target))) {
+    const std::string target_bytes = bytes_of(target);
+    if (!replaceable(target_bytes)) {
         fxwarn("%s: cannot be read, so it is left as it is and the settings of this run are not saved.\n",
-               bytes_of(target).c_str());
+               target_bytes.c_str());
         return false;
     }
-    // A private file stays private: the new one takes the old one's mode.
-    struct stat kept {};
-    const bool keep_mode = ::stat(bytes_of(target).c_str(), &kept) == 0 && S_ISREG(kept.st_mode);
-    // Made afresh: a link planted at its name is never written through.
-    ::unlink(bytes_of(temporary).c_str());
-    // Made with that mode before the settings go in, so that they are never
-    // readable by others on their way.
-    if (keep_mode) (void)FXFileSystem::makeEmptyFile(temporary, kept.st_mode & kModeBits);
-    if (!saveText(temporary)) {
-        // A folder that may not be written, or a full or read-only disk:
-        // the run's settings are lost, which the user is told.
-        fxwarn("%s: unable to save registry.\n", bytes_of(target).c_str());
-        FXFileSystem::removeTree(temporary);
+    // A new file no one else can have put in the way, renamed over the
+    // user's file once complete: neither a link nor a file planted at its
+    // name is ever written through, and the old file stays whole till then.
+    std::string temporary;
+    pending_fd_ = Processor::create_replacement_file(target_bytes, &temporary);
+    if (pending_fd_ < 0) {
+        // A folder that may not be written, a read-only or full disk: the
+        // run's settings are lost, which the user is told.
+        fxwarn("%s: unable to save registry (%s).\n", target_bytes.c_str(), std::strerror(errno));
         return false;
     }
-    // Settings without sections write no file; the user's file then
-    // becomes empty, or the removed entries would come back.
-    if (!FXFileSystem::pathExists(temporary) && !FXFileSystem::makeEmptyFile(temporary, 0666)) {
-        fxwarn("Unable to save registry.\n");
+    pending_name_ = temporary;
+    bool saved = saveText(wide_of(temporary));
+    // Settings without sections open no file: the new file stays empty,
+    // or the removed entries would come back.
+    if (pending_fd_ >= 0) {
+        saved = ::fsync(pending_fd_) == 0 && saved;
+        ::close(pending_fd_);
+        pending_fd_ = -1;
+    }
+    pending_name_.clear();
+    if (!saved) {
+        fxwarn("%s: unable to save registry.\n", target_bytes.c_str());
+        ::unlink(temporary.c_str());
         return false;
     }
-    // A file system without permissions has nothing to keep.
-    if (keep_mode) (void)FXFileSystem::changePermissions(temporary, kept.st_mode & kModeBits);
     // A directory in the target's place is the user's, not ours to clear.
-    if (FXFileSystem::isDir(target) || !FXFileSystem::moveTree(temporary, target, true)) {
+    // A link there is replaced, never written through.
+    if (FXFileSystem::isDir(target) || ::rename(temporary.c_str(), target_bytes.c_str()) != 0) {
         fxwarn("Unable to save registry.\n");
-        FXFileSystem::removeTree(temporary);
+        ::unlink(temporary.c_str());
         return false;
     }
     setModified(false);

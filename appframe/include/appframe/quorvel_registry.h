@@ -18,8 +18,9 @@ public:
     // this run's settings stay in memory.
     bool readAll() override;
     // Writes every time: a new file beside the old one with its
-    // permissions, renamed over it once written whole. False (the old file
-    // untouched) otherwise, and always for a file readAll kept.
+    // permissions, made afresh at a name no one can guess and renamed over
+    // it once written whole. False (the old file untouched) otherwise, with
+    // one warning, and always for a file readAll kept (which warned then).
     bool writeUser() override;
     // The file WIPER_SETTINGS names, else the executable's path followed
     // by ".ini"; tests point it elsewhere.
@@ -42,4 +43,5 @@ protected:
 private:
     bool kept_ = false;         // the file there is the user's, never written over
     bool read_failed_ = false;  // the last reading stopped before the file's end
+    int write_error_ = 0;       // why the last writing failed (errno)
 };

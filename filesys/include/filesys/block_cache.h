@@ -19,6 +19,12 @@ struct cache_block {
     // Taken without reading and not yet changed: its bytes are not the
     // device's, so it leaves the cache when its last holder drops it.
     bool unfilled = false;
+    // Dirty with the volume's structure (a table or a directory): written
+    // only by its driver's flush, after the file data, never to make room.
+    // A write refused before that flush then leaves the table and the
+    // directories as the last flush did, naming no cluster that the device
+    // holds no entry for.
+    std::atomic<bool> structure{false};
     FileSystemDriver* driver = nullptr;
     std::uint32_t start = 0;  // sector relative to the partition start
     std::uint32_t count = 0;  // sectors
@@ -28,7 +34,8 @@ struct cache_block {
     static cache_block* of(std::uint8_t* data) { return reinterpret_cast<cache_block*>(data) - 1; }
 };
 
-// The budget, and what a block is charged against it.
+// The budget, and what a block is charged against it. Dirty structure
+// blocks stay beyond it until their driver flushes.
 constexpr std::uint64_t kBlockCacheLimit = 4194304;
 constexpr std::uint64_t block_charge(std::uint32_t count, std::uint32_t sector_size)
 {
@@ -94,6 +101,12 @@ public:
     {
         record()->unfilled = false;
         record()->dirty = true;
+    }
+    // Dirty with the volume's structure: kept until the driver's flush.
+    void mark_structure_dirty() const
+    {
+        record()->structure = true;
+        mark_dirty();
     }
 
 private:

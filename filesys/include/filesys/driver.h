@@ -64,12 +64,22 @@ public:
     static void PutOff() { put_off_ = true; }
     // Whether a write of this thread was put off since the last call.
     static bool TakePutOff() { return std::exchange(put_off_, false); }
+    // The device refused a write of this thread as a look found the volume
+    // in use: the write's failure is a refusal that names the use, not a
+    // medium's error.
+    static void Refused() { refused_ = true; }
+    // Whether a write of this thread was refused since the last call.
+    static bool TakeRefused() { return std::exchange(refused_, false); }
+    // What a write that failed since the last TakeRefused meets: the
+    // refusal when the device refused it, else a write error.
+    static file_error FailedWriteError() { return TakeRefused() ? fe_read_only : fe_write; }
 
 protected:
     ~WriteLookingDevice() = default;
 
 private:
     static inline thread_local bool put_off_ = false;
+    static inline thread_local bool refused_ = false;
 };
 
 // Counted by hand; reaching zero destroys nothing by itself.
@@ -120,8 +130,13 @@ public:
     // -1, 0 or 1.
     virtual int CompareNames(const i_dir::identifier* a, const i_dir::identifier* b) = 0;
     virtual void NormalizeName(std::u16string& name);
-    // Writes every dirty cached block of the driver.
+    // Writes every dirty cached block of the driver: the file data first,
+    // then the structure blocks in ascending order (tables before
+    // directories).
     virtual void Flush();
+    // Writes the dirty blocks that are not structure blocks: what the cache
+    // may write to make room. Called with the driver lock held.
+    void WriteData();
     virtual void PutFilesFirst(const char16_t* first, const char16_t* second);
 
     // Writes one cached block to the device and clears its dirty flag; a
@@ -164,6 +179,8 @@ public:
     bool TakeWriteFailure() { return write_failed_.exchange(false); }
     // Whether a cached block waits to be written.
     bool HasDirtyBlocks();
+    // Whether a structure block waits to be written.
+    bool HasDirtyStructure();
     // The device's look before a change (LookBeforeWrites) or before a
     // flush that has something to write (LookBeforeFlush); called with none
     // of the driver's locks held.

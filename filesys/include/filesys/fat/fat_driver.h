@@ -7,6 +7,7 @@
 // Sector numbers are relative to the partition start; cluster n (n >= 2)
 // starts at first data sector + (n - 2) * sectors per cluster.
 #include <cstdint>
+#include <map>
 #include <memory>
 
 #include "filesys/driver.h"
@@ -63,13 +64,20 @@ public:
     void PutFilesFirst(const char16_t* first, const char16_t* second) override;
     // A block of the active FAT goes to every copy while the copies are mirrored.
     bool WriteBlock(cache_block& block) override;
+    // Once the device holds every table and directory block, the clusters
+    // freed before are free there too and may be handed out again.
+    void Flush() override;
     // n when it names a cluster of the volume, else 2.
     virtual std::uint32_t ValidCluster(std::uint32_t n) const;
 
     // One cluster marked end-of-chain; the caller links it into its chain.
-    // fe_disk_full when no cluster is free.
+    // fe_disk_full when no cluster is free. A cluster freed since the last
+    // flush is handed out only when no other is free.
     std::uint32_t AllocateCluster();
     void FreeChain(std::uint32_t first);
+    // The cluster's entry was set to 0: until the next flush a file on the
+    // device may still hold it.
+    void NoteFreed(std::uint32_t cluster);
     // Strict: an information sector with a wrong signature gives fe_corrupt.
     std::uint32_t FreeCount(bool strict);
 
@@ -101,6 +109,9 @@ private:
     void Recognize(const std::uint8_t* boot);
     void RecognizeFat1216(const std::uint8_t* boot);
     void RecognizeFat32(const std::uint8_t* boot);
+    // The end of the run of clusters freed since the last flush that holds
+    // n, at most limit; n when no such run holds it.
+    std::uint32_t FreedRunEnd(std::uint32_t n, std::uint32_t limit);
 
     std::uint32_t clusters_ = 0;
     std::uint32_t root_cluster_ = 0;
@@ -120,6 +131,12 @@ private:
     bool mirrored_ = false;
     std::unique_ptr<FATHandler> handler_;
     FreeRunCursor window_{2, 2, 2};
+    // Runs [start, end) of clusters freed since the device's table last
+    // matched the cached one: their release, and so a deleted file's, waits
+    // in the cache, and data the cache writes to make room must not land in
+    // them. Guarded by the driver lock.
+    std::map<std::uint32_t, std::uint32_t> freed_;
+    std::uint64_t freed_count_ = 0;
     std::uint32_t tail_state_;
 };
 
