@@ -12,10 +12,14 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
+#include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -304,22 +308,98 @@ bool tables_stat(int folder, const std::string& path, use_identity* id) {
     return true;
 }
 
-// The file a loop device shows, as the kernel's loop status gives it: its
-// file system's device and inode numbers, or the device it is over. The
-// node must be the device the tables name (a test's own tables name
-// devices no node has). False when the kernel does not tell.
-bool tables_loop_backing(const std::string& node, dev_t device, use_identity* id) {
-    struct stat st {};
-    if (::stat(node.c_str(), &st) != 0 || !S_ISBLK(st.st_mode) || st.st_rdev != device)
-        return false;
-    const int fd = ::open(node.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return false;
+// The kernel's loop status asks the backing file's file system for the
+// file's numbers, and a FUSE daemon or a server may never answer: each
+// question runs in a thread of its own, and the look waits for it no longer
+// than this. A question left behind ends when its file system answers.
+constexpr int kTablesLoopStatusMs = 250;
+
+enum class tables_status { told, not_told, late };
+
+struct tables_loop_question {
+    std::mutex mutex;
+    std::condition_variable answered;
+    bool done = false;
+    bool told = false;
     loop_info64 info {};
-    const bool told = ::ioctl(fd, LOOP_GET_STATUS64, &info) == 0;
-    ::close(fd);
-    if (!told)
-        return false;
+};
+
+// The questions not yet answered, by device: one that hangs is asked once,
+// not again by every later look. Never freed: a thread left behind may
+// answer after the process began to end.
+std::mutex& tables_waiting_mutex() {
+    static auto* mutex = new std::mutex;
+    return *mutex;
+}
+std::map<dev_t, std::shared_ptr<tables_loop_question>>& tables_waiting() {
+    static auto* waiting = new std::map<dev_t, std::shared_ptr<tables_loop_question>>;
+    return *waiting;
+}
+
+// Starts the question for a loop device; none when one asked before still
+// waits. The node must be the device the tables name (a test's own tables
+// name devices no node has): otherwise the question is answered at once,
+// with nothing told.
+std::shared_ptr<tables_loop_question> tables_ask_loop(const std::string& node, dev_t device) {
+    auto question = std::make_shared<tables_loop_question>();
+    struct stat st {};
+    if (::stat(node.c_str(), &st) != 0 || !S_ISBLK(st.st_mode) || st.st_rdev != device) {
+        question->done = true;
+        return question;
+    }
+    {
+        std::lock_guard<std::mutex> hold(tables_waiting_mutex());
+        auto& waiting = tables_waiting();
+        if (waiting.count(device))
+            return nullptr;
+        waiting[device] = question;
+    }
+    try {
+        std::thread([question, node, device] {
+            loop_info64 info {};
+            bool told = false;
+            const int fd = ::open(node.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+            if (fd >= 0) {
+                told = ::ioctl(fd, LOOP_GET_STATUS64, &info) == 0;
+                ::close(fd);
+            }
+            {
+                std::lock_guard<std::mutex> hold(question->mutex);
+                question->info = info;
+                question->told = told;
+                question->done = true;
+            }
+            question->answered.notify_all();
+            std::lock_guard<std::mutex> hold(tables_waiting_mutex());
+            auto& waiting = tables_waiting();
+            const auto at = waiting.find(device);
+            if (at != waiting.end() && at->second == question)
+                waiting.erase(at);
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had: the question is not asked.
+        std::lock_guard<std::mutex> hold(tables_waiting_mutex());
+        tables_waiting().erase(device);
+        question->done = true;
+    }
+    return question;
+}
+
+// The file a loop device shows, as its status gives it: its file system's
+// device and inode numbers, or the device it is over.
+tables_status tables_loop_answer(const std::shared_ptr<tables_loop_question>& question,
+                                 std::chrono::steady_clock::time_point until, use_identity* id) {
+    if (!question)
+        return tables_status::late;
+    loop_info64 info {};
+    {
+        std::unique_lock<std::mutex> hold(question->mutex);
+        if (!question->answered.wait_until(hold, until, [&] { return question->done; }))
+            return tables_status::late;
+        if (!question->told)
+            return tables_status::not_told;
+        info = question->info;
+    }
     // The kernel's own encoding of device numbers (major in bits 8 to 19,
     // minor in bits 0 to 7 and 20 to 31).
     auto numbers = [](std::uint64_t value) {
@@ -334,8 +414,24 @@ bool tables_loop_backing(const std::string& node, dev_t device, use_identity* id
         id->dev = numbers(info.lo_device);
         id->ino = static_cast<ino_t>(info.lo_inode);
     } else {
-        return false;
+        return tables_status::not_told;
     }
+    return tables_status::told;
+}
+
+// A small text of sysfs whole, a name's own newlines kept: only the last
+// one is the kernel's. False when it cannot be read (a name longer than a
+// page of sysfs).
+bool tables_read_whole(const std::string& path, std::string* text) {
+    text->clear();
+    const tables_fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.fd < 0)
+        return false;
+    std::vector<char> buffer(4096);
+    if (!tables_read_pieces(file.fd, &buffer, [&](const char* data, std::size_t size) { text->append(data, size); }))
+        return false;
+    if (!text->empty() && text->back() == '\n')
+        text->pop_back();
     return true;
 }
 
@@ -369,7 +465,7 @@ bool use_read_swap_line(const std::string& line, std::string* name) {
     const std::string written = line.substr(0, line.find_first_of(" \t"));
     if (written.empty())
         return false;
-    *name = tables_without_deleted(tables_unescape(written));
+    *name = tables_unescape(written);
     return true;
 }
 
@@ -453,13 +549,26 @@ void use_tables::read_swaps() {
     std::ifstream in(sources_.swaps);
     std::string line;
     std::getline(in, line);  // the heading
-    for (std::string name; std::getline(in, line);)
-        if (use_read_swap_line(line, &name))
-            swaps_.push_back(identify(name));
+    for (std::string name; std::getline(in, line);) {
+        if (!use_read_swap_line(line, &name))
+            continue;
+        // The kernel marks a deleted file as a file whose real name ends so
+        // would be: it counts under both names.
+        swaps_.push_back(identify(name));
+        const std::string without = tables_without_deleted(name);
+        if (without != name) {
+            swaps_.push_back(identify(without));
+            swaps_.back().gone = true;
+        }
+    }
 }
 
 void use_tables::read_devices() {
     const std::string& root = sources_.block_class;
+    // The loop devices' status, asked of all at once and waited for until
+    // one deadline: a look is late by one deadline at most, however many
+    // file systems do not answer.
+    std::vector<std::pair<std::size_t, std::shared_ptr<tables_loop_question>>> asked;
     for (const std::string& name : tables_entries(root)) {
         use_block_device d;
         d.name = name;
@@ -473,27 +582,20 @@ void use_tables::read_devices() {
         if (d.partition)
             continue;  // found again below its disk, with its place
         d.holders = tables_entries(d.folder + "/holders");
-        const std::string named = tables_read_line(d.folder + "/loop/backing_file");
-        const std::string backing = tables_without_deleted(named);
-        if (!backing.empty()) {
+        // A bound loop device has its backing's name, unless it is longer
+        // than sysfs gives: then only the loop status tells what it shows.
+        const std::string backing_file = d.folder + "/loop/backing_file";
+        std::string named;
+        if (tables_read_whole(backing_file, &named) ? !named.empty() : tables_exists(backing_file)) {
             d.loop = true;
+            const std::string backing = tables_without_deleted(named);
             d.backing_gone = backing != named;
-            // The kernel follows the file's renames, so a name that is not
-            // marked deleted is the file's; one that is may be another
-            // file's by now, and only the kernel's loop status tells which
-            // file it was. That asks the file system for the file's
-            // attributes: only one that answers from what it holds is asked.
-            if (!d.backing_gone)
-                d.backing = identify(backing);
-            if (d.backing.kind != use_identity::file && d.backing.kind != use_identity::block) {
-                use_identity told;
-                told.kind = use_identity::named;  // by its name alone, where the kernel does not tell
-                told.text = backing;
-                if ((may_look_at_path(backing) && tables_loop_backing("/dev/" + name, d.device, &told)) ||
-                    d.backing_gone)
-                    d.backing = told;
-            }
+            d.backing.kind = use_identity::named;
+            d.backing.text = backing;
+            d.backing.gone = d.backing_gone;
+            d.backing.by_name = !backing.empty() && !may_look_at_path(backing);
             tables_read_number(d.folder + "/loop/offset", &d.loop_offset);
+            asked.emplace_back(devices_.size(), tables_ask_loop("/dev/" + name, d.device));
         }
         const std::size_t disk = devices_.size();
         devices_.push_back(d);
@@ -514,6 +616,31 @@ void use_tables::read_devices() {
             p.disk = disk;
             devices_[disk].parts.push_back(devices_.size());
             devices_.push_back(std::move(p));
+        }
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTablesLoopStatusMs);
+    for (const auto& [index, question] : asked) {
+        use_block_device& d = devices_[index];
+        use_identity told = d.backing;
+        switch (tables_loop_answer(question, until, &told)) {
+        case tables_status::told: d.backing = told; break;
+        case tables_status::late: d.backing_unsure = true; break;
+        case tables_status::not_told:
+            // The kernel follows the file's renames, so a name that is not
+            // marked deleted is the file's, looked at where a walk to it
+            // cannot wait; one that is may be another file's by now, and
+            // stays known by its name alone.
+            if (d.backing.text.empty()) {
+                d.backing_unsure = true;
+            } else if (!d.backing_gone) {
+                const use_identity by_path = identify(d.backing.text);
+                if (by_path.kind == use_identity::file || by_path.kind == use_identity::block) {
+                    told = d.backing;
+                    d.backing = by_path;
+                    d.backing.by_name = told.by_name;
+                }
+            }
+            break;
         }
     }
 }
@@ -625,6 +752,10 @@ use_identity use_tables::identify_open(long pid, int fds, const std::string& fd,
     const auto by_id = access_by_id_.find(mount);
     const bool may_ask = by_id != access_by_id_.end() ? by_id->second != use_access::none
                                                       : mount < 0 && may_look_at_path(name);
+    // On FUSE and its kin the file is told by its name as well: a loop
+    // device's status may not have given the numbers in time.
+    id.gone = name != text;
+    id.by_name = by_id != access_by_id_.end() ? by_id->second != use_access::by_path : !may_look_at_path(name);
     // Through the process's own link: the file it has, whatever its name
     // now, and wherever that name lies.
     int error = 0;
@@ -730,7 +861,10 @@ use_tables::maps_read use_tables::scan_maps(long pid, int fds, std::set<use_iden
         use_identity id;
         id.kind = use_identity::named;
         id.text = tables_without_deleted(std::string(m.path));
-        if (access_of_device(pid, m.dev) != use_access::none && tables_stat(fds, "../map_files/" + m.range(), &id)) {
+        id.gone = id.text.size() != m.path.size();
+        const use_access access = access_of_device(pid, m.dev);
+        id.by_name = access != use_access::by_path;
+        if (access != use_access::none && tables_stat(fds, "../map_files/" + m.range(), &id)) {
             mapped_[key] = id;
             if (id.kind != use_identity::other)
                 into.insert(id);

@@ -33,9 +33,14 @@ struct use_identity {
     dev_t dev = 0;
     ino_t ino = 0;
     std::string text;  // the name as the kernel wrote it, " (deleted)" dropped
+    bool gone = false;     // the kernel marked the name deleted
+    // On a file system whose numbers may not be had in time (FUSE and its
+    // kin): told by its name as well as by any numbers it has.
+    bool by_name = false;
 
     bool operator<(const use_identity& o) const {
-        return std::tie(kind, rdev, dev, ino, text) < std::tie(o.kind, o.rdev, o.dev, o.ino, o.text);
+        return std::tie(kind, rdev, dev, ino, text, gone, by_name) <
+               std::tie(o.kind, o.rdev, o.dev, o.ino, o.text, o.gone, o.by_name);
     }
 };
 
@@ -52,6 +57,10 @@ struct use_block_device {
     bool loop = false;
     use_identity backing;       // a loop device's backing file, by its numbers wherever the kernel tells them
     bool backing_gone = false;  // the name the kernel gives for it is deleted
+    // Neither the kernel's loop status (late: its file system did not
+    // answer in time) nor the name told what it shows: it may be over any
+    // file that lies where the kernel does not answer for it.
+    bool backing_unsure = false;
     std::uint64_t loop_offset = 0;
     std::size_t disk = SIZE_MAX;  // a partition's disk (index into the list)
 };
@@ -75,7 +84,8 @@ struct use_mount {
 bool use_read_mount_line(const std::string& line, use_mount* m);
 
 // The file or device named by one line of the swaps table (after its
-// heading), decoded; false for a line that names none.
+// heading), decoded, " (deleted)" kept (a real name may end so too); false
+// for a line that names none.
 bool use_read_swap_line(const std::string& line, std::string* name);
 
 // One mapping of a file, as a process's mappings list it: its addresses
@@ -136,6 +146,9 @@ public:
     const std::vector<use_identity>& swaps() const { return swaps_; }
     const use_block_device* device(dev_t numbers) const;
     std::string program(long pid) const;
+    // Whether every mount on the way to the path answers from the kernel,
+    // so that a walk to it cannot wait.
+    bool may_look_at_path(const std::string& path) const;
 
 private:
     void read_mounts(const std::string& table, std::vector<use_mount>* into) const;
@@ -147,7 +160,6 @@ private:
     enum class maps_read { read, gone, refused };
     maps_read scan_maps(long pid, int fds, std::set<use_identity>& into);
     use_identity identify_open(long pid, int fds, const std::string& fd, const std::string& text);
-    bool may_look_at_path(const std::string& path) const;
     int mount_of_open(long pid, int fds, const std::string& fd);
     use_access access_of_device(long pid, dev_t device);
     void read_namespace(long pid);
