@@ -5,8 +5,9 @@
 // that a partition's wipe writes beside it, a process holding the image file given as the
 // disk, a process that closes and reopens the partition all the time, and
 // a look that may not see every process, and uses that no descriptor of the
-// partition shows. A file held open on a file system that no longer answers
-// does not hold up a wipe of an idle disk.
+// partition shows, also where the image lies on FUSE. A file held open on a
+// file system that no longer answers does not hold up a wipe of an idle
+// disk.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -15,12 +16,14 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "device_holders.h"
+#include "fuse_folders.h"
 #include "held_open.h"
 #include "hung_attr_mount.h"
 #include "loop_device.h"
@@ -286,6 +289,40 @@ TEST_F(DiskInUse, UsesThatNoDescriptorOfThePartitionShows) {
         WipeAndJudge(loop->device(), image, 2);
         if (HasFailure()) break;
     }
+}
+
+// The disk a loop device over an image file on NTFS through ntfs-3g
+// (FUSE), which the kernel knows by the daemon's answers only, the file
+// held open by another program through a second hard link: refused, the
+// program named, the image unchanged. Released, partition 2 is wiped.
+TEST_F(DiskInUse, AnImageOnFuseUnderTheLoopDeviceHeldByAnotherName) {
+    if (auto reason = wipertest::NtfsFuseFolder::unavailable_reason(); !reason.empty()) GTEST_SKIP() << reason;
+    // Beside the run's folder, which the wizard's file pages may list.
+    wipertest::TempDir elsewhere;
+    wipertest::NtfsFuseFolder ntfs(elsewhere.file("ntfs.img"), elsewhere.file("ntfs"));
+    ASSERT_TRUE(ntfs.ok());
+    // The loop device goes before the file system under it.
+    struct Detach {
+        std::function<void()> detach;
+        ~Detach() { detach(); }
+    } detach{[this] {
+        TearDown();
+        loop.reset();
+    }};
+    MakeDisk(kDiskBytes, kTable, ntfs.file("disk.img"));
+    if (IsSkipped() || HasFatalFailure()) return;
+    const std::string link = ntfs.file("link.img");
+    ASSERT_EQ(::link(loop->image().c_str(), link.c_str()), 0);
+    wipertest::HeldOpen holder(link, O_RDWR);
+    ASSERT_TRUE(holder.opened());
+    const std::string image_before = wipertest::ImageHash(loop->image());
+    const auto run = wipertest::RunWiper(dir, loop->device(), RefusedRoad(2));
+    ExpectRefusal({"(process " + std::to_string(holder.pid()) + ") holds " + loop->image() + " open."});
+    EXPECT_EQ(run.status, 3) << run.out;
+    EXPECT_EQ(wipertest::ImageHash(loop->image()), image_before);
+
+    holder.Release();
+    WipeAndJudge(loop->device(), loop->image(), 2);
 }
 
 // Running where it may not read another process's open files, the wiper
