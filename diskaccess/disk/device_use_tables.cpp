@@ -3,23 +3,23 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/loop.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
 #include <mutex>
-#include <system_error>
 #include <thread>
 
 namespace {
@@ -310,96 +310,150 @@ bool tables_stat(int folder, const std::string& path, use_identity* id) {
 
 // The kernel's loop status asks the backing file's file system for the
 // file's numbers, and a FUSE daemon or a server may never answer: each
-// question runs in a thread of its own, and the look waits for it no longer
-// than this. A question left behind ends when its file system answers.
+// question is asked by a process of its own, and the look waits for it no
+// longer than this. A process is left behind where a thread could not be:
+// a thread waiting on a daemon that read the request waits beyond any
+// signal, and would keep the program from ending as long.
 constexpr int kTablesLoopStatusMs = 250;
 
 enum class tables_status { told, not_told, late };
 
+// What the asking process writes, whole, into its pipe.
+struct tables_loop_answer_bytes {
+    loop_info64 info;
+    int told;
+};
+
+// A question asked: the pipe the answer comes through (-1: answered at
+// once, with nothing told), and the process that asks.
 struct tables_loop_question {
-    std::mutex mutex;
-    std::condition_variable answered;
-    bool done = false;
-    bool told = false;
-    loop_info64 info {};
+    int fd = -1;
+    pid_t asking = 0;
+    ~tables_loop_question() {
+        if (fd >= 0)
+            ::close(fd);
+    }
 };
 
 // The questions not yet answered, by device: one that hangs is asked once,
-// not again by every later look. Never freed: a thread left behind may
-// answer after the process began to end.
-std::mutex& tables_waiting_mutex() {
-    static auto* mutex = new std::mutex;
-    return *mutex;
-}
+// not again by every later look, until its answer has come.
+std::mutex tables_waiting_mutex;
 std::map<dev_t, std::shared_ptr<tables_loop_question>>& tables_waiting() {
-    static auto* waiting = new std::map<dev_t, std::shared_ptr<tables_loop_question>>;
-    return *waiting;
+    static std::map<dev_t, std::shared_ptr<tables_loop_question>> waiting;
+    return waiting;
 }
 
-// Starts the question for a loop device; none when one asked before still
-// waits. The node must be the device the tables name (a test's own tables
-// name devices no node has): otherwise the question is answered at once,
-// with nothing told.
+// Whether an answer (or the end of the pipe) is there within `ms`.
+bool tables_answer_ready(int fd, int ms) {
+    pollfd p {fd, POLLIN, 0};
+    for (;;) {
+        const int ready = ::poll(&p, 1, ms);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        return ready > 0;
+    }
+}
+
+// `size` bytes from a pipe; false at its end.
+bool tables_read_all(int fd, void* into, std::size_t size) {
+    for (std::size_t got = 0; got < size;) {
+        const ssize_t n = ::read(fd, static_cast<char*>(into) + got, size - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        got += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Starts the question for a loop device; none when one asked before has
+// not been answered yet. The node must be the device the tables name (a
+// test's own tables name devices no node has): otherwise nothing is asked.
 std::shared_ptr<tables_loop_question> tables_ask_loop(const std::string& node, dev_t device) {
     auto question = std::make_shared<tables_loop_question>();
     struct stat st {};
-    if (::stat(node.c_str(), &st) != 0 || !S_ISBLK(st.st_mode) || st.st_rdev != device) {
-        question->done = true;
+    if (::stat(node.c_str(), &st) != 0 || !S_ISBLK(st.st_mode) || st.st_rdev != device)
+        return question;
+    {
+        std::lock_guard<std::mutex> hold(tables_waiting_mutex);
+        auto& waiting = tables_waiting();
+        const auto earlier = waiting.find(device);
+        if (earlier != waiting.end()) {
+            if (!tables_answer_ready(earlier->second->fd, 0))
+                return nullptr;
+            waiting.erase(earlier);  // answered by now: its answer is of a past look
+        }
+    }
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        return question;
+    // The asking process's own child asks, so that it is nobody's to wait
+    // for once it is left behind; between fork and exit only system calls.
+    // It keeps none of the program's descriptors (a disk among them), and
+    // tells who it is first.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::fork() == 0) {
+            const unsigned keep = static_cast<unsigned>(ends[1]);
+            if (keep > 0)
+                ::close_range(0, keep - 1, 0);
+            ::close_range(keep + 1, ~0U, 0);
+            const pid_t self = ::getpid();
+            (void)!::write(ends[1], &self, sizeof self);
+            tables_loop_answer_bytes answer {};
+            const int fd = ::open(node.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+            answer.told = fd >= 0 && ::ioctl(fd, LOOP_GET_STATUS64, &answer.info) == 0;
+            (void)!::write(ends[1], &answer, sizeof answer);
+            ::_exit(0);
+        }
+        ::_exit(0);
+    }
+    ::close(ends[1]);
+    if (child < 0) {
+        ::close(ends[0]);
         return question;
     }
-    {
-        std::lock_guard<std::mutex> hold(tables_waiting_mutex());
-        auto& waiting = tables_waiting();
-        if (waiting.count(device))
-            return nullptr;
-        waiting[device] = question;
+    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
     }
-    try {
-        std::thread([question, node, device] {
-            loop_info64 info {};
-            bool told = false;
-            const int fd = ::open(node.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-            if (fd >= 0) {
-                told = ::ioctl(fd, LOOP_GET_STATUS64, &info) == 0;
-                ::close(fd);
-            }
-            {
-                std::lock_guard<std::mutex> hold(question->mutex);
-                question->info = info;
-                question->told = told;
-                question->done = true;
-            }
-            question->answered.notify_all();
-            std::lock_guard<std::mutex> hold(tables_waiting_mutex());
-            auto& waiting = tables_waiting();
-            const auto at = waiting.find(device);
-            if (at != waiting.end() && at->second == question)
-                waiting.erase(at);
-        }).detach();
-    } catch (const std::system_error&) {
-        // No thread to be had: the question is not asked.
-        std::lock_guard<std::mutex> hold(tables_waiting_mutex());
-        tables_waiting().erase(device);
-        question->done = true;
-    }
+    question->fd = ends[0];
+    if (!tables_answer_ready(question->fd, kTablesLoopStatusMs) ||
+        !tables_read_all(question->fd, &question->asking, sizeof question->asking))
+        question->asking = 0;
     return question;
 }
 
+}  // namespace
+
+bool use_asks_loop_status(long pid) {
+    std::lock_guard<std::mutex> hold(tables_waiting_mutex);
+    for (const auto& [device, question] : tables_waiting())
+        if (question->asking == pid)
+            return true;
+    return false;
+}
+
+namespace {
+
 // The file a loop device shows, as its status gives it: its file system's
-// device and inode numbers, or the device it is over.
-tables_status tables_loop_answer(const std::shared_ptr<tables_loop_question>& question,
+// device and inode numbers, or the device it is over. A question not
+// answered by `until` is kept among those that wait.
+tables_status tables_loop_answer(dev_t device, const std::shared_ptr<tables_loop_question>& question,
                                  std::chrono::steady_clock::time_point until, use_identity* id) {
     if (!question)
         return tables_status::late;
-    loop_info64 info {};
-    {
-        std::unique_lock<std::mutex> hold(question->mutex);
-        if (!question->answered.wait_until(hold, until, [&] { return question->done; }))
-            return tables_status::late;
-        if (!question->told)
-            return tables_status::not_told;
-        info = question->info;
+    if (question->fd < 0)
+        return tables_status::not_told;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (!tables_answer_ready(question->fd, static_cast<int>(std::max<std::int64_t>(left.count(), 0)))) {
+        std::lock_guard<std::mutex> hold(tables_waiting_mutex);
+        tables_waiting()[device] = question;
+        return tables_status::late;
     }
+    tables_loop_answer_bytes answer {};
+    if (!tables_read_all(question->fd, &answer, sizeof answer) || !answer.told)
+        return tables_status::not_told;
+    const loop_info64& info = answer.info;
     // The kernel's own encoding of device numbers (major in bits 8 to 19,
     // minor in bits 0 to 7 and 20 to 31).
     auto numbers = [](std::uint64_t value) {
@@ -622,7 +676,7 @@ void use_tables::read_devices() {
     for (const auto& [index, question] : asked) {
         use_block_device& d = devices_[index];
         use_identity told = d.backing;
-        switch (tables_loop_answer(question, until, &told)) {
+        switch (tables_loop_answer(d.device, question, until, &told)) {
         case tables_status::told: d.backing = told; break;
         case tables_status::late: d.backing_unsure = true; break;
         case tables_status::not_told:
@@ -787,7 +841,7 @@ void use_tables::scan(use_look* look) {
     for (const std::string& entry : processes) {
         char* end = nullptr;
         const long pid = std::strtol(entry.c_str(), &end, 10);
-        if (entry.empty() || *end != '\0' || pid <= 0 || pid == sources_.self_pid)
+        if (entry.empty() || *end != '\0' || pid <= 0 || pid == sources_.self_pid || use_asks_loop_status(pid))
             continue;
         // The descriptor folder is walked to once a scan; the process's other
         // files are reached from there.

@@ -78,6 +78,10 @@ struct use_mount {
     use_access access = use_access::none;
 };
 
+// Whether the process is one of this program's own, left behind asking
+// the kernel what a loop device shows (it holds that loop device open).
+bool use_asks_loop_status(long pid);
+
 // One line of a mount table (the mount's id, device numbers, point, type
 // and source, the kernel's escapes decoded); false for a line that is not
 // one. Its access and the source's identity are left to the caller.

@@ -362,4 +362,21 @@ TEST_F(DiskInUse, AFileSystemThatDoesNotAnswerHoldsUpNothing) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(25));
 }
 
+// A loop device over a file of a FUSE file system in a mount namespace of
+// its own, whose daemon stops answering: asking the kernel what that loop
+// device shows would hold each look 30 s. A wipe of another disk runs as
+// it does without it.
+TEST_F(DiskInUse, ALoopDeviceOnAFileSystemThatDoesNotAnswerHoldsUpNothing) {
+    if (auto reason = wipertest::HungLoopElsewhere::unavailable_reason(); !reason.empty()) GTEST_SKIP() << reason;
+    MakeDisk(kDiskBytes, kTable);
+    if (IsSkipped() || HasFatalFailure()) return;
+    wipertest::TempDir elsewhere;
+    wipertest::HungLoopElsewhere hung(elsewhere.file("hung"));
+    ASSERT_TRUE(hung.ok());
+    hung.Hang();
+    const auto start = std::chrono::steady_clock::now();
+    WipeAndJudge(loop->device(), loop->image(), 2);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(25));
+}
+
 }  // namespace disk_in_use_test
