@@ -329,18 +329,24 @@ struct tables_loop_answer_bytes {
 struct tables_loop_question {
     int fd = -1;
     pid_t asking = 0;
+    bool answered = false;  // the process has written its answer, and ends
     ~tables_loop_question() {
         if (fd >= 0)
             ::close(fd);
+        // One that never answered is never waited for.
+        if (asking > 0)
+            while (::waitpid(asking, nullptr, answered ? 0 : WNOHANG) < 0 && errno == EINTR) {
+            }
     }
 };
 
 // The questions not yet answered, by device: one that hangs is asked once,
-// not again by every later look, until its answer has come.
+// not again by every later look, until its answer has come. Never freed,
+// so that the program's end waits for none of them.
 std::mutex tables_waiting_mutex;
 std::map<dev_t, std::shared_ptr<tables_loop_question>>& tables_waiting() {
-    static std::map<dev_t, std::shared_ptr<tables_loop_question>> waiting;
-    return waiting;
+    static auto* waiting = new std::map<dev_t, std::shared_ptr<tables_loop_question>>;
+    return *waiting;
 }
 
 // Whether an answer (or the end of the pipe) is there within `ms`.
@@ -367,9 +373,10 @@ bool tables_read_all(int fd, void* into, std::size_t size) {
     return true;
 }
 
-// Starts the question for a loop device; none when one asked before has
-// not been answered yet. The node must be the device the tables name (a
-// test's own tables name devices no node has): otherwise nothing is asked.
+// Starts the question for a loop device, asked by a process of its own;
+// none when one asked before has not been answered yet. The node must be
+// the device the tables name (a test's own tables name devices no node
+// has): otherwise nothing is asked.
 std::shared_ptr<tables_loop_question> tables_ask_loop(const std::string& node, dev_t device) {
     auto question = std::make_shared<tables_loop_question>();
     struct stat st {};
@@ -382,31 +389,25 @@ std::shared_ptr<tables_loop_question> tables_ask_loop(const std::string& node, d
         if (earlier != waiting.end()) {
             if (!tables_answer_ready(earlier->second->fd, 0))
                 return nullptr;
-            waiting.erase(earlier);  // answered by now: its answer is of a past look
+            earlier->second->answered = true;  // by now: its answer is of a past look
+            waiting.erase(earlier);
         }
     }
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0)
         return question;
-    // The asking process's own child asks, so that it is nobody's to wait
-    // for once it is left behind; between fork and exit only system calls.
-    // It keeps none of the program's descriptors (a disk among them), and
-    // tells who it is first.
+    // Between fork and exit only system calls. The process keeps none of
+    // the program's descriptors (a disk among them).
     const pid_t child = ::fork();
     if (child == 0) {
-        if (::fork() == 0) {
-            const unsigned keep = static_cast<unsigned>(ends[1]);
-            if (keep > 0)
-                ::close_range(0, keep - 1, 0);
-            ::close_range(keep + 1, ~0U, 0);
-            const pid_t self = ::getpid();
-            (void)!::write(ends[1], &self, sizeof self);
-            tables_loop_answer_bytes answer {};
-            const int fd = ::open(node.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-            answer.told = fd >= 0 && ::ioctl(fd, LOOP_GET_STATUS64, &answer.info) == 0;
-            (void)!::write(ends[1], &answer, sizeof answer);
-            ::_exit(0);
-        }
+        const unsigned keep = static_cast<unsigned>(ends[1]);
+        if (keep > 0)
+            ::close_range(0, keep - 1, 0);
+        ::close_range(keep + 1, ~0U, 0);
+        tables_loop_answer_bytes answer {};
+        const int fd = ::open(node.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        answer.told = fd >= 0 && ::ioctl(fd, LOOP_GET_STATUS64, &answer.info) == 0;
+        (void)!::write(ends[1], &answer, sizeof answer);
         ::_exit(0);
     }
     ::close(ends[1]);
@@ -414,12 +415,8 @@ std::shared_ptr<tables_loop_question> tables_ask_loop(const std::string& node, d
         ::close(ends[0]);
         return question;
     }
-    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
-    }
     question->fd = ends[0];
-    if (!tables_answer_ready(question->fd, kTablesLoopStatusMs) ||
-        !tables_read_all(question->fd, &question->asking, sizeof question->asking))
-        question->asking = 0;
+    question->asking = child;
     return question;
 }
 
@@ -450,6 +447,7 @@ tables_status tables_loop_answer(dev_t device, const std::shared_ptr<tables_loop
         tables_waiting()[device] = question;
         return tables_status::late;
     }
+    question->answered = true;
     tables_loop_answer_bytes answer {};
     if (!tables_read_all(question->fd, &answer, sizeof answer) || !answer.told)
         return tables_status::not_told;

@@ -529,7 +529,8 @@ TEST_F(DeviceUse, AProgramHoldingTheFileOfALoopDeviceOnFuseUsesIt) {
 // namespace of its own, whose daemon stops answering: asking the kernel what
 // the loop device shows would wait 30 s. A look at another disk waits for
 // none of it, neither the first nor the next, and finds that disk free; the
-// loop device itself cannot be told about.
+// loop device itself cannot be told about (unless a program is seen
+// holding it).
 TEST_F(DeviceUse, ALoopDeviceOnAFileSystemThatDoesNotAnswerHoldsUpNoLook) {
     if (auto reason = wipertest::HungLoopElsewhere::unavailable_reason(); !reason.empty()) GTEST_SKIP() << reason;
     wipertest::HungLoopElsewhere hung(dir.file("elsewhere"));
@@ -545,10 +546,13 @@ TEST_F(DeviceUse, ALoopDeviceOnAFileSystemThatDoesNotAnswerHoldsUpNoLook) {
         // A look takes well under a second beside it.
         EXPECT_LT(took, std::chrono::seconds(5));
     }
+    // Another program's look may be waiting on it too, holding it open.
     const da_device_use own = da_find_device_use(hung.device(), 0, 0, real);
-    EXPECT_EQ(own.kind, da_device_use::unknown);
-    EXPECT_EQ(own.device, hung.device());
-    EXPECT_EQ(own.where, hung.device());
+    if (own.kind != da_device_use::open) {
+        EXPECT_EQ(own.kind, da_device_use::unknown);
+        EXPECT_EQ(own.device, hung.device());
+        EXPECT_EQ(own.where, hung.device());
+    }
 }
 
 // A loop device set up by a name that holds a newline (a file at the name
