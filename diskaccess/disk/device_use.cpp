@@ -62,15 +62,21 @@ struct use_candidate {
     std::string node;       // the name it goes by: /dev/NAME, or the path given
     std::string real_path;  // a file's
     bool gone = false;      // a file whose name is deleted: its users' names for it are shown
+    bool by_name = false;   // a file where numbers may be missing (FUSE and its kin): told by its name too
     const use_block_device* entry = nullptr;
     use_range range;  // what of it is in the chosen range
 };
 
 bool use_matches(const use_identity& id, const use_candidate& c) {
     if (c.file) {
-        if (id.kind == use_identity::file)
-            return id.dev == c.dev && id.ino == c.ino;
-        return id.kind == use_identity::named && (id.text == c.real_path || id.text == c.node);
+        const bool same_name = !id.text.empty() && (id.text == c.real_path || id.text == c.node);
+        if (id.kind == use_identity::file && c.ino != 0 && id.dev == c.dev && id.ino == c.ino)
+            return true;
+        if (id.kind == use_identity::named)
+            return same_name;
+        // On FUSE and its kin one side may lack the numbers: the name the
+        // kernel shows tells as well, deleted or not alike.
+        return id.kind == use_identity::file && (id.by_name || c.by_name) && same_name && id.gone == c.gone;
     }
     if (id.kind == use_identity::block)
         return id.rdev == c.device;
@@ -119,7 +125,10 @@ struct da_device_use_snapshot::state {
     // whole disk over the partition's bytes; and what a loop
     // device (or a partition of one) shows those bytes of, its backing file
     // or device, with every other loop device over them.
-    std::vector<use_candidate> candidates(const std::string& path, use_range range);
+    // `unsure` is set to a loop device that could not be asked in time what
+    // it shows, where it may be one of them or over one of them.
+    std::vector<use_candidate> candidates(const std::string& path, use_range range,
+                                          const use_block_device** unsure);
     // The second look, taken once, a settling time after the first.
     const use_look& second_look();
 
@@ -130,8 +139,10 @@ struct da_device_use_snapshot::state {
     std::optional<use_look> second;
 };
 
-std::vector<use_candidate> da_device_use_snapshot::state::candidates(const std::string& path, use_range range) {
+std::vector<use_candidate> da_device_use_snapshot::state::candidates(const std::string& path, use_range range,
+                                                                    const use_block_device** unsure) {
     std::vector<use_candidate> out;
+    *unsure = nullptr;
     struct stat st {};
     if (path.empty() || ::stat(path.c_str(), &st) != 0)
         return out;
@@ -151,6 +162,7 @@ std::vector<use_candidate> da_device_use_snapshot::state::candidates(const std::
         char* real = ::realpath(path.c_str(), nullptr);
         start.real_path = real ? real : path;
         std::free(real);
+        start.by_name = !tables.may_look_at_path(start.real_path);
     } else {
         return out;
     }
@@ -170,7 +182,7 @@ std::vector<use_candidate> da_device_use_snapshot::state::candidates(const std::
             }
             const use_identity& backing = loop->backing;
             if (loop->loop && (backing.kind == use_identity::block || backing.kind == use_identity::file ||
-                               backing.kind == use_identity::named)) {
+                               (backing.kind == use_identity::named && !backing.text.empty()))) {
                 use_candidate b;
                 b.range.first = loop->loop_offset + base + c.range.first;
                 b.range.count = c.range.count != 0 ? c.range.count : c.entry->size;
@@ -184,6 +196,7 @@ std::vector<use_candidate> da_device_use_snapshot::state::candidates(const std::
                     b.ino = backing.ino;
                     b.node = b.real_path = backing.text;
                     b.gone = loop->backing_gone;
+                    b.by_name = backing.by_name;
                 }
                 queue.push_back(b);
             }
@@ -226,6 +239,24 @@ std::vector<use_candidate> da_device_use_snapshot::state::candidates(const std::
             queue.push_back(l);
         }
     }
+    // A loop device that could not be asked in time what it shows may be
+    // over any file that lies where the kernel does not answer for it
+    // (that is what kept the question waiting): it leaves those files, and
+    // itself and what lies on it, unsure. A device node is not looked for
+    // on such a file system.
+    for (const use_block_device& loop : tables.devices()) {
+        if (!loop.loop || !loop.backing_unsure)
+            continue;
+        for (const use_candidate& c : out) {
+            const bool itself = c.entry == &loop ||
+                                (c.entry && c.entry->partition && c.entry->disk < tables.devices().size() &&
+                                 &tables.devices()[c.entry->disk] == &loop);
+            if (itself || (c.file && c.by_name)) {
+                *unsure = &loop;
+                return out;
+            }
+        }
+    }
     return out;
 }
 
@@ -248,7 +279,8 @@ da_device_use da_device_use_snapshot::find(const std::string& path, std::uint64_
     std::lock_guard<std::mutex> lock(state_->mutex);
     use_tables& tables = state_->tables;
     da_device_use use;
-    const std::vector<use_candidate> candidates = state_->candidates(path, {first, count});
+    const use_block_device* unsure = nullptr;
+    const std::vector<use_candidate> candidates = state_->candidates(path, {first, count}, &unsure);
     if (candidates.empty())
         return use;
     // What is in use goes by its name; a file whose name is deleted, by the
@@ -331,11 +363,13 @@ da_device_use da_device_use_snapshot::find(const std::string& path, std::uint64_
         blind = true;
         blind_pid = state_->second->blind_pid;
     }
-    if (blind) {
+    if (blind || unsure) {
         // What could not be told about is the device asked about.
         use.kind = da_device_use::unknown;
         use.device = shown(&candidates.front());
-        use.pid = blind_pid;
+        use.pid = blind ? blind_pid : 0;
+        if (!blind)
+            use.where = "/dev/" + unsure->name;
     }
     return use;
 }

@@ -4,10 +4,12 @@
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <linux/loop.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +20,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -330,22 +334,150 @@ bool tables_stat(int folder, const std::string& path, use_identity* id) {
     return true;
 }
 
-// The file a loop device shows, as the kernel's loop status gives it: its
-// file system's device and inode numbers, or the device it is over. The
-// node must be the device the tables name (a test's own tables name
-// devices no node has). False when the kernel does not tell.
-bool tables_loop_backing(const std::string& node, dev_t device, use_identity* id) {
+// The kernel's loop status asks the backing file's file system for the
+// file's numbers, and a FUSE daemon or a server may never answer: each
+// question is asked by a process of its own, and the look waits for it no
+// longer than this. A process is left behind where a thread could not be:
+// a thread waiting on a daemon that read the request waits beyond any
+// signal, and would keep the program from ending as long.
+constexpr int kTablesLoopStatusMs = 250;
+
+enum class tables_status { told, not_told, late };
+
+// What the asking process writes, whole, into its pipe.
+struct tables_loop_answer_bytes {
+    loop_info64 info;
+    int told;
+};
+
+// A question asked: the pipe the answer comes through (-1: answered at
+// once, with nothing told), and the process that asks.
+struct tables_loop_question {
+    int fd = -1;
+    pid_t asking = 0;
+    bool answered = false;  // the process has written its answer, and ends
+    ~tables_loop_question() {
+        if (fd >= 0)
+            ::close(fd);
+        // One that never answered is never waited for.
+        if (asking > 0)
+            while (::waitpid(asking, nullptr, answered ? 0 : WNOHANG) < 0 && errno == EINTR) {
+            }
+    }
+};
+
+// The questions not yet answered, by device: one that hangs is asked once,
+// not again by every later look, until its answer has come. Never freed,
+// so that the program's end waits for none of them.
+std::mutex tables_waiting_mutex;
+std::map<dev_t, std::shared_ptr<tables_loop_question>>& tables_waiting() {
+    static auto* waiting = new std::map<dev_t, std::shared_ptr<tables_loop_question>>;
+    return *waiting;
+}
+
+// Whether an answer (or the end of the pipe) is there within `ms`.
+bool tables_answer_ready(int fd, int ms) {
+    pollfd p {fd, POLLIN, 0};
+    for (;;) {
+        const int ready = ::poll(&p, 1, ms);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        return ready > 0;
+    }
+}
+
+// `size` bytes from a pipe; false at its end.
+bool tables_read_all(int fd, void* into, std::size_t size) {
+    for (std::size_t got = 0; got < size;) {
+        const ssize_t n = ::read(fd, static_cast<char*>(into) + got, size - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        got += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Starts the question for a loop device, asked by a process of its own;
+// none when one asked before has not been answered yet. The node must be
+// the device the tables name (a test's own tables name devices no node
+// has): otherwise nothing is asked.
+std::shared_ptr<tables_loop_question> tables_ask_loop(const std::string& node, dev_t device) {
+    auto question = std::make_shared<tables_loop_question>();
     struct stat st {};
     if (::stat(node.c_str(), &st) != 0 || !S_ISBLK(st.st_mode) || st.st_rdev != device)
-        return false;
-    const int fd = ::open(node.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    loop_info64 info {};
-    const bool told = ::ioctl(fd, LOOP_GET_STATUS64, &info) == 0;
-    ::close(fd);
-    if (!told)
-        return false;
+        return question;
+    {
+        std::lock_guard<std::mutex> hold(tables_waiting_mutex);
+        auto& waiting = tables_waiting();
+        const auto earlier = waiting.find(device);
+        if (earlier != waiting.end()) {
+            if (!tables_answer_ready(earlier->second->fd, 0))
+                return nullptr;
+            earlier->second->answered = true;  // by now: its answer is of a past look
+            waiting.erase(earlier);
+        }
+    }
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        return question;
+    // Between fork and exit only system calls. The process keeps none of
+    // the program's descriptors (a disk among them).
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const unsigned keep = static_cast<unsigned>(ends[1]);
+        if (keep > 0)
+            ::close_range(0, keep - 1, 0);
+        ::close_range(keep + 1, ~0U, 0);
+        tables_loop_answer_bytes answer {};
+        const int fd = ::open(node.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        answer.told = fd >= 0 && ::ioctl(fd, LOOP_GET_STATUS64, &answer.info) == 0;
+        (void)!::write(ends[1], &answer, sizeof answer);
+        ::_exit(0);
+    }
+    ::close(ends[1]);
+    if (child < 0) {
+        ::close(ends[0]);
+        return question;
+    }
+    question->fd = ends[0];
+    question->asking = child;
+    return question;
+}
+
+}  // namespace
+
+bool use_asks_loop_status(long pid) {
+    std::lock_guard<std::mutex> hold(tables_waiting_mutex);
+    for (const auto& [device, question] : tables_waiting())
+        if (question->asking == pid)
+            return true;
+    return false;
+}
+
+namespace {
+
+// The file a loop device shows, as its status gives it: its file system's
+// device and inode numbers, or the device it is over. A question not
+// answered by `until` is kept among those that wait.
+tables_status tables_loop_answer(dev_t device, const std::shared_ptr<tables_loop_question>& question,
+                                 std::chrono::steady_clock::time_point until, use_identity* id) {
+    if (!question)
+        return tables_status::late;
+    if (question->fd < 0)
+        return tables_status::not_told;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (!tables_answer_ready(question->fd, static_cast<int>(std::max<std::int64_t>(left.count(), 0)))) {
+        std::lock_guard<std::mutex> hold(tables_waiting_mutex);
+        tables_waiting()[device] = question;
+        return tables_status::late;
+    }
+    question->answered = true;
+    tables_loop_answer_bytes answer {};
+    if (!tables_read_all(question->fd, &answer, sizeof answer) || !answer.told)
+        return tables_status::not_told;
+    const loop_info64& info = answer.info;
     // The kernel's own encoding of device numbers (major in bits 8 to 19,
     // minor in bits 0 to 7 and 20 to 31).
     auto numbers = [](std::uint64_t value) {
@@ -360,8 +492,24 @@ bool tables_loop_backing(const std::string& node, dev_t device, use_identity* id
         id->dev = numbers(info.lo_device);
         id->ino = static_cast<ino_t>(info.lo_inode);
     } else {
-        return false;
+        return tables_status::not_told;
     }
+    return tables_status::told;
+}
+
+// A small text of sysfs whole, a name's own newlines kept: only the last
+// one is the kernel's. False when it cannot be read (a name longer than a
+// page of sysfs).
+bool tables_read_whole(const std::string& path, std::string* text) {
+    text->clear();
+    const tables_fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.fd < 0)
+        return false;
+    std::vector<char> buffer(4096);
+    if (!tables_read_pieces(file.fd, &buffer, [&](const char* data, std::size_t size) { text->append(data, size); }))
+        return false;
+    if (!text->empty() && text->back() == '\n')
+        text->pop_back();
     return true;
 }
 
@@ -395,7 +543,7 @@ bool use_read_swap_line(const std::string& line, std::string* name) {
     const std::string written = line.substr(0, line.find_first_of(" \t"));
     if (written.empty())
         return false;
-    *name = tables_without_deleted(tables_unescape(written));
+    *name = tables_unescape(written);
     return true;
 }
 
@@ -480,13 +628,26 @@ void use_tables::read_swaps() {
     std::ifstream in(sources_.swaps);
     std::string line;
     std::getline(in, line);  // the heading
-    for (std::string name; std::getline(in, line);)
-        if (use_read_swap_line(line, &name))
-            swaps_.push_back(identify(name));
+    for (std::string name; std::getline(in, line);) {
+        if (!use_read_swap_line(line, &name))
+            continue;
+        // The kernel marks a deleted file as a file whose real name ends so
+        // would be: it counts under both names.
+        swaps_.push_back(identify(name));
+        const std::string without = tables_without_deleted(name);
+        if (without != name) {
+            swaps_.push_back(identify(without));
+            swaps_.back().gone = true;
+        }
+    }
 }
 
 void use_tables::read_devices() {
     const std::string& root = sources_.block_class;
+    // The loop devices' status, asked of all at once and waited for until
+    // one deadline: a look is late by one deadline at most, however many
+    // file systems do not answer.
+    std::vector<std::pair<std::size_t, std::shared_ptr<tables_loop_question>>> asked;
     for (const std::string& name : tables_entries(root)) {
         use_block_device d;
         d.name = name;
@@ -500,27 +661,20 @@ void use_tables::read_devices() {
         if (d.partition)
             continue;  // found again below its disk, with its place
         d.holders = tables_entries(d.folder + "/holders");
-        const std::string named = tables_read_line(d.folder + "/loop/backing_file");
-        const std::string backing = tables_without_deleted(named);
-        if (!backing.empty()) {
+        // A bound loop device has its backing's name, unless it is longer
+        // than sysfs gives: then only the loop status tells what it shows.
+        const std::string backing_file = d.folder + "/loop/backing_file";
+        std::string named;
+        if (tables_read_whole(backing_file, &named) ? !named.empty() : tables_exists(backing_file)) {
             d.loop = true;
+            const std::string backing = tables_without_deleted(named);
             d.backing_gone = backing != named;
-            // The kernel follows the file's renames, so a name that is not
-            // marked deleted is the file's; one that is may be another
-            // file's by now, and only the kernel's loop status tells which
-            // file it was. That asks the file system for the file's
-            // attributes: only one that answers from what it holds is asked.
-            if (!d.backing_gone)
-                d.backing = identify(backing);
-            if (d.backing.kind != use_identity::file && d.backing.kind != use_identity::block) {
-                use_identity told;
-                told.kind = use_identity::named;  // by its name alone, where the kernel does not tell
-                told.text = backing;
-                if ((may_look_at_path(backing) && tables_loop_backing("/dev/" + name, d.device, &told)) ||
-                    d.backing_gone)
-                    d.backing = told;
-            }
+            d.backing.kind = use_identity::named;
+            d.backing.text = backing;
+            d.backing.gone = d.backing_gone;
+            d.backing.by_name = !backing.empty() && !may_look_at_path(backing);
             tables_read_number(d.folder + "/loop/offset", &d.loop_offset);
+            asked.emplace_back(devices_.size(), tables_ask_loop("/dev/" + name, d.device));
         }
         const std::size_t disk = devices_.size();
         devices_.push_back(d);
@@ -541,6 +695,31 @@ void use_tables::read_devices() {
             p.disk = disk;
             devices_[disk].parts.push_back(devices_.size());
             devices_.push_back(std::move(p));
+        }
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTablesLoopStatusMs);
+    for (const auto& [index, question] : asked) {
+        use_block_device& d = devices_[index];
+        use_identity told = d.backing;
+        switch (tables_loop_answer(d.device, question, until, &told)) {
+        case tables_status::told: d.backing = told; break;
+        case tables_status::late: d.backing_unsure = true; break;
+        case tables_status::not_told:
+            // The kernel follows the file's renames, so a name that is not
+            // marked deleted is the file's, looked at where a walk to it
+            // cannot wait; one that is may be another file's by now, and
+            // stays known by its name alone.
+            if (d.backing.text.empty()) {
+                d.backing_unsure = true;
+            } else if (!d.backing_gone) {
+                const use_identity by_path = identify(d.backing.text);
+                if (by_path.kind == use_identity::file || by_path.kind == use_identity::block) {
+                    told = d.backing;
+                    d.backing = by_path;
+                    d.backing.by_name = told.by_name;
+                }
+            }
+            break;
         }
     }
 }
@@ -652,6 +831,10 @@ use_identity use_tables::identify_open(long pid, int fds, const std::string& fd,
     const auto by_id = access_by_id_.find(mount);
     const bool may_ask = by_id != access_by_id_.end() ? by_id->second != use_access::none
                                                       : mount < 0 && may_look_at_path(name);
+    // On FUSE and its kin the file is told by its name as well: a loop
+    // device's status may not have given the numbers in time.
+    id.gone = name != text;
+    id.by_name = by_id != access_by_id_.end() ? by_id->second != use_access::by_path : !may_look_at_path(name);
     // Through the process's own link: the file it has, whatever its name
     // now, and wherever that name lies.
     int error = 0;
@@ -697,7 +880,7 @@ void use_tables::scan(use_look* look) {
     for (const std::string& entry : processes) {
         char* end = nullptr;
         const long pid = std::strtol(entry.c_str(), &end, 10);
-        if (entry.empty() || *end != '\0' || pid <= 0 || pid == sources_.self_pid)
+        if (entry.empty() || *end != '\0' || pid <= 0 || pid == sources_.self_pid || use_asks_loop_status(pid))
             continue;
         // The descriptor folder is walked to once a scan; the process's other
         // files are reached from there.
@@ -780,7 +963,10 @@ use_tables::maps_read use_tables::scan_maps(long pid, int fds, std::set<use_iden
         use_identity id;
         id.kind = use_identity::named;
         id.text = tables_without_deleted(std::string(m.path));
-        if (access_of_device(pid, m.dev) != use_access::none && tables_stat(fds, "../map_files/" + m.range(), &id)) {
+        id.gone = id.text.size() != m.path.size();
+        const use_access access = access_of_device(pid, m.dev);
+        id.by_name = access != use_access::by_path;
+        if (access != use_access::none && tables_stat(fds, "../map_files/" + m.range(), &id)) {
             mapped_[key] = id;
             if (id.kind != use_identity::other)
                 into.insert(id);

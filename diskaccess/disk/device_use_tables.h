@@ -33,9 +33,14 @@ struct use_identity {
     dev_t dev = 0;
     ino_t ino = 0;
     std::string text;  // the name as the kernel wrote it, " (deleted)" dropped
+    bool gone = false;     // the kernel marked the name deleted
+    // On a file system whose numbers may not be had in time (FUSE and its
+    // kin): told by its name as well as by any numbers it has.
+    bool by_name = false;
 
     bool operator<(const use_identity& o) const {
-        return std::tie(kind, rdev, dev, ino, text) < std::tie(o.kind, o.rdev, o.dev, o.ino, o.text);
+        return std::tie(kind, rdev, dev, ino, text, gone, by_name) <
+               std::tie(o.kind, o.rdev, o.dev, o.ino, o.text, o.gone, o.by_name);
     }
 };
 
@@ -52,6 +57,10 @@ struct use_block_device {
     bool loop = false;
     use_identity backing;       // a loop device's backing file, by its numbers wherever the kernel tells them
     bool backing_gone = false;  // the name the kernel gives for it is deleted
+    // Neither the kernel's loop status (late: its file system did not
+    // answer in time) nor the name told what it shows: it may be over any
+    // file that lies where the kernel does not answer for it.
+    bool backing_unsure = false;
     std::uint64_t loop_offset = 0;
     std::size_t disk = SIZE_MAX;  // a partition's disk (index into the list)
 };
@@ -69,13 +78,18 @@ struct use_mount {
     use_access access = use_access::none;
 };
 
+// Whether the process is one of this program's own, left behind asking
+// the kernel what a loop device shows (it holds that loop device open).
+bool use_asks_loop_status(long pid);
+
 // One line of a mount table (the mount's id, device numbers, point, type
 // and source, the kernel's escapes decoded); false for a line that is not
 // one. Its access and the source's identity are left to the caller.
 bool use_read_mount_line(const std::string& line, use_mount* m);
 
 // The file or device named by one line of the swaps table (after its
-// heading), decoded; false for a line that names none.
+// heading), decoded, " (deleted)" kept (a real name may end so too); false
+// for a line that names none.
 bool use_read_swap_line(const std::string& line, std::string* name);
 
 // One mapping of a file, as a process's mappings list it: its addresses
@@ -136,6 +150,9 @@ public:
     const std::vector<use_identity>& swaps() const { return swaps_; }
     const use_block_device* device(dev_t numbers) const;
     std::string program(long pid) const;
+    // Whether every mount on the way to the path answers from the kernel,
+    // so that a walk to it cannot wait.
+    bool may_look_at_path(const std::string& path) const;
 
 private:
     void read_mounts(const std::string& table, std::vector<use_mount>* into) const;

@@ -46,6 +46,9 @@ icu::UnicodeString in_use_sentence(const da_device_use& use) {
     case da_device_use::open:
         return Processor::format_message_text(1309, device, where, static_cast<std::int64_t>(use.pid));
     case da_device_use::unknown:
+        if (!use.where.empty())
+            return Processor::format_message_text(1281, device, where);
+        break;
     case da_device_use::none: break;
     }
     return Processor::format_message_text(1310, static_cast<std::int64_t>(use.pid));

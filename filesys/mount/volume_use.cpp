@@ -51,7 +51,10 @@ std::string volume_use_text(const da_device_use& use)
     case da_device_use::open:
         text = Processor::format_message_text(1717, device, use_part(use.where), use_part(std::to_string(use.pid)));
         break;
-    case da_device_use::unknown: text = Processor::format_message_text(1718, device); break;
+    case da_device_use::unknown:
+        text = use.where.empty() ? Processor::format_message_text(1718, device)
+                                 : Processor::format_message_text(1283, device, use_part(use.where));
+        break;
     case da_device_use::none: return {};
     }
     std::string out;

@@ -7,6 +7,7 @@
 #include "disk/device_use_tables.h"
 
 #include "device_holders.h"
+#include "fuse_folders.h"
 #include "held_open.h"
 #include "hung_attr_mount.h"
 #include "long_path.h"
@@ -27,6 +28,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -228,8 +230,9 @@ TEST_F(DeviceUse, AMappingInTheTablesIsAUseOfTheFileOrDeviceItNames) {
 }
 
 // Names that hold blanks the kernel writes raw (\f, \v, \r) or escapes
-// (\040, \011, \134): a FUSE mount of the image by such a name, at such a
-// point, and a swap file of such a name are each read whole.
+// (\040, \011, \134), or that end as a deleted file's: a FUSE mount of the
+// image by such a name, at such a point, and a swap file of such a name are
+// each read whole.
 TEST_F(DeviceUse, NamesInTheMountTableAndSwapsAreReadWhole) {
     struct Case {
         const char* name;     // the image's other name, as the kernel writes it
@@ -240,6 +243,8 @@ TEST_F(DeviceUse, NamesInTheMountTableAndSwapsAreReadWhole) {
         {"vertical\vtab.img", "vertical\vtab.img"},
         {"carriage\rreturn.img", "carriage\rreturn.img"},
         {"blank\\040and\\011tab\\134.img", "blank and\ttab\\.img"},
+        // A real name the kernel's mark of a deleted file would end.
+        {"kept\\040(deleted)", "kept (deleted)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.decoded);
@@ -471,6 +476,144 @@ TEST_F(DeviceUse, AnotherLoopDeviceOverTheSameImageFileIsAUseOfWhatItShows) {
         EXPECT_EQ(da_find_device_use(partition, 4096, 512, real).device, second);
         EXPECT_FALSE(da_find_device_use(partition, 1 << 20, 4096, real)) << "the partition past what it shows";
     }
+}
+
+// An image file on a FUSE file system (NTFS through ntfs-3g), shown by a
+// loop device: a program that holds or maps the file, by the name the loop
+// device was set up by, by another hard link, or after that name is
+// deleted, uses the loop device; released, nothing does.
+TEST_F(DeviceUse, AProgramHoldingTheFileOfALoopDeviceOnFuseUsesIt) {
+    if (auto reason = wipertest::NtfsFuseFolder::unavailable_reason(); !reason.empty()) GTEST_SKIP() << reason;
+    wipertest::NtfsFuseFolder ntfs(dir.file("ntfs.img"), dir.file("ntfs"));
+    ASSERT_TRUE(ntfs.ok());
+    const std::string image = ntfs.file("disk.img"), link = ntfs.file("link.img");
+    wipertest::LoopDevice fuse_loop(image, 4 << 20);
+    ASSERT_TRUE(fuse_loop.ok());
+    ASSERT_EQ(::link(image.c_str(), link.c_str()), 0);
+    const da_device_use_sources real = da_device_use_sources::from_environment();
+    ASSERT_FALSE(da_find_device_use(fuse_loop.device(), 0, 0, real));
+    struct Case {
+        const char* what;
+        std::string held;
+        bool mapped;
+        bool delete_name;  // the name the loop device was set up by, once the program has the file
+    };
+    const Case cases[] = {
+        {"held by its name", image, false, false},
+        {"held by another hard link", link, false, false},
+        {"mapped by another hard link", link, true, false},
+        {"held by its name, that name deleted", image, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<wipertest::HoldingProcess> holder;
+        if (c.mapped) {
+            auto mapper = std::make_unique<wipertest::HeldMapped>(c.held, O_RDONLY);
+            ASSERT_TRUE(mapper->mapped());
+            holder = std::move(mapper);
+        } else {
+            auto opener = std::make_unique<wipertest::HeldOpen>(c.held, O_RDONLY);
+            ASSERT_TRUE(opener->opened());
+            holder = std::move(opener);
+        }
+        if (c.delete_name) {
+            ASSERT_EQ(::unlink(image.c_str()), 0);
+        }
+        const da_device_use use = da_find_device_use(fuse_loop.device(), 1 << 20, 512, real);
+        EXPECT_EQ(use.kind, da_device_use::open);
+        EXPECT_EQ(use.pid, static_cast<long>(holder->pid()));
+        EXPECT_EQ(use.device.rfind(dir.file("ntfs") + "/", 0), 0u) << use.device;
+        holder->Release();
+        EXPECT_FALSE(da_find_device_use(fuse_loop.device(), 0, 0, real));
+    }
+}
+
+// A loop device over the one file of a FUSE file system in a mount
+// namespace of its own, whose daemon stops answering: asking the kernel what
+// the loop device shows would wait 30 s. A look at another disk waits for
+// none of it, neither the first nor the next, and finds that disk free; the
+// loop device itself cannot be told about (unless a program is seen
+// holding it).
+TEST_F(DeviceUse, ALoopDeviceOnAFileSystemThatDoesNotAnswerHoldsUpNoLook) {
+    if (auto reason = wipertest::HungLoopElsewhere::unavailable_reason(); !reason.empty()) GTEST_SKIP() << reason;
+    wipertest::HungLoopElsewhere hung(dir.file("elsewhere"));
+    ASSERT_TRUE(hung.ok());
+    hung.Hang();
+    const da_device_use_sources real = da_device_use_sources::from_environment();
+    for (const char* look : {"the first look", "the next look"}) {
+        SCOPED_TRACE(look);
+        const auto start = std::chrono::steady_clock::now();
+        const da_device_use use = da_find_device_use(loop->device(), 0, 0, real);
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_FALSE(use) << use.where;
+        // A look takes well under a second beside it.
+        EXPECT_LT(took, std::chrono::seconds(5));
+    }
+    // Another program's look may be waiting on it too, holding it open.
+    const da_device_use own = da_find_device_use(hung.device(), 0, 0, real);
+    if (own.kind != da_device_use::open) {
+        EXPECT_EQ(own.kind, da_device_use::unknown);
+        EXPECT_EQ(own.device, hung.device());
+        EXPECT_EQ(own.where, hung.device());
+    }
+}
+
+// A loop device set up by a name that holds a newline (a file at the name
+// cut there lies beside it), and one set up by a name longer than sysfs
+// gives (4,200 bytes of nested folders, reached by a short hard link):
+// held by a program, the loop device uses the image under it, and nothing
+// of the file at the cut name.
+TEST_F(DeviceUse, ALoopDevicesFileIsKnownByItsWholeName) {
+    const da_device_use_sources real = da_device_use_sources::from_environment();
+    {
+        SCOPED_TRACE("a newline in the name");
+        const std::string cut = dir.file("new");
+        Write(cut, "the name cut at the newline\n");
+        wipertest::LoopDevice newline(dir.file("new\nline.img"), 1 << 20);
+        ASSERT_TRUE(newline.ok());
+        wipertest::HeldOpen holder(newline.device(), O_RDONLY);
+        ASSERT_TRUE(holder.opened());
+        const da_device_use use = da_find_device_use(newline.image(), 0, 0, real);
+        EXPECT_EQ(use.kind, da_device_use::open);
+        EXPECT_EQ(use.device, newline.device());
+        EXPECT_EQ(use.pid, static_cast<long>(holder.pid()));
+        EXPECT_FALSE(da_find_device_use(cut, 0, 0, real));
+    }
+    SCOPED_TRACE("a name longer than sysfs gives");
+    // Made from inside, a folder at a time (bash's cd takes such steps):
+    // the whole name is too long for any call to take.
+    if (!wipertest::have_program("bash")) GTEST_SKIP() << "bash is not installed";
+    const std::string segment(200, 'd');
+    constexpr int kDepth = 21;
+    const std::string short_name = dir.file("short.img");
+    auto in_deepest = [&](const std::string& command) {
+        std::string script = "cd " + wipertest::shell_quote(dir.path());
+        for (int i = 0; i < kDepth; ++i) script += " && mkdir -p " + segment + " && cd " + segment;
+        return wipertest::run_output("bash -c " + wipertest::shell_quote(script + " && " + command));
+    };
+    const auto attached = in_deepest("truncate -s 1M disk.img && ln disk.img " + wipertest::shell_quote(short_name) +
+                                     " && losetup -f --show disk.img");
+    ASSERT_EQ(attached.status, 0);
+    ASSERT_EQ(attached.lines.size(), 1u);
+    struct Detach {
+        std::string device;
+        std::function<void()> remove;
+        ~Detach() {
+            wipertest::run_command("losetup -d " + device);
+            remove();
+        }
+    } detach{attached.lines.front(), [&] {
+                 in_deepest("rm disk.img && for i in $(seq " + std::to_string(kDepth) + "); do cd .. && rmdir " +
+                            segment + "; done");
+             }};
+    const std::string& deep = detach.device;
+    EXPECT_FALSE(da_find_device_use(short_name, 0, 0, real));
+    wipertest::HeldOpen holder(deep, O_RDONLY);
+    ASSERT_TRUE(holder.opened());
+    const da_device_use use = da_find_device_use(short_name, 4096, 512, real);
+    EXPECT_EQ(use.kind, da_device_use::open);
+    EXPECT_EQ(use.device, deep);
+    EXPECT_EQ(use.pid, static_cast<long>(holder.pid()));
 }
 
 // Held 30 ms, closed 3 ms, over and over: every look sees it.

@@ -5,8 +5,9 @@
 // that a partition's wipe writes beside it, a process holding the image file given as the
 // disk (also through a path longer than the kernel gives back), a process that closes and reopens the partition all the time, and
 // a look that may not see every process, and uses that no descriptor of the
-// partition shows. A file held open on a file system that no longer answers
-// does not hold up a wipe of an idle disk.
+// partition shows, also where the image lies on FUSE. A file held open on a
+// file system that no longer answers does not hold up a wipe of an idle
+// disk.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -15,12 +16,14 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "device_holders.h"
+#include "fuse_folders.h"
 #include "held_open.h"
 #include "hung_attr_mount.h"
 #include "long_path.h"
@@ -312,6 +315,40 @@ TEST_F(DiskInUse, UsesThatNoDescriptorOfThePartitionShows) {
     }
 }
 
+// The disk a loop device over an image file on NTFS through ntfs-3g
+// (FUSE), which the kernel knows by the daemon's answers only, the file
+// held open by another program through a second hard link: refused, the
+// program named, the image unchanged. Released, partition 2 is wiped.
+TEST_F(DiskInUse, AnImageOnFuseUnderTheLoopDeviceHeldByAnotherName) {
+    if (auto reason = wipertest::NtfsFuseFolder::unavailable_reason(); !reason.empty()) GTEST_SKIP() << reason;
+    // Beside the run's folder, which the wizard's file pages may list.
+    wipertest::TempDir elsewhere;
+    wipertest::NtfsFuseFolder ntfs(elsewhere.file("ntfs.img"), elsewhere.file("ntfs"));
+    ASSERT_TRUE(ntfs.ok());
+    // The loop device goes before the file system under it.
+    struct Detach {
+        std::function<void()> detach;
+        ~Detach() { detach(); }
+    } detach{[this] {
+        TearDown();
+        loop.reset();
+    }};
+    MakeDisk(kDiskBytes, kTable, ntfs.file("disk.img"));
+    if (IsSkipped() || HasFatalFailure()) return;
+    const std::string link = ntfs.file("link.img");
+    ASSERT_EQ(::link(loop->image().c_str(), link.c_str()), 0);
+    wipertest::HeldOpen holder(link, O_RDWR);
+    ASSERT_TRUE(holder.opened());
+    const std::string image_before = wipertest::ImageHash(loop->image());
+    const auto run = wipertest::RunWiper(dir, loop->device(), RefusedRoad(2));
+    ExpectRefusal({"(process " + std::to_string(holder.pid()) + ") holds " + loop->image() + " open."});
+    EXPECT_EQ(run.status, 3) << run.out;
+    EXPECT_EQ(wipertest::ImageHash(loop->image()), image_before);
+
+    holder.Release();
+    WipeAndJudge(loop->device(), loop->image(), 2);
+}
+
 // Running where it may not read another process's open files, the wiper
 // cannot tell whether that process holds the disk: it refuses, and says to
 // run as root. (A test's own process table stands for such a system.)
@@ -343,6 +380,23 @@ TEST_F(DiskInUse, AFileSystemThatDoesNotAnswerHoldsUpNothing) {
     ASSERT_TRUE(hung.ok());
     wipertest::HeldOpen holder(hung.file(), O_RDONLY);
     ASSERT_TRUE(holder.opened());
+    hung.Hang();
+    const auto start = std::chrono::steady_clock::now();
+    WipeAndJudge(loop->device(), loop->image(), 2);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(25));
+}
+
+// A loop device over a file of a FUSE file system in a mount namespace of
+// its own, whose daemon stops answering: asking the kernel what that loop
+// device shows would hold each look 30 s. A wipe of another disk runs as
+// it does without it.
+TEST_F(DiskInUse, ALoopDeviceOnAFileSystemThatDoesNotAnswerHoldsUpNothing) {
+    if (auto reason = wipertest::HungLoopElsewhere::unavailable_reason(); !reason.empty()) GTEST_SKIP() << reason;
+    MakeDisk(kDiskBytes, kTable);
+    if (IsSkipped() || HasFatalFailure()) return;
+    wipertest::TempDir elsewhere;
+    wipertest::HungLoopElsewhere hung(elsewhere.file("hung"));
+    ASSERT_TRUE(hung.ok());
     hung.Hang();
     const auto start = std::chrono::steady_clock::now();
     WipeAndJudge(loop->device(), loop->image(), 2);

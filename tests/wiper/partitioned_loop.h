@@ -30,12 +30,13 @@ inline std::string ImageHash(const std::string& path) {
 class PartitionedLoop : public ::testing::Test {
 protected:
     // The algorithm file, the loop device of `bytes` with the sfdisk
-    // `table`, and the node for its second partition. Skips when the
-    // kernel gives the loop device no partitions: the caller returns when
-    // IsSkipped() or HasFatalFailure().
-    void MakeDisk(uint64_t bytes, const std::string& table) {
+    // `table` (over `image`, else disk.img in the test's folder), and the
+    // node for its second partition. Skips when the kernel gives the loop
+    // device no partitions: the caller returns when IsSkipped() or
+    // HasFatalFailure().
+    void MakeDisk(uint64_t bytes, const std::string& table, const std::string& image = "") {
         std::ofstream(dir.file("algoritm.ini"), std::ios::binary) << kOnesAlgorithm;
-        loop = std::make_unique<LoopDevice>(dir.file("disk.img"), bytes);
+        loop = std::make_unique<LoopDevice>(image.empty() ? dir.file("disk.img") : image, bytes);
         ASSERT_TRUE(loop->ok());
         std::ofstream(dir.file("table")) << table;
         ASSERT_EQ(Shell("sfdisk -q " + loop->device() + " < " + dir.file("table")), 0);

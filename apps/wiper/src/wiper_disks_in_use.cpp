@@ -29,7 +29,10 @@ FXWString refusal_text(int64_t number, const da_device_use& use) {
     case da_device_use::open:
         return FXWString(Processor::format_message_text(1708, number, device, use_text(use.where),
                                                         use_text(std::to_string(use.pid))));
-    case da_device_use::unknown: return FXWString(Processor::format_message_text(1704, number));
+    case da_device_use::unknown:
+        if (!use.where.empty())
+            return FXWString(Processor::format_message_text(1282, number, device, use_text(use.where)));
+        return FXWString(Processor::format_message_text(1704, number));
     case da_device_use::none: break;
     }
     return FXWString(Processor::format_message_text(kDiskInUseMessage, number));

@@ -8,7 +8,8 @@
 // the disk opens for writing all the same.
 //
 // Looks never wait on another file system: a FUSE or network file system
-// that does not answer would stop the look. Table entries are told by the
+// that does not answer would stop the look. The kernel's loop status, which
+// asks the backing file's file system, is asked with a deadline. Table entries are told by the
 // names the kernel gives them, looked at for their device numbers only on
 // memory and local disk file systems; an open or mapped file is asked
 // through the process's own link to it, from what its file system keeps.
@@ -23,11 +24,14 @@ class stddisk;
 
 struct da_device_use {
     // unknown: the look could not see every process's open files (not run
-    // as root), so it cannot tell whether another program holds the device.
+    // as root), or could not learn in time which file a loop device that
+    // may show the device's bytes shows (its file system does not answer),
+    // so it cannot tell whether another program holds the device.
     enum kind_t { none, mounted, swap, held, open, unknown };
     kind_t kind = none;
     std::string device;   // what is in use: /dev/NAME of the kernel's device, or the image file
-    std::string where;    // mounted: the mount point; held: the holding device; open: the program's name
+    std::string where;    // mounted: the mount point; held: the holding device; open: the program's name;
+                          // unknown: the loop device that could not be asked in time, if that is why
     std::string fs_type;  // mounted: the file system's type
     long pid = 0;         // open: the process; unknown: one whose open files could not be read (0: none listed)
 
