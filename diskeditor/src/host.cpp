@@ -20,13 +20,10 @@ de_specimen* host_specimen = nullptr;
 constexpr int kDiskOpWrite = 3;
 
 // A device or file a copy writes, as the look and the question know a disk:
-// by its path, here in sectors of one byte.
+// by its path, in sectors of 512 bytes.
 class file_target : public stddisk {
 public:
-    explicit file_target(const std::string& path) {
-        device_path = path;
-        sector_size = 1;
-    }
+    explicit file_target(const std::string& path) { device_path = path; }
     bool raw_op(int, da_sector, void*, da_sector, da_sector*) override { return false; }
 };
 
@@ -69,7 +66,9 @@ bool de_file_write_allowed(const std::string& path, std::uint64_t offset, std::u
     std::string object;
     Processor::format_message_text(1366, Processor::String::fromUTF8(path)).toUTF8String(object);
     da_device_use_scope scope;
-    return da_guard_write(scope, &target, offset, count, object);
+    const std::uint64_t size = target.sector_size;
+    const std::uint64_t first = offset / size;
+    return da_guard_write(scope, &target, first, (offset + count + size - 1) / size - first, object);
 }
 
 de_write_action::de_write_action(const stddisk* disk, std::uint64_t first, std::uint64_t count) {
