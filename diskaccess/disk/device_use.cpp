@@ -1,6 +1,8 @@
 #include "diskaccess/device_use.h"
 
 #include "diskaccess/disk.h"
+#include "runtime/thread.h"
+#include "disk/device_key.h"
 #include "disk/device_use_tables.h"
 #include "disk/in_use_question.h"
 
@@ -411,6 +413,39 @@ da_device_use da_find_device_use(const std::string& path, std::uint64_t first, s
 
 // --- scopes and guards ------------------------------------------------------------------------
 
+da_device_key da_device_key_of(const stddisk* disk) {
+    da_device_key key;
+    if (!disk)
+        return key;
+    if (disk->device_path.empty()) {
+        key.address = disk;
+        return key;
+    }
+    struct stat st {};
+    if (::stat(disk->device_path.c_str(), &st) != 0) {
+        key.kind = da_device_key::named;
+        key.name = disk->device_path;
+    } else if (S_ISBLK(st.st_mode)) {
+        key.kind = da_device_key::block;
+        key.dev = st.st_rdev;
+    } else {
+        key.kind = da_device_key::file;
+        key.dev = st.st_dev;
+        key.ino = st.st_ino;
+    }
+    return key;
+}
+
+// One range a writing action guarded, held to the device it lies on.
+struct da_guarded_range {
+    da_device_key key;
+    std::string path;  // the disk's, for the looks again
+    std::uint32_t sector_size = 0;
+    da_sector first = 0;
+    da_sector count = 0;  // 0: the whole disk
+    da_device_use use;    // what the latest look found in it
+};
+
 namespace {
 
 // A range [first, first + count) of a disk; count 0 runs to its end.
@@ -419,17 +454,34 @@ da_sector guard_end(da_sector first, da_sector count) {
     return count == 0 || count > max - first ? max : first + count;
 }
 
-// The writing scopes that guard an action, each the owner of those that
-// joined it. An action's own worker threads (the resizer's writers) have no
-// scope of their own: they write where one of these guarded. The guarded
-// ranges are changed and read under the lock.
+
+// The books' ranges and their `open` flags are changed and read under it.
 std::mutex guards_mutex;
-std::vector<const da_device_use_scope*>& live_guards() {
-    static std::vector<const da_device_use_scope*> list;
-    return list;
+
+da_device_use find_range(const da_device_use_snapshot& snapshot, const da_guarded_range& range) {
+    if (range.path.empty() || range.sector_size == 0)
+        return {};
+    const std::uint64_t size = range.sector_size;
+    return snapshot.find(range.path, range.first * size, range.count * size);
 }
 
 }  // namespace
+
+struct da_device_use_scope::book : Processor::ThreadHandOver {
+    bool open = true;  // false once the action ended
+    std::vector<da_guarded_range> ranges;
+
+    // Whether one range here holds [first, end) of the device with no use found.
+    bool frees(const da_device_key& key, da_sector first, da_sector end) const {
+        if (!open)
+            return false;
+        for (const da_guarded_range& range : ranges)
+            if (range.key == key && range.first <= first && end <= guard_end(range.first, range.count) &&
+                !range.use)
+                return true;
+        return false;
+    }
+};
 
 da_device_use_scope::da_device_use_scope(mode_t mode) : outer_(current_scope), mode_(mode) {
     if (mode_ == writing && outer_) {
@@ -437,20 +489,27 @@ da_device_use_scope::da_device_use_scope(mode_t mode) : outer_(current_scope), m
         if (owner->mode_ == writing)
             joined_ = owner;
     }
-    if (mode_ == writing && !joined_) {
-        snapshot_ = std::make_shared<da_device_use_snapshot>(da_device_use_sources::from_environment());
-        std::lock_guard<std::mutex> hold(guards_mutex);
-        live_guards().push_back(this);
+    if (!joined_) {
+        if (mode_ == writing) {
+            snapshot_ = std::make_shared<da_device_use_snapshot>(da_device_use_sources::from_environment());
+            book_ = std::make_shared<book>();
+        }
+        // The threads this action starts write under its guard; those of a
+        // reading action under none.
+        handed_before_ = Processor::SetHandOver(book_);
     }
     current_scope = this;
 }
 
 da_device_use_scope::~da_device_use_scope() {
     current_scope = outer_;
-    if (mode_ == writing && !joined_) {
+    if (joined_)
+        return;
+    Processor::SetHandOver(std::move(handed_before_));
+    if (book_) {
+        // A worker that outlives its action writes nothing more.
         std::lock_guard<std::mutex> hold(guards_mutex);
-        auto& list = live_guards();
-        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+        book_->open = false;
     }
 }
 
@@ -461,15 +520,15 @@ void da_device_use_scope::renew() {
     if (o->mode_ != writing)
         return;
     o->snapshot_ = std::make_shared<da_device_use_snapshot>(da_device_use_sources::from_environment());
-    std::vector<guarded_range> looked;
+    std::vector<da_guarded_range> looked;
     {
         std::lock_guard<std::mutex> hold(guards_mutex);
-        looked = o->guarded_;
+        looked = o->book_->ranges;
     }
-    for (guarded_range& range : looked)
-        range.use = o->snapshot_->find(range.disk, range.first, range.count);
+    for (da_guarded_range& range : looked)
+        range.use = find_range(*o->snapshot_, range);
     std::lock_guard<std::mutex> hold(guards_mutex);
-    o->guarded_ = std::move(looked);
+    o->book_->ranges = std::move(looked);
 }
 
 void da_device_use_scope::prepare(const stddisk* disk, da_sector first, da_sector count) {
@@ -485,19 +544,21 @@ da_device_use da_device_use_scope::guard(const stddisk* disk, da_sector first, d
         refused.kind = da_device_use::unknown;
         return refused;
     }
-    guarded_range range;
-    range.disk = disk;
+    da_guarded_range range;
+    range.key = da_device_key_of(disk);
+    range.path = disk->device_path;
+    range.sector_size = disk->sector_size;
     range.first = first;
     range.count = count;
-    range.use = o->snapshot_->find(disk, first, count);
+    range.use = find_range(*o->snapshot_, range);
     std::lock_guard<std::mutex> hold(guards_mutex);
     // The same range named again is looked at once.
-    for (guarded_range& known : o->guarded_)
-        if (known.disk == disk && known.first == first && known.count == count) {
+    for (da_guarded_range& known : o->book_->ranges)
+        if (known.key == range.key && known.first == first && known.count == count) {
             known.use = range.use;
             return range.use;
         }
-    o->guarded_.push_back(range);
+    o->book_->ranges.push_back(range);
     return range.use;
 }
 
@@ -519,28 +580,23 @@ da_device_use da_disk_use(const stddisk* disk, da_sector first, da_sector count)
     return da_device_use_snapshot(da_device_use_sources::from_environment()).find(disk, first, count);
 }
 
-bool da_device_use_scope::guards_free(const stddisk* disk, da_sector first, da_sector end) const {
-    for (const guarded_range& range : guarded_)
-        if (range.disk == disk && range.first <= first && end <= guard_end(range.first, range.count) && !range.use)
-            return true;
-    return false;
-}
-
 bool da_write_guarded(const stddisk* disk, da_sector first, da_sector count) {
     if (!disk || count == 0)
         return false;
+    const da_device_key key = da_device_key_of(disk);
     const da_sector end = guard_end(first, count);
-    std::lock_guard<std::mutex> hold(guards_mutex);
+    // A thread inside an action answers for its own guard only; a worker,
+    // with no scope of its own, for the guard its action handed over.
+    std::shared_ptr<Processor::ThreadHandOver> handed;
+    const da_device_use_scope::book* book = nullptr;
     if (da_device_use_scope* scope = current_scope) {
-        const da_device_use_scope* owner = scope->owner();
-        // A thread inside an action answers for its own guard only.
-        return owner->mode_ == da_device_use_scope::writing && owner->guards_free(disk, first, end);
+        book = scope->owner()->book_.get();
+    } else {
+        handed = Processor::CurrentHandOver();
+        book = dynamic_cast<const da_device_use_scope::book*>(handed.get());
     }
-    // A thread of no action of its own: an action's worker.
-    for (const da_device_use_scope* owner : live_guards())
-        if (owner->guards_free(disk, first, end))
-            return true;
-    return false;
+    std::lock_guard<std::mutex> hold(guards_mutex);
+    return book && book->frees(key, first, end);
 }
 
 bool da_guard_write(da_device_use_scope& scope, const stddisk* disk, da_sector first, da_sector count,

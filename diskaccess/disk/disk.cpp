@@ -151,6 +151,10 @@ bool stddisk::write_let_through(da_sector first, da_sector count) const {
     return device_path.empty() || da_write_guarded(this, first, count);
 }
 
+bool stddisk::raw_write_let_through(da_sector first, da_sector count) const {
+    return count != 0 && !(first == 0 && sector0_remapped()) && write_let_through(first, count);
+}
+
 std::uint32_t stddisk::disk_number() const {
     if (!computer)
         return 0;

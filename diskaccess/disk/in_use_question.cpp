@@ -1,5 +1,6 @@
 #include "disk/in_use_question.h"
 
+#include "disk/device_key.h"
 #include "diskaccess/disk.h"
 #include "diskaccess/hooks.h"
 #include "runtime/message_catalogue.h"
@@ -13,8 +14,10 @@
 
 namespace {
 
+// Held to the device, not to the disk object: a rescan may make new disk
+// objects within a run.
 struct left_out_range {
-    const stddisk* disk;
+    da_device_key key;
     da_sector first, end;
 };
 
@@ -83,8 +86,9 @@ da_in_use_answer da_guard_or_ask(da_device_use_scope& scope, const stddisk* disk
         }
         if (answer == LOCK_ANSWER_CONTINUE || answer == LOCK_ANSWER_IGNORE) {
             const bool own = object.own_count != 0;
+            da_device_key key = da_device_key_of(disk);
             std::lock_guard<std::mutex> hold(left_out_mutex);
-            left_out_ranges().push_back({disk, own ? object.own_first : first,
+            left_out_ranges().push_back({std::move(key), own ? object.own_first : first,
                                          own ? left_out_end(object.own_first, object.own_count)
                                              : left_out_end(first, count)});
             return da_in_use_answer::left_out;
@@ -105,9 +109,10 @@ da_in_use_answer da_guard_or_ask(da_device_use_scope& scope, const stddisk* disk
 
 bool da_left_out(const stddisk* disk, da_sector first, da_sector count) {
     const da_sector end = left_out_end(first, count);
+    const da_device_key key = da_device_key_of(disk);
     std::lock_guard<std::mutex> hold(left_out_mutex);
     for (const left_out_range& range : left_out_ranges())
-        if (range.disk == disk && range.first < end && first < range.end)
+        if (range.key == key && range.first < end && first < range.end)
             return true;
     return false;
 }
@@ -116,13 +121,14 @@ bool da_trim_left_out(const stddisk* disk, da_sector& first, da_sector& count) {
     if (count == 0)
         return true;
     da_sector end = left_out_end(first, count);
+    const da_device_key key = da_device_key_of(disk);
     std::lock_guard<std::mutex> hold(left_out_mutex);
     // A range cut at one end may then meet another at that end: cut until
     // nothing changes.
     for (bool cut = true; cut && first < end;) {
         cut = false;
         for (const left_out_range& range : left_out_ranges()) {
-            if (range.disk != disk || range.end <= first || end <= range.first)
+            if (range.key != key || range.end <= first || end <= range.first)
                 continue;
             if (range.first <= first) {
                 first = std::min(range.end, end);

@@ -297,13 +297,18 @@ exclusive_disk_volume::exclusive_disk_volume(stddisk* disk) : disk_(disk) {
 
 bool exclusive_disk_volume::raw_op(int code, da_sector first, void* buffer, da_sector count,
                                    da_sector* done) {
-    // A write goes only where the action's guard found no other user.
-    if (code == DISK_OP_WRITE && !da_write_guarded(disk_, first, count)) {
+    // A write goes only where the action's guard found no other user, and
+    // never below an overlay's remapping.
+    if (code == DISK_OP_WRITE && !disk_->raw_write_let_through(first, count)) {
         if (done)
             *done = 0;
         return false;
     }
     return disk_->raw_op(code, first, buffer, count, done);
+}
+
+bool exclusive_disk_volume::raw_zero(da_sector first, da_sector count) {
+    return disk_->raw_write_let_through(first, count) && disk_->raw_zero(first, count);
 }
 
 std::string exclusive_disk_volume::volume_name() const { return disk_->device_path; }

@@ -32,7 +32,7 @@ class exclusive_disk_volume : public vol_handler {
 public:
     explicit exclusive_disk_volume(stddisk* disk);
     [[nodiscard]] bool raw_op(int code, da_sector first, void* buffer, da_sector count, da_sector* done) override;
-    [[nodiscard]] bool raw_zero(da_sector first, da_sector count) override { return disk_->raw_zero(first, count); }
+    [[nodiscard]] bool raw_zero(da_sector first, da_sector count) override;
     bool is_real_volume() const override { return true; }
     std::uint32_t volume_flags() const override { return 0; }
     void bind_partition(holder*) override {}

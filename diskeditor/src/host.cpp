@@ -7,8 +7,11 @@
 
 #include "appframe/quorvel_app.h"
 #include "runtime/message_catalogue.h"
+#include "runtime/string.h"
 
 #include <string>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -16,6 +19,14 @@ FXQuorvelApp* host_application = nullptr;
 de_specimen* host_specimen = nullptr;
 
 constexpr int kDiskOpWrite = 3;
+
+// A device or file a copy writes, as the look and the question know a disk:
+// by its path, in sectors of 512 bytes.
+class file_target : public stddisk {
+public:
+    explicit file_target(const std::string& path) { device_path = path; }
+    bool raw_op(int, da_sector, void*, da_sector, da_sector*) override { return false; }
+};
 
 }  // namespace
 
@@ -46,6 +57,19 @@ bool de_write_sectors(stddisk* disk, std::uint64_t first, const void* buffer, st
         return false;
     da_sector done = 0;
     return disk->op(kDiskOpWrite, first, const_cast<void*>(buffer), count, &done) && done == count;
+}
+
+bool de_file_write_allowed(const std::string& path, std::uint64_t offset, std::uint64_t count) {
+    struct stat st {};
+    if (count == 0 || ::stat(path.c_str(), &st) != 0 || !(S_ISBLK(st.st_mode) || S_ISREG(st.st_mode)))
+        return true;
+    const file_target target(path);
+    std::string object;
+    Processor::format_message_text(1366, Processor::String::fromUTF8(path)).toUTF8String(object);
+    da_device_use_scope scope;
+    const std::uint64_t size = target.sector_size;
+    const std::uint64_t first = offset / size;
+    return da_guard_write(scope, &target, first, (offset + count + size - 1) / size - first, object);
 }
 
 de_write_action::de_write_action(const stddisk* disk, std::uint64_t first, std::uint64_t count) {

@@ -1,6 +1,7 @@
 // Copies between a range of sectors and a file of the working directory.
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "diskaccess/disk.h"
@@ -65,6 +66,11 @@ bool de_write_to_file(const icu::UnicodeString& name, const de_position& start, 
         return false;
     posix_dir* dir = get_current_dir();
     const std::u16string file_name = FileNameOf(name);
+    // Onto a device or image file another program uses, nothing is written
+    // unless the user frees it.
+    std::string path;
+    if (dir->resolve(file_name.c_str(), path) && !de_file_write_allowed(path, file_offset, count))
+        return false;
     std::unique_ptr<o_file> file(dir->open_write(file_name.c_str()));
     if (!file)
         file.reset(dir->create_file(file_name.c_str()));

@@ -29,6 +29,10 @@ public:
             WriteLookingDevice::Refused();
             return false;
         }
+        // The disk layer's own raw writes pass its gate, as every write of
+        // an action does; the drivers' have their look above.
+        if (code == 3 && !checked && !disk->raw_write_let_through(first + start, count))
+            return false;
         if (code == 3)
             ++writes;
         // Under the lock: once the partition is let go, no transfer of it is

@@ -1,20 +1,26 @@
 #include "runtime/thread.h"
 
 #include <csignal>
+#include <utility>
 
 namespace Processor {
 
 namespace {
 
+thread_local std::shared_ptr<ThreadHandOver> current_hand_over;
+
 struct StartRecord {
     ThreadFunction function;
     void* argument;
+    std::shared_ptr<ThreadHandOver> handOver;
 };
 
 void* thread_entry(void* raw) {
     std::unique_ptr<StartRecord> record(static_cast<StartRecord*>(raw));
+    current_hand_over = std::move(record->handOver);
     int result = record->function(record->argument);
     record.reset();
+    current_hand_over.reset();
     return reinterpret_cast<void*>(static_cast<intptr_t>(result));
 }
 
@@ -33,7 +39,7 @@ public:
 
     int Start(ThreadFunction function, void* argument) override {
         if (started_) return EBUSY;  // one thread per object: never lose a handle
-        auto record = std::make_unique<StartRecord>(StartRecord{function, argument});
+        auto record = std::make_unique<StartRecord>(StartRecord{function, argument, current_hand_over});
         sigset_t all, saved;
         sigfillset(&all);
         pthread_sigmask(SIG_SETMASK, &all, &saved);
@@ -79,6 +85,13 @@ private:
 };
 
 }  // namespace
+
+std::shared_ptr<ThreadHandOver> CurrentHandOver() { return current_hand_over; }
+
+std::shared_ptr<ThreadHandOver> SetHandOver(std::shared_ptr<ThreadHandOver> handOver) {
+    std::swap(current_hand_over, handOver);
+    return handOver;
+}
 
 std::unique_ptr<Thread> Thread::Create() { return std::make_unique<ThreadUnx>(); }
 

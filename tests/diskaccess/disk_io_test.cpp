@@ -3,6 +3,7 @@
 // devices read and written in runs, and the refusal to write a mounted disk.
 #include "disk/disk_u.h"
 #include "diskaccess/hooks.h"
+#include "runtime/thread.h"
 
 #include "guarded_writes.h"
 #include "loop_device.h"
@@ -748,7 +749,11 @@ TEST(ImageFileDisk, ThreadsShareOneDisk) {
     disk_u disk(image, true, &ok);
     ASSERT_TRUE(ok);
     wipertest::GuardedWrites writes(&disk);
-    auto worker = [&disk](unsigned id) {
+    // The action's workers write under its guard, handed over as its own
+    // threads are.
+    const std::shared_ptr<Processor::ThreadHandOver> action = Processor::CurrentHandOver();
+    auto worker = [&disk, action](unsigned id) {
+        Processor::SetHandOver(action);
         aligned_buffer buffer(64 * 512, id == 1 ? 5 : 0);
         for (int round = 0; round < 20; ++round) {
             const da_sector first = id * 2048 + round * 64;

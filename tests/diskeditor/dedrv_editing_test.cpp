@@ -126,10 +126,13 @@ TEST_F(DedrvEditing, FileTransfersThroughTheFileDialog) {
     std::string out = run("--offset 16", to_file);
     const std::string dd_out = dir.file("dd.bin");
     ASSERT_EQ(wipertest::run_command("dd if=" + image + " of=" + dd_out + " bs=1 skip=16 count=41 status=none"), 0);
-    std::ifstream written(dir.file("out"), std::ios::binary), judged(dd_out, std::ios::binary);
-    const std::string a{std::istreambuf_iterator<char>(written), {}}, b{std::istreambuf_iterator<char>(judged), {}};
-    EXPECT_EQ(a.size(), 41u) << out;
-    EXPECT_EQ(a, b);
+    {
+        // Closed again: a file another program holds is asked about.
+        std::ifstream written(dir.file("out"), std::ios::binary), judged(dd_out, std::ios::binary);
+        const std::string a{std::istreambuf_iterator<char>(written), {}}, b{std::istreambuf_iterator<char>(judged), {}};
+        EXPECT_EQ(a.size(), 41u) << out;
+        EXPECT_EQ(a, b);
+    }
 
     // An existing file: the question, and its bytes past the block stay.
     wipertest::write_bytes(dir.file("out"), std::vector<std::uint8_t>(64, 0xAB));

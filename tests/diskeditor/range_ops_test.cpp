@@ -4,7 +4,9 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <unicode/coll.h>
@@ -13,7 +15,10 @@
 #include "diskeditor/range_ops.h"
 #include "diskeditor/search_request.h"
 #include "diskeditor/sector.h"
+#include "diskaccess/hooks.h"
 #include "editor_disk.h"
+#include "held_open.h"
+#include "loop_device.h"
 
 namespace range_ops_test {
 
@@ -171,6 +176,54 @@ TEST_F(RangeOps, ToFileNeverTruncatesAndNeedsNoEditingRight) {
     std::memcpy(&expected[100], &image[2 * kSector + 300], 1000);
     EXPECT_EQ(file_bytes(file), expected);
     EXPECT_EQ(disk->sectors_written, 0u);
+}
+
+int in_use_questions = 0;
+int stop_when_in_use(da_value, std::uint32_t flags, const char*) {
+    if (flags & LOCK_QUESTION_IN_USE)
+        ++in_use_questions;
+    return LOCK_ANSWER_FAIL;
+}
+
+// A copy onto a device or an image file that another program holds asks
+// like any other write: "stop" writes nothing; once the program is gone the
+// copy goes in.
+TEST_F(RangeOps, ToFileOntoADeviceOrImageAnotherProgramHoldsAsksFirst) {
+    open(16);
+    struct target {
+        const char* what;
+        std::string path;
+    };
+    std::vector<target> targets{{"an image file", dir.file("held.img")}};
+    wipertest::write_bytes(targets[0].path, std::vector<std::uint8_t>(4096, 0x77));
+    std::optional<wipertest::LoopDevice> loop;
+    if (wipertest::LoopDevice::unavailable_reason().empty()) {
+        loop.emplace(dir.file("loop.img"), 1 << 20);
+        if (loop->ok())
+            targets.push_back({"a loop device", loop->device()});
+    }
+    da_set_lock_hook(stop_when_in_use);
+    for (const target& t : targets) {
+        SCOPED_TRACE(t.what);
+        const std::vector<std::uint8_t> before = file_bytes(t.path);
+        ASSERT_GE(before.size(), 4096u);
+        in_use_questions = 0;
+        {
+            wipertest::HeldOpen other(t.path, O_RDONLY);
+            ASSERT_TRUE(other.opened());
+            EXPECT_FALSE(de_write_to_file(icu::UnicodeString::fromUTF8(t.path), at(2, 0), 100, 1000));
+            EXPECT_EQ(in_use_questions, 1);
+            EXPECT_TRUE(file_bytes(t.path) == before) << "written beside the holder";
+        }
+        EXPECT_TRUE(de_write_to_file(icu::UnicodeString::fromUTF8(t.path), at(2, 0), 100, 1000));
+        EXPECT_EQ(in_use_questions, 1);
+        std::vector<std::uint8_t> expected = before;
+        std::memcpy(&expected[100], &image[2 * kSector], 1000);
+        EXPECT_TRUE(file_bytes(t.path) == expected) << "not written once the holder was gone";
+    }
+    da_set_lock_hook(nullptr);
+    if (!loop || !loop->ok())
+        GTEST_SKIP() << "only the image file: " << wipertest::LoopDevice::unavailable_reason();
 }
 
 TEST_F(RangeOps, FromFileWithAShortFileWritesTheWholeSectorsItFilled) {

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <memory>
 #include <thread>
 
 #include "runtime/sync.h"
@@ -29,6 +30,42 @@ TEST(Thread, StartRunsTheFunctionAndJoinWaitsForIt) {
     thread->Join();
     EXPECT_EQ(value, 42);
     thread->Join();  // a second join does nothing
+}
+
+// A started thread carries what its starter handed over at the start, and
+// the threads it starts carry it on; a later change of the starter's is not
+// theirs.
+TEST(Thread, AStartedThreadCarriesItsStartersHandOver) {
+    struct seen_t {
+        std::shared_ptr<Processor::ThreadHandOver> own, grandchild;
+    };
+    auto look = [](void* raw) {
+        auto* seen = static_cast<seen_t*>(raw);
+        seen->own = Processor::CurrentHandOver();
+        auto child = Thread::Create();
+        child->Start([](void* raw) {
+            static_cast<seen_t*>(raw)->grandchild = Processor::CurrentHandOver();
+            return 0;
+        }, raw);
+        child->Join();
+        return 0;
+    };
+    const auto action = std::make_shared<Processor::ThreadHandOver>();
+    EXPECT_EQ(Processor::SetHandOver(action), nullptr);
+    seen_t seen;
+    auto thread = Thread::Create();
+    ASSERT_EQ(thread->Start(look, &seen), 0);
+    EXPECT_EQ(Processor::SetHandOver(nullptr), action);
+    thread->Join();
+    EXPECT_EQ(seen.own, action);
+    EXPECT_EQ(seen.grandchild, action);
+
+    seen_t none;
+    auto other = Thread::Create();
+    ASSERT_EQ(other->Start(look, &none), 0);
+    other->Join();
+    EXPECT_EQ(none.own, nullptr);
+    EXPECT_EQ(none.grandchild, nullptr);
 }
 
 TEST(Thread, DestructorWaitsForTheThread) {

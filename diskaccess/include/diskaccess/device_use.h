@@ -21,6 +21,9 @@
 #include <vector>
 
 class stddisk;
+namespace Processor {
+class ThreadHandOver;
+}
 
 struct da_device_use {
     // unknown: the look could not see every process's open files (not run
@@ -134,24 +137,22 @@ public:
     // reading scope nothing is guarded and the answer is "unknown".
     da_device_use guard(const stddisk* disk, da_sector first, da_sector count);
 
+    // What one writing action guarded: shared with the workers it starts
+    // (handed over when they start), and closed when the action ends.
+    struct book;
+
 private:
-    struct guarded_range {
-        const stddisk* disk = nullptr;
-        da_sector first = 0;
-        da_sector count = 0;  // 0: the whole disk
-        da_device_use use;    // what the latest look found in it
-    };
     friend da_device_use da_disk_use(const stddisk* disk, da_sector first, da_sector count);
     friend bool da_device_use_looks();
     friend bool da_write_guarded(const stddisk* disk, da_sector first, da_sector count);
     da_device_use_scope* owner();
-    // Whether one range guarded here holds [first, end) with no use found.
-    bool guards_free(const stddisk* disk, da_sector first, da_sector end) const;
     da_device_use_scope* outer_ = nullptr;
     da_device_use_scope* joined_ = nullptr;  // the scope this one joined, or none
     mode_t mode_;
     std::shared_ptr<const da_device_use_snapshot> snapshot_;
-    std::vector<guarded_range> guarded_;
+    std::shared_ptr<book> book_;  // a writing scope's own, that no other joined
+    // What the thread handed to the threads it started before this scope.
+    std::shared_ptr<Processor::ThreadHandOver> handed_before_;
 };
 
 // Whether da_disk_use looks on this thread: false in a reading scope, whose
@@ -164,13 +165,14 @@ bool da_device_use_looks();
 da_device_use da_disk_use(const stddisk* disk, da_sector first, da_sector count);
 
 // Whether this thread's action may write sectors [first, first + count) of
-// the disk: a writing scope is current and one range it guarded on the disk
-// holds them all, with no use found by its latest look. Under a reading
-// scope nothing may be written. A thread with no scope (a worker an action
-// started, as the resizer's writer threads) may write where a live action's
-// guard holds the sectors so; with no action running, nothing may be
-// written. The disk layer lets every write to a device or image file
-// through only where this answers true.
+// the disk: a writing scope is current and one range it guarded on the
+// disk's device (by its device numbers, or an image file's inode) holds them
+// all, with no use found by its latest look. Under a reading scope nothing
+// may be written. A thread with no scope of its own (a worker, as the
+// resizer's writer threads) writes under the guard of the action that
+// started it, while that action runs; a worker of no action, or of a reading
+// one, writes nothing. The disk layer lets every write to a device or image
+// file through only where this answers true.
 bool da_write_guarded(const stddisk* disk, da_sector first, da_sector count);
 
 // For the layers above the disk-access library (the disk editor): guards

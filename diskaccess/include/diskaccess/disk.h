@@ -257,6 +257,9 @@ public:
     // (da_write_guarded); without a guard nothing is written. The mount
     // manager's drives write through their own look instead.
     bool write_let_through(da_sector first, da_sector count) const;
+    // The same for a raw write, made below op's remapping (a volume's):
+    // never into an overlay's sector 0, whose bytes op keeps elsewhere.
+    bool raw_write_let_through(da_sector first, da_sector count) const;
 
 private:
     bool transfer(int code, da_sector first, void* buffer, da_sector count, da_sector* done,

@@ -3,6 +3,7 @@
 // capability object through which it grants (or withholds) editing. Every
 // write of the editor goes through de_write_sectors, which asks both.
 #include <cstdint>
+#include <string>
 
 #include "diskaccess/device_use.h"
 
@@ -32,6 +33,13 @@ bool de_may_write(const stddisk* disk);
 // The one way the editor writes a disk: refused (false, nothing written)
 // unless de_may_write holds right now; otherwise the write's own result.
 bool de_write_sectors(stddisk* disk, std::uint64_t first, const void* buffer, std::uint64_t count);
+
+// Whether a copy may write `count` bytes from byte `offset` of the file at
+// `path` (absolute): a device, or an existing file (an image), that another
+// program uses is asked about as before any other write (look again, leave
+// it out, stop: nothing written); a new file, or one nobody else uses, may
+// be written.
+bool de_file_write_allowed(const std::string& path, std::uint64_t offset, std::uint64_t count);
 
 // One write action of the editor (a sector's edits, a fill, a paste, a file
 // read into a range): the sectors it will write are looked at before its

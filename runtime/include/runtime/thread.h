@@ -11,6 +11,18 @@ namespace Processor {
 using ThreadFunction = int (*)(void* argument);
 using ThreadId = pthread_t;
 
+// What a thread hands to every thread it starts (an action's guard, so that
+// its workers act under it and under no other's): captured by Start on the
+// starting thread, current on the new one for its whole life.
+class ThreadHandOver {
+public:
+    virtual ~ThreadHandOver() = default;
+};
+// The calling thread's, or none.
+std::shared_ptr<ThreadHandOver> CurrentHandOver();
+// Makes `handOver` the calling thread's; returns the one it replaces.
+std::shared_ptr<ThreadHandOver> SetHandOver(std::shared_ptr<ThreadHandOver> handOver);
+
 class Thread {
 public:
     // A thread object with no thread yet.
