@@ -165,7 +165,6 @@ private:
     maps_read scan_maps(long pid, int fds, std::set<use_identity>& into);
     use_identity identify_open(long pid, int fds, const std::string& fd, const std::string& text);
     bool identify_long(long pid, int fds, const std::string& fd, use_identity* id);
-    bool may_look_at_path(const std::string& path) const;
     int mount_of_open(long pid, int fds, const std::string& fd);
     use_access access_of_device(long pid, dev_t device);
     void read_namespace(long pid);
