@@ -111,6 +111,11 @@ public:
         if (scan) FXQDaApp::scanDisks();
     }
     int32_t getLockPolicy() override { return policy; }
+    // The progress window the test chooses, when it chooses one.
+    FXQProgressBase* createProgress() override {
+        return progress_window ? progress_window() : FXQDaApp::createProgress();
+    }
+    std::function<FXQProgressBase*()> progress_window;
     int32_t onDisksChanged() override {
         ++disks_changed;
         return FXQDaApp::onDisksChanged();
