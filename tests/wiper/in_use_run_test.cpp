@@ -288,47 +288,66 @@ TEST_F(InUseRun, WhenTheWipedPartitionsAreDeletedAfterwardsItCanOnlyBeLookedAtAg
     EXPECT_TRUE(Image() == Wiped({1}));
 }
 
-// Partition 1 holds a FAT file system and gets it again after its wipe;
-// another program opens the image as that format starts. The question and
-// the stop say the partition was wiped and its format not written, never
-// that nothing of it was.
-class InUseRunAtTheFormat : public InUseRun {
+// Partition 1 holds a FAT file system; after the wipes it is formatted
+// again or deleted, and another program opens the image as that step
+// starts. The question and the stop say the partition was wiped and the
+// step not written, never that nothing of it was.
+struct StepAfterTheWipe {
+    const char* name;
+    int32_t mode;
+    const char* question;  // how the question begins, the use after it
+    const char* stop;      // how the end begins
+};
+
+void PrintTo(const StepAfterTheWipe& row, std::ostream* out) { *out << row.name; }
+
+class InUseRunAfterTheWipe : public InUseRun, public ::testing::WithParamInterface<StepAfterTheWipe> {
 protected:
-    InUseRunAtTheFormat() {
+    InUseRunAfterTheWipe() {
         table = "start=2048, size=8192, type=06\\nstart=10240, size=8192, type=83\\n";
         fat_first = true;
         held_from = 1;
     }
 };
 
-TEST_F(InUseRunAtTheFormat, StoppedThereItSaysThePartitionWasWipedAndNotFormatted) {
+TEST_P(InUseRunAfterTheWipe, StoppedThereItSaysThePartitionWasWipedAndTheStepNotWritten) {
+    const StepAfterTheWipe& row = GetParam();
     app->held_at = 0;
-    ToSchedule(2);
+    ToSchedule(row.mode);
     {
         Answerer stop(app.get(), "FXQDaLockDialog", FXQDaLockDialog::ID_ANSWER_CANCEL);
         Answerer ok(app.get(), "FXQMessageBox", FXQMessageBox::ID_BUTTON_BASE + MBOX_OK);
         Next();
         ASSERT_EQ(stop.answered, 1);
         EXPECT_EQ(stop.seen.title, "Partition in use");
-        EXPECT_EQ(stop.seen.text.rfind("The wipe of the partition at sector 2048 of disk 1 is done, but its format "
-                                       "has not been written, because it is in use: the program ",
-                                       0),
-                  0u)
+        EXPECT_EQ(stop.seen.text.rfind(std::string(row.question) + ", because it is in use: the program ", 0), 0u)
             << stop.seen.text;
         EXPECT_NE(stop.seen.text.find(" open. Close what uses it and look again, or stop the wipe."), std::string::npos)
             << stop.seen.text;
         EXPECT_EQ(stop.seen.buttons, (std::vector<std::string>{"Look again", "Stop the wipe"}));
         EXPECT_EQ(ok.answered, 1);
-        EXPECT_EQ(ok.seen.text.rfind("The wipe was stopped at the question about the partition at sector 2048 of "
-                                     "disk 1, which is in use: it had been wiped, but its format was not written.",
-                                     0),
-                  0u)
-            << ok.seen.text;
+        EXPECT_EQ(ok.seen.text.rfind(row.stop, 0), 0u) << ok.seen.text;
         EXPECT_EQ(ok.seen.text.find("nothing of it"), std::string::npos) << ok.seen.text;
     }
     EXPECT_EQ(app->exitStatus(), WiperApplication::kExitCancelled);
+    // The wipes and nothing else: no format, and the table as it was.
     EXPECT_TRUE(Image() == Wiped({1, 2})) << "more than the wipes, or less";
 }
+
+const StepAfterTheWipe kStepsAfterTheWipe[] = {
+    {"Format", 2,
+     "The wipe of the partition at sector 2048 of disk 1 is done, but its format has not been written",
+     "The wipe was stopped at the question about the partition at sector 2048 of disk 1, which is in use: it had "
+     "been wiped, but its format was not written."},
+    {"Delete", 1, "The wipe of the partition at sector 2048 of disk 1 is done, but it has not been deleted",
+     "The wipe was stopped at the question about the partition at sector 2048 of disk 1, which is in use: it had "
+     "been wiped, but it was not deleted."},
+};
+
+INSTANTIATE_TEST_SUITE_P(Steps, InUseRunAfterTheWipe, ::testing::ValuesIn(kStepsAfterTheWipe),
+                         [](const ::testing::TestParamInfo<StepAfterTheWipe>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // On a console without a mouse every answer of the question is reached by
 // the keyboard alone, the focus starting on looking again; Escape stops.
