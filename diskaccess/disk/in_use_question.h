@@ -49,14 +49,13 @@ struct da_in_use_object {
 
 // Guards sectors [first, first + count) of the disk in `scope` (count 0:
 // all of it) and, while its look finds a use, asks the lock question with
-// LOCK_QUESTION_IN_USE (with the flag of the object's kind) and a text
-// naming the object and the use. Looking
-// again renews the scope's look; leaving it out records the object's own
-// sectors as left out for the rest of the run; stopping reports through
-// the error hook that the run stopped there; a failed check stops too. A
-// range that meets sectors left out before in the run is left out without
-// a look or a question: callers that can write around them trim their
-// range first (da_trim_left_out).
+// LOCK_QUESTION_IN_USE (and the flag of the object's kind) and a text
+// naming the object and the use. Looking again renews the scope's look;
+// leaving it out records the object's own sectors as left out for the rest
+// of the run; stopping reports through the error hook that the run stopped
+// there; a failed check stops too. A range that meets sectors left out
+// before in the run is left out without a look or a question: callers that
+// can write around them trim their range first (da_trim_left_out).
 da_in_use_answer da_guard_or_ask(da_device_use_scope& scope, const stddisk* disk, da_sector first,
                                  da_sector count, const da_in_use_object& object);
 da_in_use_answer da_guard_or_ask(da_device_use_scope& scope, const stddisk* disk, da_sector first,

@@ -335,8 +335,7 @@ TEST_P(InUseRunAfterTheWipe, StoppedThereItSaysThePartitionWasWipedAndTheStepNot
 }
 
 const StepAfterTheWipe kStepsAfterTheWipe[] = {
-    {"Format", 2,
-     "The wipe of the partition at sector 2048 of disk 1 is done, but its format has not been written",
+    {"Format", 2, "The wipe of the partition at sector 2048 of disk 1 is done, but its format has not been written",
      "The wipe was stopped at the question about the partition at sector 2048 of disk 1, which is in use: it had "
      "been wiped, but its format was not written."},
     {"Delete", 1, "The wipe of the partition at sector 2048 of disk 1 is done, but it has not been deleted",

@@ -66,9 +66,8 @@ constexpr int32_t kLockButtonPad = 2;
 FX_CLASS_RECORD(FXQDaLockDialog, FXDialogBox, kLockDialogMap, std::size(kLockDialogMap))
 
 FXQDaLockDialog::FXQDaLockDialog(FXWindow* owner, uint32_t flags, const FXWString& question, const FXWString& title)
-    : FXDialogBox(owner, question.isEmpty() || title.isEmpty() ? FXWString(Processor::message_text(909)) : title,
-                  flags, 0, 0, 0, 0, kLockMargin, kLockMargin, kLockMargin, kLockMargin, kLockSpacing,
-                  kLockSpacing) {
+    : FXDialogBox(owner, question.isEmpty() || title.isEmpty() ? FXWString(Processor::message_text(909)) : title, flags,
+                  0, 0, 0, 0, kLockMargin, kLockMargin, kLockMargin, kLockMargin, kLockSpacing, kLockSpacing) {
     const bool in_use = !question.isEmpty();
     auto* text_frame = new FXHorizontalFrame(this, kLockTextFrameOptions, 0, 0, 0, 0, 0, 0, 0, 0, kLockSpacing,
                                              kLockSpacing);
@@ -86,8 +85,8 @@ FXQDaLockDialog::FXQDaLockDialog(FXWindow* owner, uint32_t flags, const FXWStrin
             if (const FXBuiltinPicture* picture = fxbuiltinpicture(row.icon))
                 // Each picture stacks the normal, hot and disabled looks.
                 icon = app->createPNGIcon(picture->data, picture->size, IMAGE_THREESTATES, 0);
-        new FXButton(buttons, FXWString(Processor::message_text(in_use ? row.in_use_label : row.label)), icon, this,
-                     row.id,
+        const int label = in_use ? row.in_use_label : row.label;
+        new FXButton(buttons, FXWString(Processor::message_text(label)), icon, this, row.id,
                      kLockButtonOptions | initial, 0, 0, 0, 0, kLockButtonPad, kLockButtonPad, kLockButtonPad,
                      kLockButtonPad);
         initial = 0;
