@@ -57,6 +57,44 @@ icu::UnicodeString in_use_sentence(const da_device_use& use) {
     return Processor::format_message_text(1310, static_cast<std::int64_t>(use.pid));
 }
 
+// By device path, as the emptied tables.
+struct wiped_range {
+    std::string device_path;
+    da_sector first, end;
+};
+std::vector<wiped_range>& wiped_ranges() {
+    static std::vector<wiped_range> ranges;
+    return ranges;
+}
+
+// The question's text and the stop's, by what the run wrote before.
+int question_message(const da_in_use_object& object) {
+    switch (object.step) {
+    case da_in_use_step::format_after_wipe: return 1668;
+    case da_in_use_step::delete_after_wipe: return 1670;
+    case da_in_use_step::first_write: break;
+    }
+    return object.table_emptied ? 1319 : 1305;
+}
+
+int stop_message(const da_in_use_object& object) {
+    switch (object.step) {
+    case da_in_use_step::format_after_wipe: return 1669;
+    case da_in_use_step::delete_after_wipe: return 1671;
+    case da_in_use_step::first_write: break;
+    }
+    return object.table_emptied ? 1320 : 1317;
+}
+
+std::uint32_t question_flags(const da_in_use_object& object) {
+    switch (object.kind) {
+    case da_in_use_kind::partition: return LOCK_QUESTION_IN_USE | LOCK_QUESTION_PARTITION;
+    case da_in_use_kind::free_space: return LOCK_QUESTION_IN_USE | LOCK_QUESTION_FREE_SPACE;
+    case da_in_use_kind::disk: break;
+    }
+    return LOCK_QUESTION_IN_USE;
+}
+
 bool da_table_emptied_locked(const std::string& device_path) {
     const std::vector<std::string>& paths = emptied_tables();
     return std::find(paths.begin(), paths.end(), device_path) != paths.end();
@@ -77,9 +115,9 @@ da_in_use_answer da_guard_or_ask(da_device_use_scope& scope, const stddisk* disk
         if (!use)
             return da_in_use_answer::free;
         std::string question;
-        Processor::format_message_text(object.table_emptied ? 1319 : 1305, object.name, in_use_sentence(use))
+        Processor::format_message_text(question_message(object), object.name, in_use_sentence(use))
             .toUTF8String(question);
-        const int answer = da_call_lock_hook(0, LOCK_QUESTION_IN_USE, question.c_str());
+        const int answer = da_call_lock_hook(0, question_flags(object), question.c_str());
         if (answer == LOCK_ANSWER_RETRY || answer == LOCK_ANSWER_DISMOUNT) {
             scope.renew();
             continue;
@@ -94,7 +132,7 @@ da_in_use_answer da_guard_or_ask(da_device_use_scope& scope, const stddisk* disk
             return da_in_use_answer::left_out;
         }
         std::string text;
-        Processor::format_message_text(object.table_emptied ? 1320 : 1317, object.name).toUTF8String(text);
+        Processor::format_message_text(stop_message(object), object.name).toUTF8String(text);
         da_call_error_hook(disk ? disk->handle() : 0, 0, 0, 0, text.c_str(), 0);
         return da_in_use_answer::stopped;
     }
@@ -147,6 +185,25 @@ void da_forget_left_out() {
     std::lock_guard<std::mutex> hold(left_out_mutex);
     left_out_ranges().clear();
     emptied_tables().clear();
+    wiped_ranges().clear();
+}
+
+void da_note_wiped(const stddisk* disk, da_sector first, da_sector count) {
+    if (!disk || count == 0)
+        return;
+    std::lock_guard<std::mutex> hold(left_out_mutex);
+    wiped_ranges().push_back({disk->device_path, first, left_out_end(first, count)});
+}
+
+bool da_wiped(const stddisk* disk, da_sector first, da_sector count) {
+    if (!disk || count == 0)
+        return false;
+    const da_sector end = left_out_end(first, count);
+    std::lock_guard<std::mutex> hold(left_out_mutex);
+    for (const wiped_range& range : wiped_ranges())
+        if (range.device_path == disk->device_path && range.first <= first && end <= range.end)
+            return true;
+    return false;
 }
 
 void da_note_table_emptied(const stddisk* disk) {

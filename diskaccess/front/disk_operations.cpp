@@ -221,7 +221,10 @@ void delete_partition(da_command_outcome&) {
     if (operation_real_mode()) {
         da_call_operation_hook(DA_DELETE_PARTITION);
         guard.emplace();
-        if (!da_guard_front_write(*guard, d, h->first, h->count, da_holder_object_name(h)))
+        da_in_use_object object = da_holder_object_name(h);
+        if (da_wiped(d, h->first, h->count))
+            object.step = da_in_use_step::delete_after_wipe;
+        if (!da_guard_front_write(*guard, d, h->first, h->count, object))
             return;
     }
     da_remove_partition(h, false);

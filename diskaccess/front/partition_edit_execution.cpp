@@ -211,7 +211,11 @@ bool execute_on_disk() {
     da_device_use_scope guard;
     {
         const holder* named = state.inherit ? state.inherit : e.edit_holder;
-        const Processor::String object = named ? da_holder_object_name(named) : da_disk_object_name(d);
+        da_in_use_object object = named ? da_holder_object_name(named) : da_disk_object_name(d);
+        // A format after the partition's wipe in this run: the question and
+        // the stop say it was wiped, and that its format was not written.
+        if (da_wiped(d, first, count))
+            object.step = da_in_use_step::format_after_wipe;
         if (!da_guard_front_write(guard, d, first, count, object))
             return false;
         const da_fs_info* old_info = state.formats ? nullptr : r->entry;

@@ -9,13 +9,13 @@
 class holder;
 class stddisk;
 
-// The object as the in-use question names it.
+// The object as the in-use question names it; a holder with its kind.
 Processor::String da_disk_object_name(const stddisk* d);
-Processor::String da_holder_object_name(const holder* h);
+da_in_use_object da_holder_object_name(const holder* h);
 
 // Guards sectors [first, first + count) of the disk (count 0: all of it) in
 // `scope`. True when the action may write them; false when the user left
 // them out (nothing is written, no error) or stopped (the command fails with
 // DA_ERR_OPERATION, which stops a commit).
 bool da_guard_front_write(da_device_use_scope& scope, const stddisk* d, da_sector first, da_sector count,
-                          const Processor::String& object);
+                          const da_in_use_object& object);

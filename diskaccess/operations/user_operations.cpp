@@ -230,9 +230,11 @@ bool AlgorithmWipeOperation::Execute() {
     // written at all.
     da_sector first = first_sector;
     da_sector count = sector_count;
+    // No look is made at it: it is not named as in use, whether its whole
+    // range lay in sectors left out or a part of it.
     if (!da_trim_left_out(disk, first, count) || da_left_out(disk, first, count)) {
         left_out = true;
-        result = count == 0 ? outcome::in_use_left_out : outcome::beside_left_out;
+        result = outcome::beside_left_out;
         return true;
     }
     // The guard of this wipe: one look at who uses the range it writes,
@@ -245,6 +247,8 @@ bool AlgorithmWipeOperation::Execute() {
     object.own_first = own_first;
     object.own_count = own_count;
     object.table_emptied = table_emptied;
+    if (partition)
+        object.kind = holder && holder->IsFreeSpace() ? da_in_use_kind::free_space : da_in_use_kind::partition;
     bool tables_changed = false;
     if (partition)
         object.still_as_chosen = [&] {
@@ -268,12 +272,13 @@ bool AlgorithmWipeOperation::Execute() {
     disk->cancelled.store(false);
     da_algorithm_wipe wipe(disk, algorithm);
     wipe.log = &log;
-    result = outcome::written_in_part;
     const bool ok = wipe.run(first, count);
     if (ignore_all)
         disk->ignore_all.store(true);
+    // "In part" only where the engine wrote a sector of it.
+    result = ok ? outcome::wiped : wipe.sectors_written != 0 ? outcome::written_in_part : outcome::not_written;
     if (ok)
-        result = outcome::wiped;
+        da_note_wiped(disk, first, count);
     return ok;
 }
 

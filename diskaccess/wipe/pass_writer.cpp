@@ -17,7 +17,7 @@ void lay_pattern(std::uint8_t* buffer, std::size_t length, const std::uint8_t* p
 
 pass_status write_pattern_pass(stddisk& disk, da_sector first, da_sector count, const std::uint8_t* pattern,
                                std::size_t pattern_length, std::uint32_t chunk_bytes, pass_observer& observer,
-                               io_error_answerer* answerer) {
+                               io_error_answerer* answerer, da_sector* written) {
     const std::uint32_t sector_size = disk.sector_size;
     const da_sector per = sector_size ? chunk_bytes / sector_size : 0;
     const da_sector chunk = std::min(count, per);
@@ -39,7 +39,11 @@ pass_status write_pattern_pass(stddisk& disk, da_sector first, da_sector count, 
         if (done >= count)
             break;
         const da_sector n = std::min(count - done, chunk);
-        if (!disk.op_answered(DISK_OP_WRITE, first + done, buffer.data(), n, nullptr, answerer)) {
+        da_sector taken = 0;
+        const bool ok = disk.op_answered(DISK_OP_WRITE, first + done, buffer.data(), n, &taken, answerer);
+        if (written)
+            *written += taken;
+        if (!ok) {
             status = pass_status::write_failed;
             break;
         }

@@ -32,11 +32,13 @@ public:
 
 // `chunk_bytes`: the most a chunk holds. `answerer`: who answers the
 // read/write error question for the pass's own transfers (none: the
-// process-wide hook).
+// process-wide hook). `written`, when given, grows by the sectors the disk
+// layer counts as written, a failed chunk's among them.
 [[nodiscard]] pass_status write_pattern_pass(stddisk& disk, da_sector first, da_sector count,
                                              const std::uint8_t* pattern, std::size_t pattern_length,
                                              std::uint32_t chunk_bytes, pass_observer& observer,
-                                             io_error_answerer* answerer = nullptr);
+                                             io_error_answerer* answerer = nullptr,
+                                             da_sector* written = nullptr);
 
 // Copies of the pattern end to end from offset 0, the last one cut.
 void lay_pattern(std::uint8_t* buffer, std::size_t length, const std::uint8_t* pattern,

@@ -121,7 +121,8 @@ bool simple_wipe::write_pass(da_sector first, da_sector count, const std::uint8_
     }
     engine_observer observer(*this);
     const pass_status result =
-        write_pattern_pass(*disk, first, count, pattern, pattern_length, wipe_chunk_bytes, observer, answerer());
+        write_pattern_pass(*disk, first, count, pattern, pattern_length, wipe_chunk_bytes, observer, answerer(),
+                           &sectors_written);
     std::uint32_t status = wipe_log_record::ok;
     if (result == pass_status::cancelled)
         status = wipe_log_record::cancelled_or_failed;

@@ -48,6 +48,9 @@ public:
     std::uint64_t chunk_counter = 1;  // runs over the whole wipe
     std::uint32_t pass_count;
     std::uint32_t passes_done = 1;   // 0 when a run starts
+    // Sectors the disk layer took from this wipe's write passes, over all
+    // its runs: none means nothing of the range was written.
+    da_sector sectors_written = 0;
 
 protected:
     // Cuts the range at the disk's end; false when nothing is left of it.

@@ -3,10 +3,13 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 
+#include "appframe/icon_animation.h"
 #include "appframe/message_box.h"
+#include "appframe/progress_dialog.h"
 #include "diskaccess/hooks.h"
 #include "disktools/da_app.h"
 #include "disktools/da_lock_dialog.h"
@@ -201,6 +204,48 @@ TEST_F(DaAppTest, EngineProgressOutsideTheDialogOpensAndClosesALevel) {
     EXPECT_EQ(app->getProgressFlags() & FXQuorvelApp::PROGRESS_VALUE, 0u);
     app->onProgress(0, 0, 1, 1);
     EXPECT_EQ(app->getProgressLevel(), before);
+}
+
+// The engine's progress strip stays only with a progress window that frees
+// it: a window that keeps its pictures (as the start-up splash does) shows
+// it no longer once told, and no window at all leaves nothing behind (the
+// address build's leak check sees a strip left over).
+TEST_F(DaAppTest, TheProgressStripStaysOnlyWithAWindowThatFreesIt) {
+    Create(false);
+    app->setRunning();
+    constexpr uint32_t kKeepsPictures = 0x00220000;  // the plain window's options less the owning bit
+    struct window_case {
+        const char* what;
+        std::function<FXQProgressBase*()> window;
+        bool shows_strip;
+    };
+    const window_case cases[] = {
+        {"the application's own", nullptr, true},
+        {"one that keeps its pictures",
+         [this] {
+             return new FXQProgressDialog(app->getRootWindow(), FXWString(u"Progress"), kKeepsPictures, 0, 0, 250, 0);
+         },
+         false},
+        {"none", [] { return static_cast<FXQProgressBase*>(nullptr); }, false},
+    };
+    for (const window_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        app->progress_window = c.window;
+        app->onProgress(0, 0, 0, 10);
+        auto* window = dynamic_cast<FXQProgressBase*>(app->getProgressWindow());
+        if (c.window && !c.window()) {
+            EXPECT_EQ(window, nullptr);
+        } else {
+            ASSERT_NE(window, nullptr);
+            ASSERT_NE(window->getAnimation(), nullptr);
+            const FXImage* shown = window->getAnimation()->getImage();
+            const bool strip = shown && shown != window->getDefaultPicture();
+            EXPECT_EQ(strip, c.shows_strip);
+            if (strip) EXPECT_EQ(window->getAnimation()->getFrameCount(), 14);
+        }
+        app->onProgress(0, 0, 10, 10);
+        EXPECT_EQ(app->getProgressLevel(), 0);
+    }
 }
 
 TEST_F(DaAppTest, VolumeTextOfAHolderWithoutLetterIsEmpty) {

@@ -22,6 +22,7 @@
 #include "temp_dir.h"
 #include "toolkit/message_types.h"
 #include "widgets/button.h"
+#include "widgets/top_window.h"
 #include "widgets/window_dump.h"
 
 namespace disktoolstest {
@@ -54,6 +55,7 @@ using BrowserRef = std::unique_ptr<FXQDaBrowser, ReleaseBrowser>;
 // What the answerer saw of a dialog.
 struct SeenDialog {
     std::string class_name;
+    std::string title;
     std::string text;                  // the mark-up's text
     std::vector<std::string> buttons;  // captions in order
     int32_t default_width = 0;
@@ -85,6 +87,7 @@ public:
             return 1;
         }
         seen.class_name = dialog->getClassName();
+        if (auto* top = dynamic_cast<FXTopWindow*>(dialog)) top->getTitle().toUTF8String(seen.title);
         seen.default_width = dialog->getDefaultWidth();
         CollectDialog(dialog, &seen);
         ++answered;
@@ -108,6 +111,11 @@ public:
         if (scan) FXQDaApp::scanDisks();
     }
     int32_t getLockPolicy() override { return policy; }
+    // The progress window the test chooses, when it chooses one.
+    FXQProgressBase* createProgress() override {
+        return progress_window ? progress_window() : FXQDaApp::createProgress();
+    }
+    std::function<FXQProgressBase*()> progress_window;
     int32_t onDisksChanged() override {
         ++disks_changed;
         return FXQDaApp::onDisksChanged();

@@ -444,6 +444,54 @@ TEST_F(WipeOperations, AnIgnoreAllFromBeforeDoesNotSilenceTheWipe) {
     EXPECT_TRUE(op.disk->ignore_all.load());
 }
 
+// A wipe that fails is told as written in part only where it wrote a
+// sector of the object: on a memory file system left with no room at all
+// its first chunk already fails, and nothing of the image changes; with
+// room for a chunk or two, it fails after writing some.
+TEST_F(WipeOperations, AFailedWipeIsWrittenInPartOnlyWhereItWroteASector) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a memory file system needs root";
+    struct room_case {
+        const char* what;
+        bool full;
+        AlgorithmWipeOperation::outcome result;
+    };
+    for (const room_case c : {room_case{"no room", true, AlgorithmWipeOperation::outcome::not_written},
+                              room_case{"room for a part", false, AlgorithmWipeOperation::outcome::written_in_part}}) {
+        SCOPED_TRACE(c.what);
+        const std::string small = dir.file(std::string("small-") + (c.full ? "full" : "part"));
+        ::mkdir(small.c_str(), 0755);
+        if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=256k") != 0)
+            GTEST_SKIP() << "a memory file system cannot be mounted here";
+        struct unmount {
+            std::string path;
+            ~unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+        } unmount_later{small};
+        const std::string image = small + "/disk.img";
+        { std::ofstream create(image, std::ios::binary); }
+        ASSERT_EQ(::truncate(image.c_str(), 2 << 20), 0);
+        if (c.full) {
+            std::ofstream filler(small + "/filler", std::ios::binary);
+            const std::vector<char> block(4096, 1);
+            while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
+            }
+        }
+        const std::vector<std::uint8_t> before = wipertest::read_bytes(image);
+
+        start({image});
+        da_command(DA_DISK_NUMBER, 1);
+        AlgorithmWipeOperation op(pattern, false);
+        questions = 0;
+        const da_io_error_hook saved = da_get_io_error_hook();
+        da_set_io_error_hook(count_question);
+        EXPECT_FALSE(op.Execute());
+        da_set_io_error_hook(saved);
+        EXPECT_EQ(questions, 1);
+        EXPECT_EQ(op.result, c.result);
+        EXPECT_EQ(wipertest::read_bytes(image) == before, c.full);
+        da_shutdown();
+    }
+}
 
 // What the run's questions about an object in use were, and how they are
 // answered: each answer in turn (the last one repeats), with what the user
@@ -557,6 +605,7 @@ TEST_F(WipeOperations, AnObjectTakenInUseDuringTheRunIsAskedAboutBeforeItsFirstW
         EXPECT_EQ(questions.texts.size(), c.answers.size());
         for (std::size_t i = 0; i < questions.texts.size(); ++i) {
             EXPECT_TRUE(questions.flags[i] & LOCK_QUESTION_IN_USE);
+            EXPECT_TRUE(questions.flags[i] & LOCK_QUESTION_PARTITION);
             const std::string& text = questions.texts[i];
             EXPECT_NE(text.find("Nothing of partition 2 of disk 1 has been written"), std::string::npos) << text;
             EXPECT_NE(text.find("(process " + std::to_string(pid) + ") holds " + image + " open."),
@@ -651,6 +700,34 @@ TEST_F(WipeOperations, ARangeThatHoldsAnObjectLeftOutIsNotWritten) {
     EXPECT_TRUE(wipertest::read_bytes(image) == before);
 }
 
+
+// A range that lies wholly in sectors left out with another object gets no
+// look: the partition queued after its disk was left out is not written,
+// asked about no more, and not named as found in use.
+TEST_F(WipeOperations, ARangeInsideSectorsLeftOutIsNotNamedAsInUse) {
+    const std::string image = dir.file("inside-disk.img");
+    make_image(image, 16 << 20, 0xE5);
+    write_mbr(image, {{0x83, 2048, 8192}});
+    const std::vector<std::uint8_t> before = wipertest::read_bytes(image);
+    start({image});
+    da_command(DA_DISK_NUMBER, 1);
+    AlgorithmWipeOperation disk(pattern, false);
+    ASSERT_TRUE(select(1, 1));
+    AlgorithmWipeOperation partition(pattern, true);
+    da_command(DA_UNLOGGED, 0);
+    da_command(DA_QUEUE_USER_OPERATION, disk.id);
+    da_command(DA_QUEUE_USER_OPERATION, partition.id);
+    in_use_questions questions;
+    std::uint32_t result = 0;
+    ASSERT_NO_FATAL_FAILURE(commit_leaving_out_while_held(image, questions, &result));
+    EXPECT_EQ(result, 0u);
+    ASSERT_EQ(questions.texts.size(), 1u);
+    // The question about the disk is titled by a disk, not by a partition.
+    EXPECT_EQ(questions.flags[0] & (LOCK_QUESTION_PARTITION | LOCK_QUESTION_FREE_SPACE), 0u);
+    EXPECT_EQ(disk.result, AlgorithmWipeOperation::outcome::in_use_left_out);
+    EXPECT_EQ(partition.result, AlgorithmWipeOperation::outcome::beside_left_out);
+    EXPECT_TRUE(wipertest::read_bytes(image) == before);
+}
 
 // A whole disk's wipe first writes an empty table: the disk's look comes
 // before that. Held by another program, left out or stopped, it keeps

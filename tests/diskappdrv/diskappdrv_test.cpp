@@ -415,7 +415,7 @@ TEST_F(Diskappdrv, AMountedPartitionIsLeftWhole) {
         Wipe("Zeros", "1:1", "wait shown FXQDaLockDialog 20\ndump " + dir.file("question") + "\n" + Keys({"Escape"}));
     EXPECT_TRUE(WipedExactly(ReadFile(loop.image(), bytes), before, 0, 0, {}));
     EXPECT_EQ(r.status, 1) << r.out;
-    EXPECT_EQ(r.starting("lock-question "), std::vector<std::string>{"lock-question 32768"}) << r.out;
+    EXPECT_EQ(r.starting("lock-question "), std::vector<std::string>{"lock-question 98304"}) << r.out;
     EXPECT_TRUE(r.has("lock-answer 1")) << r.out;
     EXPECT_TRUE(r.has("result 1")) << r.out;
     std::ifstream file(dir.file("question"));
@@ -526,7 +526,7 @@ TEST_F(Diskappdrv, APartitionHeldByAnotherProgramIsAskedAboutBeforeItsFirstWrite
     const std::string ask = "wait shown FXQDaLockDialog 60\n";
     RunResult r = Wipe("Zeros", "1:1 1:2", ask + "dump " + dir.file("question") + "\n" + Keys({"Escape"}));
     EXPECT_EQ(r.status, 1) << r.out;
-    EXPECT_EQ(r.starting("lock-question "), std::vector<std::string>{"lock-question 32768"}) << r.out;
+    EXPECT_EQ(r.starting("lock-question "), std::vector<std::string>{"lock-question 98304"}) << r.out;
     EXPECT_TRUE(r.has("lock-answer 1")) << r.out;
     EXPECT_TRUE(r.has("result 1")) << r.out;
     EXPECT_TRUE(WipedExactly(ReadFile(loop.image(), bytes), expected(r, false), 0, 0, {}));
@@ -537,12 +537,14 @@ TEST_F(Diskappdrv, APartitionHeldByAnotherProgramIsAskedAboutBeforeItsFirstWrite
               std::string::npos)
         << dump;
     std::vector<windowdump::DumpedWindow> buttons;
-    for (const windowdump::DumpedWindow& window : windowdump::ReadWindowDump(dump))
+    for (const windowdump::DumpedWindow& window : windowdump::ReadWindowDump(dump)) {
         if (window.name == "FXButton" && window.target == "FXQDaLockDialog") buttons.push_back(window);
+        if (window.name == "FXQDaLockDialog") EXPECT_EQ(window.text, "Partition in use") << dump;
+    }
     ASSERT_EQ(buttons.size(), 3u) << dump;
-    EXPECT_EQ(buttons[0].text, "Retry");
+    EXPECT_EQ(buttons[0].text, "Look again");
     EXPECT_EQ(buttons[1].text, "Leave it out and go on");
-    EXPECT_EQ(buttons[2].text, "Cancel");
+    EXPECT_EQ(buttons[2].text, "Stop the wipe");
 
     // Looked at again while it is still held, then left out: the run goes
     // on and ends well, partition 2 untouched.

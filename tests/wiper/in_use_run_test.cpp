@@ -58,7 +58,8 @@ public:
     using WiperApplication::WiperApplication;
     void onOperationStart(uint32_t code) override {
         WiperApplication::onOperationStart(code);
-        if (code == held_at && ++wipes == held_from) {
+        const bool counted = held_at != 0 ? code == held_at : code != DA_QUEUE_USER_OPERATION;
+        if (counted && ++wipes == held_from) {
             if (in_place_of_the_program) {
                 in_place_of_the_program();
                 return;
@@ -81,7 +82,8 @@ public:
     long pid = 0;
     int wipes = 0;
     int held_from = 2;  // the wipe whose start the program waits for
-    uint32_t held_at = DA_QUEUE_USER_OPERATION;  // the operation whose starts count
+    // The operation whose starts count (0: every one after the wipes).
+    uint32_t held_at = DA_QUEUE_USER_OPERATION;
     int questions = 0;
     bool gone_when_asked = false;
     // What the program does, once it is gone, before the user answers.
@@ -103,6 +105,10 @@ protected:
         ASSERT_EQ(wipertest::run_command(std::string("printf 'label: dos\\n") + table + "' | sfdisk -q " + image +
                                          " >/dev/null 2>&1"),
                   0);
+        if (fat_first) {
+            if (!wipertest::have_program("mkfs.fat")) GTEST_SKIP() << "mkfs.fat missing";
+            ASSERT_EQ(wipertest::run_command("mkfs.fat -F 12 --offset=2048 " + image + " 4096 >/dev/null 2>&1"), 0);
+        }
         before = Image();
         auto made = std::make_unique<HeldDuringTheRun>(FXWString(u"test"), FXWString(u"vendor"), nullptr);
         made->image = image;
@@ -200,6 +206,7 @@ protected:
     std::vector<uint8_t> before;
     const char* table = "start=2048, size=8192, type=83\\nstart=10240, size=8192, type=83\\n";
     int held_from = 2;
+    bool fat_first = false;  // partition 1 holds a FAT file system
 };
 
 TEST_F(InUseRun, LeftOutItKeepsEveryByteAndTheRunIsNoSuccess) {
@@ -215,11 +222,14 @@ TEST_F(InUseRun, LeftOutItKeepsEveryByteAndTheRunIsNoSuccess) {
             text.rfind("Nothing of partition 2 of disk 1 has been written, because it is in use: the program ", 0), 0u)
             << text;
         EXPECT_NE(text.find(" (process " + std::to_string(app->pid) + ") holds " + image +
-                            " open. Close what uses it and look again, or leave it out and go on with the rest of "
-                            "the wipe."),
+                            " open. Close what uses it and look again, leave it out and go on with the rest of the "
+                            "wipe, or stop the wipe."),
                   std::string::npos)
             << text;
-        EXPECT_EQ(leave.seen.buttons, (std::vector<std::string>{"Retry", "Leave it out and go on", "Cancel"}));
+        // The buttons say what the text offers, and the title what is in use.
+        EXPECT_EQ(leave.seen.buttons,
+                  (std::vector<std::string>{"Look again", "Leave it out and go on", "Stop the wipe"}));
+        EXPECT_EQ(leave.seen.title, "Partition in use");
         EXPECT_EQ(final_dialog.answered, 0);
         EXPECT_EQ(ok.answered, 1);
         EXPECT_EQ(ok.seen.text,
@@ -257,7 +267,8 @@ TEST_F(InUseRun, WhenTheWipedPartitionsAreDeletedAfterwardsItCanOnlyBeLookedAtAg
         Answerer ok(app.get(), "FXQMessageBox", FXQMessageBox::ID_BUTTON_BASE + MBOX_OK);
         Next();
         EXPECT_EQ(stop.answered, 1);
-        EXPECT_EQ(stop.seen.buttons, (std::vector<std::string>{"Retry", "Cancel"}));
+        EXPECT_EQ(stop.seen.buttons, (std::vector<std::string>{"Look again", "Stop the wipe"}));
+        EXPECT_EQ(stop.seen.title, "Partition in use");
         // Nor does its text offer to leave it out.
         EXPECT_EQ(stop.seen.text.rfind("Nothing of partition 2 of disk 1 has been written, because it is in use: ", 0),
                   0u)
@@ -276,6 +287,66 @@ TEST_F(InUseRun, WhenTheWipedPartitionsAreDeletedAfterwardsItCanOnlyBeLookedAtAg
     EXPECT_EQ(app->exitStatus(), WiperApplication::kExitCancelled);
     EXPECT_TRUE(Image() == Wiped({1}));
 }
+
+// Partition 1 holds a FAT file system; after the wipes it is formatted
+// again or deleted, and another program opens the image as that step
+// starts. The question and the stop say the partition was wiped and the
+// step not written, never that nothing of it was.
+struct StepAfterTheWipe {
+    const char* name;
+    int32_t mode;
+    const char* question;  // how the question begins, the use after it
+    const char* stop;      // how the end begins
+};
+
+void PrintTo(const StepAfterTheWipe& row, std::ostream* out) { *out << row.name; }
+
+class InUseRunAfterTheWipe : public InUseRun, public ::testing::WithParamInterface<StepAfterTheWipe> {
+protected:
+    InUseRunAfterTheWipe() {
+        table = "start=2048, size=8192, type=06\\nstart=10240, size=8192, type=83\\n";
+        fat_first = true;
+        held_from = 1;
+    }
+};
+
+TEST_P(InUseRunAfterTheWipe, StoppedThereItSaysThePartitionWasWipedAndTheStepNotWritten) {
+    const StepAfterTheWipe& row = GetParam();
+    app->held_at = 0;
+    ToSchedule(row.mode);
+    {
+        Answerer stop(app.get(), "FXQDaLockDialog", FXQDaLockDialog::ID_ANSWER_CANCEL);
+        Answerer ok(app.get(), "FXQMessageBox", FXQMessageBox::ID_BUTTON_BASE + MBOX_OK);
+        Next();
+        ASSERT_EQ(stop.answered, 1);
+        EXPECT_EQ(stop.seen.title, "Partition in use");
+        EXPECT_EQ(stop.seen.text.rfind(std::string(row.question) + ", because it is in use: the program ", 0), 0u)
+            << stop.seen.text;
+        EXPECT_NE(stop.seen.text.find(" open. Close what uses it and look again, or stop the wipe."), std::string::npos)
+            << stop.seen.text;
+        EXPECT_EQ(stop.seen.buttons, (std::vector<std::string>{"Look again", "Stop the wipe"}));
+        EXPECT_EQ(ok.answered, 1);
+        EXPECT_EQ(ok.seen.text.rfind(row.stop, 0), 0u) << ok.seen.text;
+        EXPECT_EQ(ok.seen.text.find("nothing of it"), std::string::npos) << ok.seen.text;
+    }
+    EXPECT_EQ(app->exitStatus(), WiperApplication::kExitCancelled);
+    // The wipes and nothing else: no format, and the table as it was.
+    EXPECT_TRUE(Image() == Wiped({1, 2})) << "more than the wipes, or less";
+}
+
+const StepAfterTheWipe kStepsAfterTheWipe[] = {
+    {"Format", 2, "The wipe of the partition at sector 2048 of disk 1 is done, but its format has not been written",
+     "The wipe was stopped at the question about the partition at sector 2048 of disk 1, which is in use: it had "
+     "been wiped, but its format was not written."},
+    {"Delete", 1, "The wipe of the partition at sector 2048 of disk 1 is done, but it has not been deleted",
+     "The wipe was stopped at the question about the partition at sector 2048 of disk 1, which is in use: it had "
+     "been wiped, but it was not deleted."},
+};
+
+INSTANTIATE_TEST_SUITE_P(Steps, InUseRunAfterTheWipe, ::testing::ValuesIn(kStepsAfterTheWipe),
+                         [](const ::testing::TestParamInfo<StepAfterTheWipe>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // On a console without a mouse every answer of the question is reached by
 // the keyboard alone, the focus starting on looking again; Escape stops.
@@ -328,7 +399,7 @@ TEST_P(InUseRunByKeys, EachAnswerIsReachedByTheKeyboardAlone) {
 const KeyedAnswer kKeyedAnswers[] = {
     {"ReturnLooksAgain", "key-press Return\nkey-release Return\n", LOCK_ANSWER_RETRY},
     {"SpaceLooksAgain", "key-press space\nkey-release space\n", LOCK_ANSWER_RETRY},
-    {"ItsLetterLooksAgain", "key-press r\nkey-release r\n", LOCK_ANSWER_RETRY},
+    {"ItsLetterLooksAgain", "key-press a\nkey-release a\n", LOCK_ANSWER_RETRY},
     {"TabThenReturnLeavesItOut", "key-press Tab\nkey-release Tab\nkey-press Return\nkey-release Return\n",
      LOCK_ANSWER_CONTINUE},
     {"DownThenReturnLeavesItOut", "key-press Down\nkey-release Down\nkey-press Return\nkey-release Return\n",
@@ -341,7 +412,7 @@ const KeyedAnswer kKeyedAnswers[] = {
     {"TwiceTabThenReturnStops",
      "key-press Tab\nkey-release Tab\nkey-press Tab\nkey-release Tab\nkey-press Return\nkey-release Return\n",
      LOCK_ANSWER_FAIL},
-    {"ItsLetterStops", "key-press c\nkey-release c\n", LOCK_ANSWER_FAIL},
+    {"ItsLetterStops", "key-press s\nkey-release s\n", LOCK_ANSWER_FAIL},
     {"EscapeStops", "key-press Escape\nkey-release Escape\n", LOCK_ANSWER_FAIL},
 };
 
@@ -458,6 +529,7 @@ TEST_F(InUseRun, AWholeDiskStoppedAtTheQuestionKeepsEveryByte) {
         Answerer ok(app.get(), "FXQMessageBox", FXQMessageBox::ID_BUTTON_BASE + MBOX_OK);
         Next();
         EXPECT_EQ(stop.answered, 1);
+        EXPECT_EQ(stop.seen.title, "Disk in use");
         EXPECT_EQ(ok.answered, 1);
         EXPECT_EQ(ok.seen.text,
                   "The wipe was stopped at the question about disk 1, which is in use: nothing of it was written. "

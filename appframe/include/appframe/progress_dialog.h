@@ -45,6 +45,8 @@ public:
     FXProgressBar* getBar() const { return bar; }
     FXQIconAnimation* getAnimation() const { return animation; }
     FXImage* getDefaultPicture() const { return defaultPicture; }
+    // Whether a picture it is given is freed with it.
+    bool ownsPictures() const { return (progressOptions & PROGRESS_OWNS_PICTURE) != 0; }
 
 protected:
     FXQuorvelApp* application;

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <memory>
 
+#include "appframe/icon_animation.h"
 #include "appframe/pending_dialog.h"
+#include "appframe/progress_dialog.h"
 #include "appframe/quorvel_app.h"
 #include "da_app_calls.h"
 #include "diskaccess/cancel.h"
@@ -16,6 +18,7 @@
 #include "runtime/converter.h"
 #include "runtime/message_catalogue.h"
 #include "toolkit/builtin_pictures.h"
+#include "toolkit/image.h"
 #include "widgets/top_window.h"
 
 namespace {
@@ -224,6 +227,19 @@ void FXQDaApp::GetUserOperationSize(uint32_t serial, uint32_t* previous_id, uint
 
 namespace {
 
+// The strip stays with the progress window that shows it and frees its
+// pictures. None shown, or one that keeps its pictures (the start-up
+// splash), leaves it here: it is taken back and freed.
+void keep_or_free_strip(FXQDaApp* app, FXImage* strip) {
+    auto* window = dynamic_cast<FXQProgressBase*>(app->getProgressWindow());
+    FXQIconAnimation* animation = window ? window->getAnimation() : nullptr;
+    const bool shown = animation && animation->getImage() == strip;
+    if (shown && window->ownsPictures()) return;
+    if (shown) animation->setImage(nullptr, 0);
+    strip->destroy();
+    delete strip;
+}
+
 void da_app_show_progress(FXQDaApp* app, int pattern, const FXWString& volume, uint64_t done, uint64_t total,
                           bool animated) {
     if (done < total) {
@@ -247,6 +263,7 @@ void da_app_show_progress(FXQDaApp* app, int pattern, const FXWString& volume, u
             record.value = static_cast<int32_t>(static_cast<unsigned __int128>(done) * 100 / total);
         }
         app->showProgress(record);
+        if (record.image) keep_or_free_strip(app, record.image);
         return;
     }
     if (total > 1) {

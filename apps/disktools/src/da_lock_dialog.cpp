@@ -29,17 +29,25 @@ struct LockButtonRow {
     uint32_t bit;
     uint32_t id;
     int label;
+    int in_use_label;  // the caption where the text is about an object in use
     const char* icon;
 };
 // In the order of the buttons.
 constexpr LockButtonRow kLockButtons[] = {
-    {FXQDaLockDialog::LOCK_RETRY, 69, Processor::message_number(907), "lock_retry.png"},
-    {FXQDaLockDialog::LOCK_DISMOUNT_RETRY, 70, Processor::message_number(903), "lock_dismount.png"},
-    {FXQDaLockDialog::LOCK_CONTINUE, 71, Processor::message_number(905), "lock_continue.png"},
-    {FXQDaLockDialog::LOCK_SKIP, 71, Processor::message_number(904), "lock_continue.png"},
-    {FXQDaLockDialog::LOCK_SKIP_VOLUME, 71, Processor::message_number(906), "lock_continue.png"},
-    {FXQDaLockDialog::LOCK_LEAVE_OUT, 71, Processor::message_number(1311), "lock_continue.png"},
-    {FXQDaLockDialog::LOCK_CANCEL, 68, Processor::message_number(902), "lock_cancel.png"},
+    {FXQDaLockDialog::LOCK_RETRY, 69, Processor::message_number(907), Processor::message_number(1663),
+     "lock_retry.png"},
+    {FXQDaLockDialog::LOCK_DISMOUNT_RETRY, 70, Processor::message_number(903), Processor::message_number(903),
+     "lock_dismount.png"},
+    {FXQDaLockDialog::LOCK_CONTINUE, 71, Processor::message_number(905), Processor::message_number(905),
+     "lock_continue.png"},
+    {FXQDaLockDialog::LOCK_SKIP, 71, Processor::message_number(904), Processor::message_number(904),
+     "lock_continue.png"},
+    {FXQDaLockDialog::LOCK_SKIP_VOLUME, 71, Processor::message_number(906), Processor::message_number(906),
+     "lock_continue.png"},
+    {FXQDaLockDialog::LOCK_LEAVE_OUT, 71, Processor::message_number(1311), Processor::message_number(1311),
+     "lock_continue.png"},
+    {FXQDaLockDialog::LOCK_CANCEL, 68, Processor::message_number(902), Processor::message_number(1664),
+     "lock_cancel.png"},
 };
 
 constexpr uint32_t kLockTextFrameOptions = 1024;
@@ -57,9 +65,10 @@ constexpr int32_t kLockButtonPad = 2;
 
 FX_CLASS_RECORD(FXQDaLockDialog, FXDialogBox, kLockDialogMap, std::size(kLockDialogMap))
 
-FXQDaLockDialog::FXQDaLockDialog(FXWindow* owner, uint32_t flags, const FXWString& question)
-    : FXDialogBox(owner, FXWString(Processor::message_text(909)), flags, 0, 0, 0, 0, kLockMargin, kLockMargin,
-                  kLockMargin, kLockMargin, kLockSpacing, kLockSpacing) {
+FXQDaLockDialog::FXQDaLockDialog(FXWindow* owner, uint32_t flags, const FXWString& question, const FXWString& title)
+    : FXDialogBox(owner, question.isEmpty() || title.isEmpty() ? FXWString(Processor::message_text(909)) : title, flags,
+                  0, 0, 0, 0, kLockMargin, kLockMargin, kLockMargin, kLockMargin, kLockSpacing, kLockSpacing) {
+    const bool in_use = !question.isEmpty();
     auto* text_frame = new FXHorizontalFrame(this, kLockTextFrameOptions, 0, 0, 0, 0, 0, 0, 0, 0, kLockSpacing,
                                              kLockSpacing);
     auto* text = new FXQTextView(text_frame, this, ID_TEXT, kLockTextOptions);
@@ -76,7 +85,8 @@ FXQDaLockDialog::FXQDaLockDialog(FXWindow* owner, uint32_t flags, const FXWStrin
             if (const FXBuiltinPicture* picture = fxbuiltinpicture(row.icon))
                 // Each picture stacks the normal, hot and disabled looks.
                 icon = app->createPNGIcon(picture->data, picture->size, IMAGE_THREESTATES, 0);
-        new FXButton(buttons, FXWString(Processor::message_text(row.label)), icon, this, row.id,
+        const int label = in_use ? row.in_use_label : row.label;
+        new FXButton(buttons, FXWString(Processor::message_text(label)), icon, this, row.id,
                      kLockButtonOptions | initial, 0, 0, 0, 0, kLockButtonPad, kLockButtonPad, kLockButtonPad,
                      kLockButtonPad);
         initial = 0;
@@ -111,9 +121,14 @@ int FXQDaApp::onDiskLockFailed(da_value volume, uint32_t flags, const char* name
         const Processor::String in_use = Processor::String::fromUTF8(name);
         const FXWString question(may_leave_out ? Processor::format_message_text(1380, in_use)
                                                : Processor::format_message_text(1381, in_use));
+        // The title names what is in use.
+        const int title = (flags & LOCK_QUESTION_PARTITION)    ? Processor::message_number(1666)
+                          : (flags & LOCK_QUESTION_FREE_SPACE) ? Processor::message_number(1667)
+                                                               : Processor::message_number(1665);
         auto* dialog = new FXQDaLockDialog(
             getRootWindow(),
-            FXQDaLockDialog::LOCK_RETRY | leave_out | FXQDaLockDialog::LOCK_CANCEL | kLockWindowOptions, question);
+            FXQDaLockDialog::LOCK_RETRY | leave_out | FXQDaLockDialog::LOCK_CANCEL | kLockWindowOptions, question,
+            FXWString(Processor::message_text(title)));
         const int32_t answer = dialog->execute(PLACEMENT_OWNER);
         delete dialog;
         if (waiting > 0) beginWaitCursor(waiting);

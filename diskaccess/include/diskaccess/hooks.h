@@ -37,7 +37,13 @@ enum : int {
 // the system or another program, and the name is the text that says by
 // whom. Retry looks again; continue or ignore leaves the object out and the
 // run goes on; any other answer stops the run.
-enum : std::uint32_t { LOCK_QUESTION_IN_USE = 0x8000 };
+// With it, what the object is, for the question's title (neither: a disk
+// or sectors of it).
+enum : std::uint32_t {
+    LOCK_QUESTION_IN_USE = 0x8000,
+    LOCK_QUESTION_PARTITION = 0x10000,
+    LOCK_QUESTION_FREE_SPACE = 0x20000,
+};
 
 // Disk-layer hooks.
 // (disk handle, disk_op code, absolute sector, owner identity) -> answer

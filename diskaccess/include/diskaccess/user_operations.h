@@ -119,10 +119,10 @@ public:
         not_run,
         wiped,
         in_use_left_out,  // a look found it in use and the user left it out
-        beside_left_out,  // not written: an object left out lies inside its range
-        not_written,      // stopped before its first write (its tables changed, or the user stopped)
+        beside_left_out,  // not written: sectors left out with another object lie in its range
+        not_written,      // stopped or failed before its first sector was written
         stopped_at_question,  // the user stopped the run at the question about it: not written
-        written_in_part,  // its wipe began and failed or was cancelled
+        written_in_part,  // its wipe wrote a sector of it, then failed or was cancelled
     };
     outcome result = outcome::not_run;
     // A whole disk whose empty table this run wrote before the wipe's own

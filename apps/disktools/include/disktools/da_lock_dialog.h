@@ -24,9 +24,12 @@ public:
     enum : uint32_t { ID_TEXT = 67, ID_ANSWER_CANCEL = 68, ID_ANSWER_LAST = 73 };
     static constexpr int32_t kMaxDefaultWidth = 400;
 
-    // With a text, the text says what keeps the object from being written;
-    // without one, the dialog's own text about a volume.
-    FXQDaLockDialog(FXWindow* owner, uint32_t flags, const FXWString& text = FXWString());
+    // With a text, the text says what keeps the object from being written
+    // and the buttons say what it offers (look again, leave it out, stop the
+    // wipe), under the title given; without one, the dialog's own text,
+    // title and buttons about a volume.
+    FXQDaLockDialog(FXWindow* owner, uint32_t flags, const FXWString& text = FXWString(),
+                    const FXWString& title = FXWString());
 
     // The answer: the button's id less 68.
     long onAnswer(FXObject* sender, FXSelector selector, void* data);
