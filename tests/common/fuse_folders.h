@@ -4,19 +4,40 @@
 // the kernel by the daemon's answers only), and the test file system that
 // stops answering (hung_attr_fs) mounted in a mount namespace of its own,
 // with a loop device over its one file that only that namespace can name.
+#include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "temp_dir.h"
 
 namespace wipertest {
+
+// A loop device that cannot be asked in time makes every file on FUSE
+// "cannot tell", by design; so the test that hangs one holds this lock alone
+// and the tests that look at files on FUSE share it, across test processes.
+class FuseLookLock {
+public:
+    explicit FuseLookLock(bool alone) : fd_(::open("/tmp/wiper-tests-fuse-look.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+        if (fd_ >= 0) ::flock(fd_, alone ? LOCK_EX : LOCK_SH);
+    }
+    ~FuseLookLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FuseLookLock(const FuseLookLock&) = delete;
+    FuseLookLock& operator=(const FuseLookLock&) = delete;
+
+private:
+    int fd_;
+};
 
 // An NTFS image of `bytes` (sparse) mounted at `folder` through ntfs-3g.
 class NtfsFuseFolder {
@@ -24,6 +45,7 @@ public:
     NtfsFuseFolder(const std::string& image, const std::string& folder, std::uint64_t bytes = 64 << 20)
         : folder_(folder) {
         if (!unavailable_reason().empty()) return;
+        lock_ = std::make_unique<FuseLookLock>(false);
         mounted_ = run_command("truncate -s " + std::to_string(bytes) + " " + shell_quote(image) +
                                " && mkntfs -q -F -f " + shell_quote(image) + " >/dev/null 2>&1 && mkdir -p " +
                                shell_quote(folder) + " && ntfs-3g " + shell_quote(image) + " " +
@@ -47,6 +69,7 @@ public:
     }
 
 private:
+    std::unique_ptr<FuseLookLock> lock_;
     std::string folder_;
     bool mounted_ = false;
 };
@@ -58,7 +81,7 @@ private:
 // fail) and detaching the loop device.
 class HungLoopElsewhere {
 public:
-    explicit HungLoopElsewhere(const std::string& folder) : folder_(folder) {
+    explicit HungLoopElsewhere(const std::string& folder) : lock_(true), folder_(folder) {
         if (!unavailable_reason().empty() || ::mkdir(folder.c_str(), 0755) != 0) return;
         pid_ = ::fork();
         if (pid_ == 0) {
@@ -110,6 +133,7 @@ private:
         return false;
     }
 
+    FuseLookLock lock_;
     std::string folder_;
     pid_t pid_ = -1;
     std::string device_;

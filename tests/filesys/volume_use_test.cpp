@@ -38,6 +38,11 @@ using wipertest::run_captured;
 using wipertest::run_command;
 using wipertest::shell_quote;
 
+// What a refusal that cannot tell asks of the user: a look into every program.
+constexpr const char* kRootAdvice =
+    ". Run the program as root, with the right to look into every program and no security module limiting it, "
+    "then try again.";
+
 std::string read_file(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -128,9 +133,9 @@ TEST(CannotTell, RefusalNamesTheDevice)
     Drives drives(dir, image, image);
     da_allow_device_use_overrides(true);
     setenv("WIPER_PROC", dir.file("unlisted").c_str(), 1);
-    const std::string text = "The volume was not written: the program may not look at the files that every other "
-                             "program holds open, so it cannot tell whether one of them uses " +
-                             image + ". Run the program as root, then try again.";
+    const std::string text = "The volume was not written: the program cannot see every file that other programs "
+                             "hold open, so it cannot tell whether one of them uses " +
+                             image + kRootAdvice;
     for (const std::u16string drive : {u"C:\\", u"A:\\"}) {
         SCOPED_TRACE(drive == u"C:\\" ? "partition" : "removable disk");
         std::unique_ptr<o_file> file(drives.root()->create_file((drive + u"X.TXT").c_str()));
@@ -189,10 +194,9 @@ TEST(LongAccess, WritesLookAgainAfterAMinute)
         clock->now += 2000;
         EXPECT_EQ(WriteAndFlush(*file, "c\n"), fe_read_only);
         EXPECT_TRUE(read_file(image) == before);
-        EXPECT_EQ(drives.Refusal(drive), "The volume was not written: the program may not look at the files that "
-                                         "every other program holds open, so it cannot tell whether one of them "
-                                         "uses " +
-                                             image + ". Run the program as root, then try again.");
+        EXPECT_EQ(drives.Refusal(drive), "The volume was not written: the program cannot see every file that other "
+                                         "programs hold open, so it cannot tell whether one of them uses " +
+                                             image + kRootAdvice);
         unsetenv("WIPER_PROC");
         da_allow_device_use_overrides(false);
     }
