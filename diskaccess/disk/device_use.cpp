@@ -2,7 +2,6 @@
 
 #include "diskaccess/disk.h"
 #include "disk/device_use_tables.h"
-#include "disk/in_use_question.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -493,10 +492,4 @@ bool da_write_guarded(const stddisk* disk, da_sector first, da_sector count) {
         if (owner->guards_free(disk, first, end))
             return true;
     return false;
-}
-
-bool da_guard_write(da_device_use_scope& scope, const stddisk* disk, da_sector first, da_sector count,
-                    const std::string& object) {
-    return da_guard_or_ask(scope, disk, first, count, Processor::String::fromUTF8(object)) ==
-           da_in_use_answer::free;
 }

@@ -211,14 +211,17 @@ bool execute_on_disk() {
     da_device_use_scope guard;
     {
         const holder* named = state.inherit ? state.inherit : e.edit_holder;
-        const Processor::String object = named ? da_holder_object_name(named) : da_disk_object_name(d);
-        if (!da_guard_front_write(guard, d, first, count, object))
+        // Its place comes from the disk's tables, as they were read.
+        const da_in_use_object object = da_in_use_object::by_tables(
+            named ? da_holder_object_name(named) : da_disk_object_name(d), d, da_chosen_action::change, e.kind);
+        if (!da_front_may_write(da_ask_before_write(guard, d, first, count, object)))
             return false;
         const da_fs_info* old_info = state.formats ? nullptr : r->entry;
         const stddisk* old_place = old_info ? old_info->disk() : nullptr;
         if (old_place == d && old_info->params.partitionSize != 0 &&
             !da_write_guarded(d, old_info->params.start, old_info->params.partitionSize) &&
-            !da_guard_front_write(guard, d, old_info->params.start, old_info->params.partitionSize, object))
+            !da_front_may_write(
+                da_ask_before_write(guard, d, old_info->params.start, old_info->params.partitionSize, object)))
             return false;
     }
 

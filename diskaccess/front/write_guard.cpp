@@ -20,12 +20,18 @@ Processor::String da_holder_object_name(const holder* h) {
     return Processor::format_message_text(h->is_free_space() ? 1765 : 1766, disk_number, first);
 }
 
-bool da_guard_front_write(da_device_use_scope& scope, const stddisk* d, da_sector first, da_sector count,
-                          const Processor::String& object) {
-    switch (da_guard_or_ask(scope, d, first, count, object)) {
+da_in_use_object da_disk_object(const stddisk* d) { return da_in_use_object::by_device(da_disk_object_name(d)); }
+
+da_in_use_object da_holder_object(const holder* h, da_chosen_action action, std::uint32_t operation) {
+    return da_in_use_object::by_tables(da_holder_object_name(h), h ? h->get_disk() : nullptr, action, operation);
+}
+
+bool da_front_may_write(da_in_use_answer answer) {
+    switch (answer) {
     case da_in_use_answer::free: return true;
     case da_in_use_answer::left_out: return false;
-    case da_in_use_answer::stopped: break;
+    case da_in_use_answer::stopped:
+    case da_in_use_answer::tables_changed: break;
     }
     da_set_error(DA_ERR_OPERATION);
     return false;

@@ -1,6 +1,7 @@
 #include "diskeditor/host.h"
 
 #include "diskaccess/disk.h"
+#include "diskaccess/in_use_question.h"
 #include "diskeditor/globals.h"
 #include "diskeditor/open_dialog.h"
 
@@ -50,7 +51,8 @@ bool de_write_sectors(stddisk* disk, std::uint64_t first, const void* buffer, st
 de_write_action::de_write_action(const stddisk* disk, std::uint64_t first, std::uint64_t count) {
     if (!disk || count == 0)
         return;
-    std::string object;
-    Processor::format_message_text(1763, static_cast<std::int64_t>(disk->disk_number())).toUTF8String(object);
-    ok_ = da_guard_write(scope_, disk, first, count, object);
+    // Sectors chosen by number: the disk's layout has no say in them.
+    const da_in_use_object object = da_in_use_object::by_device(
+        Processor::format_message_text(1763, static_cast<std::int64_t>(disk->disk_number())));
+    ok_ = da_ask_before_write(scope_, disk, first, count, object) == da_in_use_answer::free;
 }
