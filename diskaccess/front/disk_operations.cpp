@@ -353,8 +353,8 @@ void set_label(da_command_outcome& r) {
         }
         // The label is written into the partition's own sectors.
         da_device_use_scope guard;
-        if (!da_front_may_write(
-                da_ask_before_write(guard, d, h->first, h->count, da_holder_object(h, da_chosen_action::change, DA_LABEL))))
+        const da_in_use_object object = da_holder_object(h, da_chosen_action::change, DA_LABEL);
+        if (!da_front_may_write(da_ask_before_write(guard, d, h->first, h->count, object)))
             return;
         resizer::PartitionParameters params = record->entry->params;
         std::uint8_t modified = 0;
