@@ -399,8 +399,11 @@ void copy_boot_track(da_command_outcome& r) {
     for (holder* h = d->holders.first; h; h = h->next)
         if (!h->is_free_space() && h != root)
             limit = std::min(limit, h->first);
+    // Where the track ends comes from the disk's tables.
     da_device_use_scope guard;
-    if (!da_front_may_write(da_ask_before_write(guard, d, 0, std::max<da_sector>(limit, 1), da_disk_object(d))))
+    const da_in_use_object object =
+        da_in_use_object::by_tables(da_disk_object_name(d), d, da_chosen_action::change, DA_COPY_BOOT_TRACK);
+    if (!da_front_may_write(da_ask_before_write(guard, d, 0, std::max<da_sector>(limit, 1), object)))
         return;
     // Every sector that could not be read or written counts; any of them
     // fails the command. A sector that cannot be read is not written.

@@ -249,6 +249,27 @@ TEST_F(WriteGate, ATableChangedWhileItsWriteWaitsIsNotWrittenOver) {
     EXPECT_TRUE(wipertest::read_bytes(image) == changed) << "the other program's table was written over";
 }
 
+// The boot track ends where the first partition of the tables read at the
+// start begins: another program that puts a partition inside it before the
+// commit keeps that partition's bytes, and the commit fails.
+TEST_F(WriteGate, ABootTrackCopyEndsByTheTablesItWasChosenBy) {
+    make_disk();
+    start();
+    da_command(DA_COPY_BOOT_TRACK, source);
+    ASSERT_EQ(da_get_value(DA_ERROR), 0u);
+    ASSERT_EQ(run("printf 'label: dos\\nstart=32, size=8192, type=83\\n' | sfdisk -q --force --no-reread "
+                  "--no-tell-kernel '" +
+                  image + "' > /dev/null 2>&1"),
+              0);
+    const std::vector<std::uint8_t> changed = wipertest::read_bytes(image);
+    asked.clear();
+    da_set_lock_hook(answer_stop);
+    EXPECT_EQ(da_commit(), static_cast<std::uint32_t>(DA_ERR_OPERATION));
+    EXPECT_TRUE(asked.empty());
+    da_shutdown();
+    EXPECT_TRUE(wipertest::read_bytes(image) == changed) << "written by the old layout";
+}
+
 // An overlay keeps the disk's table in sector 1: a partition edit's table
 // write goes there under the edit's own look, and sector 0 keeps the overlay.
 TEST_F(WriteGate, AnOverlaysTableIsWrittenWhereItLives) {
