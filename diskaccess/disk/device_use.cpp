@@ -4,7 +4,6 @@
 #include "runtime/thread.h"
 #include "disk/device_key.h"
 #include "disk/device_use_tables.h"
-#include "disk/in_use_question.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -597,10 +596,4 @@ bool da_write_guarded(const stddisk* disk, da_sector first, da_sector count) {
     }
     std::lock_guard<std::mutex> hold(guards_mutex);
     return book && book->frees(key, first, end);
-}
-
-bool da_guard_write(da_device_use_scope& scope, const stddisk* disk, da_sector first, da_sector count,
-                    const std::string& object) {
-    return da_guard_or_ask(scope, disk, first, count, Processor::String::fromUTF8(object)) ==
-           da_in_use_answer::free;
 }

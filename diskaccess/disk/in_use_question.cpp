@@ -6,6 +6,7 @@
 #include "runtime/message_catalogue.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <mutex>
@@ -95,6 +96,36 @@ std::uint32_t question_flags(const da_in_use_object& object) {
     return LOCK_QUESTION_IN_USE;
 }
 
+std::atomic<da_tables_check_fn> tables_check{nullptr};
+
+// Whether the tables the object was chosen by are still on the disk; a
+// stop says so in the words of the object's action.
+bool tables_as_chosen(const da_in_use_object& object) {
+    stddisk* disk = object.tables_disk();
+    if (!disk)
+        return true;
+    const da_tables_check_fn check = tables_check.load();
+    const std::uint32_t state = check ? check(disk) : 2;
+    if (state == 0)
+        return true;
+    const bool unreadable = state != 1;
+    const auto number = static_cast<std::int64_t>(disk->disk_number());
+    std::string text;
+    switch (object.action()) {
+    case da_chosen_action::wipe:
+        Processor::format_message_text(unreadable ? 1316 : 1315, object.name, number).toUTF8String(text);
+        break;
+    case da_chosen_action::change:
+        Processor::format_message_text(unreadable ? 1323 : 1322, object.name, number).toUTF8String(text);
+        break;
+    case da_chosen_action::table_write:
+        Processor::format_message_text(unreadable ? 1334 : 1333, number).toUTF8String(text);
+        break;
+    }
+    da_call_error_hook(disk->handle(), 0, object.operation(), 0, text.c_str(), 0);
+    return false;
+}
+
 bool da_table_emptied_locked(const std::string& device_path) {
     const std::vector<std::string>& paths = emptied_tables();
     return std::find(paths.begin(), paths.end(), device_path) != paths.end();
@@ -102,18 +133,32 @@ bool da_table_emptied_locked(const std::string& device_path) {
 
 }  // namespace
 
-da_in_use_answer da_guard_or_ask(da_device_use_scope& scope, const stddisk* disk, da_sector first,
-                                 da_sector count, const da_in_use_object& object) {
+da_in_use_object da_in_use_object::by_device(const Processor::String& name) { return da_in_use_object(name); }
+
+da_in_use_object da_in_use_object::by_tables(const Processor::String& name, stddisk* disk, da_chosen_action action,
+                                             std::uint32_t operation) {
+    da_in_use_object object(name);
+    object.tables_disk_ = disk;
+    object.action_ = action;
+    object.operation_ = operation;
+    return object;
+}
+
+void da_set_tables_check(da_tables_check_fn check) { tables_check.store(check); }
+
+da_in_use_answer da_ask_before_write(da_device_use_scope& scope, const stddisk* disk, da_sector first,
+                                     da_sector count, const da_in_use_object& object) {
     if (da_left_out(disk, first, count))
         return da_in_use_answer::left_out;
-    // The tables (or whatever else the object was chosen by) are read after
-    // each look: a holder may change them while the question waits.
-    auto still_as_chosen = [&object] { return !object.still_as_chosen || object.still_as_chosen(); };
+    // The tables are read after each look: a holder may change them while
+    // the question waits, or while earlier steps of the run were written.
+    bool asked = false;
     for (da_device_use use = scope.guard(disk, first, count);; use = scope.guard(disk, first, count)) {
-        if (!still_as_chosen())
-            return da_in_use_answer::stopped;
+        if ((asked || !object.compared_just_before) && !tables_as_chosen(object))
+            return da_in_use_answer::tables_changed;
         if (!use)
             return da_in_use_answer::free;
+        asked = true;
         std::string question;
         Processor::format_message_text(question_message(object), object.name, in_use_sentence(use))
             .toUTF8String(question);
@@ -136,13 +181,6 @@ da_in_use_answer da_guard_or_ask(da_device_use_scope& scope, const stddisk* disk
         da_call_error_hook(disk ? disk->handle() : 0, 0, 0, 0, text.c_str(), 0);
         return da_in_use_answer::stopped;
     }
-}
-
-da_in_use_answer da_guard_or_ask(da_device_use_scope& scope, const stddisk* disk, da_sector first,
-                                 da_sector count, const Processor::String& object) {
-    da_in_use_object named;
-    named.name = object;
-    return da_guard_or_ask(scope, disk, first, count, named);
 }
 
 bool da_left_out(const stddisk* disk, da_sector first, da_sector count) {

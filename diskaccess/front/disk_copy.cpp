@@ -324,7 +324,8 @@ void da_copy_disk(da_command_outcome& r) {
     std::optional<da_device_use_scope> guard;
     if (in_real_mode()) {
         guard.emplace();
-        if (!da_guard_front_write(*guard, target, 0, target->last_sector + 1, da_disk_object_name(target)))
+        if (!da_front_may_write(
+                da_ask_before_write(*guard, target, 0, target->last_sector + 1, da_disk_object(target))))
             return;
     }
     da_empty_disk(target, 0, false);

@@ -221,10 +221,10 @@ void delete_partition(da_command_outcome&) {
     if (operation_real_mode()) {
         da_call_operation_hook(DA_DELETE_PARTITION);
         guard.emplace();
-        da_in_use_object object = da_holder_object_name(h);
+        da_in_use_object object = da_holder_object(h, da_chosen_action::change, DA_DELETE_PARTITION);
         if (da_wiped(d, h->first, h->count))
             object.step = da_in_use_step::delete_after_wipe;
-        if (!da_guard_front_write(*guard, d, h->first, h->count, object))
+        if (!da_front_may_write(da_ask_before_write(*guard, d, h->first, h->count, object)))
             return;
     }
     da_remove_partition(h, false);
@@ -266,7 +266,8 @@ void wipe_partition(da_command_outcome& r) {
         da_call_operation_hook(DA_WIPE_PARTITION);
         // Written only where a look just before found no other user.
         da_device_use_scope guard;
-        if (!da_guard_front_write(guard, d, h->first, h->count, da_holder_object_name(h)))
+        if (!da_front_may_write(da_ask_before_write(
+                guard, d, h->first, h->count, da_holder_object(h, da_chosen_action::wipe, DA_WIPE_PARTITION))))
             return;
         if (!da_overwrite(d, h->first, h->count, passes))
             da_set_error(DA_ERR_OVERWRITE);
@@ -354,7 +355,8 @@ void set_label(da_command_outcome& r) {
         }
         // The label is written into the partition's own sectors.
         da_device_use_scope guard;
-        if (!da_guard_front_write(guard, d, h->first, h->count, da_holder_object_name(h)))
+        const da_in_use_object object = da_holder_object(h, da_chosen_action::change, DA_LABEL);
+        if (!da_front_may_write(da_ask_before_write(guard, d, h->first, h->count, object)))
             return;
         resizer::PartitionParameters params = record->entry->params;
         std::uint8_t modified = 0;
@@ -399,8 +401,11 @@ void copy_boot_track(da_command_outcome& r) {
     for (holder* h = d->holders.first; h; h = h->next)
         if (!h->is_free_space() && h != root)
             limit = std::min(limit, h->first);
+    // Where the track ends comes from the disk's tables.
     da_device_use_scope guard;
-    if (!da_guard_front_write(guard, d, 0, std::max<da_sector>(limit, 1), da_disk_object_name(d)))
+    const da_in_use_object object =
+        da_in_use_object::by_tables(da_disk_object_name(d), d, da_chosen_action::change, DA_COPY_BOOT_TRACK);
+    if (!da_front_may_write(da_ask_before_write(guard, d, 0, std::max<da_sector>(limit, 1), object)))
         return;
     // Every sector that could not be read or written counts; any of them
     // fails the command. A sector that cannot be read is not written.
@@ -578,7 +583,7 @@ void da_empty_disk(stddisk* d, std::uint32_t passes, bool as_command) {
         std::optional<da_device_use_scope> guard;
         if (as_command) {
             guard.emplace();
-            if (!da_guard_front_write(*guard, d, 0, d->last_sector + 1, da_disk_object_name(d)))
+            if (!da_front_may_write(da_ask_before_write(*guard, d, 0, d->last_sector + 1, da_disk_object(d))))
                 return;
         }
         if (root) {

@@ -211,18 +211,23 @@ bool execute_on_disk() {
     da_device_use_scope guard;
     {
         const holder* named = state.inherit ? state.inherit : e.edit_holder;
-        da_in_use_object object = named ? da_holder_object_name(named) : da_disk_object_name(d);
+        // Its place comes from the disk's tables, as they were read.
+        da_in_use_object object = da_in_use_object::by_tables(
+            named ? da_holder_object_name(named) : da_disk_object_name(d), d, da_chosen_action::change, e.kind);
+        if (named)
+            object.kind = named->is_free_space() ? da_in_use_kind::free_space : da_in_use_kind::partition;
         // A format after the partition's wipe in this run: the question and
         // the stop say it was wiped, and that its format was not written.
         if (da_wiped(d, first, count))
             object.step = da_in_use_step::format_after_wipe;
-        if (!da_guard_front_write(guard, d, first, count, object))
+        if (!da_front_may_write(da_ask_before_write(guard, d, first, count, object)))
             return false;
         const da_fs_info* old_info = state.formats ? nullptr : r->entry;
         const stddisk* old_place = old_info ? old_info->disk() : nullptr;
         if (old_place == d && old_info->params.partitionSize != 0 &&
             !da_write_guarded(d, old_info->params.start, old_info->params.partitionSize) &&
-            !da_guard_front_write(guard, d, old_info->params.start, old_info->params.partitionSize, object))
+            !da_front_may_write(
+                da_ask_before_write(guard, d, old_info->params.start, old_info->params.partitionSize, object)))
             return false;
     }
 

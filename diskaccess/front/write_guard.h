@@ -1,21 +1,29 @@
 #pragma once
-// The guard of one write action of the front: what the action writes is
-// looked at just before its first write, and what is found in use is asked
-// about as a wipe asks (look again, leave it out, stop). The action's writes
-// pass the disk layer's gate only inside the scope that guarded them.
+// The objects of the front's write actions as the in-use question knows
+// them, and what its answer means for a command: what an action writes is
+// looked at just before its first write and asked about as a wipe asks
+// (look again, leave it out, stop). The action's writes pass the disk
+// layer's gate only inside the scope that guarded them.
 #include "disk/in_use_question.h"
 #include "runtime/string.h"
+
+#include <cstdint>
 
 class holder;
 class stddisk;
 
-// The object as the in-use question names it; a holder with its kind.
+// The object as the in-use question names it.
 Processor::String da_disk_object_name(const stddisk* d);
-da_in_use_object da_holder_object_name(const holder* h);
+Processor::String da_holder_object_name(const holder* h);
 
-// Guards sectors [first, first + count) of the disk (count 0: all of it) in
-// `scope`. True when the action may write them; false when the user left
-// them out (nothing is written, no error) or stopped (the command fails with
-// DA_ERR_OPERATION, which stops a commit).
-bool da_guard_front_write(da_device_use_scope& scope, const stddisk* d, da_sector first, da_sector count,
-                          const da_in_use_object& object);
+// A whole disk, chosen as the device it is.
+da_in_use_object da_disk_object(const stddisk* d);
+// What a holder describes (a partition, a free area, with its kind for the
+// question's title), chosen by its disk's tables: the command `operation` stops before its first write where they
+// changed.
+da_in_use_object da_holder_object(const holder* h, da_chosen_action action, std::uint32_t operation);
+
+// True when the action may write what it asked about; false when the user
+// left it out (nothing is written, no error) or it stopped (the command
+// fails with DA_ERR_OPERATION, which stops a commit).
+bool da_front_may_write(da_in_use_answer answer);

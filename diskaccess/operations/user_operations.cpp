@@ -9,7 +9,6 @@
 #include "diskaccess/front.h"
 #include "diskaccess/hooks.h"
 #include "diskaccess/operation_list.h"
-#include "diskaccess/table_reread.h"
 #include "operations/operation_texts.h"
 #include "diskaccess/wipe_algorithm.h"
 #include "front/front_selection.h"
@@ -26,21 +25,6 @@
 namespace DaProcessor {
 
 namespace {
-
-// A partition's range comes from the tables the wipe was chosen by: when
-// the disk holds others now, the wipe writes nothing of the object, and
-// says so.
-bool PartitionTablesAsChosen(stddisk* disk, const Processor::String& object) {
-    const da_tables_state state = da_reread_tables(disk);
-    if (state == DA_TABLES_SAME)
-        return true;
-    std::string text;
-    Processor::format_message_text(state == DA_TABLES_UNREADABLE ? 1316 : 1315, object,
-                                   static_cast<std::int64_t>(disk->disk_number()))
-        .toUTF8String(text);
-    da_call_error_hook(disk->handle(), 0, DA_QUEUE_USER_OPERATION, 0, text.c_str(), 0);
-    return false;
-}
 
 bool describe_registered(std::uint32_t id, Processor::String& description) {
     auto it = UserOperation::Find(static_cast<std::int32_t>(id));
@@ -241,30 +225,27 @@ bool AlgorithmWipeOperation::Execute() {
     // taken just before the first write and outside every lock (a run of
     // several objects may have lasted hours since the wizard looked). The
     // engine writes only where it found no use.
+    // A partition's or free area's range comes from the tables the wipe was
+    // chosen by: when the disk holds others now, nothing of it is written.
     da_device_use_scope guard;
-    da_in_use_object object;
-    object.name = object_name;
+    da_in_use_object object =
+        partition ? da_in_use_object::by_tables(object_name, disk, da_chosen_action::wipe, DA_QUEUE_USER_OPERATION)
+                  : da_in_use_object::by_device(object_name);
     object.own_first = own_first;
     object.own_count = own_count;
     object.table_emptied = table_emptied;
     if (partition)
         object.kind = holder && holder->IsFreeSpace() ? da_in_use_kind::free_space : da_in_use_kind::partition;
-    bool tables_changed = false;
-    if (partition)
-        object.still_as_chosen = [&] {
-            tables_changed = !PartitionTablesAsChosen(disk, object_name);
-            return !tables_changed;
-        };
-    switch (da_guard_or_ask(guard, disk, first, count, object)) {
+    switch (da_ask_before_write(guard, disk, first, count, object)) {
     case da_in_use_answer::free: break;
     case da_in_use_answer::left_out:
         left_out = true;
         result = outcome::in_use_left_out;
         return true;
     case da_in_use_answer::stopped:
-        if (!tables_changed)
-            result = outcome::stopped_at_question;
+        result = outcome::stopped_at_question;
         return false;
+    case da_in_use_answer::tables_changed: return false;
     }
     // The wipe asks about every error itself: neither an "ignore all" nor a
     // cancelled transfer of the disk layer from before may carry into it.
@@ -309,9 +290,9 @@ bool SimpleWipeOperation::Execute() {
     // is asked about as an algorithm's wipe is. This operation has no way
     // to go on without its range, so one left out is not wiped: a failure.
     da_device_use_scope guard;
-    if (da_guard_or_ask(guard, disk, first_sector, sector_count,
-                        Processor::format_message_text(1763, static_cast<std::int64_t>(disk_number))) !=
-        da_in_use_answer::free)
+    const da_in_use_object object =
+        da_in_use_object::by_device(Processor::format_message_text(1763, static_cast<std::int64_t>(disk_number)));
+    if (da_ask_before_write(guard, disk, first_sector, sector_count, object) != da_in_use_answer::free)
         return false;
     da_simple_wipe wipe(disk, passes);
     wipe.log = &log;

@@ -1,12 +1,14 @@
 #include "tables/holder.h"
 
 #include "disk/chs.h"
+#include "disk/in_use_question.h"
 #include "disk/computer.h"
 #include "diskaccess/hooks.h"
 #include "tables/holder_enumeration.h"
 #include "tables/holder_list.h"
 #include "tables/pattern_search.h"
 #include "tables/table_check.h"
+#include "tables/table_reread.h"
 #include "disk/volume.h"
 #include "tables/volume_lock.h"
 
@@ -19,6 +21,7 @@ namespace {
 
 void list_release(holder_list& list) { holder_list_clear(list); }
 void chain_release(holder* root) { release_table_chain(root); }
+std::uint32_t tables_check(stddisk* disk) { return da_reread_tables(disk); }
 
 }  // namespace
 
@@ -35,7 +38,10 @@ void for_each_in_chain(holder* root, const std::function<void(holder*)>& fn) {
 // --- holder ------------------------------------------------------------------------
 
 void install_holder_release() {
-    static const bool installed = (da_set_holder_release(list_release, chain_release), true);
+    // What a holder describes is written only while the disk holds the
+    // tables it was read from: the in-use question reads them through this.
+    static const bool installed =
+        (da_set_holder_release(list_release, chain_release), da_set_tables_check(tables_check), true);
     (void)installed;
 }
 

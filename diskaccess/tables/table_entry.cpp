@@ -178,9 +178,14 @@ bool table_sector_write(stddisk* disk, table_holder* t) {
     std::optional<da_device_use_scope> guard;
     if (!disk->device_path.empty() && !da_write_guarded(disk, t->first, guarded)) {
         guard.emplace();
-        const Processor::String name =
-            Processor::format_message_text(1763, static_cast<std::int64_t>(disk->disk_number()));
-        if (da_guard_or_ask(*guard, disk, t->first, guarded, name) != da_in_use_answer::free) {
+        // The walk compared the tables as it began; after a question that
+        // waited they are read again, so that another program's table is
+        // not undone.
+        da_in_use_object object = da_in_use_object::by_tables(
+            Processor::format_message_text(1763, static_cast<std::int64_t>(disk->disk_number())), disk,
+            da_chosen_action::table_write, 0);
+        object.compared_just_before = true;
+        if (da_ask_before_write(*guard, disk, t->first, guarded, object) != da_in_use_answer::free) {
             t->flags |= HOLDER_WRITE_FAILED;
             return false;
         }

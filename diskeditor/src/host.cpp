@@ -1,6 +1,7 @@
 #include "diskeditor/host.h"
 
 #include "diskaccess/disk.h"
+#include "diskaccess/in_use_question.h"
 #include "diskeditor/dialog_kit.h"
 #include "diskeditor/globals.h"
 #include "diskeditor/open_dialog.h"
@@ -64,12 +65,13 @@ bool de_file_write_allowed(const std::string& path, std::uint64_t offset, std::u
     if (count == 0 || ::stat(path.c_str(), &st) != 0 || !(S_ISBLK(st.st_mode) || S_ISREG(st.st_mode)))
         return true;
     const file_target target(path);
-    std::string object;
-    Processor::format_message_text(1366, Processor::String::fromUTF8(path)).toUTF8String(object);
+    const da_in_use_object object =
+        da_in_use_object::by_device(Processor::format_message_text(1366, Processor::String::fromUTF8(path)));
     da_device_use_scope scope;
     const std::uint64_t size = target.sector_size;
     const std::uint64_t first = offset / size;
-    return da_guard_write(scope, &target, first, (offset + count + size - 1) / size - first, object);
+    return da_ask_before_write(scope, &target, first, (offset + count + size - 1) / size - first, object) ==
+           da_in_use_answer::free;
 }
 
 de_write_action::de_write_action(const stddisk* disk, std::uint64_t first, std::uint64_t count) {
@@ -81,9 +83,10 @@ de_write_action::de_write_action(const stddisk* disk, std::uint64_t first, std::
         de_error_box(Processor::message_text(1024));
         return;
     }
-    std::string object;
-    Processor::format_message_text(1763, static_cast<std::int64_t>(disk->disk_number())).toUTF8String(object);
+    // Sectors chosen by number: the disk's layout has no say in them.
+    const da_in_use_object object = da_in_use_object::by_device(
+        Processor::format_message_text(1763, static_cast<std::int64_t>(disk->disk_number())));
     // Sector 0 of an overlaid disk is written where the overlay keeps it.
     const std::uint64_t guarded = first == 0 && disk->sector0_remapped() ? 2 : count;
-    ok_ = da_guard_write(scope_, disk, first, guarded, object);
+    ok_ = da_ask_before_write(scope_, disk, first, guarded, object) == da_in_use_answer::free;
 }

@@ -119,7 +119,9 @@ TEST_F(DeviceGate, GuardsAndLeftOutRangesHoldToTheDeviceNotToTheObject) {
         ASSERT_TRUE(holder.opened());
         da_device_use_scope action;
         disk_u* first = disk_at(memory, a);
-        EXPECT_FALSE(da_guard_write(action, first, 100, 50, "the first image"));
+        EXPECT_EQ(da_ask_before_write(action, first, 100, 50,
+                                      da_in_use_object::by_device(Processor::String::fromUTF8("the first image"))),
+                  da_in_use_answer::left_out);
         first->~disk_u();
     }
     disk_u* other = disk_at(memory, b);

@@ -5,7 +5,8 @@
 // table sector that cannot be read stop it before its first write, with a
 // text that names the disk. Reading again changes nothing of the model, a
 // table this program wrote itself is no change, and a table edit is not
-// written over another program's table either.
+// written over another program's table either, nor any other write of
+// the front chosen on the old layout.
 #include "diskaccess/da_init.h"
 #include "diskaccess/disk.h"
 #include "diskaccess/front.h"
@@ -77,9 +78,13 @@ public:
     }
 
     // The image filled with noise and partitioned, and the library started on it.
-    void Start() {
+    void Start(bool fat = false) {
         wipertest::write_bytes(image, wipertest::seeded_bytes(kImageBytes, 41));
         ASSERT_EQ(Partition(kLayout), 0);
+        if (fat)
+            ASSERT_EQ(wipertest::run_command("mkfs.fat -F 16 -s 1 -n BEFORE --offset 2048 " + image +
+                                             " 4096 >/dev/null 2>&1"),
+                      0);
         da_set_discovery_config(faults.config({image}));
         da_init(DA_INIT_LOGGED);
         ASSERT_EQ(da_get_value(DA_DISK_COUNT), 1u);
@@ -258,6 +263,71 @@ TEST_F(TablesReadAgain, ATableEditIsNotWrittenOverAnotherProgramsTable) {
         "The partition table of disk 1 was not written: another program changed it after it was read, and this "
         "table written over it would undo that change. Read the disks again and make the change anew.";
     EXPECT_NE(std::find(reports.begin(), reports.end(), said), reports.end());
+}
+
+// Partition 1 moved to the end by another program and its old place made
+// partition 2, between the choice and the commit or while the wipe before
+// it runs: each write the front was asked for on the old layout writes
+// nothing, the commit fails and the text says why.
+struct moved_case {
+    const char* name;
+    std::function<void()> queue;  // partition 1 is current
+    bool during_the_wipe;         // a wipe of partition 1 runs before, and the move comes after it
+    const char* said;             // how the report starts
+};
+
+std::function<void()> after_user_operation;
+std::uint8_t run_then_move(std::uint32_t context, std::uint32_t holder, std::uint32_t* id) {
+    const std::uint8_t ran = commit_probes::run_user_operation(context, holder, id);
+    if (after_user_operation)
+        after_user_operation();
+    return ran;
+}
+
+TEST_F(TablesReadAgain, NoWriteOfTheFrontGoesByALayoutAnotherProgramReplaced) {
+    if (!wipertest::have_program("mkfs.fat"))
+        GTEST_SKIP() << "mkfs.fat missing";
+    const char* moved = "start=20480, size=8192, type=83\\nstart=2048, size=8192, type=83\\n";
+    const char* wiped =
+        "Nothing of the partition at sector 2048 of disk 1 was written: the partition table of disk 1 was changed";
+    const char* changed =
+        "This change to the partition at sector 2048 of disk 1 wrote nothing: the partition table of disk 1 was "
+        "changed";
+    static std::uint8_t label[64] = "AFTER";
+    const std::vector<moved_case> cases = {
+        {"DA_WIPE_PARTITION", [] { da_command(DA_WIPE_PARTITION, 1); }, false, wiped},
+        {"DA_EDIT_FS", [] { da_command(DA_EDIT_FS, da_get_value(DA_FS_INDEX)); }, false, changed},
+        {"DA_LABEL", [] { da_command(DA_LABEL, reinterpret_cast<da_value>(label)); }, false, changed},
+        {"DA_DELETE_PARTITION", [] { da_command(DA_DELETE_PARTITION, 0); }, false, changed},
+        {"DA_EDIT_FS after the wipe", [] { da_command(DA_EDIT_FS, da_get_value(DA_FS_INDEX)); }, true, changed},
+        {"DA_WIPE_PARTITION after the wipe", [] { da_command(DA_WIPE_PARTITION, 1); }, true, wiped},
+    };
+    da_set_user_op_run_hook(run_then_move);
+    for (const moved_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(true);
+        if (c.during_the_wipe)
+            QueueWipeOfPartitionOne();
+        ASSERT_TRUE(SelectAt(2048));
+        c.queue();
+        ASSERT_EQ(da_get_value(DA_ERROR), 0u);
+        std::vector<std::uint8_t> moved_image;
+        after_user_operation = [&] {
+            ASSERT_EQ(Partition(moved), 0);
+            moved_image = wipertest::read_bytes(image);
+        };
+        if (!c.during_the_wipe)
+            after_user_operation();
+        const std::uint32_t result = da_commit();
+        after_user_operation = nullptr;
+        EXPECT_EQ(result, static_cast<std::uint32_t>(DA_ERR_OPERATION));
+        ASSERT_FALSE(moved_image.empty()) << "not moved";
+        EXPECT_TRUE(wipertest::read_bytes(image) == moved_image) << "written by the old layout";
+        EXPECT_TRUE(std::any_of(reports.begin(), reports.end(),
+                                [&](const std::string& said) { return said.rfind(c.said, 0) == 0; }))
+            << (reports.empty() ? std::string("nothing said") : reports.back());
+        Stop();
+    }
 }
 
 // An overlay disk: sector 0 holds an entry of type 0x55 and the real table

@@ -205,6 +205,71 @@ TEST_F(WriteGate, EachWritePathIsRefusedBesideAHolderAndGoesThroughOnceItIsGone)
     }
 }
 
+// A table write whose question waits: another program holds the image as
+// a type change's table is about to be written, writes a table of its own
+// and lets go before the user looks again. The tables are read again after
+// that look: the other program's table stays, and the commit fails.
+std::optional<wipertest::HeldOpen> holder_of_the_image;
+std::function<void()> while_asked;
+
+int change_then_look_again(da_value, std::uint32_t flags, const char*) {
+    asked.push_back(flags);
+    if (asked.size() > 1)
+        return LOCK_ANSWER_FAIL;
+    if (while_asked)
+        while_asked();
+    holder_of_the_image.reset();
+    return LOCK_ANSWER_RETRY;
+}
+
+TEST_F(WriteGate, ATableChangedWhileItsWriteWaitsIsNotWrittenOver) {
+    make_disk();
+    holder_of_the_image.emplace(image, O_RDONLY);
+    ASSERT_TRUE(holder_of_the_image->opened());
+    start();
+    da_command(DA_NEXT_PARTITION, 0);
+    da_command(DA_PARTITION_TYPE, 0x82);
+    ASSERT_EQ(da_get_value(DA_ERROR), 0u);
+    std::vector<std::uint8_t> changed;
+    while_asked = [&] {
+        ASSERT_EQ(run("printf 'label: dos\\nstart=4096, size=8192, type=83\\n' | sfdisk -q --force --no-reread "
+                      "--no-tell-kernel '" +
+                      image + "' > /dev/null 2>&1"),
+                  0);
+        changed = wipertest::read_bytes(image);
+    };
+    asked.clear();
+    da_set_lock_hook(change_then_look_again);
+    EXPECT_EQ(da_commit(), static_cast<std::uint32_t>(DA_ERR_OPERATION));
+    while_asked = nullptr;
+    holder_of_the_image.reset();
+    EXPECT_EQ(asked.size(), 1u);
+    da_shutdown();
+    ASSERT_FALSE(changed.empty()) << "not asked";
+    EXPECT_TRUE(wipertest::read_bytes(image) == changed) << "the other program's table was written over";
+}
+
+// The boot track ends where the first partition of the tables read at the
+// start begins: another program that puts a partition inside it before the
+// commit keeps that partition's bytes, and the commit fails.
+TEST_F(WriteGate, ABootTrackCopyEndsByTheTablesItWasChosenBy) {
+    make_disk();
+    start();
+    da_command(DA_COPY_BOOT_TRACK, source);
+    ASSERT_EQ(da_get_value(DA_ERROR), 0u);
+    ASSERT_EQ(run("printf 'label: dos\\nstart=32, size=8192, type=83\\n' | sfdisk -q --force --no-reread "
+                  "--no-tell-kernel '" +
+                  image + "' > /dev/null 2>&1"),
+              0);
+    const std::vector<std::uint8_t> changed = wipertest::read_bytes(image);
+    asked.clear();
+    da_set_lock_hook(answer_stop);
+    EXPECT_EQ(da_commit(), static_cast<std::uint32_t>(DA_ERR_OPERATION));
+    EXPECT_TRUE(asked.empty());
+    da_shutdown();
+    EXPECT_TRUE(wipertest::read_bytes(image) == changed) << "written by the old layout";
+}
+
 // An overlay keeps the disk's table in sector 1: a partition edit's table
 // write goes there under the edit's own look, and sector 0 keeps the overlay.
 TEST_F(WriteGate, AnOverlaysTableIsWrittenWhereItLives) {

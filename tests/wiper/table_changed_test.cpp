@@ -25,6 +25,7 @@
 #include "diskaccess/front.h"
 #include "diskviews/da_browser.h"
 #include "diskviews/da_browser_item.h"
+#include "diskviews/wipe_queue.h"
 #include "disktools_fixture.h"
 #include "seeded_bytes.h"
 #include "temp_dir.h"
@@ -242,6 +243,75 @@ TEST_F(TableChanged, MidRunChangeOnAnImageFileEndsTheRun) {
     EXPECT_TRUE(std::equal(want.begin() + 2048 * kSector, want.end(), after_change.begin() + 2048 * kSector))
         << "partition 1 is not as its wipe leaves it";
     EXPECT_TRUE(wipertest::read_bytes(image) == after_change) << "the image was written after its table changed";
+}
+
+// Partition 1 checked, wiped partitions formatted again (a FAT16 one here),
+// and the table changed as partition 1's wipe ends: partition 1 moved and
+// its old place made partition 2. The wipe was looked at before its first
+// write and runs; the format after it writes nothing by the old layout (no
+// boot sector, FATs or root folder in the new partition 2), and the run
+// says why with a failed status.
+class TableChangedBeforeTheFormat : public TableChanged {
+protected:
+    static constexpr const char* kFat16 = "start=2048, size=8192, type=6\\nstart=10240, size=8192, type=83\\n";
+    static constexpr const char* kMoved = "start=10240, size=8192, type=83\\nstart=2048, size=8192, type=83\\n";
+
+    void SetUp() override {
+        if (!wipertest::have_program("sfdisk") || !wipertest::have_program("mkfs.fat"))
+            GTEST_SKIP() << "sfdisk or mkfs.fat missing";
+        image = dir.file("disk.img");
+        wipertest::write_bytes(image, wipertest::seeded_bytes(kImageBytes, 29));
+        ASSERT_EQ(wipertest::WriteDosTable(image, kFat16), 0);
+        ASSERT_EQ(wipertest::run_command("mkfs.fat -F 16 -s 1 --offset 2048 " + image + " 4096 >/dev/null 2>&1"), 0);
+        ASSERT_NO_FATAL_FAILURE(Start({image}));
+        app->setRunning();
+    }
+};
+
+TEST_F(TableChangedBeforeTheFormat, TheFormatWritesNothingByTheOldLayout) {
+    ASSERT_EQ(Next(), FXWiperWizard::PAGE_DISKS);
+    wipertest::CheckPartition(wizard->getDiskBrowser(), 1, 2048);
+    ASSERT_EQ(Next(), FXWiperWizard::PAGE_PARTITIONS);
+    // The page's third radio, as a click chooses it.
+    std::vector<FXRadioButton*> radios;
+    const std::function<void(FXWindow*)> collect = [&](FXWindow* window) {
+        for (FXWindow* child = window->getFirst(); child; child = child->getNext()) {
+            auto* radio = dynamic_cast<FXRadioButton*>(child);
+            if (radio && radio->shown() && radio->getTarget()) radios.push_back(radio);
+            collect(child);
+        }
+    };
+    collect(wizard);
+    ASSERT_EQ(radios.size(), 3u);
+    FXRadioButton* format = radios[WIPE_MODE_FORMAT];
+    format->setCheck(1);
+    format->getTarget()->dispatchMessage(format, fxsel(SEL_COMMAND, format->getSelector()), reinterpret_cast<void*>(1));
+    ASSERT_EQ(wizard->getPartitionMode(), WIPE_MODE_FORMAT);
+    ASSERT_EQ(Next(), FXWiperWizard::PAGE_ALGORITHM);
+    ASSERT_EQ(Next(), FXWiperWizard::PAGE_SCHEDULE);
+    std::vector<uint8_t> after_change;
+    app->after_first_wipe = [&] {
+        EXPECT_EQ(wipertest::WriteDosTable(image, kMoved), 0);
+        after_change = wipertest::read_bytes(image);
+    };
+    std::vector<std::string> said;
+    {
+        Answerer ok(app.get(), "FXQMessageBox", FXQMessageBox::ID_BUTTON_BASE + MBOX_OK);
+        Answerer final_dialog(app.get(), "Congratulation", FXDialogBox::ID_ACCEPT);
+        Next();
+        EXPECT_EQ(final_dialog.answered, 0);
+        EXPECT_GE(ok.answered, 1);
+        EXPECT_NE(ok.seen.text.find("the partition table of disk 1 was changed by another program"), std::string::npos)
+            << ok.seen.text;
+    }
+    EXPECT_EQ(app->wipes_run, 1);
+    EXPECT_NE(wizard->runResult(), 0);
+    EXPECT_NE(app->exitStatus(), WiperApplication::kExitDone);
+    ASSERT_FALSE(after_change.empty()) << "the table was not changed";
+    // Partition 1 wiped before the change.
+    EXPECT_TRUE(std::all_of(after_change.begin() + 2048 * kSector, after_change.begin() + 10240 * kSector,
+                            [](uint8_t b) { return b == 0xFF; }));
+    EXPECT_TRUE(wipertest::read_bytes(image) == after_change) << "written by the old layout after the change";
 }
 
 // The program itself, as a user meets the box: the script dumps into two

@@ -174,11 +174,3 @@ da_device_use da_disk_use(const stddisk* disk, da_sector first, da_sector count)
 // one, writes nothing. The disk layer lets every write to a device or image
 // file through only where this answers true.
 bool da_write_guarded(const stddisk* disk, da_sector first, da_sector count);
-
-// For the layers above the disk-access library (the disk editor): guards
-// sectors [first, first + count) of the disk in `scope` (count 0: all of
-// it) and, while a use is found, asks the in-use question naming `object`
-// (UTF-8) with its answers: look again, leave it out, stop. True when the
-// action may write the range.
-bool da_guard_write(da_device_use_scope& scope, const stddisk* disk, da_sector first, da_sector count,
-                    const std::string& object);
