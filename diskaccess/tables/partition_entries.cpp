@@ -123,7 +123,9 @@ partition_holder* create_partition(stddisk* disk, da_sector first, da_sector rel
         int host_index = -1;
         holder* h = disk->holders.last;
         for (; h && !host; h = h->prev) {
-            if (!h->is_table() || h->first >= first)
+            // A table that could not be read holds what nobody knows: it
+            // takes no new entry.
+            if (!h->is_table() || h->first >= first || table_unread(h))
                 continue;
             auto* t = static_cast<table_holder*>(h);
             for (int i = 0; i < 4 && host_index < 0; ++i)

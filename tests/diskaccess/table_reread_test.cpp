@@ -34,6 +34,9 @@
 
 #include "only_disks.h"
 #include "front/front_context.h"
+#include "tables/holder.h"
+#include "tables/table_check.h"
+#include "tables/table_walker.h"
 
 namespace table_reread_test {
 
@@ -430,6 +433,142 @@ TEST_P(WeakTableSectors, TheDiskWipedWholeGetsThePatternInEverySector) { WipeWho
 
 TEST_P(WeakTableSector, TheDiskWipedWholeGetsThePatternInEverySector) {
     WipeWhole(*this);
+}
+
+}  // namespace
+
+}  // namespace table_reread_test
+
+namespace table_reread_test {
+
+namespace {
+
+// A damaged disk's unread parts are neither free space nor dropped: what an
+// unreadable table sector describes is an area of its own, which nothing
+// takes for free space and which is wiped only when chosen itself, and a
+// table write keeps every entry its action did not choose as the disk has it.
+
+constexpr da_sector kLastSector = kImageBytes / 512 - 1;
+constexpr da_sector kExtendedEnd = 10240 + 20480 - 1;
+
+struct listed {
+    da_sector first = 0;
+    da_sector count = 0;
+    bool operator==(const listed&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const listed& l) { return out << "[" << l.first << " +" << l.count << "]"; }
+
+// The free areas and the unread areas of disk 1, as the front lists them.
+void ListDisk(std::vector<listed>& free, std::vector<listed>& unread) {
+    da_command(DA_DISK_NUMBER, 1);
+    da_command(DA_PARTITION, 0);
+    for (int guard = 0; guard < 64; ++guard) {
+        da_command(DA_NEXT_HOLDER, 0);
+        if (da_get_value(DA_PARTITION) == 0)
+            return;
+        const listed l{da_get_value(DA_FIRST_SECTOR), da_get_value(DA_SECTOR_COUNT)};
+        if (da_get_value(DA_IS_FREE_SPACE))
+            free.push_back(l);
+        else if (!da_get_value(DA_IS_PARTITION) && !da_get_value(DA_IS_TABLE) &&
+                 (da_get_value(DA_HOLDER_FLAGS) & DA_HOLDER_UNREAD))
+            unread.push_back(l);
+    }
+}
+
+TEST_P(WeakTableSector, TheAreaBehindTheUnreadableTableIsNoFreeSpace) {
+    std::vector<listed> free, unread;
+    ListDisk(free, unread);
+    EXPECT_EQ(unread, (std::vector<listed>{{kFirstLogicalTable + 1, kExtendedEnd - kFirstLogicalTable}}));
+    for (const listed& l : free)
+        EXPECT_TRUE(l.first + l.count <= kFirstLogicalTable || l.first > kExtendedEnd) << l;
+}
+
+TEST_P(WeakTableSectors, NothingOfTheDiskIsFreeSpace) {
+    std::vector<listed> free, unread;
+    ListDisk(free, unread);
+    EXPECT_EQ(unread, (std::vector<listed>{{1, kLastSector}}));
+    EXPECT_TRUE(free.empty()) << free.front();
+}
+
+// The area chosen as itself: its sectors get the pattern, and nothing else
+// is written (its unreadable table sector neither).
+TEST_P(WeakTableSector, TheAreaChosenAsItselfIsWipedAndNothingElse) {
+    da_command(DA_DISK_NUMBER, 1);
+    da_command(DA_HOLDER_AT, kFirstLogicalTable + 1);
+    ASSERT_EQ(da_get_value(DA_FIRST_SECTOR), kFirstLogicalTable + 1);
+    ASSERT_EQ(da_get_value(DA_IS_FREE_SPACE), 0u);
+    operation = std::make_unique<AlgorithmWipeOperation>(algorithms.Algorithms()[0].get(), true);
+    Processor::String description;
+    operation->GetDescription(description);
+    std::string text;
+    description.toUTF8String(text);
+    EXPECT_NE(text.find("unreadable area at sector 10241 of disk 1"), std::string::npos) << text;
+    da_command(DA_QUEUE_USER_OPERATION, static_cast<da_value>(operation->id));
+    ASSERT_EQ(da_get_value(DA_ERROR), 0u);
+    EXPECT_EQ(da_commit(), 0u);
+    EXPECT_TRUE(reports.empty()) << reports.front();
+    const std::vector<std::uint8_t> now = wipertest::read_bytes(image);
+    const std::uint64_t first = (kFirstLogicalTable + 1) * 512;
+    const std::uint64_t end = (kExtendedEnd + 1) * 512;
+    EXPECT_TRUE(AllOnes(first, end));
+    EXPECT_TRUE(std::equal(now.begin(), now.begin() + static_cast<std::ptrdiff_t>(first), before.begin()));
+    EXPECT_TRUE(std::equal(now.begin() + static_cast<std::ptrdiff_t>(end), now.end(),
+                           before.begin() + static_cast<std::ptrdiff_t>(end)));
+    EXPECT_TRUE(Faulty().weak(kFirstLogicalTable));
+}
+
+// Partition 1 wiped and formatted again, the wiper's default road: the
+// format chose partition 1's entry, whose place stays, so every table
+// sector keeps its bytes, the CHS fields sfdisk wrote by its own geometry
+// included; sfdisk reads the same layout.
+void WipeWithFormatKeepsTables(TablesReadAgain& t) {
+    const std::vector<std::uint8_t> before = wipertest::read_bytes(t.image);
+    const std::string layout = wipertest::run_output("sfdisk -d " + t.image + " 2>/dev/null").out;
+    ASSERT_NO_FATAL_FAILURE(t.QueueWipeOfPartitionOne());
+    ASSERT_TRUE(t.SelectAt(2048));
+    da_command(DA_EDIT_FS, da_get_value(DA_FS_INDEX));
+    ASSERT_EQ(da_get_value(DA_ERROR), 0u);
+    EXPECT_EQ(da_commit(), 0u);
+    EXPECT_TRUE(reports.empty()) << reports.front();
+    const std::vector<std::uint8_t> now = wipertest::read_bytes(t.image);
+    for (const std::uint64_t sector : {std::uint64_t{0}, std::uint64_t{kFirstLogicalTable}, std::uint64_t{16384}})
+        EXPECT_TRUE(std::equal(now.begin() + static_cast<std::ptrdiff_t>(sector * 512),
+                               now.begin() + static_cast<std::ptrdiff_t>(sector * 512 + 512),
+                               before.begin() + static_cast<std::ptrdiff_t>(sector * 512)))
+            << "table sector " << sector << " was changed";
+    EXPECT_EQ(wipertest::run_output("sfdisk -d " + t.image + " 2>/dev/null").out, layout);
+}
+
+TEST_F(TablesReadAgain, PartitionOneWipedWithItsFormatKeepsEveryOtherTableByte) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    WipeWithFormatKeepsTables(*this);
+}
+
+TEST_P(WeakTableSector, PartitionOneWipedWithItsFormatKeepsEveryOtherTableByte) {
+    WipeWithFormatKeepsTables(*this);
+    EXPECT_TRUE(Faulty().weak(kFirstLogicalTable));
+}
+
+// A table that could not be read and that something changed is not written,
+// and neither is any other table of its disk; the text says why.
+TEST_P(WeakTableSector, AChangedUnreadableTableIsNeverWritten) {
+    stddisk* d = Disk();
+    table_holder* unread = nullptr;
+    for_each_in_chain(d->model_table(), [&](holder* h) {
+        if (h->is_table() && h->first == kFirstLogicalTable)
+            unread = static_cast<table_holder*>(h);
+    });
+    ASSERT_TRUE(unread);
+    unread->changed = true;
+    d->model_table()->set_changed(true);
+    const std::uint64_t written_before = Faulty().sectors_written.load();
+    EXPECT_FALSE(check_partition_tables(d->computer, WALK_WRITE, d));
+    EXPECT_EQ(Faulty().sectors_written.load(), written_before);
+    EXPECT_TRUE(wipertest::read_bytes(image) == before) << "the image was written";
+    ASSERT_FALSE(reports.empty());
+    EXPECT_NE(reports.front().find("The partition table at sector 10240 of disk 1 was not written"),
+              std::string::npos)
+        << reports.front();
 }
 
 }  // namespace
