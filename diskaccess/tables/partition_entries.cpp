@@ -123,10 +123,12 @@ partition_holder* create_partition(stddisk* disk, da_sector first, da_sector rel
         int host_index = -1;
         holder* h = disk->holders.last;
         for (; h && !host; h = h->prev) {
-            // A table that could not be read holds what nobody knows: it
-            // takes no new entry.
-            if (!h->is_table() || h->first >= first || table_unread(h))
+            if (!h->is_table() || h->first >= first)
                 continue;
+            // Behind a table that could not be read the chain is unknown: it
+            // takes no new entry, and no new table goes past it.
+            if (table_unread(h))
+                return nullptr;
             auto* t = static_cast<table_holder*>(h);
             for (int i = 0; i < 4 && host_index < 0; ++i)
                 if (is_extended_partition_type(t->entry[i].type()))

@@ -517,35 +517,68 @@ TEST_P(WeakTableSector, TheAreaChosenAsItselfIsWipedAndNothingElse) {
     EXPECT_TRUE(Faulty().weak(kFirstLogicalTable));
 }
 
-// Partition 1 wiped and formatted again, the wiper's default road: the
-// format chose partition 1's entry, whose place stays, so every table
-// sector keeps its bytes, the CHS fields sfdisk wrote by its own geometry
-// included; sfdisk reads the same layout.
-void WipeWithFormatKeepsTables(TablesReadAgain& t) {
+// Partition 1 wiped, then formatted again (the wiper's default road) or
+// deleted: the step chose partition 1's entry and nothing else, so every
+// other byte of every table sector stays as the disk held it, the CHS
+// fields sfdisk wrote by its own geometry included (a format keeps
+// partition 1's place, so its entry stays too); sfdisk reads the same
+// logical partitions.
+struct second_step {
+    const char* name;
+    std::function<void()> queue;
+    bool entry_one_cleared;
+};
+const std::vector<second_step>& SecondSteps() {
+    static const std::vector<second_step> steps = {
+        {"format", [] { da_command(DA_EDIT_FS, da_get_value(DA_FS_INDEX)); }, false},
+        {"delete", [] { da_command(DA_DELETE_PARTITION, 0); }, true},
+    };
+    return steps;
+}
+
+void WipeWithSecondStepKeepsTables(TablesReadAgain& t, const second_step& step) {
+    SCOPED_TRACE(step.name);
     const std::vector<std::uint8_t> before = wipertest::read_bytes(t.image);
     const std::string layout = wipertest::run_output("sfdisk -d " + t.image + " 2>/dev/null").out;
     ASSERT_NO_FATAL_FAILURE(t.QueueWipeOfPartitionOne());
     ASSERT_TRUE(t.SelectAt(2048));
-    da_command(DA_EDIT_FS, da_get_value(DA_FS_INDEX));
+    step.queue();
     ASSERT_EQ(da_get_value(DA_ERROR), 0u);
     EXPECT_EQ(da_commit(), 0u);
     EXPECT_TRUE(reports.empty()) << reports.front();
+    std::vector<std::uint8_t> expected = before;
+    if (step.entry_one_cleared)
+        std::fill_n(expected.begin() + 446, 16, 0);
     const std::vector<std::uint8_t> now = wipertest::read_bytes(t.image);
     for (const std::uint64_t sector : {std::uint64_t{0}, std::uint64_t{kFirstLogicalTable}, std::uint64_t{16384}})
         EXPECT_TRUE(std::equal(now.begin() + static_cast<std::ptrdiff_t>(sector * 512),
                                now.begin() + static_cast<std::ptrdiff_t>(sector * 512 + 512),
-                               before.begin() + static_cast<std::ptrdiff_t>(sector * 512)))
-            << "table sector " << sector << " was changed";
-    EXPECT_EQ(wipertest::run_output("sfdisk -d " + t.image + " 2>/dev/null").out, layout);
+                               expected.begin() + static_cast<std::ptrdiff_t>(sector * 512)))
+            << "table sector " << sector << " holds other bytes";
+    const std::string now_layout = wipertest::run_output("sfdisk -d " + t.image + " 2>/dev/null").out;
+    if (step.entry_one_cleared)
+        EXPECT_EQ(now_layout.find("start=        2048"), std::string::npos) << now_layout;
+    else
+        EXPECT_EQ(now_layout, layout);
+    EXPECT_NE(now_layout.find("start=       12288"), std::string::npos) << now_layout;
+    EXPECT_NE(now_layout.find("start=       18432"), std::string::npos) << now_layout;
 }
 
-TEST_F(TablesReadAgain, PartitionOneWipedWithItsFormatKeepsEveryOtherTableByte) {
-    ASSERT_NO_FATAL_FAILURE(Start());
-    WipeWithFormatKeepsTables(*this);
+TEST_F(TablesReadAgain, PartitionOneWipedWithItsSecondStepKeepsEveryOtherTableByte) {
+    for (const second_step& step : SecondSteps()) {
+        ASSERT_NO_FATAL_FAILURE(Start());
+        WipeWithSecondStepKeepsTables(*this, step);
+        Stop();
+    }
 }
 
 TEST_P(WeakTableSector, PartitionOneWipedWithItsFormatKeepsEveryOtherTableByte) {
-    WipeWithFormatKeepsTables(*this);
+    WipeWithSecondStepKeepsTables(*this, SecondSteps()[0]);
+    EXPECT_TRUE(Faulty().weak(kFirstLogicalTable));
+}
+
+TEST_P(WeakTableSector, PartitionOneWipedAndDeletedKeepsEveryOtherTableByte) {
+    WipeWithSecondStepKeepsTables(*this, SecondSteps()[1]);
     EXPECT_TRUE(Faulty().weak(kFirstLogicalTable));
 }
 
