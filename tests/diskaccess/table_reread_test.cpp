@@ -35,6 +35,7 @@
 #include "only_disks.h"
 #include "front/front_context.h"
 #include "tables/holder.h"
+#include "tables/partition_entries.h"
 #include "tables/table_check.h"
 #include "tables/table_walker.h"
 
@@ -580,6 +581,23 @@ TEST_P(WeakTableSector, PartitionOneWipedWithItsFormatKeepsEveryOtherTableByte) 
 TEST_P(WeakTableSector, PartitionOneWipedAndDeletedKeepsEveryOtherTableByte) {
     WipeWithSecondStepKeepsTables(*this, SecondSteps()[1]);
     EXPECT_TRUE(Faulty().weak(kFirstLogicalTable));
+}
+
+// A logical partition in the free space after the extended partition would
+// need a table behind the unreadable one, whose chain is unknown: none is
+// made, and the tables stay as read. On the same disk read whole it is made.
+TEST_P(WeakTableSector, NoLogicalPartitionIsMadeBehindAnUnreadableTable) {
+    stddisk* d = Disk();
+    auto* root = static_cast<table_holder*>(d->model_table());
+    const std::array<std::uint8_t, 16> link = root->entry[1].raw;
+    EXPECT_EQ(create_partition(d, kExtendedEnd + 1 + 64, 64, 1024, false, 0x83, nullptr, false, -1), nullptr);
+    EXPECT_TRUE(root->entry[1].raw == link);
+    EXPECT_FALSE(root->is_changed());
+}
+
+TEST_F(TablesReadAgain, ALogicalPartitionIsMadeAfterTheChainReadWhole) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    EXPECT_NE(create_partition(Disk(), kExtendedEnd + 1 + 64, 64, 1024, false, 0x83, nullptr, false, -1), nullptr);
 }
 
 // A table that could not be read and that something changed is not written,
