@@ -125,7 +125,10 @@ bool drop_empty_table(ptable_walker* w, table_holder* t) {
             ++data;
         }
     }
-    if (data != 0 || links > 1)
+    // A link to a table that could not be read stays where the disk has it:
+    // moved up, it would be rewritten from what reached it, not from what
+    // the unread chain needs.
+    if (data != 0 || links > 1 || (link >= 0 && table_unread(t->entry[link].target.get())))
         return false;
     table_holder* p = t->parent;
     const int index = t->entry_index;

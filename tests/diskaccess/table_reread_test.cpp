@@ -600,6 +600,47 @@ TEST_F(TablesReadAgain, ALogicalPartitionIsMadeAfterTheChainReadWhole) {
     EXPECT_NE(create_partition(Disk(), kExtendedEnd + 1 + 64, 64, 1024, false, 0x83, nullptr, false, -1), nullptr);
 }
 
+// The second logical table cannot be read (ignore all at the start): the
+// first logical partition deleted leaves its table with the link to the
+// unread one alone; that table is not dropped, so the link and the master
+// boot record keep their bytes, and what lies behind the unread table stays
+// an unread area, never free space.
+TEST_F(TablesReadAgain, ALogicalPartitionDeletedBeforeAnUnreadableTableKeepsTheLinkToIt) {
+    constexpr da_sector kSecondLogicalTable = 16384;
+    struct io_hook_kept {
+        da_io_error_hook saved = da_get_io_error_hook();
+        ~io_hook_kept() { da_set_io_error_hook(saved); }
+    } kept;
+    da_set_io_error_hook(answer_question);
+    scan_answer = DA_IO_IGNORE_ALL;
+    scanning = true;
+    faults.arm = [](faulttest::fault_disk& disk) { disk.weaken_sector(kSecondLogicalTable); };
+    Start();
+    scanning = false;
+    Disk()->ignore_all.store(false);
+    const std::vector<std::uint8_t> before = wipertest::read_bytes(image);
+    ASSERT_TRUE(SelectAt(12288));
+    da_command(DA_DELETE_PARTITION, 0);
+    EXPECT_EQ(da_get_value(DA_ERROR), 0u);
+    EXPECT_EQ(da_commit(), 0u);
+    EXPECT_TRUE(reports.empty()) << reports.front();
+    std::vector<std::uint8_t> expected = before;
+    std::fill_n(expected.begin() + kFirstLogicalTable * 512 + 446, 16, 0);
+    const std::vector<std::uint8_t> now = wipertest::read_bytes(image);
+    // A logical table written here carries its boot-area record (bytes 426 to 439).
+    std::copy_n(now.begin() + kFirstLogicalTable * 512 + 426, 14, expected.begin() + kFirstLogicalTable * 512 + 426);
+    for (const std::uint64_t sector : {std::uint64_t{0}, std::uint64_t{kFirstLogicalTable}, kSecondLogicalTable})
+        EXPECT_TRUE(std::equal(now.begin() + static_cast<std::ptrdiff_t>(sector * 512),
+                               now.begin() + static_cast<std::ptrdiff_t>(sector * 512 + 512),
+                               expected.begin() + static_cast<std::ptrdiff_t>(sector * 512)))
+            << "table sector " << sector << " holds other bytes";
+    std::vector<listed> free, unread;
+    ListDisk(free, unread);
+    EXPECT_EQ(unread, (std::vector<listed>{{kSecondLogicalTable + 1, kExtendedEnd - kSecondLogicalTable}}));
+    for (const listed& l : free)
+        EXPECT_TRUE(l.first + l.count <= kSecondLogicalTable || l.first > kExtendedEnd) << l;
+}
+
 // A table that could not be read and that something changed is not written,
 // and neither is any other table of its disk; the text says why.
 TEST_P(WeakTableSector, AChangedUnreadableTableIsNeverWritten) {
