@@ -17,7 +17,8 @@ Processor::String da_holder_object_name(const holder* h) {
         return da_disk_object_name(d);
     const auto disk_number = static_cast<std::int64_t>(d->disk_number());
     const auto first = static_cast<std::int64_t>(h->first);
-    return Processor::format_message_text(h->is_free_space() ? 1765 : 1766, disk_number, first);
+    const int text = h->is_free_space() ? 1765 : h->is_unread_area() ? 1374 : 1766;
+    return Processor::format_message_text(text, disk_number, first);
 }
 
 da_in_use_object da_disk_object(const stddisk* d) { return da_in_use_object::by_device(da_disk_object_name(d)); }

@@ -157,7 +157,8 @@ std::unique_ptr<DaHolder> CreateHolder() {
         const auto computer = static_cast<std::uint32_t>(da_get_value(DA_COMPUTER));
         const da_value disk = da_get_value(DA_EDIT_DISK);
         const da_sector first = da_get_value(DA_FIRST_SECTOR);
-        const std::uint32_t free_space = da_get_value(DA_IS_TABLE) == 0 ? 1 : 0;
+        // 1 free space, 0 a table, 2 an area behind a table that could not be read.
+        const std::uint32_t free_space = da_get_value(DA_IS_FREE_SPACE) ? 1 : da_get_value(DA_IS_TABLE) ? 0 : 2;
         return std::make_unique<DaAnything>(computer, disk, first, free_space);
     }
     if (const da_value disk = da_get_value(DA_DISK); disk != 0)

@@ -9,6 +9,7 @@
 #include "diskaccess/front.h"
 #include "diskaccess/hooks.h"
 #include "diskaccess/operation_list.h"
+#include "diskaccess/table_entry.h"
 #include "operations/operation_texts.h"
 #include "diskaccess/wipe_algorithm.h"
 #include "front/front_selection.h"
@@ -152,8 +153,12 @@ AlgorithmWipeOperation::AlgorithmWipeOperation(WAlgorithm* algorithm, bool parti
     own_first = first_sector;
     own_count = sector_count;
     const auto start = static_cast<std::int64_t>(first_sector);
+    const bool unread = holder && !holder->IsFreeSpace() && !holder->IsTable() &&
+                        !da_get_value(DA_IS_PARTITION) && (da_get_value(DA_HOLDER_FLAGS) & DA_HOLDER_UNREAD);
     if (holder && holder->IsFreeSpace())
         object_name = Processor::format_message_text(1765, disk_number, start);
+    else if (unread)
+        object_name = Processor::format_message_text(1374, disk_number, start);
     else if (const da_value number = da_get_value(DA_PARTITION_NUMBER); number != 0)
         object_name = Processor::format_message_text(1764, disk_number, static_cast<std::int64_t>(number));
     else
@@ -164,6 +169,10 @@ AlgorithmWipeOperation::AlgorithmWipeOperation(WAlgorithm* algorithm, bool parti
     if (holder && holder->IsFreeSpace()) {
         description = Processor::format_message_text(1122, holder->GetFirstSector(), size_text(own_bytes), name,
                                                      passes);
+        return;
+    }
+    if (unread) {
+        description = Processor::format_message_text(1375, disk_number, start, size_text(own_bytes), name, passes);
         return;
     }
     // The disk by its number, as the user sees it in every other text (the

@@ -26,7 +26,8 @@ class vol_handler;
 // Bits of a holder's flags word.
 enum : std::uint32_t {
     HOLDER_OVERLAPS = 1,        // overlaps another holder of the disk
-    HOLDER_READ_FAILED = 2,     // reading the table sector failed
+    HOLDER_READ_FAILED = DA_HOLDER_UNREAD,  // reading the table sector failed (or was skipped);
+                                            // on an unread area: its table's did
     HOLDER_NO_SIGNATURE = 4,    // the sector lacks 0xAA55
     HOLDER_WRITE_FAILED = 8,    // writing the table failed
     HOLDER_CHAIN_BROKEN = 0x10, // an extended entry points back, off the disk or into a
@@ -90,7 +91,9 @@ public:
     virtual std::uint8_t letter() const { return 0; }
     virtual bool is_changed() const { return false; }
     bool is_active() const;
-    virtual bool is_free_space() const { return parent == nullptr && !is_table(); }
+    virtual bool is_free_space() const { return parent == nullptr && !is_table() && !is_unread_area(); }
+    // The area a table sector that could not be read describes.
+    virtual bool is_unread_area() const { return false; }
     std::uint32_t hidden_state() const;
     virtual bool is_partition() const { return false; }
     bool is_primary() const { return parent && !parent_table_parent(); }
@@ -188,6 +191,25 @@ public:
     // The sector failed when it was read and the user had it skipped: its
     // entries are zeros, not what the disk holds.
     bool read_skipped = false;
+};
+
+// True for a table whose sector could not be read (or was skipped at the
+// user's answer): its entries are not what the disk holds.
+inline bool table_unread(const holder* h) { return h && h->is_table() && (h->flags & HOLDER_READ_FAILED); }
+
+// What lies behind a table sector that could not be read: the partitions
+// there are unknown, so it is neither free space nor a partition. Owned by
+// the holder list, like free space; it carries its table's read failure.
+class unread_area_holder : public holder {
+public:
+    unread_area_holder(stddisk* disk, da_sector first, da_sector count, da_sector table_sector)
+        : holder(disk, first, count, 0, nullptr), table_sector(table_sector) {
+        flags = HOLDER_READ_FAILED;
+    }
+    bool is_free_space() const override { return false; }
+    bool is_unread_area() const override { return true; }
+
+    da_sector table_sector;
 };
 
 class partition_holder : public holder {

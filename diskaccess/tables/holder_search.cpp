@@ -150,7 +150,8 @@ std::vector<sector_extent> free_extents(stddisk* disk) {
         return gaps;
     da_sector next_free = 0;
     for (holder* h = disk->holders.first; h; h = h->next) {
-        if (!h->is_partition() || h->count == 0)
+        // What a table that could not be read describes is no gap either.
+        if (!(h->is_partition() || h->is_unread_area()) || h->count == 0)
             continue;
         if (h->first > next_free)
             gaps.push_back({next_free, h->first - next_free});

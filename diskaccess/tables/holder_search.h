@@ -26,6 +26,7 @@ struct sector_extent {
     da_sector count = 0;
     bool operator==(const sector_extent&) const = default;
 };
+// The gaps between the partitions and the areas behind unreadable tables.
 std::vector<sector_extent> free_extents(stddisk* disk);
 std::vector<sector_extent> table_extents(stddisk* disk);
 da_sector extent_total(const std::vector<sector_extent>& extents);

@@ -125,6 +125,10 @@ partition_holder* create_partition(stddisk* disk, da_sector first, da_sector rel
         for (; h && !host; h = h->prev) {
             if (!h->is_table() || h->first >= first)
                 continue;
+            // Behind a table that could not be read the chain is unknown: it
+            // takes no new entry, and no new table goes past it.
+            if (table_unread(h))
+                return nullptr;
             auto* t = static_cast<table_holder*>(h);
             for (int i = 0; i < 4 && host_index < 0; ++i)
                 if (is_extended_partition_type(t->entry[i].type()))

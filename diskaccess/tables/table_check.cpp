@@ -42,6 +42,31 @@ table_holder* root_of(stddisk* d) {
 
 void finish_disk(da_computer* computer, stddisk* d);
 
+// The sectors each table that could not be read describes, its own sector
+// left out: the whole disk behind a master boot record, and behind a
+// logical table the rest of the extended partition (the chain beyond it is
+// unknown too), at least as far as the link to it reaches.
+std::vector<sector_extent> unread_areas(stddisk* d, table_holder* root) {
+    std::vector<sector_extent> areas;
+    const da_sector last = d->last_sector;
+    for_each_in_chain(root, [&](holder* h) {
+        if (!table_unread(h) || h->first >= last)
+            return;
+        da_sector end = last;
+        if (h->parent) {
+            const decoded_entry* link = h->parent_entry();
+            end = h->first + (link && link->count() ? link->count() - 1 : 0);
+            for (const decoded_entry& e : root->entry)
+                if (is_extended_partition_type(e.type()) && e.count() != 0 && e.start() <= h->first)
+                    end = std::max<da_sector>(end, da_sector(e.start()) + e.count() - 1);
+            end = std::min(end, last);
+        }
+        if (end > h->first)
+            areas.push_back({h->first + 1, end - h->first});
+    });
+    return areas;
+}
+
 // The model's tables are written over the disk's only while the disk holds
 // what they were read from (or what was written here since): another
 // program's table is never undone by them.
@@ -71,6 +96,15 @@ bool check_disk(da_computer* computer, stddisk* d, std::uint32_t mode) {
         quiet_table_reads quiet;
         return ptable_read_chain(d, nullptr);
     };
+    if (mode & WALK_WRITE)
+        if (table_holder* unread = ptable_changed_unread(d->model_table())) {
+            // Refused before anything of the chain is written, and said why.
+            std::string text;
+            Processor::format_message_text(1373, static_cast<std::int64_t>(d->disk_number()),
+                                           static_cast<std::int64_t>(unread->first))
+                .toUTF8String(text);
+            da_call_error_hook(d->handle(), 0, 0, 0, text.c_str(), 0);
+        }
     if ((mode & WALK_WRITE) && !chain_reads()) {
         // A chain that failed its check is never written.
         Processor::trace(3, 0x0002, 2, ("Partition tables of " + d->device_path +
@@ -127,10 +161,17 @@ void finish_disk(da_computer* computer, stddisk* d) {
     d->set_empty_root_slot(0);
     table_holder* root = root_of(d);
     if (!root || !ptable_chain_sound(root))
-        return;  // no free space on the strength of tables that were not read whole
+        return;  // no free space on the strength of a chain that could not be followed
     for (const decoded_entry& e : root->entry)
         if (e.type() == 0xEE)
             return;  // the disk's layout lives in a table this walk does not read
+    // What a table that could not be read describes is listed as such, so
+    // that no free space is found over it.
+    for (const sector_extent& area : unread_areas(d, root)) {
+        holder* h = holder_list_keep(
+            d->holders, owned_holder(new unread_area_holder(d, area.first, area.count, area.first - 1)));
+        holder_list_insert(d, h);
+    }
 
     // Merged ranges of every holder, then the gaps between them.
     const chs_geometry g = geometry_of(d);

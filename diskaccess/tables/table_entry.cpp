@@ -77,6 +77,20 @@ void decode_table(stddisk* disk, table_holder* t, const std::uint8_t* sector) {
         }
     }
 }
+// An entry whose place is what the disk holds keeps the CHS fields the disk
+// holds for it: written by another system, they may follow another geometry.
+void keep_disk_chs(table_holder* t) {
+    if (!t->on_disk)
+        return;
+    for (int i = 0; i < 4; ++i) {
+        decoded_entry& e = t->entry[i];
+        const std::uint8_t* was = t->disk_bytes.data() + 16 * i;
+        if (e.empty() || was[4] == 0 || std::memcmp(e.raw.data() + 8, was + 8, 8) != 0)
+            continue;
+        std::memcpy(e.raw.data() + 1, was + 1, 3);
+        std::memcpy(e.raw.data() + 5, was + 5, 3);
+    }
+}
 }  // namespace
 
 bool table_sector_read(stddisk* disk, table_holder* t) {
@@ -86,14 +100,16 @@ bool table_sector_read(stddisk* disk, table_holder* t) {
     std::uint8_t* sector = buffer.data();
     const table_read read =
         disk->sector_size < 512 || !sector ? table_read::failed : read_table_sector(disk, t->first, sector);
-    if (read == table_read::failed) {
+    // A sector skipped at the user's answer reads as zeros: what it holds is
+    // as unknown as a sector whose read failed, and it is kept so.
+    t->read_skipped = read == table_read::skipped;
+    if (read != table_read::ok) {
         t->flags |= HOLDER_READ_FAILED;
         return false;
     }
     t->mark_read();
     std::memcpy(t->disk_bytes.data(), sector + table_holder::kDiskBytesOffset, t->disk_bytes.size());
     t->on_disk = true;
-    t->read_skipped = read == table_read::skipped;
     if (sector[510] != 0x55 || sector[511] != 0xAA) {
         t->flags |= HOLDER_NO_SIGNATURE;
         return true;
@@ -107,10 +123,12 @@ bool table_sector_write(stddisk* disk, table_holder* t) {
     std::uint8_t* sector = buffer.data();
     const bool mbr = !t->parent;
     const bool marked = mbr && disk->boot_area_marked();
-    if (disk->sector_size < 512 || !sector) {
+    // A sector that could not be read is never rebuilt from zeros.
+    if (disk->sector_size < 512 || !sector || table_unread(t)) {
         t->flags |= HOLDER_WRITE_FAILED;
         return false;
     }
+    keep_disk_chs(t);
     if (mbr) {
         // Read for the boot code it keeps, and asked nothing: a sector that
         // cannot be read (a weak one, that this write heals) gets a new one.

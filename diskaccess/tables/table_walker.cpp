@@ -5,6 +5,7 @@
 #include "tables/holder_list.h"
 #include "tables/partition_types.h"
 #include "tables/table_entry.h"
+#include "runtime/le_bytes.h"
 #include "runtime/trace.h"
 
 #include <algorithm>
@@ -76,8 +77,8 @@ void load_entry(ptable_walker* w) {
 // The parent's extended entry is made to describe the table just left.
 void refit_link(ptable_walker* w, table_holder* t, da_sector extent) {
     table_holder* p = t->parent;
-    if (!p)
-        return;
+    if (!p || table_unread(t))
+        return;  // a link to a table that could not be read keeps its bytes
     decoded_entry& e = p->entry[t->entry_index];
     const std::array<std::uint8_t, 16> before = e.raw;
     const da_sector base = p->parent ? w->primary_extended_start : 0;
@@ -92,12 +93,17 @@ void refit_link(ptable_walker* w, table_holder* t, da_sector extent) {
             extent = stored_end;
     }
     const da_sector count = extent - t->first + 1;
+    const da_sector old_end = da_sector(e.start()) + e.count();
     if (relative <= 0xFFFFFFFFull)
         e.set_start(static_cast<std::uint32_t>(relative));
     if (count <= 0xFFFFFFFFull)
         e.set_count(static_cast<std::uint32_t>(count));
-    entry_chs_from_lba(e.raw.data(), t->first, w->disk);
-    entry_chs_from_lba(e.raw.data() + 4, extent, w->disk);
+    // The CHS fields the disk holds stay while the place they describe does:
+    // they may follow another geometry that another system relies on.
+    if (e.start() != Processor::Get32(before.data() + 8))
+        entry_chs_from_lba(e.raw.data(), t->first, w->disk);
+    if (da_sector(e.start()) + e.count() != old_end || e.start() != Processor::Get32(before.data() + 8))
+        entry_chs_from_lba(e.raw.data() + 4, extent, w->disk);
     if (e.raw != before)
         p->changed = true;
 }
@@ -119,7 +125,10 @@ bool drop_empty_table(ptable_walker* w, table_holder* t) {
             ++data;
         }
     }
-    if (data != 0 || links > 1)
+    // A link to a table that could not be read stays where the disk has it:
+    // moved up, it would be rewritten from what reached it, not from what
+    // the unread chain needs.
+    if (data != 0 || links > 1 || (link >= 0 && table_unread(t->entry[link].target.get())))
         return false;
     table_holder* p = t->parent;
     const int index = t->entry_index;
@@ -366,8 +375,19 @@ bool ptable_walk(stddisk* disk, std::uint32_t mode, owned_holder* slot) {
 bool ptable_chain_sound(const holder* root) {
     bool sound = true;
     for_each_in_chain(const_cast<holder*>(root), [&](holder* h) {
-        if (h->is_table() && (h->flags & (HOLDER_CHAIN_BROKEN | HOLDER_READ_FAILED)))
+        // A table that could not be read is kept as it is on the disk; one
+        // that something changed would be written from what was never read.
+        if (h->is_table() && ((h->flags & HOLDER_CHAIN_BROKEN) || (table_unread(h) && h->is_changed())))
             sound = false;
     });
     return sound;
+}
+
+table_holder* ptable_changed_unread(holder* root) {
+    table_holder* found = nullptr;
+    for_each_in_chain(root, [&](holder* h) {
+        if (!found && table_unread(h) && h->is_changed())
+            found = static_cast<table_holder*>(h);
+    });
+    return found;
 }

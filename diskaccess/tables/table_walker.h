@@ -60,8 +60,12 @@ decoded_entry* ptable_walker_current_entry(ptable_walker* walker);
 // Reads every table of the chain without touching the holder list; true
 // when the chain is sound.
 [[nodiscard]] bool ptable_read_chain(stddisk* disk, owned_holder* slot = nullptr);
-// True when no table of the chain failed to read or broke the chain.
+// True when no table of the chain broke the chain and none that could not
+// be read was changed: the chain can be written (an unread table never is).
 bool ptable_chain_sound(const holder* root);
+// The first table of the chain that could not be read and that an edit
+// changed, or none.
+table_holder* ptable_changed_unread(holder* root);
 
 // A warning about a disk's tables in the trace.
 void ptable_warn(const std::string& text);

@@ -5,6 +5,7 @@
 
 #include "diskviews/da_browser_codes.h"
 #include "diskaccess/front.h"
+#include "diskaccess/table_entry.h"
 #include "diskviews/da_browser_item.h"
 #include "diskviews/da_item_texts.h"
 #include "runtime/size_format.h"
@@ -37,6 +38,8 @@ FXQDaHolder::FXQDaHolder(const FXQDaBrowserItem* parent)
     } else {
         kind_ = da_get_value(disktools::BROWSER_SPACE_USABLE) && da_get_value(DA_DISK_STATE) == 0 ? KIND_FREE_USABLE
                                                                                                  : KIND_FREE;
+        unread_ = !da_get_value(DA_IS_FREE_SPACE) && (da_get_value(DA_HOLDER_FLAGS) & DA_HOLDER_UNREAD) != 0;
+        if (unread_) kind_ = KIND_FREE;
     }
     first_ = da_get_value(DA_FIRST_SECTOR);
     count_ = da_get_value(DA_SECTOR_COUNT);
@@ -44,7 +47,7 @@ FXQDaHolder::FXQDaHolder(const FXQDaBrowserItem* parent)
 
 FXQDaHolder::FXQDaHolder(const FXQDaHolder& other)
     : FXQDaBrowserItem(other), computer_(other.computer_), disk_(other.disk_), identity_(other.identity_),
-      first_(other.first_), count_(other.count_), loaded_(other.loaded_) {}
+      first_(other.first_), count_(other.count_), unread_(other.unread_), loaded_(other.loaded_) {}
 
 uint32_t FXQDaHolder::relationTo(const FXQDaBrowserItem* other) const {
     return other->getKind() > KIND_EXTENDED && isSameHolder(other) ? RELATION_SAME : RELATION_NONE;

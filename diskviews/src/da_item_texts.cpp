@@ -230,6 +230,7 @@ bool FXQDaHolder::getText(uint32_t type, FXWString& text) const {
         }
         const auto byte = static_cast<uint8_t>(partitionType());
         if (partition) text = disktools::partitionTypeText(byte, fsIndex());
+        else if (unread_) text = item_text_message(1376);
         else if (kind_ == KIND_FREE_USABLE) text = item_text_message(1659);
         else text = disktools::partitionTypeName(byte);
         return true;

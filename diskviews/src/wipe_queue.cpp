@@ -41,7 +41,7 @@ FXWString wipe_queue_item_name(const FXQDaBrowserItem* item) {
                                                             static_cast<int64_t>(holder->partitionNumber())));
         return FXWString(Processor::format_message_text(1766, disk, first));
     }
-    return FXWString(Processor::format_message_text(1765, disk, first));
+    return FXWString(Processor::format_message_text(holder->isUnread() ? 1374 : 1765, disk, first));
 }
 
 }  // namespace

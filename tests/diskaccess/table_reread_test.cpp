@@ -35,6 +35,10 @@
 
 #include "only_disks.h"
 #include "front/front_context.h"
+#include "tables/holder.h"
+#include "tables/partition_entries.h"
+#include "tables/table_check.h"
+#include "tables/table_walker.h"
 
 namespace table_reread_test {
 
@@ -500,6 +504,233 @@ TEST_P(WeakTableSectors, TheDiskWipedWholeGetsThePatternInEverySector) { WipeWho
 
 TEST_P(WeakTableSector, TheDiskWipedWholeGetsThePatternInEverySector) {
     WipeWhole(*this);
+}
+
+}  // namespace
+
+}  // namespace table_reread_test
+
+namespace table_reread_test {
+
+namespace {
+
+// A damaged disk's unread parts are neither free space nor dropped: what an
+// unreadable table sector describes is an area of its own, which nothing
+// takes for free space and which is wiped only when chosen itself, and a
+// table write keeps every entry its action did not choose as the disk has it.
+
+constexpr da_sector kLastSector = kImageBytes / 512 - 1;
+constexpr da_sector kExtendedEnd = 10240 + 20480 - 1;
+
+struct listed {
+    da_sector first = 0;
+    da_sector count = 0;
+    bool operator==(const listed&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const listed& l) { return out << "[" << l.first << " +" << l.count << "]"; }
+
+// The free areas and the unread areas of disk 1, as the front lists them.
+void ListDisk(std::vector<listed>& free, std::vector<listed>& unread) {
+    da_command(DA_DISK_NUMBER, 1);
+    da_command(DA_PARTITION, 0);
+    for (int guard = 0; guard < 64; ++guard) {
+        da_command(DA_NEXT_HOLDER, 0);
+        if (da_get_value(DA_PARTITION) == 0)
+            return;
+        const listed l{da_get_value(DA_FIRST_SECTOR), da_get_value(DA_SECTOR_COUNT)};
+        if (da_get_value(DA_IS_FREE_SPACE))
+            free.push_back(l);
+        else if (!da_get_value(DA_IS_PARTITION) && !da_get_value(DA_IS_TABLE) &&
+                 (da_get_value(DA_HOLDER_FLAGS) & DA_HOLDER_UNREAD))
+            unread.push_back(l);
+    }
+}
+
+TEST_P(WeakTableSector, TheAreaBehindTheUnreadableTableIsNoFreeSpace) {
+    std::vector<listed> free, unread;
+    ListDisk(free, unread);
+    EXPECT_EQ(unread, (std::vector<listed>{{kFirstLogicalTable + 1, kExtendedEnd - kFirstLogicalTable}}));
+    for (const listed& l : free)
+        EXPECT_TRUE(l.first + l.count <= kFirstLogicalTable || l.first > kExtendedEnd) << l;
+}
+
+TEST_P(WeakTableSectors, NothingOfTheDiskIsFreeSpace) {
+    std::vector<listed> free, unread;
+    ListDisk(free, unread);
+    EXPECT_EQ(unread, (std::vector<listed>{{1, kLastSector}}));
+    EXPECT_TRUE(free.empty()) << free.front();
+}
+
+// The area chosen as itself: its sectors get the pattern, and nothing else
+// is written (its unreadable table sector neither).
+TEST_P(WeakTableSector, TheAreaChosenAsItselfIsWipedAndNothingElse) {
+    da_command(DA_DISK_NUMBER, 1);
+    da_command(DA_HOLDER_AT, kFirstLogicalTable + 1);
+    ASSERT_EQ(da_get_value(DA_FIRST_SECTOR), kFirstLogicalTable + 1);
+    ASSERT_EQ(da_get_value(DA_IS_FREE_SPACE), 0u);
+    operation = std::make_unique<AlgorithmWipeOperation>(algorithms.Algorithms()[0].get(), true);
+    Processor::String description;
+    operation->GetDescription(description);
+    std::string text;
+    description.toUTF8String(text);
+    EXPECT_NE(text.find("unreadable area at sector 10241 of disk 1"), std::string::npos) << text;
+    da_command(DA_QUEUE_USER_OPERATION, static_cast<da_value>(operation->id));
+    ASSERT_EQ(da_get_value(DA_ERROR), 0u);
+    EXPECT_EQ(da_commit(), 0u);
+    EXPECT_TRUE(reports.empty()) << reports.front();
+    const std::vector<std::uint8_t> now = wipertest::read_bytes(image);
+    const std::uint64_t first = (kFirstLogicalTable + 1) * 512;
+    const std::uint64_t end = (kExtendedEnd + 1) * 512;
+    EXPECT_TRUE(AllOnes(first, end));
+    EXPECT_TRUE(std::equal(now.begin(), now.begin() + static_cast<std::ptrdiff_t>(first), before.begin()));
+    EXPECT_TRUE(std::equal(now.begin() + static_cast<std::ptrdiff_t>(end), now.end(),
+                           before.begin() + static_cast<std::ptrdiff_t>(end)));
+    EXPECT_TRUE(Faulty().weak(kFirstLogicalTable));
+}
+
+// Partition 1 wiped, then formatted again (the wiper's default road) or
+// deleted: the step chose partition 1's entry and nothing else, so every
+// other byte of every table sector stays as the disk held it, the CHS
+// fields sfdisk wrote by its own geometry included (a format keeps
+// partition 1's place, so its entry stays too); sfdisk reads the same
+// logical partitions.
+struct second_step {
+    const char* name;
+    std::function<void()> queue;
+    bool entry_one_cleared;
+};
+const std::vector<second_step>& SecondSteps() {
+    static const std::vector<second_step> steps = {
+        {"format", [] { da_command(DA_EDIT_FS, da_get_value(DA_FS_INDEX)); }, false},
+        {"delete", [] { da_command(DA_DELETE_PARTITION, 0); }, true},
+    };
+    return steps;
+}
+
+void WipeWithSecondStepKeepsTables(TablesReadAgain& t, const second_step& step) {
+    SCOPED_TRACE(step.name);
+    const std::vector<std::uint8_t> before = wipertest::read_bytes(t.image);
+    const std::string layout = wipertest::run_output("sfdisk -d " + t.image + " 2>/dev/null").out;
+    ASSERT_NO_FATAL_FAILURE(t.QueueWipeOfPartitionOne());
+    ASSERT_TRUE(t.SelectAt(2048));
+    step.queue();
+    ASSERT_EQ(da_get_value(DA_ERROR), 0u);
+    EXPECT_EQ(da_commit(), 0u);
+    EXPECT_TRUE(reports.empty()) << reports.front();
+    std::vector<std::uint8_t> expected = before;
+    if (step.entry_one_cleared)
+        std::fill_n(expected.begin() + 446, 16, 0);
+    const std::vector<std::uint8_t> now = wipertest::read_bytes(t.image);
+    for (const std::uint64_t sector : {std::uint64_t{0}, std::uint64_t{kFirstLogicalTable}, std::uint64_t{16384}})
+        EXPECT_TRUE(std::equal(now.begin() + static_cast<std::ptrdiff_t>(sector * 512),
+                               now.begin() + static_cast<std::ptrdiff_t>(sector * 512 + 512),
+                               expected.begin() + static_cast<std::ptrdiff_t>(sector * 512)))
+            << "table sector " << sector << " holds other bytes";
+    const std::string now_layout = wipertest::run_output("sfdisk -d " + t.image + " 2>/dev/null").out;
+    if (step.entry_one_cleared)
+        EXPECT_EQ(now_layout.find("start=        2048"), std::string::npos) << now_layout;
+    else
+        EXPECT_EQ(now_layout, layout);
+    EXPECT_NE(now_layout.find("start=       12288"), std::string::npos) << now_layout;
+    EXPECT_NE(now_layout.find("start=       18432"), std::string::npos) << now_layout;
+}
+
+TEST_F(TablesReadAgain, PartitionOneWipedWithItsSecondStepKeepsEveryOtherTableByte) {
+    for (const second_step& step : SecondSteps()) {
+        ASSERT_NO_FATAL_FAILURE(Start());
+        WipeWithSecondStepKeepsTables(*this, step);
+        Stop();
+    }
+}
+
+TEST_P(WeakTableSector, PartitionOneWipedWithItsFormatKeepsEveryOtherTableByte) {
+    WipeWithSecondStepKeepsTables(*this, SecondSteps()[0]);
+    EXPECT_TRUE(Faulty().weak(kFirstLogicalTable));
+}
+
+TEST_P(WeakTableSector, PartitionOneWipedAndDeletedKeepsEveryOtherTableByte) {
+    WipeWithSecondStepKeepsTables(*this, SecondSteps()[1]);
+    EXPECT_TRUE(Faulty().weak(kFirstLogicalTable));
+}
+
+// A logical partition in the free space after the extended partition would
+// need a table behind the unreadable one, whose chain is unknown: none is
+// made, and the tables stay as read. On the same disk read whole it is made.
+TEST_P(WeakTableSector, NoLogicalPartitionIsMadeBehindAnUnreadableTable) {
+    stddisk* d = Disk();
+    auto* root = static_cast<table_holder*>(d->model_table());
+    const std::array<std::uint8_t, 16> link = root->entry[1].raw;
+    EXPECT_EQ(create_partition(d, kExtendedEnd + 1 + 64, 64, 1024, false, 0x83, nullptr, false, -1), nullptr);
+    EXPECT_TRUE(root->entry[1].raw == link);
+    EXPECT_FALSE(root->is_changed());
+}
+
+TEST_F(TablesReadAgain, ALogicalPartitionIsMadeAfterTheChainReadWhole) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    EXPECT_NE(create_partition(Disk(), kExtendedEnd + 1 + 64, 64, 1024, false, 0x83, nullptr, false, -1), nullptr);
+}
+
+// The second logical table cannot be read (ignore all at the start): the
+// first logical partition deleted leaves its table with the link to the
+// unread one alone; that table is not dropped, so the link and the master
+// boot record keep their bytes, and what lies behind the unread table stays
+// an unread area, never free space.
+TEST_F(TablesReadAgain, ALogicalPartitionDeletedBeforeAnUnreadableTableKeepsTheLinkToIt) {
+    constexpr da_sector kSecondLogicalTable = 16384;
+    struct io_hook_kept {
+        da_io_error_hook saved = da_get_io_error_hook();
+        ~io_hook_kept() { da_set_io_error_hook(saved); }
+    } kept;
+    da_set_io_error_hook(answer_question);
+    scan_answer = DA_IO_IGNORE_ALL;
+    scanning = true;
+    faults.arm = [](faulttest::fault_disk& disk) { disk.weaken_sector(kSecondLogicalTable); };
+    Start();
+    scanning = false;
+    Disk()->ignore_all.store(false);
+    const std::vector<std::uint8_t> before = wipertest::read_bytes(image);
+    ASSERT_TRUE(SelectAt(12288));
+    da_command(DA_DELETE_PARTITION, 0);
+    EXPECT_EQ(da_get_value(DA_ERROR), 0u);
+    EXPECT_EQ(da_commit(), 0u);
+    EXPECT_TRUE(reports.empty()) << reports.front();
+    std::vector<std::uint8_t> expected = before;
+    std::fill_n(expected.begin() + kFirstLogicalTable * 512 + 446, 16, 0);
+    const std::vector<std::uint8_t> now = wipertest::read_bytes(image);
+    // A logical table written here carries its boot-area record (bytes 426 to 439).
+    std::copy_n(now.begin() + kFirstLogicalTable * 512 + 426, 14, expected.begin() + kFirstLogicalTable * 512 + 426);
+    for (const std::uint64_t sector : {std::uint64_t{0}, std::uint64_t{kFirstLogicalTable}, kSecondLogicalTable})
+        EXPECT_TRUE(std::equal(now.begin() + static_cast<std::ptrdiff_t>(sector * 512),
+                               now.begin() + static_cast<std::ptrdiff_t>(sector * 512 + 512),
+                               expected.begin() + static_cast<std::ptrdiff_t>(sector * 512)))
+            << "table sector " << sector << " holds other bytes";
+    std::vector<listed> free, unread;
+    ListDisk(free, unread);
+    EXPECT_EQ(unread, (std::vector<listed>{{kSecondLogicalTable + 1, kExtendedEnd - kSecondLogicalTable}}));
+    for (const listed& l : free)
+        EXPECT_TRUE(l.first + l.count <= kSecondLogicalTable || l.first > kExtendedEnd) << l;
+}
+
+// A table that could not be read and that something changed is not written,
+// and neither is any other table of its disk; the text says why.
+TEST_P(WeakTableSector, AChangedUnreadableTableIsNeverWritten) {
+    stddisk* d = Disk();
+    table_holder* unread = nullptr;
+    for_each_in_chain(d->model_table(), [&](holder* h) {
+        if (h->is_table() && h->first == kFirstLogicalTable)
+            unread = static_cast<table_holder*>(h);
+    });
+    ASSERT_TRUE(unread);
+    unread->changed = true;
+    d->model_table()->set_changed(true);
+    const std::uint64_t written_before = Faulty().sectors_written.load();
+    EXPECT_FALSE(check_partition_tables(d->computer, WALK_WRITE, d));
+    EXPECT_EQ(Faulty().sectors_written.load(), written_before);
+    EXPECT_TRUE(wipertest::read_bytes(image) == before) << "the image was written";
+    ASSERT_FALSE(reports.empty());
+    EXPECT_NE(reports.front().find("The partition table at sector 10240 of disk 1 was not written"),
+              std::string::npos)
+        << reports.front();
 }
 
 }  // namespace

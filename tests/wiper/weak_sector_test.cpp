@@ -22,6 +22,7 @@
 #include "in_process_wiper.h"
 #include "wiper_application.h"
 #include "wiper_wizard.h"
+#include "diskviews/wipe_queue.h"
 #include "wizard_steps.h"
 
 namespace weak_sector_test {
@@ -130,6 +131,61 @@ TEST_F(WeakSector, PartitionOneIsWipedAndNothingElse) {
     EXPECT_TRUE(AllOnes(now, first, 10240)) << "the wipe range from sector " << first << " lacks the pattern";
     EXPECT_TRUE(Unchanged(now, 0, 1)) << "the table was written";
     EXPECT_TRUE(Unchanged(now, 10240, kImageBytes / kSector)) << "written beyond partition 1";
+    EXPECT_TRUE(faults.made.at(image)->weak(kWeakSector));
+}
+
+// The disk page shows what lies behind the unreadable table as an area of
+// its own that could not be read; none of the page's free space reaches
+// over it (the rest of the extended partition, sectors 10241 to 30719).
+TEST_F(WeakSector, TheDiskPageShowsTheUnreadableAreaAndNoFreeSpaceOverIt) {
+    ASSERT_EQ(Next(), FXWiperWizard::PAGE_DISKS);
+    FXQDaBrowser* browser = wizard->getDiskBrowser();
+    std::unique_ptr<FXQBrowserItem> disk = wipertest::BrowserDisk(browser, 1);
+    ASSERT_TRUE(disk);
+    std::unique_ptr<FXQBrowserIterator> it = browser->newChildIterator(disk.get());
+    int unread = 0;
+    for (it->first(); it->isValid(); it->next()) {
+        std::unique_ptr<FXQBrowserItem> item(it->current()->clone());
+        auto* holder = dynamic_cast<FXQDaHolder*>(item.get());
+        ASSERT_TRUE(holder);
+        const uint64_t first = holder->firstSector();
+        const uint64_t last = first + holder->sectorCount() - 1;
+        if (holder->isUnread()) {
+            ++unread;
+            EXPECT_EQ(first, kWeakSector + 1);
+            EXPECT_EQ(last, 30719u);
+            EXPECT_EQ(holder->getKind(), FXQDaBrowserItem::KIND_FREE);
+            holder->load();
+            std::string text;
+            browser->getText(holder).toUTF8String(text);
+            EXPECT_EQ(text, "Could not be read: contents unknown");
+            continue;
+        }
+        if (holder->getKind() < FXQDaBrowserItem::KIND_PRIMARY) {
+            EXPECT_TRUE(last < kWeakSector || first > 30719u)
+                << "free space from sector " << first << " to " << last << " on the page";
+        }
+    }
+    EXPECT_EQ(unread, 1);
+}
+
+// Partition 1 wiped in the default road (the wipe, then its format): every
+// table byte but partition 1's entry stays as it was, and that entry's
+// place did not change, so no table sector changes at all; sfdisk reads the
+// same layout, logical partitions included.
+TEST_F(WeakSector, PartitionOneWipedWithItsFormatLeavesEveryTableByte) {
+    const std::string layout = wipertest::run_output("sfdisk -d " + image + " 2>/dev/null").out;
+    ASSERT_EQ(Next(), FXWiperWizard::PAGE_DISKS);
+    wipertest::CheckPartition(wizard->getDiskBrowser(), 1, 2048);
+    ASSERT_EQ(Next(), FXWiperWizard::PAGE_PARTITIONS);
+    ASSERT_EQ(wizard->getPartitionMode(), WIPE_MODE_FORMAT);
+    ASSERT_EQ(Next(), FXWiperWizard::PAGE_ALGORITHM);
+    ASSERT_EQ(Next(), FXWiperWizard::PAGE_SCHEDULE);
+    Finish();
+    const std::vector<uint8_t> now = wipertest::read_bytes(image);
+    for (const uint64_t sector : {uint64_t{0}, uint64_t{kWeakSector}, uint64_t{16384}})
+        EXPECT_TRUE(Unchanged(now, sector, sector + 1)) << "table sector " << sector << " was written";
+    EXPECT_EQ(wipertest::run_output("sfdisk -d " + image + " 2>/dev/null").out, layout);
     EXPECT_TRUE(faults.made.at(image)->weak(kWeakSector));
 }
 

@@ -15,6 +15,13 @@ enum : std::uint32_t {
     HIDDEN_TYPE_MAP = 2,  // type 0 on disk, the real type in the boot-area record
 };
 
+// A bit of a holder's flag word (DA_HOLDER_FLAGS): a table whose sector
+// could not be read, or the area such a table describes (no partition, no
+// free space: what lies there is unknown).
+enum : std::uint32_t {
+    DA_HOLDER_UNREAD = 2,
+};
+
 // One partition-table entry held decoded: the 16 on-disk bytes, the hidden
 // state and the holder that the entry describes, which the entry owns (a
 // table owns its chain). Entries move; they are never copied with their holder.

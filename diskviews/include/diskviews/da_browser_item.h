@@ -27,7 +27,7 @@ public:
         KIND_DISK_VOLUMES = 5,
         KIND_EXTENDED = 6,
         KIND_HOLDER_NEW = 7,
-        KIND_FREE = 8,
+        KIND_FREE = 8,  // free space that cannot take a partition; also an unread area (isUnread)
         KIND_FREE_USABLE = 9,
         KIND_PRIMARY = 10,
         KIND_LOGICAL = 11,
@@ -215,6 +215,10 @@ public:
     da_value identity() const { return identity_; }
     uint64_t firstSector() const { return first_; }
     uint64_t sectorCount() const { return count_; }
+    // The area behind a partition table that could not be read (kind 8):
+    // its contents are unknown, it is no free space, and it is wiped only
+    // when chosen itself or with its disk.
+    bool isUnread() const { return unread_; }
     // Loaded properties (0 or empty before the first load). Views are
     // indexed 1 (the state on disk) and 0 (the pending state).
     uint32_t partitionNumber() const { return loaded_.number; }
@@ -256,5 +260,6 @@ private:
     da_value identity_ = 0;
     uint64_t first_ = 0;
     uint64_t count_ = 0;
+    bool unread_ = false;
     Loaded loaded_;
 };
