@@ -38,8 +38,9 @@ da_sector left_out_end(da_sector first, da_sector count) {
     return count == 0 || count > max - first ? max : first + count;
 }
 
-// Who uses the object, said after a colon: the device, what holds it.
-icu::UnicodeString in_use_sentence(const da_device_use& use) {
+// Who uses the object, said after a colon: the device, what holds it; what
+// a look that cannot tell asks for, in the words of what is to be done.
+icu::UnicodeString in_use_sentence(const da_device_use& use, bool single_write) {
     const Processor::String device = Processor::String::fromUTF8(use.device);
     const Processor::String where = Processor::String::fromUTF8(use.where);
     switch (use.kind) {
@@ -55,7 +56,8 @@ icu::UnicodeString in_use_sentence(const da_device_use& use) {
         break;
     case da_device_use::none: break;
     }
-    return Processor::format_message_text(1310, static_cast<std::int64_t>(use.pid));
+    return single_write ? Processor::format_message_text(1675, static_cast<std::int64_t>(use.pid))
+                        : Processor::format_message_text(1310, static_cast<std::int64_t>(use.pid));
 }
 
 // By device path, as the emptied tables.
@@ -79,6 +81,8 @@ int question_message(const da_in_use_object& object) {
 }
 
 int stop_message(const da_in_use_object& object) {
+    if (object.single_write)
+        return 1674;
     switch (object.step) {
     case da_in_use_step::format_after_wipe: return 1669;
     case da_in_use_step::delete_after_wipe: return 1671;
@@ -88,12 +92,13 @@ int stop_message(const da_in_use_object& object) {
 }
 
 std::uint32_t question_flags(const da_in_use_object& object) {
+    const std::uint32_t asker = LOCK_QUESTION_IN_USE | (object.single_write ? LOCK_QUESTION_WRITE : 0u);
     switch (object.kind) {
-    case da_in_use_kind::partition: return LOCK_QUESTION_IN_USE | LOCK_QUESTION_PARTITION;
-    case da_in_use_kind::free_space: return LOCK_QUESTION_IN_USE | LOCK_QUESTION_FREE_SPACE;
+    case da_in_use_kind::partition: return asker | LOCK_QUESTION_PARTITION;
+    case da_in_use_kind::free_space: return asker | LOCK_QUESTION_FREE_SPACE;
     case da_in_use_kind::disk: break;
     }
-    return LOCK_QUESTION_IN_USE;
+    return asker;
 }
 
 std::atomic<da_tables_check_fn> tables_check{nullptr};
@@ -148,7 +153,9 @@ void da_set_tables_check(da_tables_check_fn check) { tables_check.store(check); 
 
 da_in_use_answer da_ask_before_write(da_device_use_scope& scope, const stddisk* disk, da_sector first,
                                      da_sector count, const da_in_use_object& object) {
-    if (da_left_out(disk, first, count))
+    // What a run left out is kept for that run's steps; a write of its own
+    // looks again.
+    if (!object.single_write && da_left_out(disk, first, count))
         return da_in_use_answer::left_out;
     // The tables are read after each look: a holder may change them while
     // the question waits, or while earlier steps of the run were written.
@@ -160,14 +167,17 @@ da_in_use_answer da_ask_before_write(da_device_use_scope& scope, const stddisk* 
             return da_in_use_answer::free;
         asked = true;
         std::string question;
-        Processor::format_message_text(question_message(object), object.name, in_use_sentence(use))
+        Processor::format_message_text(question_message(object), object.name,
+                                       in_use_sentence(use, object.single_write))
             .toUTF8String(question);
         const int answer = da_call_lock_hook(0, question_flags(object), question.c_str());
         if (answer == LOCK_ANSWER_RETRY || answer == LOCK_ANSWER_DISMOUNT) {
             scope.renew();
             continue;
         }
-        if (answer == LOCK_ANSWER_CONTINUE || answer == LOCK_ANSWER_IGNORE) {
+        // A single write has nothing after it to go on with: leaving it out
+        // is stopping it, and nothing is kept as left out.
+        if (!object.single_write && (answer == LOCK_ANSWER_CONTINUE || answer == LOCK_ANSWER_IGNORE)) {
             const bool own = object.own_count != 0;
             da_device_key key = da_device_key_of(disk);
             std::lock_guard<std::mutex> hold(left_out_mutex);

@@ -65,8 +65,11 @@ bool de_file_write_allowed(const std::string& path, std::uint64_t offset, std::u
     if (count == 0 || ::stat(path.c_str(), &st) != 0 || !(S_ISBLK(st.st_mode) || S_ISREG(st.st_mode)))
         return true;
     const file_target target(path);
-    const da_in_use_object object =
-        da_in_use_object::by_device(Processor::format_message_text(1366, Processor::String::fromUTF8(path)));
+    const Processor::String name = Processor::String::fromUTF8(path);
+    da_in_use_object object = da_in_use_object::by_device(S_ISBLK(st.st_mode)
+                                                              ? Processor::format_message_text(1676, name)
+                                                              : Processor::format_message_text(1366, name));
+    object.single_write = true;
     da_device_use_scope scope;
     const std::uint64_t size = target.sector_size;
     const std::uint64_t first = offset / size;
@@ -84,8 +87,9 @@ de_write_action::de_write_action(const stddisk* disk, std::uint64_t first, std::
         return;
     }
     // Sectors chosen by number: the disk's layout has no say in them.
-    const da_in_use_object object = da_in_use_object::by_device(
+    da_in_use_object object = da_in_use_object::by_device(
         Processor::format_message_text(1763, static_cast<std::int64_t>(disk->disk_number())));
+    object.single_write = true;
     // Sector 0 of an overlaid disk is written where the overlay keeps it.
     const std::uint64_t guarded = first == 0 && disk->sector0_remapped() ? 2 : count;
     ok_ = da_ask_before_write(scope_, disk, first, guarded, object) == da_in_use_answer::free;

@@ -122,6 +122,33 @@ TEST_F(DaAppTest, LockQuestionButtonsByFlagsAndPolicy) {
     }
 }
 
+// The question about an object in use: its title names the object, its
+// buttons are the answers its text offers; a run's question offers leaving
+// the object out and stopping the wipe, one write's question only looking
+// again and stopping writing. Stopping fails the lock either way.
+TEST_F(DaAppTest, InUseQuestionCaptionsAndTextFollowWhatAsks) {
+    Create(false);
+    const struct {
+        uint32_t flags;
+        const char* title;
+        std::vector<std::string> buttons;
+        const char* last_sentence;
+    } cases[] = {
+        {LOCK_QUESTION_IN_USE | LOCK_QUESTION_PARTITION, "Partition in use",
+         {"Look again", "Leave it out and go on", "Stop the wipe"},
+         "Close what uses it and look again, leave it out and go on with the rest of the wipe, or stop the wipe."},
+        {LOCK_QUESTION_IN_USE | LOCK_QUESTION_WRITE, "Disk in use", {"Look again", "Stop writing"},
+         "Close what uses it and look again, or stop writing."},
+    };
+    for (const auto& c : cases) {
+        Answerer answerer(app.get(), "FXQDaLockDialog", FXQDaLockDialog::ID_ANSWER_CANCEL);
+        EXPECT_EQ(da_call_lock_hook(0, c.flags, "Held."), LOCK_ANSWER_FAIL);
+        EXPECT_EQ(answerer.seen.title, c.title);
+        EXPECT_EQ(answerer.seen.buttons, c.buttons) << c.flags;
+        EXPECT_EQ(answerer.seen.text, std::string("Held. ") + c.last_sentence);
+    }
+}
+
 // Two notices before the GUI runs its chores give one run; a notice during
 // library work waits until the work is over.
 TEST_F(DaAppTest, DisksChangedNoticesCollapseAndWaitForLibraryWork) {

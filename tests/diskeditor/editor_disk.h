@@ -19,6 +19,7 @@
 #include "disk/disk_u.h"
 #include "diskaccess/da_init.h"
 #include "diskaccess/front.h"
+#include "diskaccess/hooks.h"
 #include "diskeditor/dialog_kit.h"
 #include "diskeditor/globals.h"
 #include "diskeditor/host.h"
@@ -48,6 +49,43 @@ public:
     std::set<da_sector> bad_reads, bad_writes;
     bool read_only = false;
     std::uint64_t sectors_written = 0;
+};
+
+// The in-use question as the library asks it and the stop as it reports
+// it, through its hooks, while it lives; each question gets `answer`.
+class InUseQuestions {
+public:
+    explicit InUseQuestions(int answer) {
+        answer_ = answer;
+        asked_.clear();
+        reports_.clear();
+        da_set_lock_hook(ask);
+        da_set_error_hook(report);
+    }
+    ~InUseQuestions() {
+        da_set_lock_hook(nullptr);
+        da_set_error_hook(nullptr);
+    }
+    struct question {
+        std::uint32_t flags;
+        std::string text;
+    };
+    const std::vector<question>& asked() const { return asked_; }
+    const std::vector<std::string>& reports() const { return reports_; }
+
+private:
+    static int ask(da_value, std::uint32_t flags, const char* text) {
+        if (flags & LOCK_QUESTION_IN_USE)
+            asked_.push_back({flags, text ? text : ""});
+        return answer_;
+    }
+    static int report(da_value, da_value, std::uint32_t, std::uint8_t, const char* text, std::uint8_t) {
+        reports_.push_back(text ? text : "");
+        return 0;
+    }
+    static inline int answer_ = LOCK_ANSWER_FAIL;
+    static inline std::vector<question> asked_;
+    static inline std::vector<std::string> reports_;
 };
 
 class TestSpecimen : public de_specimen {

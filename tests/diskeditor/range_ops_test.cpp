@@ -178,50 +178,50 @@ TEST_F(RangeOps, ToFileNeverTruncatesAndNeedsNoEditingRight) {
     EXPECT_EQ(disk->sectors_written, 0u);
 }
 
-int in_use_questions = 0;
-int stop_when_in_use(da_value, std::uint32_t flags, const char*) {
-    if (flags & LOCK_QUESTION_IN_USE)
-        ++in_use_questions;
-    return LOCK_ANSWER_FAIL;
-}
-
 // A copy onto a device or an image file that another program holds asks
-// like any other write: "stop" writes nothing; once the program is gone the
-// copy goes in.
+// like any other write of the editor, in the words of a write: "stop"
+// writes nothing and says that writing stopped; once the program is gone
+// the copy goes in.
 TEST_F(RangeOps, ToFileOntoADeviceOrImageAnotherProgramHoldsAsksFirst) {
     open(16);
     struct target {
         const char* what;
         std::string path;
+        const char* named;
     };
-    std::vector<target> targets{{"an image file", dir.file("held.img")}};
+    std::vector<target> targets{{"an image file", dir.file("held.img"), "the file "}};
     wipertest::write_bytes(targets[0].path, std::vector<std::uint8_t>(4096, 0x77));
     std::optional<wipertest::LoopDevice> loop;
     if (wipertest::LoopDevice::unavailable_reason().empty()) {
         loop.emplace(dir.file("loop.img"), 1 << 20);
         if (loop->ok())
-            targets.push_back({"a loop device", loop->device()});
+            targets.push_back({"a loop device", loop->device(), "the device "});
     }
-    da_set_lock_hook(stop_when_in_use);
     for (const target& t : targets) {
         SCOPED_TRACE(t.what);
         const std::vector<std::uint8_t> before = file_bytes(t.path);
         ASSERT_GE(before.size(), 4096u);
-        in_use_questions = 0;
+        editortest::InUseQuestions questions(LOCK_ANSWER_FAIL);
         {
             wipertest::HeldOpen other(t.path, O_RDONLY);
             ASSERT_TRUE(other.opened());
             EXPECT_FALSE(de_write_to_file(icu::UnicodeString::fromUTF8(t.path), at(2, 0), 100, 1000));
-            EXPECT_EQ(in_use_questions, 1);
+            ASSERT_EQ(questions.asked().size(), 1u);
+            EXPECT_TRUE(questions.asked()[0].flags & LOCK_QUESTION_WRITE);
+            const std::string name = t.named + t.path;
+            EXPECT_EQ(questions.asked()[0].text.rfind("Nothing of " + name + " has been written", 0), 0u)
+                << questions.asked()[0].text;
+            EXPECT_EQ(questions.reports(),
+                      std::vector<std::string>{"Writing was stopped at the question about " + name +
+                                               ", which is in use: nothing of it was written."});
             EXPECT_TRUE(file_bytes(t.path) == before) << "written beside the holder";
         }
         EXPECT_TRUE(de_write_to_file(icu::UnicodeString::fromUTF8(t.path), at(2, 0), 100, 1000));
-        EXPECT_EQ(in_use_questions, 1);
+        EXPECT_EQ(questions.asked().size(), 1u);
         std::vector<std::uint8_t> expected = before;
         std::memcpy(&expected[100], &image[2 * kSector], 1000);
         EXPECT_TRUE(file_bytes(t.path) == expected) << "not written once the holder was gone";
     }
-    da_set_lock_hook(nullptr);
     if (!loop || !loop->ok())
         GTEST_SKIP() << "only the image file: " << wipertest::LoopDevice::unavailable_reason();
 }

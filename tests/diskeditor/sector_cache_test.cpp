@@ -8,6 +8,7 @@
 #include "diskeditor/range_ops.h"
 #include "diskeditor/sector.h"
 #include "diskaccess/hooks.h"
+#include "disk/in_use_question.h"
 #include "editor_disk.h"
 #include "held_open.h"
 
@@ -177,33 +178,61 @@ TEST_F(SectorCache, AFailedWriteBackKeepsTheEditsAndNamesTheSector) {
 }
 
 // A sector's edits are written under a guard of their own: beside another
-// program that holds the disk the user is asked, and the answer "stop"
-// writes nothing and keeps the edits; once the program is gone they go in.
-int in_use_questions = 0;
-int stop_when_in_use(da_value, std::uint32_t flags, const char*) {
-    if (flags & LOCK_QUESTION_IN_USE)
-        ++in_use_questions;
-    return LOCK_ANSWER_FAIL;
-}
-
+// program that holds the disk the user is asked in the words of a write,
+// not of a wipe, and the answer "stop" writes nothing, keeps the edits and
+// says that writing stopped; once the program is gone they go in.
 TEST_F(SectorCache, AWriteBackBesideAProgramThatHoldsTheDiskAsksAndWritesNothing) {
     open(32);
     de_sector* s = entry(9);
     de_position p = cursor(9, 0);
     s->set_byte(p, 3, static_cast<std::uint8_t>(~image[9 * kSector + 3]), false);
-    da_set_lock_hook(stop_when_in_use);
-    in_use_questions = 0;
+    const std::string name = "disk " + std::to_string(disk->disk_number());
+    editortest::InUseQuestions questions(LOCK_ANSWER_FAIL);
     {
         wipertest::HeldOpen other(path, O_RDONLY);
         ASSERT_TRUE(other.opened());
         EXPECT_FALSE(s->write_back());
-        EXPECT_EQ(in_use_questions, 1);
+        ASSERT_EQ(questions.asked().size(), 1u);
+        EXPECT_TRUE(questions.asked()[0].flags & LOCK_QUESTION_WRITE);
+        EXPECT_EQ(questions.asked()[0].text.rfind("Nothing of " + name + " has been written, because it is in use: ", 0),
+                  0u)
+            << questions.asked()[0].text;
+        EXPECT_EQ(questions.reports(), std::vector<std::string>{"Writing was stopped at the question about " + name +
+                                                                ", which is in use: nothing of it was written."});
         EXPECT_TRUE(s->has_changes());
         EXPECT_TRUE(changed_sectors().empty());
     }
     EXPECT_TRUE(s->write_back());
-    da_set_lock_hook(nullptr);
-    EXPECT_EQ(in_use_questions, 1);
+    EXPECT_EQ(questions.asked().size(), 1u);
+    EXPECT_EQ(changed_sectors(), std::vector<std::uint64_t>{9});
+}
+
+// A write of the editor is no step of a run: what a run left out as in use
+// is asked about again, not passed over in silence, and "go on" at its own
+// question leaves nothing out for later: once the holder is gone, the
+// edits go in.
+TEST_F(SectorCache, AWriteBackAsksAgainAboutWhatARunOrAnEarlierAnswerLeftOut) {
+    struct forget_left_out {
+        ~forget_left_out() { da_forget_left_out(); }
+    } forget;
+    open(32);
+    de_sector* s = entry(9);
+    de_position p = cursor(9, 0);
+    s->set_byte(p, 3, static_cast<std::uint8_t>(~image[9 * kSector + 3]), false);
+    editortest::InUseQuestions questions(LOCK_ANSWER_CONTINUE);
+    {
+        wipertest::HeldOpen other(path, O_RDONLY);
+        ASSERT_TRUE(other.opened());
+        da_device_use_scope scope;
+        ASSERT_EQ(da_ask_before_write(scope, disk, 0, 0, da_in_use_object::by_device(icu::UnicodeString(u"disk 1"))),
+                  da_in_use_answer::left_out);
+        EXPECT_FALSE(s->write_back());
+        EXPECT_EQ(questions.asked().size(), 2u);
+        EXPECT_TRUE(s->has_changes());
+        EXPECT_TRUE(changed_sectors().empty());
+    }
+    EXPECT_TRUE(s->write_back());
+    EXPECT_EQ(questions.asked().size(), 2u);
     EXPECT_EQ(changed_sectors(), std::vector<std::uint64_t>{9});
 }
 

@@ -445,6 +445,16 @@ TEST_F(InUseRun, ATableChangedWhileTheQuestionWaitsIsReadBeforeTheFirstWrite) {
     }
     EXPECT_EQ(app->questions, 1);
     EXPECT_EQ(app->exitStatus(), WiperApplication::kExitFailed);
+    // The end's viewer may copy sectors onto a file another program holds:
+    // stopping that copy at its question makes the failed run no cancel.
+    app->when_asked = nullptr;
+    {
+        Answerer stop(app.get(), "FXQDaLockDialog", FXQDaLockDialog::ID_ANSWER_CANCEL);
+        EXPECT_EQ(da_call_lock_hook(0, LOCK_QUESTION_IN_USE | LOCK_QUESTION_WRITE, "Held."), LOCK_ANSWER_FAIL);
+        EXPECT_EQ(stop.answered, 1);
+        EXPECT_EQ(stop.seen.buttons, (std::vector<std::string>{"Look again", "Stop writing"}));
+    }
+    EXPECT_EQ(app->exitStatus(), WiperApplication::kExitFailed);
     ASSERT_FALSE(repartitioned.empty());
     EXPECT_TRUE(Image() == repartitioned) << "written after the table changed";
     std::vector<uint8_t> wiped_first = Wiped({1});

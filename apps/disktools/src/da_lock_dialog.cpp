@@ -49,6 +49,8 @@ constexpr LockButtonRow kLockButtons[] = {
     {FXQDaLockDialog::LOCK_CANCEL, 68, Processor::message_number(902), Processor::message_number(1664),
      "lock_cancel.png"},
 };
+// The cancel answer's caption where it stops a write of its own.
+constexpr int kStopWritingLabel = Processor::message_number(1672);
 
 constexpr uint32_t kLockTextFrameOptions = 1024;
 constexpr uint32_t kLockTextOptions = 0x140420;
@@ -85,7 +87,8 @@ FXQDaLockDialog::FXQDaLockDialog(FXWindow* owner, uint32_t flags, const FXWStrin
             if (const FXBuiltinPicture* picture = fxbuiltinpicture(row.icon))
                 // Each picture stacks the normal, hot and disabled looks.
                 icon = app->createPNGIcon(picture->data, picture->size, IMAGE_THREESTATES, 0);
-        const int label = in_use ? row.in_use_label : row.label;
+        int label = in_use ? row.in_use_label : row.label;
+        if (in_use && row.bit == LOCK_CANCEL && (flags & LOCK_STOP_WRITING)) label = kStopWritingLabel;
         new FXButton(buttons, FXWString(Processor::message_text(label)), icon, this, row.id,
                      kLockButtonOptions | initial, 0, 0, 0, 0, kLockButtonPad, kLockButtonPad, kLockButtonPad,
                      kLockButtonPad);
@@ -112,22 +115,27 @@ int FXQDaApp::onDiskLockFailed(da_value volume, uint32_t flags, const char* name
     const bool shown = hideProgressWindow();
     if (pending_) pending_->closeQuestion();
     // An object found in use before its first write: the text names who
-    // uses it; the user looks again, leaves it out, or stops the run.
+    // uses it; the user looks again, leaves it out, or stops the run. A
+    // write of its own has no run to go on with: look again or stop writing.
     if ((flags & LOCK_QUESTION_IN_USE) && name) {
         const int32_t waiting = endWaitCursor(true);
         // The text offers the answers the buttons give, no other.
-        const bool may_leave_out = mayLeaveOutInUse();
+        const bool writing = (flags & LOCK_QUESTION_WRITE) != 0;
+        const bool may_leave_out = !writing && mayLeaveOutInUse();
         const uint32_t leave_out = may_leave_out ? uint32_t{FXQDaLockDialog::LOCK_LEAVE_OUT} : 0u;
+        const uint32_t stop =
+            FXQDaLockDialog::LOCK_CANCEL | (writing ? uint32_t{FXQDaLockDialog::LOCK_STOP_WRITING} : 0u);
         const Processor::String in_use = Processor::String::fromUTF8(name);
-        const FXWString question(may_leave_out ? Processor::format_message_text(1380, in_use)
-                                               : Processor::format_message_text(1381, in_use));
+        const FXWString question(writing         ? Processor::format_message_text(1673, in_use)
+                                 : may_leave_out ? Processor::format_message_text(1380, in_use)
+                                                 : Processor::format_message_text(1381, in_use));
         // The title names what is in use.
         const int title = (flags & LOCK_QUESTION_PARTITION)    ? Processor::message_number(1666)
                           : (flags & LOCK_QUESTION_FREE_SPACE) ? Processor::message_number(1667)
                                                                : Processor::message_number(1665);
         auto* dialog = new FXQDaLockDialog(
             getRootWindow(),
-            FXQDaLockDialog::LOCK_RETRY | leave_out | FXQDaLockDialog::LOCK_CANCEL | kLockWindowOptions, question,
+            FXQDaLockDialog::LOCK_RETRY | leave_out | stop | kLockWindowOptions, question,
             FXWString(Processor::message_text(title)));
         const int32_t answer = dialog->execute(PLACEMENT_OWNER);
         delete dialog;

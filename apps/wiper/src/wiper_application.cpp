@@ -175,7 +175,9 @@ FXWString WiperApplication::emptiedLeftOutText() const {
 
 int WiperApplication::onDiskLockFailed(da_value volume, uint32_t flags, const char* name) {
     const int answer = FXQDaApp::onDiskLockFailed(volume, flags, name);
-    if ((flags & LOCK_QUESTION_IN_USE) && answer == LOCK_ANSWER_FAIL) stopped_at_question_ = true;
+    // A copy of the viewer's sectors onto a file in use stops only itself.
+    if ((flags & LOCK_QUESTION_IN_USE) && !(flags & LOCK_QUESTION_WRITE) && answer == LOCK_ANSWER_FAIL)
+        stopped_at_question_ = true;
     return answer;
 }
 

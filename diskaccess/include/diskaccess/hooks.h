@@ -38,11 +38,13 @@ enum : int {
 // whom. Retry looks again; continue or ignore leaves the object out and the
 // run goes on; any other answer stops the run.
 // With it, what the object is, for the question's title (neither: a disk
-// or sectors of it).
+// or sectors of it), and whether one write of its own asks, not a step of a
+// run: then nothing is left out for later, and only retry goes on.
 enum : std::uint32_t {
     LOCK_QUESTION_IN_USE = 0x8000,
     LOCK_QUESTION_PARTITION = 0x10000,
     LOCK_QUESTION_FREE_SPACE = 0x20000,
+    LOCK_QUESTION_WRITE = 0x40000,
 };
 
 // Disk-layer hooks.

@@ -68,6 +68,11 @@ public:
     // Its wipe was written earlier in the run: the question and the stop say
     // it was wiped and that this step was not written.
     da_in_use_step step = da_in_use_step::first_write;
+    // One write of its own (sectors, a range, a file), not a step of a run:
+    // there is no rest to go on with, so the question offers looking again
+    // and stopping, says writing and not wiping, and what a run left out is
+    // asked about again rather than passed over.
+    bool single_write = false;
 
     stddisk* tables_disk() const { return tables_disk_; }
     da_chosen_action action() const { return action_; }
@@ -85,10 +90,11 @@ private:
 // LOCK_QUESTION_IN_USE and a text naming the object and the use. Looking
 // again renews the scope's look; leaving it out records the object's own
 // sectors as left out for the rest of the run; stopping reports through
-// the error hook that the run stopped there. An object chosen by tables has
+// the error hook that the run stopped there. A single write is asked with
+// LOCK_QUESTION_WRITE, and every answer but looking again stops it. An object chosen by tables has
 // them read again after each look; a change stops it, said through the
 // error hook. A range that meets sectors left out before in the run is left
-// out without a look or a question: callers that can write around them trim
-// their range first.
+// out without a look or a question (not a single write): callers that can
+// write around them trim their range first.
 da_in_use_answer da_ask_before_write(da_device_use_scope& scope, const stddisk* disk, da_sector first,
                                      da_sector count, const da_in_use_object& object);

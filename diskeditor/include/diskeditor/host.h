@@ -36,16 +36,16 @@ bool de_write_sectors(stddisk* disk, std::uint64_t first, const void* buffer, st
 
 // Whether a copy may write `count` bytes from byte `offset` of the file at
 // `path` (absolute): a device, or an existing file (an image), that another
-// program uses is asked about as before any other write (look again, leave
-// it out, stop: nothing written); a new file, or one nobody else uses, may
+// program uses is asked about as before any other write (look again or
+// stop writing: nothing written); a new file, or one nobody else uses, may
 // be written.
 bool de_file_write_allowed(const std::string& path, std::uint64_t offset, std::uint64_t count);
 
 // One write action of the editor (a sector's edits, a fill, a paste, a file
 // read into a range): the sectors it will write are looked at before its
-// first write, and asked about while another program uses them (look again,
-// leave it out, stop). Its writes reach the disk only while it lives and
-// only where the look found no use.
+// first write, and asked about while another program uses them (look again
+// or stop writing). Its writes reach the disk only while it lives and only
+// where the look found no use.
 class de_write_action {
 public:
     de_write_action(const stddisk* disk, std::uint64_t first, std::uint64_t count);

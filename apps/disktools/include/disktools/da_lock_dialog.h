@@ -20,13 +20,14 @@ public:
         LOCK_SKIP_VOLUME = 0x80000000,    // answer 3
         LOCK_LEAVE_OUT = 0x04000000,      // answer 3: an object in use is left out of the run
         LOCK_CANCEL = 0x00100000,         // answer 0
+        LOCK_STOP_WRITING = 0x02000000,   // with cancel: it stops a write of its own, not a wipe
     };
     enum : uint32_t { ID_TEXT = 67, ID_ANSWER_CANCEL = 68, ID_ANSWER_LAST = 73 };
     static constexpr int32_t kMaxDefaultWidth = 400;
 
     // With a text, the text says what keeps the object from being written
     // and the buttons say what it offers (look again, leave it out, stop the
-    // wipe), under the title given; without one, the dialog's own text,
+    // wipe, or stop writing), under the title given; without one, the dialog's own text,
     // title and buttons about a volume.
     FXQDaLockDialog(FXWindow* owner, uint32_t flags, const FXWString& text = FXWString(),
                     const FXWString& title = FXWString());
