@@ -515,6 +515,15 @@ bool tables_read_whole(const std::string& path, std::string* text) {
 
 }  // namespace
 
+bool use_read_whole(const std::string& path, std::string* text) {
+    return tables_read_whole(path, text);
+}
+
+bool use_loop_shows(const std::string& node, dev_t device, use_identity* shown) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTablesLoopStatusMs);
+    return tables_loop_answer(device, tables_ask_loop(node, device), until, shown) == tables_status::told;
+}
+
 bool use_read_mount_line(const std::string& line, use_mount* m) {
     // ID PARENT MAJ:MIN ROOT POINT OPTIONS [OPTIONAL...] - TYPE SOURCE SUPER
     const std::vector<std::string> fields = tables_fields(line, ' ');

@@ -82,6 +82,17 @@ struct use_mount {
 // the kernel what a loop device shows (it holds that loop device open).
 bool use_asks_loop_status(long pid);
 
+// A small text of sysfs whole (a loop device's backing name), a name's own
+// newlines kept: only the last one is the kernel's. False when it cannot be
+// read (a name longer than a page of sysfs).
+bool use_read_whole(const std::string& path, std::string* text);
+
+// The file (or device) the loop device at `node`, of device numbers
+// `device`, shows, as its loop status tells: asked by a process of its own
+// and waited for no longer than a look waits for it. False when it was not
+// told in time, or not at all.
+bool use_loop_shows(const std::string& node, dev_t device, use_identity* shown);
+
 // One line of a mount table (the mount's id, device numbers, point, type
 // and source, the kernel's escapes decoded); false for a line that is not
 // one. Its access and the source's identity are left to the caller.

@@ -16,6 +16,8 @@ struct medium_identity {
 };
 
 // A block device is its device number, a regular file its device and inode,
-// and a loop device the file behind it (as the kernel names it under
-// sys_root/dev/block). known stays false when the path cannot be examined.
+// and a loop device (as sys_root/dev/block shows one) the file behind it, as
+// its loop status tells within a moment (else the loop device itself; the
+// file's name is never looked up). known stays false when the path cannot
+// be examined.
 medium_identity da_medium_identity(const std::string& path, const std::string& sys_root = "/sys");

@@ -4,11 +4,15 @@
 #include "disk/computer.h"
 #include "disk/discovery.h"
 
+#include "fuse_folders.h"
+#include "hung_attr_mount.h"
 #include "loop_device.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sys/stat.h>
@@ -108,6 +112,63 @@ TEST_F(DiscoveryTest, AllowListNamesEachMediumOnce) {
     ASSERT_EQ(disks.size(), 2u);
     EXPECT_EQ(disks[0]->device_path, loop.device());
     EXPECT_EQ(disks[1]->device_path, other);
+}
+
+// A loop device over a file whose name holds a newline, beside an image at
+// the name cut there: the loop device is its file by the whole name, and the
+// image at the cut name is a disk of its own.
+TEST_F(DiscoveryTest, AllowListKnowsALoopDevicesFileByItsWholeName) {
+    if (auto reason = wipertest::LoopDevice::unavailable_reason(); !reason.empty())
+        GTEST_SKIP() << reason;
+    const std::string cut = image(dir.file("new"));
+    wipertest::LoopDevice loop(dir.file("new\nline.img"), 2 << 20);
+    ASSERT_TRUE(loop.ok());
+    discovery_config config = nothing_outside();
+    config.sys_root = "/sys";
+    config.allow_list = {loop.device(), cut, loop.image()};
+    auto disks = discover(config);
+    ASSERT_EQ(disks.size(), 2u);
+    EXPECT_EQ(disks[0]->device_path, loop.device());
+    EXPECT_EQ(disks[1]->device_path, cut);
+}
+
+// A loop device over the file of a file system that stops answering (in
+// this mount namespace, or in one of its own), named in the allow-list
+// beside an image: which file it shows is never asked by a walk that waits
+// on that file system, and its loop status no longer than a moment.
+// Discovery ends at once (the file system would hold it 30 s) and finds the
+// image.
+TEST_F(DiscoveryTest, AllowListWithALoopOnAFileSystemThatDoesNotAnswerEndsPromptly) {
+    if (auto reason = wipertest::HungAttrMount::unavailable_reason(); !reason.empty()) GTEST_SKIP() << reason;
+    if (auto reason = wipertest::HungLoopElsewhere::unavailable_reason(); !reason.empty()) GTEST_SKIP() << reason;
+    const std::string other = image(dir.file("other.img"));
+    auto discover_beside = [&](const std::string& hung_loop) {
+        discovery_config config = nothing_outside();
+        config.sys_root = "/sys";
+        config.allow_list = {hung_loop, other};
+        const auto start = std::chrono::steady_clock::now();
+        const auto disks = discover(config);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        EXPECT_TRUE(std::any_of(disks.begin(), disks.end(), [&](stddisk* d) { return d->device_path == other; }));
+        delete local_computer_get();
+    };
+    {
+        SCOPED_TRACE("in this mount namespace");
+        // Alone among the looks at files on FUSE: this loop device makes them
+        // "cannot tell" while it hangs.
+        wipertest::FuseLookLock alone(true);
+        wipertest::HungAttrMount hung(dir.file("hung"));
+        ASSERT_TRUE(hung.ok());
+        wipertest::LoopOverRange loop(hung.file(), 0, 0);
+        ASSERT_TRUE(loop.ok());
+        hung.Hang();
+        discover_beside(loop.device());
+    }
+    SCOPED_TRACE("in a mount namespace of its own");
+    wipertest::HungLoopElsewhere hung(dir.file("elsewhere"));
+    ASSERT_TRUE(hung.ok());
+    hung.Hang();
+    discover_beside(hung.device());
 }
 
 TEST_F(DiscoveryTest, AllowListMakesImageFilesDisks) {
