@@ -396,6 +396,12 @@ da_device_use_sources da_device_use_sources::from_environment() {
         from("WIPER_SWAPS", sources.swaps);
         from("WIPER_BLOCK_CLASS", sources.block_class);
         from("WIPER_PROC", sources.proc);
+        std::string wait;
+        from("WIPER_LOOP_STATUS_MS", wait);
+        char* end = nullptr;
+        const long ms = std::strtol(wait.c_str(), &end, 10);
+        if (!wait.empty() && *end == '\0' && ms >= 0 && ms <= INT_MAX)
+            sources.loop_status_ms = static_cast<int>(ms);
     }
     sources.self_pid = static_cast<long>(::getpid());
     sources.settle_ms = kSettleMs;

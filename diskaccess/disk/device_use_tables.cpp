@@ -337,10 +337,9 @@ bool tables_stat(int folder, const std::string& path, use_identity* id) {
 // The kernel's loop status asks the backing file's file system for the
 // file's numbers, and a FUSE daemon or a server may never answer: each
 // question is asked by a process of its own, and the look waits for it no
-// longer than this. A process is left behind where a thread could not be:
-// a thread waiting on a daemon that read the request waits beyond any
-// signal, and would keep the program from ending as long.
-constexpr int kTablesLoopStatusMs = 250;
+// longer than the sources say. A process is left behind where a thread
+// could not be: a thread waiting on a daemon that read the request waits
+// beyond any signal, and would keep the program from ending as long.
 
 enum class tables_status { told, not_told, late };
 
@@ -683,7 +682,9 @@ void use_tables::read_devices() {
             d.backing.gone = d.backing_gone;
             d.backing.by_name = !backing.empty() && !may_look_at_path(backing);
             tables_read_number(d.folder + "/loop/offset", &d.loop_offset);
-            asked.emplace_back(devices_.size(), tables_ask_loop("/dev/" + name, d.device));
+            asked.emplace_back(devices_.size(), sources_.loop_status_ms > 0
+                                                    ? tables_ask_loop("/dev/" + name, d.device)
+                                                    : nullptr);
         }
         const std::size_t disk = devices_.size();
         devices_.push_back(d);
@@ -706,28 +707,39 @@ void use_tables::read_devices() {
             devices_.push_back(std::move(p));
         }
     }
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTablesLoopStatusMs);
+    // The kernel follows the file's renames, so a name that is not marked
+    // deleted is the file's, looked at where a walk to it cannot wait; one
+    // that is may be another file's by now, and stays known by its name
+    // alone. False when the name tells no numbers.
+    auto by_its_name = [this](use_block_device& d) {
+        if (d.backing.text.empty() || d.backing_gone)
+            return false;
+        const use_identity by_path = identify(d.backing.text);
+        if (by_path.kind != use_identity::file && by_path.kind != use_identity::block)
+            return false;
+        const bool by_name = d.backing.by_name;
+        d.backing = by_path;
+        d.backing.by_name = by_name;
+        return true;
+    };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(sources_.loop_status_ms);
     for (const auto& [index, question] : asked) {
         use_block_device& d = devices_[index];
         use_identity told = d.backing;
         switch (tables_loop_answer(d.device, question, until, &told)) {
         case tables_status::told: d.backing = told; break;
-        case tables_status::late: d.backing_unsure = true; break;
-        case tables_status::not_told:
-            // The kernel follows the file's renames, so a name that is not
-            // marked deleted is the file's, looked at where a walk to it
-            // cannot wait; one that is may be another file's by now, and
-            // stays known by its name alone.
-            if (d.backing.text.empty()) {
+        case tables_status::late:
+            // On a busy machine the asking process may simply not have run
+            // yet: a file whose name cannot wait is known by it all the
+            // same. Only one that may lie where nobody answers stays unsure.
+            if (!by_its_name(d))
                 d.backing_unsure = true;
-            } else if (!d.backing_gone) {
-                const use_identity by_path = identify(d.backing.text);
-                if (by_path.kind == use_identity::file || by_path.kind == use_identity::block) {
-                    told = d.backing;
-                    d.backing = by_path;
-                    d.backing.by_name = told.by_name;
-                }
-            }
+            break;
+        case tables_status::not_told:
+            if (d.backing.text.empty())
+                d.backing_unsure = true;
+            else
+                by_its_name(d);
             break;
         }
     }

@@ -558,6 +558,38 @@ TEST_F(DeviceUse, ALoopDeviceOnAFileSystemThatDoesNotAnswerHoldsUpNoLook) {
     }
 }
 
+// On a busy machine the process that asks a loop device's status may run
+// later than the look waits (here: no answer is waited for). A loop device
+// over a file where a walk to its name cannot wait is known by that name
+// all the same: idle, it is free, and a program holding its file through
+// another hard link uses it. One over a file on FUSE cannot be told about,
+// and leaves the other free.
+TEST_F(DeviceUse, ALoopDeviceWhoseStatusComesLateIsKnownByItsFilesName) {
+    da_device_use_sources late = da_device_use_sources::from_environment();
+    late.loop_status_ms = 0;
+    da_device_use use = da_find_device_use(loop->device(), 0, 0, late);
+    EXPECT_FALSE(use) << use.where;
+    const std::string link = dir.file("link.img");
+    ASSERT_EQ(::link(loop->image().c_str(), link.c_str()), 0);
+    {
+        wipertest::HeldOpen holder(link, O_RDONLY);
+        ASSERT_TRUE(holder.opened());
+        use = da_find_device_use(loop->device(), kPartFirst, 512, late);
+        EXPECT_EQ(use.kind, da_device_use::open);
+        EXPECT_EQ(use.pid, static_cast<long>(holder.pid()));
+    }
+    if (auto reason = wipertest::NtfsFuseFolder::unavailable_reason(); !reason.empty()) GTEST_SKIP() << reason;
+    wipertest::NtfsFuseFolder ntfs(dir.file("ntfs.img"), dir.file("ntfs"));
+    ASSERT_TRUE(ntfs.ok());
+    wipertest::LoopDevice fuse_loop(ntfs.file("disk.img"), 4 << 20);
+    ASSERT_TRUE(fuse_loop.ok());
+    use = da_find_device_use(fuse_loop.device(), 0, 0, late);
+    EXPECT_EQ(use.kind, da_device_use::unknown);
+    EXPECT_EQ(use.where, fuse_loop.device());
+    use = da_find_device_use(loop->device(), 0, 0, late);
+    EXPECT_FALSE(use) << use.where;
+}
+
 // A loop device set up by a name that holds a newline (a file at the name
 // cut there lies beside it), and one set up by a name longer than sysfs
 // gives (4,200 bytes of nested folders, reached by a short hard link):

@@ -65,12 +65,13 @@ protected:
     // partition's, and what a wipe of the partition does with its last
     // sectors is not this test's question.) With `from`, the wipe must
     // start exactly at that sector, and everything before it is judged.
-    void WipeAndJudge(const std::string& disks, const std::string& image, int number, uint64_t from = 0) {
+    void WipeAndJudge(const std::string& disks, const std::string& image, int number, uint64_t from = 0,
+                      const std::string& environment = "") {
         const std::string before = ReadText(image);
         Events wipe = RoadToPartition(number);
         wipe.key("Return").line(std::string("wait shown ") + wipertest::kFinalDialog + " 60").line("wait idle 30");
         wipe.line("dump " + dir.file("final")).key("Return");
-        const auto run = wipertest::RunWiper(dir, disks, wipe);
+        const auto run = wipertest::RunWiper(dir, disks, wipe, wipertest::kScreen, "", environment);
         EXPECT_EQ(widgettest::CountWindows(ReadText(dir.file("final")), wipertest::kFinalDialog, true), 1)
             << ReadText(dir.file("final"));
         EXPECT_EQ(run.status, 0) << run.out;
@@ -401,6 +402,16 @@ TEST_F(DiskInUse, ALoopDeviceOnAFileSystemThatDoesNotAnswerHoldsUpNothing) {
     const auto start = std::chrono::steady_clock::now();
     WipeAndJudge(loop->device(), loop->image(), 2);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(25));
+}
+
+// A busy machine runs the process that asks the disk's loop status late
+// (here: no answer is waited for). The loop device's file lies where its
+// name can be looked at without waiting: the partition is wiped, not
+// refused as a disk that cannot be told about.
+TEST_F(DiskInUse, ALoopDeviceWhoseStatusComesLateIsWiped) {
+    MakeDisk(kDiskBytes, kTable);
+    if (IsSkipped() || HasFatalFailure()) return;
+    WipeAndJudge(loop->device(), loop->image(), 2, 0, "WIPER_LOOP_STATUS_MS=0");
 }
 
 }  // namespace disk_in_use_test

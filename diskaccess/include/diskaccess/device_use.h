@@ -59,11 +59,16 @@ struct da_device_use_sources {
     int look_scans = 1;
     int look_ms = 0;
     int scan_gap_ms = 0;
+    // How long a look waits for the kernel's loop status, which asks the
+    // backing file's file system and may wait on a daemon that never
+    // answers. 0: not asked at all, as if every answer came late.
+    int loop_status_ms = 250;
 
     // The machine's own tables, this process, and the settling of a real
     // run. In a scripted run or a test (da_allow_device_use_overrides) each
     // path is replaced by its environment variable when that is set and not
-    // empty: WIPER_MOUNTINFO, WIPER_SWAPS, WIPER_BLOCK_CLASS, WIPER_PROC.
+    // empty: WIPER_MOUNTINFO, WIPER_SWAPS, WIPER_BLOCK_CLASS, WIPER_PROC;
+    // and WIPER_LOOP_STATUS_MS replaces the loop status's deadline.
     static da_device_use_sources from_environment();
 };
 
