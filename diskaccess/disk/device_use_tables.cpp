@@ -519,7 +519,7 @@ bool use_read_whole(const std::string& path, std::string* text) {
 }
 
 bool use_loop_shows(const std::string& node, dev_t device, use_identity* shown) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTablesLoopStatusMs);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(da_device_use_sources().loop_status_ms);
     return tables_loop_answer(device, tables_ask_loop(node, device), until, shown) == tables_status::told;
 }
 
