@@ -53,7 +53,7 @@ public:
     ~LongPathLink() {
         // Deepest first: each folder is opened from the top down, and its
         // one entry removed.
-        for (std::size_t depth = made_ + 1; depth-- > 0;) {
+        for (std::size_t depth = made_ + 1; depth > 0; --depth) {
             int at = ::open(top_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             for (std::size_t i = 0; at >= 0 && i + 1 < depth; ++i) {
                 const int next = ::openat(at, folders_[i].c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
