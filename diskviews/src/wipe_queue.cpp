@@ -1,10 +1,13 @@
 #include "diskviews/wipe_queue.h"
 
+#include <algorithm>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "diskviews/da_browser_codes.h"
 #include "diskaccess/front.h"
+#include "diskaccess/log_cursor.h"
 #include "diskaccess/user_operations.h"
 #include "diskviews/da_browser.h"
 #include "runtime/message_catalogue.h"
@@ -42,6 +45,34 @@ FXWString wipe_queue_item_name(const FXQDaBrowserItem* item) {
         return FXWString(Processor::format_message_text(1766, disk, first));
     }
     return FXWString(Processor::format_message_text(holder->isUnread() ? 1374 : 1765, disk, first));
+}
+
+// Why the library refused a wiped partition's finishing command, with the
+// partition's name.
+FXWString wipe_queue_refusal(const FXQDaBrowserItem* item, da_value error) {
+    const FXWString name = wipe_queue_item_name(item);
+    switch (error) {
+        // Formatting plans the partition anew: a logical one also needs room
+        // for a logical partition on its disk.
+        case DA_ERR_NO_PLACE:
+        case DA_ERR_NO_ROOM: return FXWString(Processor::format_message_text(1539, name));
+        case DA_ERR_NOT_WRITABLE: return FXWString(Processor::format_message_text(1540, name));
+        default: return FXWString(Processor::format_message_text(1541, name, static_cast<int64_t>(error)));
+    }
+}
+
+// The checkpoint a trial pass of the finishing commands is logged after.
+constexpr da_value kStepCheckpoint = 254;
+
+// The finishing command on a wiped partition, logged; the library's error.
+da_value wipe_queue_step(const FXQDaBrowserItem* item, uint32_t mode) {
+    da_command(DA_HOLDER, static_cast<const FXQDaHolder*>(item)->identity());
+    if (const da_value error = da_get_value(DA_ERROR); error != DA_OK) return error;
+    if (mode == WIPE_MODE_DELETE)
+        da_command(DA_DELETE_PARTITION, 0);
+    else
+        da_command(DA_EDIT_FS, da_get_value(DA_FS_INDEX));
+    return da_get_value(DA_ERROR);
 }
 
 }  // namespace
@@ -112,15 +143,35 @@ WipeQueueResult wiper_queue_wipe(FXQDaBrowser* browser, WAlgorithm* algorithm, u
     }
 
     if (mode != WIPE_MODE_PLAIN) {
-        for (const FXQDaBrowserItem* item : wiped) {
-            const auto* holder = dynamic_cast<const FXQDaHolder*>(item);
-            if (!holder || item->getKind() < FXQDaBrowserItem::KIND_PRIMARY) continue;
-            da_command(DA_HOLDER, holder->identity());
-            if (mode == WIPE_MODE_DELETE)
-                da_command(DA_DELETE_PARTITION, 0);
-            else
-                da_command(DA_EDIT_FS, da_get_value(DA_FS_INDEX));
+        std::vector<const FXQDaBrowserItem*> steps;
+        for (const FXQDaBrowserItem* item : wiped)
+            if (dynamic_cast<const FXQDaHolder*>(item) && item->getKind() >= FXQDaBrowserItem::KIND_PRIMARY)
+                steps.push_back(item);
+        // A refused command left in the log would fail the run after the
+        // wipes, or be dropped there without a word. The log keeps no entry
+        // alone, so trial passes after a checkpoint find what is refused and
+        // are taken back; the last pass leaves the rest.
+        std::vector<std::pair<const FXQDaBrowserItem*, da_value>> refused;
+        const auto is_refused = [&](const FXQDaBrowserItem* item) {
+            return std::any_of(refused.begin(), refused.end(), [&](const auto& r) { return r.first == item; });
+        };
+        for (bool trial = !steps.empty();;) {
+            if (trial) da_command(DA_CHECKPOINT, kStepCheckpoint);
+            bool refusal = false;
+            for (const FXQDaBrowserItem* item : steps) {
+                if (is_refused(item)) continue;
+                const da_value error = wipe_queue_step(item, mode);
+                if (error == DA_OK) continue;
+                refused.emplace_back(item, error);
+                refusal = true;
+                if (trial) break;
+            }
+            if (!trial) break;
+            da_log_step(false, false, 0);
+            da_command(DA_REBUILD, 1);
+            trial = refusal;
         }
+        for (const auto& [item, error] : refused) result.step_refused_names.push_back(wipe_queue_refusal(item, error));
     }
     // Named by looking: nothing of it enters the log.
     da_command(DA_UNLOGGED, 1);

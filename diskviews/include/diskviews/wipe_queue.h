@@ -26,11 +26,16 @@ struct WipeQueueResult {
     // Those objects as the user knows them ("partition 2 of disk 1"), in
     // the order they were checked, one entry each.
     std::vector<FXWString> left_out_names;
+    // Wiped partitions whose finishing command (format or delete) the
+    // library refused: each named as above with the reason. Their wipe
+    // stays queued; the refused command is taken out of the log again.
+    std::vector<FXWString> step_refused_names;
 };
 
 // The queued operations stay in the library's registry until their log
 // entries go. An item whose object the library no longer has where the
 // item says is left out, and so is an operation the log did not take (it
 // is deleted again). Either way the caller is told which, so that the user
-// hears of it before anything is written.
+// hears of it before anything is written; so is a finishing command the
+// library refuses.
 WipeQueueResult wiper_queue_wipe(FXQDaBrowser* browser, WAlgorithm* algorithm, uint32_t mode);
