@@ -2,12 +2,10 @@
 
 #include <algorithm>
 #include <set>
-#include <utility>
 #include <vector>
 
 #include "diskviews/da_browser_codes.h"
 #include "diskaccess/front.h"
-#include "diskaccess/log_cursor.h"
 #include "diskaccess/user_operations.h"
 #include "diskviews/da_browser.h"
 #include "runtime/message_catalogue.h"
@@ -61,12 +59,9 @@ FXWString wipe_queue_refusal(const FXQDaBrowserItem* item, da_value error) {
     }
 }
 
-// The checkpoint a trial pass of the finishing commands is logged after.
-constexpr da_value kStepCheckpoint = 254;
-
 // The finishing command on a wiped partition, logged; the library's error.
-da_value wipe_queue_step(const FXQDaBrowserItem* item, uint32_t mode) {
-    da_command(DA_HOLDER, static_cast<const FXQDaHolder*>(item)->identity());
+da_value wipe_queue_step(const FXQDaHolder* holder, uint32_t mode) {
+    da_command(DA_HOLDER, holder->identity());
     if (const da_value error = da_get_value(DA_ERROR); error != DA_OK) return error;
     if (mode == WIPE_MODE_DELETE)
         da_command(DA_DELETE_PARTITION, 0);
@@ -77,7 +72,8 @@ da_value wipe_queue_step(const FXQDaBrowserItem* item, uint32_t mode) {
 
 }  // namespace
 
-WipeQueueResult wiper_queue_wipe(FXQDaBrowser* browser, WAlgorithm* algorithm, uint32_t mode) {
+WipeQueueResult wiper_queue_wipe(FXQDaBrowser* browser, WAlgorithm* algorithm, uint32_t mode,
+                                 const std::vector<da_value>& unfinished) {
     WipeQueueResult result;
     if (!browser) return result;
     // The selection comes back partition last (see BrowserFrame); the
@@ -143,35 +139,15 @@ WipeQueueResult wiper_queue_wipe(FXQDaBrowser* browser, WAlgorithm* algorithm, u
     }
 
     if (mode != WIPE_MODE_PLAIN) {
-        std::vector<const FXQDaBrowserItem*> steps;
-        for (const FXQDaBrowserItem* item : wiped)
-            if (dynamic_cast<const FXQDaHolder*>(item) && item->getKind() >= FXQDaBrowserItem::KIND_PRIMARY)
-                steps.push_back(item);
-        // A refused command left in the log would fail the run after the
-        // wipes, or be dropped there without a word. The log keeps no entry
-        // alone, so trial passes after a checkpoint find what is refused and
-        // are taken back; the last pass leaves the rest.
-        std::vector<std::pair<const FXQDaBrowserItem*, da_value>> refused;
-        const auto is_refused = [&](const FXQDaBrowserItem* item) {
-            return std::any_of(refused.begin(), refused.end(), [&](const auto& r) { return r.first == item; });
-        };
-        for (bool trial = !steps.empty();;) {
-            if (trial) da_command(DA_CHECKPOINT, kStepCheckpoint);
-            bool refusal = false;
-            for (const FXQDaBrowserItem* item : steps) {
-                if (is_refused(item)) continue;
-                const da_value error = wipe_queue_step(item, mode);
-                if (error == DA_OK) continue;
-                refused.emplace_back(item, error);
-                refusal = true;
-                if (trial) break;
-            }
-            if (!trial) break;
-            da_log_step(false, false, 0);
-            da_command(DA_REBUILD, 1);
-            trial = refusal;
+        for (const FXQDaBrowserItem* item : wiped) {
+            const auto* holder = dynamic_cast<const FXQDaHolder*>(item);
+            if (!holder || item->getKind() < FXQDaBrowserItem::KIND_PRIMARY) continue;
+            if (std::find(unfinished.begin(), unfinished.end(), holder->identity()) != unfinished.end()) continue;
+            const da_value error = wipe_queue_step(holder, mode);
+            if (error == DA_OK) continue;
+            result.step_refused.push_back(holder->identity());
+            result.step_refused_names.push_back(wipe_queue_refusal(item, error));
         }
-        for (const auto& [item, error] : refused) result.step_refused_names.push_back(wipe_queue_refusal(item, error));
     }
     // Named by looking: nothing of it enters the log.
     da_command(DA_UNLOGGED, 1);

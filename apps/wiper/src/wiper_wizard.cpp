@@ -317,10 +317,20 @@ bool FXWiperWizard::startWipe() {
     da_command(DA_PUSH_SETTING, DA_SETTINGS_MARK);
     da_command(DA_PUSH_SETTING, DA_UNLOGGED);
     da_command(DA_UNLOGGED, 0);
-    setCheckpoint(kWipeCheckpoint);
-    const WipeQueueResult queued = wiper_queue_wipe(diskBrowser, algorithm, static_cast<uint32_t>(partitionMode));
+    std::vector<da_value> unfinished;
+    WipeQueueResult queued;
+    for (;;) {
+        setCheckpoint(kWipeCheckpoint);
+        queued = wiper_queue_wipe(diskBrowser, algorithm, static_cast<uint32_t>(partitionMode), unfinished);
+        stepsRefused_.insert(stepsRefused_.end(), queued.step_refused_names.begin(),
+                             queued.step_refused_names.end());
+        if (queued.step_refused.empty()) break;
+        // A refused format or delete left in the log would fail the run
+        // after the wipes: queued again without it.
+        undoToCheckpoint(kWipeCheckpoint);
+        unfinished.insert(unfinished.end(), queued.step_refused.begin(), queued.step_refused.end());
+    }
     leftOut_ = queued.left_out_names;
-    stepsRefused_ = queued.step_refused_names;
     da_command(DA_POP_SETTING, DA_SETTINGS_MARK);
     if (queued.queued == 0) undoToCheckpoint(kWipeCheckpoint);
     return queued.queued != 0;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "diskaccess/da_types.h"
 #include "toolkit/wstring.h"
 
 class FXQDaBrowser;
@@ -27,8 +28,11 @@ struct WipeQueueResult {
     // the order they were checked, one entry each.
     std::vector<FXWString> left_out_names;
     // Wiped partitions whose finishing command (format or delete) the
-    // library refused: each named as above with the reason. Their wipe
-    // stays queued; the refused command is taken out of the log again.
+    // library refused, by holder identity, and by name as above with the
+    // reason. Their wipes stay queued, and so do the refused commands,
+    // which the run would fail: the caller takes the queueing back and
+    // queues again with these identities in `unfinished`.
+    std::vector<da_value> step_refused;
     std::vector<FXWString> step_refused_names;
 };
 
@@ -37,5 +41,7 @@ struct WipeQueueResult {
 // item says is left out, and so is an operation the log did not take (it
 // is deleted again). Either way the caller is told which, so that the user
 // hears of it before anything is written; so is a finishing command the
-// library refuses.
-WipeQueueResult wiper_queue_wipe(FXQDaBrowser* browser, WAlgorithm* algorithm, uint32_t mode);
+// library refuses. The wiped partitions named in `unfinished` (holder
+// identities) get no finishing command.
+WipeQueueResult wiper_queue_wipe(FXQDaBrowser* browser, WAlgorithm* algorithm, uint32_t mode,
+                                 const std::vector<da_value>& unfinished = {});
