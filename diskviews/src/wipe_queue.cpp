@@ -1,5 +1,6 @@
 #include "diskviews/wipe_queue.h"
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -44,9 +45,35 @@ FXWString wipe_queue_item_name(const FXQDaBrowserItem* item) {
     return FXWString(Processor::format_message_text(holder->isUnread() ? 1374 : 1765, disk, first));
 }
 
+// Why the library refused a wiped partition's finishing command, with the
+// partition's name.
+FXWString wipe_queue_refusal(const FXQDaBrowserItem* item, da_value error) {
+    const FXWString name = wipe_queue_item_name(item);
+    switch (error) {
+        // Formatting plans the partition anew: a logical one also needs room
+        // for a logical partition on its disk.
+        case DA_ERR_NO_PLACE:
+        case DA_ERR_NO_ROOM: return FXWString(Processor::format_message_text(1539, name));
+        case DA_ERR_NOT_WRITABLE: return FXWString(Processor::format_message_text(1540, name));
+        default: return FXWString(Processor::format_message_text(1541, name, static_cast<int64_t>(error)));
+    }
+}
+
+// The finishing command on a wiped partition, logged; the library's error.
+da_value wipe_queue_step(const FXQDaHolder* holder, uint32_t mode) {
+    da_command(DA_HOLDER, holder->identity());
+    if (const da_value error = da_get_value(DA_ERROR); error != DA_OK) return error;
+    if (mode == WIPE_MODE_DELETE)
+        da_command(DA_DELETE_PARTITION, 0);
+    else
+        da_command(DA_EDIT_FS, da_get_value(DA_FS_INDEX));
+    return da_get_value(DA_ERROR);
+}
+
 }  // namespace
 
-WipeQueueResult wiper_queue_wipe(FXQDaBrowser* browser, WAlgorithm* algorithm, uint32_t mode) {
+WipeQueueResult wiper_queue_wipe(FXQDaBrowser* browser, WAlgorithm* algorithm, uint32_t mode,
+                                 const std::vector<da_value>& unfinished) {
     WipeQueueResult result;
     if (!browser) return result;
     // The selection comes back partition last (see BrowserFrame); the
@@ -115,11 +142,11 @@ WipeQueueResult wiper_queue_wipe(FXQDaBrowser* browser, WAlgorithm* algorithm, u
         for (const FXQDaBrowserItem* item : wiped) {
             const auto* holder = dynamic_cast<const FXQDaHolder*>(item);
             if (!holder || item->getKind() < FXQDaBrowserItem::KIND_PRIMARY) continue;
-            da_command(DA_HOLDER, holder->identity());
-            if (mode == WIPE_MODE_DELETE)
-                da_command(DA_DELETE_PARTITION, 0);
-            else
-                da_command(DA_EDIT_FS, da_get_value(DA_FS_INDEX));
+            if (std::find(unfinished.begin(), unfinished.end(), holder->identity()) != unfinished.end()) continue;
+            const da_value error = wipe_queue_step(holder, mode);
+            if (error == DA_OK) continue;
+            result.step_refused.push_back(holder->identity());
+            result.step_refused_names.push_back(wipe_queue_refusal(item, error));
         }
     }
     // Named by looking: nothing of it enters the log.

@@ -88,8 +88,9 @@ int WiperApplication::exitStatus() const {
     if (result == kCancelledResult || (result != 0 && stopped_at_question_)) return kExitCancelled;
     if (result != 0) return kExitFailed;
     // A checked object that was never queued, or that the run left out as
-    // in use or beside one, is not wiped at all.
-    if (!wizard->leftOut().empty() || !in_use_left_out_.empty() || !beside_left_out_.empty()) return kExitFailed;
+    // in use or beside one, is not wiped at all; a refused format or delete
+    // was not done.
+    if (!wizard->leftOut().empty() || !wizard->stepsRefused().empty() || !in_use_left_out_.empty() || !beside_left_out_.empty()) return kExitFailed;
     return first_ignored_.isEmpty() ? kExitDone : kExitIgnoredErrors;
 }
 

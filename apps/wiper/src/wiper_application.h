@@ -23,7 +23,7 @@ public:
     // command-line options) and 2 a scripted run refused before it began.
     enum ExitStatus : int {
         kExitDone = 0,            // every wipe done, or left before anything was written
-        kExitFailed = 3,          // a wipe (or another queued step) failed, or a checked object was never queued
+        kExitFailed = 3,          // a wipe or another step failed, or a checked object or a step was never queued
         kExitCancelled = 4,       // the run was cancelled after it began
         kExitIgnoredErrors = 5,   // the run ended, but with sector errors ignored
     };

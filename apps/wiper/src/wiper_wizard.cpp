@@ -268,36 +268,68 @@ int32_t FXWiperWizard::enterSchedule() {
     // Nothing to wipe with: nothing is queued and the page stays.
     if (!chosenAlgorithm()) return 0;
     const bool queued = startWipe();
-    if (leftOut_.empty()) return queued ? 1 : 0;
-    const auto count = static_cast<int64_t>(leftOut_.size());
-    if (!queued) {
-        // Every checked object gone: nothing to show or run, and said so.
-        wiper_show_error(this, FXWString(Processor::format_message_text(1768, count, wizard_name_list(leftOut_))));
-        leftOut_.clear();
-        return 0;
+    if (!leftOut_.empty()) {
+        const auto count = static_cast<int64_t>(leftOut_.size());
+        if (!queued) {
+            // Every checked object gone: nothing to show or run, and said so.
+            wiper_show_error(this,
+                             FXWString(Processor::format_message_text(1768, count, wizard_name_list(leftOut_))));
+            forgetQueueing();
+            return 0;
+        }
+        if (!goOnWithout(FXWString(Processor::format_message_text(1767, count, wizard_name_list(leftOut_)))))
+            return 0;
     }
+    if (!queued) return 0;
+    if (!stepsRefused_.empty()) {
+        const auto count = static_cast<int64_t>(stepsRefused_.size());
+        const FXWString names = wizard_name_list(stepsRefused_);
+        const FXWString text(partitionMode == WIPE_MODE_DELETE ? Processor::format_message_text(1536, count, names)
+                                                               : Processor::format_message_text(1535, count, names));
+        if (!goOnWithout(text)) return 0;
+    }
+    return 1;
+}
+
+bool FXWiperWizard::goOnWithout(const FXWString& text) {
     FXQMessageBox::request box;
     box.owner = this;
     // Before anything is written the user decides whether the rest is
-    // wiped without them; No is the default, and takes the queueing back.
+    // wiped without it; No is the default, and takes the queueing back.
     box.flags = MBOX_WARNING;
     box.buttons = MBOX_YES | MBOX_NO | (1u << MBOX_DEFAULT_SHIFT);
-    box.text = FXWString(Processor::format_message_text(1767, count, wizard_name_list(leftOut_)));
-    if ((FXQMessageBox::execute(box) & MBOX_BUTTONS_MASK) == MBOX_YES) return 1;
+    box.text = text;
+    if ((FXQMessageBox::execute(box) & MBOX_BUTTONS_MASK) == MBOX_YES) return true;
     undoToCheckpoint(kWipeCheckpoint);
+    forgetQueueing();
+    return false;
+}
+
+void FXWiperWizard::forgetQueueing() {
     leftOut_.clear();
-    return 0;
+    stepsRefused_.clear();
 }
 
 bool FXWiperWizard::startWipe() {
-    leftOut_.clear();
+    forgetQueueing();
     WAlgorithm* algorithm = chosenAlgorithm();
     if (!algorithm) return false;
     da_command(DA_PUSH_SETTING, DA_SETTINGS_MARK);
     da_command(DA_PUSH_SETTING, DA_UNLOGGED);
     da_command(DA_UNLOGGED, 0);
-    setCheckpoint(kWipeCheckpoint);
-    const WipeQueueResult queued = wiper_queue_wipe(diskBrowser, algorithm, static_cast<uint32_t>(partitionMode));
+    std::vector<da_value> unfinished;
+    WipeQueueResult queued;
+    for (;;) {
+        setCheckpoint(kWipeCheckpoint);
+        queued = wiper_queue_wipe(diskBrowser, algorithm, static_cast<uint32_t>(partitionMode), unfinished);
+        stepsRefused_.insert(stepsRefused_.end(), queued.step_refused_names.begin(),
+                             queued.step_refused_names.end());
+        if (queued.step_refused.empty()) break;
+        // A refused format or delete left in the log would fail the run
+        // after the wipes: queued again without it.
+        undoToCheckpoint(kWipeCheckpoint);
+        unfinished.insert(unfinished.end(), queued.step_refused.begin(), queued.step_refused.end());
+    }
     leftOut_ = queued.left_out_names;
     da_command(DA_POP_SETTING, DA_SETTINGS_MARK);
     if (queued.queued == 0) undoToCheckpoint(kWipeCheckpoint);
@@ -333,7 +365,7 @@ void FXWiperWizard::undoToCheckpoint(int32_t page) {
 int32_t FXWiperWizard::canGoBack(int32_t) {
     if (currentId == PAGE_SCHEDULE) {
         undoToCheckpoint(kWipeCheckpoint);
-        leftOut_.clear();
+        forgetQueueing();
     }
     return 1;
 }
@@ -409,7 +441,7 @@ int32_t FXWiperWizard::canFinish() {
 
 void FXWiperWizard::backToDisks() {
     undoToCheckpoint(kWipeCheckpoint);
-    leftOut_.clear();
+    forgetQueueing();
     // The library reads disks again only while it watches for changes.
     if (auto* app = dynamic_cast<FXQDaApp*>(getApp())) {
         da_command(DA_WATCH_DISK_CHANGES, 1);
@@ -473,6 +505,15 @@ void FXWiperWizard::onFinish() {
             if (!failure.isEmpty()) failure.append(u' ');
             failure.append(FXWString(Processor::format_message_text(
                 1774, static_cast<int64_t>(leftOut_.size()), wizard_name_list(leftOut_))));
+        }
+        // A format or delete refused when it was queued was never written.
+        if (!stepsRefused_.empty()) {
+            if (!failure.isEmpty()) failure.append(u' ');
+            const auto count = static_cast<int64_t>(stepsRefused_.size());
+            const FXWString names = wizard_name_list(stepsRefused_);
+            failure.append(FXWString(partitionMode == WIPE_MODE_DELETE
+                                         ? Processor::format_message_text(1538, count, names)
+                                         : Processor::format_message_text(1537, count, names)));
         }
         if (const std::vector<FXWString>& in_use = app->inUseLeftOut(); !in_use.empty()) {
             if (!failure.isEmpty()) failure.append(u' ');

@@ -108,6 +108,10 @@ public:
     // user was told before anything was written. A run with any is no
     // success.
     const std::vector<FXWString>& leftOut() const { return leftOut_; }
+    // The wiped partitions whose format or delete the last queueing could
+    // not take, each with the reason; the user was told before anything
+    // was written. A run with any is no success either.
+    const std::vector<FXWString>& stepsRefused() const { return stepsRefused_; }
 
 protected:
     FXWiperWizard() = default;
@@ -138,6 +142,11 @@ private:
     // Entering page 14: the wipe queued, and the user asked about anything
     // that could not be; 1 goes on, 0 stays.
     int32_t enterSchedule();
+    // The question whether the rest is wiped without what `text` names; No
+    // (the default) takes the queueing back. Whether to go on.
+    bool goOnWithout(const FXWString& text);
+    // Both lists of the last queueing emptied.
+    void forgetQueueing();
     // Page 2 again after the disks were read again: the queueing taken
     // back, every check cleared, the path back to page 2 kept.
     void backToDisks();
@@ -183,6 +192,7 @@ private:
     int32_t runResult_ = -1;
     bool ranWipes_ = false;
     std::vector<FXWString> leftOut_;
+    std::vector<FXWString> stepsRefused_;
 };
 
 // An error box over `owner` with one OK button, waited for.
