@@ -11,6 +11,7 @@
 
 #include "guarded_writes.h"
 #include "held_open.h"
+#include "other_action.h"
 #include "seeded_bytes.h"
 #include "temp_dir.h"
 
@@ -137,35 +138,13 @@ TEST_F(DeviceGate, GuardsAndLeftOutRangesHoldToTheDeviceNotToTheObject) {
     again->~disk_u();
 }
 
-// Another action on a thread of its own, guarding the whole disk until the
-// object ends.
-class OtherAction {
-public:
-    explicit OtherAction(const stddisk* disk)
-        : thread_([this, disk] {
-              wipertest::GuardedWrites action(disk);
-              guarded_.set_value(action.ok());
-              ended_.get_future().wait();
-          }) {}
-    ~OtherAction() {
-        ended_.set_value();
-        thread_.join();
-    }
-    bool guarded() { return guarded_.get_future().get(); }
-
-private:
-    std::promise<bool> guarded_;
-    std::promise<void> ended_;
-    std::thread thread_;
-};
-
 // A worker writes under the guard of the action that started it, only in
 // what that guard holds, and only while the action runs: never under
 // another action's guard, nor when its action only reads or none started it.
 TEST_F(DeviceGate, AWorkerWritesOnlyUnderTheGuardOfTheActionThatStartedIt) {
     const std::vector<std::uint8_t> before = wipertest::read_bytes(a);
     disk_u* disk = disk_at(memory, a);
-    OtherAction other(disk);
+    wipertest::OtherAction other(disk);
     ASSERT_TRUE(other.guarded());
 
     EXPECT_FALSE(on_worker([&] { return write_sector(disk, 10); })) << "a worker of no action";

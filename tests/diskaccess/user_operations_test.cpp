@@ -412,33 +412,55 @@ int count_question(da_value, int, da_sector, da_value) {
     return DA_IO_ABORT;
 }
 
+// Runs the wipe with its questions about failed writes counted in
+// `questions` and answered "abort".
+bool execute_counting_questions(AlgorithmWipeOperation& op) {
+    questions = 0;
+    const da_io_error_hook saved = da_get_io_error_hook();
+    da_set_io_error_hook(count_question);
+    const bool done = op.Execute();
+    da_set_io_error_hook(saved);
+    return done;
+}
+
+// A memory file system of 256 KiB mounted at `folder` for as long as this
+// lives, with a 2 MiB image on it: its writes past what the file system
+// holds fail.
+struct small_memory_disk {
+    explicit small_memory_disk(std::string at) : folder(std::move(at)), image(folder + "/disk.img") {
+        ::mkdir(folder.c_str(), 0755);
+        mounted = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=256k") == 0;
+        if (mounted) {
+            { std::ofstream create(image, std::ios::binary); }
+            made = ::truncate(image.c_str(), 2 << 20) == 0;
+        }
+    }
+    small_memory_disk(const small_memory_disk&) = delete;
+    small_memory_disk& operator=(const small_memory_disk&) = delete;
+    ~small_memory_disk() {
+        if (mounted)
+            ::umount2(folder.c_str(), MNT_DETACH);
+    }
+    const std::string folder;
+    const std::string image;
+    bool mounted = false;
+    bool made = false;
+};
+
 TEST_F(WipeOperations, AnIgnoreAllFromBeforeDoesNotSilenceTheWipe) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "mounting a memory file system needs root";
-    // An image on a memory file system too small for it: writes past what
-    // it holds fail.
-    const std::string small = dir.file("small");
-    ::mkdir(small.c_str(), 0755);
-    if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=256k") != 0)
+    const small_memory_disk small(dir.file("small"));
+    if (!small.mounted)
         GTEST_SKIP() << "a memory file system cannot be mounted here";
-    struct unmount {
-        std::string path;
-        ~unmount() { ::umount2(path.c_str(), MNT_DETACH); }
-    } unmount_later{small};
-    const std::string image = small + "/disk.img";
-    { std::ofstream create(image, std::ios::binary); }
-    ASSERT_EQ(::truncate(image.c_str(), 2 << 20), 0);
+    ASSERT_TRUE(small.made);
 
-    start({image});
+    start({small.image});
     da_command(DA_DISK_NUMBER, 1);
     AlgorithmWipeOperation op(pattern, false);
     ASSERT_NE(op.disk, nullptr);
     op.disk->ignore_all.store(true);  // the user chose "ignore all" during an earlier read
-    questions = 0;
-    const da_io_error_hook saved = da_get_io_error_hook();
-    da_set_io_error_hook(count_question);
-    EXPECT_FALSE(op.Execute());
-    da_set_io_error_hook(saved);
+    EXPECT_FALSE(execute_counting_questions(op));
     EXPECT_EQ(questions, 1);
     // The disk layer's own choice is left as it was.
     EXPECT_TRUE(op.disk->ignore_all.load());
@@ -459,19 +481,13 @@ TEST_F(WipeOperations, AFailedWipeIsWrittenInPartOnlyWhereItWroteASector) {
     for (const room_case c : {room_case{"no room", true, AlgorithmWipeOperation::outcome::not_written},
                               room_case{"room for a part", false, AlgorithmWipeOperation::outcome::written_in_part}}) {
         SCOPED_TRACE(c.what);
-        const std::string small = dir.file(std::string("small-") + (c.full ? "full" : "part"));
-        ::mkdir(small.c_str(), 0755);
-        if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=256k") != 0)
+        const small_memory_disk small(dir.file(std::string("small-") + (c.full ? "full" : "part")));
+        if (!small.mounted)
             GTEST_SKIP() << "a memory file system cannot be mounted here";
-        struct unmount {
-            std::string path;
-            ~unmount() { ::umount2(path.c_str(), MNT_DETACH); }
-        } unmount_later{small};
-        const std::string image = small + "/disk.img";
-        { std::ofstream create(image, std::ios::binary); }
-        ASSERT_EQ(::truncate(image.c_str(), 2 << 20), 0);
+        ASSERT_TRUE(small.made);
+        const std::string& image = small.image;
         if (c.full) {
-            std::ofstream filler(small + "/filler", std::ios::binary);
+            std::ofstream filler(small.folder + "/filler", std::ios::binary);
             const std::vector<char> block(4096, 1);
             while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
             }
@@ -481,11 +497,7 @@ TEST_F(WipeOperations, AFailedWipeIsWrittenInPartOnlyWhereItWroteASector) {
         start({image});
         da_command(DA_DISK_NUMBER, 1);
         AlgorithmWipeOperation op(pattern, false);
-        questions = 0;
-        const da_io_error_hook saved = da_get_io_error_hook();
-        da_set_io_error_hook(count_question);
-        EXPECT_FALSE(op.Execute());
-        da_set_io_error_hook(saved);
+        EXPECT_FALSE(execute_counting_questions(op));
         EXPECT_EQ(questions, 1);
         EXPECT_EQ(op.result, c.result);
         EXPECT_EQ(wipertest::read_bytes(image) == before, c.full);

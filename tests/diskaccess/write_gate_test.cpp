@@ -18,6 +18,7 @@
 
 #include "guarded_writes.h"
 #include "held_open.h"
+#include "other_action.h"
 #include "seeded_bytes.h"
 #include "temp_dir.h"
 
@@ -387,28 +388,6 @@ struct probing_image : da_image_object {
     }
 };
 
-// Another write action on a thread of its own, guarding the whole disk
-// until the object ends.
-class OtherAction {
-public:
-    explicit OtherAction(const stddisk* disk)
-        : thread_([this, disk] {
-              wipertest::GuardedWrites action(disk);
-              guarded_.set_value(action.ok());
-              ended_.get_future().wait();
-          }) {}
-    ~OtherAction() {
-        ended_.set_value();
-        thread_.join();
-    }
-    bool guarded() { return guarded_.get_future().get(); }
-
-private:
-    std::promise<bool> guarded_;
-    std::promise<void> ended_;
-    std::thread thread_;
-};
-
 // Both image jobs only read the disks: they are not held back by another
 // program's use (nothing is asked), and having no guard of their own, no
 // write of theirs passes, beside a holder or beside another action's guard.
@@ -445,7 +424,7 @@ TEST_F(WriteGate, ImageJobsReadBesideAHolderAndNoneOfTheirWritesPasses) {
             }
             start();
             auto* disk = reinterpret_cast<stddisk*>(da_get_value(DA_DISK_OBJECT));
-            std::optional<OtherAction> action;
+            std::optional<wipertest::OtherAction> action;
             if (!beside_holder) {
                 action.emplace(disk);
                 ASSERT_TRUE(action->guarded());

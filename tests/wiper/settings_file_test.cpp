@@ -18,6 +18,17 @@
 
 namespace settings_file_test {
 
+// Runs the wiper as the user "nobody" in `dir`, on an 8 MiB image there
+// that anyone may read. No events: the run ends as soon as the wizard
+// stands.
+void RunAsNobody(const wipertest::TempDir& dir, wipertest::CommandOutput& run) {
+    std::ofstream(dir.file("disk.img")).close();
+    ASSERT_EQ(::truncate(dir.file("disk.img").c_str(), 8 << 20), 0);
+    ASSERT_EQ(::chmod(dir.file("disk.img").c_str(), 0644), 0);
+    run = wipertest::RunWiper(dir, dir.file("disk.img"), wipertest::Events(), wipertest::kScreen, "",
+                              "setpriv --reuid=nobody --regid=nogroup --clear-groups env");
+}
+
 // Started by the user "nobody" on a file only root may read or write, in a
 // folder anybody may write, the run ends as usual, says once that it keeps
 // the file, and writes nothing: the file keeps its bytes, its mode and its
@@ -34,14 +45,8 @@ TEST(WiperSettingsFile, AFileANormalUserCannotReadIsLeftAsItIs) {
         const std::string settings = dir.file("wiper.ini");
         std::ofstream(settings, std::ios::binary) << kept;
         ASSERT_EQ(::chmod(settings.c_str(), mode), 0);
-        std::ofstream(dir.file("disk.img")).close();
-        ASSERT_EQ(::truncate(dir.file("disk.img").c_str(), 8 << 20), 0);
-        ASSERT_EQ(::chmod(dir.file("disk.img").c_str(), 0644), 0);
-
-        // No events: the run ends as soon as the wizard stands.
-        const wipertest::CommandOutput run =
-            wipertest::RunWiper(dir, dir.file("disk.img"), wipertest::Events(), wipertest::kScreen, "",
-                                "setpriv --reuid=nobody --regid=nogroup --clear-groups env");
+        wipertest::CommandOutput run;
+        ASSERT_NO_FATAL_FAILURE(RunAsNobody(dir, run));
         EXPECT_EQ(run.status, 0) << run.out;
         std::string warning;
         Processor::format_message_text(1661, icu::UnicodeString::fromUTF8(settings)).toUTF8String(warning);
@@ -67,12 +72,8 @@ TEST(WiperSettingsFile, SettingsThatCannotBeSavedAreWarnedOfOnce) {
     if (!::getpwnam("nobody") || !::getgrnam("nogroup")) GTEST_SKIP() << "no user nobody or group nogroup";
     wipertest::TempDir dir;
     ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
-    std::ofstream(dir.file("disk.img")).close();
-    ASSERT_EQ(::truncate(dir.file("disk.img").c_str(), 8 << 20), 0);
-    ASSERT_EQ(::chmod(dir.file("disk.img").c_str(), 0644), 0);
-    const wipertest::CommandOutput run =
-        wipertest::RunWiper(dir, dir.file("disk.img"), wipertest::Events(), wipertest::kScreen, "",
-                            "setpriv --reuid=nobody --regid=nogroup --clear-groups env");
+    wipertest::CommandOutput run;
+    ASSERT_NO_FATAL_FAILURE(RunAsNobody(dir, run));
     EXPECT_EQ(run.status, 0) << run.out;
     std::string warning;
     Processor::format_message_text(1041, icu::UnicodeString::fromUTF8(dir.file("wiper.ini")),
