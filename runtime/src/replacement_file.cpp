@@ -15,7 +15,7 @@ namespace Processor {
 namespace {
 
 constexpr mode_t kNewFileMode = 0666;  // less the umask, as for any new file
-constexpr mode_t kPermissionBits = 07777;
+constexpr mode_t kPermissionBits = 0777;
 constexpr int kReplacementTries = 16;
 constexpr std::size_t kNameRandomBytes = 8;
 
@@ -26,12 +26,12 @@ uid_t file_owner() { return static_cast<uid_t>(::setfsuid(static_cast<uid_t>(-1)
 
 // The permissions the replacement keeps, or false for a new file's.
 bool replaced_mode(const std::string& target, mode_t* mode) {
+    // Only a file of this user's own (itself or where its link leads) says
+    // how open the settings may be: another user's file planted at the name
+    // would make them writable by anyone.
     struct stat status {};
-    if (::lstat(target.c_str(), &status) != 0) return false;
-    if (S_ISLNK(status.st_mode)) {
-        if (::stat(target.c_str(), &status) != 0 || status.st_uid != file_owner()) return false;
-    }
-    if (!S_ISREG(status.st_mode)) return false;
+    if (::stat(target.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != file_owner())
+        return false;
     *mode = status.st_mode & kPermissionBits;
     return true;
 }
@@ -62,7 +62,7 @@ int create_replacement_file(const std::string& target, std::string* made) {
         // Made with at most its final permissions, so the settings are never
         // readable by others on their way in.
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                              keep_mode ? mode & ~mode_t{S_ISUID | S_ISGID | S_ISVTX} : kNewFileMode);
+                              keep_mode ? mode : kNewFileMode);
         if (fd < 0) {
             if (errno == EEXIST) continue;
             return -1;

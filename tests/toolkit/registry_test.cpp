@@ -486,6 +486,32 @@ TEST_F(RegistryTest, NothingPlantedAtTheNewFilesNameIsWrittenThrough) {
 // written through; the new file takes the mode of what the link led to only
 // when that was the user's own. Where the link is another user's, planted
 // in a shared folder, nothing is written and the user hears of it once.
+// Another user's file at the settings name, open to everyone, lends the
+// settings none of its openness: they are saved in a file of the user's own,
+// with a new file's mode, and the planted file keeps its bytes.
+TEST_F(RegistryTest, AnotherUsersFileAtTheNameLendsItsModeToNothing) {
+    ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
+    MakeDirs("home/.fxrc");
+    const uid_t nobody = Nobody();
+    if (!nobody) GTEST_SKIP() << "needs root and the user nobody to plant another user's files";
+    ASSERT_EQ(::chown(Path("home/.fxrc").c_str(), nobody, 0), 0);
+    const std::string file = Owned(Path("home/.fxrc/A"), kOtherUser, 0666, "[S]\nK=theirs\n\n");
+    ASSERT_EQ(::link(file.c_str(), Path("home/theirs").c_str()), 0);
+    const std::string before = Described(Path("home/theirs"));
+    {
+        AsNobody user;
+        FXRegistry registry(W("A"));
+        registry.writeStringEntry(W("S"), W("k"), u"v");
+        EXPECT_TRUE(registry.writeUser());
+    }
+    EXPECT_EQ(Described(Path("home/theirs")), before);
+    struct stat status {};
+    ASSERT_EQ(::lstat(file.c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, nobody);
+    EXPECT_EQ(status.st_mode & 07777, 0644u);
+    EXPECT_EQ(ReadFile(file), "[S]\nK=v\n\n");
+}
+
 TEST_F(RegistryTest, ALinkAtTheUsersFileIsNeverWrittenThrough) {
     ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
     MakeDirs("home/.fxrc");
